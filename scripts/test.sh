@@ -4,6 +4,6 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${VANTOREL_BUILD_DIR:-$root/build}"
-VANTOREL_BUILD_DIR="$build_dir" bash "$root/scripts/build.sh" -DVANTOREL_BUILD_TESTS=ON
+VANTOREL_BUILD_DIR="$build_dir" bash "$root/scripts/build.sh" -DVANTOREL_BUILD_TESTS=ON -DVANTOREL_BUILD_BENCH=ON
 cd "$build_dir"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/wavetables/WavetableLayout.h"
+
+#include <cstdint>
+
+namespace vantorel
+{
+constexpr int interpolationKernelRows = 1024;
+constexpr int interpolationKernelTaps = 12;
+
+using InterpolationKernel = float[interpolationKernelRows][interpolationKernelTaps];
+
+// Row r weights the samples j - 5 .. j + 6 for a read at j + r / 1024. Built once, at static
+// initialisation; reading it afterwards never locks.
+const InterpolationKernel& interpolationKernel() noexcept;
+
+// The mip level an oscillator reads for a phase increment (cycles per sample), and how far to
+// crossfade towards the next level.
+struct MipLevelChoice
+{
+    int level = 0;
+    float blend = 0.0f; // 0 when no crossfade is needed
+};
+
+MipLevelChoice chooseMipLevel (double increment) noexcept;
+
+// One built bank. The samples belong to the bank's storage (layout: WavetableLevelLayout).
+struct Wavetable
+{
+    std::int32_t frames = 0;
+    const float* samples = nullptr;
+    std::int32_t levelOffset[numWavetableLevels] {};
+    bool interpolateFrames = false; // crossfade neighbouring frames; otherwise the nearest frame
+
+    // Reads one sample of a level at a phase (0..1) and a frame position (in frames). Real-time
+    // safe: no allocation, no locks.
+    static float read (const Wavetable& table, float framePosition, float phase, int level) noexcept;
+
+    // Reads at the level chosen for the increment, crossfading to the next level as needed.
+    static float readAtIncrement (const Wavetable& table, float framePosition, float phase,
+                                  double increment) noexcept;
+};
+} // namespace vantorel
