@@ -1,8 +1,9 @@
 #include "processor/VantorelProcessor.h"
 
+#include "platform/RunningMarker.h"
 #include "processor/DiagnosticLog.h"
 #include "processor/ParameterLayout.h"
-#include "platform/RunningMarker.h"
+#include "processor/SettingsStore.h"
 #include "ui/editor/VantorelEditor.h"
 
 juce::AudioProcessor::BusesProperties VantorelProcessor::makeBusesProperties()
@@ -20,8 +21,41 @@ VantorelProcessor::VantorelProcessor()
     : juce::AudioProcessor (makeBusesProperties()),
       parameters (*this, nullptr, "PARAMS", vantorel::createParameterLayout())
 {
+    // A thread that cannot start degrades to building on demand; nothing here throws.
+    wavetableClient = vantorel::WavetableBank::instance().attachClient (oscWaveIndex);
+
+    try
+    {
+        convolutionQueue = std::make_unique<juce::dsp::ConvolutionMessageQueue>();
+    }
+    catch (...)
+    {
+        convolutionQueue.reset();
+    }
+
     vantorel::diag::initialise();
     vantorel::diag::log ("VantorelProcessor: constructed, capacity " + juce::String (numVoices) + " voices");
+
+    if (wavetableClient == nullptr || ! wavetableClient->hasBuilderThread())
+        vantorel::diag::log ("VantorelProcessor: no wavetable builder thread, tables are built on demand");
+
+    if (convolutionQueue != nullptr)
+        for (auto& convolution : convolutions)
+            convolution = std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { 256 },
+                                                                    *convolutionQueue);
+    else
+        vantorel::diag::log ("VantorelProcessor: no convolution loader thread, convolution slots pass through");
+
+    for (int slot = 0; slot < vantorel::numFxSlots; ++slot)
+        builtConvolutionSize[slot] = builtConvolutionTone[slot] = -1.0f;
+
+    bindVoiceParameters();
+    bindGlobalParameters();
+    bindModulatorParameters();
+    resetModulationCells();
+    reserveAudioThreadStorage();
+
+    synthesiser.setVoiceCap (juce::jmin (numVoices, 128));
 
     if (! bindingFailures.isEmpty())
         vantorel::diag::log ("VantorelProcessor: PARAMETER TABLE ERRORS - " + bindingFailures.joinIntoString (", "));
@@ -29,22 +63,33 @@ VantorelProcessor::VantorelProcessor()
 
 VantorelProcessor::~VantorelProcessor()
 {
+    for (int n = 1; n <= 3; ++n)
+        parameters.removeParameterListener ("osc" + juce::String (n) + "-wave", this);
+    for (int n = 1; n <= 6; ++n)
+        parameters.removeParameterListener ("lfo" + juce::String (n) + "-unipolar", this);
+    for (int n = 1; n <= 4; ++n)
+        parameters.removeParameterListener ("track" + juce::String (n) + "-unipolar", this);
+    for (int n = 1; n <= 8; ++n)
+        parameters.removeParameterListener ("macro" + juce::String (n) + "-bipolar", this);
+
     cancelPendingUpdate();
-}
 
-void VantorelProcessor::prepareToPlay (double sampleRate, int)
-{
-    currentSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
-}
-
-void VantorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
+    for (auto& convolution : convolutions)
+        convolution.reset();
+    convolutionQueue.reset();
+    wavetableClient.reset();
 }
 
 juce::AudioProcessorEditor* VantorelProcessor::createEditor()
 {
+    if (! vantorel::isRunningStandalone())
+    {
+        if (pluginSettings == nullptr)
+            pluginSettings = vantorel::acquirePluginSettings();
+        else
+            pluginSettings->reload();
+    }
+
     return new VantorelEditor (*this);
 }
 
@@ -92,9 +137,60 @@ bool VantorelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
     return true;
 }
 
-void VantorelProcessor::parameterChanged (const juce::String&, float) {}
+int VantorelProcessor::getOscWaveIndex (int oscillator) const noexcept
+{
+    return oscillator >= 0 && oscillator < 3 ? oscWaveIndex[oscillator].load (std::memory_order_relaxed) : 0;
+}
 
-void VantorelProcessor::handleAsyncUpdate() {}
+float VantorelProcessor::getSourceMeter (int source) const noexcept
+{
+    return source >= 0 && source < vantorel::numSignalSources ? sourceMeters[source].load (std::memory_order_relaxed)
+                                                               : 0.0f;
+}
+
+float VantorelProcessor::getBusMeter (int bus) const noexcept
+{
+    return bus >= 0 && bus < 2 ? busMeters[bus].load (std::memory_order_relaxed) : 0.0f;
+}
+
+float VantorelProcessor::takeDisplayValue (int destination) noexcept
+{
+    if (destination < 0 || destination >= numModDestinations)
+        return 0.0f;
+
+    const float pending = displayPeaks[destination].exchange (std::numeric_limits<float>::quiet_NaN());
+    if (! std::isnan (pending))
+        return pending;
+
+    return modulationOffsets[destination].load (std::memory_order_relaxed)
+         + voiceDisplayModulation[destination].load (std::memory_order_relaxed);
+}
+
+float VantorelProcessor::getFxParam (int slot, int type, int index) const noexcept
+{
+    if (slot < 0 || slot >= vantorel::numFxSlots || type <= 0 || type >= vantorel::numFxTypes || index < 0
+        || index >= vantorel::fxParamCount (type))
+        return 0.0f;
+
+    return vantorel::paramOr (rack.slots[slot][1 + vantorel::fxParamOffset (type) + index], 0.0f);
+}
+
+float VantorelProcessor::getFxParamModulated (int slot, int type, int index) const noexcept
+{
+    if (slot < 0 || slot >= vantorel::numFxSlots || type <= 0 || type >= vantorel::numFxTypes || index < 0
+        || index >= vantorel::fxParamCount (type))
+        return 0.0f;
+
+    const int destination = 327 + slot * vantorel::fxParamsPerSlot + vantorel::fxParamOffset (type) + index;
+    const float offset = modulationOffsets[destination].load (std::memory_order_relaxed);
+    return juce::jlimit (0.0f, 1.0f, getFxParam (slot, type, index) + offset);
+}
+
+bool VantorelProcessor::isFxSlotOn (int slot) const noexcept
+{
+    return slot >= 0 && slot < vantorel::numFxSlots && rack.slots[slot][0] != nullptr
+        && rack.slots[slot][0]->load (std::memory_order_relaxed) > 0.5f;
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -1,8 +1,18 @@
 #pragma once
 
+#include "engine/effects/FxSlotDelayLines.h"
+#include "engine/voice/EngineState.h"
+#include "engine/voice/VantorelSynthesiser.h"
+#include "engine/wavetables/WavetableBank.h"
+#include "processor/CallbackMonitor.h"
+#include "processor/ProcessorBindings.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <memory>
 
 // The one object of a synthesizer instance: the composition root that owns every part of
 // the engine and wires them together. Both deliverables create it through createPluginFilter.
@@ -12,6 +22,8 @@ class VantorelProcessor : public juce::AudioProcessor,
 {
 public:
     static constexpr int numVoices = 512;
+    static constexpr int numModDestinations = vantorel::numModDestinationChannels;
+    static constexpr int midiStorageBytes = 6152;
 
     VantorelProcessor();
     ~VantorelProcessor() override;
@@ -41,17 +53,170 @@ public:
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
     const juce::StringArray& getParameterBindingFailures() const noexcept { return bindingFailures; }
 
-    // Set and cleared by the editor; read by the audio thread.
+    // Editor-open flag: set and cleared by the editor, read by the audio thread.
     void setEditorOpen (bool isOpen) noexcept { editorOpen.store (isOpen, std::memory_order_relaxed); }
     bool isEditorOpen() const noexcept { return editorOpen.load (std::memory_order_relaxed); }
+
+    // Notes and wheel moves from the editor's keyboard and wheels, played in the next block.
+    void postNoteOn (int note, float velocity);
+    void postNoteOff (int note);
+    void postPitchBend (float value);
+    void postModWheel (float value);
+
+    // Macro names and polarity.
+    void setMacroName (int index, const juce::String& name);
+    juce::String getMacroName (int index) const;
+    void toggleMacroPolarity (int index);
+
+    // MIDI learn: the note engine records a request on the audio thread; the message thread
+    // completes it.
+    void requestMidiLearn (int slot, int controller) noexcept;
+    int learnedCcNumber (int slot) const noexcept;
+    void setLearnedCcNumber (int slot, int controller) noexcept;
+
+    // Convolution responses: the effects section requests one per slot from the audio thread;
+    // they are built on the message thread.
+    void requestConvolutionResponse (int slot, float size, float tone) noexcept;
+    static juce::AudioBuffer<float> makeConvolutionResponse (float size, float tone, double sampleRate);
+    void rebuildConvolutionResponses();
+
+    // Effect-slot parameter access through the bound tables.
+    float getFxParam (int slot, int type, int index) const noexcept;
+    float getFxParamModulated (int slot, int type, int index) const noexcept;
+    bool isFxSlotOn (int slot) const noexcept;
+
+    int getOscWaveIndex (int oscillator) const noexcept;
+    double getCurrentSampleRate() const noexcept { return currentSampleRate; }
+    int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
+
+    std::uint64_t getStateRevision() const noexcept { return stateRevision.load(); }
+    std::uint64_t getMatrixRevision() const noexcept { return matrixRevision.load(); }
+
+    // Published for the editor.
+    float getOutputLevel() const noexcept { return outputLevel.load (std::memory_order_relaxed); }
+    float getExternalInputLevel() const noexcept { return externalInputLevel.load (std::memory_order_relaxed); }
+    float getSourceMeter (int source) const noexcept;
+    float getBusMeter (int bus) const noexcept;
+    double getPreviousTempo() const noexcept { return previousTempo.load (std::memory_order_relaxed); }
+    float takeDisplayValue (int destination) noexcept;
+
+    const vantorel::EngineState& getEngineState() const noexcept { return engine; }
+    const vantorel::GlobalBindings& getGlobalBindings() const noexcept { return globals; }
+    const vantorel::ModulatorBindings& getModulatorBindings() const noexcept { return modulators; }
+    const vantorel::FxRackBindings& getFxRackBindings() const noexcept { return rack; }
+    const juce::AudioBuffer<float>& getModulationBuffer() const noexcept { return modulationBuffer; }
+    const juce::AudioBuffer<float>& getLaneBuffer (int slot) const noexcept { return laneBuffers[slot]; }
+    const vantorel::CallbackMonitor& getCallbackMonitor() const noexcept { return monitor; }
+    const vantorel::ClickAudit& getClickAudit() const noexcept { return clickAudit; }
+    VantorelSynthesiser& getSynthesiser() noexcept { return synthesiser; }
+    juce::AudioProcessLoadMeasurer& getLoadMeasurer() noexcept { return loadMeasurer; }
+
+    // Controller numbers of the learn parameters: -1 is off.
+    static float ccNumberToValue (int controller) noexcept;
+    static int valueToCcNumber (float value) noexcept;
 
 private:
     static BusesProperties makeBusesProperties();
 
+    // Binding, once, at construction.
+    const std::atomic<float>* bindParameter (const juce::String& id);
+    vantorel::EnvelopeBinding bindEnvelopeParameters (const juce::String& prefix);
+    void bindVoiceParameters();
+    void bindGlobalParameters();
+    void bindModulatorParameters();
+    void resetModulationCells();
+    void reserveAudioThreadStorage();
+    void listenTo (const juce::String& id);
+    static int waveIndexFromValue (float value) noexcept;
+
+    // The audio callback, one chunk of at most the prepared block size.
+    void processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    int captureExternalInput (juce::AudioBuffer<float>& main, int numSamples);
+    void updateTempo();
+    void readMidiInput (juce::MidiBuffer& hostMidi, juce::MidiBuffer& pipeline);
+    void applyChordsAndScale (const juce::MidiBuffer& pipeline, juce::MidiBuffer& synth);
+    void updateSourceMix() noexcept;
+    void publishEditorValues (int numSamples);
+    void applyVoiceGain (juce::AudioBuffer<float>& main, int numSamples);
+    bool voiceOutputIsSilent (const juce::AudioBuffer<float>& main, int numSamples) const noexcept;
+    bool routePlanSendsMasterFilterToOutput() const noexcept;
+    void applyMasterLevel (juce::AudioBuffer<float>& main, int numSamples);
+    void publishMeters (const juce::AudioBuffer<float>& main, int numSamples) noexcept;
+    void copyMainReturn (const juce::AudioBuffer<float>& main, int numSamples) noexcept;
+    void copyAuxiliaryOutputs (juce::AudioBuffer<float>& hostBuffer, int numSamples) noexcept;
+    vantorel::ClickAuditPatch clickAuditPatch() const noexcept;
+
     juce::AudioProcessorValueTreeState parameters;
-    juce::StringArray bindingFailures;
+
+    // Signal path.
+    juce::AudioBuffer<float> modulationBuffer;
+    juce::AudioBuffer<float> externalCapture;
+    juce::AudioBuffer<float> laneBuffers[vantorel::numLaneBuffers];
+    juce::AudioBuffer<float> busALane, busBLane, thirdLane;
+    juce::AudioBuffer<float> auxiliarySources[3]; // dry, bus A, bus B
+    juce::AudioBuffer<float> convolutionScratch;
+    juce::MidiMessageCollector editorMidi;
+    juce::MidiBuffer pipelineMidi, synthMidi, chunkMidi;
+    std::atomic<float> sourcePeakSums[vantorel::numSignalSources] {};
+    std::atomic<float> outputLevel { 0.0f };
+    std::atomic<float> externalInputLevel { 0.0f };
+    std::atomic<float> sourceMeters[vantorel::numSignalSources] {};
+    std::atomic<float> busMeters[2] {};
+    juce::SmoothedValue<float> voiceGainSmoother { 1.0f };
+    juce::SmoothedValue<float> masterLevelSmoother { 0.0f };
+    juce::AudioProcessLoadMeasurer loadMeasurer;
+    int silentSampleCount = 0;
+    bool effectsSilent = false;
     std::atomic<bool> editorOpen { false };
-    double currentSampleRate = 44100.0;
+    int editorSnapshotCountdown = 0;
+    std::atomic<float> modulationOffsets[numModDestinations] {};
+    std::atomic<float> voiceDisplayModulation[numModDestinations] {};
+    std::atomic<float> displayPeaks[numModDestinations] {};
+    float sourceMixGains[20] {};
+    vantorel::CallbackMonitor monitor;
+    vantorel::ClickAudit clickAudit;
+
+    // Parameters and editor services.
+    juce::StringArray bindingFailures;
+    vantorel::EngineState engine;
+    vantorel::GlobalBindings globals;
+    vantorel::ModulatorBindings modulators;
+    vantorel::FxRackBindings rack;
+    juce::String macroNames[8];
+    juce::CriticalSection macroNameLock;
+    std::atomic<int> learnedCc[4] {};
+    std::atomic<int> pendingLearnSlot { -1 };
+    std::atomic<int> pendingLearnController { -1 };
+    std::shared_ptr<juce::PropertiesFile> pluginSettings;
+    std::atomic<std::uint64_t> stateRevision { 1 };
+    std::atomic<std::uint64_t> matrixRevision { 1 };
+    std::atomic<float> requestedConvolutionSize[vantorel::numFxSlots] {};
+    std::atomic<float> requestedConvolutionTone[vantorel::numFxSlots] {};
+    float builtConvolutionSize[vantorel::numFxSlots] {};
+    float builtConvolutionTone[vantorel::numFxSlots] {};
+    std::atomic<bool> convolutionRequested { false };
+
+    // Note engine state read by the callback.
+    std::atomic<double> tempo { 120.0 };
+    std::atomic<double> previousTempo { 120.0 };
+    bool previousArpOn = false, previousArpLatch = false, previousPatternRunning = false;
+
+    // Voice engine.
+    VantorelSynthesiser synthesiser;
+
+    // Effects and master section.
+    vantorel::FxSlotDelayLines fxDelayLines[vantorel::numFxSlots];
+    juce::Reverb slotReverbs[vantorel::numFxSlots];
+    std::unique_ptr<juce::dsp::ConvolutionMessageQueue> convolutionQueue;
+    std::unique_ptr<juce::dsp::Convolution> convolutions[vantorel::numFxSlots];
+    std::unique_ptr<juce::dsp::FFT> spectralTransform;
+
+    // Wavetable bank: the wave indices must outlive the client that watches them.
+    std::atomic<int> oscWaveIndex[3] {};
+    std::unique_ptr<vantorel::WavetableBank::Client> wavetableClient;
+
+    double currentSampleRate = 0.0;
+    int preparedBlockSize = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelProcessor)
 };

@@ -1,0 +1,427 @@
+#include "processor/VantorelProcessor.h"
+
+#include "processor/DiagnosticLog.h"
+
+// The audio callback. Each block runs the engine in a fixed order; a block longer than the
+// prepared size is cut into chunks of at most that size so no buffer is ever overrun.
+
+namespace
+{
+constexpr float silenceThreshold = 1.0e-8f;
+
+// Pan destinations of the seven sources (source-mix order) and of the three filter outputs.
+constexpr int sourcePanDestinations[vantorel::numSignalSources] = { 311, 314, 312, 315, 313, 316, 317 };
+constexpr int filterPanDestinations[3] = { 318, 319, 320 };
+
+std::pair<float, float> equalPowerGains (float p) noexcept
+{
+    if (p == 0.0f)
+        return { 1.0f, 1.0f };
+    const float a = (juce::jlimit (-1.0f, 1.0f, p) + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
+    return { std::cos (a) * juce::MathConstants<float>::sqrt2, std::sin (a) * juce::MathConstants<float>::sqrt2 };
+}
+
+bool isQuiet (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    if (buffer.hasBeenCleared())
+        return true;
+    const int n = juce::jmin (numSamples, buffer.getNumSamples());
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        if (buffer.getMagnitude (c, 0, n) >= silenceThreshold)
+            return false;
+    return true;
+}
+
+void addInto (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& source, int numSamples) noexcept
+{
+    if (source.hasBeenCleared())
+        return;
+    const int channels = juce::jmin (destination.getNumChannels(), source.getNumChannels());
+    const int n = juce::jmin (numSamples, destination.getNumSamples(), source.getNumSamples());
+    for (int c = 0; c < channels; ++c)
+        destination.addFrom (c, 0, source, c, 0, n, 1.0f);
+}
+
+void clearIfNeeded (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (! buffer.hasBeenCleared())
+        buffer.clear();
+}
+} // namespace
+
+void VantorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples == 0)
+        return; // JUCE's VST3 wrapper sends empty blocks: nothing is consumed or advanced
+
+    if (preparedBlockSize <= 0)
+    {
+        buffer.clear();
+        return;
+    }
+
+    if (numSamples <= preparedBlockSize)
+    {
+        processChunk (buffer, midi);
+        return;
+    }
+
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const int length = juce::jmin (preparedBlockSize, numSamples - start);
+        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+
+        chunkMidi.clear();
+        for (const auto event : midi)
+            if (event.samplePosition >= start && event.samplePosition < start + length)
+                chunkMidi.addEvent (event.data, event.numBytes, event.samplePosition - start);
+
+        processChunk (chunk, chunkMidi);
+    }
+}
+
+void VantorelProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const juce::AudioProcessLoadMeasurer::ScopedTimer timer (loadMeasurer, buffer.getNumSamples());
+
+    auto main = getBusBuffer (buffer, false, 0);
+    const int n = main.getNumSamples();
+
+    monitor.markCallbackStart();
+
+    if (isNonRealtime())
+        for (auto& index : oscWaveIndex)
+            vantorel::WavetableBank::instance().getOrBuild (index.load (std::memory_order_relaxed));
+
+    editorMidi.removeNextBlockOfMessages (midi, n);
+
+    const int capturedChannels = captureExternalInput (main, n);
+
+    // Note engine, part one.
+    updateTempo();
+    const bool running = false; // no pattern plays until the sequencer exists
+
+    const bool arpOn = vantorel::paramOr (globals.arpOn, 0.0f) > 0.5f;
+    const bool latch = vantorel::paramOr (globals.arpLatch, 0.0f) > 0.5f;
+    previousArpLatch = latch;
+
+    pipelineMidi.clear();
+    readMidiInput (midi, pipelineMidi);
+
+    if (running != previousPatternRunning)
+    {
+        synthesiser.allNotesOff (0, true);
+        previousPatternRunning = running;
+    }
+
+    if (arpOn != previousArpOn)
+    {
+        synthesiser.allNotesOff (0, true);
+        previousArpOn = arpOn;
+    }
+
+    synthMidi.clear();
+    applyChordsAndScale (pipelineMidi, synthMidi);
+
+    main.clear();
+    for (int slot = vantorel::laneBusAInput; slot <= vantorel::laneDirectOutput; ++slot)
+        clearIfNeeded (laneBuffers[slot]);
+    for (auto& source : auxiliarySources)
+        clearIfNeeded (source);
+
+    updateSourceMix();
+
+    synthesiser.renderNextBlock (main, synthMidi, 0, n);
+
+    publishEditorValues (n);
+    applyVoiceGain (main, n);
+
+    for (int c = 0; c < juce::jmin (capturedChannels, main.getNumChannels()); ++c)
+        main.addFrom (c, 0, externalCapture, c, 0, n, 1.0f);
+
+    const bool silent = voiceOutputIsSilent (main, n);
+
+    if (silent && effectsSilent)
+    {
+        main.clear();
+        clearIfNeeded (laneBuffers[vantorel::laneBusAReturn]);
+        clearIfNeeded (laneBuffers[vantorel::laneBusBReturn]);
+        busMeters[0].exchange (0.0f);
+        busMeters[1].exchange (0.0f);
+    }
+    else
+    {
+        effectsSilent = false;
+        clearIfNeeded (busALane);
+        clearIfNeeded (busBLane);
+
+        if (vantorel::paramOr (globals.fxBusOn, 1.0f) <= 0.5f)
+        {
+            busMeters[0].exchange (0.0f);
+            busMeters[1].exchange (0.0f);
+        }
+
+        addInto (main, laneBuffers[vantorel::laneMasterFilterInput], n);
+    }
+
+    if (! routePlanSendsMasterFilterToOutput())
+        main.clear();
+
+    addInto (main, laneBuffers[vantorel::laneDirectOutput], n);
+
+    applyMasterLevel (main, n);
+
+    publishMeters (main, n);
+
+    clickAudit.auditClicks (
+        main, n, currentSampleRate, [this] { return synthesiser.getNumActiveVoices(); },
+        [this] { return clickAuditPatch(); });
+    monitor.updateCallbackStatistics (n, currentSampleRate, synthesiser.getNumActiveVoices());
+
+    copyMainReturn (main, n);
+    copyAuxiliaryOutputs (buffer, n);
+}
+
+int VantorelProcessor::captureExternalInput (juce::AudioBuffer<float>& main, int numSamples)
+{
+    if (! externalCapture.hasBeenCleared())
+        externalCapture.clear();
+
+    auto* inputBus = getBus (true, 0);
+    const int inputChannels = inputBus != nullptr && inputBus->isEnabled() ? inputBus->getNumberOfChannels() : 0;
+    const int channels = juce::jmin (main.getNumChannels(), inputChannels, externalCapture.getNumChannels());
+    const int n = juce::jmin (numSamples, externalCapture.getNumSamples());
+
+    double sum = 0.0;
+    for (int c = 0; c < channels; ++c)
+    {
+        if (main.hasBeenCleared())
+        {
+            externalCapture.clear (c, 0, n);
+            continue;
+        }
+        externalCapture.copyFrom (c, 0, main, c, 0, n);
+        const float* x = externalCapture.getReadPointer (c);
+        for (int i = 0; i < n; ++i)
+            sum += (double) x[i] * x[i];
+    }
+
+    const float level = channels > 0 ? (float) juce::jlimit (0.0, 1.0, 2.0 * std::sqrt (sum / (channels * juce::jmax (n, 1))))
+                                     : 0.0f;
+    externalInputLevel.exchange (level);
+    return channels;
+}
+
+void VantorelProcessor::updateTempo()
+{
+    double bpm = tempo.load (std::memory_order_relaxed);
+
+    if (vantorel::paramOr (globals.synthTempoOn, 0.0f) > 0.5f)
+        bpm = 20.0 + vantorel::paramOr (globals.synthTempo, 0.357f) * 280.0;
+    else if (auto* head = getPlayHead())
+        if (auto position = head->getPosition())
+            if (auto hostBpm = position->getBpm(); hostBpm.hasValue() && *hostBpm > 0.0)
+                bpm = *hostBpm;
+
+    tempo.store (bpm, std::memory_order_relaxed);
+}
+
+void VantorelProcessor::readMidiInput (juce::MidiBuffer& hostMidi, juce::MidiBuffer& pipeline)
+{
+    // Until the note pipeline exists, host MIDI goes straight through.
+    pipeline.addEvents (hostMidi, 0, -1, 0);
+}
+
+void VantorelProcessor::applyChordsAndScale (const juce::MidiBuffer& pipeline, juce::MidiBuffer& synth)
+{
+    synth.addEvents (pipeline, 0, -1, 0);
+}
+
+void VantorelProcessor::updateSourceMix() noexcept
+{
+    using namespace vantorel;
+
+    bool anySolo = false;
+    for (const auto& source : globals.sourceMix)
+        anySolo = anySolo || paramOr (source.solo, 0.0f) > 0.5f;
+
+    for (int i = 0; i < numSignalSources; ++i)
+    {
+        const auto& source = globals.sourceMix[i];
+        const bool audible = anySolo ? paramOr (source.solo, 0.0f) > 0.5f : paramOr (source.mute, 0.0f) <= 0.5f;
+        float gain = audible ? juce::jlimit (0.0f, 1.0f, paramOr (source.trim, 1.0f)) : 0.0f;
+        if (paramOr (source.invert, 0.0f) > 0.5f)
+            gain = -gain;
+
+        const float x = juce::jlimit (0.0f, 1.0f, paramOr (source.pan, 0.5f)
+                                                      + modulationOffsets[sourcePanDestinations[i]].load (std::memory_order_relaxed));
+        const auto [left, right] = equalPowerGains ((x - 0.5f) * 2.0f);
+        sourceMixGains[i] = left * gain;
+        sourceMixGains[numSignalSources + i] = right * gain;
+    }
+
+    for (int j = 0; j < 3; ++j)
+    {
+        const auto& output = globals.filterOutputs[j];
+        float gain = juce::jlimit (0.0f, 1.0f, paramOr (output.out, 1.0f));
+        if (paramOr (output.invert, 0.0f) > 0.5f)
+            gain = -gain;
+
+        const float x = juce::jlimit (0.0f, 1.0f, paramOr (output.pan, 0.5f)
+                                                      + modulationOffsets[filterPanDestinations[j]].load (std::memory_order_relaxed));
+        const auto [left, right] = equalPowerGains ((x - 0.5f) * 2.0f);
+        sourceMixGains[2 * numSignalSources + j] = left * gain;
+        sourceMixGains[2 * numSignalSources + 3 + j] = right * gain;
+    }
+}
+
+void VantorelProcessor::publishEditorValues (int numSamples)
+{
+    if (! isEditorOpen())
+    {
+        editorSnapshotCountdown = 0;
+        return;
+    }
+
+    // The newest voice's modulation joins the display once the voices report it.
+    for (int d = 0; d < numModDestinations; ++d)
+    {
+        const float u = modulationOffsets[d].load (std::memory_order_relaxed);
+        const float v = displayPeaks[d].load (std::memory_order_relaxed);
+        if (std::isnan (v) || std::abs (u) > std::abs (v))
+            displayPeaks[d].store (u, std::memory_order_relaxed);
+    }
+
+    editorSnapshotCountdown -= numSamples;
+    if (editorSnapshotCountdown <= 0)
+        editorSnapshotCountdown = juce::jmax (1, (int) (currentSampleRate / 30.0));
+}
+
+void VantorelProcessor::applyVoiceGain (juce::AudioBuffer<float>& main, int numSamples)
+{
+    const float target = std::pow (10.0f, 0.05f * 24.0f * juce::jlimit (0.0f, 1.0f, vantorel::paramOr (globals.voiceGain, 0.0f)));
+    voiceGainSmoother.setTargetValue (target);
+    const float start = voiceGainSmoother.getCurrentValue();
+    const float end = voiceGainSmoother.skip (numSamples);
+    if (start == 1.0f && end == 1.0f)
+        return;
+
+    auto ramp = [&] (juce::AudioBuffer<float>& buffer, int n)
+    {
+        n = juce::jmin (n, buffer.getNumSamples());
+        if (n > 0 && ! buffer.hasBeenCleared())
+            buffer.applyGainRamp (0, n, start, end);
+    };
+    ramp (main, numSamples);
+    ramp (laneBuffers[vantorel::laneMasterFilterInput], numSamples);
+    ramp (laneBuffers[vantorel::laneDirectOutput], numSamples);
+    ramp (laneBuffers[vantorel::laneBusAInput], numSamples);
+    ramp (laneBuffers[vantorel::laneBusBInput], numSamples);
+}
+
+bool VantorelProcessor::voiceOutputIsSilent (const juce::AudioBuffer<float>& main, int numSamples) const noexcept
+{
+    return isQuiet (main, numSamples) && isQuiet (laneBuffers[vantorel::laneMasterFilterInput], numSamples)
+        && isQuiet (laneBuffers[vantorel::laneBusAInput], numSamples)
+        && isQuiet (laneBuffers[vantorel::laneBusBInput], numSamples);
+}
+
+bool VantorelProcessor::routePlanSendsMasterFilterToOutput() const noexcept
+{
+    // The default graph sends the master filter to the output; the route plan decides once it exists.
+    return true;
+}
+
+void VantorelProcessor::applyMasterLevel (juce::AudioBuffer<float>& main, int numSamples)
+{
+    const float v = juce::jlimit (0.0f, 1.0f, vantorel::paramOr (globals.level, 0.8f)
+                                                  + modulationOffsets[26].load (std::memory_order_relaxed));
+    masterLevelSmoother.setTargetValue (v * v);
+    const float start = masterLevelSmoother.getCurrentValue();
+    const float end = masterLevelSmoother.skip (numSamples);
+    if (! main.hasBeenCleared())
+        main.applyGainRamp (0, juce::jmin (numSamples, main.getNumSamples()), start, end);
+}
+
+void VantorelProcessor::publishMeters (const juce::AudioBuffer<float>& main, int numSamples) noexcept
+{
+    double sum = 0.0;
+    if (main.getNumChannels() > 0 && ! main.hasBeenCleared())
+    {
+        const float* x = main.getReadPointer (0);
+        for (int i = 0; i < numSamples; ++i)
+            sum += (double) x[i] * x[i];
+    }
+    const float rms = (float) std::sqrt (sum / juce::jmax (1, numSamples));
+    outputLevel.exchange (juce::jlimit (0.0f, 1.0f, rms * 2.5f));
+
+    previousTempo.store (tempo.load (std::memory_order_relaxed), std::memory_order_relaxed);
+
+    for (int k = 0; k < vantorel::numSignalSources; ++k)
+    {
+        const float p = juce::jlimit (0.0f, 1.0f, sourcePeakSums[k].exchange (0.0f));
+        const float current = sourceMeters[k].load (std::memory_order_relaxed);
+        sourceMeters[k].exchange (p > current ? p : current * 0.88f);
+    }
+}
+
+void VantorelProcessor::copyMainReturn (const juce::AudioBuffer<float>& main, int numSamples) noexcept
+{
+    auto& mainReturn = laneBuffers[vantorel::laneMainReturn];
+    const int n = juce::jmin (numSamples, mainReturn.getNumSamples());
+    if (main.getNumChannels() == 0 || n <= 0)
+        return;
+
+    if (main.hasBeenCleared())
+    {
+        clearIfNeeded (mainReturn);
+        return;
+    }
+
+    for (int c = 0; c < mainReturn.getNumChannels(); ++c)
+        mainReturn.copyFrom (c, 0, main, juce::jmin (c, main.getNumChannels() - 1), 0, n);
+}
+
+void VantorelProcessor::copyAuxiliaryOutputs (juce::AudioBuffer<float>& hostBuffer, int numSamples) noexcept
+{
+    int firstChannel = 0;
+    for (int bus = 0; bus < getBusCount (false); ++bus)
+    {
+        auto* output = getBus (false, bus);
+        const int channels = output != nullptr && output->isEnabled() ? output->getNumberOfChannels() : 0;
+
+        if (bus >= 1 && bus <= 3 && channels > 0)
+        {
+            const auto& source = auxiliarySources[bus - 1];
+            const int n = juce::jmin (numSamples, source.getNumSamples(), hostBuffer.getNumSamples());
+            for (int c = 0; c < channels && firstChannel + c < hostBuffer.getNumChannels(); ++c)
+            {
+                if (source.hasBeenCleared() || source.getNumChannels() == 0)
+                    hostBuffer.clear (firstChannel + c, 0, n);
+                else
+                    hostBuffer.copyFrom (firstChannel + c, 0, source, juce::jmin (c, source.getNumChannels() - 1), 0, n);
+            }
+        }
+
+        firstChannel += channels;
+    }
+}
+
+vantorel::ClickAuditPatch VantorelProcessor::clickAuditPatch() const noexcept
+{
+    using vantorel::paramOr;
+    vantorel::ClickAuditPatch patch;
+    patch.unisonVoices = paramOr (globals.unisonVoices, 0.0f);
+    patch.unisonDetune = paramOr (engine.unisonDetune, 0.18f);
+    patch.unisonWidth = paramOr (engine.unisonWidth, 0.5f);
+    patch.mono = paramOr (globals.voiceMono, 0.0f) > 0.5f;
+    patch.legato = paramOr (globals.voiceLegato, 0.0f) > 0.5f;
+    patch.retrigger = paramOr (engine.voiceRetrigger, 1.0f) > 0.5f;
+    patch.filterAttack = paramOr (engine.filters[0].attack, 0.02f);
+    patch.filterDecay = paramOr (engine.filters[0].decay, 0.3f);
+    patch.filterSustain = paramOr (engine.filters[0].sustain, 0.5f);
+    patch.filterRelease = paramOr (engine.filters[0].release, 0.3f);
+    return patch;
+}

@@ -1,0 +1,117 @@
+#include "processor/VantorelProcessor.h"
+
+#include "processor/DiagnosticLog.h"
+
+// Preparation is the one place besides construction where the engine allocates: everything the
+// audio callback touches is sized here for the largest block the host announced.
+
+namespace
+{
+float voiceGainFromValue (float value) noexcept
+{
+    return std::pow (10.0f, 0.05f * 24.0f * juce::jlimit (0.0f, 1.0f, value));
+}
+
+void sizeAndClear (juce::AudioBuffer<float>& buffer, int channels, int samples)
+{
+    buffer.setSize (channels, samples, false, true, true);
+    buffer.clear();
+}
+} // namespace
+
+void VantorelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    samplesPerBlock = juce::jmax (0, samplesPerBlock);
+    currentSampleRate = sampleRate;
+    preparedBlockSize = samplesPerBlock;
+
+    loadMeasurer.reset (sampleRate, samplesPerBlock);
+
+    vantorel::diag::log ("prepareToPlay: sampleRate=" + juce::String (sampleRate)
+                         + " samplesPerBlock=" + juce::String (samplesPerBlock));
+    if (vantorel::diag::isLogging())
+    {
+        auto data = std::make_unique<juce::DynamicObject>();
+        data->setProperty ("sampleRate", sampleRate);
+        data->setProperty ("samplesPerBlock", samplesPerBlock);
+        vantorel::diag::logEvent ("prepare", juce::var (data.release()));
+    }
+
+    // A new rate stops every voice at once, held ones included.
+    synthesiser.setCurrentPlaybackSampleRate (sampleRate > 0.0 ? sampleRate : 44100.0);
+
+    editorMidi.reset (sampleRate > 0.0 ? sampleRate : 44100.0);
+
+    const int modulationLength = juce::jmax (1, samplesPerBlock);
+    sizeAndClear (modulationBuffer, numModDestinations, modulationLength);
+
+    auto* mainBus = getBus (false, 0);
+    const int mainChannels = juce::jmax (1, mainBus != nullptr ? mainBus->getNumberOfChannels() : 1);
+
+    for (auto* lane : { &busALane, &busBLane, &thirdLane })
+        sizeAndClear (*lane, mainChannels, samplesPerBlock);
+    for (auto& source : auxiliarySources)
+        sizeAndClear (source, 2, samplesPerBlock);
+    for (auto& lane : laneBuffers)
+        sizeAndClear (lane, 2, samplesPerBlock);
+    sizeAndClear (externalCapture, mainChannels, samplesPerBlock);
+
+    for (int slot = 0; slot < vantorel::numFxSlots; ++slot)
+    {
+        fxDelayLines[slot].prepare (sampleRate);
+        slotReverbs[slot].setSampleRate (sampleRate > 0.0 ? sampleRate : 44100.0);
+    }
+
+    const juce::dsp::ProcessSpec spec { sampleRate > 0.0 ? sampleRate : 44100.0, (juce::uint32) modulationLength, 2 };
+    for (auto& convolution : convolutions)
+    {
+        if (convolution == nullptr)
+            continue;
+        convolution->prepare (spec);
+        convolution->reset();
+    }
+
+    sizeAndClear (convolutionScratch, 2, modulationLength);
+
+    for (int slot = 0; slot < vantorel::numFxSlots; ++slot)
+        builtConvolutionSize[slot] = builtConvolutionTone[slot] = -1.0f;
+
+    // Run each reverb silently for 0.1 s so its internal smoothing is at rest before the first block.
+    const int warmUpBlocks = juce::jmax (1, (int) std::ceil (0.1 * sampleRate / juce::jmax (1, samplesPerBlock)));
+    for (auto& reverb : slotReverbs)
+    {
+        juce::Reverb::Parameters warmUp;
+        warmUp.roomSize = 0.5f;
+        warmUp.damping = 0.5f;
+        warmUp.wetLevel = 0.0f;
+        warmUp.dryLevel = 0.5f;
+        warmUp.width = 1.0f;
+        warmUp.freezeMode = 0.0f;
+        reverb.setParameters (warmUp);
+
+        for (int b = 0; b < warmUpBlocks && busALane.getNumSamples() > 0; ++b)
+        {
+            busALane.clear();
+            if (busALane.getNumChannels() >= 2)
+                reverb.processStereo (busALane.getWritePointer (0), busALane.getWritePointer (1),
+                                      busALane.getNumSamples());
+            else
+                reverb.processMono (busALane.getWritePointer (0), busALane.getNumSamples());
+        }
+        reverb.reset();
+    }
+    busALane.clear();
+
+    silentSampleCount = 0;
+    effectsSilent = false;
+    editorSnapshotCountdown = 0;
+
+    spectralTransform = std::make_unique<juce::dsp::FFT> (10);
+
+    const int rampSteps = (int) std::floor (0.02 * juce::jmax (0.0, sampleRate));
+    voiceGainSmoother.reset (rampSteps);
+    masterLevelSmoother.reset (rampSteps);
+    voiceGainSmoother.setCurrentAndTargetValue (voiceGainFromValue (vantorel::paramOr (globals.voiceGain, 0.0f)));
+    const float level = vantorel::paramOr (globals.level, 0.8f);
+    masterLevelSmoother.setCurrentAndTargetValue (level * level);
+}
