@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <vector>
+
+namespace vantorel
+{
+// The embedded resource table the factory installer reads, shaped like the output of JUCE's
+// binary-data generator: parallel lists of resource names and source file names, in
+// installation order, and a lookup by resource name.
+class FactoryResourceTable
+{
+public:
+    virtual ~FactoryResourceTable() = default;
+
+    virtual int size() const = 0;
+    virtual const char* resourceName (int index) const = 0;
+    virtual const char* originalFilename (int index) const = 0;
+
+    // The resource's bytes and their count, or null with the count 0 for a null, empty or
+    // unknown name.
+    virtual const char* getNamedResource (const char* resourceNameUTF8, int& dataSizeInBytes) const = 0;
+};
+
+// The table compiled into this build (vantorel::resources when the build embeds factory
+// sounds; an empty table otherwise).
+const FactoryResourceTable& builtInFactoryResources();
+
+// A table held in memory, for builds and tests that supply the resources themselves.
+class FactoryResourceList final : public FactoryResourceTable
+{
+public:
+    // Adds a resource under the generator's identifier for the file name.
+    void add (const juce::String& originalFilename, const juce::MemoryBlock& data);
+    void add (const juce::String& originalFilename, const juce::String& utf8Text);
+
+    // The generator's identifier for a file name: every character but an ASCII letter or digit
+    // becomes "_", and a leading digit gets a "_" in front ("Warm Pad.vantorelpatch" gives
+    // "Warm_Pad_vantorelpatch").
+    static juce::String resourceNameFor (const juce::String& originalFilename);
+
+    int size() const override;
+    const char* resourceName (int index) const override;
+    const char* originalFilename (int index) const override;
+    const char* getNamedResource (const char* resourceNameUTF8, int& dataSizeInBytes) const override;
+
+private:
+    struct Resource
+    {
+        std::string name, filename;
+        juce::MemoryBlock data;
+    };
+
+    std::vector<Resource> resources;
+};
+} // namespace vantorel

@@ -1,0 +1,95 @@
+#include "state/BoundedXml.h"
+
+#include "PatchLibraryTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+using namespace vantorel;
+
+juce::String nested (int depth)
+{
+    std::string text;
+
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+
+    return juce::String (text);
+}
+
+TEST (BoundedXml, BrokenAndHostileDocumentsGiveNothing)
+{
+    const juce::String cases[] = {
+        "",
+        "   ",
+        "not xml at all",
+        "<VANTORELPATCH name=\"cut",
+        "<VANTORELPATCH name=\"cut\"", // JUCE's parser alone accepts these two
+        "<PARAMS",
+        "<r><!-- open comment",
+        "<r/></r>",
+        "<VANTORELPATCH><STATE><PARAMS>",
+        "<<<>>>&&&",
+        nested (100000),
+        nested (maximumXmlNesting + 1),
+        // Entities declared in a DOCTYPE are expanded by the parser (recursively, and from files).
+        "<! DOCTYPE r [<! ENTITY a \"aaaaaaaaaa\"><! ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><r "
+        "v=\"&b;\"/>",
+        "<! DOCTYPE r [<! ENTITY self \"&self;\">]><r>&self;</r>",
+        "<! DOCTYPE r SYSTEM \"/etc/passwd\"><r>&x;</r>",
+    };
+
+    for (const auto& text : cases)
+        EXPECT_EQ (parseBoundedXml (text), nullptr) << text.substring (0, 60);
+}
+
+TEST (BoundedXml, OrdinaryDocumentsParse)
+{
+    EXPECT_NE (parseBoundedXml (nested (maximumXmlNesting)), nullptr);
+
+    // Markup inside values, comments, CDATA and declarations does not count as nesting.
+    const auto xml = parseBoundedXml ("<?xml version=\"1.0\"?>\r\n<!-- <a><a><a> -->"
+                                      "<r v=\"&lt;b&gt; /> <c>\" w='x>y'><s/><s />"
+                                      "<t><![CDATA[<a><a>]]></t></r>");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("v"), "<b> /> <c>");
+    EXPECT_EQ (xml->getNumChildElements(), 3);
+}
+
+TEST (BoundedXml, FilesAreReadWithinTheSizeLimit)
+{
+    const auto folder = vantorel::test::temporaryHome().getChildFile ("xml-files");
+    folder.createDirectory();
+
+    const auto good = vantorel::test::writeFile (folder.getChildFile ("good.xml"), "<r a=\"1\"/>");
+    ASSERT_NE (parseBoundedXmlFile (good), nullptr);
+
+    // UTF-16 with a byte-order mark decodes as well.
+    const auto utf16 = folder.getChildFile ("utf16.xml");
+    utf16.replaceWithText ("<r a=\"2\"/>", true, true, nullptr);
+    const auto fromUtf16 = parseBoundedXmlFile (utf16);
+    ASSERT_NE (fromUtf16, nullptr);
+    EXPECT_EQ (fromUtf16->getIntAttribute ("a"), 2);
+
+    const auto huge = folder.getChildFile ("huge.xml");
+    {
+        juce::FileOutputStream out (huge);
+        out.writeText ("<r>", false, false, nullptr);
+        juce::MemoryBlock filler ((size_t)maximumXmlFileBytes, false);
+        filler.fillWith ('x');
+        out.write (filler.getData(), filler.getSize());
+        out.writeText ("</r>", false, false, nullptr);
+    }
+    EXPECT_EQ (parseBoundedXmlFile (huge), nullptr);
+    EXPECT_EQ (parseBoundedXmlFile (folder.getChildFile ("missing.xml")), nullptr);
+    EXPECT_EQ (parseBoundedXmlFile (folder), nullptr);
+
+    folder.deleteRecursively();
+}
+} // namespace
