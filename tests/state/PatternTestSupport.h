@@ -1,0 +1,69 @@
+#pragma once
+
+#include "processor/ParameterLayout.h"
+#include "state/SequenceStore.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <map>
+
+// A real parameter state built from the catalogue on a processor that does nothing else,
+// with a sequence store beside it, for the pattern document tests. Counts change gestures
+// per parameter index.
+
+namespace vantorel::test
+{
+class PatternHostProcessor : public juce::AudioProcessor, private juce::AudioProcessorListener
+{
+public:
+    PatternHostProcessor() { addListener (this); }
+    ~PatternHostProcessor() override { removeListener (this); }
+
+    const juce::String getName() const override { return "PatternHost"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    std::map<int, int> gesturesBegun, gesturesEnded;
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++gesturesBegun[index]; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++gesturesEnded[index]; }
+};
+
+struct PatternHost
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    PatternHostProcessor processor;
+    juce::AudioProcessorValueTreeState parameters { processor, nullptr, "PARAMS", createParameterLayout() };
+    SequenceStore store;
+
+    void set (const juce::String& id, float normalised)
+    {
+        if (auto* p = parameters.getParameter (id))
+            p->setValueNotifyingHost (normalised);
+    }
+
+    float get (const juce::String& id)
+    {
+        auto* p = parameters.getParameter (id);
+        return p != nullptr ? p->getValue() : -1.0f;
+    }
+};
+} // namespace vantorel::test
