@@ -154,6 +154,7 @@ void VantorelProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::Mi
     else
     {
         effectsSilent = false;
+        runSeriesSlots (main, n);
         clearIfNeeded (busALane);
         clearIfNeeded (busBLane);
 

@@ -60,6 +60,9 @@ void VantorelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     {
         fxDelayLines[slot].prepare (sampleRate);
         slotReverbs[slot].setSampleRate (sampleRate > 0.0 ? sampleRate : 44100.0);
+        blockEffects[slot].prepare (sampleRate > 0.0 ? sampleRate : 44100.0);
+        for (int type = 0; type < vantorel::numFxTypes; ++type)
+            resetEffectState (slot, type);
     }
 
     const juce::dsp::ProcessSpec spec { sampleRate > 0.0 ? sampleRate : 44100.0, (juce::uint32) modulationLength, 2 };
@@ -105,8 +108,6 @@ void VantorelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     silentSampleCount = 0;
     effectsSilent = false;
     editorSnapshotCountdown = 0;
-
-    spectralTransform = std::make_unique<juce::dsp::FFT> (10);
 
     const int rampSteps = (int) std::floor (0.02 * juce::jmax (0.0, sampleRate));
     voiceGainSmoother.reset (rampSteps);

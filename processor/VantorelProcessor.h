@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/effects/BlockEffects.h"
 #include "engine/effects/FxSlotDelayLines.h"
 #include "engine/voice/EngineState.h"
 #include "engine/voice/VantorelSynthesiser.h"
@@ -146,6 +147,20 @@ private:
     void copyAuxiliaryOutputs (juce::AudioBuffer<float>& hostBuffer, int numSamples) noexcept;
     vantorel::ClickAuditPatch clickAuditPatch() const noexcept;
 
+    // Effect slots.
+    struct FxSlotConfig
+    {
+        int type[vantorel::numFxSlots] {};
+        int lane[vantorel::numFxSlots] {};
+        std::uint8_t perNote[vantorel::numFxSlots] {};
+    };
+    void readFxSlotConfig (FxSlotConfig& config) const noexcept;
+    void readRackSlotConfig (FxSlotConfig& config) const noexcept;
+    void trackSlotTypes (const FxSlotConfig& rackConfig) noexcept;
+    void runSeriesSlots (juce::AudioBuffer<float>& main, int numSamples) noexcept;
+    void processFxSlot (int slot, int type, juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void resetEffectState (int slot, int type) noexcept;
+
     juce::AudioProcessorValueTreeState parameters;
 
     // Signal path.
@@ -206,10 +221,11 @@ private:
 
     // Effects and master section.
     vantorel::FxSlotDelayLines fxDelayLines[vantorel::numFxSlots];
+    vantorel::BlockEffectSlot blockEffects[vantorel::numFxSlots];
+    int lastRackType[vantorel::numFxSlots] {};
     juce::Reverb slotReverbs[vantorel::numFxSlots];
     std::unique_ptr<juce::dsp::ConvolutionMessageQueue> convolutionQueue;
     std::unique_ptr<juce::dsp::Convolution> convolutions[vantorel::numFxSlots];
-    std::unique_ptr<juce::dsp::FFT> spectralTransform;
 
     // Wavetable bank: the wave indices must outlive the client that watches them.
     std::atomic<int> oscWaveIndex[3] {};

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "engine/effects/DelayLine.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// The delay memories of one effect slot, sized from the sample rate when the processor is
+// The delay memories of the rack effects of one slot (the block effects keep their own lines), sized from the sample rate when the processor is
 // prepared, so that no effect allocates on the audio thread.
 
 namespace vantorel
@@ -32,12 +34,9 @@ struct FxDelayLine
 struct FxSlotDelayLines
 {
     FxDelayLine delay;    // 2 channels, 12.85 s
-    FxDelayLine preDelay; // 2 channels, REVERB and CONV pre-delay, 0.25 s
+    DelayLine preDelay;   // 2 channels, REVERB and CONV pre-delay, 0.25 s
     FxDelayLine chorus;   // 2 channels, 60 ms
     FxDelayLine flanger;  // 2 channels, 30 ms
-    FxDelayLine pitch;    // 2 channels, 100 ms
-    FxDelayLine stereo;   // 1 channel, 50 ms
-    FxDelayLine rotary;   // 2 channels, 30 ms
 
     void prepare (double sampleRate)
     {
@@ -49,9 +48,6 @@ struct FxSlotDelayLines
         preDelay.prepare (2, frames (0.25, 64, 2));
         chorus.prepare (2, frames (0.06, 64));
         flanger.prepare (2, frames (0.03, 64));
-        pitch.prepare (2, frames (0.1, 64));
-        stereo.prepare (1, frames (0.05, 64));
-        rotary.prepare (2, frames (0.03, 64));
     }
 };
 } // namespace vantorel
