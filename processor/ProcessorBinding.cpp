@@ -318,6 +318,7 @@ void VantorelProcessor::bindGlobalParameters()
         auto& binding = g.lanes[n - 1];
         binding.level = bindParameter (lane + "-level");
         binding.bipolar = bindParameter (lane + "-bipolar");
+        listenTo (lane + "-bipolar"); // lane polarity is read when routes are compiled
         binding.rate = bindParameter (lane + "-rate");
         binding.length = bindParameter (lane + "-length");
         binding.trigger = bindParameter (lane + "-trigger");
@@ -363,6 +364,8 @@ void VantorelProcessor::bindGlobalParameters()
         tracker.source = g.trackerSource[n - 1];
         tracker.level = g.trackerLevel[n - 1];
         tracker.unipolar = g.trackerUnipolar[n - 1];
+        tracker.points = curveShapes.trackerShapePoints (n - 1);
+        tracker.pointCount = &curveShapes.trackerShapeCount (n - 1);
     }
 
     g.modGlobalAmount = bindParameter ("mod-global-amount");
@@ -479,23 +482,18 @@ void VantorelProcessor::bindModulatorParameters()
         modulators.lfoDirection[i] = 1;
     }
 
-    const float quietNaN = std::numeric_limits<float>::quiet_NaN();
-    for (int d = 0; d < numModDestinations; ++d)
-    {
-        modulationOffsets[d].exchange (0.0f);
-        voiceDisplayModulation[d].exchange (0.0f);
-        displayPeaks[d].exchange (quietNaN);
-    }
+    modMatrix.resetDisplayValues();
 
-    engine.modulationOffsets = modulationOffsets;
-    engine.modulationBuffer = &modulationBuffer;
+    engine.modulationOffsets = modMatrix.modulationOffsets();
+    engine.modulationBuffer = &modRouter.getModulationBuffers();
+    engine.voiceModulation = &modRouter.getVoiceInputs();
     for (int i = 0; i < vantorel::numLaneBuffers; ++i)
         engine.laneBuffers[i] = &laneBuffers[i];
 }
 
 void VantorelProcessor::resetModulationCells()
 {
-    // The matrix store resets its own cells when it is built; nothing else holds route state yet.
+    modMatrix.resetCells();
 }
 
 void VantorelProcessor::reserveAudioThreadStorage()
@@ -519,6 +517,6 @@ void VantorelProcessor::parameterChanged (const juce::String& parameterID, float
         }
     }
 
-    if (parameterID.endsWith ("-unipolar") || parameterID.endsWith ("-bipolar"))
-        matrixRevision.fetch_add (1);
+    if (vantorel::ModulationMatrix::isPolaritySwitchId (parameterID))
+        modMatrix.bumpMatrixRevision();
 }

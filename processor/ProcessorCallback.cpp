@@ -88,6 +88,7 @@ void VantorelProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::Mi
 
     auto main = getBusBuffer (buffer, false, 0);
     const int n = main.getNumSamples();
+    const auto& plan = routePlans.latchForBlock();
 
     monitor.markCallbackStart();
 
@@ -121,6 +122,8 @@ void VantorelProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::Mi
         synthesiser.allNotesOff (0, true);
         previousArpOn = arpOn;
     }
+
+    computeModulation (n);
 
     synthMidi.clear();
     applyChordsAndScale (pipelineMidi, synthMidi);
@@ -167,7 +170,8 @@ void VantorelProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::Mi
         addInto (main, laneBuffers[vantorel::laneMasterFilterInput], n);
     }
 
-    if (! routePlanSendsMasterFilterToOutput())
+    // The master filter reaches the output only through a route from "mflt" to "out".
+    if (! plan.hasRoute (vantorel::moduleMasterFilter, vantorel::moduleOut))
         main.clear();
 
     addInto (main, laneBuffers[vantorel::laneDirectOutput], n);
@@ -257,7 +261,7 @@ void VantorelProcessor::updateSourceMix() noexcept
             gain = -gain;
 
         const float x = juce::jlimit (0.0f, 1.0f, paramOr (source.pan, 0.5f)
-                                                      + modulationOffsets[sourcePanDestinations[i]].load (std::memory_order_relaxed));
+                                                      + modulationOffset (sourcePanDestinations[i]));
         const auto [left, right] = equalPowerGains ((x - 0.5f) * 2.0f);
         sourceMixGains[i] = left * gain;
         sourceMixGains[numSignalSources + i] = right * gain;
@@ -271,7 +275,7 @@ void VantorelProcessor::updateSourceMix() noexcept
             gain = -gain;
 
         const float x = juce::jlimit (0.0f, 1.0f, paramOr (output.pan, 0.5f)
-                                                      + modulationOffsets[filterPanDestinations[j]].load (std::memory_order_relaxed));
+                                                      + modulationOffset (filterPanDestinations[j]));
         const auto [left, right] = equalPowerGains ((x - 0.5f) * 2.0f);
         sourceMixGains[2 * numSignalSources + j] = left * gain;
         sourceMixGains[2 * numSignalSources + 3 + j] = right * gain;
@@ -288,12 +292,7 @@ void VantorelProcessor::publishEditorValues (int numSamples)
 
     // The newest voice's modulation joins the display once the voices report it.
     for (int d = 0; d < numModDestinations; ++d)
-    {
-        const float u = modulationOffsets[d].load (std::memory_order_relaxed);
-        const float v = displayPeaks[d].load (std::memory_order_relaxed);
-        if (std::isnan (v) || std::abs (u) > std::abs (v))
-            displayPeaks[d].store (u, std::memory_order_relaxed);
-    }
+        modMatrix.offerDisplayPeak (d, modulationOffset (d));
 
     editorSnapshotCountdown -= numSamples;
     if (editorSnapshotCountdown <= 0)
@@ -329,16 +328,29 @@ bool VantorelProcessor::voiceOutputIsSilent (const juce::AudioBuffer<float>& mai
         && isQuiet (laneBuffers[vantorel::laneBusBInput], numSamples);
 }
 
-bool VantorelProcessor::routePlanSendsMasterFilterToOutput() const noexcept
+void VantorelProcessor::computeModulation (int numSamples) noexcept
 {
-    // The default graph sends the master filter to the output; the route plan decides once it exists.
-    return true;
+    FxSlotConfig config;
+    readFxSlotConfig (config);
+    std::array<int, vantorel::numFxSlots> types {};
+    std::array<bool, vantorel::numFxSlots> switches {};
+    for (int s = 0; s < vantorel::numFxSlots; ++s)
+    {
+        types[s] = config.type[s];
+        switches[s] = config.perNote[s] != 0;
+    }
+
+    // The global sources join the block once they exist; until then every source holds 0.
+    const std::array<bool, vantorel::numGlobalLfos> perVoiceLfos {};
+    modRouter.compileModRoutes (vantorel::perNoteSlotMask (types, switches), perVoiceLfos);
+    const vantorel::ModSourceBlock sources;
+    modRouter.computeModulation (sources, numSamples);
 }
 
 void VantorelProcessor::applyMasterLevel (juce::AudioBuffer<float>& main, int numSamples)
 {
     const float v = juce::jlimit (0.0f, 1.0f, vantorel::paramOr (globals.level, 0.8f)
-                                                  + modulationOffsets[26].load (std::memory_order_relaxed));
+                                                  + modulationOffset (26));
     masterLevelSmoother.setTargetValue (v * v);
     const float start = masterLevelSmoother.getCurrentValue();
     const float end = masterLevelSmoother.skip (numSamples);

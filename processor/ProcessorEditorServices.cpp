@@ -49,7 +49,7 @@ void VantorelProcessor::setMacroName (int index, const juce::String& name)
         const juce::ScopedLock sl (macroNameLock);
         macroNames[index] = name.trim();
     }
-    stateRevision.fetch_add (1);
+    modMatrix.bumpStateRevision();
 }
 
 juce::String VantorelProcessor::getMacroName (int index) const

@@ -65,7 +65,8 @@ void VantorelProcessor::runSeriesSlots (juce::AudioBuffer<float>& main, int numS
 
 void VantorelProcessor::processFxSlot (int slot, int type, juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    const vantorel::FxSlotParams params { rack.slots[slot], modulationOffsets, &modulationBuffer, slot };
+    const vantorel::FxSlotParams params { rack.slots[slot], modMatrix.modulationOffsets(), &modRouter.getModulationBuffers(),
+                                          slot };
     const int oversampling =
         vantorel::oversamplingFactorFromValue (vantorel::paramOr (globals.oversampling, 0.0f));
     vantorel::processBlockEffect (type, blockEffects[slot], buffer, numSamples, params, oversampling);

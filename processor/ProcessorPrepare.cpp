@@ -43,7 +43,7 @@ void VantorelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     editorMidi.reset (sampleRate > 0.0 ? sampleRate : 44100.0);
 
     const int modulationLength = juce::jmax (1, samplesPerBlock);
-    sizeAndClear (modulationBuffer, numModDestinations, modulationLength);
+    modRouter.prepare (samplesPerBlock);
 
     auto* mainBus = getBus (false, 0);
     const int mainChannels = juce::jmax (1, mainBus != nullptr ? mainBus->getNumberOfChannels() : 1);

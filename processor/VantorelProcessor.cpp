@@ -49,13 +49,26 @@ VantorelProcessor::VantorelProcessor()
     for (int slot = 0; slot < vantorel::numFxSlots; ++slot)
         builtConvolutionSize[slot] = builtConvolutionTone[slot] = -1.0f;
 
+    modMatrix.setPolaritySwitches (vantorel::PolaritySwitches::bind (parameters));
+    modMatrix.onHostNotification = [this]
+    { updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true)); };
+    modRouter.setGlobalShapeParameters (vantorel::GlobalShapeParameters::bind (parameters));
+
     bindVoiceParameters();
     bindGlobalParameters();
     bindModulatorParameters();
     resetModulationCells();
     reserveAudioThreadStorage();
 
+    engine.routePlans = routePlans.getPlans();
+    engine.activeRoutePlan = routePlans.getLatchedIndex();
+
     synthesiser.setVoiceCap (juce::jmin (numVoices, 128));
+
+    // The default signal graph from the routing parameters, kept in the state and compiled.
+    signalGraph.buildFromLegacyParams (parameters);
+    parameters.state.setProperty (vantorel::patchGraphId, signalGraph.toString(), nullptr);
+    routePlans.commitGraph (signalGraph);
 
     if (! bindingFailures.isEmpty())
         vantorel::diag::log ("VantorelProcessor: PARAMETER TABLE ERRORS - " + bindingFailures.joinIntoString (", "));
@@ -71,6 +84,8 @@ VantorelProcessor::~VantorelProcessor()
         parameters.removeParameterListener ("track" + juce::String (n) + "-unipolar", this);
     for (int n = 1; n <= 8; ++n)
         parameters.removeParameterListener ("macro" + juce::String (n) + "-bipolar", this);
+    for (int n = 1; n <= 4; ++n)
+        parameters.removeParameterListener ("lane" + juce::String (n) + "-bipolar", this);
 
     cancelPendingUpdate();
 
@@ -153,19 +168,6 @@ float VantorelProcessor::getBusMeter (int bus) const noexcept
     return bus >= 0 && bus < 2 ? busMeters[bus].load (std::memory_order_relaxed) : 0.0f;
 }
 
-float VantorelProcessor::takeDisplayValue (int destination) noexcept
-{
-    if (destination < 0 || destination >= numModDestinations)
-        return 0.0f;
-
-    const float pending = displayPeaks[destination].exchange (std::numeric_limits<float>::quiet_NaN());
-    if (! std::isnan (pending))
-        return pending;
-
-    return modulationOffsets[destination].load (std::memory_order_relaxed)
-         + voiceDisplayModulation[destination].load (std::memory_order_relaxed);
-}
-
 float VantorelProcessor::getFxParam (int slot, int type, int index) const noexcept
 {
     if (slot < 0 || slot >= vantorel::numFxSlots || type <= 0 || type >= vantorel::numFxTypes || index < 0
@@ -182,7 +184,7 @@ float VantorelProcessor::getFxParamModulated (int slot, int type, int index) con
         return 0.0f;
 
     const int destination = 327 + slot * vantorel::fxParamsPerSlot + vantorel::fxParamOffset (type) + index;
-    const float offset = modulationOffsets[destination].load (std::memory_order_relaxed);
+    const float offset = modulationOffset (destination);
     return juce::jlimit (0.0f, 1.0f, getFxParam (slot, type, index) + offset);
 }
 
@@ -190,6 +192,12 @@ bool VantorelProcessor::isFxSlotOn (int slot) const noexcept
 {
     return slot >= 0 && slot < vantorel::numFxSlots && rack.slots[slot][0] != nullptr
         && rack.slots[slot][0]->load (std::memory_order_relaxed) > 0.5f;
+}
+
+void VantorelProcessor::commitGraph (const vantorel::Graph& graph)
+{
+    signalGraph = graph;
+    routePlans.commitGraph (signalGraph);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -2,6 +2,11 @@
 
 #include "engine/effects/BlockEffects.h"
 #include "engine/effects/FxSlotDelayLines.h"
+#include "engine/modulation/CurveShapeStore.h"
+#include "engine/modulation/Graph.h"
+#include "engine/modulation/ModulationMatrix.h"
+#include "engine/modulation/ModulationRouter.h"
+#include "engine/modulation/RoutePlan.h"
 #include "engine/voice/EngineState.h"
 #include "engine/voice/VantorelSynthesiser.h"
 #include "engine/wavetables/WavetableBank.h"
@@ -90,8 +95,37 @@ public:
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
 
-    std::uint64_t getStateRevision() const noexcept { return stateRevision.load(); }
-    std::uint64_t getMatrixRevision() const noexcept { return matrixRevision.load(); }
+    std::uint64_t getStateRevision() const noexcept { return modMatrix.getStateRevision(); }
+    std::uint64_t getMatrixRevision() const noexcept { return modMatrix.getMatrixRevision(); }
+
+    // The modulation matrix, the curve shapes and the signal graph the editor edits.
+    vantorel::ModulationMatrix& getModulationMatrix() noexcept { return modMatrix; }
+    vantorel::CurveShapeStore& getCurveShapes() noexcept { return curveShapes; }
+    vantorel::RoutePlanStore& getRoutePlans() noexcept { return routePlans; }
+    const vantorel::Graph& getSignalGraph() const noexcept { return signalGraph; }
+    void commitGraph (const vantorel::Graph& graph);
+
+    bool setRouteAmount (const juce::String& source, const juce::String& destination, float amount)
+    {
+        return modMatrix.setRouteAmount (source, destination, amount);
+    }
+    float getRouteAmount (const juce::String& source, const juce::String& destination) const noexcept
+    {
+        return modMatrix.getRouteAmount (source, destination);
+    }
+    bool setRouteShape (const juce::String& source, const juce::String& destination, vantorel::RouteShape shape)
+    {
+        return modMatrix.setRouteShape (source, destination, shape);
+    }
+    vantorel::RouteShape getRouteShape (const juce::String& source, const juce::String& destination) const noexcept
+    {
+        return modMatrix.getRouteShape (source, destination);
+    }
+    float getSourceValue (const juce::String& source) const noexcept { return modMatrix.getSourceValue (source); }
+    float getModulatedValue (const juce::String& destination) const noexcept
+    {
+        return modMatrix.getModulatedValue (destination);
+    }
 
     // Published for the editor.
     float getOutputLevel() const noexcept { return outputLevel.load (std::memory_order_relaxed); }
@@ -99,13 +133,13 @@ public:
     float getSourceMeter (int source) const noexcept;
     float getBusMeter (int bus) const noexcept;
     double getPreviousTempo() const noexcept { return previousTempo.load (std::memory_order_relaxed); }
-    float takeDisplayValue (int destination) noexcept;
+    float takeDisplayValue (int destination) noexcept { return modMatrix.takeDisplayValue (destination); }
 
     const vantorel::EngineState& getEngineState() const noexcept { return engine; }
     const vantorel::GlobalBindings& getGlobalBindings() const noexcept { return globals; }
     const vantorel::ModulatorBindings& getModulatorBindings() const noexcept { return modulators; }
     const vantorel::FxRackBindings& getFxRackBindings() const noexcept { return rack; }
-    const juce::AudioBuffer<float>& getModulationBuffer() const noexcept { return modulationBuffer; }
+    const juce::AudioBuffer<float>& getModulationBuffer() const noexcept { return modRouter.getModulationBuffers(); }
     const juce::AudioBuffer<float>& getLaneBuffer (int slot) const noexcept { return laneBuffers[slot]; }
     const vantorel::CallbackMonitor& getCallbackMonitor() const noexcept { return monitor; }
     const vantorel::ClickAudit& getClickAudit() const noexcept { return clickAudit; }
@@ -137,10 +171,11 @@ private:
     void readMidiInput (juce::MidiBuffer& hostMidi, juce::MidiBuffer& pipeline);
     void applyChordsAndScale (const juce::MidiBuffer& pipeline, juce::MidiBuffer& synth);
     void updateSourceMix() noexcept;
+    void computeModulation (int numSamples) noexcept;
+    float modulationOffset (int destination) const noexcept { return modMatrix.modulationOffset (destination); }
     void publishEditorValues (int numSamples);
     void applyVoiceGain (juce::AudioBuffer<float>& main, int numSamples);
     bool voiceOutputIsSilent (const juce::AudioBuffer<float>& main, int numSamples) const noexcept;
-    bool routePlanSendsMasterFilterToOutput() const noexcept;
     void applyMasterLevel (juce::AudioBuffer<float>& main, int numSamples);
     void publishMeters (const juce::AudioBuffer<float>& main, int numSamples) noexcept;
     void copyMainReturn (const juce::AudioBuffer<float>& main, int numSamples) noexcept;
@@ -163,8 +198,14 @@ private:
 
     juce::AudioProcessorValueTreeState parameters;
 
+    // Modulation: the router reads the curve store when it is built.
+    vantorel::ModulationMatrix modMatrix;
+    vantorel::CurveShapeStore curveShapes { parameters, modMatrix };
+    vantorel::ModulationRouter modRouter { modMatrix, &curveShapes };
+    vantorel::Graph signalGraph;
+    vantorel::RoutePlanStore routePlans;
+
     // Signal path.
-    juce::AudioBuffer<float> modulationBuffer;
     juce::AudioBuffer<float> externalCapture;
     juce::AudioBuffer<float> laneBuffers[vantorel::numLaneBuffers];
     juce::AudioBuffer<float> busALane, busBLane, thirdLane;
@@ -184,9 +225,6 @@ private:
     bool effectsSilent = false;
     std::atomic<bool> editorOpen { false };
     int editorSnapshotCountdown = 0;
-    std::atomic<float> modulationOffsets[numModDestinations] {};
-    std::atomic<float> voiceDisplayModulation[numModDestinations] {};
-    std::atomic<float> displayPeaks[numModDestinations] {};
     float sourceMixGains[20] {};
     vantorel::CallbackMonitor monitor;
     vantorel::ClickAudit clickAudit;
@@ -203,8 +241,6 @@ private:
     std::atomic<int> pendingLearnSlot { -1 };
     std::atomic<int> pendingLearnController { -1 };
     std::shared_ptr<juce::PropertiesFile> pluginSettings;
-    std::atomic<std::uint64_t> stateRevision { 1 };
-    std::atomic<std::uint64_t> matrixRevision { 1 };
     std::atomic<float> requestedConvolutionSize[vantorel::numFxSlots] {};
     std::atomic<float> requestedConvolutionTone[vantorel::numFxSlots] {};
     float builtConvolutionSize[vantorel::numFxSlots] {};

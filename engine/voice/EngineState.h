@@ -94,6 +94,7 @@ struct OscillatorBinding
 };
 
 struct RoutePlan;
+struct VoiceModulationInputs;
 class ParameterValueCache;
 
 // Signal sources in source-mix order.
@@ -142,7 +143,7 @@ struct EngineState
     const float* sourceMixGains = nullptr;
     std::atomic<float>* sourcePeakSums = nullptr;
 
-    // The two route plans and the index of the active one.
+    // The two route plans and the index of the one latched for this block.
     const RoutePlan* routePlans = nullptr;
     const std::atomic<int>* activeRoutePlan = nullptr;
 
@@ -170,6 +171,9 @@ struct EngineState
     // Global modulation: the block's offset per destination and the per-sample buffer.
     const std::atomic<float>* modulationOffsets = nullptr;
     const juce::AudioBuffer<float>* modulationBuffer = nullptr;
+
+    // The per-voice route lists and shaping values the modulation engine compiles each block.
+    const VoiceModulationInputs* voiceModulation = nullptr;
 
     OscillatorBinding oscillators[3];
 };

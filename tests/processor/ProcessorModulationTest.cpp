@@ -1,0 +1,72 @@
+#include "processor/VantorelProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct ProcessorModulation : public ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    std::unique_ptr<VantorelProcessor> processor = std::make_unique<VantorelProcessor>();
+
+    float renderExternal (float input)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), input, 256);
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+        return buffer.getSample (0, 255);
+    }
+};
+} // namespace
+
+TEST_F (ProcessorModulation, TheDefaultGraphIsStoredAndPlayed)
+{
+    const auto text = processor->getParameterState().state.getProperty (vantorel::patchGraphId).toString();
+    EXPECT_FALSE (text.isEmpty());
+    EXPECT_EQ (text, processor->getSignalGraph().toString());
+    EXPECT_TRUE (text.contains ("mflt:out"));
+    EXPECT_TRUE (processor->getRoutePlans().committedPlan().hasRoute (vantorel::moduleMasterFilter,
+                                                                         vantorel::moduleOut));
+}
+
+TEST_F (ProcessorModulation, WithoutAMasterFilterRouteOnlyTheDirectOutputIsHeard)
+{
+    auto layout = processor->getBusesLayout();
+    layout.getChannelSet (true, 0) = juce::AudioChannelSet::stereo();
+    ASSERT_TRUE (processor->setBusesLayout (layout));
+    processor->prepareToPlay (48000.0, 256);
+
+    EXPECT_NEAR (renderExternal (0.5f), 0.32f, 1.0e-5f);
+
+    // The external input enters the serial lane, which reaches the output through the master filter.
+    vantorel::Graph graph = processor->getSignalGraph();
+    const int route = graph.findRoute (vantorel::moduleMasterFilter, vantorel::moduleOut);
+    ASSERT_GE (route, 0);
+    graph.remove (route);
+    processor->commitGraph (graph);
+    EXPECT_EQ (renderExternal (0.5f), 0.0f);
+
+    graph.add (vantorel::moduleMasterFilter, vantorel::moduleOut, 1.0f);
+    processor->commitGraph (graph);
+    EXPECT_NEAR (renderExternal (0.5f), 0.32f, 1.0e-5f);
+}
+
+TEST_F (ProcessorModulation, RouteEditsGoThroughTheMatrixRules)
+{
+    const auto revision = processor->getMatrixRevision();
+    EXPECT_FALSE (processor->setRouteAmount ("lfo1", "lfo1-rate", 0.5f)); // an LFO cannot modulate itself
+    EXPECT_TRUE (processor->setRouteAmount ("lfo2", "lfo1-rate", 2.0f));
+    EXPECT_FLOAT_EQ (processor->getRouteAmount ("lfo2", "lfo1-rate"), 1.0f);
+    EXPECT_GT (processor->getMatrixRevision(), revision);
+
+    processor->getParameterState().getParameter ("lane2-bipolar")->setValueNotifyingHost (1.0f);
+    EXPECT_GT (processor->getMatrixRevision(), revision + 1);
+
+    processor->prepareToPlay (48000.0, 128);
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi); // compiles the new route on the audio thread
+    EXPECT_FLOAT_EQ (processor->takeDisplayValue (1367), 0.0f);
+}
