@@ -1,5 +1,7 @@
 #include "engine/wavetables/LfoShapeLibrary.h"
 
+#include "engine/modulation/CurveEvaluation.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -196,38 +198,6 @@ struct TextBuilder
     }
 };
 
-//==============================================================================
-// Local evaluation of a point list, the same rule the LFOs use for drawn shapes.
-float shapeCurve (float t, float c) noexcept
-{
-    if (c == 0.0f)
-        return t;
-    if (c <= -100.0f)
-        return 1.0f - std::pow (10.0f, -3.0f * t);
-    if (c > 0.0f)
-        return std::pow (t, 3.0f * c + 1.0f);
-    return 1.0f - std::pow (1.0f - t, 1.0f - 3.0f * c);
-}
-
-float evaluatePoints (const PointList& points, float x) noexcept
-{
-    const auto count = points.size();
-    if (count == 0)
-        return 0.0f;
-    if (count == 1)
-        return points[0].y * 2.0f - 1.0f;
-
-    std::size_t end = 0;
-    while (end < count && points[end].x < x)
-        ++end;
-    if (end == count)
-        end = count - 1;
-
-    const auto& b = points[end];
-    const auto& a = points[end > 0 ? end - 1 : 0];
-    const float t = std::clamp ((x - a.x) / std::max (b.x - a.x, 0.0001f), 0.0f, 1.0f);
-    return (a.y + (b.y - a.y) * shapeCurve (t, std::clamp (b.curve, -3.0f, 3.0f))) * 2.0f - 1.0f;
-}
 } // namespace
 
 //==============================================================================
@@ -478,7 +448,8 @@ const PointList& shape (int index) noexcept
 
 float evaluate (int index, float x) noexcept
 {
-    return evaluatePoints (shape (index), x);
+    const auto& points = shape (index);
+    return evaluateCurvePoints (points.data(), (int) points.size(), x, nullptr, nullptr);
 }
 
 const char* shapeDisplayName (int index) noexcept
