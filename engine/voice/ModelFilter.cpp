@@ -1,0 +1,370 @@
+#include "engine/voice/ModelFilter.h"
+
+#include <array>
+#include <cassert>
+#include <cmath>
+
+namespace vantorel
+{
+struct ModelFilter::BlockContext
+{
+    int model;
+    int stages;
+    float cutoffHz;
+    float q;
+    float amount;
+    double sampleRate;
+};
+
+namespace
+{
+float clamp01 (float x) noexcept
+{
+    return std::clamp (x, 0.0f, 1.0f);
+}
+
+float lossGainFor (ModelFilter::Voicing& v, float cutoffHz) noexcept
+{
+    if (cutoffHz != v.lossHz)
+    {
+        v.lossHz = cutoffHz;
+        v.lossGain = lowCutoffLossGain (v.model, cutoffHz);
+    }
+    return v.lossGain;
+}
+
+// The cascade path; the stage count, the oversampling factor and the shape between stages are
+// compile-time, the rest of the row is read from the block-constant voicing.
+template <int Stages, int Factor, int Shape>
+VANTOREL_ALWAYS_INLINE float cascadeTick (ModelFilter& f, int c, float x, float cutoffHz, double sampleRate)
+{
+    auto& v = f.voicing;
+
+    if (v.sampleHold)
+    {
+        x = sampleAndHold (f.hold, c, x, cutoffHz, v.holdFactor, sampleRate);
+        if (v.bitSteps > 0.0f)
+            x = std::round (x * v.bitSteps) / v.bitSteps;
+    }
+
+    if (v.comb)
+        x = combTick (f.comb, c, x, cutoffHz, v.combRatio[c], v.combFeedback, sampleRate);
+
+    auto u = f.preDrive[c].template runAt<Factor> (x, v.pre);
+    if (v.loss)
+        u *= lossGainFor (v, cutoffHz);
+
+    const StageShapeCurve<Shape> shapeCurve (Shape != 0 ? v.betweenDepth : 0.0f);
+    const auto k = f.main.k;
+    auto signal = u;
+
+    for (int s = 0; s < Stages; ++s)
+    {
+        if constexpr (Shape != 0)
+            if (s >= 1)
+                signal = f.between[s - 1][c].template runAt<Factor> (signal, shapeCurve);
+
+        const auto y = f.stage[s].tick (c, signal, f.main);
+        signal = applyStageMix (v.mix, signal, y, k);
+    }
+
+    auto out = f.postDrive[c].template runAt<Factor> (signal, v.post);
+
+    // The side pair hears the signal after pre drive and loss, before the cascade.
+    if (v.side)
+        out += v.sideLevel * f.side[c].tick (c, u, f.sideRamp[c]);
+
+    return out;
+}
+
+VANTOREL_ALWAYS_INLINE float formantTick (ModelFilter& f, int c, float x, float cutoffHz, double sampleRate)
+{
+    auto& v = f.voicing;
+
+    if (c == 0)
+    {
+        const bool force = !f.formant.initialised();
+        if (force)
+            f.formant.clear();
+
+        if (cutoffHz != v.formantHz)
+        {
+            v.formantHz = cutoffHz;
+            v.formantPosition = filterPositionFromCutoff (cutoffHz);
+        }
+
+        const auto q = 1.0f / std::max (f.main.k, 1.0e-6f);
+        f.formant.update (v.formantPosition, q, 0.0f, v.amount, sampleRate, 64, force);
+        f.formant.step();
+    }
+
+    return f.formant.process (c, x);
+}
+
+template <ModelFilter::SampleKernel Tick>
+void runBlock (ModelFilter& f, float* left, float* right, int numSamples,
+               const ModelFilter::BlockContext& ctx)
+{
+    bool due = f.coefficients.model != ctx.model || f.coefficients.stages != ctx.stages ||
+               f.coefficients.sampleRate != ctx.sampleRate;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (--f.coefficients.countdown < 1 || due)
+        {
+            f.refreshCoefficients (ctx.model, ctx.stages, ctx.cutoffHz, ctx.q, ctx.amount, ctx.sampleRate);
+            due = false;
+        }
+
+        f.stepCoefficients();
+
+        left[i] = Tick (f, 0, left[i], ctx.cutoffHz, ctx.sampleRate);
+        assert (std::isfinite (left[i]));
+
+        if (right != nullptr)
+        {
+            right[i] = Tick (f, 1, right[i], ctx.cutoffHz, ctx.sampleRate);
+            assert (std::isfinite (right[i]));
+        }
+    }
+}
+
+struct Kernels
+{
+    ModelFilter::SampleKernel tick;
+    ModelFilter::BlockKernel block;
+};
+
+// A single stage has nothing between stages, so its shape variants share the plain kernel.
+template <int Stages, int Factor, int Shape> constexpr Kernels cascadeKernels()
+{
+    constexpr int shape = Stages > 1 ? Shape : 0;
+    return {&cascadeTick<Stages, Factor, shape>, &runBlock<&cascadeTick<Stages, Factor, shape>>};
+}
+
+template <int Stages, int Factor> constexpr std::array<Kernels, 5> shapeRow()
+{
+    return {cascadeKernels<Stages, Factor, 0>(), cascadeKernels<Stages, Factor, 1>(),
+            cascadeKernels<Stages, Factor, 2>(), cascadeKernels<Stages, Factor, 3>(),
+            cascadeKernels<Stages, Factor, 4>()};
+}
+
+template <int Stages> constexpr std::array<std::array<Kernels, 5>, 3> factorRows()
+{
+    return {shapeRow<Stages, 1>(), shapeRow<Stages, 2>(), shapeRow<Stages, 4>()};
+}
+
+// [stages - 1][factor 1, 2, 4][shape between stages]
+constexpr std::array<std::array<std::array<Kernels, 5>, 3>, maxFilterStages> cascadeTable = {
+    factorRows<1>(), factorRows<2>(), factorRows<3>(), factorRows<4>()};
+
+constexpr Kernels formantKernels = {&formantTick, &runBlock<&formantTick>};
+
+int factorIndex (int factor) noexcept
+{
+    return factor >= 4 ? 2 : (factor >= 2 ? 1 : 0);
+}
+} // namespace
+
+void ModelFilter::reset() noexcept
+{
+    *this = ModelFilter{};
+    formant.clear();
+}
+
+void ModelFilter::prepareVoicing (int model, int stages, int factor, float character, float amount) noexcept
+{
+    const auto& row = filterModel (model);
+    auto& v = voicing;
+
+    if (!v.prepared || v.model != model || v.stages != stages || v.factor != factor)
+    {
+        v.prepared = true;
+        v.model = model;
+        v.stages = stages;
+        v.factor = factor;
+
+        if (row.kind == FilterModelKind::Formant)
+        {
+            v.tick = formantKernels.tick;
+            v.block = formantKernels.block;
+            v.formantHz = -1.0f;
+        }
+        else
+        {
+            // A comb tuned to a note has no note here: that row runs as its plain cascade.
+            const int shape = stages > 1 ? std::clamp ((int)row.stageShape, 0, 4) : 0;
+            const auto& kernels =
+                cascadeTable[(size_t)(stages - 1)][(size_t)factorIndex (factor)][(size_t)shape];
+            v.tick = kernels.tick;
+            v.block = kernels.block;
+
+            v.sampleHold = row.sampleHold > 0.0f;
+            v.holdFactor = row.sampleHold;
+            v.comb = combActive (model);
+            v.side = sidePairActive (model);
+            v.loss = row.lowCutoffLoss;
+            v.lossHz = -1.0f;
+
+            // Saturators this path runs start clean when their factor changes.
+            for (int c = 0; c < 2; ++c)
+            {
+                preDrive[c].prepareFactor (factor);
+                postDrive[c].prepareFactor (factor);
+                if (shape != 0)
+                    for (int s = 1; s < stages; ++s)
+                        between[s - 1][c].prepareFactor (factor);
+            }
+        }
+    }
+
+    setVoicingAmounts (character, amount);
+}
+
+void ModelFilter::setVoicingAmounts (float character, float amount) noexcept
+{
+    auto& v = voicing;
+    const auto model = v.model;
+    const auto& row = filterModel (model);
+    v.character = character;
+    v.amount = amount;
+
+    if (row.kind == FilterModelKind::Formant)
+        return;
+
+    // Only what the row uses, so a modulated amount costs little on the simple rows.
+    if (v.sampleHold)
+    {
+        const auto bits = 24.0f - clamp01 (amount) * 21.0f;
+        v.bitSteps = bits >= 23.5f ? 0.0f : std::exp2 (bits - 1.0f);
+    }
+
+    if (v.comb)
+    {
+        for (int c = 0; c < 2; ++c)
+            v.combRatio[c] = row.combRatio * detuneRatio (model, c, amount);
+        v.combFeedback = combFeedbackFor (model, amount);
+    }
+
+    v.pre = row.preDrive != 0.0f ? AdaaTanhCurve (preDriveAmount (model, 0.0f, amount)) : AdaaTanhCurve();
+    v.post = row.postDrive ? PostDriveCurve (clamp01 (character)) : PostDriveCurve();
+    v.betweenDepth = stageShapeAmount (model, amount);
+    v.mix = stageMixFor (model, character, v.stages, amount);
+    v.sideLevel = v.side ? sideLevel (model, amount) : 0.0f;
+}
+
+bool ModelFilter::coefficientsDue (int model, int stages, double sampleRate) noexcept
+{
+    const auto m = std::clamp (model, 0, numFilterModels - 1);
+    const bool changed =
+        coefficients.model != m || coefficients.stages != stages || coefficients.sampleRate != sampleRate;
+    return --coefficients.countdown < 1 || changed;
+}
+
+void ModelFilter::refreshCoefficients (int model, int stages, float cutoffHz, float q, float amount,
+                                       double sampleRate, int rampSteps, bool force) noexcept
+{
+    const auto m = std::clamp (model, 0, numFilterModels - 1);
+    const auto& row = filterModel (m);
+    auto& cache = coefficients;
+
+    if (cache.model != m || cache.stages != stages)
+    {
+        for (auto& s : stage)
+            s.response = row.response;
+        for (auto& s : side)
+            s.response = row.sideResponse;
+        force = true;
+    }
+
+    force = force || cache.sampleRate != sampleRate;
+    cache.model = m;
+    cache.stages = stages;
+    cache.sampleRate = sampleRate;
+    cache.countdown = filterRefreshInterval;
+
+    const auto retuned = [force] (float hz, float& lastHz)
+    {
+        if (force || std::abs (hz - lastHz) > filterRetuneThreshold * lastHz)
+        {
+            lastHz = hz;
+            return true;
+        }
+        return false;
+    };
+
+    const auto fc = limitFilterCutoff (cutoffHz, sampleRate);
+    const auto g = retuned (fc, cache.tangentHz) ? filterTangent (fc, sampleRate) : main.gTarget;
+    const auto k = 1.0f / std::max (q, 0.05f);
+    main.setTargets (g, k, rampSteps, force);
+
+    if (row.sideRatio > 0.0f && row.sideGain != 0.0f)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto hz =
+                limitFilterCutoff (cutoffHz * row.sideRatio * detuneRatio (m, c, amount), sampleRate);
+            const auto gs =
+                retuned (hz, cache.sideTangentHz[c]) ? filterTangent (hz, sampleRate) : sideRamp[c].gTarget;
+            sideRamp[c].setTargets (gs, k, rampSteps, force);
+        }
+    }
+}
+
+float ModelFilter::process (int model, int stages, int channel, float x, float cutoffHz, float character,
+                            float amount, double sampleRate, int oversampling) noexcept
+{
+    const auto m = std::clamp (model, 0, numFilterModels - 1);
+    const auto n = std::clamp (stages, 1, maxFilterStages);
+    const auto factor = oversamplingFactor (oversampling);
+    auto& v = voicing;
+
+    if (!v.prepared || v.model != m || v.stages != n || v.factor != factor)
+        prepareVoicing (m, n, factor, character, amount);
+    else if (v.character != character || v.amount != amount)
+        setVoicingAmounts (character, amount);
+
+    return v.tick (*this, channel < 1 ? 0 : 1, x, cutoffHz, sampleRate);
+}
+
+void ModelFilter::processBlock (const ModelFilterSettings& settings, float* left, float* right,
+                                int numSamples) noexcept
+{
+    if (left == nullptr || numSamples <= 0)
+        return;
+
+    const auto m = std::clamp (settings.model, 0, numFilterModels - 1);
+    const auto n = std::clamp (settings.stages, 1, maxFilterStages);
+    const auto factor = oversamplingFactor (settings.oversampling);
+    const auto character = characterBlend (settings.character, settings.amount);
+    const auto amount = clamp01 (settings.amount);
+
+    BlockContext ctx;
+    ctx.model = m;
+    ctx.stages = n;
+    ctx.cutoffHz = filterCutoffFromPosition (settings.cutoffPosition);
+    ctx.q = filterQ (filterCharacterAmount (m, settings.resonance, settings.cutoffPosition, amount),
+                     character, m, n);
+    ctx.amount = amount;
+    ctx.sampleRate = settings.sampleRate;
+
+    auto& v = voicing;
+    if (!v.prepared || v.model != m || v.stages != n || v.factor != factor)
+        prepareVoicing (m, n, factor, character, amount);
+    else if (v.character != character || v.amount != amount)
+        setVoicingAmounts (character, amount);
+
+    v.block (*this, left, right, numSamples, ctx);
+    snapStatesToZero();
+}
+
+void ModelFilter::snapStatesToZero() noexcept
+{
+    for (auto& s : stage)
+        snapStateToZero (s.state);
+    for (auto& s : side)
+        snapStateToZero (s.state);
+    for (auto& s : formant.stage)
+        snapStateToZero (s.state);
+}
+} // namespace vantorel
