@@ -1,0 +1,555 @@
+#include "engine/voice/NoiseLayer.h"
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace vantorel
+{
+namespace
+{
+constexpr float pi = 3.14159265358979323846f;
+constexpr float twoPi = 2.0f * pi;
+
+struct NoiseTypeInfo
+{
+    float gain;
+    float limit;
+    NoiseShape shape;
+};
+
+// Output gain, output limit and hit shape of every type, in type order.
+constexpr NoiseTypeInfo noiseTypeInfo[numNoiseTypes] = {
+    {1.0f, 1.0f, {}},                              // White
+    {1.2f, 1.0f, {}},                              // Pink
+    {1.45f, 1.0f, {}},                             // Brown
+    {1.0f, 1.0f, {}},                              // Blue
+    {1.7f, 1.0f, {}},                              // Violet
+    {1.0f, 1.0f, {}},                              // Grey
+    {1.6f, 1.0f, {0.0018f, 0.07f, 0.55f, 0.34f}},  // Hi-Hat Closed
+    {1.4f, 1.0f, {0.006f, 0.26f, 6.0f, 0.68f}},    // Hi-Hat Open
+    {1.9f, 1.0f, {0.0014f, 0.055f, 0.3f, 0.26f}},  // Hi-Hat Pedal
+    {1.3f, 1.0f, {0.003f, 0.07f, 0.3f, 0.26f}},    // Snare Fizz
+    {1.9f, 1.0f, {0.006f, 0.13f, 1.7f, 0.55f}},    // Snare Wire
+    {1.25f, 1.0f, {0.052f, 0.7f, 14.0f, 0.78f}},   // Cymbal Wash
+    {10.0f, 1.0f, {0.0022f, 0.1f, 9.0f, 0.7f}},    // Ride Bell
+    {1.45f, 1.0f, {0.028f, 0.05f, 0.13f, 0.26f}},  // Shaker
+    {1.25f, 1.0f, {0.003f, 0.11f, 1.3f, 0.46f}},   // Tambourine
+    {1.0f, 1.0f, {}},                              // Brush Sweep
+    {1.0f, 1.0f, {}},                              // Vinyl Crackle
+    {1.8f, 1.0f, {}},                              // Tape Hiss
+    {3.2f, 1.0f, {}},                              // Room Tone
+    {1.0f, 1.0f, {}},                              // Rain Close
+    {1.0f, 1.0f, {}},                              // Rain Far
+    {1.0f, 1.0f, {}},                              // Wind Low
+    {1.2f, 1.0f, {}},                              // Static AM
+    {1.0f, 1.0f, {}},                              // Dust Sparse
+    {1.0f, 1.0f, {}},                              // Dust Dense
+    {1.0f, 1.0f, {}},                              // Crackle Fine
+    {1.0f, 1.0f, {}},                              // Crackle Coarse
+    {1.45f, 1.0f, {}},                             // Geiger
+    {1.0f, 1.0f, {}},                              // Popcorn
+    {15.5f, 16.0f, {0.0012f, 0.18f, 1.4f, 0.55f}}, // Sub Boom
+    {15.5f, 16.0f, {0.0016f, 0.26f, 2.2f, 0.62f}}, // Sub Drop
+    {16.0f, 3.2f, {0.0022f, 0.15f, 0.85f, 0.42f}}, // Floor Tom
+    {8.0f, 3.2f, {0.09f, 1.6f, 22.0f, 0.82f}},     // Gong Low
+    {1.9f, 1.0f, {}},                              // Cave Rumble
+    {1.7f, 1.0f, {}},                              // Bass Drone
+};
+
+constexpr float bankRatios[6] = {1.0f, 1.347f, 1.711f, 2.049f, 2.459f, 2.853f};
+constexpr float bankGains[6] = {1.0f, 0.92f, 0.83f, 0.74f, 0.62f, 0.48f};
+
+float clampTo (float v, float lo, float hi) noexcept
+{
+    return v > lo ? (v < hi ? v : hi) : lo;
+}
+
+float clip (float x) noexcept
+{
+    return clampTo (x, -1.0f, 1.0f);
+}
+
+float wrapPhase (float p) noexcept
+{
+    return p >= 1.0f ? p - std::floor (p) : p;
+}
+
+// tanh through one exponential: the library's tanhf costs several times as much, and the
+// rumble block runs it every sample.
+float tanhOfExp (float x) noexcept
+{
+    const float e = std::exp (2.0f * clampTo (x, -9.0f, 9.0f));
+    return (e - 1.0f) / (e + 1.0f);
+}
+
+int clampType (int type) noexcept
+{
+    return type < 0 ? 0 : (type >= numNoiseTypes ? numNoiseTypes - 1 : type);
+}
+
+// The building blocks of the recipes. The generator carries its coefficient cache, so a block
+// whose frequency is a constant of the recipe pays its exponential or tangent only when the
+// pitch or the sample rate changes.
+class Blocks
+{
+public:
+    Blocks (NoiseGenerator& generator, float sampleRate) noexcept
+        : g (generator), c (generator.coefficients), sr (sampleRate)
+    {
+        if (c.forPitch != g.pitch || c.forRate != sr)
+            invalidate();
+    }
+
+    float coef (NoiseCoefficients::OnePole& cache, float f) noexcept
+    {
+        if (cache.frequency != f)
+        {
+            cache.frequency = f;
+            const float hz = std::fmax (1.0f, f * g.pitch);
+            cache.c = clampTo (1.0f - std::exp (-twoPi * hz / sr), 1.0e-4f, 1.0f);
+        }
+        return cache.c;
+    }
+
+    static float lowpass (float& state, float x, float coefficient) noexcept
+    {
+        state += (x - state) * coefficient;
+        return state;
+    }
+
+    float lpa (float x) noexcept { return lowpass (g.lowpassA, x, clampTo (0.08f * g.pitch, 2.0e-4f, 0.9f)); }
+    float lpb (float x, float f) noexcept { return lowpass (g.lowpassB, x, coef (c.lowpassB, f)); }
+    float lpc (float x, float f) noexcept { return lowpass (g.lowpassC, x, coef (c.lowpassC, f)); }
+
+    // Band-pass output of a topology-preserving state-variable filter on state pair `pair`.
+    float bandPass (int pair, float x, float f, float q) noexcept
+    {
+        auto& band = c.bands[pair];
+        if (band.frequency != f || band.q != q)
+        {
+            band.frequency = f;
+            band.q = q;
+            setBand (band.g, band.k, band.h, f * g.pitch, q);
+        }
+        return runBand (pair, x, band.g, band.k, band.h);
+    }
+
+    float bp1 (float x, float f, float q) noexcept { return bandPass (0, x, f, q); }
+    float bp2 (float x, float f, float q) noexcept { return bandPass (1, x, f, q); }
+    float bp3 (float x, float f, float q) noexcept { return bandPass (2, x, f, q); }
+    float body (float x, float f, float q) noexcept { return bandPass (6, x, f, q); }
+
+    // Six inharmonic partials, detuned and tilted in opposite directions for the two sides.
+    float bank (float x, float f, float q) noexcept
+    {
+        auto& b = c.bank;
+        if (b.frequency != f || b.q != q)
+        {
+            b.frequency = f;
+            b.q = q;
+            b.count = 0;
+            for (int i = 0; i < 6; ++i)
+            {
+                const float fi = f * bankRatios[i] * (1.0f + 0.006f * g.side) * g.pitch;
+                if (!(fi < 0.45f * sr))
+                    break;
+                const float weight =
+                    std::fmax (0.15f, 1.0f + 0.85f * g.side * (2.0f * (float)i / 5.0f - 1.0f));
+                setBand (b.g[i], b.k[i], b.h[i], fi, q);
+                b.gain[i] = bankGains[i] * weight;
+                b.count = i + 1;
+            }
+        }
+
+        float sum = 0.0f;
+        for (int i = 0; i < b.count; ++i)
+            sum += runBand (i, x, b.g[i], b.k[i], b.h[i]) * b.gain[i];
+        return 0.58f * sum;
+    }
+
+    float rumble (float x) noexcept
+    {
+        g.rumble = g.rumble * (1.0f - c.rumble) + 0.025f * x;
+        return tanhOfExp (2.6f * g.rumble);
+    }
+
+    float impulse (float rate, float decay) noexcept
+    {
+        const float u = g.nextUniform();
+        if (rate / sr > u)
+        {
+            if (c.impulse.frequency != decay)
+            {
+                c.impulse.frequency = decay;
+                c.impulse.c = std::exp (-1.0f / std::fmax (1.0f, sr * decay));
+            }
+            g.impulse = 1.0f;
+            g.impulseFactor = c.impulse.c;
+            return 1.0f;
+        }
+        g.impulse *= g.impulseFactor;
+        return g.impulse;
+    }
+
+    float sampleHold (float rate) noexcept
+    {
+        const float u = g.nextUniform();
+        if (rate / sr > u)
+            g.held = g.nextUniform();
+
+        if (c.hold.frequency != rate)
+        {
+            c.hold.frequency = rate;
+            c.hold.c = clampTo (1.0f - std::exp (-twoPi * std::fmax (1.0f, 2.0f * rate) / sr), 1.0e-4f, 1.0f);
+        }
+        g.heldSmooth += (g.held - g.heldSmooth) * c.hold.c;
+        return g.heldSmooth;
+    }
+
+    NoiseGenerator& g;
+    NoiseCoefficients& c;
+    const float sr;
+
+private:
+    void invalidate() noexcept
+    {
+        const float pitch = g.pitch;
+        c = NoiseCoefficients{};
+        c.forPitch = pitch;
+        c.forRate = sr;
+        c.rumble = clampTo (1.0f - std::exp (-twoPi * 12.0f / sr), 1.0e-4f, 1.0f);
+    }
+
+    void setBand (float& bg, float& bk, float& bh, float hz, float q) const noexcept
+    {
+        const float fc = clampTo (hz, 10.0f, 0.45f * sr);
+        bg = std::tan (pi * fc / sr);
+        bk = 1.0f / std::fmax (q, 0.05f);
+        bh = 1.0f / ((bk + bg) * bg + 1.0f);
+    }
+
+    float runBand (int pair, float x, float bg, float, float bh) noexcept
+    {
+        float& s1 = g.filterState[2 * pair];
+        float& s2 = g.filterState[2 * pair + 1];
+        const float v = bh * (bg * (x - s2) + s1);
+        s1 = 2.0f * v - s1;
+        s2 = s2 + 2.0f * bg * v;
+        return v;
+    }
+};
+
+template <int T> float recipe (float a, Blocks& b) noexcept
+{
+    NoiseGenerator& g = b.g;
+    const float sr = b.sr;
+
+    if constexpr (T == 0) // White
+    {
+        return a;
+    }
+    else if constexpr (T == 1) // Pink
+    {
+        return 2.7f * b.lpa (a);
+    }
+    else if constexpr (T == 2) // Brown
+    {
+        return b.rumble (a);
+    }
+    else if constexpr (T == 3) // Blue
+    {
+        const float p = 2.7f * b.lpa (a);
+        const float out = clip (4.0f * (p - g.previousOutput));
+        g.previousOutput = p;
+        return out;
+    }
+    else if constexpr (T == 4) // Violet
+    {
+        const float out = 0.5f * (a - g.previousInput);
+        g.previousInput = a;
+        return out;
+    }
+    else if constexpr (T == 5) // Grey
+    {
+        const float l = b.lpb (a, 140.0f);
+        const float out = clip (1.75f * l + 0.25f * a + 0.4f * (a - g.previousInput));
+        g.previousInput = a;
+        return out;
+    }
+    else if constexpr (T == 15) // Brush Sweep
+    {
+        const float p = b.lpa (a);
+        const float s = b.sampleHold (0.6f);
+        return clip (2.0f * b.bp1 (2.7f * p, 1500.0f * s + 900.0f, 1.0f));
+    }
+    else if constexpr (T == 16) // Vinyl Crackle
+    {
+        const float i = b.impulse (55.0f, 0.004f);
+        return clip (3.0f * b.bp1 (i * a, 2500.0f, 1.2f) + 0.18f * b.lpb (a, 6000.0f));
+    }
+    else if constexpr (T == 17) // Tape Hiss
+    {
+        return 0.55f * b.lpb (a, 11000.0f);
+    }
+    else if constexpr (T == 18) // Room Tone
+    {
+        return clip (0.03f * a + 0.7f * b.lpb (b.rumble (a), 260.0f));
+    }
+    else if constexpr (T == 19) // Rain Close
+    {
+        const float i = b.impulse (1400.0f, 0.0022f);
+        return clip (1.6f * b.bp1 (i * a, 4000.0f, 0.9f) + 0.09f * a);
+    }
+    else if constexpr (T == 20) // Rain Far
+    {
+        const float i = b.impulse (1400.0f, 0.0022f);
+        return clip (5.0f * b.lpb (b.bp1 (i * a, 4000.0f, 0.9f), 1200.0f));
+    }
+    else if constexpr (T == 21) // Wind Low
+    {
+        const float r = b.rumble (a);
+        return clip (3.2f * b.bp1 (r, 500.0f * b.sampleHold (0.35f) + 200.0f, 2.4f));
+    }
+    else if constexpr (T == 22) // Static AM
+    {
+        g.clock = wrapPhase (g.clock + 420.0f / sr);
+        const float square = g.clock < 0.5f ? 1.0f : -1.0f;
+        const float burst = b.lpc (g.nextUniform() < 0.004f ? 1.0f : 0.0f, 900.0f);
+        return clip ((0.3f * square + 0.7f * a) * (3.4f * burst + 0.5f));
+    }
+    else if constexpr (T == 23) // Dust Sparse
+    {
+        return clip (3.0f * b.impulse (14.0f, 0.0008f) * a);
+    }
+    else if constexpr (T == 24) // Dust Dense
+    {
+        return clip (1.35f * b.impulse (620.0f, 0.0008f) * a);
+    }
+    else if constexpr (T == 25) // Crackle Fine
+    {
+        const float i = b.impulse (300.0f, 0.0012f);
+        return clip (2.0f * b.bp1 (i * a, 5200.0f, 1.4f));
+    }
+    else if constexpr (T == 26) // Crackle Coarse
+    {
+        const float i = b.impulse (45.0f, 0.006f);
+        return clip (3.2f * b.bp1 (i * a, 1300.0f, 1.8f));
+    }
+    else if constexpr (T == 27) // Geiger
+    {
+        if (g.burst > 0.0f)
+            g.burst -= 1.0f;
+        else if (0.6f / sr > g.nextUniform())
+            g.burst = 0.35f * sr;
+        return clip (b.impulse (g.burst > 0.0f ? 40.0f : 3.0f, 0.0015f) * (a < 0.0f ? -4.0f : 4.0f));
+    }
+    else if constexpr (T == 28) // Popcorn
+    {
+        const float i = b.impulse (18.0f, 0.012f);
+        return clip (3.4f * b.bp1 (i * a, 700.0f, 3.2f));
+    }
+    else if constexpr (T == 33) // Cave Rumble
+    {
+        const float r = b.rumble (a);
+        return clip (3.6f * b.bp1 (r, 46.0f * b.sampleHold (0.22f) + 30.0f, 3.4f));
+    }
+    else if constexpr (T == 34) // Bass Drone
+    {
+        g.phaseB = wrapPhase (g.phaseB + 1.5023f * 55.0f * g.pitch / sr);
+        g.phaseA = wrapPhase (g.phaseA + 55.0f * g.pitch / sr);
+        return clip (0.52f * (std::sin (twoPi * g.phaseA) + 0.34f * std::sin (twoPi * g.phaseB)) +
+                     0.14f * b.lpb (a, 320.0f));
+    }
+    else
+    {
+        // The percussive types: the input follows the hit envelope, d blends body and tail.
+        a *= g.hitLevel;
+        const float h = g.hitLevel;
+        const float d = g.tailMix * g.tailLevel + (1.0f - g.tailMix) * g.bodyLevel;
+        const float hha = h * h * a;
+
+        if constexpr (T == 6) // Hi-Hat Closed
+        {
+            return clip (0.3f * d * b.bank (a, 5200.0f, 13.0f) + 0.22f * hha);
+        }
+        else if constexpr (T == 7) // Hi-Hat Open
+        {
+            return clip (d * (0.42f * b.bank (a, 5200.0f, 3.2f) + 0.07f * a) + 0.16f * hha);
+        }
+        else if constexpr (T == 8) // Hi-Hat Pedal
+        {
+            const float l = b.lpb (a, 7200.0f);
+            const float o = b.lpc (hha, 3000.0f);
+            return clip (0.44f * d * b.bank (l, 3900.0f, 7.0f) + 0.5f * o);
+        }
+        else if constexpr (T == 9) // Snare Fizz
+        {
+            return clip (d * (1.15f * b.bp1 (a, 4600.0f, 0.75f) + 0.22f * a) +
+                         3.0f * g.bodyLevel * b.body (a, 260.0f, 3.2f) + 0.45f * hha);
+        }
+        else if constexpr (T == 10) // Snare Wire
+        {
+            g.clock += 2600.0f / sr;
+            if (g.clock >= 1.0f)
+            {
+                g.clock -= std::floor (g.clock);
+                g.held = 0.08f + 0.92f * g.nextUniform();
+            }
+            const float tone = b.lpc (g.held, 1900.0f);
+            const float wires = 0.6f * b.bp1 (a, 2100.0f, 1.6f) + 1.25f * b.bp2 (a, 6200.0f, 0.9f);
+            return clip (1.05f * d * tone * wires + 1.7f * g.bodyLevel * b.body (a, 165.0f, 1.8f));
+        }
+        else if constexpr (T == 11) // Cymbal Wash
+        {
+            return clip (d * (1.15f * b.bank (a, 4100.0f, 3.4f) + 0.3f * b.lpb (a, 9000.0f)));
+        }
+        else if constexpr (T == 12) // Ride Bell
+        {
+            const float l = b.lpb (a, 4200.0f);
+            const float v = b.bp1 (l, 1180.0f, 150.0f) + 0.8f * b.bp2 (l, 2360.0f, 150.0f) +
+                            0.6f * b.bp3 (l, 3300.0f, 150.0f);
+            return clip (0.055f * d * v + 0.24f * hha);
+        }
+        else if constexpr (T == 13) // Shaker
+        {
+            const float i = b.impulse (2400.0f, 0.0016f);
+            return clip (1.1f * d * b.bp1 (i * a, 6200.0f, 1.6f));
+        }
+        else if constexpr (T == 14) // Tambourine
+        {
+            const float i = b.impulse (5200.0f * h + 400.0f, 0.0022f);
+            return clip (0.85f * d * b.bank (i * a, 8200.0f, 20.0f) +
+                         1.6f * g.bodyLevel * b.body (h * a, 340.0f, 2.2f));
+        }
+        else if constexpr (T == 29 || T == 30) // Sub Boom, Sub Drop
+        {
+            const float body3 = g.bodyLevel * g.bodyLevel * g.bodyLevel;
+            const float hz = T == 29 ? 24.0f * body3 + 48.0f : 170.0f * body3 + 38.0f;
+            g.phaseA = wrapPhase (g.phaseA + hz * g.pitch / sr);
+            return clip (0.9f * d * std::sin (twoPi * g.phaseA) + 0.4f * h * a);
+        }
+        else if constexpr (T == 31) // Floor Tom
+        {
+            return clip (d * (1.6f * b.bp1 (a, 90.0f, 7.0f) + 0.45f * b.body (a, 320.0f, 3.0f)) +
+                         0.38f * hha);
+        }
+        else if constexpr (T == 32) // Gong Low
+        {
+            return clip (0.95f * d * b.bank (b.lpb (a, 800.0f), 110.0f, 18.0f));
+        }
+        else
+        {
+            static_assert (T >= 0 && T < numNoiseTypes, "no such noise type");
+            return 0.0f;
+        }
+    }
+}
+
+template <int T> float kernel (float white, NoiseGenerator& generator, float sampleRate) noexcept
+{
+    // NaN and rates below 1 count as 1.
+    const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
+    Blocks blocks (generator, sr);
+    const float out = recipe<T> (white, blocks) * noiseTypeInfo[T].gain;
+    const float limit = noiseTypeInfo[T].limit;
+    return clampTo (out, -limit, limit);
+}
+
+template <int... Types>
+constexpr std::array<NoiseKernel, sizeof...(Types)>
+makeKernels (std::integer_sequence<int, Types...>) noexcept
+{
+    return {&kernel<Types>...};
+}
+
+constexpr auto kernels = makeKernels (std::make_integer_sequence<int, numNoiseTypes>());
+} // namespace
+
+int noiseTypeFromValue (float value) noexcept
+{
+    const float v = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
+    const int t = (int)(35.0f * v);
+    return t < numNoiseTypes - 1 ? t : numNoiseTypes - 1;
+}
+
+float noisePitchFromValue (float value) noexcept
+{
+    const float m = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
+    return clampTo (std::exp2 ((2.0f * m - 1.0f) * 64.0f / 12.0f), 0.002f, 512.0f);
+}
+
+NoiseShape noiseShape (int type) noexcept
+{
+    return noiseTypeInfo[clampType (type)].shape;
+}
+
+NoiseKernel noiseKernel (int type) noexcept
+{
+    return kernels[(size_t)clampType (type)];
+}
+
+float generateNoise (int type, float white, NoiseGenerator& generator, float sampleRate) noexcept
+{
+    return noiseKernel (type) (white, generator, sampleRate);
+}
+
+std::uint32_t noiseChannelSeed (int layer, int channel, std::uint32_t noteOnCounter, int note) noexcept
+{
+    const auto k = (std::uint32_t)layer;
+    const auto l = (std::uint32_t)channel;
+    const auto n = (std::uint32_t)note;
+    return ((k * 0x85655C6Au - l * 0x3D4D51CBu) ^ (noteOnCounter * 0x9E3779B1u) ^ (n * 0x85EBCA6Bu) ^
+            0x9E3779B9u) |
+           1u;
+}
+
+void NoiseGenerator::reset (std::uint32_t newSeed, int channel) noexcept
+{
+    *this = NoiseGenerator{};
+    seed = newSeed;
+    side = channel == 0 ? -1.0f : 1.0f;
+}
+
+void NoiseGenerator::startHit (const NoiseShape& shape, float sampleRate) noexcept
+{
+    if (!shape.isPercussive())
+        return;
+
+    const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
+    auto factor = [sr] (float decay) noexcept { return std::exp (-1.0f / std::fmax (1.0f, decay * sr)); };
+
+    hitLevel = bodyLevel = tailLevel = 1.0f;
+    hitFactor = factor (shape.hitDecay);
+    bodyFactor = factor (shape.bodyDecay);
+    tailFactor = factor (shape.tailDecay);
+    tailMix = shape.tailMix;
+    phaseA = 0.0f;
+}
+
+void NoiseLayer::reset (std::uint32_t seedLeft, std::uint32_t seedRight) noexcept
+{
+    generators[0].reset (seedLeft, 0);
+    generators[1].reset (seedRight, 1);
+}
+
+void NoiseLayer::setType (int newType) noexcept
+{
+    type = clampType (newType);
+    shape = noiseTypeInfo[type].shape;
+    kernel = kernels[(size_t)type];
+}
+
+void NoiseLayer::setPitchValue (float value) noexcept
+{
+    const float pitch = noisePitchFromValue (value);
+    generators[0].pitch = pitch;
+    generators[1].pitch = pitch;
+}
+
+void NoiseLayer::startHit (float sampleRate) noexcept
+{
+    generators[0].startHit (shape, sampleRate);
+    generators[1].startHit (shape, sampleRate);
+}
+} // namespace vantorel
