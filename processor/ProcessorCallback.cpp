@@ -1,5 +1,6 @@
 #include "processor/VantorelProcessor.h"
 
+#include "engine/effects/OutputMeters.h"
 #include "processor/DiagnosticLog.h"
 
 // The audio callback. Each block runs the engine in a fixed order; a block longer than the
@@ -131,8 +132,6 @@ void VantorelProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::Mi
     main.clear();
     for (int slot = vantorel::laneBusAInput; slot <= vantorel::laneDirectOutput; ++slot)
         clearIfNeeded (laneBuffers[slot]);
-    for (auto& source : auxiliarySources)
-        clearIfNeeded (source);
 
     updateSourceMix();
 
@@ -146,28 +145,28 @@ void VantorelProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::Mi
 
     const bool silent = voiceOutputIsSilent (main, n);
 
-    if (silent && effectsSilent)
+    if (silenceTracker.shouldSkip (silent))
     {
         main.clear();
+        effectRack.clearForSleep();
         clearIfNeeded (laneBuffers[vantorel::laneBusAReturn]);
         clearIfNeeded (laneBuffers[vantorel::laneBusBReturn]);
-        busMeters[0].exchange (0.0f);
-        busMeters[1].exchange (0.0f);
     }
     else
     {
-        effectsSilent = false;
         runSeriesSlots (main, n);
-        clearIfNeeded (busALane);
-        clearIfNeeded (busBLane);
 
-        if (vantorel::paramOr (globals.fxBusOn, 1.0f) <= 0.5f)
-        {
-            busMeters[0].exchange (0.0f);
-            busMeters[1].exchange (0.0f);
-        }
+        FxSlotConfig rackConfig;
+        readRackSlotConfig (rackConfig);
+        const vantorel::RackBlock rackBlock { &plan, &laneBuffers[vantorel::laneBusAInput],
+                                              &laneBuffers[vantorel::laneBusBInput], tempo.load (std::memory_order_relaxed),
+                                              vantorel::oversamplingFactorFromValue (
+                                                  vantorel::paramOr (globals.oversampling, 0.0f)) };
+        effectRack.processFxBus (main, n, rackConfig, rackBlock);
 
         addInto (main, laneBuffers[vantorel::laneMasterFilterInput], n);
+        masterFilter.processMasterFilter (main, n);
+        silenceTracker.trackSilence (silent, main, n, effectRack.silenceSignals());
     }
 
     // The master filter reaches the output only through a route from "mflt" to "out".
@@ -178,6 +177,12 @@ void VantorelProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::Mi
 
     applyMasterLevel (main, n);
 
+    masterChain.processEq (main, n);
+    masterChain.processTransientShaper (main, n);
+    masterChain.processCompressor (main);
+    masterChain.processStereoOutput (main, n);
+    masterChain.processLimiter (main, n);
+
     publishMeters (main, n);
 
     clickAudit.auditClicks (
@@ -186,7 +191,10 @@ void VantorelProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::Mi
     monitor.updateCallbackStatistics (n, currentSampleRate, synthesiser.getNumActiveVoices());
 
     copyMainReturn (main, n);
-    copyAuxiliaryOutputs (buffer, n);
+
+    const juce::AudioBuffer<float>* const auxiliary[3] { &effectRack.dryOut(), &effectRack.laneAOut(),
+                                                        &effectRack.laneBOut() };
+    vantorel::copyExtraOutputBuses (*this, buffer, n, auxiliary);
 }
 
 int VantorelProcessor::captureExternalInput (juce::AudioBuffer<float>& main, int numSamples)
@@ -395,31 +403,6 @@ void VantorelProcessor::copyMainReturn (const juce::AudioBuffer<float>& main, in
 
     for (int c = 0; c < mainReturn.getNumChannels(); ++c)
         mainReturn.copyFrom (c, 0, main, juce::jmin (c, main.getNumChannels() - 1), 0, n);
-}
-
-void VantorelProcessor::copyAuxiliaryOutputs (juce::AudioBuffer<float>& hostBuffer, int numSamples) noexcept
-{
-    int firstChannel = 0;
-    for (int bus = 0; bus < getBusCount (false); ++bus)
-    {
-        auto* output = getBus (false, bus);
-        const int channels = output != nullptr && output->isEnabled() ? output->getNumberOfChannels() : 0;
-
-        if (bus >= 1 && bus <= 3 && channels > 0)
-        {
-            const auto& source = auxiliarySources[bus - 1];
-            const int n = juce::jmin (numSamples, source.getNumSamples(), hostBuffer.getNumSamples());
-            for (int c = 0; c < channels && firstChannel + c < hostBuffer.getNumChannels(); ++c)
-            {
-                if (source.hasBeenCleared() || source.getNumChannels() == 0)
-                    hostBuffer.clear (firstChannel + c, 0, n);
-                else
-                    hostBuffer.copyFrom (firstChannel + c, 0, source, juce::jmin (c, source.getNumChannels() - 1), 0, n);
-            }
-        }
-
-        firstChannel += channels;
-    }
 }
 
 vantorel::ClickAuditPatch VantorelProcessor::clickAuditPatch() const noexcept

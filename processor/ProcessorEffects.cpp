@@ -77,4 +77,5 @@ void VantorelProcessor::resetEffectState (int slot, int type) noexcept
     if (slot < 0 || slot >= vantorel::numFxSlots)
         return;
     blockEffects[slot].reset (type);
+    effectRack.resetSlot (slot, type);
 }

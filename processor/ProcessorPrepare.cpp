@@ -48,10 +48,6 @@ void VantorelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     auto* mainBus = getBus (false, 0);
     const int mainChannels = juce::jmax (1, mainBus != nullptr ? mainBus->getNumberOfChannels() : 1);
 
-    for (auto* lane : { &busALane, &busBLane, &thirdLane })
-        sizeAndClear (*lane, mainChannels, samplesPerBlock);
-    for (auto& source : auxiliarySources)
-        sizeAndClear (source, 2, samplesPerBlock);
     for (auto& lane : laneBuffers)
         sizeAndClear (lane, 2, samplesPerBlock);
     sizeAndClear (externalCapture, mainChannels, samplesPerBlock);
@@ -80,6 +76,7 @@ void VantorelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         builtConvolutionSize[slot] = builtConvolutionTone[slot] = -1.0f;
 
     // Run each reverb silently for 0.1 s so its internal smoothing is at rest before the first block.
+    juce::AudioBuffer<float> warmUpLane (mainChannels, samplesPerBlock);
     const int warmUpBlocks = juce::jmax (1, (int) std::ceil (0.1 * sampleRate / juce::jmax (1, samplesPerBlock)));
     for (auto& reverb : slotReverbs)
     {
@@ -92,21 +89,24 @@ void VantorelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         warmUp.freezeMode = 0.0f;
         reverb.setParameters (warmUp);
 
-        for (int b = 0; b < warmUpBlocks && busALane.getNumSamples() > 0; ++b)
+        for (int b = 0; b < warmUpBlocks && warmUpLane.getNumSamples() > 0; ++b)
         {
-            busALane.clear();
-            if (busALane.getNumChannels() >= 2)
-                reverb.processStereo (busALane.getWritePointer (0), busALane.getWritePointer (1),
-                                      busALane.getNumSamples());
+            warmUpLane.clear();
+            if (warmUpLane.getNumChannels() >= 2)
+                reverb.processStereo (warmUpLane.getWritePointer (0), warmUpLane.getWritePointer (1),
+                                      warmUpLane.getNumSamples());
             else
-                reverb.processMono (busALane.getWritePointer (0), busALane.getNumSamples());
+                reverb.processMono (warmUpLane.getWritePointer (0), warmUpLane.getNumSamples());
         }
         reverb.reset();
     }
-    busALane.clear();
+    warmUpLane.clear();
 
-    silentSampleCount = 0;
-    effectsSilent = false;
+    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    effectRack.prepare (rate, samplesPerBlock);
+    masterFilter.prepare (rate);
+    masterChain.prepare (rate, samplesPerBlock);
+    silenceTracker.prepare (rate);
     editorSnapshotCountdown = 0;
 
     const int rampSteps = (int) std::floor (0.02 * juce::jmax (0.0, sampleRate));

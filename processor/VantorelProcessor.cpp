@@ -60,6 +60,19 @@ VantorelProcessor::VantorelProcessor()
     resetModulationCells();
     reserveAudioThreadStorage();
 
+    vantorel::RackResources resources;
+    resources.lines = fxDelayLines;
+    resources.blockEffects = blockEffects;
+    resources.reverbs = slotReverbs;
+    for (int slot = 0; slot < vantorel::numFxSlots; ++slot)
+        resources.convolutions[slot] = convolutions[slot].get();
+    resources.requestConvolution = [] (void* context, int slot, float size, float damp) noexcept
+    { static_cast<VantorelProcessor*> (context)->requestConvolutionResponse (slot, size, damp); };
+    resources.requestContext = this;
+    effectRack.bind (&globals, &rack, modMatrix.modulationOffsets(), &modRouter.getModulationBuffers(), resources);
+    masterFilter.bind (&globals, modMatrix.modulationOffsets(), &modRouter.getModulationBuffers());
+    masterChain.bind (&globals, modMatrix.modulationOffsets(), &externalInputLevel);
+
     engine.routePlans = routePlans.getPlans();
     engine.activeRoutePlan = routePlans.getLatchedIndex();
 
@@ -161,11 +174,6 @@ float VantorelProcessor::getSourceMeter (int source) const noexcept
 {
     return source >= 0 && source < vantorel::numSignalSources ? sourceMeters[source].load (std::memory_order_relaxed)
                                                                : 0.0f;
-}
-
-float VantorelProcessor::getBusMeter (int bus) const noexcept
-{
-    return bus >= 0 && bus < 2 ? busMeters[bus].load (std::memory_order_relaxed) : 0.0f;
 }
 
 float VantorelProcessor::getFxParam (int slot, int type, int index) const noexcept

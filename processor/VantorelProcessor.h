@@ -1,7 +1,12 @@
 #pragma once
 
 #include "engine/effects/BlockEffects.h"
+#include "engine/effects/EffectRack.h"
+#include "engine/effects/FxSlotConfig.h"
 #include "engine/effects/FxSlotDelayLines.h"
+#include "engine/effects/MasterChain.h"
+#include "engine/effects/MasterFilter.h"
+#include "engine/effects/SilenceTracker.h"
 #include "engine/modulation/CurveShapeStore.h"
 #include "engine/modulation/Graph.h"
 #include "engine/modulation/ModulationMatrix.h"
@@ -131,7 +136,8 @@ public:
     float getOutputLevel() const noexcept { return outputLevel.load (std::memory_order_relaxed); }
     float getExternalInputLevel() const noexcept { return externalInputLevel.load (std::memory_order_relaxed); }
     float getSourceMeter (int source) const noexcept;
-    float getBusMeter (int bus) const noexcept;
+    float getBusMeter (int bus) const noexcept { return bus >= 0 && bus < 2 ? effectRack.busMeter (bus) : 0.0f; }
+    bool isEffectsSectionAsleep() const noexcept { return silenceTracker.isAsleep(); }
     double getPreviousTempo() const noexcept { return previousTempo.load (std::memory_order_relaxed); }
     float takeDisplayValue (int destination) noexcept { return modMatrix.takeDisplayValue (destination); }
 
@@ -179,16 +185,10 @@ private:
     void applyMasterLevel (juce::AudioBuffer<float>& main, int numSamples);
     void publishMeters (const juce::AudioBuffer<float>& main, int numSamples) noexcept;
     void copyMainReturn (const juce::AudioBuffer<float>& main, int numSamples) noexcept;
-    void copyAuxiliaryOutputs (juce::AudioBuffer<float>& hostBuffer, int numSamples) noexcept;
     vantorel::ClickAuditPatch clickAuditPatch() const noexcept;
 
     // Effect slots.
-    struct FxSlotConfig
-    {
-        int type[vantorel::numFxSlots] {};
-        int lane[vantorel::numFxSlots] {};
-        std::uint8_t perNote[vantorel::numFxSlots] {};
-    };
+    using FxSlotConfig = vantorel::FxSlotConfig;
     void readFxSlotConfig (FxSlotConfig& config) const noexcept;
     void readRackSlotConfig (FxSlotConfig& config) const noexcept;
     void trackSlotTypes (const FxSlotConfig& rackConfig) noexcept;
@@ -208,8 +208,6 @@ private:
     // Signal path.
     juce::AudioBuffer<float> externalCapture;
     juce::AudioBuffer<float> laneBuffers[vantorel::numLaneBuffers];
-    juce::AudioBuffer<float> busALane, busBLane, thirdLane;
-    juce::AudioBuffer<float> auxiliarySources[3]; // dry, bus A, bus B
     juce::AudioBuffer<float> convolutionScratch;
     juce::MidiMessageCollector editorMidi;
     juce::MidiBuffer pipelineMidi, synthMidi, chunkMidi;
@@ -217,12 +215,9 @@ private:
     std::atomic<float> outputLevel { 0.0f };
     std::atomic<float> externalInputLevel { 0.0f };
     std::atomic<float> sourceMeters[vantorel::numSignalSources] {};
-    std::atomic<float> busMeters[2] {};
     juce::SmoothedValue<float> voiceGainSmoother { 1.0f };
     juce::SmoothedValue<float> masterLevelSmoother { 0.0f };
     juce::AudioProcessLoadMeasurer loadMeasurer;
-    int silentSampleCount = 0;
-    bool effectsSilent = false;
     std::atomic<bool> editorOpen { false };
     int editorSnapshotCountdown = 0;
     float sourceMixGains[20] {};
@@ -259,6 +254,10 @@ private:
     vantorel::FxSlotDelayLines fxDelayLines[vantorel::numFxSlots];
     vantorel::BlockEffectSlot blockEffects[vantorel::numFxSlots];
     int lastRackType[vantorel::numFxSlots] {};
+    vantorel::EffectRack effectRack;
+    vantorel::MasterFilter masterFilter;
+    vantorel::MasterChain masterChain;
+    vantorel::SilenceTracker silenceTracker;
     juce::Reverb slotReverbs[vantorel::numFxSlots];
     std::unique_ptr<juce::dsp::ConvolutionMessageQueue> convolutionQueue;
     std::unique_ptr<juce::dsp::Convolution> convolutions[vantorel::numFxSlots];

@@ -11,6 +11,8 @@ struct SerialSlots : public ::testing::Test
 
     void SetUp() override
     {
+        set ("dc-block", 0.0f);
+        set ("dyn-on", 0.0f);
         auto layout = processor->getBusesLayout();
         layout.getChannelSet (true, 0) = juce::AudioChannelSet::stereo();
         ASSERT_TRUE (processor->setBusesLayout (layout));
@@ -52,6 +54,7 @@ struct SerialSlots : public ::testing::Test
 
 TEST_F (SerialSlots, ABlockEffectOnTheSerialLaneShapesTheOutput)
 {
+    set ("fx-bus-on", 0.0f);
     const auto clean = render();
 
     set ("fx-slot2", choice (vantorel::fxDrive, 26));
@@ -60,13 +63,16 @@ TEST_F (SerialSlots, ABlockEffectOnTheSerialLaneShapesTheOutput)
     set ("fx-slot2-drive", 1.0f);
     EXPECT_GT (difference (render(), clean), 0.01f);
 
-    // The same slot on bus A is the bus stage's, not the serial lane's.
+    // The same slot on bus A belongs to the bus stage: with the buses off it is not heard.
     set ("fx-slot2-lane", choice (1, 3));
     EXPECT_LT (difference (render(), clean), 1.0e-5f);
+    set ("fx-bus-on", 1.0f);
+    EXPECT_GT (difference (render(), clean), 0.01f);
 }
 
 TEST_F (SerialSlots, PerNoteAndRackTypesNeverRunOnTheSerialLane)
 {
+    set ("fx-bus-on", 0.0f);
     const auto clean = render();
 
     // DRIVE with its per-note switch on runs inside the voices; CHORUS is run by the rack.

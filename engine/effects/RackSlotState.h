@@ -1,0 +1,83 @@
+#pragma once
+
+#include "engine/effects/FxCatalogue.h"
+#include "engine/voice/ModelFilter.h"
+
+#include <cstdint>
+
+// The running state of the per-sample rack effects of one slot. The delay memories live in
+// the slot's FxSlotDelayLines; everything here is plain values the audio thread resets.
+
+namespace vantorel
+{
+struct AllpassSection
+{
+    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+
+    float process (float a, float x) noexcept
+    {
+        const float y = a * (x + y2) - x2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+struct RackSlotState
+{
+    float previousMix = -1.0f; // the last block's final wet amount, negative before the first
+
+    // CHORUS, FLANGER, PHASER
+    float chorusPhase = 0.0f, flangerPhase = 0.0f, phaserPhase = 0.0f;
+    float chorusLowPass[2] {};
+    float phaserStage[2][8] {};
+    float phaserFeedback[2] {};
+
+    // EXCITER
+    float exciterLow[2] {}, exciterFocus[2] {}, exciterEnvelope[2] {}, exciterDc[2] {}, exciterPrevious[2] {};
+
+    // CRUSH
+    int crushCounter = 0;
+    bool crushReloaded = false;
+    float crushHeld[2] {}, crushLowPass[2] {};
+
+    // RUIN
+    float ruinDc[2] {}, ruinPrevious[2] {}, ruinLowPass[2] {};
+
+    // RING
+    float ringPhase = 0.0f;
+    float ringFeedback[2] {};
+
+    // RESON
+    float resonLow[2][3] {}, resonBand[2][3] {};
+
+    // SHIFT
+    float shiftCos = 1.0f, shiftSin = 0.0f;
+    float spreadCos = 1.0f, spreadSin = 0.0f; // per block
+    AllpassSection shiftX[2][4], shiftY[2][4];
+    float shiftPreviousInput[2] {}, shiftFeedback[2] {};
+
+    // DELAY
+    float wowPhase = 0.0f, flutterPhase = 0.0f;
+    std::uint32_t noiseState = 0;
+    float delayLowCutA[2] {}, delayLowCutB[2] {}, delayDamp[2] {}, delayHiCut1[2] {}, delayHiCut2[2] {},
+        delayDiffuse[2] {};
+
+    // FILTER
+    ModelFilter filter;
+    int filterModel = -1;
+    float filterDry[2][64] {};
+    int filterDryWrite = 0;
+
+    // Lane blocks (REVERB, CONV)
+    bool asleep = false;
+    std::int32_t silentSamples = 0;
+    float requestedSize = -1.0f, requestedDamp = -1.0f;
+
+    // Returns the part of `type` to its initial values (the delay memories are cleared by the
+    // owner of the lines).
+    void reset (int type) noexcept;
+};
+} // namespace vantorel
