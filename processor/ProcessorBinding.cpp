@@ -498,8 +498,9 @@ void VantorelProcessor::resetModulationCells()
 
 void VantorelProcessor::reserveAudioThreadStorage()
 {
-    pipelineMidi.ensureSize (midiStorageBytes);
-    synthMidi.ensureSize (midiStorageBytes);
+    // The pipeline can add arpeggio, sequencer and chord notes to what the host sent.
+    pipelineMidi.ensureSize (65536);
+    synthMidi.ensureSize (65536);
     chunkMidi.ensureSize (midiStorageBytes);
 }
 

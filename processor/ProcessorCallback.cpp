@@ -101,33 +101,17 @@ void VantorelProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::Mi
 
     const int capturedChannels = captureExternalInput (main, n);
 
-    // Note engine, part one.
+    // Note engine: tempo, voice mode, the pattern hand-off, MIDI input, pattern, arpeggiator.
     updateTempo();
-    const bool running = false; // no pattern plays until the sequencer exists
-
-    const bool arpOn = vantorel::paramOr (globals.arpOn, 0.0f) > 0.5f;
-    const bool latch = vantorel::paramOr (globals.arpLatch, 0.0f) > 0.5f;
-    previousArpLatch = latch;
-
-    pipelineMidi.clear();
-    readMidiInput (midi, pipelineMidi);
-
-    if (running != previousPatternRunning)
-    {
-        synthesiser.allNotesOff (0, true);
-        previousPatternRunning = running;
-    }
-
-    if (arpOn != previousArpOn)
-    {
-        synthesiser.allNotesOff (0, true);
-        previousArpOn = arpOn;
-    }
+    const auto voiceMode = notePipeline.readVoiceMode (synthesiser.getNumVoices());
+    synthesiser.updateVoiceMode (voiceMode.mono, voiceMode.legato, voiceMode.voiceCap, voiceMode.priority);
+    notePipeline.takePendingPattern (sequenceStore);
+    notePipeline.runNoteSteps (midi, pipelineMidi, n);
 
     computeModulation (n);
 
     synthMidi.clear();
-    applyChordsAndScale (pipelineMidi, synthMidi);
+    notePipeline.applyChordsAndScale (pipelineMidi, synthMidi);
 
     main.clear();
     for (int slot = vantorel::laneBusAInput; slot <= vantorel::laneDirectOutput; ++slot)
@@ -137,7 +121,7 @@ void VantorelProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::Mi
 
     synthesiser.renderNextBlock (main, synthMidi, 0, n);
 
-    publishEditorValues (n);
+    editorSnapshot.publish (n, isEditorOpen(), currentSampleRate);
     applyVoiceGain (main, n);
 
     for (int c = 0; c < juce::jmin (capturedChannels, main.getNumChannels()); ++c)
@@ -229,27 +213,8 @@ int VantorelProcessor::captureExternalInput (juce::AudioBuffer<float>& main, int
 
 void VantorelProcessor::updateTempo()
 {
-    double bpm = tempo.load (std::memory_order_relaxed);
-
-    if (vantorel::paramOr (globals.synthTempoOn, 0.0f) > 0.5f)
-        bpm = 20.0 + vantorel::paramOr (globals.synthTempo, 0.357f) * 280.0;
-    else if (auto* head = getPlayHead())
-        if (auto position = head->getPosition())
-            if (auto hostBpm = position->getBpm(); hostBpm.hasValue() && *hostBpm > 0.0)
-                bpm = *hostBpm;
-
-    tempo.store (bpm, std::memory_order_relaxed);
-}
-
-void VantorelProcessor::readMidiInput (juce::MidiBuffer& hostMidi, juce::MidiBuffer& pipeline)
-{
-    // Until the note pipeline exists, host MIDI goes straight through.
-    pipeline.addEvents (hostMidi, 0, -1, 0);
-}
-
-void VantorelProcessor::applyChordsAndScale (const juce::MidiBuffer& pipeline, juce::MidiBuffer& synth)
-{
-    synth.addEvents (pipeline, 0, -1, 0);
+    notePipeline.updateTempo (getPlayHead(), wrapperType == wrapperType_Standalone);
+    tempo.store (notePipeline.getBpm(), std::memory_order_relaxed);
 }
 
 void VantorelProcessor::updateSourceMix() noexcept
@@ -288,23 +253,6 @@ void VantorelProcessor::updateSourceMix() noexcept
         sourceMixGains[2 * numSignalSources + j] = left * gain;
         sourceMixGains[2 * numSignalSources + 3 + j] = right * gain;
     }
-}
-
-void VantorelProcessor::publishEditorValues (int numSamples)
-{
-    if (! isEditorOpen())
-    {
-        editorSnapshotCountdown = 0;
-        return;
-    }
-
-    // The newest voice's modulation joins the display once the voices report it.
-    for (int d = 0; d < numModDestinations; ++d)
-        modMatrix.offerDisplayPeak (d, modulationOffset (d));
-
-    editorSnapshotCountdown -= numSamples;
-    if (editorSnapshotCountdown <= 0)
-        editorSnapshotCountdown = juce::jmax (1, (int) (currentSampleRate / 30.0));
 }
 
 void VantorelProcessor::applyVoiceGain (juce::AudioBuffer<float>& main, int numSamples)
@@ -348,10 +296,14 @@ void VantorelProcessor::computeModulation (int numSamples) noexcept
         switches[s] = config.perNote[s] != 0;
     }
 
-    // The global sources join the block once they exist; until then every source holds 0.
-    const std::array<bool, vantorel::numGlobalLfos> perVoiceLfos {};
+    vantorel::ModulationSourceInputs inputs;
+    notePipeline.fillSourceInputs (inputs);
+    inputs.externalLevel = externalInputLevel.load (std::memory_order_relaxed);
+
+    const auto perVoiceLfos = modSources.prepareLfos (inputs);
     modRouter.compileModRoutes (vantorel::perNoteSlotMask (types, switches), perVoiceLfos);
-    const vantorel::ModSourceBlock sources;
+    const auto& sources = modSources.computeSources (pipelineMidi, numSamples, inputs,
+                                                     vantorel::GlobalModulationSources::usedSources (modRouter));
     modRouter.computeModulation (sources, numSamples);
 }
 

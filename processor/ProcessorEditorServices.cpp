@@ -196,8 +196,10 @@ void VantorelProcessor::handleAsyncUpdate()
     if (convolutionRequested.exchange (false))
         rebuildConvolutionResponses();
 
-    const int slot = pendingLearnSlot.exchange (-1);
-    const int controller = pendingLearnController.exchange (-1);
+    int slot = pendingLearnSlot.exchange (-1);
+    int controller = pendingLearnController.exchange (-1);
+    if (slot < 0)
+        std::tie (slot, controller) = notePipeline.takePendingLearn();
     if (slot < 0 || slot > 3 || controller < 0)
         return;
 

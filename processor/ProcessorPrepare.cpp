@@ -41,6 +41,8 @@ void VantorelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     synthesiser.setCurrentPlaybackSampleRate (sampleRate > 0.0 ? sampleRate : 44100.0);
 
     editorMidi.reset (sampleRate > 0.0 ? sampleRate : 44100.0);
+    notePipeline.prepare (sampleRate > 0.0 ? sampleRate : 44100.0, samplesPerBlock);
+    modSources.prepare (sampleRate > 0.0 ? sampleRate : 44100.0, samplesPerBlock);
 
     const int modulationLength = juce::jmax (1, samplesPerBlock);
     modRouter.prepare (samplesPerBlock);

@@ -4,6 +4,8 @@
 #include "processor/DiagnosticLog.h"
 #include "processor/ParameterLayout.h"
 #include "processor/SettingsStore.h"
+#include "engine/voice/VantorelSound.h"
+#include "engine/voice/VantorelVoice.h"
 #include "ui/editor/VantorelEditor.h"
 
 juce::AudioProcessor::BusesProperties VantorelProcessor::makeBusesProperties()
@@ -75,6 +77,23 @@ VantorelProcessor::VantorelProcessor()
 
     engine.routePlans = routePlans.getPlans();
     engine.activeRoutePlan = routePlans.getLatchedIndex();
+    engine.valueCache = &valueCache;
+    engine.largeVoicePool = voicePools.largeMemory();
+    engine.largeVoicePoolFlags = voicePools.largeFlags();
+    engine.smallVoicePool = voicePools.smallMemory();
+    engine.smallVoicePoolFlags = voicePools.smallFlags();
+
+    voiceInputs.modulation = &modRouter.getVoiceInputs();
+    voiceInputs.voiceLfos = modSources.getVoiceLfoSettings();
+
+    notePipeline.onAllNotesOff = [this] { synthesiser.allNotesOff (0, true); };
+    notePipeline.onLearnRequested = [this] { triggerAsyncUpdate(); };
+    notePipeline.setModulationOffsets (modMatrix.modulationOffsets());
+    notePipeline.setVelocityCurveParameter (engine.velocityCurve);
+
+    synthesiser.addSound (new vantorel::VantorelSound());
+    for (int v = 0; v < numVoices; ++v)
+        synthesiser.addVoice (new vantorel::VantorelVoice (&engine, &voiceInputs));
 
     synthesiser.setVoiceCap (juce::jmin (numVoices, 128));
 

@@ -12,7 +12,14 @@
 #include "engine/modulation/ModulationMatrix.h"
 #include "engine/modulation/ModulationRouter.h"
 #include "engine/modulation/RoutePlan.h"
+#include "engine/modulation/EditorSnapshot.h"
+#include "engine/modulation/GlobalModulationSources.h"
+#include "engine/modulation/NotePipeline.h"
 #include "engine/voice/EngineState.h"
+#include "engine/voice/ParameterValueCache.h"
+#include "engine/voice/VoiceEngineInputs.h"
+#include "engine/voice/VoiceMemoryPools.h"
+#include "state/SequenceStore.h"
 #include "engine/voice/VantorelSynthesiser.h"
 #include "engine/wavetables/WavetableBank.h"
 #include "processor/CallbackMonitor.h"
@@ -73,6 +80,13 @@ public:
     void postNoteOff (int note);
     void postPitchBend (float value);
     void postModWheel (float value);
+    // A note auditioned from the editor, played for lengthMs by the note pipeline.
+    int queueEditorNote (int note, float velocity, int lengthMs) noexcept
+    {
+        return notePipeline.queueEditorNote (note, velocity, lengthMs);
+    }
+    vantorel::SequenceStore& getSequenceStore() noexcept { return sequenceStore; }
+    const vantorel::NotePipeline& getNotePipeline() const noexcept { return notePipeline; }
 
     // Macro names and polarity.
     void setMacroName (int index, const juce::String& name);
@@ -174,12 +188,9 @@ private:
     void processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     int captureExternalInput (juce::AudioBuffer<float>& main, int numSamples);
     void updateTempo();
-    void readMidiInput (juce::MidiBuffer& hostMidi, juce::MidiBuffer& pipeline);
-    void applyChordsAndScale (const juce::MidiBuffer& pipeline, juce::MidiBuffer& synth);
     void updateSourceMix() noexcept;
     void computeModulation (int numSamples) noexcept;
     float modulationOffset (int destination) const noexcept { return modMatrix.modulationOffset (destination); }
-    void publishEditorValues (int numSamples);
     void applyVoiceGain (juce::AudioBuffer<float>& main, int numSamples);
     bool voiceOutputIsSilent (const juce::AudioBuffer<float>& main, int numSamples) const noexcept;
     void applyMasterLevel (juce::AudioBuffer<float>& main, int numSamples);
@@ -242,13 +253,22 @@ private:
     float builtConvolutionTone[vantorel::numFxSlots] {};
     std::atomic<bool> convolutionRequested { false };
 
-    // Note engine state read by the callback.
+    // The block's tempo, kept for the voices and the editor.
     std::atomic<double> tempo { 120.0 };
     std::atomic<double> previousTempo { 120.0 };
-    bool previousArpOn = false, previousArpLatch = false, previousPatternRunning = false;
 
     // Voice engine.
     VantorelSynthesiser synthesiser;
+    vantorel::VoiceMemoryPools voicePools;
+    vantorel::ParameterValueCache valueCache;
+    vantorel::VoiceEngineInputs voiceInputs;
+
+    // Note engine and global modulation sources.
+    vantorel::SequenceStore sequenceStore;
+    juce::Random noteRandom;
+    vantorel::NotePipeline notePipeline { globals, noteRandom };
+    vantorel::GlobalModulationSources modSources { globals, modulators, &curveShapes, noteRandom };
+    vantorel::EditorSnapshot editorSnapshot { synthesiser, modMatrix, modSources.getModEnvelopes() };
 
     // Effects and master section.
     vantorel::FxSlotDelayLines fxDelayLines[vantorel::numFxSlots];

@@ -1,31 +1,130 @@
 #pragma once
 
+#include "engine/voice/VoiceMarkers.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+#include <vector>
+
+namespace vantorel
+{
+class VantorelVoice;
+struct VoiceWorkArea;
+}
 
 // The synthesiser that owns the voices and their one sound. Voice allocation, stealing and
 // the mono and legato modes live here; the framework's lock guards all of it.
 class VantorelSynthesiser : public juce::Synthesiser
 {
 public:
-    VantorelSynthesiser() = default;
+    struct HeldNote
+    {
+        int channel = 0;
+        int note = -1;
+        float velocity = 0.0f;
+    };
+
+    static constexpr int maxHeldNotes = 128;
+    static constexpr int numEnvelopeSlots = 18;
+    static constexpr int numModulationValues = 1367;
+
+    enum NotePriority
+    {
+        priorityLow = 0,  // the lowest key plays; a steal takes the highest
+        priorityLast = 1, // the newest key plays; a steal takes the oldest
+        priorityHigh = 2  // the highest key plays; a steal takes the lowest
+    };
+
+    VantorelSynthesiser();
+    ~VantorelSynthesiser() override;
+
+    void noteOn (int midiChannel, int midiNoteNumber, float velocity) override;
+    void noteOff (int midiChannel, int midiNoteNumber, float velocity, bool allowTailOff) override;
 
     // All notes off under the voice lock, then the held-note stack of mono and legato play is
-    // emptied and the mono note cleared.
+    // emptied, every key is up and the mono note cleared.
     void allNotesOff (int midiChannel, bool allowTailOff) override;
 
-    // Voices sounding now; takes the voice lock.
+    // A new rate stops every voice at once, held ones included.
+    void setCurrentPlaybackSampleRate (double newRate) override;
+
+    // Voices sounding now (release tails and steal fades included); takes the voice lock.
     int getNumActiveVoices() const;
 
     const juce::CriticalSection& getVoiceLock() const noexcept { return lock; }
 
-    void setVoiceCap (int cap) noexcept { voiceCap = juce::jmax (1, cap); }
+    //==============================================================================
+    // Voice mode. The note engine's voice-mode update calls updateVoiceMode before each block.
+    void setVoiceCap (int cap) noexcept;
     int getVoiceCap() const noexcept { return voiceCap; }
+    void setNotePriority (int priority) noexcept { notePriority = priority; }
+    int getNotePriority() const noexcept { return notePriority; }
+    void setMonoMode (bool shouldBeMono) noexcept { monoMode = shouldBeMono; }
+    bool isMonoMode() const noexcept { return monoMode; }
+    void setLegatoMode (bool shouldBeLegato) noexcept { legatoMode = shouldBeLegato; }
+    bool isLegatoMode() const noexcept { return legatoMode; }
 
     int getMonoNote() const noexcept { return monoNote; }
+    int getMonoChannel() const noexcept { return monoChannel; }
     int getHeldNoteCount() const noexcept { return heldNoteCount; }
+    HeldNote getHeldNote (int index) const noexcept;
+    bool isKeyDown (int note) const noexcept { return note >= 0 && note < 128 && keyDown[note]; }
+
+    // Empties the held stack and clears the mono note.
+    void clearHeldNotes() noexcept;
+
+    // The whole per-block update: mono and legato switches, the cap (1 in mono mode, else
+    // capped by the voices), the priority (clamped to 0..2) and note stealing on; on a change of
+    // mono mode the held stack empties and voices with their key down are released; every block,
+    // voices whose key is down but not in the key-down table are released.
+    void updateVoiceMode (bool mono, bool legato, int cap, int priority);
+
+    // "voice-count" choice (4, 8, 16, 32, 64, "MAX" = 128) and "voice-priority" from their
+    // normalised values.
+    static int voiceCapFromValue (float value) noexcept;
+    static int notePriorityFromValue (float value) noexcept;
+
+    //==============================================================================
+    // The editor's view: up to 16 distinct voice markers, the envelope playheads of the
+    // least-advanced voice per envelope slot, and the newest voice's per-voice modulation.
+    // Returns the marker count.
+    int snapshotVoices (vantorel::VoiceMarkers& markers, float time[numEnvelopeSlots], float level[numEnvelopeSlots],
+                        float segment[numEnvelopeSlots], float startLevel[numEnvelopeSlots],
+                        float fraction[numEnvelopeSlots], float newest[numModulationValues]);
+    void snapshotNewestVoice (float newest[numModulationValues]);
+
+protected:
+    juce::SynthesiserVoice* findFreeVoice (juce::SynthesiserSound* sound, int midiChannel, int midiNoteNumber,
+                                           bool stealIfNoneAvailable) const override;
+    juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* sound, int midiChannel,
+                                              int midiNoteNumber) const override;
 
 private:
-    int voiceCap = 128;
-    int monoNote = -1;
+    // The voices as VantorelVoices (null for any other kind), refreshed when the count changes.
+    void refreshVoiceList() const;
+    vantorel::VantorelVoice* vantorelVoice (int index) const noexcept;
+    bool isFading (int index) const noexcept;
+    bool prefers (const juce::SynthesiserVoice* candidate, const juce::SynthesiserVoice* best) const noexcept;
+
+    void removeHeldNote (int channel, int note) noexcept;
+    int pickHeldNote() const noexcept;
+    void startMonoNote (const HeldNote& entry, bool legato, bool glide);
+    int pickVictimKey (juce::SynthesiserSound* sound, int newKey) const noexcept;
+    void fadeOutKey (juce::SynthesiserSound* sound, int key) const noexcept;
+    vantorel::VantorelVoice* findNewestVoice() const noexcept;
+
+    HeldNote heldNotes[maxHeldNotes];
     int heldNoteCount = 0;
+    bool keyDown[128] {};
+    int voiceCap = 1;
+    int notePriority = priorityLast;
+    bool monoMode = false;
+    bool legatoMode = false;
+    int monoNote = -1;
+    int monoChannel = 1;
+
+    std::unique_ptr<vantorel::VoiceWorkArea> workArea; // shared by the voices, which render in turn
+    mutable std::vector<vantorel::VantorelVoice*> voiceList;
+    mutable int voiceListSize = -1;
 };

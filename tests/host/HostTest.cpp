@@ -137,21 +137,38 @@ TEST_F (HostedPlugin, ParametersInOrderWithDefaultsAndTexts)
     EXPECT_FALSE (byName ("osc2-on")->getDefaultValue() > 0.5f);
 }
 
-TEST_F (HostedPlugin, RendersSilenceForNotes)
+TEST_F (HostedPlugin, PlaysANoteAtItsPitchAndIsSilentWithout)
 {
+    instance->setNonRealtime (true); // wavetables are built in the block
     instance->prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
 
-    for (int block = 0; block < 8; ++block)
+    // Nothing sounds before a note.
+    buffer.clear();
+    buffer.setSample (0, 0, 0.5f); // the plug-in must overwrite what the host left
+    instance->processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+
+    midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
+    std::vector<float> rendered;
+    for (int block = 0; block < 94; ++block) // about one second
     {
         buffer.clear();
-        for (int c = 0; c < 2; ++c)
-            buffer.setSample (c, 0, 0.5f); // the plug-in must overwrite what the host left
         instance->processBlock (buffer, midi);
         midi.clear();
-        EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f) << "block " << block;
+        rendered.insert (rendered.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
     }
+
+    int first = -1, last = -1, crossings = 0;
+    for (size_t i = 14400 + 1; i < rendered.size(); ++i)
+        if (rendered[i - 1] < 0.0f && rendered[i] >= 0.0f)
+        {
+            first = first < 0 ? (int) i : first;
+            last = (int) i;
+            ++crossings;
+        }
+    ASSERT_GT (crossings, 10);
+    EXPECT_NEAR ((crossings - 1) * 48000.0 / (last - first), 440.0, 4.4);
     instance->releaseResources();
 }

@@ -1,0 +1,65 @@
+#include "engine/voice/WavetableOscillator.h"
+#include "engine/wavetables/WavetableBank.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+// One wavetable oscillator over 64-sample stretches: the plain read (no morph, fixed position)
+// and the general path (a phase morph), at 1 and 4 x 4 unison slots. Cost per slot-sample.
+
+namespace
+{
+constexpr int stretch = 64;
+
+void renderOscillator (benchmark::State& state)
+{
+    const int voices = (int) state.range (0);
+    const int layers = (int) state.range (1);
+    const bool morph = state.range (2) != 0;
+
+    auto& bank = vantorel::WavetableBank::instance();
+    const auto* table = bank.getOrBuild (2);
+
+    vantorel::VoiceRandom shared (1), voice (2);
+    vantorel::WavetableOscillator osc;
+    vantorel::UnisonSettings u;
+    u.voices = voices;
+    u.layers = layers;
+    u.spreadCents = 20.0f;
+    osc.configureUnison (u, 0, 0, 440.0f, 48000.0f, shared, voice);
+    osc.setIncrements (1.0f, 440.0f, 48000.0f, 1.0f);
+    osc.setStartPhase (0.0f, true, 48000.0f);
+    osc.beginBlock (table, 48000.0f);
+
+    float level[stretch], position[stretch], amount[stretch], rate[stretch], width[stretch], glide[stretch];
+    float left[stretch], right[stretch];
+    std::fill (level, level + stretch, 0.5f);
+    std::fill (position, position + stretch, 0.5f);
+    std::fill (amount, amount + stretch, morph ? 0.3f : 0.0f);
+    std::fill (rate, rate + stretch, 0.0f);
+    std::fill (width, width + stretch, 0.0f);
+    std::fill (glide, glide + stretch, 1.0f);
+
+    vantorel::OscillatorRenderInputs in;
+    in.level = level;
+    in.position = position;
+    in.morphAmount = amount;
+    in.morphRateStep = rate;
+    in.morphWidth = width;
+    in.glide = glide;
+    in.morphType = morph ? 1 : 0;
+    in.subSampleLimit = 1;
+    vantorel::OscillatorRenderOutputs out { left, right };
+
+    for (auto _ : state)
+    {
+        osc.render (in, 0, stretch, out, voice);
+        benchmark::DoNotOptimize (left[0]);
+    }
+    state.counters["per_slot_sample"] = benchmark::Counter ((double) state.iterations() * stretch * voices * layers,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK (renderOscillator)->ArgsProduct ({ { 1, 4 }, { 1, 4 }, { 0, 1 } });

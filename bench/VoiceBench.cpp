@@ -1,0 +1,140 @@
+#include "engine/modulation/ModulationRouter.h"
+#include "engine/voice/ParameterValueCache.h"
+#include "engine/voice/VantorelSound.h"
+#include "engine/voice/VantorelSynthesiser.h"
+#include "engine/voice/VantorelVoice.h"
+#include "engine/voice/VoiceMemoryPools.h"
+#include "engine/wavetables/WavetableBank.h"
+#include "processor/VantorelProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+
+// The synthesiser rendering held notes at 48 kHz in 256-sample blocks: the cost of the voice
+// engine per block and per voice-second, for the init sound and for a three-oscillator saw
+// patch (unison 1 and unison 4).
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+enum Patch
+{
+    initSound = 0,
+    threeSaws = 1,
+    threeSawsUnison4 = 2
+};
+
+const char* const patchNames[] = { "init", "3 saws", "3 saws unison 4" };
+
+struct Engine
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    VantorelProcessor processor;
+    vantorel::EngineState engine;
+    vantorel::ParameterValueCache cache;
+    vantorel::VoiceMemoryPools pools;
+    std::array<std::uint8_t, vantorel::numModDestinations> noRoutes {};
+    vantorel::VoiceModulationInputs modulation;
+    vantorel::VoiceEngineInputs inputs;
+    VantorelSynthesiser synth;
+
+    explicit Engine (int patch)
+    {
+        set (patch);
+        engine = processor.getEngineState();
+        engine.valueCache = &cache;
+        engine.largeVoicePool = pools.largeMemory();
+        engine.largeVoicePoolFlags = pools.largeFlags();
+        engine.smallVoicePool = pools.smallMemory();
+        engine.smallVoicePoolFlags = pools.smallFlags();
+
+        // As the note engine publishes it for a patch without modulation routes.
+        modulation.anyRoute = noRoutes.data();
+        inputs.modulation = &modulation;
+
+        for (int w = 0; w < 3; ++w)
+            vantorel::WavetableBank::instance().getOrBuild (processor.getOscWaveIndex (w));
+
+        synth.addSound (new vantorel::VantorelSound());
+        for (int i = 0; i < VantorelProcessor::numVoices; ++i)
+            synth.addVoice (new vantorel::VantorelVoice (&engine, &inputs));
+        synth.setCurrentPlaybackSampleRate (sampleRate);
+        synth.setVoiceCap (128);
+    }
+
+    void setParameter (const char* id, float value)
+    {
+        if (auto* p = processor.getParameterState().getParameter (id))
+            p->setValueNotifyingHost (value);
+    }
+
+    void set (int patch)
+    {
+        if (patch == initSound)
+            return;
+
+        const char* const oscillators[3] = { "osc1", "osc2", "osc3" };
+        const float pitches[3] = { 0.5f, 0.5005f, 0.4995f }; // a few cents apart
+        for (int i = 0; i < 3; ++i)
+        {
+            const juce::String o (oscillators[i]);
+            setParameter ((o + "-on").toRawUTF8(), 1.0f);
+            setParameter ((o + "-wave").toRawUTF8(), 1.5f / 73.0f); // "Saw Rolloff"
+            setParameter ((o + "-position").toRawUTF8(), 0.0f);
+            setParameter ((o + "-level").toRawUTF8(), 0.6f);
+            setParameter ((o + "-pitch").toRawUTF8(), pitches[i]);
+            setParameter ((o + "-unison").toRawUTF8(), patch == threeSawsUnison4 ? 0.45f : 0.0f);
+        }
+        setParameter ("sub-on", 0.0f);
+    }
+
+    void startNotes (int count)
+    {
+        for (int k = 0; k < count; ++k)
+            synth.noteOn (1, 127 - k, 0.8f);
+    }
+};
+
+void renderVoices (benchmark::State& state)
+{
+    const int voices = (int) state.range (0);
+    const int patch = (int) state.range (1);
+
+    Engine e (patch);
+    e.startNotes (voices);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer none;
+
+    // Past the attack and decay, into the sustain.
+    for (int b = 0; b < 40; ++b)
+    {
+        block.clear();
+        e.synth.renderNextBlock (block, none, 0, blockSize);
+    }
+    if (e.synth.getNumActiveVoices() != voices)
+        state.SkipWithError ("not every voice is sounding");
+
+    for (auto _ : state)
+    {
+        block.clear();
+        e.synth.renderNextBlock (block, none, 0, blockSize);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    const double blockSeconds = blockSize / sampleRate;
+    state.SetLabel (std::string (patchNames[patch]) + ", " + std::to_string (voices) + " voices");
+    // Seconds of processing per second of one voice's audio, and audio seconds rendered per second.
+    state.counters["per_voice_second"] = benchmark::Counter ((double) state.iterations() * voices * blockSeconds,
+                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_x"] = benchmark::Counter ((double) state.iterations() * blockSeconds,
+                                                       benchmark::Counter::kIsRate);
+}
+} // namespace
+
+BENCHMARK (renderVoices)
+    ->ArgsProduct ({ { 1, 16, 64, 128 }, { initSound, threeSaws, threeSawsUnison4 } })
+    ->Unit (benchmark::kMicrosecond);

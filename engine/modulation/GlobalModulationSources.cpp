@@ -1,0 +1,503 @@
+#include "engine/modulation/GlobalModulationSources.h"
+
+#include "engine/modulation/CurveEvaluation.h"
+#include "engine/modulation/CurveShapeStore.h"
+#include "engine/wavetables/LfoShapeLibrary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace vantorel
+{
+namespace
+{
+// Matrix source indices.
+constexpr int srcModEnvelope[8] = { 0, 1, 2, 3, 33, 34, 35, 36 };
+constexpr int srcLfo1 = 4;
+constexpr int srcArp = 10, srcVelocity = 11, srcAftertouch = 12, srcModwheel = 13, srcExpression = 14;
+constexpr int srcMacro1 = 15, srcSequencer = 23, srcExternal = 24, srcCc1 = 25, srcTrack1 = 29;
+constexpr int srcVoiceRandom = 47, srcLane1 = 48;
+
+// Destinations of the LFO settings (six rows of six), the macros and the tracker levels.
+constexpr int dstLfoRate = 172, dstLfoPhase = 178, dstLfoDelay = 184, dstLfoRise = 190, dstLfoSmooth = 196,
+              dstLfoAmount = 202;
+constexpr int dstMacro1 = 164, dstTrackerLevel1 = 216;
+constexpr int dstNodeLevel1 = 1335, dstNodeCurve1 = 1351;
+
+float clampUnit (float x) noexcept
+{
+    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
+}
+
+float offsetAt (const std::atomic<float>* offsets, int d) noexcept
+{
+    return offsets != nullptr ? offsets[d].load (std::memory_order_relaxed) : 0.0f;
+}
+
+int choiceOf (ParamPtr p, int count) noexcept
+{
+    return std::min ((int) std::floor (clampUnit (paramOr (p, 0.0f)) * (float) count), count - 1);
+}
+
+float wrapUnit (float x) noexcept
+{
+    x -= std::floor (x);
+    return x >= 1.0f ? 0.0f : x;
+}
+
+bool isTriggered (int trigger) noexcept
+{
+    return trigger == lfoTriggerPhrase || trigger == lfoTriggerNote || trigger == lfoTriggerOneShot;
+}
+} // namespace
+
+GlobalModulationSources::GlobalModulationSources (const GlobalBindings& g, const ModulatorBindings& m,
+                                                  const CurveShapeStore* c, juce::Random& shared)
+    : globals (g), modulators (m), curves (c), sharedRandom (shared), envelopes (m, c)
+{
+    prepare (44100.0, 512);
+    reset();
+}
+
+void GlobalModulationSources::prepare (double, int maxBlockSize)
+{
+    capacity = std::max (1, maxBlockSize);
+    storage.assign ((size_t) capacity * (ModEnvelopeBank::numEnvelopes + numGlobalLfos + 1), 0.0f);
+    float* p = storage.data();
+    for (auto& e : envelopeSamples)
+        e = std::exchange (p, p + capacity);
+    for (auto& l : lfoSamples)
+        l = std::exchange (p, p + capacity);
+    randomSamples = p;
+}
+
+void GlobalModulationSources::reset() noexcept
+{
+    envelopes.reset();
+    for (auto& s : lfoStates)
+        s = LfoState {};
+    for (auto& p : lfoPhases)
+        p.store (0.0f, std::memory_order_relaxed);
+    heldCount = 0;
+    wasHeld = false;
+}
+
+std::array<bool, numModSources> GlobalModulationSources::usedSources (const ModulationRouter& router) noexcept
+{
+    std::array<bool, numModSources> used {};
+    for (int s = 0; s < numModSources; ++s)
+        used[(size_t) s] = router.isSourceUsed (s);
+    return used;
+}
+
+//==============================================================================
+std::array<bool, numGlobalLfos> GlobalModulationSources::prepareLfos (const ModulationSourceInputs& in) noexcept
+{
+    std::array<bool, numGlobalLfos> perVoice {};
+    const auto& o = modulators.lfoOptions;
+    const float c = 1.0f / (float) (in.sampleRate > 0.0 ? in.sampleRate : 44100.0);
+
+    auto modulated = [&] (ParamPtr p, float fallback, int d) noexcept
+    { return clampUnit (paramOr (p, fallback) + offsetAt (in.offsets, d)); };
+
+    for (int i = 0; i < numGlobalLfos; ++i)
+    {
+        auto& s = lfoSettings[(size_t) i];
+        s.rateValue = modulated (modulators.lfoCore[i].rate, 0.5f, dstLfoRate + i);
+        s.synced = paramOr (modulators.lfoCore[i].sync, 0.0f) > 0.5f ? 1 : 0;
+        s.rateHz = (float) lfoRateHz (s.rateValue, s.synced != 0, in.bpm);
+        s.startPhase = modulated (o.phase[i], 0.0f, dstLfoPhase + i);
+        s.delaySeconds = o.delay[i] != nullptr ? delaySecondsFromValue (modulated (o.delay[i], 0.0f, dstLfoDelay + i))
+                                               : 0.001f;
+        s.riseSeconds = o.rise[i] != nullptr
+                            ? (float) riseSecondsFromValue (modulated (o.rise[i], 0.0f, dstLfoRise + i),
+                                                            paramOr (o.riseSync[i], 0.0f) > 0.5f, in.bpm)
+                            : 0.001f;
+        s.smooth = modulated (o.smooth[i], 0.0f, dstLfoSmooth + i);
+        s.smoothCoef = lfoSmoothingCoefficient (s.smooth, c);
+        s.amount = modulated (o.amount[i], 1.0f, dstLfoAmount + i);
+        s.shape = std::min ((int) std::floor (72.0f * clampUnit (paramOr (modulators.lfoCore[i].wave, 0.0f))), 71);
+        s.trigger = choiceOf (o.trigger[i], 5);
+        s.steps = o.levels[i] != nullptr ? lfoStepCounts[choiceOf (o.levels[i], numLfoStepCounts)] : 1;
+        s.direction = choiceOf (o.direction[i], 3);
+        s.unipolar = paramOr (o.unipolar[i], 0.0f) > 0.5f ? 1 : 0;
+
+        const bool voice = paramOr (o.voice[i], 0.0f) > 0.5f && s.shape == lfoRandomShape;
+        lfoStates[(size_t) i].perVoice = voice;
+        perVoice[(size_t) i] = voice;
+    }
+    return perVoice;
+}
+
+void GlobalModulationSources::syncLfoPhases (const ModulationSourceInputs& in) noexcept
+{
+    const bool hostKnown = in.transportState != 2 && in.hostPosition >= 0.0;
+    for (int i = 0; i < numGlobalLfos; ++i)
+    {
+        const auto& s = lfoSettings[(size_t) i];
+        auto& st = lfoStates[(size_t) i];
+        const bool host = s.trigger == lfoTriggerHost;
+        if (! host && ! (s.trigger == lfoTriggerFree && s.synced != 0 && hostKnown))
+            continue;
+
+        const double cycleBeats = s.synced != 0 ? syncDivisionBeats (syncDivisionIndex (s.rateValue))
+                                                : in.bpm / (60.0 * std::max ((double) s.rateHz, 0.001));
+        const double b = (host ? in.blockPosition : in.hostPosition) / std::max (cycleBeats, 1.0e-6);
+        if (s.direction == lfoPingPong)
+        {
+            const double bb = b - 2.0 * std::floor (b / 2.0);
+            st.movingUp = bb < 1.0;
+            st.accumulator = (float) (bb < 1.0 ? bb : 2.0 - bb);
+        }
+        else if (s.direction == lfoReverse)
+        {
+            st.accumulator = (float) (1.0 - (b - std::floor (b)));
+        }
+        else
+        {
+            st.accumulator = (float) (b - std::floor (b));
+        }
+    }
+
+    for (int i = 0; i < numGlobalLfos; ++i)
+    {
+        const auto& s = lfoSettings[(size_t) i];
+        auto& v = voiceLfos[(size_t) i];
+        v.perVoice = lfoStates[(size_t) i].perVoice ? 1 : 0;
+        v.samplesPerCycle = (float) (in.sampleRate / std::max ((double) s.rateHz, 0.001));
+        v.smoothCoef = s.smooth <= 1.0e-4f ? 1.0f : s.smoothCoef;
+        v.steps = s.steps;
+    }
+}
+
+float GlobalModulationSources::sampleLfoShape (int lfo, float phase, bool newCycle) noexcept
+{
+    const auto& s = lfoSettings[(size_t) lfo];
+    auto& st = lfoStates[(size_t) lfo];
+    float v;
+
+    const int custom = curves != nullptr ? curves->lfoShapeCount (lfo).load (std::memory_order_acquire) : 0;
+    if (custom >= 1)
+    {
+        v = evaluateCurvePoints (curves->lfoShapePoints (lfo), std::min (custom, (int) maxCurvePoints), phase,
+                                 nodeOffsetsActive ? nodeLevelOffsets : nullptr,
+                                 nodeOffsetsActive ? nodeCurveOffsets : nullptr);
+    }
+    else if (s.shape == lfoRandomShape)
+    {
+        if (newCycle)
+            st.heldRandom = 2.0f * sharedRandom.nextFloat() - 1.0f;
+        v = st.heldRandom;
+    }
+    else
+    {
+        v = lfoshapes::evaluate (s.shape, phase);
+    }
+
+    if (s.steps > 1)
+    {
+        const float k = (float) (s.steps - 1);
+        v = std::round ((v + 1.0f) * 0.5f * k) * 2.0f / k - 1.0f;
+    }
+    return v * s.amount;
+}
+
+float GlobalModulationSources::stepLfo (int lfo, bool noteOn, bool firstNote, float c) noexcept
+{
+    const auto& s = lfoSettings[(size_t) lfo];
+    auto& st = lfoStates[(size_t) lfo];
+    const bool oneShot = s.trigger == lfoTriggerOneShot;
+    const bool triggered = isTriggered (s.trigger);
+
+    const bool fires = ((s.trigger == lfoTriggerNote || oneShot) && noteOn) || (s.trigger == lfoTriggerPhrase && firstNote);
+    if (fires)
+    {
+        st.elapsed = 0.0f;
+        if (oneShot)
+        {
+            st.accumulator = clampUnit (s.direction == lfoReverse ? 1.0f - s.startPhase : s.startPhase);
+            st.glideLeft = 0.02f;
+        }
+        else
+        {
+            st.accumulator = 0.0f;
+        }
+        st.movingUp = s.direction != lfoReverse;
+    }
+
+    st.elapsed += c;
+    bool newCycle = false;
+    if (! (triggered && st.elapsed < s.delaySeconds))
+    {
+        const float d = c * s.rateHz;
+        const float acc = st.accumulator;
+        if (s.direction == lfoPingPong)
+        {
+            const float p = st.movingUp ? acc + d : acc - d;
+            if (p >= 1.0f)
+            {
+                st.movingUp = false;
+                st.accumulator = std::max (2.0f - p, 0.0f);
+            }
+            else if (p <= 0.0f)
+            {
+                if (oneShot)
+                    st.accumulator = 0.0f;
+                else
+                {
+                    st.movingUp = true;
+                    st.accumulator = std::min (-p, 1.0f);
+                    newCycle = true;
+                }
+            }
+            else
+            {
+                st.accumulator = p;
+            }
+        }
+        else if (s.direction == lfoReverse)
+        {
+            float p = acc - d;
+            if (oneShot)
+            {
+                newCycle = acc < 0.0f;
+                p = std::max (p, 0.0f);
+            }
+            else
+            {
+                if (p < 0.0f)
+                    p += 1.0f;
+                if (p < 0.0f)
+                    p = wrapUnit (p);
+                newCycle = p > acc;
+            }
+            st.accumulator = p;
+        }
+        else
+        {
+            float p = acc + d;
+            if (oneShot)
+            {
+                newCycle = acc > 1.0f;
+                p = std::min (p, 1.0f);
+            }
+            else
+            {
+                if (p >= 1.0f)
+                    p -= 1.0f;
+                if (p >= 1.0f)
+                    p = std::fmod (p, 1.0f);
+                newCycle = p < acc;
+            }
+            st.accumulator = p;
+        }
+    }
+
+    st.outputPhase = oneShot ? st.accumulator : wrapUnit (st.accumulator + s.startPhase);
+    float v = sampleLfoShape (lfo, st.outputPhase, newCycle);
+    if (triggered)
+        v *= juce::jlimit (0.0f, 1.0f, (st.elapsed - s.delaySeconds) / std::max (s.riseSeconds, 0.001f));
+
+    st.smoothState += (v - st.smoothState) * s.smoothCoef;
+    float out = s.smooth > 1.0e-4f ? st.smoothState : v;
+
+    if (st.glideLeft > 0.0f)
+    {
+        const float k = juce::jlimit (0.0f, 1.0f, 1.0f - std::exp (-c / 0.004f));
+        out = st.glide + (out - st.glide) * k;
+        st.glide = out;
+        st.glideLeft -= c;
+    }
+    else
+    {
+        st.glide = out;
+    }
+
+    return s.unipolar != 0 ? out * 0.5f + 0.5f : out;
+}
+
+void GlobalModulationSources::advanceLfoBlock (int lfo, int n, float c) noexcept
+{
+    const auto& s = lfoSettings[(size_t) lfo];
+    auto& st = lfoStates[(size_t) lfo];
+    st.elapsed += (float) n * c;
+
+    const double moved = (double) s.rateHz * c * n;
+    double a = s.direction == lfoReverse ? (double) st.accumulator - moved : (double) st.accumulator + moved;
+    const double whole = std::floor (a);
+    const bool newCycle = whole != 0.0;
+    st.accumulator = (float) (a - whole);
+    if (st.accumulator >= 1.0f)
+        st.accumulator = 0.0f;
+    st.movingUp = s.direction != lfoReverse;
+    st.outputPhase = wrapUnit (st.accumulator + s.startPhase);
+
+    const float v = sampleLfoShape (lfo, st.outputPhase, newCycle);
+    st.smoothState = v;
+    st.glide = v;
+    block.value[srcLfo1 + lfo] = s.unipolar != 0 ? v * 0.5f + 0.5f : v;
+}
+
+//==============================================================================
+void GlobalModulationSources::computeTrackers (const ModulationSourceInputs& in) noexcept
+{
+    const bool held = heldCount > 0;
+    for (int t = 0; t < 4; ++t)
+    {
+        float c = 0.0f;
+        switch (choiceOf (globals.trackerSource[t], 5))
+        {
+            case 0: c = in.note; break;
+            case 1:
+            case 2: c = in.velocity; break;
+            case 3: c = held ? 1.0f : 0.0f; break;
+            default: c = held ? 0.0f : 1.0f; break;
+        }
+
+        float v;
+        const int count = curves != nullptr ? std::min ((int) maxCurvePoints, curves->trackerShapeCount (t).load (std::memory_order_acquire)) : 0;
+        if (count <= 0)
+        {
+            v = 2.0f * c - 1.0f;
+        }
+        else
+        {
+            const CurvePoint* p = curves->trackerShapePoints (t);
+            if (count == 1)
+            {
+                v = 2.0f * p[0].y - 1.0f;
+            }
+            else
+            {
+                int j = 1;
+                while (j < count - 1 && p[j].x < c)
+                    ++j;
+                const float t0 = juce::jlimit (0.0f, 1.0f, (c - p[j - 1].x) / std::max (p[j].x - p[j - 1].x, 0.0001f));
+                v = 2.0f * (p[j - 1].y + (p[j].y - p[j - 1].y) * shapeCurve (t0, p[j].curve)) - 1.0f;
+            }
+        }
+
+        if (paramOr (globals.trackerUnipolar[t], 0.0f) > 0.5f)
+            v = (v + 1.0f) * 0.5f;
+        block.value[srcTrack1 + t] = clampUnit (paramOr (globals.trackerLevel[t], 1.0f) + offsetAt (in.offsets, dstTrackerLevel1 + t)) * v;
+    }
+}
+
+void GlobalModulationSources::computeMacros (const ModulationSourceInputs& in) noexcept
+{
+    for (int m = 0; m < 8; ++m)
+    {
+        const float v = clampUnit (paramOr (globals.macros[m], 0.0f) + offsetAt (in.offsets, dstMacro1 + m));
+        block.value[srcMacro1 + m] = paramOr (globals.macroBipolar[m], 0.0f) > 0.5f ? 2.0f * v - 1.0f : v;
+    }
+}
+
+const ModSourceBlock& GlobalModulationSources::computeSources (const juce::MidiBuffer& midi, int n,
+                                                               const ModulationSourceInputs& in,
+                                                               const std::array<bool, numModSources>& used) noexcept
+{
+    n = juce::jlimit (0, capacity, n);
+    const float c = 1.0f / (float) (in.sampleRate > 0.0 ? in.sampleRate : 44100.0);
+
+    nodeOffsetsActive = false;
+    for (int s = 0; s < 16; ++s)
+    {
+        nodeLevelOffsets[s] = offsetAt (in.offsets, dstNodeLevel1 + s);
+        nodeCurveOffsets[s] = offsetAt (in.offsets, dstNodeCurve1 + s);
+        nodeOffsetsActive = nodeOffsetsActive || nodeLevelOffsets[s] != 0.0f || nodeCurveOffsets[s] != 0.0f;
+    }
+
+    // Block-rate sources.
+    block.value[srcArp] = in.arpSounding ? 1.0f : 0.0f;
+    block.value[srcVelocity] = in.velocity;
+    block.value[srcAftertouch] = in.aftertouchReceived ? in.aftertouch : paramOr (modulators.aftertouchRest, 0.0f);
+    block.value[srcModwheel] = in.modwheelReceived ? in.modwheel : paramOr (modulators.modwheelRest, 0.0f);
+    block.value[srcExpression] = in.expression;
+    block.value[srcSequencer] = in.sequencerSounding ? 1.0f : 0.0f;
+    block.value[srcExternal] = clampUnit (in.externalLevel);
+    for (int k = 0; k < 4; ++k)
+    {
+        block.value[srcCc1 + k] = in.controllers[k];
+        block.value[srcLane1 + k] = in.lanes[k];
+    }
+
+    computeTrackers (in);
+    envelopes.prepare (in.sampleRate, in.bpm, in.offsets);
+    computeMacros (in);
+    syncLfoPhases (in);
+
+    bool perSampleLfo[numGlobalLfos] {};
+    for (int i = 0; i < numGlobalLfos; ++i)
+    {
+        const auto& s = lfoSettings[(size_t) i];
+        perSampleLfo[i] = used[(size_t) (srcLfo1 + i)] || s.trigger != lfoTriggerFree || s.direction == lfoPingPong;
+    }
+
+    // The sample loop: the held-note state from the synthesiser's MIDI, envelopes, LFOs.
+    auto event = midi.cbegin();
+    const auto end = midi.cend();
+    float envelopeValues[ModEnvelopeBank::numEnvelopes] {};
+    for (int i = 0; i < n; ++i)
+    {
+        bool noteOn = false;
+        for (; event != end && (*event).samplePosition <= i; ++event)
+        {
+            const auto m = (*event).getMessage();
+            if (m.isNoteOn())
+            {
+                ++heldCount;
+                lastRandom = 2.0f * voiceRandom.nextFloat() - 1.0f;
+                block.value[srcVoiceRandom] = lastRandom;
+                noteOn = true;
+            }
+            else if (m.isNoteOff())
+            {
+                heldCount = std::max (0, heldCount - 1);
+            }
+            else if (m.isController() && (m.getControllerNumber() == 120 || m.getControllerNumber() == 123))
+            {
+                heldCount = 0;
+            }
+        }
+
+        const bool held = heldCount > 0;
+        const bool firstNote = held && ! wasHeld;
+        envelopes.step (held, wasHeld, firstNote, noteOn, envelopeValues);
+        for (int e = 0; e < ModEnvelopeBank::numEnvelopes; ++e)
+            envelopeSamples[e][i] = envelopeValues[e];
+        randomSamples[i] = block.value[srcVoiceRandom];
+
+        for (int l = 0; l < numGlobalLfos; ++l)
+            if (perSampleLfo[l])
+                lfoSamples[l][i] = stepLfo (l, noteOn, firstNote, c);
+
+        wasHeld = held;
+    }
+
+    for (int l = 0; l < numGlobalLfos; ++l)
+    {
+        if (! perSampleLfo[l])
+        {
+            advanceLfoBlock (l, n, c);
+            block.perSample[srcLfo1 + l] = nullptr;
+        }
+        else
+        {
+            block.perSample[srcLfo1 + l] = n > 0 ? lfoSamples[l] : nullptr;
+            if (n > 0)
+                block.value[srcLfo1 + l] = lfoSamples[l][n - 1];
+        }
+        lfoPhases[(size_t) l].store (lfoStates[(size_t) l].outputPhase, std::memory_order_relaxed);
+    }
+
+    for (int e = 0; e < ModEnvelopeBank::numEnvelopes; ++e)
+    {
+        block.perSample[srcModEnvelope[e]] = n > 0 ? envelopeSamples[e] : nullptr;
+        block.value[srcModEnvelope[e]] = n > 0 ? envelopeSamples[e][n - 1] : envelopes.getValue (e);
+    }
+    block.perSample[srcVoiceRandom] = n > 0 ? randomSamples : nullptr;
+
+    return block;
+}
+} // namespace vantorel

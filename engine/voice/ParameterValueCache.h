@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/voice/EngineState.h"
+
+#include <cstdint>
+
+// The per-destination parameter values of one processor, shared by its voices. Each voice
+// render call starts a new generation; the first read of a destination in a generation loads
+// the parameter's atomic value and later reads in the same call reuse it. Audio thread only:
+// voices render one after another, so no synchronisation is needed.
+
+namespace vantorel
+{
+class ParameterValueCache
+{
+public:
+    static constexpr int numDestinations = numModDestinationChannels;
+
+    ParameterValueCache() noexcept;
+
+    // A fresh generation (never 0). After 2^32 calls the stamps are cleared so a stale stamp
+    // can never match again.
+    std::uint32_t beginGeneration() noexcept
+    {
+        if (++generation == 0)
+        {
+            clearStamps();
+            generation = 1;
+        }
+        return generation;
+    }
+
+    std::uint32_t currentGeneration() const noexcept { return generation; }
+
+    // The parameter behind source (or fallback when it is null), read once per generation and
+    // destination. A destination outside the table reads straight through.
+    float read (int destination, ParamPtr source, float fallback, std::uint32_t readerGeneration) noexcept
+    {
+        if (destination < 0 || destination >= numDestinations)
+            return paramOr (source, fallback);
+
+        if (stamps[destination] != readerGeneration || sources[destination] != source)
+        {
+            values[destination] = paramOr (source, fallback);
+            sources[destination] = source;
+            stamps[destination] = readerGeneration;
+        }
+        return values[destination];
+    }
+
+private:
+    void clearStamps() noexcept;
+
+    float values[numDestinations + 1] {};
+    ParamPtr sources[numDestinations] {};
+    std::uint32_t stamps[numDestinations] {};
+    std::uint32_t generation = 0;
+};
+} // namespace vantorel

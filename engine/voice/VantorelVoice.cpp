@@ -1,0 +1,799 @@
+#include "engine/voice/VantorelVoice.h"
+
+#include "engine/modulation/RoutePlan.h"
+#include "engine/voice/EnvelopeTimes.h"
+#include "engine/voice/VantorelSound.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantorel
+{
+namespace
+{
+inline float clamp01 (float x) noexcept
+{
+    return std::clamp (x, 0.0f, 1.0f);
+}
+
+inline bool switchOn (ParamPtr p) noexcept
+{
+    return p != nullptr && p->load (std::memory_order_relaxed) > 0.5f;
+}
+
+// Adds into an atomic float with a compare-and-swap loop.
+inline void atomicAdd (std::atomic<float>& target, float value) noexcept
+{
+    float current = target.load (std::memory_order_relaxed);
+    while (! target.compare_exchange_weak (current, current + value, std::memory_order_relaxed))
+    {
+    }
+}
+
+struct EnvelopeSlotBinding
+{
+    const EnvelopeBinding* binding;
+    ParamPtr attack, decay, sustain, release;
+};
+
+EnvelopeSlotBinding envelopeSlot (const EngineState& e, int slot) noexcept
+{
+    if (slot < firstFilterEnvelopeSlot)
+    {
+        const auto& m = e.modEnvelopes[slot];
+        return { &m.envelope, m.attack, m.decay, m.sustain, m.release };
+    }
+    if (slot < firstNoiseEnvelopeSlot)
+    {
+        const auto& f = e.filters[slot - firstFilterEnvelopeSlot];
+        return { &f.envelope, f.attack, f.decay, f.sustain, f.release };
+    }
+    if (slot < firstOscEnvelopeSlot)
+    {
+        const auto& n = e.noise[slot - firstNoiseEnvelopeSlot];
+        return { &n.envelope, n.ampAttack, n.ampDecay, n.ampSustain, n.ampRelease };
+    }
+    if (slot < subEnvelopeSlot)
+    {
+        const auto& o = e.oscillators[slot - firstOscEnvelopeSlot];
+        return { &o.envelope, o.ampAttack, o.ampDecay, o.ampSustain, o.ampRelease };
+    }
+    return { &e.subEnvelope, e.sub.ampAttack, e.sub.ampDecay, e.sub.ampSustain, e.sub.ampRelease };
+}
+} // namespace
+
+VantorelVoice::VantorelVoice (const EngineState* engineState, const VoiceEngineInputs* inputs)
+    : engine (engineState != nullptr ? engineState : &fallbackEngine), dest (voiceDestinations()),
+      ownArea (std::make_unique<VoiceWorkArea>())
+{
+    area = ownArea.get();
+    modulation.attach (engine, inputs);
+    splitPool = { engine->largeVoicePool, engine->largeVoicePoolFlags, numLargeVoiceBlocks, largeVoiceBlockBytes };
+    combPool = { engine->smallVoicePool, engine->smallVoicePoolFlags, numSmallVoiceBlocks, smallVoiceBlockBytes };
+
+    const auto seed = VoiceRandom::randomSeed();
+    oscillatorRandom.setSeed (seed);
+    noiseRandom.setSeed (seed ^ 0x2545f4914f6cdd1dLL);
+    unisonRandom.setSeed (seed ^ 0x5851f42d4c957f2dLL);
+
+    for (auto& e : envelopes)
+        e.setSampleRate (44100.0);
+    for (int k = 0; k < numVoiceEnvelopeSources; ++k)
+        envelopeLevels[k] = 0.0f;
+    modulation.setTrackerValue (4, 0.0f);
+}
+
+VantorelVoice::~VantorelVoice() = default;
+
+bool VantorelVoice::canPlaySound (juce::SynthesiserSound* sound)
+{
+    return dynamic_cast<VantorelSound*> (sound) != nullptr;
+}
+
+void VantorelVoice::setRandomSeeds (std::int64_t seed) noexcept
+{
+    oscillatorRandom.setSeed (seed);
+    noiseRandom.setSeed (seed ^ 0x2545f4914f6cdd1dLL);
+    unisonRandom.setSeed (seed ^ 0x5851f42d4c957f2dLL);
+}
+
+double VantorelVoice::rate() const noexcept
+{
+    const double r = getSampleRate();
+    return r > 0.0 ? r : 44100.0;
+}
+
+bool VantorelVoice::retriggerOff() const noexcept
+{
+    return engine->voiceRetrigger != nullptr && engine->voiceRetrigger->load (std::memory_order_relaxed) <= 0.5f;
+}
+
+bool VantorelVoice::oscillatorSwitchOn (int i) const noexcept
+{
+    const auto* p = engine->oscillators[i].on;
+    return p == nullptr || p->load (std::memory_order_relaxed) > 0.5f;
+}
+
+bool VantorelVoice::noiseSwitchOn (int i) const noexcept
+{
+    return switchOn (engine->noise[i].on);
+}
+
+//==============================================================================
+bool VantorelVoice::isSounding() const noexcept
+{
+    for (int i = 0; i < 3; ++i)
+        if (oscillatorSwitchOn (i) && envelopes[firstOscEnvelopeSlot + i].segment >= 0)
+            return true;
+    if (sub.on && envelopes[subEnvelopeSlot].segment >= 0)
+        return true;
+    for (int i = 0; i < 3; ++i)
+        if (noiseSwitchOn (i) && envelopes[firstNoiseEnvelopeSlot + i].segment >= 0)
+            return true;
+    return false;
+}
+
+bool VantorelVoice::isHeld() const noexcept
+{
+    return legatoStart || (retriggerOff() && isSounding() && ! released);
+}
+
+bool VantorelVoice::hasFilterTail() const noexcept
+{
+    for (float p : filterNodePeak)
+        if (p > 1.0e-5f)
+            return true;
+    return false;
+}
+
+void VantorelVoice::startStealFade() noexcept
+{
+    fadeSamples = std::max (1, (int) (rate() * 0.004));
+    fadeStep = fadeGain / (float) fadeSamples;
+}
+
+void VantorelVoice::capturePhases (PhaseHandover& into) const noexcept
+{
+    for (int i = 0; i < 3; ++i)
+        std::copy (std::begin (oscillators[i].phase), std::end (oscillators[i].phase), into.oscillatorPhases[i]);
+    into.subPhase = sub.phase[0];
+    into.valid = true;
+}
+
+int VantorelVoice::getSplitBuffersHeld() const noexcept
+{
+    int n = 0;
+    for (const auto& p : post)
+        n += p.split != nullptr ? 1 : 0;
+    return n;
+}
+
+//==============================================================================
+void VantorelVoice::setCurrentPlaybackSampleRate (double newRate)
+{
+    if (newRate != getSampleRate() && isVoiceActive())
+        stopImmediately();
+
+    juce::SynthesiserVoice::setCurrentPlaybackSampleRate (newRate);
+
+    if (newRate > 0.0)
+        for (auto& p : filterNodePeak)
+            p = 0.0f;
+}
+
+void VantorelVoice::pitchWheelMoved (int newValue)
+{
+    pitchWheel = std::clamp ((float) (newValue - 8192) / 8192.0f, -1.0f, 1.0f);
+}
+
+void VantorelVoice::releaseBuffers() noexcept
+{
+    for (auto& p : post)
+    {
+        if (p.splitBlock >= 0)
+            splitPool.release (p.splitBlock);
+        p.splitBlock = -1;
+        p.split = nullptr;
+    }
+}
+
+void VantorelVoice::endVoice() noexcept
+{
+    releaseBuffers();
+    playing = false;
+    clearCurrentNote();
+}
+
+void VantorelVoice::stopImmediately() noexcept
+{
+    fadeSamples = 0;
+    fadeGain = 1.0f;
+    fadeStep = 0.0f;
+    legatoStart = false;
+    released = true;
+    for (auto& e : envelopes)
+        e.release();
+    if (isVoiceActive() || playing)
+        endVoice();
+}
+
+void VantorelVoice::fullReset() noexcept
+{
+    ++noteOnCounter;
+
+    for (auto& e : envelopes)
+        e.reset();
+    for (auto& level : oscEnvLevel)
+        level = 1.0f;
+    subEnvLevel = 1.0f;
+
+    for (auto& o : oscillators)
+        o.resetReadState();
+    for (auto& p : filterNodePeak)
+        p = 0.0f;
+
+    releaseBuffers();
+    for (int u = 0; u < 3; ++u)
+    {
+        auto& p = post[u];
+        p.preFilter[0] = p.preFilter[1] = 0.0f;
+        for (auto& band : p.splitStates)
+            for (auto& channel : band)
+                channel[0] = channel[1] = 0.0f;
+        for (int k = 0; k < 8; ++k)
+        {
+            const float x = (float) (k + 1) * 0.137f + (float) u * 0.29f;
+            p.splitPhases[k] = x - std::floor (x);
+        }
+        p.splitAmount = 0.0f;
+        p.splitFundamental = -1.0f;
+        p.splitWrite = 0;
+    }
+
+    for (int k = 0; k < 3; ++k)
+    {
+        noiseLayers[k].reset (noiseChannelSeed (k, 0, noteOnCounter, noteNumber),
+                              noiseChannelSeed (k, 1, noteOnCounter, noteNumber));
+        noiseClock[k] = 0.0;
+    }
+
+    decorrelationHistory[0] = decorrelationHistory[1] = 0.0f;
+}
+
+float VantorelVoice::noteFrequencyFor (int note) noexcept
+{
+    int pitchNote = note;
+    if (engine->semitones != nullptr)
+    {
+        const float x = readParameter (dest.semitones, engine->semitones, 0.5f, -1);
+        const int n = std::clamp ((int) std::floor (x * 129.0f), 0, 128);
+        pitchNote = note + n - 64;
+    }
+    return 440.0f * std::exp2 ((float) (pitchNote - 69) / 12.0f);
+}
+
+void VantorelVoice::startNote (int note, float velocity, juce::SynthesiserSound*, int wheel)
+{
+    // The wheel's position at this note-on, before any pitch is derived from it.
+    pitchWheelMoved (wheel);
+
+    const bool wasPlaying = playing;
+    modulation.rebuildRouteFlags();
+
+    // Both requests are one-shot: taken here and cleared.
+    const bool legato = legatoStart && wasPlaying;
+    glideThisNote = glideFromPrevious;
+    legatoStart = false;
+    glideFromPrevious = false;
+
+    // A soft start continues the envelopes; it needs a voice that is still playing its note.
+    const bool softStart = legato || (wasPlaying && retriggerOff() && isSounding() && ! released);
+    fadeGain = 1.0f;
+    fadeStep = 0.0f;
+    fadeSamples = 0;
+
+    noteNumber = note;
+    if (! softStart)
+        fullReset();
+
+    // Velocity law.
+    if (switchOn (engine->velFixed))
+        curvedVelocity = 1.0f;
+    else
+    {
+        const float c = readParameter (dest.velocityCurve, engine->velocityCurve, 0.5f, -1);
+        curvedVelocity = std::pow (clamp01 (velocity), std::pow (9.0f, c) / 3.0f);
+    }
+    const float floorValue = clamp01 (paramOr (engine->velFloor, 0.0f));
+    if (floorValue > 0.0f)
+        curvedVelocity = (1.0f - floorValue) * curvedVelocity + floorValue;
+
+    const std::uint32_t seed = (noteOnCounter * 0x9E3779B1u) ^ ((std::uint32_t) note * 0x85EBCA6Bu) ^ 0x9E3779B9u;
+
+    voiceRandomValue = 2.0f * oscillatorRandom.nextFloat() - 1.0f;
+    modulation.setTrackerValue (4, voiceRandomValue);
+    modulation.restartVoiceLfos (seed);
+
+    const float frequency = noteFrequencyFor (note);
+    glideStartFrequency = noteFrequency > 0.0f ? noteFrequency : frequency;
+    noteFrequency = frequency;
+    noteAge = 0.0f;
+
+    updateTrackers();
+    updateZoneGains();
+
+    const float sr = (float) rate();
+    configureOscillators (frequency, sr, modulation.blockOffset (dest.pitch), true, ! softStart);
+
+    if (handover.valid)
+    {
+        for (int i = 0; i < 3; ++i)
+            std::copy (std::begin (handover.oscillatorPhases[i]), std::end (handover.oscillatorPhases[i]),
+                       oscillators[i].phase);
+        sub.phase[0] = handover.subPhase;
+        handover.valid = false;
+    }
+
+    for (auto& e : envelopes)
+        e.setSampleRate (rate());
+    declickRate = 1.0f / (std::max (sr, 1.0f) * 0.0045f);
+    declickDecay = std::exp (-declickRate);
+
+    setupEnvelopes();
+    if (! softStart)
+    {
+        // Mod envelopes no route uses are neither set up nor run: they stay idle.
+        for (int k = 0; k < numVoiceEnvelopeSources; ++k)
+            if (k >= firstFilterEnvelopeSlot || modulation.modEnvelopeUsed (k))
+                envelopes[k].trigger();
+        released = false;
+    }
+    for (int k = 0; k < numVoiceEnvelopeSources; ++k)
+        envelopeLevels[k] = envelopes[k].output;
+
+    playing = true;
+}
+
+void VantorelVoice::stopNote (float velocity, bool allowTailOff)
+{
+    if (velocity > 0.0f)
+        releaseVelocity = std::min (velocity, 1.0f);
+
+    if (allowTailOff || ! isHeld())
+    {
+        for (auto& e : envelopes)
+            e.release();
+        released = true;
+        if (allowTailOff)
+            return;
+    }
+
+    if (legatoStart || (retriggerOff() && isSounding() && ! released))
+        return;
+
+    endVoice();
+}
+
+//==============================================================================
+float VantorelVoice::modulationOffset (int d, int column) const noexcept
+{
+    return modulation.modulationOffset (d, column, envelopeLevels);
+}
+
+float VantorelVoice::readParameter (int d, ParamPtr source, float fallback, int column) noexcept
+{
+    return modulation.readParameter (d, source, fallback, column, envelopeLevels);
+}
+
+float VantorelVoice::modulatedValue (ParamPtr source, int d, int column) const noexcept
+{
+    return modulation.modulatedValue (source, d, column, envelopeLevels);
+}
+
+float VantorelVoice::velocityScale (int d, ParamPtr source) noexcept
+{
+    const float c = clamp01 (modulation.cachedValue (d, source, 1.0f) + modulationOffset (d, sampleIndex));
+    return 1.0f - c + c * clamp01 (curvedVelocity);
+}
+
+float VantorelVoice::sumTrackerRoutes (int d) const noexcept
+{
+    return modulation.sumTrackerRoutes (d);
+}
+
+float VantorelVoice::sumVoiceLfoRoutes (int d) const noexcept
+{
+    return modulation.sumVoiceLfoRoutes (d);
+}
+
+float VantorelVoice::sumEnvelopeRoutes (int d) const noexcept
+{
+    return modulation.sumEnvelopeRoutes (d, envelopeLevels);
+}
+
+void VantorelVoice::collectModulation (float* values) const noexcept
+{
+    modulation.collect (values, envelopeLevels);
+}
+
+//==============================================================================
+void VantorelVoice::setupEnvelopes() noexcept
+{
+    NodeOffsets offsets;
+    for (int n = 0; n < numEnvelopeNodeSlots; ++n)
+    {
+        offsets.levelOffsets[n] = modulationOffset (dest.nodeLevel[n], -1);
+        offsets.curveOffsets[n] = modulationOffset (dest.nodeCurve[n], -1);
+    }
+    offsets.updateActive();
+
+    const double bpm = engine->tempo != nullptr ? engine->tempo->load (std::memory_order_relaxed) : 120.0;
+    const int note = isVoiceActive() ? noteNumber : 60;
+
+    for (int slot = 0; slot < numVoiceEnvelopeSources; ++slot)
+    {
+        if (slot < firstFilterEnvelopeSlot && ! modulation.modEnvelopeUsed (slot))
+            continue;
+
+        const auto b = envelopeSlot (*engine, slot);
+        const auto& d = dest.envelopes[slot];
+        const auto defaults = envelopeStageDefaults (slot);
+
+        EnvelopeSetup setup;
+        setup.values.attack = modulation.cachedValue (d.attack, b.attack, defaults.attack);
+        setup.values.decay = modulation.cachedValue (d.decay, b.decay, defaults.decay);
+        setup.values.sustain = modulation.cachedValue (d.sustain, b.sustain, defaults.sustain);
+        setup.values.release = modulation.cachedValue (d.release, b.release, defaults.release);
+        setup.modulation.attack = modulationOffset (d.attack, -1);
+        setup.modulation.decay = modulationOffset (d.decay, -1);
+        setup.modulation.sustain = modulationOffset (d.sustain, -1);
+        setup.modulation.release = modulationOffset (d.release, -1);
+        setup.modulation.curveAttack = modulationOffset (d.curveAttack, -1);
+        setup.modulation.curveDecay = modulationOffset (d.curveDecay, -1);
+        setup.modulation.curveRelease = modulationOffset (d.curveRelease, -1);
+        setup.note = note;
+        setup.bpm = bpm;
+        setup.nodes = modulation.envelopeNodes (slot, setup.nodeCount);
+        setup.nodeOffsets = &offsets;
+
+        if (slot >= firstNoiseEnvelopeSlot && slot < firstOscEnvelopeSlot)
+        {
+            // A one-shot layer without a built-in hit plays a plain attack-decay.
+            const auto& noise = engine->noise[slot - firstNoiseEnvelopeSlot];
+            const int type = noiseTypeFromValue (clamp01 (paramOr (noise.type, 0.0f)));
+            if (switchOn (noise.oneshot) && ! noiseShape (type).isPercussive())
+            {
+                setup.noSustain = true;
+                setup.values.sustain = 0.0f;
+                setup.values.release = 0.0f;
+            }
+        }
+
+        setupEnvelope (envelopes[slot], *b.binding, setup);
+    }
+}
+
+//==============================================================================
+void VantorelVoice::prepareFreezing (int numSamples) noexcept
+{
+    for (int k = 0; k < numVoiceEnvelopeSources; ++k)
+    {
+        envelopeFrozen[k] = false;
+        envelopeTicks[k] = true;
+    }
+
+    for (int k = 0; k < firstFilterEnvelopeSlot; ++k)
+        envelopeTicks[k] = modulation.modEnvelopeUsed (k);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const int slot = firstOscEnvelopeSlot + i;
+        const auto* on = engine->oscillators[i].on;
+        envelopeFrozen[slot] = on != nullptr && on->load (std::memory_order_relaxed) <= 0.5f;
+
+        const int filterSlot = firstFilterEnvelopeSlot + i;
+        if (! switchOn (engine->filters[i].on))
+            envelopeFrozen[filterSlot] = true;
+        else
+            envelopeFrozen[filterSlot] = filterNodePeak[i] <= 1.0e-5f && ! filterIsFed (i);
+    }
+    // Nobody hears the sub while it is off or below audibility, nor a switched-off noise layer:
+    // their envelopes only need to be where n ticks would have left them.
+    envelopeFrozen[subEnvelopeSlot] = ! sub.on || ! (sub.level > 1.0e-4f);
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto* on = engine->noise[i].on;
+        envelopeFrozen[firstNoiseEnvelopeSlot + i] = on != nullptr && on->load (std::memory_order_relaxed) <= 0.5f;
+    }
+
+    for (int k = firstFilterEnvelopeSlot; k < numVoiceEnvelopeSources; ++k)
+    {
+        if (modulation.envelopeIsRouted (k))
+            envelopeFrozen[k] = false;
+        if (envelopeFrozen[k])
+        {
+            envelopes[k].advance (numSamples);
+            envelopeTicks[k] = false;
+        }
+    }
+}
+
+bool VantorelVoice::filterIsFed (int filter) const noexcept
+{
+    for (int s = 0; s < numSignalSources; ++s)
+    {
+        const auto* send = engine->sourceRoutes[s][filter];
+        if (send == nullptr)
+            continue;
+        if (send->load (std::memory_order_relaxed) > 0.0f || modulation.isActive (dest.filterSends[s][filter]))
+            return true;
+    }
+
+    if (engine->routePlans != nullptr && engine->activeRoutePlan != nullptr)
+    {
+        const int index = engine->activeRoutePlan->load (std::memory_order_relaxed) != 0 ? 1 : 0;
+        const auto& plan = engine->routePlans[index];
+        for (int r = 0; r < plan.routeCount; ++r)
+            if (plan.routes[r].to == 7 + filter)
+                return true;
+    }
+    return false;
+}
+
+//==============================================================================
+void VantorelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
+{
+    if (! isVoiceActive() || numSamples <= 0)
+        return;
+
+    modulation.beginRenderCall();
+
+    // Per-block note set-up: the pitch goes to the oscillators only; the note's own frequency,
+    // glide start and age stay.
+    modulation.rebuildRouteFlags();
+    const float sr = (float) rate();
+    const float frequency = noteFrequencyFor (noteNumber);
+    updateTrackers();
+    updateZoneGains();
+    setupEnvelopes();
+    prepareBlockChoices();
+    configureOscillators (frequency, sr, modulation.blockOffset (dest.pitch), false, false);
+
+    peakDecay = std::exp (-1.0f / (std::max (sr, 1.0f) * 0.05f));
+
+    if (! isSounding() && ! hasFilterTail())
+    {
+        modulation.endRenderCall();
+        endVoice();
+        return;
+    }
+
+    blockPitchOffset = modulation.blockOffset (dest.pitch);
+    pitchPerSample = modulation.isActive (dest.pitch);
+    for (int i = 0; i < 3; ++i)
+        if (modulation.isActive (dest.oscillators[i].pitch) || std::abs (oscBlock[i].pitchEnvCents) >= 0.001f)
+            pitchPerSample = true;
+    if (! pitchPerSample)
+        for (auto& o : oscillators)
+            for (int s = 0; s < o.activeCount; ++s)
+                o.increment[o.activeSlots[s]] = o.baseIncrement[o.activeSlots[s]];
+
+    prepareFreezing (numSamples);
+    blockPeak = 0.0f;
+
+    for (int offset = 0; offset < numSamples; offset += chunkSize)
+        renderChunk (output, startSample + offset, std::min (chunkSize, numSamples - offset));
+
+    for (int k = 0; k < numVoiceEnvelopeSources; ++k)
+        envelopeLevels[k] = envelopes[k].output;
+
+    modulation.endRenderCall();
+    publishPeaks();
+
+    // End conditions.
+    if (fadeGain <= 0.0f && fadeSamples <= 0 && fadeStep > 0.0f)
+    {
+        fadeGain = 1.0f;
+        fadeStep = 0.0f;
+        endVoice();
+        return;
+    }
+
+    const bool sounding = isSounding();
+    if ((sounding && ! released) || (released && blockPeak >= 1.0e-4f))
+        return;
+    if (hasFilterTail())
+        return;
+    endVoice();
+}
+
+void VantorelVoice::renderChunk (juce::AudioBuffer<float>& output, int start, int length) noexcept
+{
+    auto& chunk = *area;
+    chunk.start = start;
+    chunk.length = length;
+
+    runControlSources (length);
+    renderOscillators (length);
+    renderSub (length);
+    renderNoise (length);
+    outputStage (output, start, length);
+}
+
+void VantorelVoice::runControlSources (int length) noexcept
+{
+    auto& chunk = *area;
+    if (modulation.anyVoiceLfoActive())
+    {
+        for (int n = 0; n < length; ++n)
+        {
+            modulation.stepVoiceLfos();
+            for (int i = 0; i < numVoiceLfos; ++i)
+                chunk.lfo[i][n] = modulation.voiceLfoValue (i);
+        }
+    }
+    else
+        for (int i = 0; i < numVoiceLfos; ++i)
+            std::fill (chunk.lfo[i], chunk.lfo[i] + length, modulation.voiceLfoValue (i));
+
+    // Envelopes do not depend on one another, so each runs over the stretch in turn.
+    for (int k = 0; k < numVoiceEnvelopeSources; ++k)
+    {
+        float* stream = chunk.envelope[k];
+        stream[0] = envelopes[k].output;
+        if (envelopeTicks[k])
+            envelopes[k].process (stream + 1, length);
+        else
+            std::fill (stream + 1, stream + 1 + length, envelopes[k].output);
+    }
+
+    const float dt = 1.0f / std::max ((float) rate(), 1.0f);
+    for (int n = 0; n < length; ++n)
+    {
+        chunk.age[n] = noteAge;
+        noteAge += dt;
+    }
+
+    // Glide ratio per sample.
+    float* amount = chunk.scratch[0];
+    if (modulatedChunk (dest.portaAmount, engine->portaAmount, 0.0f, readInSourceStage, amount))
+        for (int n = 0; n < length; ++n)
+            chunk.glide[n] = glideRatio (chunk.age[n], amount[n]);
+    else if (! (amount[0] > 0.001f))
+        std::fill (chunk.glide, chunk.glide + length, 1.0f);
+    else
+        for (int n = 0; n < length; ++n)
+            chunk.glide[n] = glideRatio (chunk.age[n], amount[0]);
+
+    // Per-sample "pitch" deviation from the block offset.
+    chunk.pitchDeviates = false;
+    if (pitchPerSample && modulation.isActive (dest.pitch))
+    {
+        chunkOffsets (dest.pitch, readInSourceStage, chunk.pitchDeviation);
+        for (int n = 0; n < length; ++n)
+            chunk.pitchDeviation[n] -= blockPitchOffset;
+        chunk.pitchDeviates = true;
+    }
+    else
+        std::fill (chunk.pitchDeviation, chunk.pitchDeviation + length, 0.0f);
+}
+
+void VantorelVoice::chunkOffsets (int d, EnvelopeTiming timing, float* out) noexcept
+{
+    auto& chunk = *area;
+    VoiceSourceStreams streams;
+    for (int i = 0; i < numVoiceLfos; ++i)
+        streams.lfo[i] = chunk.lfo[i];
+    for (int k = 0; k < numVoiceEnvelopeSources; ++k)
+    {
+        // Filter envelopes tick after the sources and the noise layers, noise envelopes inside
+        // the noise stage: a source stage reads them as they were before this sample.
+        const bool beforeTick = (timing == readInSourceStage && k >= firstFilterEnvelopeSlot && k < firstOscEnvelopeSlot)
+                                || (timing == readInNoiseStage && k >= firstFilterEnvelopeSlot
+                                    && k < firstNoiseEnvelopeSlot);
+        streams.envelopes[k] = beforeTick ? &chunk.envelope[k][0] : &chunk.envelope[k][1];
+    }
+    modulation.fillOffsets (d, chunk.start, chunk.length, streams, envelopeLevels, out);
+}
+
+bool VantorelVoice::modulatedChunk (int d, ParamPtr source, float fallback, EnvelopeTiming timing, float* out) noexcept
+{
+    auto& chunk = *area;
+    const float base = modulation.cachedValue (d, source, fallback);
+    if (! modulation.isActive (d))
+    {
+        out[0] = clamp01 (base);
+        return false;
+    }
+
+    chunkOffsets (d, timing, chunk.offsets);
+    for (int n = 0; n < chunk.length; ++n)
+        out[n] = clamp01 (base + chunk.offsets[n]);
+    return true;
+}
+
+//==============================================================================
+void VantorelVoice::routeSource (int slot, int n, float left, float right) noexcept
+{
+    auto& chunk = *area;
+    const float* gains = engine->sourceMixGains;
+    if (gains != nullptr)
+    {
+        left *= gains[slot];
+        right *= gains[slot + numSignalSources];
+    }
+
+    sourcePeaks[slot] = std::max (sourcePeaks[slot], std::max (std::abs (left), std::abs (right)));
+
+    // Until the signal graph and the filter nodes take the sources, every source plays straight
+    // into the serial lane. The routing stage replaces this sum.
+    chunk.laneLeft[n] += left;
+    chunk.laneRight[n] += right;
+}
+
+void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, int length) noexcept
+{
+    auto& chunk = *area;
+    float* width = chunk.scratch[0];
+    float* balance = chunk.scratch[1];
+    float* decorrelation = chunk.scratch[2];
+    const bool dw = modulatedChunk (dest.stereoWidth, engine->voiceStereoWidth, 0.5f, readAfterAllTicks, width);
+    const bool db = modulatedChunk (dest.stereoBalance, engine->voiceStereoBalance, 0.5f, readAfterAllTicks, balance);
+    const bool dd = modulatedChunk (dest.stereoDecorrelation, engine->voiceStereoDecorrelation, 0.0f,
+                                    readAfterAllTicks, decorrelation);
+
+    const int channels = output.getNumChannels();
+    float* out0 = channels > 0 ? output.getWritePointer (0) : nullptr;
+    float* out1 = channels > 1 ? output.getWritePointer (1) : nullptr;
+
+    for (int n = 0; n < length; ++n)
+    {
+        const float a = chunk.laneLeft[n];
+        const float b = chunk.laneRight[n];
+        chunk.laneLeft[n] = chunk.laneRight[n] = 0.0f;
+
+        const float w = dw ? width[n] : width[0];
+        const float k = std::clamp (((db ? balance[n] : balance[0]) - 0.5f) * 2.0f, -1.0f, 1.0f);
+        const float d = dd ? decorrelation[n] : decorrelation[0];
+
+        const float mid = (a + b) * 0.5f;
+        const float side = (a - b) * 0.5f * 2.0f * w;
+        const float left = (1.0f - std::max (k, 0.0f)) * (mid + side);
+        const float right = (1.0f + std::min (k, 0.0f)) * (mid - side);
+
+        const float outLeft = (decorrelationHistory[1] - left) * d * 0.25f + left;
+        const float outRight = (decorrelationHistory[0] - right) * d * 0.25f + right;
+        decorrelationHistory[0] = left;
+        decorrelationHistory[1] = right;
+
+        const float g = fadeGain;
+        if (fadeSamples > 0)
+        {
+            --fadeSamples;
+            fadeGain = fadeSamples > 0 ? g - fadeStep : 0.0f;
+        }
+
+        const int i = start + n;
+        if (channels >= 2)
+        {
+            out0[i] += outLeft * g;
+            out1[i] += outRight * g;
+            for (int c = 2; c < channels; ++c)
+                output.getWritePointer (c)[i] += (outLeft + outRight) * 0.5f * g;
+        }
+        else if (channels == 1)
+            out0[i] += (outLeft + outRight) * 0.5f * g;
+    }
+    sampleIndex = start + length - 1;
+}
+
+void VantorelVoice::publishPeaks() noexcept
+{
+    for (int s = 0; s < numSignalSources; ++s)
+    {
+        if (sourcePeaks[s] > 0.0f && engine->sourcePeakSums != nullptr)
+            atomicAdd (engine->sourcePeakSums[s], sourcePeaks[s]);
+        sourcePeaks[s] = 0.0f;
+    }
+}
+} // namespace vantorel

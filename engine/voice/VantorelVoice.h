@@ -1,0 +1,281 @@
+#pragma once
+
+#include "engine/voice/EngineState.h"
+#include "engine/voice/Envelope.h"
+#include "engine/voice/NoiseLayer.h"
+#include "engine/voice/SubOscillator.h"
+#include "engine/voice/VoiceDestinations.h"
+#include "engine/voice/VoiceEngineInputs.h"
+#include "engine/voice/VoiceMemoryPools.h"
+#include "engine/voice/VoiceModulation.h"
+#include "engine/voice/VoiceRandom.h"
+#include "engine/voice/WavetableOscillator.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+#include <memory>
+
+// One sounding note: three wavetable oscillators, the sub-oscillator and three noise layers,
+// their eighteen envelopes and the voice's own modulation, rendered into the synthesiser's
+// buffer. The per-sample chain runs in stretches of up to 64 samples: the control sources
+// (voice LFOs, envelopes, glide, per-sample pitch and the modulated parameter values) are
+// computed for the stretch first, then each source stage runs over it. Every stage still sees,
+// at each sample, exactly the values the sample-by-sample order gives it.
+
+namespace vantorel
+{
+// A re-struck key's waveforms, carried from its old voice into the new one.
+struct PhaseHandover
+{
+    double oscillatorPhases[3][numUnisonSlots] {};
+    float subPhase = 0.0f;
+    bool valid = false;
+};
+
+// The per-stretch work arrays of a voice. A synthesiser renders its voices one after another,
+// so they can all share one, which keeps it in cache.
+struct VoiceWorkArea
+{
+    static constexpr int chunkSize = 64;
+
+    int start = 0;  // host-buffer position of sample 0
+    int length = 0;
+    float envelope[numVoiceEnvelopeSources][chunkSize + 1] {}; // [0]: before the stretch; [n + 1]: after sample n
+    float lfo[numVoiceLfos][chunkSize] {};
+    float age[chunkSize] {};
+    float glide[chunkSize] {};
+    float pitchDeviation[chunkSize] {}; // octaves of per-sample "pitch" modulation
+    bool pitchDeviates = false;
+    float pitchFactor[3][chunkSize] {};
+    float level[3][chunkSize] {};
+    float position[3][chunkSize] {};
+    float morphAmount[3][chunkSize] {};
+    float morphRate[3][chunkSize] {};
+    float morphWidth[3][chunkSize] {};
+    float xmodDepth[3][chunkSize] {};
+    float left[3][chunkSize] {};
+    float right[3][chunkSize] {};
+    SyncRecord sync[chunkSize] {};
+    float laneLeft[chunkSize] {}, laneRight[chunkSize] {};
+    float values[chunkSize] {};
+    float offsets[chunkSize] {};
+    float scratch[4][chunkSize] {};
+};
+
+class VantorelVoice : public juce::SynthesiserVoice
+{
+public:
+    static constexpr int chunkSize = VoiceWorkArea::chunkSize;
+
+    // engine is not owned and outlives the voice; inputs (optional) carries the note engine's
+    // per-voice route lists and voice-LFO settings.
+    explicit VantorelVoice (const EngineState* engine, const VoiceEngineInputs* inputs = nullptr);
+    ~VantorelVoice() override;
+
+    bool canPlaySound (juce::SynthesiserSound* sound) override;
+    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound* sound, int pitchWheelPosition) override;
+    void stopNote (float velocity, bool allowTailOff) override;
+    void pitchWheelMoved (int newValue) override;
+    void controllerMoved (int, int) override {}
+    void renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
+    using juce::SynthesiserVoice::renderNextBlock;
+
+    // A changed rate ends a playing note at once, held or not; the envelopes take the new rate
+    // at the next note start.
+    void setCurrentPlaybackSampleRate (double newRate) override;
+
+    //==============================================================================
+    // A switched-on source has its envelope in a segment.
+    bool isSounding() const noexcept;
+    // A legato request is pending, or the voice keeps sounding through a new note
+    // ("voice-retrigger" off, sounding and not released).
+    bool isHeld() const noexcept;
+    bool hasFilterTail() const noexcept;
+    bool isFading() const noexcept { return fadeSamples > 0; }
+
+    // The synthesiser's steal: fades the voice out over 4 ms.
+    void startStealFade() noexcept;
+    void capturePhases (PhaseHandover& into) const noexcept;
+    // Ends the note now, whatever its state.
+    void stopImmediately() noexcept;
+
+    // Renders in the given work area (null: the voice's own); not while rendering.
+    void setWorkArea (VoiceWorkArea* shared) noexcept { area = shared != nullptr ? shared : ownArea.get(); }
+
+    //==============================================================================
+    // Modulation (column: the host-buffer sample, -1 for the block value).
+    float modulationOffset (int destination, int column) const noexcept;
+    float readParameter (int destination, ParamPtr source, float fallback, int column) noexcept;
+    float modulatedValue (ParamPtr source, int destination, int column) const noexcept;
+    float velocityScale (int destination, ParamPtr source) noexcept;
+    float sumTrackerRoutes (int destination) const noexcept;
+    float sumVoiceLfoRoutes (int destination) const noexcept;
+    float sumEnvelopeRoutes (int destination) const noexcept;
+    void collectModulation (float* values) const noexcept;
+    void rebuildRouteFlags() noexcept { modulation.rebuildRouteFlags(); }
+    void updateTrackers() noexcept;
+    void stepVoiceLfos() noexcept { modulation.stepVoiceLfos(); }
+
+    // The portamento factor at a note age for a modulated amount, at least 0.001.
+    float glideRatio (float age, float amount) const noexcept;
+    void updateZoneGains() noexcept;
+
+    //==============================================================================
+    // Read access for the synthesiser's snapshot and for tests.
+    const Envelope& getEnvelope (int slot) const noexcept { return envelopes[slot]; }
+    const WavetableOscillator& getOscillator (int i) const noexcept { return oscillators[i]; }
+    const SubOscillator& getSubOscillator() const noexcept { return sub; }
+    std::uint32_t getNoteOnCounter() const noexcept { return noteOnCounter; }
+    float getPitchWheel() const noexcept { return pitchWheel; }
+    float getGlideStartFrequency() const noexcept { return glideStartFrequency; }
+    float getVoiceRandom() const noexcept { return voiceRandomValue; }
+    int getSplitBuffersHeld() const noexcept;
+
+    // Restarts the voice's three random generators (oscillators, noise, unison starts) from one
+    // seed, so renders repeat exactly.
+    void setRandomSeeds (std::int64_t seed) noexcept;
+
+    //==============================================================================
+    // Fields the synthesiser reads and writes.
+    int fadeSamples = 0;
+    float fadeGain = 1.0f;
+    float fadeStep = 0.0f;
+    float noteFrequency = 0.0f;     // Hz of the note; a new mono voice glides from the value found here
+    bool legatoStart = false;       // one-shot request: the next startNote continues without a new attack
+    bool glideFromPrevious = false; // one-shot request: glide even when "porta-always" is off
+    bool released = false;
+    int noteNumber = 60;
+    float curvedVelocity = 0.8f;
+    float releaseVelocity = 0.5f;
+    PhaseHandover handover;
+
+private:
+    enum EnvelopeTiming
+    {
+        readAfterAllTicks,   // output stage: every envelope has ticked this sample
+        readInSourceStage,   // oscillators and sub: filter and noise envelopes tick later
+        readInNoiseStage     // noise layers: filter envelopes tick later
+    };
+
+    struct OscillatorPost
+    {
+        int splitBlock = -1;
+        float* split = nullptr;
+        int splitWrite = 0;
+        float splitPhases[8] {};
+        float splitCoefficients[7] {};
+        float splitFundamental = -1.0f;
+        float splitStates[7][2][2] {};
+        float splitAmount = 0.0f;
+        float preFilter[2] {};
+        float panGains[2] { 1.0f, 1.0f };
+        float lastPan = -1.0f;
+    };
+
+    // Parameter values of one block.
+    struct OscillatorBlock
+    {
+        bool on = true;
+        bool render = true;
+        int xmodFrom = -1;
+        bool amplitudeXmod = false;
+        float polarity = 1.0f;
+        float split = 0.0f;
+        float pitchEnvCents = 0.0f;
+        float pitchEnvAttack = 0.002f, pitchEnvDecay = 0.01f, pitchEnvCurve = 0.5f;
+        float blockSemitones = 0.0f;
+    };
+
+    double rate() const noexcept;
+    bool retriggerOff() const noexcept;
+    bool oscillatorSwitchOn (int i) const noexcept;
+    bool noiseSwitchOn (int i) const noexcept;
+
+    // Note start, block set-up and rendering.
+    void fullReset() noexcept;
+    void endVoice() noexcept;
+    void releaseBuffers() noexcept;
+    float noteFrequencyFor (int note) noexcept;
+    void setupEnvelopes() noexcept;
+    void configureOscillators (float frequency, float sampleRate, float pitchModulation, bool isStart,
+                               bool resetPhases) noexcept;
+    float pitchBendOctaves() noexcept;
+    float pitchEnvelopeOctaves (int oscillator, float age) const noexcept;
+    void prepareBlockChoices() noexcept;
+    void prepareFreezing (int numSamples) noexcept;
+    bool filterIsFed (int filter) const noexcept;
+    void renderChunk (juce::AudioBuffer<float>& output, int start, int length) noexcept;
+    void runControlSources (int length) noexcept;
+    // Fills out with the modulated value of a parameter over the chunk; false when it is constant
+    // (out[0] then holds it).
+    bool modulatedChunk (int destination, ParamPtr source, float fallback, EnvelopeTiming timing,
+                         float* out) noexcept;
+    void chunkOffsets (int destination, EnvelopeTiming timing, float* out) noexcept;
+    void renderOscillators (int length) noexcept;
+    void oscillatorPostStages (int oscillator, int length) noexcept;
+    void splitStage (int oscillator, float& left, float& right) noexcept;
+    void renderSub (int length) noexcept;
+    void renderNoise (int length) noexcept;
+    void routeSource (int slot, int n, float left, float right) noexcept;
+    void outputStage (juce::AudioBuffer<float>& output, int start, int length) noexcept;
+    void publishPeaks() noexcept;
+
+    const EngineState* engine;
+    const EngineState fallbackEngine {};
+    const VoiceDestinations& dest;
+    VoiceModulation modulation;
+    VoicePoolView splitPool, combPool;
+
+    // Envelopes: 0-7 mod, 8-10 filter, 11-13 noise, 14-16 oscillator amplitude, 17 sub.
+    Envelope envelopes[numVoiceEnvelopeSources];
+    float envelopeLevels[numVoiceEnvelopeSources] {};
+    float oscEnvLevel[3] { 1.0f, 1.0f, 1.0f };
+    float filterEnvLevel[3] {};
+    float subEnvLevel = 1.0f;
+    bool envelopeFrozen[numVoiceEnvelopeSources] {};
+    bool envelopeTicks[numVoiceEnvelopeSources] {};
+
+    // Note.
+    float glideStartFrequency = 0.0f;
+    float noteAge = 0.0f;
+    std::uint32_t noteOnCounter = 0;
+    float pitchWheel = 0.0f;
+    bool glideThisNote = false;
+    bool playing = false; // startNote ran and the voice has not ended since
+    float voiceRandomValue = 0.0f;
+
+    // Render.
+    int sampleIndex = -1;
+    float peakDecay = 0.9999f;
+    float declickRate = 0.0f, declickDecay = 0.0f;
+    bool pitchPerSample = false;
+    float blockPeak = 0.0f;
+    float sourcePeaks[numSignalSources] {};
+    float decorrelationHistory[2] {};
+    float blockPitchOffset = 0.0f;
+
+    // Sources.
+    WavetableOscillator oscillators[3];
+    OscillatorPost post[3];
+    OscillatorBlock oscBlock[3];
+    int xmodSource[3] {};
+    int morphType[3] {};
+    float oscZoneGain[3] { 1.0f, 1.0f, 1.0f };
+    float oscFrequency[3] {};
+    SubOscillator sub;
+    float subZoneGain = 1.0f;
+    NoiseLayer noiseLayers[3];
+    double noiseClock[3] {};
+    float noiseZoneGain[3] { 1.0f, 1.0f, 1.0f };
+    VoiceRandom oscillatorRandom, noiseRandom, unisonRandom;
+
+    // Filter nodes (their tails keep a released voice alive).
+    float filterNodePeak[3] {};
+
+    VoiceWorkArea* area;                     // the synthesiser's shared one, or ownArea
+    std::unique_ptr<VoiceWorkArea> ownArea;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelVoice)
+};
+} // namespace vantorel

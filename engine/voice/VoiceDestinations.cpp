@@ -1,0 +1,120 @@
+#include "engine/voice/VoiceDestinations.h"
+
+#include "engine/modulation/ModIds.h"
+
+namespace vantorel
+{
+namespace
+{
+int find (const juce::String& id)
+{
+    return modDestinationIndex (id);
+}
+
+VoiceEnvelopeDestinations envelopeDestinations (const juce::String& stagePrefix, const juce::String& curvePrefix)
+{
+    return { find (stagePrefix + "-attack"),       find (stagePrefix + "-decay"),
+             find (stagePrefix + "-sustain"),      find (stagePrefix + "-release"),
+             find (curvePrefix + "-curve-attack"), find (curvePrefix + "-curve-decay"),
+             find (curvePrefix + "-curve-release") };
+}
+
+VoiceDestinations build()
+{
+    VoiceDestinations d {};
+    d.pitch = find ("pitch");
+    d.semitones = find ("semitones");
+    d.velocityCurve = find ("velocity-curve");
+    d.bendRange = find ("bend-range");
+    d.unisonDetune = find ("unison-detune");
+    d.unisonWidth = find ("unison-width");
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const juce::String p = "osc" + juce::String (i + 1);
+        auto& o = d.oscillators[i];
+        o.level = find (p + "-level");
+        o.vel = find (p + "-vel");
+        o.pitch = find (p + "-pitch");
+        o.position = find (p + "-position");
+        o.morph = find (p + "-morph");
+        o.morphRate = find (p + "-morph-rate");
+        o.morphWidth = find (p + "-morph-width");
+        o.xmodDepth = find (p + "-xmod-depth");
+        o.filterMix = find (p + "-filter-mix");
+        o.filterCutoff = find (p + "-filter-cutoff");
+        o.pan = find (p + "-pan");
+        o.phase = find (p + "-phase");
+        o.unison = find (p + "-unison");
+        o.unisonRandom = find (p + "-unison-random");
+        o.spread = find (p + "-spread");
+        o.width = find (p + "-width");
+        o.curve = find (p + "-curve");
+        o.jitter = find (p + "-jitter");
+    }
+
+    d.subLevel = find ("sub-level");
+    d.subTune = find ("sub-tune");
+    d.subSpread = find ("sub-spread");
+    d.subDrift = find ("sub-drift");
+    d.subUnison = find ("sub-unison");
+    d.subPhase = find ("sub-phase");
+    d.subWidth = find ("sub-width");
+    d.subVel = find ("sub-vel");
+
+    const char* const noisePrefixes[3] = { "noise", "noise2", "noise3" };
+    for (int i = 0; i < 3; ++i)
+    {
+        const juce::String p (noisePrefixes[i]);
+        d.noise[i] = { find (p + "-level"), find (p + "-vel"), find (p + "-rate"), find (p + "-width"),
+                       find (p + "-freq") };
+    }
+
+    d.portaAmount = find ("porta-amount");
+    d.ringLevel = find ("ring-level");
+    d.stereoWidth = find ("voice-stereo-width");
+    d.stereoBalance = find ("voice-stereo-balance");
+    d.stereoDecorrelation = find ("voice-stereo-decorrelation");
+
+    for (int i = 0; i < 4; ++i)
+        d.trackerLevel[i] = find ("track" + juce::String (i + 1) + "-level");
+    for (int i = 0; i < 16; ++i)
+    {
+        d.nodeLevel[i] = find ("node" + juce::String (i + 1) + "-level");
+        d.nodeCurve[i] = find ("node" + juce::String (i + 1) + "-curve");
+    }
+
+    const char* const sourceNames[7] = { "osc1", "noise", "osc2", "noise2", "osc3", "noise3", "sub" };
+    for (int s = 0; s < 7; ++s)
+        for (int f = 0; f < 3; ++f)
+            d.filterSends[s][f] = find ("route-" + juce::String (sourceNames[s]) + "-f" + juce::String (f + 1));
+
+    // Slots 0-7 mod envelopes, 8-10 filter envelopes (stages under "filterN", curves under the
+    // parameter prefix), 11-13 noise layers, 14-16 oscillators, 17 the sub.
+    for (int i = 0; i < 8; ++i)
+    {
+        const juce::String p = "modenv" + juce::String (i + 1);
+        d.envelopes[i] = envelopeDestinations (p, p);
+    }
+    const char* const filterCurvePrefixes[3] = { "filter", "filter2", "filter3" };
+    for (int i = 0; i < 3; ++i)
+        d.envelopes[8 + i] = envelopeDestinations ("filter" + juce::String (i + 1), filterCurvePrefixes[i]);
+    for (int i = 0; i < 3; ++i)
+        d.envelopes[11 + i] = envelopeDestinations (juce::String (noisePrefixes[i]) + "-amp",
+                                                    juce::String (noisePrefixes[i]) + "-amp");
+    for (int i = 0; i < 3; ++i)
+    {
+        const juce::String p = "osc" + juce::String (i + 1) + "-amp";
+        d.envelopes[14 + i] = envelopeDestinations (p, p);
+    }
+    d.envelopes[17] = envelopeDestinations ("sub-amp", "sub-amp");
+    return d;
+}
+} // namespace
+
+const VoiceDestinations& voiceDestinations()
+{
+    static const VoiceDestinations table = build();
+    return table;
+}
+} // namespace vantorel

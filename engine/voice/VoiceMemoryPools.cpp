@@ -1,0 +1,68 @@
+#include "engine/voice/VoiceMemoryPools.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace vantorel
+{
+int VoicePoolView::claim() noexcept
+{
+    if (! isUsable())
+        return -1;
+
+    for (int i = 0; i < blockCount; ++i)
+    {
+        if (flags[i].load (std::memory_order_relaxed) != 0)
+            continue;
+
+        std::uint8_t expected = 0;
+        if (flags[i].compare_exchange_strong (expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        {
+            std::memset (memory + (std::size_t) i * blockBytes, 0, blockBytes);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void VoicePoolView::release (int block) noexcept
+{
+    if (flags != nullptr && block >= 0 && block < blockCount)
+        flags[block].store (0, std::memory_order_release);
+}
+
+int VoicePoolView::countClaimed() const noexcept
+{
+    int n = 0;
+    if (flags != nullptr)
+        for (int i = 0; i < blockCount; ++i)
+            n += flags[i].load (std::memory_order_relaxed) != 0 ? 1 : 0;
+    return n;
+}
+
+void VoiceMemoryPools::AlignedFree::operator() (std::uint8_t* p) const noexcept
+{
+    std::free (p);
+}
+
+namespace
+{
+std::uint8_t* allocateZeroed (std::size_t bytes)
+{
+    void* p = std::aligned_alloc (32, bytes); // both sizes are multiples of 32
+    if (p == nullptr)
+        throw std::bad_alloc();
+    std::memset (p, 0, bytes);
+    return static_cast<std::uint8_t*> (p);
+}
+} // namespace
+
+VoiceMemoryPools::VoiceMemoryPools()
+    : large (allocateZeroed (numLargeVoiceBlocks * largeVoiceBlockBytes)),
+      small (allocateZeroed (numSmallVoiceBlocks * smallVoiceBlockBytes))
+{
+}
+
+VoiceMemoryPools::~VoiceMemoryPools() = default;
+} // namespace vantorel

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "engine/voice/EngineState.h"
+#include "engine/voice/VoiceEngineInputs.h"
+
+#include <cstdint>
+
+// One voice's side of modulation: the generation-stamped parameter reads through the shared
+// value cache, the global offsets (block or per sample), and the voice's own route sums over
+// the note engine's compiled lists (key trackers and voice random, per-voice LFOs, envelopes).
+// Route sums visit only the routes of the destination asked for: the lists carry an index by
+// destination, built in list order when they are compiled, so sums keep the list's order.
+
+namespace vantorel
+{
+struct RouteShapingGlobals;
+struct VoiceModulationInputs;
+struct CompiledModRoute;
+struct VoiceRouteList;
+class ParameterValueCache;
+
+constexpr int numVoiceTrackerSources = 5; // track1..4, voice random
+constexpr int numVoiceEnvelopeSources = 18;
+
+// Shapes one route's source value by its own range and curve and the global shaping offsets.
+float shapeRoute (float value, bool bipolar, bool identity, float min, float max, float curve,
+                  const RouteShapingGlobals& globals) noexcept;
+
+enum VoiceRouteBits : std::uint8_t
+{
+    trackerRouteBit = 1,
+    voiceLfoRouteBit = 2,
+    envelopeRouteBit = 4
+};
+
+// Per-sample source values for a stretch of samples: null entries hold their current value.
+struct VoiceSourceStreams
+{
+    const float* lfo[numVoiceLfos] {};
+    const float* envelopes[numVoiceEnvelopeSources] {};
+};
+
+class VoiceModulation
+{
+public:
+    VoiceModulation() noexcept;
+
+    void attach (const EngineState* engine, const VoiceEngineInputs* inputs) noexcept;
+
+    //==============================================================================
+    // Render calls: the cache is on between these two.
+    void beginRenderCall() noexcept;
+    void endRenderCall() noexcept { cacheOn = false; }
+    std::uint32_t generation() const noexcept { return cacheGeneration; }
+
+    // The parameter's value, read once per render call through the shared cache while it is on.
+    float cachedValue (int destination, ParamPtr source, float fallback) noexcept;
+
+    //==============================================================================
+    // False only when the engine's activity flags mark the destination unmodulated.
+    bool isActive (int destination) const noexcept;
+
+    // Global part (sample column, or the block offset for column < 0 or out of range) plus the
+    // voice's route sums. envelopeLevels: the 18 envelope outputs (may be null: 0).
+    float modulationOffset (int destination, int column, const float* envelopeLevels) const noexcept;
+    float blockOffset (int destination) const noexcept;
+
+    float readParameter (int destination, ParamPtr source, float fallback, int column,
+                         const float* envelopeLevels) noexcept;
+    float modulatedValue (ParamPtr source, int destination, int column, const float* envelopeLevels) const noexcept;
+
+    float sumTrackerRoutes (int destination) const noexcept;
+    float sumVoiceLfoRoutes (int destination) const noexcept;
+    float sumEnvelopeRoutes (int destination, const float* envelopeLevels) const noexcept;
+
+    // The offsets of one destination for count samples from the host-buffer column first,
+    // exactly as modulationOffset would give them sample by sample.
+    void fillOffsets (int destination, int firstColumn, int count, const VoiceSourceStreams& streams,
+                      const float* envelopeLevels, float* out) const noexcept;
+
+    // Writes the voice's route sums for every destination a per-voice route targets.
+    void collect (float* values, const float* envelopeLevels) const noexcept;
+
+    //==============================================================================
+    // Route flags and the envelope slots the envelope routes read; once per render call and
+    // at note start.
+    void rebuildRouteFlags() noexcept;
+    std::uint8_t routeFlags (int destination) const noexcept;
+    bool envelopeIsRouted (int slot) const noexcept { return envelopeRouted[slot]; }
+
+    // Mod envelope 0..7 is used by an envelope route (the engine's flags; false when absent).
+    bool modEnvelopeUsed (int envelope) const noexcept;
+    // The slot's user node list, or null with count 0.
+    const CurvePoint* envelopeNodes (int slot, int& count) const noexcept;
+
+    //==============================================================================
+    // Trackers: sources 0..3 track1..4, 4 the voice random value.
+    void setTrackerValue (int source, float value) noexcept { trackers[source] = value; }
+    float trackerValue (int source) const noexcept { return trackers[source]; }
+
+    // Voice LFOs: zeroed and stepped once at note start; stepped every sample.
+    void restartVoiceLfos (std::uint32_t seed) noexcept;
+    void stepVoiceLfos() noexcept;
+    bool voiceLfoActive (int lfo) const noexcept;
+    bool anyVoiceLfoActive() const noexcept;
+    float voiceLfoValue (int lfo) const noexcept { return lfoValue[lfo]; }
+
+    const RouteShapingGlobals& shapingGlobals() const noexcept;
+
+private:
+    const VoiceLfoSettings& lfoSettings (int lfo) const noexcept;
+    template <typename SourceAt>
+    float sumList (const VoiceRouteList& list, int destination, SourceAt&& sourceAt) const noexcept;
+
+    const EngineState* engine = nullptr;
+    const VoiceModulationInputs* inputs = nullptr;
+    const VoiceLfoSettings* lfos = nullptr;
+
+    std::uint32_t cacheGeneration = 0;
+    bool cacheOn = false;
+
+    // Flags by destination, used only when a list arrives without its destination index.
+    std::uint8_t flags[numModDestinationChannels] {};
+    std::int32_t flagged[numModDestinationChannels] {};
+    int flaggedCount = 0;
+    bool indexed = false;
+    bool envelopeRouted[numVoiceEnvelopeSources] {};
+
+    float trackers[numVoiceTrackerSources] {};
+
+    float lfoValue[numVoiceLfos] {}, lfoTarget[numVoiceLfos] {}, lfoCountdown[numVoiceLfos] {};
+    std::uint32_t lfoRandom = 0;
+};
+} // namespace vantorel

@@ -1,0 +1,886 @@
+#include "engine/voice/WavetableOscillator.h"
+
+#include "engine/voice/OscillatorMorphs.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vantorel
+{
+namespace
+{
+constexpr float twoPi = 6.28318530717958647692f;
+
+inline float clamp01 (float x) noexcept
+{
+    return std::clamp (x, 0.0f, 1.0f);
+}
+
+inline double wrapPhase (double p) noexcept
+{
+    return p - std::floor (p);
+}
+
+// Where a read at a phase falls in a level's cycle: the first of the 12 taps and the kernel row.
+struct CyclePoint
+{
+    int first; // j - 5
+    int row;
+};
+
+inline CyclePoint cyclePoint (int size, float phase) noexcept
+{
+    const float x = (float) size * phase;
+    int j = x >= 0.0f ? (int) x : 0;
+    j = std::min (j, size - 1);
+
+    const float fraction = x - (float) j;
+    int row = fraction > 0.0f ? (int) (fraction * (float) interpolationKernelRows) : 0;
+    row = std::min (row, interpolationKernelRows - 1);
+    return { j - 5, row };
+}
+
+// The 12-tap sum, lane by lane and then pairwise: the same arithmetic as the bank's own reader,
+// so a slot reads exactly what Wavetable::read returns.
+inline float dotTwelve (const float* s, const float* k) noexcept
+{
+#if defined(__SSE2__)
+    __m128 acc = _mm_mul_ps (_mm_loadu_ps (s), _mm_loadu_ps (k));
+    acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (s + 4), _mm_loadu_ps (k + 4)));
+    acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (s + 8), _mm_loadu_ps (k + 8)));
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, acc);
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+#else
+    float sum[4] = {};
+    for (int t = 0; t < interpolationKernelTaps; t += 4)
+        for (int lane = 0; lane < 4; ++lane)
+            sum[lane] += s[t + lane] * k[t + lane];
+    return (sum[0] + sum[1]) + (sum[2] + sum[3]);
+#endif
+}
+
+// cycle points past the leading guard samples.
+inline float readCycle (const float* cycle, int size, float phase) noexcept
+{
+    const auto at = cyclePoint (size, phase);
+    return dotTwelve (cycle + at.first, interpolationKernel()[at.row]);
+}
+
+inline const float* cycleOf (const Wavetable& table, int frame, int level) noexcept
+{
+    const int size = levelSizes[level];
+    return table.samples + table.levelOffset[level] + (std::int64_t) frame * (size + 2 * wavetableGuardSamples)
+           + wavetableGuardSamples;
+}
+
+// Wavetable::read, inline.
+inline float readTable (const Wavetable& table, float framePosition, float phase, int level) noexcept
+{
+    if (table.frames <= 0 || table.samples == nullptr)
+        return 0.0f;
+
+    const int size = levelSizes[level];
+    const float lastFrame = (float) (table.frames - 1);
+    const float position = framePosition >= 0.0f ? std::min (framePosition, lastFrame) : 0.0f;
+
+    if (! table.interpolateFrames)
+        return readCycle (cycleOf (table, std::min ((int) (position + 0.5f), table.frames - 1), level), size, phase);
+
+    const int f = (int) position;
+    const float amount = position - (float) f;
+    const float below = readCycle (cycleOf (table, f, level), size, phase);
+    if (amount == 0.0f)
+        return below;
+
+    const int g = f + 1 < table.frames ? f + 1 : f;
+    return readCycle (cycleOf (table, g, level), size, phase) * amount + below * (1.0f - amount);
+}
+
+// Sub-sample weight of each morph type: how much the morph sharpens the waveform.
+constexpr float morphSharpness[numOscillatorMorphTypes] = { 1.0f,  0.3f,  0.3f, 0.3f,  0.9f, 0.45f, 0.45f,
+                                                            0.55f, 0.5f,  0.4f, 0.75f, 0.75f, 0.35f, 0.85f,
+                                                            0.65f, 0.4f,  0.7f, 0.0f,  0.7f };
+
+inline bool differs (float a, float b) noexcept
+{
+    const float d = std::abs (a - b);
+    return ! (d <= 1.1920929e-07f * std::max (std::abs (a), std::abs (b)) || d < 1.17549435e-38f);
+}
+} // namespace
+
+void spreadGains (float x, float& left, float& right) noexcept
+{
+    if (x == 0.0f)
+    {
+        left = right = 1.0f;
+        return;
+    }
+    const float theta = (std::clamp (x, -1.0f, 1.0f) + 1.0f) * 0.78539816339744831f;
+    left = 1.41421356237f * std::cos (theta);
+    right = 1.41421356237f * std::sin (theta);
+}
+
+WavetableOscillator::WavetableOscillator() noexcept
+{
+    activeSlots[0] = 0;
+    ratio[0] = 1.0f;
+    gainLeft[0] = gainRight[0] = 1.0f;
+    resetReadState();
+}
+
+void WavetableOscillator::resetReadState() noexcept
+{
+    for (int s = 0; s < numUnisonSlots; ++s)
+    {
+        lastFramePos[s] = -1.0f;
+        fromFramePos[s] = 0.0f;
+        frameFade[s] = 0.0f;
+        lastOut[s] = previousOut[s] = 0.0f;
+        noiseLeft[s] = noiseRight[s] = 0.0f;
+        modPhase[s] = 0.0f;
+        declickOffset[s] = declickSlope[s] = heldValue[s] = 0.0f;
+        riseFlag[s] = 0;
+        mipIncrement[s] = -1.0f;
+    }
+    lastLeft = lastRight = 0.0f;
+    previousOutput = 0.0f;
+}
+
+void WavetableOscillator::configureUnison (const UnisonSettings& u, int previousVoices, int previousLayers,
+                                           float oscFrequency, float sampleRate, VoiceRandom& shared,
+                                           VoiceRandom& voice) noexcept
+{
+    const int layers = std::clamp (u.layers, 1, maxUnisonLayers);
+    const int voices = std::clamp (u.voices, 1, maxUnisonVoices);
+    const bool layered = layers >= 2;
+    const float detune = layered ? u.detuneCents : 0.0f;
+    const float layerWidth = layered ? u.layerWidth : 0.0f;
+    const int total = layers * voices;
+
+    int count = 0;
+    for (int g = 0; g < layers; ++g)
+    {
+        const float sg = layers < 2 ? 0.0f : 2.0f * (float) g / (float) (layers - 1) - 1.0f;
+        const float layerRatio = sg == 0.0f ? 1.0f : std::exp2 (sg * detune / 1200.0f);
+        float layerLeft, layerRight;
+        spreadGains (sg * layerWidth, layerLeft, layerRight);
+
+        for (int v = 0; v < voices; ++v)
+        {
+            const int k = g * maxUnisonVoices + v;
+            activeSlots[count++] = (std::uint8_t) k;
+
+            if (g >= previousLayers || v >= previousVoices)
+            {
+                slotRandom[k] = shared.nextBipolar();
+                float start;
+                bool rise = false;
+                if (u.syncedStart || u.startMode == unisonStartReset)
+                    start = (float) g / (float) layers;
+                else if (u.startMode == unisonStartRise)
+                {
+                    start = 0.5f + 0.48f * shared.nextFloat();
+                    rise = true;
+                }
+                else
+                    start = shared.nextFloat();
+
+                riseFlag[k] = rise ? 1 : 0;
+                const float base = rise ? 0.0f : startPhase;
+                phase[k] = wrapPhase ((double) base + (double) start);
+                lastPhase[k] = (float) phase[k];
+                declickOffset[k] = declickSlope[k] = heldValue[k] = 0.0f;
+
+                if (u.jitter > 0.0f)
+                {
+                    phase[k] = wrapPhase (phase[k] + (double) ((voice.nextFloat() - 0.5f) * u.jitter));
+                    positionOffset[k] = (2.0f * voice.nextFloat() - 1.0f) * u.jitter;
+                }
+                else
+                    positionOffset[k] = 0.0f;
+            }
+
+            const float x = voices == 1 ? 0.0f : 2.0f * (float) v / (float) (voices - 1) - 1.0f;
+            float curved = x;
+            if (u.curve > 0.66f)
+                curved = (v % 2 == 0) ? 0.35f * x : x;
+            else if (u.curve > 0.33f)
+                curved = 1.35f * x * std::abs (x);
+
+            float randomFactor = 1.0f;
+            if (u.randomPitch > 0.0f && total > 1)
+            {
+                const float f = std::max (oscFrequency, 0.1f);
+                float target = f * std::exp2 (4.0f * u.randomPitch * slotRandom[k]);
+                target = std::clamp (target, 0.1f, std::max (0.1f, 0.45f * sampleRate));
+                randomFactor = target / f;
+            }
+
+            ratio[k] = std::exp2 (curved * u.spreadCents / 1200.0f) * randomFactor * layerRatio;
+
+            float unisonLeft = 1.0f, unisonRight = 1.0f;
+            if (voices > 1)
+                spreadGains (u.width * x, unisonLeft, unisonRight);
+            gainLeft[k] = unisonLeft * layerLeft;
+            gainRight[k] = unisonRight * layerRight;
+        }
+    }
+
+    activeCount = count;
+    unisonCount = voices;
+    layerCount = layers;
+    norm = 1.0f / std::sqrt ((float) std::max (1, total));
+}
+
+void WavetableOscillator::setIncrements (float factor, float oscFrequency, float sampleRate,
+                                         float pitchEnvelopeFactor) noexcept
+{
+    const float perSample = factor * oscFrequency / sampleRate;
+    for (int i = 0; i < activeCount; ++i)
+    {
+        const int k = activeSlots[i];
+        baseIncrement[k] = perSample * ratio[k];
+        increment[k] = baseIncrement[k] * pitchEnvelopeFactor;
+    }
+}
+
+void WavetableOscillator::setStartPhase (float phi, bool isStart, float sampleRate) noexcept
+{
+    auto& r = phaseRamp;
+    if (isStart)
+    {
+        r.rampLength = (int) std::floor (0.005f * sampleRate);
+        r.current = r.target = phi;
+        r.stepsLeft = 0;
+        startPhase = phi;
+        lastRampValue = phi;
+        return;
+    }
+
+    if (differs (phi, r.target))
+    {
+        r.target = phi;
+        if (r.rampLength > 0)
+        {
+            r.stepsLeft = r.rampLength;
+            r.step = (phi - r.current) / (float) r.rampLength;
+        }
+        else
+            r.current = phi;
+    }
+}
+
+void WavetableOscillator::beginBlock (const Wavetable* builtTable, float sampleRate) noexcept
+{
+    table = builtTable != nullptr && builtTable->frames > 0 && builtTable->samples != nullptr ? builtTable : nullptr;
+    frameFadeStep = 1.0f / std::max (1.0f, 0.0025f * sampleRate);
+}
+
+//==============================================================================
+void WavetableOscillator::refreshMip (int s) const noexcept
+{
+    const auto choice = chooseMipLevel ((double) increment[s]);
+    mipLevel[s] = (std::int8_t) choice.level;
+    mipBlend[s] = choice.blend;
+    mipIncrement[s] = increment[s];
+}
+
+float WavetableOscillator::readMip (int s, float framePosition, float p, int multiple) const noexcept
+{
+    int level;
+    float blend;
+    if (multiple == 1)
+    {
+        if (mipIncrement[s] != increment[s])
+            refreshMip (s);
+        level = mipLevel[s];
+        blend = mipBlend[s];
+    }
+    else
+    {
+        const auto choice = chooseMipLevel ((double) multiple * (double) increment[s]);
+        level = choice.level;
+        blend = choice.blend;
+    }
+
+    const float v = readTable (*table, framePosition, p, level);
+    if (blend < 0.001f)
+        return v;
+    return v + (readTable (*table, framePosition, p, level + 1) - v) * blend;
+}
+
+float WavetableOscillator::readHarmonicFrame (int s, float framePosition, float q, int type, float a) const noexcept
+{
+    if (type != morphHarmonics || ! (a > 0.0f))
+        return readMip (s, framePosition, q, 1);
+
+    const float inc = increment[s];
+    const float d = std::min (1.0f, a);
+    const float w2 = 0.5f * clamp01 (2.0f * d) * clamp01 (4.0f * (0.5f - 2.0f * inc));
+    const float w3 = 0.333f * clamp01 (2.0f * (d - 0.25f)) * clamp01 (4.0f * (0.5f - 3.0f * inc));
+    const float w4 = 0.25f * clamp01 (2.0f * (d - 0.5f)) * clamp01 (4.0f * (0.5f - 4.0f * inc));
+
+    float out = readMip (s, framePosition, q, 1);
+    if (w2 > 0.0f)
+        out += w2 * readMip (s, framePosition, fractionalPart (2.0f * q), 2);
+    if (w3 > 0.0f)
+        out += w3 * readMip (s, framePosition, fractionalPart (3.0f * q), 3);
+    if (w4 > 0.0f)
+        out += w4 * readMip (s, framePosition, fractionalPart (4.0f * q), 4);
+    return out / (1.0f + 0.5f * (w2 + w3 + w4));
+}
+
+float WavetableOscillator::applySampleMorph (int s, int type, float amount, float x, bool second, float p,
+                                             float rate, float width, VoiceRandom& voice) noexcept
+{
+    if (! (amount > 0.0f))
+        return x;
+
+    switch (type)
+    {
+        case morphFormant:
+        {
+            const float w = 0.5f - 0.5f * std::cos (twoPi * p);
+            return x * (w * w * amount + 1.0f - amount);
+        }
+        case morphClip:
+        case morphFold:
+        case morphSaturate:
+        case morphCrush:
+        {
+            if (width > 0.0f)
+            {
+                const float drive = clamp01 (second ? amount * (1.0f - 0.2f * width) : amount * (1.0f + 0.2f * width));
+                const float o = (second ? -0.15f : 0.15f) * width * amount;
+                return morphSample (type, drive, std::clamp (x + o, -1.0f, 1.0f)) - morphSample (type, drive, o);
+            }
+            return morphSample (type, amount, x);
+        }
+        case morphNoise:
+        {
+            if (! second)
+            {
+                noiseLeft[s] += (voice.nextBipolar() - noiseLeft[s]) * 0.35f;
+                if (width > 0.0f)
+                    noiseRight[s] += (voice.nextBipolar() - noiseRight[s]) * 0.35f;
+            }
+            float v = noiseLeft[s];
+            if (second && width > 0.0f)
+                v = noiseLeft[s] + (noiseRight[s] - noiseLeft[s]) * width;
+            const float g = clamp01 ((0.5f * v + 0.5f) * amount * 0.75f);
+            return (1.0f - g) * x;
+        }
+        case morphAm:
+        case morphRing:
+        {
+            if (! second)
+                modPhase[s] = fractionalPart (modPhase[s] + rate);
+            const float phi = second && width > 0.0f ? fractionalPart (modPhase[s] + 0.25f * width) : modPhase[s];
+            float m = std::sin (twoPi * phi);
+            if (type == morphAm)
+                m = 0.5f * m + 0.5f;
+            return x + (m * x - x) * amount;
+        }
+        default:
+            return x;
+    }
+}
+
+float WavetableOscillator::oscillatorSample (int s, float position, int type, float amount, float rate,
+                                             float width, VoiceRandom& voice) noexcept
+{
+    const float p = (float) phase[s];
+    float q = morphPhase (type, amount, p);
+    if (type == morphFm && amount > 0.0f)
+        q = fractionalPart (q + (lastOut[s] + previousOut[s]) * 0.5f * amount * 0.3f);
+
+    if (table == nullptr)
+    {
+        lastLeft = lastRight = 0.0f;
+        lastOut[s] = previousOut[s] = 0.0f;
+        return 0.0f;
+    }
+
+    const float lastFrame = (float) (table->frames - 1);
+    const float framePos = std::clamp (lastFrame * position + lastFrame * positionOffset[s], 0.0f, lastFrame);
+    if (lastFramePos[s] >= 0.0f && std::abs (framePos - lastFramePos[s]) > 1.0f)
+    {
+        fromFramePos[s] = lastFramePos[s];
+        frameFade[s] = 1.0f;
+    }
+    lastFramePos[s] = framePos;
+
+    float v = readHarmonicFrame (s, framePos, q, type, amount);
+    if (frameFade[s] > 0.0f)
+        v = v + (readHarmonicFrame (s, fromFramePos[s], q, type, amount) - v) * frameFade[s];
+
+    const float left = applySampleMorph (s, type, amount, v, false, p, rate, width, voice);
+    float right = left, result = left;
+    if (width > 0.0f)
+    {
+        right = applySampleMorph (s, type, amount, v, true, p, rate, width, voice);
+        result = (left + right) * 0.5f;
+    }
+
+    lastLeft = left;
+    lastRight = right;
+    previousOut[s] = lastOut[s];
+    lastOut[s] = result;
+    return result;
+}
+
+float WavetableOscillator::renderOscillatorSlot (int s, float position, int type, float amount, int subSamples,
+                                                 float rate, float width, VoiceRandom& voice) noexcept
+{
+    float result;
+    if (subSamples < 2)
+        result = oscillatorSample (s, position, type, amount, rate, width, voice);
+    else
+    {
+        const double p = phase[s];
+        const double step = (double) increment[s] / (double) subSamples;
+        float sum = 0.0f, sumLeft = 0.0f, sumRight = 0.0f;
+        for (int i = 0; i < subSamples; ++i)
+        {
+            phase[s] = wrapPhase (p + (double) i * step);
+            sum += oscillatorSample (s, position, type, amount, rate, width, voice);
+            sumLeft += lastLeft;
+            sumRight += lastRight;
+        }
+        phase[s] = p;
+
+        const float scale = 1.0f / (float) subSamples;
+        lastLeft = sumLeft * scale;
+        lastRight = sumRight * scale;
+        previousOut[s] = lastOut[s];
+        result = sum * scale;
+        lastOut[s] = result;
+    }
+
+    if (frameFade[s] > 0.0f)
+        frameFade[s] = std::max (0.0f, frameFade[s] - frameFadeStep);
+    return result;
+}
+
+//==============================================================================
+// Rows of the table that one slot reads over a stretch in which its frame position and mip
+// level stay put; the plain-read path of render.
+struct WavetableOscillator::FixedRead
+{
+    const float* below;     // level L, frame f
+    const float* above;     // level L, frame f + 1 (when amount > 0)
+    const float* belowNext; // level L + 1
+    const float* aboveNext;
+    float amount;           // frame crossfade
+    float blend;            // level crossfade (0 below 0.001)
+    int size, sizeNext;
+
+    // Both frames of a level share the tap position and the kernel row.
+    float read (float p, const InterpolationKernel& kernel) const noexcept
+    {
+        auto at = cyclePoint (size, p);
+        float v = dotTwelve (below + at.first, kernel[at.row]);
+        if (amount != 0.0f)
+            v = dotTwelve (above + at.first, kernel[at.row]) * amount + v * (1.0f - amount);
+        if (blend == 0.0f)
+            return v;
+
+        at = cyclePoint (sizeNext, p);
+        float w = dotTwelve (belowNext + at.first, kernel[at.row]);
+        if (amount != 0.0f)
+            w = dotTwelve (aboveNext + at.first, kernel[at.row]) * amount + w * (1.0f - amount);
+        return v + (w - v) * blend;
+    }
+};
+
+bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, int begin, int end,
+                                             FixedRead* reads) noexcept
+{
+    if (table == nullptr || in.skipped || in.pitchFactor != nullptr || in.xmodFrom != nullptr)
+        return false;
+
+    const float position = in.position[begin];
+    for (int n = begin; n < end; ++n)
+        if (in.morphAmount[n] > 0.0f || in.position[n] != position)
+            return false;
+
+    const float lastFrame = (float) (table->frames - 1);
+    for (int i = 0; i < activeCount; ++i)
+    {
+        const int k = activeSlots[i];
+        if (frameFade[k] > 0.0f)
+            return false;
+        const float framePos = std::clamp (lastFrame * position + lastFrame * positionOffset[k], 0.0f, lastFrame);
+        if (lastFramePos[k] >= 0.0f && std::abs (framePos - lastFramePos[k]) > 1.0f)
+            return false; // a jump starts a crossfade: the general path handles it
+    }
+
+    for (int i = 0; i < activeCount; ++i)
+    {
+        const int k = activeSlots[i];
+        const float framePos = std::clamp (lastFrame * position + lastFrame * positionOffset[k], 0.0f, lastFrame);
+        lastFramePos[k] = framePos;
+
+        if (mipIncrement[k] != increment[k])
+            refreshMip (k);
+        const int level = mipLevel[k];
+        auto& r = reads[i];
+        r.size = levelSizes[level];
+        r.blend = mipBlend[k] < 0.001f ? 0.0f : mipBlend[k];
+        r.sizeNext = r.blend != 0.0f ? levelSizes[level + 1] : 0;
+        r.belowNext = r.aboveNext = nullptr;
+
+        int f, g;
+        if (! table->interpolateFrames)
+        {
+            f = g = std::min ((int) (framePos + 0.5f), table->frames - 1);
+            r.amount = 0.0f;
+        }
+        else
+        {
+            f = (int) framePos;
+            g = f + 1 < table->frames ? f + 1 : f;
+            r.amount = framePos - (float) f;
+        }
+        r.below = cycleOf (*table, f, level);
+        r.above = cycleOf (*table, g, level);
+        if (r.blend != 0.0f)
+        {
+            r.belowNext = cycleOf (*table, f, level + 1);
+            r.aboveNext = cycleOf (*table, g, level + 1);
+        }
+    }
+    return true;
+}
+
+void WavetableOscillator::render (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
+                                  VoiceRandom& voice) noexcept
+{
+    FixedRead reads[numUnisonSlots];
+    if (end - begin <= maxFixedStretch && prepareFixedReads (in, begin, end, reads))
+        renderFixed (in, begin, end, out, reads);
+    else
+        renderStretch (in, begin, end, out, voice);
+}
+
+// The plain-read path slot by slot: first the slot's phases over the stretch, then its reads
+// (independent of one another, so they overlap in the pipeline), then its per-sample start
+// de-click and the unison sums. Every value is what the sample-by-sample order gives.
+void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int begin, int end,
+                                       OscillatorRenderOutputs& out, const FixedRead* reads) noexcept
+{
+    const int count = end - begin;
+    const auto& kernel = interpolationKernel();
+
+    double shift[maxFixedStretch];
+    bool shifting = false;
+    for (int n = 0; n < count; ++n)
+    {
+        const float rampValue = phaseRamp.next();
+        shift[n] = std::abs (rampValue - lastRampValue) > 1.0e-9f ? (double) rampValue - (double) lastRampValue : 0.0;
+        shifting = shifting || shift[n] != 0.0;
+        lastRampValue = rampValue;
+    }
+
+    float mono[maxFixedStretch] {}, left[maxFixedStretch] {}, right[maxFixedStretch] {};
+    if (in.recordSync != nullptr)
+        for (int n = begin; n < end; ++n)
+            in.recordSync[n].groups = 0;
+
+    const float g = norm * in.polarity;
+    const bool singleSlot = activeCount == 1;
+    const float* level = in.level + begin;
+    const float* glide = in.glide + begin;
+
+    float before[maxFixedStretch], value[maxFixedStretch];
+    for (int i = 0; i < activeCount; ++i)
+    {
+        const int k = activeSlots[i];
+        const int layer = k / maxUnisonVoices;
+        const auto layerBit = (std::uint8_t) (1u << layer);
+
+        double ph = phase[k];
+        for (int n = 0; n < count; ++n)
+        {
+            if (shifting && shift[n] != 0.0)
+                ph = wrapPhase (ph + shift[n]);
+            before[n] = (float) ph;
+
+            const double stepSize = (double) (glide[n] * increment[k]);
+            double next = ph + stepSize;
+            if (next >= 1.0)
+            {
+                next -= std::floor (next);
+                if (in.recordSync != nullptr)
+                {
+                    auto& record = in.recordSync[begin + n];
+                    record.groups |= layerBit;
+                    record.fraction[layer] = std::clamp ((float) (next / stepSize), 0.0f, 1.0f);
+                }
+            }
+            if (in.applySync != nullptr && (in.applySync[begin + n].groups & layerBit) != 0)
+                next = wrapPhase ((double) (increment[k] * in.applySync[begin + n].fraction[layer] * glide[n]));
+            ph = next;
+        }
+        phase[k] = ph;
+
+        const auto& read = reads[i];
+        for (int n = 0; n < count; ++n)
+            value[n] = read.read (before[n], kernel);
+
+        const float gl = singleSlot ? 1.0f : gainLeft[k];
+        const float gr = singleSlot ? 1.0f : gainRight[k];
+        for (int n = 0; n < count; ++n)
+        {
+            float m = value[n];
+
+            if (riseFlag[k] != 0)
+            {
+                const float current = before[n];
+                const bool didWrap = current < lastPhase[k];
+                lastPhase[k] = current;
+                if (didWrap)
+                {
+                    riseFlag[k] = 0;
+                    declickOffset[k] = -3.0f * heldValue[k];
+                    declickSlope[k] = 0.0f;
+                }
+                else
+                {
+                    if (current < 0.98f)
+                        heldValue[k] = m;
+                    m = 0.0f;
+                }
+            }
+
+            if (riseFlag[k] == 0 && declickOffset[k] != 0.0f)
+            {
+                const float e = declickOffset[k];
+                m += e - declickSlope[k];
+                const float nextOffset = in.declickDecay * e;
+                const float nextSlope = (e * in.declickRate + declickSlope[k]) * in.declickDecay;
+                declickOffset[k] = std::abs (nextOffset) < 1.0e-6f ? 0.0f : nextOffset;
+                declickSlope[k] = std::abs (nextSlope) < 1.0e-6f ? 0.0f : nextSlope;
+            }
+
+            mono[n] += g * m;
+            left[n] += g * level[n] * m * gl;
+            right[n] += g * level[n] * m * gr;
+        }
+
+        previousOut[k] = count >= 2 ? value[count - 2] : lastOut[k];
+        lastOut[k] = value[count - 1];
+        lastLeft = lastRight = value[count - 1];
+    }
+
+    previousOutput = mono[count - 1];
+    for (int n = 0; n < count; ++n)
+    {
+        out.left[begin + n] = left[n];
+        out.right[begin + n] = right[n];
+    }
+}
+
+void WavetableOscillator::renderStretch (const OscillatorRenderInputs& in, int begin, int end,
+                                         OscillatorRenderOutputs& out, VoiceRandom& voice) noexcept
+{
+    const int type = in.morphType;
+    const bool amplitudeMorph = morphTypeIsAmplitudeMorph (type);
+    const bool singleSlot = activeCount == 1;
+    const float sharpness = type >= 0 && type < numOscillatorMorphTypes ? morphSharpness[type] : 0.0f;
+
+    for (int n = begin; n < end; ++n)
+    {
+        // 1. Start-phase ramp.
+        const float rampValue = phaseRamp.next();
+        if (std::abs (rampValue - lastRampValue) > 1.0e-9f)
+        {
+            const double shift = (double) rampValue - (double) lastRampValue;
+            for (int i = 0; i < activeCount; ++i)
+            {
+                const int k = activeSlots[i];
+                phase[k] = wrapPhase (phase[k] + shift);
+            }
+        }
+        lastRampValue = rampValue;
+
+        if (in.pitchFactor != nullptr)
+        {
+            const float f = in.pitchFactor[n];
+            for (int i = 0; i < activeCount; ++i)
+            {
+                const int k = activeSlots[i];
+                increment[k] = f * baseIncrement[k];
+            }
+        }
+
+        const float x = in.level[n];
+
+        // 4. Cross-modulation from the other oscillator's previous mono output.
+        float t = 0.0f, src = 0.0f;
+        bool phaseMod = false, ampMod = false;
+        if (in.xmodFrom != nullptr && in.xmodDepth != nullptr && in.xmodDepth[n] > 0.0f)
+        {
+            t = in.xmodDepth[n];
+            src = std::clamp (in.xmodFrom->previousOutput, -1.0f, 1.0f);
+            ampMod = in.amplitudeXmod;
+            phaseMod = ! ampMod;
+        }
+
+        // 5-6. Slot parameters and sub-samples.
+        const float position = in.position[n];
+        const float amount = in.morphAmount[n];
+        const float rateStep = in.morphRateStep[n];
+        const float width = in.morphWidth[n];
+        int subSamples = 1;
+        if (amount > 0.0f && in.subSampleLimit >= 2)
+        {
+            const float a = ((amount * sharpness * 120.0f + 8.0f) * increment[0] + rateStep) * 2.0f;
+            while ((float) subSamples < a && subSamples < in.subSampleLimit)
+                subSamples *= 2;
+        }
+        const float slotRate = rateStep / (float) subSamples;
+
+        const float g = norm * in.polarity;
+        float mono = 0.0f, left = 0.0f, right = 0.0f;
+        const float glide = in.glide[n];
+
+        std::uint8_t wrapped = 0;
+        float wrapFraction[maxUnisonLayers];
+
+        for (int i = 0; i < activeCount; ++i)
+        {
+            const int k = activeSlots[i];
+
+            // 8.1 Keep the phase; phase modulation reads at a shifted phase.
+            const double kept = phase[k];
+            if (phaseMod)
+                phase[k] = wrapPhase (kept + (double) (t * 0.5f * src));
+
+            // 8.2 The slot's sample.
+            float m = 0.0f, l = 0.0f, r = 0.0f;
+            if (! in.skipped)
+            {
+                m = renderOscillatorSlot (k, position, type, amount, subSamples, slotRate, width, voice);
+                if (width > 0.0f && amplitudeMorph)
+                {
+                    l = lastLeft;
+                    r = lastRight;
+                }
+                else
+                    l = r = m;
+            }
+
+            // 8.3
+            phase[k] = kept;
+
+            // 8.4 A "Rise" slot is silent until its first wrap.
+            if (riseFlag[k] != 0)
+            {
+                const float current = (float) phase[k];
+                const bool didWrap = current < lastPhase[k];
+                lastPhase[k] = current;
+                if (didWrap)
+                {
+                    riseFlag[k] = 0;
+                    declickOffset[k] = -3.0f * heldValue[k];
+                    declickSlope[k] = 0.0f;
+                }
+                else
+                {
+                    if (current < 0.98f)
+                        heldValue[k] = m;
+                    m = l = r = 0.0f;
+                }
+            }
+
+            // 8.5 Start de-click.
+            if (riseFlag[k] == 0 && declickOffset[k] != 0.0f)
+            {
+                const float e = declickOffset[k];
+                const float add = e - declickSlope[k];
+                m += add;
+                l += add;
+                r += add;
+                float nextOffset = in.declickDecay * e;
+                float nextSlope = (e * in.declickRate + declickSlope[k]) * in.declickDecay;
+                declickOffset[k] = std::abs (nextOffset) < 1.0e-6f ? 0.0f : nextOffset;
+                declickSlope[k] = std::abs (nextSlope) < 1.0e-6f ? 0.0f : nextSlope;
+            }
+
+            // 8.6 Amplitude cross-modulation.
+            if (ampMod)
+            {
+                const float a = src * t + 1.0f - t;
+                m *= a;
+                l *= a;
+                r *= a;
+            }
+
+            // 9. Unison sum.
+            mono += g * m;
+            if (singleSlot)
+            {
+                left += g * x * l;
+                right += g * x * r;
+            }
+            else
+            {
+                left += g * x * l * gainLeft[k];
+                right += g * x * r * gainRight[k];
+            }
+
+            // 10. Phase advance; oscillator 1 records its wraps per unison layer.
+            const double stepSize = (double) (glide * increment[k]);
+            double next = phase[k] + stepSize;
+            if (next >= 1.0)
+            {
+                next -= std::floor (next);
+                if (in.recordSync != nullptr)
+                {
+                    const int layer = k / maxUnisonVoices;
+                    if ((wrapped & (1u << layer)) == 0)
+                    {
+                        wrapped |= (std::uint8_t) (1u << layer);
+                        wrapFraction[layer] = 0.0f;
+                    }
+                    wrapFraction[layer] = std::clamp ((float) (next / stepSize), 0.0f, 1.0f);
+                }
+            }
+            phase[k] = next;
+        }
+
+        if (in.recordSync != nullptr)
+        {
+            auto& record = in.recordSync[n];
+            record.groups = wrapped;
+            for (int layer = 0; layer < maxUnisonLayers; ++layer)
+                if ((wrapped & (1u << layer)) != 0)
+                    record.fraction[layer] = wrapFraction[layer];
+        }
+
+        // Hard sync: oscillator 2 restarts the layers whose oscillator-1 slots wrapped.
+        if (in.applySync != nullptr && in.applySync[n].groups != 0)
+        {
+            const auto& record = in.applySync[n];
+            for (int i = 0; i < activeCount; ++i)
+            {
+                const int k = activeSlots[i];
+                const int layer = k / maxUnisonVoices;
+                if ((record.groups & (1u << layer)) != 0)
+                    phase[k] = wrapPhase ((double) (increment[k] * record.fraction[layer] * glide));
+            }
+        }
+
+        // 11.
+        previousOutput = mono;
+        out.left[n] = left;
+        out.right[n] = right;
+    }
+}
+} // namespace vantorel

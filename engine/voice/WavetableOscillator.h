@@ -1,0 +1,199 @@
+#pragma once
+
+#include "engine/voice/VoiceRandom.h"
+#include "engine/wavetables/Wavetable.h"
+
+#include <cstdint>
+
+// One of a voice's three wavetable oscillators: up to 8 unison layers x 8 unison voices
+// (64 slots, slot = layer x 8 + voice), each reading the bank's band-limited levels at its own
+// phase with the phase and sample morphs. State is kept as arrays over the slots so that the
+// loops over the active slots stay tight; the wavetable, its level rows and the mip choice of
+// each slot are resolved once per block (or when a slot's increment changes), not per read.
+
+namespace vantorel
+{
+constexpr int maxUnisonLayers = 8;
+constexpr int maxUnisonVoices = 8;
+constexpr int numUnisonSlots = maxUnisonLayers * maxUnisonVoices;
+
+enum UnisonStartMode
+{
+    unisonStartFree = 0,
+    unisonStartReset = 1,
+    unisonStartRise = 2
+};
+
+// Equal-power gains of a spread position -1..1, unity at the centre.
+void spreadGains (float position, float& left, float& right) noexcept;
+
+// The unison layout of one oscillator, read from its parameters by the voice.
+struct UnisonSettings
+{
+    int layers = 1;            // voice-wide unison layers, 1..8
+    int voices = 1;            // this oscillator's unison voices, 1..8
+    float spreadCents = 0.0f;  // 100 x spread
+    float width = 1.0f;        // stereo width of the unison voices
+    int startMode = unisonStartFree;
+    float randomPitch = 0.0f;  // the random-pitch amount, squared
+    float jitter = 0.0f;
+    float curve = 0.5f;        // "Even" .. "Focus" .. "Pairs"
+    float detuneCents = 0.0f;  // layer detune (0 with one layer)
+    float layerWidth = 0.0f;   // 0.85 x unison width (0 with one layer)
+    bool syncedStart = false;  // oscillator 2 under hard sync: every slot starts at g / G
+};
+
+// Phase-parameter ramp: moves to a new start phase over 5 ms.
+struct PhaseRamp
+{
+    float current = 0.0f, target = 0.0f, step = 0.0f;
+    int stepsLeft = 0, rampLength = 0;
+
+    float next() noexcept
+    {
+        if (stepsLeft > 0)
+        {
+            current += step;
+            if (--stepsLeft == 0)
+                current = target;
+        }
+        return current;
+    }
+};
+
+// Oscillator 1's wraps in one sample, per unison layer: the hard-sync trigger of oscillator 2.
+struct SyncRecord
+{
+    std::uint8_t groups = 0;
+    float fraction[maxUnisonLayers] {};
+};
+
+// What one oscillator reads for a stretch of samples: per-sample arrays indexed by the sample
+// position of the stretch (the same index as the outputs).
+struct OscillatorRenderInputs
+{
+    const float* level = nullptr;        // the level x (0 when the oscillator is off)
+    const float* position = nullptr;     // wavetable position
+    const float* morphAmount = nullptr;
+    const float* morphRateStep = nullptr; // cycles per sample of the AM and Ring modulator
+    const float* morphWidth = nullptr;    // squared width; 0 for morphs without a second value
+    const float* xmodDepth = nullptr;     // cross-modulation depth (null: none)
+    const float* glide = nullptr;         // glide ratio
+    const float* pitchFactor = nullptr;   // per-sample pitch factor on the base increments (null: none)
+    const class WavetableOscillator* xmodFrom = nullptr; // the source's previous mono output
+    bool amplitudeXmod = false;
+    bool skipped = false; // off, and no other oscillator modulates from it: no table reads
+    int morphType = 0;
+    int subSampleLimit = 1; // 1, 2, 4 or 8
+    float polarity = 1.0f;
+    float declickRate = 0.0f, declickDecay = 0.0f;
+    SyncRecord* recordSync = nullptr;      // oscillator 1: wraps are recorded here, per sample
+    const SyncRecord* applySync = nullptr; // oscillator 2 under hard sync
+};
+
+struct OscillatorRenderOutputs
+{
+    float* left = nullptr;
+    float* right = nullptr;
+};
+
+class WavetableOscillator
+{
+public:
+    WavetableOscillator() noexcept;
+
+    //==============================================================================
+    // Note start (full): the slots' read state, the outputs and the de-click go back to their
+    // start values.
+    void resetReadState() noexcept;
+
+    // Lays out the active slots; slots below the previous counts keep their state. shared
+    // draws the start values, voice the jitter.
+    void configureUnison (const UnisonSettings& settings, int previousVoices, int previousLayers,
+                          float oscFrequency, float sampleRate, VoiceRandom& shared, VoiceRandom& voice) noexcept;
+
+    // baseIncrement = factor x frequency x ratio / rate; increment = baseIncrement x pitchEnvelope.
+    void setIncrements (float factor, float oscFrequency, float sampleRate, float pitchEnvelopeFactor) noexcept;
+
+    // The start-phase ramp at note start (isStart) or a new target before a block.
+    void setStartPhase (float phase, bool isStart, float sampleRate) noexcept;
+
+    // Before each block: the built table (null plays silence) and the frame-fade step.
+    void beginBlock (const Wavetable* table, float sampleRate) noexcept;
+
+    // Samples begin..end-1 of the stretch: unison sum, phase advance, sync (steps 1-11 of the
+    // per-sample oscillator work); left and right are the level-scaled unison sums.
+    void render (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
+                 VoiceRandom& voice) noexcept;
+
+    //==============================================================================
+    // One slot: the mean over subSamples sub-steps (1: a single read at the slot's phase).
+    float renderOscillatorSlot (int slot, float position, int morphType, float morphAmount, int subSamples,
+                                float morphRate, float morphWidth, VoiceRandom& voice) noexcept;
+    float oscillatorSample (int slot, float position, int morphType, float morphAmount, float morphRate,
+                            float morphWidth, VoiceRandom& voice) noexcept;
+
+    // Reads at the slot's mip level (multiple 1) or a harmonic's (2..4) with the level crossfade.
+    float readMip (int slot, float framePosition, float phase, int multiple) const noexcept;
+
+    //==============================================================================
+    // Slot state.
+    double phase[numUnisonSlots] {};
+    float lastPhase[numUnisonSlots] {};
+    float baseIncrement[numUnisonSlots] {};
+    float increment[numUnisonSlots] {};
+    float ratio[numUnisonSlots] {};
+    float gainLeft[numUnisonSlots] {};
+    float gainRight[numUnisonSlots] {};
+    float slotRandom[numUnisonSlots] {};
+    float positionOffset[numUnisonSlots] {};
+    std::uint8_t riseFlag[numUnisonSlots] {};
+    float declickOffset[numUnisonSlots] {};
+    float declickSlope[numUnisonSlots] {};
+    float heldValue[numUnisonSlots] {};
+    float lastOut[numUnisonSlots] {};
+    float previousOut[numUnisonSlots] {};
+    float lastFramePos[numUnisonSlots] {};
+    float fromFramePos[numUnisonSlots] {};
+    float frameFade[numUnisonSlots] {};
+    float noiseLeft[numUnisonSlots] {};
+    float noiseRight[numUnisonSlots] {};
+    float modPhase[numUnisonSlots] {};
+
+    // Oscillator state.
+    std::uint8_t activeSlots[numUnisonSlots] {};
+    int activeCount = 1;
+    int unisonCount = 1;
+    int layerCount = 1;
+    float norm = 1.0f;
+    int waveIndex = 0;
+    float lastLeft = 0.0f, lastRight = 0.0f;
+    float startPhase = 0.0f;
+    PhaseRamp phaseRamp;
+    float lastRampValue = 0.0f;
+    float previousOutput = 0.0f; // last sample's mono sum: the cross-modulation source
+
+    const Wavetable* table = nullptr;
+
+private:
+    static constexpr int maxFixedStretch = 64;
+    struct FixedRead;
+    bool prepareFixedReads (const OscillatorRenderInputs& in, int begin, int end, FixedRead* reads) noexcept;
+    void renderFixed (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
+                      const FixedRead* reads) noexcept;
+    void renderStretch (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
+                        VoiceRandom& voice) noexcept;
+
+    void refreshMip (int slot) const noexcept;
+    float readHarmonicFrame (int slot, float framePosition, float phase, int morphType, float amount) const noexcept;
+    float applySampleMorph (int slot, int type, float amount, float s, bool second, float unmorphedPhase,
+                            float rate, float width, VoiceRandom& voice) noexcept;
+
+    float frameFadeStep = 1.0f / 110.25f;
+
+    // Mip choice per slot, valid for the increment it was made for.
+    mutable float mipIncrement[numUnisonSlots] {};
+    mutable std::int8_t mipLevel[numUnisonSlots] {};
+    mutable float mipBlend[numUnisonSlots] {};
+};
+} // namespace vantorel

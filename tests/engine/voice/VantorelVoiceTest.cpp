@@ -1,0 +1,470 @@
+#include "AllocationGuard.h"
+#include "VoiceTestRig.h"
+#include "engine/voice/EnvelopeTimes.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vantorel;
+using vantorel::test::VoiceRig;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+float valueOf (VoiceRig& rig, const char* id)
+{
+    return rig.value (id);
+}
+
+// Semitones of an oscillator pitch value.
+double oscillatorSemitones (float p)
+{
+    return (20198.0 * p - 10099.0) / 100.0;
+}
+
+// Renders a note in one render call (so every sample comes from the note's own start) and
+// returns the frequency of the strongest component of the left channel after the attack.
+double measuredPitch (VoiceRig& rig, int note, int wheel = 8192, int channel = 0)
+{
+    juce::MidiBuffer midi;
+    if (wheel != 8192)
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, wheel), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+    const int length = 40000;
+    auto out = rig.render (length, midi, length);
+    vantorel::test::Spectrum spectrum (out, channel, 4800, 32768, sampleRate);
+    return spectrum.peakFrequency (20.0, 20000.0);
+}
+} // namespace
+
+//==============================================================================
+struct PitchCase
+{
+    const char* name;
+    int note;
+    std::function<void (VoiceRig&)> setUp;
+    std::function<double (VoiceRig&)> expectedHz;
+    int wheel = 8192;
+};
+
+void PrintTo (const PitchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VoicePitch : public ::testing::TestWithParam<PitchCase>
+{
+};
+
+TEST_P (VoicePitch, FollowsNoteAndPitchControls)
+{
+    const auto& c = GetParam();
+    VoiceRig rig (4, sampleRate);
+    if (c.setUp)
+        c.setUp (rig);
+
+    const double expected = c.expectedHz (rig);
+    const double measured = measuredPitch (rig, c.note, c.wheel);
+    EXPECT_NEAR (vantorel::test::cents (measured, expected), 0.0, 1.0) << c.name << ": " << measured << " Hz";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, VoicePitch,
+    ::testing::Values (
+        PitchCase { "note69", 69, nullptr, [] (VoiceRig&) { return 440.0; } },
+        PitchCase { "note57", 57, nullptr, [] (VoiceRig&) { return 220.0; } },
+        PitchCase { "semitonesUpAnOctave", 69, [] (VoiceRig& r) { r.set ("semitones", 76.5f / 129.0f); },
+                    [] (VoiceRig&) { return 880.0; } },
+        PitchCase { "semitonesDownAnOctave", 69, [] (VoiceRig& r) { r.set ("semitones", 52.5f / 129.0f); },
+                    [] (VoiceRig&) { return 220.0; } },
+        PitchCase { "finePitchUpAFifth", 69, [] (VoiceRig& r) { r.set ("osc1-pitch", 0.534657f); },
+                    [] (VoiceRig& r)
+                    { return 440.0 * std::pow (2.0, oscillatorSemitones (valueOf (r, "osc1-pitch")) / 12.0); } },
+        PitchCase { "finePitchDownFortyCents", 69, [] (VoiceRig& r) { r.set ("osc1-pitch", 0.498020f); },
+                    [] (VoiceRig& r)
+                    { return 440.0 * std::pow (2.0, oscillatorSemitones (valueOf (r, "osc1-pitch")) / 12.0); } },
+        PitchCase { "fixedPitchIgnoresTheKey", 57, [] (VoiceRig& r) { r.set ("osc1-fixed", 1.0f); },
+                    [] (VoiceRig&) { return 440.0; } },
+        PitchCase { "fixedPitchWithPitch", 30,
+                    [] (VoiceRig& r)
+                    {
+                        r.set ("osc1-fixed", 1.0f);
+                        r.set ("osc1-pitch", 0.559412f);
+                    },
+                    [] (VoiceRig& r)
+                    { return 440.0 * std::pow (2.0, oscillatorSemitones (valueOf (r, "osc1-pitch")) / 12.0); } },
+        // The wheel is sent before the note-on: the note must start at the bent pitch.
+        PitchCase { "wheelUpDefaultRange", 69, nullptr,
+                    [] (VoiceRig&) { return 440.0 * std::pow (2.0, 2.0 * (8191.0 / 8192.0) / 12.0); }, 16383 },
+        PitchCase { "wheelDownFullRange", 69, [] (VoiceRig& r) { r.set ("pitch-bend-range", 1.0f); },
+                    [] (VoiceRig&) { return 110.0; }, 0 },
+        PitchCase { "wheelHalfUpHalfRange", 69, [] (VoiceRig& r) { r.set ("pitch-bend-range", 0.5f); },
+                    [] (VoiceRig& r)
+                    {
+                        const double range = 2.0 + 22.0 * valueOf (r, "pitch-bend-range");
+                        return 440.0 * std::pow (2.0, range * 0.5 / 12.0);
+                    },
+                    12288 },
+        PitchCase { "subOctaveDown", 69,
+                    [] (VoiceRig& r)
+                    {
+                        r.set ("osc1-on", 0.0f);
+                        r.set ("sub-level", 1.0f);
+                        r.set ("sub-wave", VoiceRig::choice (2, 6));
+                    },
+                    [] (VoiceRig&) { return 220.0; } },
+        PitchCase { "subTwoOctavesDown", 69,
+                    [] (VoiceRig& r)
+                    {
+                        r.set ("osc1-on", 0.0f);
+                        r.set ("sub-level", 1.0f);
+                        r.set ("sub-wave", VoiceRig::choice (2, 6));
+                        r.set ("sub-octave", VoiceRig::choice (1, 5));
+                    },
+                    [] (VoiceRig&) { return 110.0; } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+struct VelocityCase
+{
+    const char* name;
+    float curve;
+    bool fixed;
+    float floorValue;
+    float soft, loud;
+    std::function<double (float curve, float floorValue)> expectedDb;
+};
+
+void PrintTo (const VelocityCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VoiceVelocity : public ::testing::TestWithParam<VelocityCase>
+{
+};
+
+TEST_P (VoiceVelocity, LevelFollowsTheVelocityLaw)
+{
+    const auto& c = GetParam();
+    VoiceRig rig (4, sampleRate);
+    rig.set ("osc1-wave", 0.0f);
+    rig.set ("osc1-position", 0.0f);
+    rig.set ("velocity-curve", c.curve);
+    rig.set ("vel-fixed", c.fixed ? 1.0f : 0.0f);
+    rig.set ("vel-floor", c.floorValue);
+
+    auto levelAt = [&] (float velocity)
+    {
+        rig.synth.noteOn (1, 81, velocity);
+        auto out = rig.render (24000);
+        rig.synth.allNotesOff (0, false);
+        rig.render (4800);
+        return vantorel::test::rmsOf (out, 0, 9600, 9600);
+    };
+
+    const double measured = vantorel::test::decibels (levelAt (c.soft) / levelAt (c.loud));
+    EXPECT_NEAR (measured, c.expectedDb (valueOf (rig, "velocity-curve"), valueOf (rig, "vel-floor")), 0.05)
+        << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, VoiceVelocity,
+    ::testing::Values (
+        VelocityCase { "linearHalf", 0.5f, false, 0.0f, 0.5f, 1.0f,
+                       [] (float, float) { return 20.0 * std::log10 (0.5); } },
+        VelocityCase { "steepCurve", 1.0f, false, 0.0f, 0.5f, 1.0f,
+                       [] (float c, float)
+                       { return 20.0 * std::log10 (std::pow (0.5, std::pow (9.0, (double) c) / 3.0)); } },
+        VelocityCase { "flatCurve", 0.0f, false, 0.0f, 0.5f, 1.0f,
+                       [] (float c, float)
+                       { return 20.0 * std::log10 (std::pow (0.5, std::pow (9.0, (double) c) / 3.0)); } },
+        VelocityCase { "fixedVelocity", 0.5f, true, 0.0f, 0.25f, 1.0f, [] (float, float) { return 0.0; } },
+        VelocityCase { "floorLiftsSilence", 0.5f, false, 0.3f, 0.0f, 1.0f,
+                       [] (float, float f) { return 20.0 * std::log10 ((double) f); } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+struct VoiceAmpEnvelope : public ::testing::Test
+{
+    VoiceRig rig { 4, sampleRate };
+
+    void SetUp() override
+    {
+        rig.set ("osc1-wave", 0.0f); // a sine at position 0
+        rig.set ("osc1-position", 0.0f);
+        rig.set ("osc1-amp-decay", 0.0f);
+        rig.set ("osc1-amp-sustain", 1.0f);
+        rig.set ("sub-on", 0.0f);
+    }
+
+    // The sine's amplitude around time t, relative to the plateau: the peak over one period.
+    static float levelAt (const juce::AudioBuffer<float>& out, double seconds, float plateau)
+    {
+        const int period = (int) std::ceil (sampleRate / 880.0);
+        return vantorel::test::peakOf (out, 0, (int) (seconds * sampleRate) - period / 2, period) / plateau;
+    }
+};
+
+TEST_F (VoiceAmpEnvelope, AttackAndReleaseTakeTheirTimes)
+{
+    rig.set ("osc1-amp-attack", 0.434f);
+    rig.set ("osc1-amp-release", 0.4908f);
+    const double attack = freeRateFromValue (valueOf (rig, "osc1-amp-attack"));
+    const double release = freeRateFromValue (valueOf (rig, "osc1-amp-release"));
+    ASSERT_NEAR (attack, 0.1, 0.002);
+    ASSERT_NEAR (release, 0.2, 0.004);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 81, 1.0f), 0);
+    const int offAt = (int) (0.4 * sampleRate);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 81), offAt);
+    auto out = rig.render ((int) (0.8 * sampleRate), midi);
+
+    const float plateau = vantorel::test::peakOf (out, 0, (int) (0.3 * sampleRate), 4800);
+    ASSERT_GT (plateau, 0.1f);
+
+    // Linear segments (curve 0.5): the level is the elapsed fraction of the attack, then of the release.
+    for (double f : { 0.25, 0.5, 0.75 })
+    {
+        EXPECT_NEAR (levelAt (out, f * attack, plateau), f, 0.02) << "attack at " << f;
+        EXPECT_NEAR (levelAt (out, 0.4 + f * release, plateau), 1.0 - f, 0.02) << "release at " << f;
+    }
+
+    // After the release the voice has ended.
+    EXPECT_LT (vantorel::test::peakOf (out, 0, (int) (0.65 * sampleRate), 4800), 1.0e-6f);
+    EXPECT_EQ (rig.synth.getNumActiveVoices(), 0);
+}
+
+TEST_F (VoiceAmpEnvelope, KeyReleasedDuringTheAttackReleasesFromTheCurrentLevel)
+{
+    rig.set ("osc1-amp-attack", 0.434f);  // 0.1 s
+    rig.set ("osc1-amp-release", 0.4908f); // 0.2 s
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 81, 1.0f), 0);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 81), (int) (0.05 * sampleRate));
+    auto out = rig.render ((int) (0.4 * sampleRate), midi);
+
+    // Half way up at the note-off; the release starts there with no step.
+    const float reference = vantorel::test::peakOf (out, 0, (int) (0.048 * sampleRate), 96);
+    const float after = vantorel::test::peakOf (out, 0, (int) (0.0505 * sampleRate), 96);
+    EXPECT_NEAR (after / reference, 1.0, 0.05);
+    EXPECT_LT (vantorel::test::peakOf (out, 0, (int) (0.1 * sampleRate), 96), reference);
+}
+
+//==============================================================================
+struct UnisonCase
+{
+    const char* name;
+    float curve;
+    double centsApart; // each side of the note
+};
+
+void PrintTo (const UnisonCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VoiceUnison : public ::testing::TestWithParam<UnisonCase>
+{
+};
+
+// Two unison voices at full width: the left channel carries only the lower one, the right
+// only the upper one, each detuned by the spread through the unison curve.
+TEST_P (VoiceUnison, TwoVoicesSpreadAcrossTheStereoField)
+{
+    const auto& c = GetParam();
+    VoiceRig rig (4, sampleRate);
+    rig.set ("osc1-wave", 0.0f);
+    rig.set ("osc1-position", 0.0f);
+    rig.set ("osc1-unison", 0.1875f);
+    rig.set ("osc1-spread", 0.5f);
+    rig.set ("osc1-curve", c.curve);
+    rig.set ("osc1-width", 1.0f);
+
+    const double spread = 100.0 * valueOf (rig, "osc1-spread");
+    const double lower = 440.0 * std::pow (2.0, -c.centsApart * spread / 50.0 / 1200.0);
+    const double upper = 440.0 * std::pow (2.0, c.centsApart * spread / 50.0 / 1200.0);
+
+    EXPECT_NEAR (vantorel::test::cents (measuredPitch (rig, 69, 8192, 0), lower), 0.0, 1.0) << c.name;
+    rig.synth.allNotesOff (0, false);
+    EXPECT_NEAR (vantorel::test::cents (measuredPitch (rig, 69, 8192, 1), upper), 0.0, 1.0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, VoiceUnison,
+                          ::testing::Values (UnisonCase { "even", 0.0f, 50.0 },
+                                             // "Focus" bends the positions by 1.35 x |x|.
+                                             UnisonCase { "focus", 0.5f, 67.5 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+namespace
+{
+juce::AudioBuffer<float> richRender (std::int64_t seed)
+{
+    VoiceRig rig (8, sampleRate);
+    rig.set ("osc1-unison", 0.45f); // 4 voices
+    rig.set ("osc1-unison-random", 0.5f);
+    rig.set ("osc1-jitter", 0.2f);
+    rig.set ("osc1-morph-type", VoiceRig::choice (17, 19)); // "Noise"
+    rig.set ("osc1-morph-amount", 0.5f);
+    rig.set ("noise-on", 1.0f);
+    rig.set ("noise-level", 0.5f);
+    rig.set ("noise-width", 0.7f);
+    rig.set ("unison-voices", 0.3f); // 3 layers
+    rig.seedVoices (seed);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 67, 0.6f), 300);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 9000);
+    return rig.render (12000, midi);
+}
+} // namespace
+
+TEST (VoiceDeterminism, FixedSeedsRepeatExactly)
+{
+    const auto a = richRender (1234);
+    const auto b = richRender (1234);
+    const auto c = richRender (4321);
+
+    bool same = true, differs = false;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+        {
+            same = same && a.getSample (ch, i) == b.getSample (ch, i);
+            differs = differs || a.getSample (ch, i) != c.getSample (ch, i);
+        }
+    EXPECT_TRUE (same);
+    EXPECT_TRUE (differs);
+    EXPECT_GT (vantorel::test::peakOf (a, 0, 0, a.getNumSamples()), 0.01f);
+}
+
+//==============================================================================
+class VoiceBandLimit : public ::testing::TestWithParam<int>
+{
+};
+
+// A saw at high notes: every partial the level keeps lies below 0.45 of the rate, and nothing
+// folds back between the harmonics.
+TEST_P (VoiceBandLimit, HighNotesDoNotAlias)
+{
+    const int note = GetParam();
+    VoiceRig rig (4, sampleRate);
+    rig.set ("osc1-wave", 1.5f / 73.0f); // "Saw Rolloff"
+    rig.set ("osc1-position", 0.0f);     // a plain saw
+    rig.set ("osc1-amp-sustain", 1.0f);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, note, 1.0f), 0);
+    auto out = rig.render (48000, midi);
+
+    const double f0 = 440.0 * std::pow (2.0, (note - 69) / 12.0);
+    vantorel::test::Spectrum s (out, 0, 9600, 32768, sampleRate);
+    const float fundamental = s.maxBetween (f0 - 20.0, f0 + 20.0);
+    ASSERT_GT (fundamental, 0.0f);
+
+    // Between the harmonics.
+    float worst = 0.0f;
+    for (int k = 1; (k - 1) * f0 < 0.45 * sampleRate; ++k)
+    {
+        const double from = std::max (40.0, (k - 1) * f0 + 60.0);
+        const double to = std::min (k * f0 - 60.0, 0.45 * sampleRate);
+        if (to > from)
+            worst = std::max (worst, s.maxBetween (from, to));
+    }
+    EXPECT_LT (vantorel::test::decibels (worst / fundamental), -55.0) << "note " << note;
+
+    // Above the limit of the level.
+    EXPECT_LT (vantorel::test::decibels (s.maxBetween (0.45 * sampleRate + 100.0, 0.5 * sampleRate - 10.0) / fundamental),
+               -55.0)
+        << "note " << note;
+}
+
+INSTANTIATE_TEST_SUITE_P (Notes, VoiceBandLimit, ::testing::Values (96, 108, 115, 120));
+
+//==============================================================================
+TEST (VoiceRendering, RenderingAllocatesNothing)
+{
+    VoiceRig rig (16, sampleRate);
+    rig.set ("osc1-unison", 0.45f);
+    rig.set ("osc2-on", 1.0f);
+    rig.set ("osc2-split", 0.5f);
+    rig.set ("noise-on", 1.0f);
+    rig.set ("noise-level", 0.3f);
+    rig.set ("sub-level", 0.5f);
+    rig.set ("osc1-morph-type", VoiceRig::choice (15, 19)); // "AM"
+    rig.set ("osc1-morph-amount", 0.5f);
+
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    for (int k = 0; k < 8; ++k)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3 * k, 0.8f), k * 20);
+    midi.ensureSize (4096);
+    juce::MidiBuffer offs, none;
+    for (int k = 0; k < 8; ++k)
+        offs.addEvent (juce::MidiMessage::noteOff (1, 48 + 3 * k), k * 10);
+
+    vantorel::test::AllocationGuard::resetViolations();
+    {
+        vantorel::test::AllocationGuard guard;
+        for (int b = 0; b < 40; ++b)
+        {
+            block.clear();
+            const juce::MidiBuffer& events = b == 0 ? midi : (b == 20 ? offs : none);
+            rig.synth.renderNextBlock (block, events, 0, 256);
+        }
+    }
+    EXPECT_EQ (vantorel::test::AllocationGuard::violations(), 0);
+}
+
+TEST (VoiceRendering, ReportsSourcePeaksAndSplitBuffersReturnToThePool)
+{
+    VoiceRig rig (4, sampleRate);
+    rig.set ("osc1-split", 0.6f);
+    rig.set ("sub-level", 0.5f);
+
+    const auto* sums = rig.engine.sourcePeakSums;
+    ASSERT_NE (sums, nullptr);
+    for (int s = 0; s < numSignalSources; ++s)
+        rig.engine.sourcePeakSums[s].store (0.0f);
+
+    rig.synth.noteOn (1, 60, 1.0f);
+    rig.render (2048);
+    EXPECT_GT (sums[sourceOsc1].load(), 0.0f);
+    EXPECT_GT (sums[sourceSub].load(), 0.0f);
+    EXPECT_EQ (sums[sourceNoise1].load(), 0.0f);
+    EXPECT_EQ (rig.voices[0]->getSplitBuffersHeld(), 1);
+
+    VoicePoolView pool { rig.engine.largeVoicePool, rig.engine.largeVoicePoolFlags, numLargeVoiceBlocks,
+                         largeVoiceBlockBytes };
+    EXPECT_EQ (pool.countClaimed(), 1);
+
+    rig.synth.noteOff (1, 60, 0.5f, true);
+    rig.render (48000);
+    EXPECT_EQ (rig.synth.getNumActiveVoices(), 0);
+    EXPECT_EQ (pool.countClaimed(), 0);
+}
+
+TEST (VoiceRendering, MonoHostBufferGetsTheMid)
+{
+    VoiceRig rig (4, sampleRate);
+    rig.set ("osc1-pan", 0.2f);
+    rig.seedVoices (7);
+    rig.synth.noteOn (1, 60, 1.0f);
+    auto stereo = rig.render (4096, {}, 4096);
+
+    VoiceRig monoRig (4, sampleRate);
+    monoRig.set ("osc1-pan", 0.2f);
+    monoRig.seedVoices (7);
+    monoRig.synth.noteOn (1, 60, 1.0f);
+    juce::AudioBuffer<float> mono (1, 4096);
+    mono.clear();
+    monoRig.synth.renderNextBlock (mono, juce::MidiBuffer(), 0, 4096);
+
+    for (int i = 0; i < 4096; i += 37)
+        EXPECT_NEAR (mono.getSample (0, i), 0.5f * (stereo.getSample (0, i) + stereo.getSample (1, i)), 1.0e-6f);
+}
