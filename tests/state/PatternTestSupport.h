@@ -3,6 +3,8 @@
 #include "processor/ParameterLayout.h"
 #include "state/SequenceStore.h"
 
+#include "NullProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
@@ -14,29 +16,12 @@
 
 namespace vantorel::test
 {
-class PatternHostProcessor : public juce::AudioProcessor, private juce::AudioProcessorListener
+class PatternHostProcessor : public NullProcessor, private juce::AudioProcessorListener
 {
 public:
     PatternHostProcessor() { addListener (this); }
     ~PatternHostProcessor() override { removeListener (this); }
 
-    const juce::String getName() const override { return "PatternHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     std::map<int, int> gesturesBegun, gesturesEnded;
 

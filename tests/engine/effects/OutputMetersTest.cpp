@@ -1,3 +1,4 @@
+#include "NullProcessor.h"
 #include "engine/effects/OutputMeters.h"
 
 #include <gtest/gtest.h>
@@ -7,34 +8,16 @@ namespace
 using namespace vantorel;
 
 // Four stereo output buses like the plug-in's: "Output", "Dry", "Bus A", "Bus B".
-struct FourBusProcessor : juce::AudioProcessor
+struct FourBusProcessor : test::NullProcessor
 {
     FourBusProcessor()
-        : juce::AudioProcessor (BusesProperties()
-                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
-                                    .withOutput ("Dry", juce::AudioChannelSet::stereo(), false)
-                                    .withOutput ("Bus A", juce::AudioChannelSet::stereo(), false)
-                                    .withOutput ("Bus B", juce::AudioChannelSet::stereo(), false))
+        : test::NullProcessor (BusesProperties()
+                                   .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+                                   .withOutput ("Dry", juce::AudioChannelSet::stereo(), false)
+                                   .withOutput ("Bus A", juce::AudioChannelSet::stereo(), false)
+                                   .withOutput ("Bus B", juce::AudioChannelSet::stereo(), false))
     {
     }
-
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
 };
 
 TEST (OutputMeters, ExtraBusesCarryTheirLanesOnlyWhenEnabled)
