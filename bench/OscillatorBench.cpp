@@ -14,8 +14,8 @@ constexpr int stretch = 64;
 
 void renderOscillator (benchmark::State& state)
 {
-    const int voices = (int) state.range (0);
-    const int layers = (int) state.range (1);
+    const int voices = (int)state.range (0);
+    const int layers = (int)state.range (1);
     const bool morph = state.range (2) != 0;
 
     auto& bank = vantorel::WavetableBank::instance();
@@ -50,16 +50,17 @@ void renderOscillator (benchmark::State& state)
     in.glide = glide;
     in.morphType = morph ? 1 : 0;
     in.subSampleLimit = 1;
-    vantorel::OscillatorRenderOutputs out { left, right };
+    vantorel::OscillatorRenderOutputs out{left, right};
 
     for (auto _ : state)
     {
         osc.render (in, 0, stretch, out, voice);
         benchmark::DoNotOptimize (left[0]);
     }
-    state.counters["per_slot_sample"] = benchmark::Counter ((double) state.iterations() * stretch * voices * layers,
-                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_slot_sample"] =
+        benchmark::Counter ((double)state.iterations() * stretch * voices * layers,
+                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
-BENCHMARK (renderOscillator)->ArgsProduct ({ { 1, 4 }, { 1, 4 }, { 0, 1 } });
+BENCHMARK (renderOscillator)->ArgsProduct ({{1, 4}, {1, 4}, {0, 1}});

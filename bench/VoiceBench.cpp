@@ -27,7 +27,7 @@ enum Patch
     threeSawsUnison4 = 2
 };
 
-const char* const patchNames[] = { "init", "3 saws", "3 saws unison 4" };
+const char* const patchNames[] = {"init", "3 saws", "3 saws unison 4"};
 
 struct Engine
 {
@@ -36,7 +36,7 @@ struct Engine
     vantorel::EngineState engine;
     vantorel::ParameterValueCache cache;
     vantorel::VoiceMemoryPools pools;
-    std::array<std::uint8_t, vantorel::numModDestinations> noRoutes {};
+    std::array<std::uint8_t, vantorel::numModDestinations> noRoutes{};
     vantorel::VoiceModulationInputs modulation;
     vantorel::VoiceEngineInputs inputs;
     VantorelSynthesiser synth;
@@ -76,8 +76,8 @@ struct Engine
         if (patch == initSound)
             return;
 
-        const char* const oscillators[3] = { "osc1", "osc2", "osc3" };
-        const float pitches[3] = { 0.5f, 0.5005f, 0.4995f }; // a few cents apart
+        const char* const oscillators[3] = {"osc1", "osc2", "osc3"};
+        const float pitches[3] = {0.5f, 0.5005f, 0.4995f}; // a few cents apart
         for (int i = 0; i < 3; ++i)
         {
             const juce::String o (oscillators[i]);
@@ -100,8 +100,8 @@ struct Engine
 
 void renderVoices (benchmark::State& state)
 {
-    const int voices = (int) state.range (0);
-    const int patch = (int) state.range (1);
+    const int voices = (int)state.range (0);
+    const int patch = (int)state.range (1);
 
     Engine e (patch);
     e.startNotes (voices);
@@ -128,13 +128,14 @@ void renderVoices (benchmark::State& state)
     const double blockSeconds = blockSize / sampleRate;
     state.SetLabel (std::string (patchNames[patch]) + ", " + std::to_string (voices) + " voices");
     // Seconds of processing per second of one voice's audio, and audio seconds rendered per second.
-    state.counters["per_voice_second"] = benchmark::Counter ((double) state.iterations() * voices * blockSeconds,
-                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_x"] = benchmark::Counter ((double) state.iterations() * blockSeconds,
-                                                       benchmark::Counter::kIsRate);
+    state.counters["per_voice_second"] =
+        benchmark::Counter ((double)state.iterations() * voices * blockSeconds,
+                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_x"] =
+        benchmark::Counter ((double)state.iterations() * blockSeconds, benchmark::Counter::kIsRate);
 }
 } // namespace
 
 BENCHMARK (renderVoices)
-    ->ArgsProduct ({ { 1, 16, 64, 128 }, { initSound, threeSaws, threeSawsUnison4 } })
+    ->ArgsProduct ({{1, 16, 64, 128}, {initSound, threeSaws, threeSawsUnison4}})
     ->Unit (benchmark::kMicrosecond);

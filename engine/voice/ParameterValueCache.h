@@ -51,9 +51,9 @@ public:
 private:
     void clearStamps() noexcept;
 
-    float values[numDestinations + 1] {};
-    ParamPtr sources[numDestinations] {};
-    std::uint32_t stamps[numDestinations] {};
+    float values[numDestinations + 1]{};
+    ParamPtr sources[numDestinations]{};
+    std::uint32_t stamps[numDestinations]{};
     std::uint32_t generation = 0;
 };
 } // namespace vantorel

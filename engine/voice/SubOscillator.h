@@ -14,7 +14,13 @@ constexpr int maxSubVoices = 8;
 
 enum SubWave
 {
-    subSquare = 0, subPulse, subSine, subFatSine, subTriangle, subSaw, numSubWaves
+    subSquare = 0,
+    subPulse,
+    subSine,
+    subFatSine,
+    subTriangle,
+    subSaw,
+    numSubWaves
 };
 
 inline float polyBlep (float t, float d) noexcept
@@ -53,60 +59,60 @@ inline float subWaveSample (int wave, float t, float u) noexcept
     constexpr float twoPi = 6.28318530717958647692f;
     switch (wave)
     {
-        case subSquare:
-        {
-            const float t2 = t + 0.5f - std::floor (t + 0.5f);
-            return polyBlep (t, u) + (t < 0.5f ? 1.0f : -1.0f) - polyBlep (t2, u);
-        }
-        case subPulse:
-        {
-            const float t3 = t + 0.75f - std::floor (t + 0.75f);
-            return (polyBlep (t, u) + (t < 0.25f ? 1.0f : -1.0f) - polyBlep (t3, u) + 0.5f) / 1.5f;
-        }
-        case subSine:
-            return std::sin (twoPi * t);
-        case subFatSine:
-        {
-            float s = std::sin (twoPi * t);
-            s = 1.5f * s - 0.5f * s * s * s;
-            return 1.5f * s - 0.5f * s * s * s;
-        }
-        case subTriangle:
-        {
-            const float t2 = t + 0.5f - std::floor (t + 0.5f);
-            return 4.0f * u * polyBlamp (t, u) + (t < 0.5f ? 4.0f * t - 1.0f : 3.0f - 4.0f * t)
-                   - 4.0f * u * polyBlamp (t2, u);
-        }
-        default:
-            return 2.0f * t - 1.0f - polyBlep (t, u);
+    case subSquare:
+    {
+        const float t2 = t + 0.5f - std::floor (t + 0.5f);
+        return polyBlep (t, u) + (t < 0.5f ? 1.0f : -1.0f) - polyBlep (t2, u);
+    }
+    case subPulse:
+    {
+        const float t3 = t + 0.75f - std::floor (t + 0.75f);
+        return (polyBlep (t, u) + (t < 0.25f ? 1.0f : -1.0f) - polyBlep (t3, u) + 0.5f) / 1.5f;
+    }
+    case subSine:
+        return std::sin (twoPi * t);
+    case subFatSine:
+    {
+        float s = std::sin (twoPi * t);
+        s = 1.5f * s - 0.5f * s * s * s;
+        return 1.5f * s - 0.5f * s * s * s;
+    }
+    case subTriangle:
+    {
+        const float t2 = t + 0.5f - std::floor (t + 0.5f);
+        return 4.0f * u * polyBlamp (t, u) + (t < 0.5f ? 4.0f * t - 1.0f : 3.0f - 4.0f * t) -
+               4.0f * u * polyBlamp (t2, u);
+    }
+    default:
+        return 2.0f * t - 1.0f - polyBlep (t, u);
     }
 }
 
 // The sub-oscillator's settings for a block, read by the voice.
 struct SubOscillatorSettings
 {
-    int octave = 0;          // 0..4: one to five octaves down
-    float tuneCents = 0.0f;  // -50..50
-    float keytrack = 1.0f;   // 1 follows the keyboard, 0 stays at key 60
+    int octave = 0;         // 0..4: one to five octaves down
+    float tuneCents = 0.0f; // -50..50
+    float keytrack = 1.0f;  // 1 follows the keyboard, 0 stays at key 60
     float level = 0.4f;
     int wave = subSquare;
-    int count = 1;           // 1..8
+    int count = 1; // 1..8
     float spreadCents = 0.0f;
     float driftCents = 0.0f;
     float width = 0.0f;
     float startPhase = 0.0f;
-    bool reset = true;       // "Reset" start; false: "Free"
+    bool reset = true; // "Reset" start; false: "Free"
     bool on = false;
 };
 
 struct SubOscillator
 {
     int count = 1;
-    float phase[maxSubVoices] {};
-    float ratio[maxSubVoices] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
-    float random[maxSubVoices] {};
-    float gainLeft[maxSubVoices] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
-    float gainRight[maxSubVoices] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    float phase[maxSubVoices]{};
+    float ratio[maxSubVoices]{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    float random[maxSubVoices]{};
+    float gainLeft[maxSubVoices]{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    float gainRight[maxSubVoices]{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     float norm = 1.0f;
     float increment = 0.0f; // cycles per sample, before glide and per-sample pitch
     float level = 0.4f;

@@ -33,7 +33,7 @@ void VantorelSynthesiser::refreshVoiceList() const
 
 VantorelVoice* VantorelSynthesiser::vantorelVoice (int index) const noexcept
 {
-    return index < (int) voiceList.size() ? voiceList[(size_t) index] : nullptr;
+    return index < (int)voiceList.size() ? voiceList[(size_t)index] : nullptr;
 }
 
 bool VantorelSynthesiser::isFading (int index) const noexcept
@@ -47,10 +47,14 @@ bool VantorelSynthesiser::prefers (const juce::SynthesiserVoice* candidate,
 {
     switch (notePriority)
     {
-        case priorityLow: return candidate->getCurrentlyPlayingNote() > best->getCurrentlyPlayingNote();
-        case priorityHigh: return candidate->getCurrentlyPlayingNote() < best->getCurrentlyPlayingNote();
-        case priorityLast: return candidate->wasStartedBefore (*best);
-        default: return false;
+    case priorityLow:
+        return candidate->getCurrentlyPlayingNote() > best->getCurrentlyPlayingNote();
+    case priorityHigh:
+        return candidate->getCurrentlyPlayingNote() < best->getCurrentlyPlayingNote();
+    case priorityLast:
+        return candidate->wasStartedBefore (*best);
+    default:
+        return false;
     }
 }
 
@@ -63,7 +67,7 @@ void VantorelSynthesiser::setVoiceCap (int cap) noexcept
 
 VantorelSynthesiser::HeldNote VantorelSynthesiser::getHeldNote (int index) const noexcept
 {
-    return index >= 0 && index < heldNoteCount ? heldNotes[index] : HeldNote {};
+    return index >= 0 && index < heldNoteCount ? heldNotes[index] : HeldNote{};
 }
 
 void VantorelSynthesiser::clearHeldNotes() noexcept
@@ -74,25 +78,25 @@ void VantorelSynthesiser::clearHeldNotes() noexcept
 
 int VantorelSynthesiser::voiceCapFromValue (float value) noexcept
 {
-    static constexpr int caps[6] = { 4, 8, 16, 32, 64, 128 };
-    const int index = std::clamp ((int) (6.0f * std::clamp (value, 0.0f, 1.0f)), 0, 5);
+    static constexpr int caps[6] = {4, 8, 16, 32, 64, 128};
+    const int index = std::clamp ((int)(6.0f * std::clamp (value, 0.0f, 1.0f)), 0, 5);
     return caps[index];
 }
 
 int VantorelSynthesiser::notePriorityFromValue (float value) noexcept
 {
-    return std::clamp ((int) std::floor (3.0f * value), 0, 2);
+    return std::clamp ((int)std::floor (3.0f * value), 0, 2);
 }
 
 //==============================================================================
-juce::SynthesiserVoice* VantorelSynthesiser::findFreeVoice (juce::SynthesiserSound* sound, int channel, int key,
-                                                           bool stealIfNoneAvailable) const
+juce::SynthesiserVoice* VantorelSynthesiser::findFreeVoice (juce::SynthesiserSound* sound, int channel,
+                                                            int key, bool stealIfNoneAvailable) const
 {
     refreshVoiceList();
 
     // Census: the first free voice, and the distinct keys of the sounding voices that are not
     // fading out.
-    bool seen[128] {};
+    bool seen[128]{};
     int distinctKeys = 0;
     bool keySounding = false;
     juce::SynthesiserVoice* freeVoice = nullptr;
@@ -100,9 +104,9 @@ juce::SynthesiserVoice* VantorelSynthesiser::findFreeVoice (juce::SynthesiserSou
     for (int i = 0; i < voices.size(); ++i)
     {
         auto* v = voices.getUnchecked (i);
-        if (v == nullptr || ! v->canPlaySound (sound))
+        if (v == nullptr || !v->canPlaySound (sound))
             continue;
-        if (! v->isVoiceActive())
+        if (!v->isVoiceActive())
         {
             if (freeVoice == nullptr)
                 freeVoice = v;
@@ -114,7 +118,7 @@ juce::SynthesiserVoice* VantorelSynthesiser::findFreeVoice (juce::SynthesiserSou
         const int k = v->getCurrentlyPlayingNote();
         if (k >= 0 && k < 128)
         {
-            if (! seen[k])
+            if (!seen[k])
             {
                 seen[k] = true;
                 ++distinctKeys;
@@ -127,7 +131,7 @@ juce::SynthesiserVoice* VantorelSynthesiser::findFreeVoice (juce::SynthesiserSou
     if ((keySounding || distinctKeys < voiceCap) && freeVoice != nullptr)
         return freeVoice;
 
-    if (! stealIfNoneAvailable)
+    if (!stealIfNoneAvailable)
         return nullptr;
 
     const int victim = pickVictimKey (sound, key);
@@ -150,7 +154,7 @@ juce::SynthesiserVoice* VantorelSynthesiser::findVoiceToSteal (juce::Synthesiser
     for (int i = 0; i < voices.size(); ++i)
     {
         auto* v = voices.getUnchecked (i);
-        if (v == nullptr || ! v->canPlaySound (sound) || ! v->isVoiceActive() || isFading (i))
+        if (v == nullptr || !v->canPlaySound (sound) || !v->isVoiceActive() || isFading (i))
             continue;
         if (best == nullptr || prefers (v, best))
             best = v;
@@ -164,7 +168,7 @@ int VantorelSynthesiser::pickVictimKey (juce::SynthesiserSound* sound, int newKe
     for (int i = 0; i < voices.size(); ++i)
     {
         auto* v = voices.getUnchecked (i);
-        if (v == nullptr || ! v->canPlaySound (sound) || ! v->isVoiceActive() || isFading (i))
+        if (v == nullptr || !v->canPlaySound (sound) || !v->isVoiceActive() || isFading (i))
             continue;
         const int k = v->getCurrentlyPlayingNote();
         if (k < 0 || k > 127 || k == newKey)
@@ -172,7 +176,7 @@ int VantorelSynthesiser::pickVictimKey (juce::SynthesiserSound* sound, int newKe
 
         if (best == nullptr)
             best = v;
-        else if (notePriority == priorityLow ? k > best->getCurrentlyPlayingNote()
+        else if (notePriority == priorityLow    ? k > best->getCurrentlyPlayingNote()
                  : notePriority == priorityHigh ? k < best->getCurrentlyPlayingNote()
                                                 : v->wasStartedBefore (*best))
             best = v;
@@ -185,7 +189,7 @@ void VantorelSynthesiser::fadeOutKey (juce::SynthesiserSound* sound, int key) co
     for (int i = 0; i < voices.size(); ++i)
     {
         auto* v = voices.getUnchecked (i);
-        if (v == nullptr || ! v->canPlaySound (sound) || ! v->isVoiceActive() || isFading (i))
+        if (v == nullptr || !v->canPlaySound (sound) || !v->isVoiceActive() || isFading (i))
             continue;
         if (v->getCurrentlyPlayingNote() != key)
             continue;
@@ -203,11 +207,11 @@ void VantorelSynthesiser::noteOn (int channel, int key, float velocity)
     const juce::ScopedLock sl (lock);
     refreshVoiceList();
 
-    if (! monoMode)
+    if (!monoMode)
     {
         for (auto* sound : sounds)
         {
-            if (! sound->appliesToNote (key) || ! sound->appliesToChannel (channel))
+            if (!sound->appliesToNote (key) || !sound->appliesToChannel (channel))
                 continue;
 
             // A re-struck key releases its old voice normally; the new voice takes over its phases.
@@ -239,7 +243,7 @@ void VantorelSynthesiser::noteOn (int channel, int key, float velocity)
     const int previousMonoNote = monoNote;
     removeHeldNote (channel, key);
     if (heldNoteCount < maxHeldNotes)
-        heldNotes[heldNoteCount++] = { channel, key, velocity };
+        heldNotes[heldNoteCount++] = {channel, key, velocity};
 
     const int i = pickHeldNote();
     if (i < 0)
@@ -255,7 +259,7 @@ void VantorelSynthesiser::noteOff (int channel, int key, float velocity, bool al
     if (key >= 0 && key < 128)
         keyDown[key] = false;
 
-    if (! monoMode)
+    if (!monoMode)
     {
         juce::Synthesiser::noteOff (channel, key, velocity, allowTailOff);
         return;
@@ -321,7 +325,7 @@ void VantorelSynthesiser::removeHeldNote (int channel, int note) noexcept
             for (int j = i + 1; j < heldNoteCount; ++j)
                 heldNotes[j - 1] = heldNotes[j];
             --heldNoteCount;
-            heldNotes[heldNoteCount] = HeldNote {};
+            heldNotes[heldNoteCount] = HeldNote{};
             return;
         }
     }
@@ -364,9 +368,9 @@ void VantorelSynthesiser::startMonoNote (const HeldNote& entry, bool legato, boo
         for (int i = 0; i < voices.size(); ++i)
         {
             auto* v = voices.getUnchecked (i);
-            if (v == nullptr || ! v->isVoiceActive() || isFading (i) || ! v->canPlaySound (sound))
+            if (v == nullptr || !v->isVoiceActive() || isFading (i) || !v->canPlaySound (sound))
                 continue;
-            if (v->getCurrentlyPlayingNote() != monoNote || ! v->isPlayingChannel (monoChannel))
+            if (v->getCurrentlyPlayingNote() != monoNote || !v->isPlayingChannel (monoChannel))
                 continue;
             if (current == nullptr)
                 current = v;
@@ -376,14 +380,15 @@ void VantorelSynthesiser::startMonoNote (const HeldNote& entry, bool legato, boo
     }
 
     auto* currentVoice = dynamic_cast<VantorelVoice*> (current);
-    const bool continued = current != nullptr && (legato || (currentVoice != nullptr && currentVoice->isHeld()));
+    const bool continued =
+        current != nullptr && (legato || (currentVoice != nullptr && currentVoice->isHeld()));
     const float previousFrequency = currentVoice != nullptr ? currentVoice->noteFrequency : 0.0f;
 
-    if (current != nullptr && ! continued)
+    if (current != nullptr && !continued)
         stopVoice (current, 1.0f, true);
 
     juce::SynthesiserVoice* target = current;
-    if (current == nullptr || ! continued)
+    if (current == nullptr || !continued)
     {
         target = findFreeVoice (sound, entry.channel, entry.note, true);
         if (target == nullptr)
@@ -432,10 +437,10 @@ void VantorelSynthesiser::updateVoiceMode (bool mono, bool legato, int cap, int 
     // Voices whose key the synthesiser no longer holds down.
     for (auto* v : voices)
     {
-        if (v == nullptr || ! v->isVoiceActive() || ! v->isKeyDown())
+        if (v == nullptr || !v->isVoiceActive() || !v->isKeyDown())
             continue;
         const int k = v->getCurrentlyPlayingNote();
-        if (k < 0 || k > 127 || ! keyDown[k])
+        if (k < 0 || k > 127 || !keyDown[k])
         {
             stopVoice (v, 1.0f, true);
             v->setKeyDown (false);
@@ -450,7 +455,7 @@ VantorelVoice* VantorelSynthesiser::findNewestVoice() const noexcept
     for (int i = 0; i < voices.size(); ++i)
     {
         auto* v = vantorelVoice (i);
-        if (v == nullptr || ! v->isVoiceActive())
+        if (v == nullptr || !v->isVoiceActive())
             continue;
         if (newest == nullptr || newest->wasStartedBefore (*v))
             newest = v;
@@ -477,26 +482,27 @@ int VantorelSynthesiser::snapshotVoices (vantorel::VoiceMarkers& markers, float 
     for (int i = 0; i < voices.size(); ++i)
     {
         auto* v = vantorelVoice (i);
-        if (v == nullptr || ! v->isVoiceActive())
+        if (v == nullptr || !v->isVoiceActive())
             continue;
 
         if (count < vantorel::VoiceMarkers::capacity)
         {
             vantorel::VoiceMarker m;
-            m.keyPosition = juce::jlimit (0.0f, 1.0f, (float) v->getCurrentlyPlayingNote() / 127.0f);
+            m.keyPosition = juce::jlimit (0.0f, 1.0f, (float)v->getCurrentlyPlayingNote() / 127.0f);
             m.velocity = v->curvedVelocity;
             m.releaseVelocity = v->releaseVelocity;
             m.sounding = v->isSounding() ? 1 : 0;
 
             bool duplicate = false;
-            for (int j = 0; j < count && ! duplicate; ++j)
+            for (int j = 0; j < count && !duplicate; ++j)
             {
                 const auto& o = markers.markers[j];
-                duplicate = std::abs (o.keyPosition - m.keyPosition) <= 1.0e-4f
-                            && std::abs (o.velocity - m.velocity) <= 1.0e-4f
-                            && std::abs (o.releaseVelocity - m.releaseVelocity) <= 1.0e-4f && o.sounding == m.sounding;
+                duplicate = std::abs (o.keyPosition - m.keyPosition) <= 1.0e-4f &&
+                            std::abs (o.velocity - m.velocity) <= 1.0e-4f &&
+                            std::abs (o.releaseVelocity - m.releaseVelocity) <= 1.0e-4f &&
+                            o.sounding == m.sounding;
             }
-            if (! duplicate)
+            if (!duplicate)
                 markers.markers[count++] = m;
         }
 
@@ -506,14 +512,14 @@ int VantorelSynthesiser::snapshotVoices (vantorel::VoiceMarkers& markers, float 
             const int s = e.segment;
             if (s < 0 || s + 1 >= e.curve.count)
                 continue;
-            const float progress = (float) std::min (e.position, 1.0);
+            const float progress = (float)std::min (e.position, 1.0);
             const float x0 = e.curve.points[s].x, x1 = e.curve.points[s + 1].x;
             const float t = x0 + (x1 - x0) * progress;
             if (t >= 0.0f && (time[k] < 0.0f || time[k] > t))
             {
                 time[k] = t;
                 level[k] = e.stages.depth > 1.0e-6f ? e.output / e.stages.depth : 0.0f;
-                segment[k] = (float) s;
+                segment[k] = (float)s;
                 startLevel[k] = e.startLevel;
                 fraction[k] = e.position > 0.0 ? progress : 0.0f;
             }

@@ -11,7 +11,7 @@ namespace vantorel
 {
 class VantorelVoice;
 struct VoiceWorkArea;
-}
+} // namespace vantorel
 
 // The synthesiser that owns the voices and their one sound. Voice allocation, stealing and
 // the mono and legato modes live here; the framework's lock guards all of it.
@@ -56,6 +56,8 @@ public:
 
     //==============================================================================
     // Voice mode. The note engine's voice-mode update calls updateVoiceMode before each block.
+    // Called once after the voices are added, setVoiceCap also hands them the synthesiser's
+    // shared work area (off the audio thread).
     void setVoiceCap (int cap) noexcept;
     int getVoiceCap() const noexcept { return voiceCap; }
     void setNotePriority (int priority) noexcept { notePriority = priority; }
@@ -89,9 +91,10 @@ public:
     // The editor's view: up to 16 distinct voice markers, the envelope playheads of the
     // least-advanced voice per envelope slot, and the newest voice's per-voice modulation.
     // Returns the marker count.
-    int snapshotVoices (vantorel::VoiceMarkers& markers, float time[numEnvelopeSlots], float level[numEnvelopeSlots],
-                        float segment[numEnvelopeSlots], float startLevel[numEnvelopeSlots],
-                        float fraction[numEnvelopeSlots], float newest[numModulationValues]);
+    int snapshotVoices (vantorel::VoiceMarkers& markers, float time[numEnvelopeSlots],
+                        float level[numEnvelopeSlots], float segment[numEnvelopeSlots],
+                        float startLevel[numEnvelopeSlots], float fraction[numEnvelopeSlots],
+                        float newest[numModulationValues]);
     void snapshotNewestVoice (float newest[numModulationValues]);
 
 protected:
@@ -116,7 +119,7 @@ private:
 
     HeldNote heldNotes[maxHeldNotes];
     int heldNoteCount = 0;
-    bool keyDown[128] {};
+    bool keyDown[128]{};
     int voiceCap = 1;
     int notePriority = priorityLast;
     bool monoMode = false;

@@ -25,7 +25,7 @@ inline bool switchOn (ParamPtr p) noexcept
 inline void atomicAdd (std::atomic<float>& target, float value) noexcept
 {
     float current = target.load (std::memory_order_relaxed);
-    while (! target.compare_exchange_weak (current, current + value, std::memory_order_relaxed))
+    while (!target.compare_exchange_weak (current, current + value, std::memory_order_relaxed))
     {
     }
 }
@@ -41,24 +41,24 @@ EnvelopeSlotBinding envelopeSlot (const EngineState& e, int slot) noexcept
     if (slot < firstFilterEnvelopeSlot)
     {
         const auto& m = e.modEnvelopes[slot];
-        return { &m.envelope, m.attack, m.decay, m.sustain, m.release };
+        return {&m.envelope, m.attack, m.decay, m.sustain, m.release};
     }
     if (slot < firstNoiseEnvelopeSlot)
     {
         const auto& f = e.filters[slot - firstFilterEnvelopeSlot];
-        return { &f.envelope, f.attack, f.decay, f.sustain, f.release };
+        return {&f.envelope, f.attack, f.decay, f.sustain, f.release};
     }
     if (slot < firstOscEnvelopeSlot)
     {
         const auto& n = e.noise[slot - firstNoiseEnvelopeSlot];
-        return { &n.envelope, n.ampAttack, n.ampDecay, n.ampSustain, n.ampRelease };
+        return {&n.envelope, n.ampAttack, n.ampDecay, n.ampSustain, n.ampRelease};
     }
     if (slot < subEnvelopeSlot)
     {
         const auto& o = e.oscillators[slot - firstOscEnvelopeSlot];
-        return { &o.envelope, o.ampAttack, o.ampDecay, o.ampSustain, o.ampRelease };
+        return {&o.envelope, o.ampAttack, o.ampDecay, o.ampSustain, o.ampRelease};
     }
-    return { &e.subEnvelope, e.sub.ampAttack, e.sub.ampDecay, e.sub.ampSustain, e.sub.ampRelease };
+    return {&e.subEnvelope, e.sub.ampAttack, e.sub.ampDecay, e.sub.ampSustain, e.sub.ampRelease};
 }
 } // namespace
 
@@ -68,8 +68,10 @@ VantorelVoice::VantorelVoice (const EngineState* engineState, const VoiceEngineI
 {
     area = ownArea.get();
     modulation.attach (engine, inputs);
-    splitPool = { engine->largeVoicePool, engine->largeVoicePoolFlags, numLargeVoiceBlocks, largeVoiceBlockBytes };
-    combPool = { engine->smallVoicePool, engine->smallVoicePoolFlags, numSmallVoiceBlocks, smallVoiceBlockBytes };
+    splitPool = {engine->largeVoicePool, engine->largeVoicePoolFlags, numLargeVoiceBlocks,
+                 largeVoiceBlockBytes};
+    combPool = {engine->smallVoicePool, engine->smallVoicePoolFlags, numSmallVoiceBlocks,
+                smallVoiceBlockBytes};
 
     const auto seed = VoiceRandom::randomSeed();
     oscillatorRandom.setSeed (seed);
@@ -105,7 +107,8 @@ double VantorelVoice::rate() const noexcept
 
 bool VantorelVoice::retriggerOff() const noexcept
 {
-    return engine->voiceRetrigger != nullptr && engine->voiceRetrigger->load (std::memory_order_relaxed) <= 0.5f;
+    return engine->voiceRetrigger != nullptr &&
+           engine->voiceRetrigger->load (std::memory_order_relaxed) <= 0.5f;
 }
 
 bool VantorelVoice::oscillatorSwitchOn (int i) const noexcept
@@ -135,7 +138,7 @@ bool VantorelVoice::isSounding() const noexcept
 
 bool VantorelVoice::isHeld() const noexcept
 {
-    return legatoStart || (retriggerOff() && isSounding() && ! released);
+    return legatoStart || (retriggerOff() && isSounding() && !released);
 }
 
 bool VantorelVoice::hasFilterTail() const noexcept
@@ -148,14 +151,15 @@ bool VantorelVoice::hasFilterTail() const noexcept
 
 void VantorelVoice::startStealFade() noexcept
 {
-    fadeSamples = std::max (1, (int) (rate() * 0.004));
-    fadeStep = fadeGain / (float) fadeSamples;
+    fadeSamples = std::max (1, (int)(rate() * 0.004));
+    fadeStep = fadeGain / (float)fadeSamples;
 }
 
 void VantorelVoice::capturePhases (PhaseHandover& into) const noexcept
 {
     for (int i = 0; i < 3; ++i)
-        std::copy (std::begin (oscillators[i].phase), std::end (oscillators[i].phase), into.oscillatorPhases[i]);
+        std::copy (std::begin (oscillators[i].phase), std::end (oscillators[i].phase),
+                   into.oscillatorPhases[i]);
     into.subPhase = sub.phase[0];
     into.valid = true;
 }
@@ -183,7 +187,7 @@ void VantorelVoice::setCurrentPlaybackSampleRate (double newRate)
 
 void VantorelVoice::pitchWheelMoved (int newValue)
 {
-    pitchWheel = std::clamp ((float) (newValue - 8192) / 8192.0f, -1.0f, 1.0f);
+    pitchWheel = std::clamp ((float)(newValue - 8192) / 8192.0f, -1.0f, 1.0f);
 }
 
 void VantorelVoice::releaseBuffers() noexcept
@@ -242,7 +246,7 @@ void VantorelVoice::fullReset() noexcept
                 channel[0] = channel[1] = 0.0f;
         for (int k = 0; k < 8; ++k)
         {
-            const float x = (float) (k + 1) * 0.137f + (float) u * 0.29f;
+            const float x = (float)(k + 1) * 0.137f + (float)u * 0.29f;
             p.splitPhases[k] = x - std::floor (x);
         }
         p.splitAmount = 0.0f;
@@ -266,10 +270,10 @@ float VantorelVoice::noteFrequencyFor (int note) noexcept
     if (engine->semitones != nullptr)
     {
         const float x = readParameter (dest.semitones, engine->semitones, 0.5f, -1);
-        const int n = std::clamp ((int) std::floor (x * 129.0f), 0, 128);
+        const int n = std::clamp ((int)std::floor (x * 129.0f), 0, 128);
         pitchNote = note + n - 64;
     }
-    return 440.0f * std::exp2 ((float) (pitchNote - 69) / 12.0f);
+    return 440.0f * std::exp2 ((float)(pitchNote - 69) / 12.0f);
 }
 
 void VantorelVoice::startNote (int note, float velocity, juce::SynthesiserSound*, int wheel)
@@ -287,13 +291,13 @@ void VantorelVoice::startNote (int note, float velocity, juce::SynthesiserSound*
     glideFromPrevious = false;
 
     // A soft start continues the envelopes; it needs a voice that is still playing its note.
-    const bool softStart = legato || (wasPlaying && retriggerOff() && isSounding() && ! released);
+    const bool softStart = legato || (wasPlaying && retriggerOff() && isSounding() && !released);
     fadeGain = 1.0f;
     fadeStep = 0.0f;
     fadeSamples = 0;
 
     noteNumber = note;
-    if (! softStart)
+    if (!softStart)
         fullReset();
 
     // Velocity law.
@@ -308,7 +312,8 @@ void VantorelVoice::startNote (int note, float velocity, juce::SynthesiserSound*
     if (floorValue > 0.0f)
         curvedVelocity = (1.0f - floorValue) * curvedVelocity + floorValue;
 
-    const std::uint32_t seed = (noteOnCounter * 0x9E3779B1u) ^ ((std::uint32_t) note * 0x85EBCA6Bu) ^ 0x9E3779B9u;
+    const std::uint32_t seed =
+        (noteOnCounter * 0x9E3779B1u) ^ ((std::uint32_t)note * 0x85EBCA6Bu) ^ 0x9E3779B9u;
 
     voiceRandomValue = 2.0f * oscillatorRandom.nextFloat() - 1.0f;
     modulation.setTrackerValue (4, voiceRandomValue);
@@ -322,8 +327,8 @@ void VantorelVoice::startNote (int note, float velocity, juce::SynthesiserSound*
     updateTrackers();
     updateZoneGains();
 
-    const float sr = (float) rate();
-    configureOscillators (frequency, sr, modulation.blockOffset (dest.pitch), true, ! softStart);
+    const float sr = (float)rate();
+    configureOscillators (frequency, sr, modulation.blockOffset (dest.pitch), true, !softStart);
 
     if (handover.valid)
     {
@@ -339,8 +344,8 @@ void VantorelVoice::startNote (int note, float velocity, juce::SynthesiserSound*
     declickRate = 1.0f / (std::max (sr, 1.0f) * 0.0045f);
     declickDecay = std::exp (-declickRate);
 
-    setupEnvelopes();
-    if (! softStart)
+    setupEnvelopes (false);
+    if (!softStart)
     {
         // Mod envelopes no route uses are neither set up nor run: they stay idle.
         for (int k = 0; k < numVoiceEnvelopeSources; ++k)
@@ -359,7 +364,7 @@ void VantorelVoice::stopNote (float velocity, bool allowTailOff)
     if (velocity > 0.0f)
         releaseVelocity = std::min (velocity, 1.0f);
 
-    if (allowTailOff || ! isHeld())
+    if (allowTailOff || !isHeld())
     {
         for (auto& e : envelopes)
             e.release();
@@ -368,7 +373,7 @@ void VantorelVoice::stopNote (float velocity, bool allowTailOff)
             return;
     }
 
-    if (legatoStart || (retriggerOff() && isSounding() && ! released))
+    if (legatoStart || (retriggerOff() && isSounding() && !released))
         return;
 
     endVoice();
@@ -417,7 +422,7 @@ void VantorelVoice::collectModulation (float* values) const noexcept
 }
 
 //==============================================================================
-void VantorelVoice::setupEnvelopes() noexcept
+void VantorelVoice::setupEnvelopes (bool skipFrozen) noexcept
 {
     NodeOffsets offsets;
     for (int n = 0; n < numEnvelopeNodeSlots; ++n)
@@ -432,7 +437,10 @@ void VantorelVoice::setupEnvelopes() noexcept
 
     for (int slot = 0; slot < numVoiceEnvelopeSources; ++slot)
     {
-        if (slot < firstFilterEnvelopeSlot && ! modulation.modEnvelopeUsed (slot))
+        if (slot < firstFilterEnvelopeSlot && !modulation.modEnvelopeUsed (slot))
+            continue;
+        // Nobody hears a frozen envelope; it is set up again once its source plays.
+        if (skipFrozen && envelopeFrozen[slot])
             continue;
 
         const auto b = envelopeSlot (*engine, slot);
@@ -461,7 +469,7 @@ void VantorelVoice::setupEnvelopes() noexcept
             // A one-shot layer without a built-in hit plays a plain attack-decay.
             const auto& noise = engine->noise[slot - firstNoiseEnvelopeSlot];
             const int type = noiseTypeFromValue (clamp01 (paramOr (noise.type, 0.0f)));
-            if (switchOn (noise.oneshot) && ! noiseShape (type).isPercussive())
+            if (switchOn (noise.oneshot) && !noiseShape (type).isPercussive())
             {
                 setup.noSustain = true;
                 setup.values.sustain = 0.0f;
@@ -474,7 +482,7 @@ void VantorelVoice::setupEnvelopes() noexcept
 }
 
 //==============================================================================
-void VantorelVoice::prepareFreezing (int numSamples) noexcept
+void VantorelVoice::decideFreezing() noexcept
 {
     for (int k = 0; k < numVoiceEnvelopeSources; ++k)
     {
@@ -492,18 +500,19 @@ void VantorelVoice::prepareFreezing (int numSamples) noexcept
         envelopeFrozen[slot] = on != nullptr && on->load (std::memory_order_relaxed) <= 0.5f;
 
         const int filterSlot = firstFilterEnvelopeSlot + i;
-        if (! switchOn (engine->filters[i].on))
+        if (!switchOn (engine->filters[i].on))
             envelopeFrozen[filterSlot] = true;
         else
-            envelopeFrozen[filterSlot] = filterNodePeak[i] <= 1.0e-5f && ! filterIsFed (i);
+            envelopeFrozen[filterSlot] = filterNodePeak[i] <= 1.0e-5f && !filterIsFed (i);
     }
     // Nobody hears the sub while it is off or below audibility, nor a switched-off noise layer:
     // their envelopes only need to be where n ticks would have left them.
-    envelopeFrozen[subEnvelopeSlot] = ! sub.on || ! (sub.level > 1.0e-4f);
+    envelopeFrozen[subEnvelopeSlot] = !sub.on || !(sub.level > 1.0e-4f);
     for (int i = 0; i < 3; ++i)
     {
         const auto* on = engine->noise[i].on;
-        envelopeFrozen[firstNoiseEnvelopeSlot + i] = on != nullptr && on->load (std::memory_order_relaxed) <= 0.5f;
+        envelopeFrozen[firstNoiseEnvelopeSlot + i] =
+            on != nullptr && on->load (std::memory_order_relaxed) <= 0.5f;
     }
 
     for (int k = firstFilterEnvelopeSlot; k < numVoiceEnvelopeSources; ++k)
@@ -511,11 +520,15 @@ void VantorelVoice::prepareFreezing (int numSamples) noexcept
         if (modulation.envelopeIsRouted (k))
             envelopeFrozen[k] = false;
         if (envelopeFrozen[k])
-        {
-            envelopes[k].advance (numSamples);
             envelopeTicks[k] = false;
-        }
     }
+}
+
+void VantorelVoice::advanceFrozenEnvelopes (int numSamples) noexcept
+{
+    for (int k = firstFilterEnvelopeSlot; k < numVoiceEnvelopeSources; ++k)
+        if (envelopeFrozen[k])
+            envelopes[k].advance (numSamples);
 }
 
 bool VantorelVoice::filterIsFed (int filter) const noexcept
@@ -525,7 +538,8 @@ bool VantorelVoice::filterIsFed (int filter) const noexcept
         const auto* send = engine->sourceRoutes[s][filter];
         if (send == nullptr)
             continue;
-        if (send->load (std::memory_order_relaxed) > 0.0f || modulation.isActive (dest.filterSends[s][filter]))
+        if (send->load (std::memory_order_relaxed) > 0.0f ||
+            modulation.isActive (dest.filterSends[s][filter]))
             return true;
     }
 
@@ -543,7 +557,7 @@ bool VantorelVoice::filterIsFed (int filter) const noexcept
 //==============================================================================
 void VantorelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
-    if (! isVoiceActive() || numSamples <= 0)
+    if (!isVoiceActive() || numSamples <= 0)
         return;
 
     modulation.beginRenderCall();
@@ -551,17 +565,18 @@ void VantorelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int start
     // Per-block note set-up: the pitch goes to the oscillators only; the note's own frequency,
     // glide start and age stay.
     modulation.rebuildRouteFlags();
-    const float sr = (float) rate();
+    const float sr = (float)rate();
     const float frequency = noteFrequencyFor (noteNumber);
     updateTrackers();
     updateZoneGains();
-    setupEnvelopes();
     prepareBlockChoices();
     configureOscillators (frequency, sr, modulation.blockOffset (dest.pitch), false, false);
+    decideFreezing();
+    setupEnvelopes (true);
 
     peakDecay = std::exp (-1.0f / (std::max (sr, 1.0f) * 0.05f));
 
-    if (! isSounding() && ! hasFilterTail())
+    if (!isSounding() && !hasFilterTail())
     {
         modulation.endRenderCall();
         endVoice();
@@ -573,12 +588,12 @@ void VantorelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int start
     for (int i = 0; i < 3; ++i)
         if (modulation.isActive (dest.oscillators[i].pitch) || std::abs (oscBlock[i].pitchEnvCents) >= 0.001f)
             pitchPerSample = true;
-    if (! pitchPerSample)
+    if (!pitchPerSample)
         for (auto& o : oscillators)
             for (int s = 0; s < o.activeCount; ++s)
                 o.increment[o.activeSlots[s]] = o.baseIncrement[o.activeSlots[s]];
 
-    prepareFreezing (numSamples);
+    advanceFrozenEnvelopes (numSamples);
     blockPeak = 0.0f;
 
     for (int offset = 0; offset < numSamples; offset += chunkSize)
@@ -600,7 +615,7 @@ void VantorelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int start
     }
 
     const bool sounding = isSounding();
-    if ((sounding && ! released) || (released && blockPeak >= 1.0e-4f))
+    if ((sounding && !released) || (released && blockPeak >= 1.0e-4f))
         return;
     if (hasFilterTail())
         return;
@@ -614,6 +629,13 @@ void VantorelVoice::renderChunk (juce::AudioBuffer<float>& output, int start, in
     chunk.length = length;
 
     runControlSources (length);
+    for (int i = 0; i < 3; ++i)
+    {
+        oscEnvLevel[i] = chunk.envelope[firstOscEnvelopeSlot + i][length];
+        filterEnvLevel[i] = chunk.envelope[firstFilterEnvelopeSlot + i][length];
+    }
+    subEnvLevel = chunk.envelope[subEnvelopeSlot][length];
+
     renderOscillators (length);
     renderSub (length);
     renderNoise (length);
@@ -643,11 +665,13 @@ void VantorelVoice::runControlSources (int length) noexcept
         stream[0] = envelopes[k].output;
         if (envelopeTicks[k])
             envelopes[k].process (stream + 1, length);
-        else
+        else if (k >= firstFilterEnvelopeSlot || envelopes[k].segment >= 0)
             std::fill (stream + 1, stream + 1 + length, envelopes[k].output);
+        else
+            stream[1] = 0.0f; // an idle mod envelope no route reads: its stream is never read
     }
 
-    const float dt = 1.0f / std::max ((float) rate(), 1.0f);
+    const float dt = 1.0f / std::max ((float)rate(), 1.0f);
     for (int n = 0; n < length; ++n)
     {
         chunk.age[n] = noteAge;
@@ -659,7 +683,7 @@ void VantorelVoice::runControlSources (int length) noexcept
     if (modulatedChunk (dest.portaAmount, engine->portaAmount, 0.0f, readInSourceStage, amount))
         for (int n = 0; n < length; ++n)
             chunk.glide[n] = glideRatio (chunk.age[n], amount[n]);
-    else if (! (amount[0] > 0.001f))
+    else if (!(amount[0] > 0.001f))
         std::fill (chunk.glide, chunk.glide + length, 1.0f);
     else
         for (int n = 0; n < length; ++n)
@@ -688,19 +712,20 @@ void VantorelVoice::chunkOffsets (int d, EnvelopeTiming timing, float* out) noex
     {
         // Filter envelopes tick after the sources and the noise layers, noise envelopes inside
         // the noise stage: a source stage reads them as they were before this sample.
-        const bool beforeTick = (timing == readInSourceStage && k >= firstFilterEnvelopeSlot && k < firstOscEnvelopeSlot)
-                                || (timing == readInNoiseStage && k >= firstFilterEnvelopeSlot
-                                    && k < firstNoiseEnvelopeSlot);
+        const bool beforeTick =
+            (timing == readInSourceStage && k >= firstFilterEnvelopeSlot && k < firstOscEnvelopeSlot) ||
+            (timing == readInNoiseStage && k >= firstFilterEnvelopeSlot && k < firstNoiseEnvelopeSlot);
         streams.envelopes[k] = beforeTick ? &chunk.envelope[k][0] : &chunk.envelope[k][1];
     }
     modulation.fillOffsets (d, chunk.start, chunk.length, streams, envelopeLevels, out);
 }
 
-bool VantorelVoice::modulatedChunk (int d, ParamPtr source, float fallback, EnvelopeTiming timing, float* out) noexcept
+bool VantorelVoice::modulatedChunk (int d, ParamPtr source, float fallback, EnvelopeTiming timing,
+                                    float* out) noexcept
 {
     auto& chunk = *area;
     const float base = modulation.cachedValue (d, source, fallback);
-    if (! modulation.isActive (d))
+    if (!modulation.isActive (d))
     {
         out[0] = clamp01 (base);
         return false;
@@ -713,77 +738,92 @@ bool VantorelVoice::modulatedChunk (int d, ParamPtr source, float fallback, Enve
 }
 
 //==============================================================================
-void VantorelVoice::routeSource (int slot, int n, float left, float right) noexcept
-{
-    auto& chunk = *area;
-    const float* gains = engine->sourceMixGains;
-    if (gains != nullptr)
-    {
-        left *= gains[slot];
-        right *= gains[slot + numSignalSources];
-    }
-
-    sourcePeaks[slot] = std::max (sourcePeaks[slot], std::max (std::abs (left), std::abs (right)));
-
-    // Until the signal graph and the filter nodes take the sources, every source plays straight
-    // into the serial lane. The routing stage replaces this sum.
-    chunk.laneLeft[n] += left;
-    chunk.laneRight[n] += right;
-}
-
 void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, int length) noexcept
 {
     auto& chunk = *area;
     float* width = chunk.scratch[0];
     float* balance = chunk.scratch[1];
     float* decorrelation = chunk.scratch[2];
-    const bool dw = modulatedChunk (dest.stereoWidth, engine->voiceStereoWidth, 0.5f, readAfterAllTicks, width);
-    const bool db = modulatedChunk (dest.stereoBalance, engine->voiceStereoBalance, 0.5f, readAfterAllTicks, balance);
+    const bool dw =
+        modulatedChunk (dest.stereoWidth, engine->voiceStereoWidth, 0.5f, readAfterAllTicks, width);
+    const bool db =
+        modulatedChunk (dest.stereoBalance, engine->voiceStereoBalance, 0.5f, readAfterAllTicks, balance);
     const bool dd = modulatedChunk (dest.stereoDecorrelation, engine->voiceStereoDecorrelation, 0.0f,
                                     readAfterAllTicks, decorrelation);
 
-    const int channels = output.getNumChannels();
-    float* out0 = channels > 0 ? output.getWritePointer (0) : nullptr;
-    float* out1 = channels > 1 ? output.getWritePointer (1) : nullptr;
-
+    // Width and balance, then the decorrelation against the previous sample's channels.
+    float* left = chunk.scratch[3];
+    float* right = chunk.offsets;
     for (int n = 0; n < length; ++n)
     {
         const float a = chunk.laneLeft[n];
         const float b = chunk.laneRight[n];
-        chunk.laneLeft[n] = chunk.laneRight[n] = 0.0f;
-
         const float w = dw ? width[n] : width[0];
         const float k = std::clamp (((db ? balance[n] : balance[0]) - 0.5f) * 2.0f, -1.0f, 1.0f);
-        const float d = dd ? decorrelation[n] : decorrelation[0];
-
         const float mid = (a + b) * 0.5f;
         const float side = (a - b) * 0.5f * 2.0f * w;
-        const float left = (1.0f - std::max (k, 0.0f)) * (mid + side);
-        const float right = (1.0f + std::min (k, 0.0f)) * (mid - side);
-
-        const float outLeft = (decorrelationHistory[1] - left) * d * 0.25f + left;
-        const float outRight = (decorrelationHistory[0] - right) * d * 0.25f + right;
-        decorrelationHistory[0] = left;
-        decorrelationHistory[1] = right;
-
-        const float g = fadeGain;
-        if (fadeSamples > 0)
-        {
-            --fadeSamples;
-            fadeGain = fadeSamples > 0 ? g - fadeStep : 0.0f;
-        }
-
-        const int i = start + n;
-        if (channels >= 2)
-        {
-            out0[i] += outLeft * g;
-            out1[i] += outRight * g;
-            for (int c = 2; c < channels; ++c)
-                output.getWritePointer (c)[i] += (outLeft + outRight) * 0.5f * g;
-        }
-        else if (channels == 1)
-            out0[i] += (outLeft + outRight) * 0.5f * g;
+        left[n] = (1.0f - std::max (k, 0.0f)) * (mid + side);
+        right[n] = (1.0f + std::min (k, 0.0f)) * (mid - side);
     }
+    std::fill (chunk.laneLeft, chunk.laneLeft + length, 0.0f);
+    std::fill (chunk.laneRight, chunk.laneRight + length, 0.0f);
+
+    float previousLeft = decorrelationHistory[0], previousRight = decorrelationHistory[1];
+    for (int n = 0; n < length; ++n)
+    {
+        const float d = dd ? decorrelation[n] : decorrelation[0];
+        const float l = left[n], r = right[n];
+        chunk.laneLeft[n] = (previousRight - l) * d * 0.25f + l;
+        chunk.laneRight[n] = (previousLeft - r) * d * 0.25f + r;
+        previousLeft = l;
+        previousRight = r;
+    }
+    decorrelationHistory[0] = previousLeft;
+    decorrelationHistory[1] = previousRight;
+
+    // Steal fade: each sample uses the gain from before its own step.
+    float* gain = chunk.scratch[0];
+    const bool fading = fadeSamples > 0;
+    if (fading)
+        for (int n = 0; n < length; ++n)
+        {
+            const float g = fadeGain;
+            if (fadeSamples > 0)
+            {
+                --fadeSamples;
+                fadeGain = fadeSamples > 0 ? g - fadeStep : 0.0f;
+            }
+            gain[n] = g;
+        }
+    const float steady = fadeGain;
+
+    const int channels = output.getNumChannels();
+    if (channels >= 2)
+    {
+        float* out0 = output.getWritePointer (0, start);
+        float* out1 = output.getWritePointer (1, start);
+        for (int n = 0; n < length; ++n)
+        {
+            const float g = fading ? gain[n] : steady;
+            out0[n] += chunk.laneLeft[n] * g;
+            out1[n] += chunk.laneRight[n] * g;
+        }
+        for (int c = 2; c < channels; ++c)
+        {
+            float* extra = output.getWritePointer (c, start);
+            for (int n = 0; n < length; ++n)
+                extra[n] += (chunk.laneLeft[n] + chunk.laneRight[n]) * 0.5f * (fading ? gain[n] : steady);
+        }
+    }
+    else if (channels == 1)
+    {
+        float* out0 = output.getWritePointer (0, start);
+        for (int n = 0; n < length; ++n)
+            out0[n] += (chunk.laneLeft[n] + chunk.laneRight[n]) * 0.5f * (fading ? gain[n] : steady);
+    }
+
+    std::fill (chunk.laneLeft, chunk.laneLeft + length, 0.0f);
+    std::fill (chunk.laneRight, chunk.laneRight + length, 0.0f);
     sampleIndex = start + length - 1;
 }
 

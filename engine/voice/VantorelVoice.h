@@ -28,7 +28,7 @@ namespace vantorel
 // A re-struck key's waveforms, carried from its old voice into the new one.
 struct PhaseHandover
 {
-    double oscillatorPhases[3][numUnisonSlots] {};
+    double oscillatorPhases[3][numUnisonSlots]{};
     float subPhase = 0.0f;
     bool valid = false;
 };
@@ -39,28 +39,29 @@ struct VoiceWorkArea
 {
     static constexpr int chunkSize = 64;
 
-    int start = 0;  // host-buffer position of sample 0
+    int start = 0; // host-buffer position of sample 0
     int length = 0;
-    float envelope[numVoiceEnvelopeSources][chunkSize + 1] {}; // [0]: before the stretch; [n + 1]: after sample n
-    float lfo[numVoiceLfos][chunkSize] {};
-    float age[chunkSize] {};
-    float glide[chunkSize] {};
-    float pitchDeviation[chunkSize] {}; // octaves of per-sample "pitch" modulation
+    float envelope[numVoiceEnvelopeSources]
+                  [chunkSize + 1]{}; // [0]: before the stretch; [n + 1]: after sample n
+    float lfo[numVoiceLfos][chunkSize]{};
+    float age[chunkSize]{};
+    float glide[chunkSize]{};
+    float pitchDeviation[chunkSize]{}; // octaves of per-sample "pitch" modulation
     bool pitchDeviates = false;
-    float pitchFactor[3][chunkSize] {};
-    float level[3][chunkSize] {};
-    float position[3][chunkSize] {};
-    float morphAmount[3][chunkSize] {};
-    float morphRate[3][chunkSize] {};
-    float morphWidth[3][chunkSize] {};
-    float xmodDepth[3][chunkSize] {};
-    float left[3][chunkSize] {};
-    float right[3][chunkSize] {};
-    SyncRecord sync[chunkSize] {};
-    float laneLeft[chunkSize] {}, laneRight[chunkSize] {};
-    float values[chunkSize] {};
-    float offsets[chunkSize] {};
-    float scratch[4][chunkSize] {};
+    float pitchFactor[3][chunkSize]{};
+    float level[3][chunkSize]{};
+    float position[3][chunkSize]{};
+    float morphAmount[3][chunkSize]{};
+    float morphRate[3][chunkSize]{};
+    float morphWidth[3][chunkSize]{};
+    float xmodDepth[3][chunkSize]{};
+    float left[3][chunkSize]{};
+    float right[3][chunkSize]{};
+    SyncRecord sync[chunkSize]{};
+    float laneLeft[chunkSize]{}, laneRight[chunkSize]{};
+    float values[chunkSize]{};
+    float offsets[chunkSize]{};
+    float scratch[4][chunkSize]{};
 };
 
 class VantorelVoice : public juce::SynthesiserVoice
@@ -74,7 +75,8 @@ public:
     ~VantorelVoice() override;
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;
-    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound* sound, int pitchWheelPosition) override;
+    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound* sound,
+                    int pitchWheelPosition) override;
     void stopNote (float velocity, bool allowTailOff) override;
     void pitchWheelMoved (int newValue) override;
     void controllerMoved (int, int) override {}
@@ -100,8 +102,15 @@ public:
     // Ends the note now, whatever its state.
     void stopImmediately() noexcept;
 
-    // Renders in the given work area (null: the voice's own); not while rendering.
-    void setWorkArea (VoiceWorkArea* shared) noexcept { area = shared != nullptr ? shared : ownArea.get(); }
+    // Renders in a work area shared with the other voices of a synthesiser from now on, and
+    // gives up its own. Call it off the audio thread, not while rendering.
+    void setWorkArea (VoiceWorkArea* shared) noexcept
+    {
+        if (shared == nullptr || shared == area)
+            return;
+        area = shared;
+        ownArea.reset();
+    }
 
     //==============================================================================
     // Modulation (column: the host-buffer sample, -1 for the block value).
@@ -153,9 +162,9 @@ public:
 private:
     enum EnvelopeTiming
     {
-        readAfterAllTicks,   // output stage: every envelope has ticked this sample
-        readInSourceStage,   // oscillators and sub: filter and noise envelopes tick later
-        readInNoiseStage     // noise layers: filter envelopes tick later
+        readAfterAllTicks, // output stage: every envelope has ticked this sample
+        readInSourceStage, // oscillators and sub: filter and noise envelopes tick later
+        readInNoiseStage   // noise layers: filter envelopes tick later
     };
 
     struct OscillatorPost
@@ -163,13 +172,13 @@ private:
         int splitBlock = -1;
         float* split = nullptr;
         int splitWrite = 0;
-        float splitPhases[8] {};
-        float splitCoefficients[7] {};
+        float splitPhases[8]{};
+        float splitCoefficients[7]{};
         float splitFundamental = -1.0f;
-        float splitStates[7][2][2] {};
+        float splitStates[7][2][2]{};
         float splitAmount = 0.0f;
-        float preFilter[2] {};
-        float panGains[2] { 1.0f, 1.0f };
+        float preFilter[2]{};
+        float panGains[2]{1.0f, 1.0f};
         float lastPan = -1.0f;
     };
 
@@ -197,13 +206,14 @@ private:
     void endVoice() noexcept;
     void releaseBuffers() noexcept;
     float noteFrequencyFor (int note) noexcept;
-    void setupEnvelopes() noexcept;
+    void setupEnvelopes (bool skipFrozen) noexcept;
     void configureOscillators (float frequency, float sampleRate, float pitchModulation, bool isStart,
                                bool resetPhases) noexcept;
     float pitchBendOctaves() noexcept;
     float pitchEnvelopeOctaves (int oscillator, float age) const noexcept;
     void prepareBlockChoices() noexcept;
-    void prepareFreezing (int numSamples) noexcept;
+    void decideFreezing() noexcept;
+    void advanceFrozenEnvelopes (int numSamples) noexcept;
     bool filterIsFed (int filter) const noexcept;
     void renderChunk (juce::AudioBuffer<float>& output, int start, int length) noexcept;
     void runControlSources (int length) noexcept;
@@ -218,23 +228,25 @@ private:
     void renderSub (int length) noexcept;
     void renderNoise (int length) noexcept;
     void routeSource (int slot, int n, float left, float right) noexcept;
+    void routeStretch (int slot, const float* left, const float* right, const float* level,
+                       int length) noexcept;
     void outputStage (juce::AudioBuffer<float>& output, int start, int length) noexcept;
     void publishPeaks() noexcept;
 
     const EngineState* engine;
-    const EngineState fallbackEngine {};
+    const EngineState fallbackEngine{};
     const VoiceDestinations& dest;
     VoiceModulation modulation;
     VoicePoolView splitPool, combPool;
 
     // Envelopes: 0-7 mod, 8-10 filter, 11-13 noise, 14-16 oscillator amplitude, 17 sub.
     Envelope envelopes[numVoiceEnvelopeSources];
-    float envelopeLevels[numVoiceEnvelopeSources] {};
-    float oscEnvLevel[3] { 1.0f, 1.0f, 1.0f };
-    float filterEnvLevel[3] {};
+    float envelopeLevels[numVoiceEnvelopeSources]{};
+    float oscEnvLevel[3]{1.0f, 1.0f, 1.0f};
+    float filterEnvLevel[3]{};
     float subEnvLevel = 1.0f;
-    bool envelopeFrozen[numVoiceEnvelopeSources] {};
-    bool envelopeTicks[numVoiceEnvelopeSources] {};
+    bool envelopeFrozen[numVoiceEnvelopeSources]{};
+    bool envelopeTicks[numVoiceEnvelopeSources]{};
 
     // Note.
     float glideStartFrequency = 0.0f;
@@ -251,29 +263,29 @@ private:
     float declickRate = 0.0f, declickDecay = 0.0f;
     bool pitchPerSample = false;
     float blockPeak = 0.0f;
-    float sourcePeaks[numSignalSources] {};
-    float decorrelationHistory[2] {};
+    float sourcePeaks[numSignalSources]{};
+    float decorrelationHistory[2]{};
     float blockPitchOffset = 0.0f;
 
     // Sources.
     WavetableOscillator oscillators[3];
     OscillatorPost post[3];
     OscillatorBlock oscBlock[3];
-    int xmodSource[3] {};
-    int morphType[3] {};
-    float oscZoneGain[3] { 1.0f, 1.0f, 1.0f };
-    float oscFrequency[3] {};
+    int xmodSource[3]{};
+    int morphType[3]{};
+    float oscZoneGain[3]{1.0f, 1.0f, 1.0f};
+    float oscFrequency[3]{};
     SubOscillator sub;
     float subZoneGain = 1.0f;
     NoiseLayer noiseLayers[3];
-    double noiseClock[3] {};
-    float noiseZoneGain[3] { 1.0f, 1.0f, 1.0f };
+    double noiseClock[3]{};
+    float noiseZoneGain[3]{1.0f, 1.0f, 1.0f};
     VoiceRandom oscillatorRandom, noiseRandom, unisonRandom;
 
     // Filter nodes (their tails keep a released voice alive).
-    float filterNodePeak[3] {};
+    float filterNodePeak[3]{};
 
-    VoiceWorkArea* area;                     // the synthesiser's shared one, or ownArea
+    VoiceWorkArea* area; // the synthesiser's shared one, or ownArea
     std::unique_ptr<VoiceWorkArea> ownArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelVoice)

@@ -11,17 +11,18 @@ int find (const juce::String& id)
     return modDestinationIndex (id);
 }
 
-VoiceEnvelopeDestinations envelopeDestinations (const juce::String& stagePrefix, const juce::String& curvePrefix)
+VoiceEnvelopeDestinations envelopeDestinations (const juce::String& stagePrefix,
+                                                const juce::String& curvePrefix)
 {
-    return { find (stagePrefix + "-attack"),       find (stagePrefix + "-decay"),
-             find (stagePrefix + "-sustain"),      find (stagePrefix + "-release"),
-             find (curvePrefix + "-curve-attack"), find (curvePrefix + "-curve-decay"),
-             find (curvePrefix + "-curve-release") };
+    return {find (stagePrefix + "-attack"),       find (stagePrefix + "-decay"),
+            find (stagePrefix + "-sustain"),      find (stagePrefix + "-release"),
+            find (curvePrefix + "-curve-attack"), find (curvePrefix + "-curve-decay"),
+            find (curvePrefix + "-curve-release")};
 }
 
 VoiceDestinations build()
 {
-    VoiceDestinations d {};
+    VoiceDestinations d{};
     d.pitch = find ("pitch");
     d.semitones = find ("semitones");
     d.velocityCurve = find ("velocity-curve");
@@ -62,12 +63,12 @@ VoiceDestinations build()
     d.subWidth = find ("sub-width");
     d.subVel = find ("sub-vel");
 
-    const char* const noisePrefixes[3] = { "noise", "noise2", "noise3" };
+    const char* const noisePrefixes[3] = {"noise", "noise2", "noise3"};
     for (int i = 0; i < 3; ++i)
     {
         const juce::String p (noisePrefixes[i]);
-        d.noise[i] = { find (p + "-level"), find (p + "-vel"), find (p + "-rate"), find (p + "-width"),
-                       find (p + "-freq") };
+        d.noise[i] = {find (p + "-level"), find (p + "-vel"), find (p + "-rate"), find (p + "-width"),
+                      find (p + "-freq")};
     }
 
     d.portaAmount = find ("porta-amount");
@@ -84,10 +85,11 @@ VoiceDestinations build()
         d.nodeCurve[i] = find ("node" + juce::String (i + 1) + "-curve");
     }
 
-    const char* const sourceNames[7] = { "osc1", "noise", "osc2", "noise2", "osc3", "noise3", "sub" };
+    const char* const sourceNames[7] = {"osc1", "noise", "osc2", "noise2", "osc3", "noise3", "sub"};
     for (int s = 0; s < 7; ++s)
         for (int f = 0; f < 3; ++f)
-            d.filterSends[s][f] = find ("route-" + juce::String (sourceNames[s]) + "-f" + juce::String (f + 1));
+            d.filterSends[s][f] =
+                find ("route-" + juce::String (sourceNames[s]) + "-f" + juce::String (f + 1));
 
     // Slots 0-7 mod envelopes, 8-10 filter envelopes (stages under "filterN", curves under the
     // parameter prefix), 11-13 noise layers, 14-16 oscillators, 17 the sub.
@@ -96,7 +98,7 @@ VoiceDestinations build()
         const juce::String p = "modenv" + juce::String (i + 1);
         d.envelopes[i] = envelopeDestinations (p, p);
     }
-    const char* const filterCurvePrefixes[3] = { "filter", "filter2", "filter3" };
+    const char* const filterCurvePrefixes[3] = {"filter", "filter2", "filter3"};
     for (int i = 0; i < 3; ++i)
         d.envelopes[8 + i] = envelopeDestinations ("filter" + juce::String (i + 1), filterCurvePrefixes[i]);
     for (int i = 0; i < 3; ++i)

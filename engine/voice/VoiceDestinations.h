@@ -32,7 +32,7 @@ struct VoiceDestinations
     int stereoWidth, stereoBalance, stereoDecorrelation;
     int trackerLevel[4];
     int nodeLevel[16], nodeCurve[16];
-    int filterSends[7][3]; // "route-<source>-f1".."-f3", sources in source-mix order
+    int filterSends[7][3];                   // "route-<source>-f1".."-f3", sources in source-mix order
     VoiceEnvelopeDestinations envelopes[18]; // voice envelope slot order
 };
 

@@ -23,7 +23,7 @@ struct VoiceMarkers
     void clear() noexcept
     {
         for (auto& m : markers)
-            m = VoiceMarker {};
+            m = VoiceMarker{};
     }
 };
 } // namespace vantorel

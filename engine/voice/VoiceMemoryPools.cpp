@@ -8,7 +8,7 @@ namespace vantorel
 {
 int VoicePoolView::claim() noexcept
 {
-    if (! isUsable())
+    if (!isUsable())
         return -1;
 
     for (int i = 0; i < blockCount; ++i)
@@ -17,9 +17,10 @@ int VoicePoolView::claim() noexcept
             continue;
 
         std::uint8_t expected = 0;
-        if (flags[i].compare_exchange_strong (expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        if (flags[i].compare_exchange_strong (expected, 1, std::memory_order_acquire,
+                                              std::memory_order_relaxed))
         {
-            std::memset (memory + (std::size_t) i * blockBytes, 0, blockBytes);
+            std::memset (memory + (std::size_t)i * blockBytes, 0, blockBytes);
             return i;
         }
     }

@@ -37,7 +37,7 @@ struct VoicePoolView
 
     float* blockAsFloats (int block) const noexcept
     {
-        return reinterpret_cast<float*> (memory + (std::size_t) block * blockBytes);
+        return reinterpret_cast<float*> (memory + (std::size_t)block * blockBytes);
     }
 
     int countClaimed() const noexcept;
@@ -65,7 +65,7 @@ private:
     };
 
     std::unique_ptr<std::uint8_t, AlignedFree> large, small;
-    std::atomic<std::uint8_t> largeClaimed[numLargeVoiceBlocks] {};
-    std::atomic<std::uint8_t> smallClaimed[numSmallVoiceBlocks] {};
+    std::atomic<std::uint8_t> largeClaimed[numLargeVoiceBlocks]{};
+    std::atomic<std::uint8_t> smallClaimed[numSmallVoiceBlocks]{};
 };
 } // namespace vantorel

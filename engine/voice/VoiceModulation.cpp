@@ -8,12 +8,12 @@
 
 namespace vantorel
 {
-const VoiceLfoSettings defaultVoiceLfoSettings[numVoiceLfos] {};
+const VoiceLfoSettings defaultVoiceLfoSettings[numVoiceLfos]{};
 
 namespace
 {
-const RouteShapingGlobals neutralGlobals {};
-const VoiceRouteList emptyList {};
+const RouteShapingGlobals neutralGlobals{};
+const VoiceRouteList emptyList{};
 
 inline float clamp01 (float x) noexcept
 {
@@ -89,14 +89,14 @@ bool VoiceModulation::isActive (int d) const noexcept
 
 float VoiceModulation::blockOffset (int d) const noexcept
 {
-    if (! isActive (d) || engine == nullptr || engine->modulationOffsets == nullptr)
+    if (!isActive (d) || engine == nullptr || engine->modulationOffsets == nullptr)
         return 0.0f;
     return engine->modulationOffsets[d].load (std::memory_order_relaxed);
 }
 
 float VoiceModulation::modulationOffset (int d, int column, const float* envelopeLevels) const noexcept
 {
-    if (! isActive (d))
+    if (!isActive (d))
         return 0.0f;
 
     float offset = 0.0f;
@@ -122,7 +122,8 @@ float VoiceModulation::readParameter (int d, ParamPtr source, float fallback, in
     return clamp01 (cachedValue (d, source, fallback) + modulationOffset (d, column, envelopeLevels));
 }
 
-float VoiceModulation::modulatedValue (ParamPtr source, int d, int column, const float* envelopeLevels) const noexcept
+float VoiceModulation::modulatedValue (ParamPtr source, int d, int column,
+                                       const float* envelopeLevels) const noexcept
 {
     if (source == nullptr)
         return 0.0f;
@@ -142,8 +143,9 @@ float VoiceModulation::sumList (const VoiceRouteList& list, int d, SourceAt&& so
         for (int i = list.destinationStart[d]; i < end; ++i)
         {
             const auto& r = list.routes[list.destinationOrder[i]];
-            sum += shapeRoute (sourceAt (r.source), r.bipolar != 0, r.identityShape != 0, r.min, r.max, r.curve, g)
-                   * r.amount;
+            sum += shapeRoute (sourceAt (r.source), r.bipolar != 0, r.identityShape != 0, r.min, r.max,
+                               r.curve, g) *
+                   r.amount;
         }
     }
     else
@@ -152,9 +154,9 @@ float VoiceModulation::sumList (const VoiceRouteList& list, int d, SourceAt&& so
         {
             const auto& r = list.routes[i];
             if (r.destination == d)
-                sum += shapeRoute (sourceAt (r.source), r.bipolar != 0, r.identityShape != 0, r.min, r.max, r.curve,
-                                   g)
-                       * r.amount;
+                sum += shapeRoute (sourceAt (r.source), r.bipolar != 0, r.identityShape != 0, r.min, r.max,
+                                   r.curve, g) *
+                       r.amount;
         }
     }
     return (g.amount + 1.0f) * sum;
@@ -164,15 +166,16 @@ float VoiceModulation::sumTrackerRoutes (int d) const noexcept
 {
     if (inputs == nullptr || d < 0 || d >= numModDestinationChannels)
         return 0.0f;
-    return sumList (inputs->trackerRoutes, d, [this] (int s)
-                    { return s >= 0 && s < numVoiceTrackerSources ? trackers[s] : 0.0f; });
+    return sumList (inputs->trackerRoutes, d,
+                    [this] (int s) { return s >= 0 && s < numVoiceTrackerSources ? trackers[s] : 0.0f; });
 }
 
 float VoiceModulation::sumVoiceLfoRoutes (int d) const noexcept
 {
     if (inputs == nullptr || d < 0 || d >= numModDestinationChannels)
         return 0.0f;
-    return sumList (inputs->lfoRoutes, d, [this] (int s) { return s >= 0 && s < numVoiceLfos ? lfoValue[s] : 0.0f; });
+    return sumList (inputs->lfoRoutes, d,
+                    [this] (int s) { return s >= 0 && s < numVoiceLfos ? lfoValue[s] : 0.0f; });
 }
 
 float VoiceModulation::sumEnvelopeRoutes (int d, const float* levels) const noexcept
@@ -182,11 +185,15 @@ float VoiceModulation::sumEnvelopeRoutes (int d, const float* levels) const noex
 
     const auto& list = inputs->envelopeRoutes;
     const auto& g = shapingGlobals();
-    auto levelOf = [levels] (int s) { return levels != nullptr && s >= 0 && s < numVoiceEnvelopeSources ? levels[s] : 0.0f; };
+    auto levelOf = [levels] (int s)
+    { return levels != nullptr && s >= 0 && s < numVoiceEnvelopeSources ? levels[s] : 0.0f; };
 
     float sum = 0.0f;
     auto add = [&] (const CompiledModRoute& r)
-    { sum += shapeRoute (levelOf (r.source), false, envelopeRouteIdentity (r), r.min, r.max, r.curve, g) * r.amount; };
+    {
+        sum += shapeRoute (levelOf (r.source), false, envelopeRouteIdentity (r), r.min, r.max, r.curve, g) *
+               r.amount;
+    };
 
     if (list.destinationStart != nullptr && list.destinationOrder != nullptr)
     {
@@ -206,7 +213,7 @@ float VoiceModulation::sumEnvelopeRoutes (int d, const float* levels) const noex
 void VoiceModulation::fillOffsets (int d, int firstColumn, int count, const VoiceSourceStreams& streams,
                                    const float* envelopeLevels, float* out) const noexcept
 {
-    if (! isActive (d))
+    if (!isActive (d))
     {
         std::fill (out, out + count, 0.0f);
         return;
@@ -260,15 +267,17 @@ void VoiceModulation::fillOffsets (int d, int firstColumn, int count, const Voic
                 const float* stream = streamOf (r.source, constant);
                 if (stream == nullptr)
                 {
-                    const float v = shapeRoute (constant, bipolar, identity, r.min, r.max, r.curve, g) * r.amount;
+                    const float v =
+                        shapeRoute (constant, bipolar, identity, r.min, r.max, r.curve, g) * r.amount;
                     for (int n = 0; n < m; ++n)
                         sum[n] += v;
                 }
                 else
                 {
                     for (int n = 0; n < m; ++n)
-                        sum[n] += shapeRoute (stream[chunk + n], bipolar, identity, r.min, r.max, r.curve, g)
-                                  * r.amount;
+                        sum[n] +=
+                            shapeRoute (stream[chunk + n], bipolar, identity, r.min, r.max, r.curve, g) *
+                            r.amount;
                 }
             };
 
@@ -291,26 +300,28 @@ void VoiceModulation::fillOffsets (int d, int firstColumn, int count, const Voic
     };
 
     if ((bits & voiceLfoRouteBit) != 0)
-        addList (inputs->lfoRoutes,
-                 [&] (int s, float& constant) -> const float*
-                 {
-                     if (s < 0 || s >= numVoiceLfos)
-                         return nullptr;
-                     constant = lfoValue[s];
-                     return streams.lfo[s];
-                 },
-                 false);
+        addList (
+            inputs->lfoRoutes,
+            [&] (int s, float& constant) -> const float*
+            {
+                if (s < 0 || s >= numVoiceLfos)
+                    return nullptr;
+                constant = lfoValue[s];
+                return streams.lfo[s];
+            },
+            false);
 
     if ((bits & envelopeRouteBit) != 0)
-        addList (inputs->envelopeRoutes,
-                 [&] (int s, float& constant) -> const float*
-                 {
-                     if (s < 0 || s >= numVoiceEnvelopeSources)
-                         return nullptr;
-                     constant = envelopeLevels != nullptr ? envelopeLevels[s] : 0.0f;
-                     return streams.envelopes[s];
-                 },
-                 true);
+        addList (
+            inputs->envelopeRoutes,
+            [&] (int s, float& constant) -> const float*
+            {
+                if (s < 0 || s >= numVoiceEnvelopeSources)
+                    return nullptr;
+                constant = envelopeLevels != nullptr ? envelopeLevels[s] : 0.0f;
+                return streams.envelopes[s];
+            },
+            true);
 }
 
 void VoiceModulation::collect (float* values, const float* envelopeLevels) const noexcept
@@ -318,12 +329,13 @@ void VoiceModulation::collect (float* values, const float* envelopeLevels) const
     if (inputs == nullptr)
         return;
 
-    for (const auto* list : { &inputs->trackerRoutes, &inputs->lfoRoutes, &inputs->envelopeRoutes })
+    for (const auto* list : {&inputs->trackerRoutes, &inputs->lfoRoutes, &inputs->envelopeRoutes})
         for (int i = 0; i < list->count; ++i)
         {
             const int d = list->routes[i].destination;
             if (d >= 0 && d < numModDestinationChannels)
-                values[d] = sumVoiceLfoRoutes (d) + sumTrackerRoutes (d) + sumEnvelopeRoutes (d, envelopeLevels);
+                values[d] =
+                    sumVoiceLfoRoutes (d) + sumTrackerRoutes (d) + sumEnvelopeRoutes (d, envelopeLevels);
         }
 }
 
@@ -341,7 +353,7 @@ void VoiceModulation::rebuildRouteFlags() noexcept
         return;
     }
 
-    const VoiceRouteList* lists[3] = { &inputs->trackerRoutes, &inputs->lfoRoutes, &inputs->envelopeRoutes };
+    const VoiceRouteList* lists[3] = {&inputs->trackerRoutes, &inputs->lfoRoutes, &inputs->envelopeRoutes};
     indexed = true;
     for (const auto* list : lists)
         if (list->count > 0 && (list->destinationStart == nullptr || list->destinationOrder == nullptr))
@@ -357,7 +369,7 @@ void VoiceModulation::rebuildRouteFlags() noexcept
     if (indexed)
         return;
 
-    const std::uint8_t bitsOf[3] = { trackerRouteBit, voiceLfoRouteBit, envelopeRouteBit };
+    const std::uint8_t bitsOf[3] = {trackerRouteBit, voiceLfoRouteBit, envelopeRouteBit};
     for (int l = 0; l < 3; ++l)
         for (int k = 0; k < lists[l]->count; ++k)
         {
@@ -374,7 +386,7 @@ std::uint8_t VoiceModulation::routeFlags (int d) const noexcept
 {
     if (inputs == nullptr || d < 0 || d >= numModDestinationChannels)
         return 0;
-    if (! indexed)
+    if (!indexed)
         return flags[d];
 
     auto has = [d] (const VoiceRouteList& list)
@@ -392,8 +404,8 @@ std::uint8_t VoiceModulation::routeFlags (int d) const noexcept
 
 bool VoiceModulation::modEnvelopeUsed (int envelope) const noexcept
 {
-    return inputs != nullptr && inputs->modEnvelopeUsed != nullptr && envelope >= 0 && envelope < 8
-           && inputs->modEnvelopeUsed[envelope] != 0;
+    return inputs != nullptr && inputs->modEnvelopeUsed != nullptr && envelope >= 0 && envelope < 8 &&
+           inputs->modEnvelopeUsed[envelope] != 0;
 }
 
 const CurvePoint* VoiceModulation::envelopeNodes (int slot, int& count) const noexcept
@@ -451,10 +463,10 @@ void VoiceModulation::stepVoiceLfos() noexcept
         if (lfoCountdown[i] <= 0.0f)
         {
             lfoRandom = lfoRandom * 1664525u + 1013904223u;
-            float r = (float) (lfoRandom >> 8) / 8388607.5f - 1.0f;
+            float r = (float)(lfoRandom >> 8) / 8388607.5f - 1.0f;
             if (s.steps >= 2)
             {
-                const float span = (float) (s.steps - 1);
+                const float span = (float)(s.steps - 1);
                 r = std::round ((r + 1.0f) * 0.5f * span) * 2.0f / span - 1.0f;
             }
             lfoTarget[i] = r;

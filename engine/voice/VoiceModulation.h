@@ -36,8 +36,8 @@ enum VoiceRouteBits : std::uint8_t
 // Per-sample source values for a stretch of samples: null entries hold their current value.
 struct VoiceSourceStreams
 {
-    const float* lfo[numVoiceLfos] {};
-    const float* envelopes[numVoiceEnvelopeSources] {};
+    const float* lfo[numVoiceLfos]{};
+    const float* envelopes[numVoiceEnvelopeSources]{};
 };
 
 class VoiceModulation
@@ -67,7 +67,8 @@ public:
 
     float readParameter (int destination, ParamPtr source, float fallback, int column,
                          const float* envelopeLevels) noexcept;
-    float modulatedValue (ParamPtr source, int destination, int column, const float* envelopeLevels) const noexcept;
+    float modulatedValue (ParamPtr source, int destination, int column,
+                          const float* envelopeLevels) const noexcept;
 
     float sumTrackerRoutes (int destination) const noexcept;
     float sumVoiceLfoRoutes (int destination) const noexcept;
@@ -120,15 +121,15 @@ private:
     bool cacheOn = false;
 
     // Flags by destination, used only when a list arrives without its destination index.
-    std::uint8_t flags[numModDestinationChannels] {};
-    std::int32_t flagged[numModDestinationChannels] {};
+    std::uint8_t flags[numModDestinationChannels]{};
+    std::int32_t flagged[numModDestinationChannels]{};
     int flaggedCount = 0;
     bool indexed = false;
-    bool envelopeRouted[numVoiceEnvelopeSources] {};
+    bool envelopeRouted[numVoiceEnvelopeSources]{};
 
-    float trackers[numVoiceTrackerSources] {};
+    float trackers[numVoiceTrackerSources]{};
 
-    float lfoValue[numVoiceLfos] {}, lfoTarget[numVoiceLfos] {}, lfoCountdown[numVoiceLfos] {};
+    float lfoValue[numVoiceLfos]{}, lfoTarget[numVoiceLfos]{}, lfoCountdown[numVoiceLfos]{};
     std::uint32_t lfoRandom = 0;
 };
 } // namespace vantorel

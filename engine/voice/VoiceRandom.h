@@ -18,14 +18,14 @@ public:
 
     int nextInt() noexcept
     {
-        seed = (std::int64_t) ((((std::uint64_t) seed) * 0x5deece66dULL + 11) & 0xffffffffffffULL);
-        return (int) (seed >> 16);
+        seed = (std::int64_t) ((((std::uint64_t)seed) * 0x5deece66dULL + 11) & 0xffffffffffffULL);
+        return (int)(seed >> 16);
     }
 
     // Uniform in [0, 1): 32 bits scaled by 2^-32, the top value held below 1.
     float nextFloat() noexcept
     {
-        const float result = (float) (std::uint32_t) nextInt() * (1.0f / 4294967296.0f);
+        const float result = (float)(std::uint32_t)nextInt() * (1.0f / 4294967296.0f);
         return result == 1.0f ? 0.99999988f : result;
     }
 

@@ -35,9 +35,9 @@ inline int choiceOf (ParamPtr p, int n) noexcept
     if (p == nullptr)
         return 0;
     const float x = p->load (std::memory_order_relaxed);
-    if (! (x > 0.0f))
+    if (!(x > 0.0f))
         return 0;
-    return std::min ((int) std::floor (x * (float) n), n - 1);
+    return std::min ((int)std::floor (x * (float)n), n - 1);
 }
 
 inline float semitonesFromPitch (float value) noexcept
@@ -46,18 +46,18 @@ inline float semitonesFromPitch (float value) noexcept
 }
 
 // Split stage tables, bands 1..7.
-constexpr float splitCrossovers[7] = { 1.5f, 2.5f, 3.5f, 4.5f, 6.5f, 9.5f, 14.5f };
-constexpr float splitRates[7] = { 0.31f, 0.47f, 0.23f, 0.61f, 0.37f, 0.53f, 0.29f };
-constexpr float splitBases[7] = { 3.1f, 4.7f, 2.3f, 5.9f, 3.7f, 5.3f, 2.9f };
-constexpr float splitSkews[7] = { 11.0f, -14.0f, 17.0f, -9.0f, 13.0f, -16.0f, 10.0f };
-constexpr float splitPans[7] = { -0.8f, 0.9f, -1.0f, 0.7f, -0.6f, 1.0f, -0.9f };
+constexpr float splitCrossovers[7] = {1.5f, 2.5f, 3.5f, 4.5f, 6.5f, 9.5f, 14.5f};
+constexpr float splitRates[7] = {0.31f, 0.47f, 0.23f, 0.61f, 0.37f, 0.53f, 0.29f};
+constexpr float splitBases[7] = {3.1f, 4.7f, 2.3f, 5.9f, 3.7f, 5.3f, 2.9f};
+constexpr float splitSkews[7] = {11.0f, -14.0f, 17.0f, -9.0f, 13.0f, -16.0f, 10.0f};
+constexpr float splitPans[7] = {-0.8f, 0.9f, -1.0f, 0.7f, -0.6f, 1.0f, -0.9f};
 constexpr int splitRingLength = 4096;
 
 inline float readRing (const float* ring, int write, float delay) noexcept
 {
-    const float d = std::clamp (delay, 0.0f, (float) (splitRingLength - 2));
-    const int whole = (int) d;
-    const float fraction = d - (float) whole;
+    const float d = std::clamp (delay, 0.0f, (float)(splitRingLength - 2));
+    const int whole = (int)d;
+    const float fraction = d - (float)whole;
     const int a = (write - whole) & (splitRingLength - 1);
     const int b = (a - 1) & (splitRingLength - 1);
     return ring[a] + (ring[b] - ring[a]) * fraction;
@@ -70,16 +70,58 @@ inline float wrapUnit (float x) noexcept
 } // namespace
 
 //==============================================================================
+inline void VantorelVoice::routeSource (int slot, int n, float left, float right) noexcept
+{
+    auto& chunk = *area;
+    const float* gains = engine->sourceMixGains;
+    if (gains != nullptr)
+    {
+        left *= gains[slot];
+        right *= gains[slot + numSignalSources];
+    }
+
+    sourcePeaks[slot] = std::max (sourcePeaks[slot], std::max (std::abs (left), std::abs (right)));
+
+    // Until the signal graph and the filter nodes take the sources, every source plays straight
+    // into the serial lane. The routing stage replaces this sum.
+    chunk.laneLeft[n] += left;
+    chunk.laneRight[n] += right;
+}
+
+// routeSource over a stretch, for the samples where the source is audible.
+void VantorelVoice::routeStretch (int slot, const float* left, const float* right, const float* level,
+                                  int length) noexcept
+{
+    auto& chunk = *area;
+    const float* gains = engine->sourceMixGains;
+    const float gl = gains != nullptr ? gains[slot] : 1.0f;
+    const float gr = gains != nullptr ? gains[slot + numSignalSources] : 1.0f;
+    float peak = sourcePeaks[slot];
+    for (int n = 0; n < length; ++n)
+    {
+        if (!(level[n] > 1.0e-4f))
+            continue;
+        const float l = left[n] * gl, r = right[n] * gr;
+        peak = std::max (peak, std::max (std::abs (l), std::abs (r)));
+        chunk.laneLeft[n] += l;
+        chunk.laneRight[n] += r;
+    }
+    sourcePeaks[slot] = peak;
+}
+
+//==============================================================================
 void VantorelVoice::updateZoneGains() noexcept
 {
-    const float key = clamp01 ((float) noteNumber / 127.0f);
+    const float key = clamp01 ((float)noteNumber / 127.0f);
     const float vel = clamp01 (curvedVelocity);
     constexpr float slack = 1.0f / 254.0f;
 
     auto zone = [&] (ParamPtr keyLow, ParamPtr keyHigh, ParamPtr velLow, ParamPtr velHigh)
     {
-        const bool keyPasses = paramOr (keyLow, 0.0f) - slack <= key && key <= paramOr (keyHigh, 1.0f) + slack;
-        const bool velPasses = paramOr (velLow, 0.0f) - slack <= vel && vel <= paramOr (velHigh, 1.0f) + slack;
+        const bool keyPasses =
+            paramOr (keyLow, 0.0f) - slack <= key && key <= paramOr (keyHigh, 1.0f) + slack;
+        const bool velPasses =
+            paramOr (velLow, 0.0f) - slack <= vel && vel <= paramOr (velHigh, 1.0f) + slack;
         return keyPasses && velPasses ? 1.0f : 0.0f;
     };
 
@@ -102,13 +144,23 @@ void VantorelVoice::updateTrackers() noexcept
         const auto& t = engine->trackers[i];
 
         float value;
-        switch (t.source != nullptr ? std::min ((int) std::floor (paramOr (t.source, 0.0f) * 5.0f), 4) : 0)
+        switch (t.source != nullptr ? std::min ((int)std::floor (paramOr (t.source, 0.0f) * 5.0f), 4) : 0)
         {
-            case 1: value = curvedVelocity; break;
-            case 2: value = releaseVelocity; break;
-            case 3: value = gate ? 1.0f : 0.0f; break;
-            case 4: value = gate ? 0.0f : 1.0f; break;
-            default: value = (float) noteNumber / 127.0f; break;
+        case 1:
+            value = curvedVelocity;
+            break;
+        case 2:
+            value = releaseVelocity;
+            break;
+        case 3:
+            value = gate ? 1.0f : 0.0f;
+            break;
+        case 4:
+            value = gate ? 0.0f : 1.0f;
+            break;
+        default:
+            value = (float)noteNumber / 127.0f;
+            break;
         }
         value = clamp01 (value);
 
@@ -132,17 +184,17 @@ void VantorelVoice::updateTrackers() noexcept
         if (switchOn (t.unipolar))
             polar = value;
 
-        const float level = clamp01 (modulation.cachedValue (dest.trackerLevel[i], t.level, 1.0f)
-                                     + modulationOffset (dest.trackerLevel[i], -1));
+        const float level = clamp01 (modulation.cachedValue (dest.trackerLevel[i], t.level, 1.0f) +
+                                     modulationOffset (dest.trackerLevel[i], -1));
         modulation.setTrackerValue (i, level * polar);
     }
 }
 
 float VantorelVoice::glideRatio (float age, float amount) const noexcept
 {
-    if (! (amount > 0.001f) || ! (glideStartFrequency > 0.0f) || ! (noteFrequency > 0.0f))
+    if (!(amount > 0.001f) || !(glideStartFrequency > 0.0f) || !(noteFrequency > 0.0f))
         return 1.0f;
-    if (! (switchOn (engine->portaAlways) || glideThisNote))
+    if (!(switchOn (engine->portaAlways) || glideThisNote))
         return 1.0f;
 
     const float time = std::pow (10000.0f, amount) * 0.001f;
@@ -150,9 +202,14 @@ float VantorelVoice::glideRatio (float age, float amount) const noexcept
     float shaped = d;
     switch (engine->portaCurve != nullptr ? choiceOf (engine->portaCurve, 3) : 0)
     {
-        case 1: shaped = d * d; break;
-        case 2: shaped = (3.0f - 2.0f * d) * d * d; break;
-        default: break;
+    case 1:
+        shaped = d * d;
+        break;
+    case 2:
+        shaped = (3.0f - 2.0f * d) * d * d;
+        break;
+    default:
+        break;
     }
     const float e = noteFrequency, s = glideStartFrequency;
     return std::max (((e - s) * shaped + s) / e, 0.001f);
@@ -200,9 +257,11 @@ void VantorelVoice::prepareBlockChoices() noexcept
             if (std::abs (u) >= 0.001f)
                 b.pitchEnvCents = u;
         }
-        b.pitchEnvAttack = o.pitchEnvAttack != nullptr ? std::pow (999.99994f, clamp01 (o.pitchEnvAttack->load())) * 0.002f
-                                                       : 0.002f;
-        b.pitchEnvDecay = o.pitchEnvDecay != nullptr ? std::pow (300.0f, clamp01 (o.pitchEnvDecay->load())) * 0.01f : 0.01f;
+        b.pitchEnvAttack = o.pitchEnvAttack != nullptr
+                               ? std::pow (999.99994f, clamp01 (o.pitchEnvAttack->load())) * 0.002f
+                               : 0.002f;
+        b.pitchEnvDecay =
+            o.pitchEnvDecay != nullptr ? std::pow (300.0f, clamp01 (o.pitchEnvDecay->load())) * 0.01f : 0.01f;
         b.pitchEnvCurve = clamp01 (paramOr (o.pitchEnvCurve, 0.5f));
 
         const float c = modulation.cachedValue (dest.oscillators[i].pitch, o.pitch, 0.5f);
@@ -210,15 +269,16 @@ void VantorelVoice::prepareBlockChoices() noexcept
     }
 }
 
-void VantorelVoice::configureOscillators (float frequency, float sampleRate, float pitchModulation, bool isStart,
-                                          bool resetPhases) noexcept
+void VantorelVoice::configureOscillators (float frequency, float sampleRate, float pitchModulation,
+                                          bool isStart, bool resetPhases) noexcept
 {
     if (isStart)
         prepareBlockChoices();
 
-    const int layers = engine->unisonVoices != nullptr
-                           ? std::min (7, (int) (8.0f * clamp01 (engine->unisonVoices->load (std::memory_order_relaxed)))) + 1
-                           : 1;
+    const int layers =
+        engine->unisonVoices != nullptr
+            ? std::min (7, (int)(8.0f * clamp01 (engine->unisonVoices->load (std::memory_order_relaxed)))) + 1
+            : 1;
     const float bend = pitchBendOctaves();
     const float factor = std::exp2 (bend + pitchModulation);
     auto m = [this] (int d, ParamPtr p, float fallback) { return readParameter (d, p, fallback, -1); };
@@ -231,22 +291,26 @@ void VantorelVoice::configureOscillators (float frequency, float sampleRate, flo
 
         osc.setStartPhase (m (d.phase, o.phase, 0.0f), isStart, sampleRate);
 
-        const float p = clamp01 (modulation.cachedValue (d.pitch, o.pitch, 0.5f) + 0.5f * modulation.blockOffset (d.pitch));
+        const float p = clamp01 (modulation.cachedValue (d.pitch, o.pitch, 0.5f) +
+                                 0.5f * modulation.blockOffset (d.pitch));
         const float s = (20198.0f * p - 10099.0f) / 100.0f;
         oscFrequency[i] = (switchOn (o.fixed) ? 440.0f : frequency) * std::exp2 (s / 12.0f);
 
         const float pitchEnvelopeFactor = isStart ? 1.0f : std::exp2 (pitchEnvelopeOctaves (i, noteAge));
 
-        osc.waveIndex = o.waveIndex != nullptr ? WavetableBank::clampBankIndex (o.waveIndex->load (std::memory_order_relaxed)) : 0;
+        osc.waveIndex = o.waveIndex != nullptr
+                            ? WavetableBank::clampBankIndex (o.waveIndex->load (std::memory_order_relaxed))
+                            : 0;
 
-        const int voices = o.unison != nullptr ? std::min (8, (int) std::floor (8.0f * m (d.unison, o.unison, 0.0f)) + 1) : 1;
+        const int voices =
+            o.unison != nullptr ? std::min (8, (int)std::floor (8.0f * m (d.unison, o.unison, 0.0f)) + 1) : 1;
 
         UnisonSettings u;
         u.layers = layers;
         u.voices = voices;
         u.spreadCents = 100.0f * m (d.spread, o.spread, 0.0f);
         u.width = m (d.width, o.width, 1.0f);
-        u.startMode = std::min (2, (int) (3.0f * clamp01 (paramOr (o.start, 0.0f))));
+        u.startMode = std::min (2, (int)(3.0f * clamp01 (paramOr (o.start, 0.0f))));
         const float r = m (d.unisonRandom, o.unisonRandom, 0.0f);
         u.randomPitch = r * r;
         u.jitter = m (d.jitter, o.jitter, 0.0f);
@@ -270,12 +334,14 @@ void VantorelVoice::configureOscillators (float frequency, float sampleRate, flo
     // Sub-oscillator.
     const auto& sb = engine->sub;
     SubOscillatorSettings s;
-    s.octave = std::min (4, (int) (5.0f * clamp01 (paramOr (sb.octave, 0.0f))));
+    s.octave = std::min (4, (int)(5.0f * clamp01 (paramOr (sb.octave, 0.0f))));
     s.tuneCents = (m (dest.subTune, sb.tune, 0.5f) - 0.5f) * 2.0f * 50.0f;
     s.keytrack = paramOr (sb.keytrack, 1.0f);
     s.level = m (dest.subLevel, sb.level, 0.4f);
-    s.wave = std::min (5, (int) (6.0f * clamp01 (paramOr (sb.wave, 0.0f))));
-    s.count = sb.unison != nullptr ? std::min (8, (int) std::floor (8.0f * m (dest.subUnison, sb.unison, 0.0f)) + 1) : 1;
+    s.wave = std::min (5, (int)(6.0f * clamp01 (paramOr (sb.wave, 0.0f))));
+    s.count = sb.unison != nullptr
+                  ? std::min (8, (int)std::floor (8.0f * m (dest.subUnison, sb.unison, 0.0f)) + 1)
+                  : 1;
     s.spreadCents = s.count > 1 ? 100.0f * m (dest.subSpread, sb.spread, 0.0f) : 0.0f;
     s.driftCents = 30.0f * m (dest.subDrift, sb.drift, 0.0f);
     s.width = m (dest.subWidth, sb.width, 0.0f);
@@ -289,14 +355,14 @@ void VantorelVoice::configureOscillators (float frequency, float sampleRate, flo
 void VantorelVoice::renderOscillators (int length) noexcept
 {
     auto& chunk = *area;
-    const float sr = (float) rate();
+    const float sr = (float)rate();
     const float vel = clamp01 (curvedVelocity);
 
     const int q1 = engine->oversampling != nullptr ? (1 << choiceOf (engine->oversampling, 3)) : 1;
     int q2 = 2;
     if (engine->morphQuality != nullptr)
     {
-        const int v = (int) std::floor (paramOr (engine->morphQuality, 0.0f) * 4.0f);
+        const int v = (int)std::floor (paramOr (engine->morphQuality, 0.0f) * 4.0f);
         q2 = v <= 0 ? 1 : (v == 1 ? 2 : (v == 2 ? 4 : 8));
     }
     const int limit = std::max (q1, q2);
@@ -304,7 +370,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
 
     OscillatorRenderInputs inputs[3];
     OscillatorRenderOutputs outputs[3];
-    bool modulates[3] {};
+    bool modulates[3]{};
     bool coupled = false;
 
     for (int i = 0; i < 3; ++i)
@@ -313,8 +379,9 @@ void VantorelVoice::renderOscillators (int length) noexcept
         if (b.xmodFrom >= 0)
         {
             const auto& o = engine->oscillators[i];
-            const bool depth = modulation.cachedValue (dest.oscillators[i].xmodDepth, o.xmodDepth, 0.0f) > 0.0f
-                               || modulation.isActive (dest.oscillators[i].xmodDepth);
+            const bool depth =
+                modulation.cachedValue (dest.oscillators[i].xmodDepth, o.xmodDepth, 0.0f) > 0.0f ||
+                modulation.isActive (dest.oscillators[i].xmodDepth);
             if (depth)
             {
                 modulates[b.xmodFrom] = true;
@@ -335,7 +402,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
 
         // Level: parameter x zone x envelope x velocity scale.
         float* level = chunk.level[i];
-        if (! b.on)
+        if (!b.on)
             std::fill (level, level + length, 0.0f);
         else
         {
@@ -355,9 +422,37 @@ void VantorelVoice::renderOscillators (int length) noexcept
 
         auto fillModulated = [&] (int destination, ParamPtr p, float fallback, float* out)
         {
-            if (! modulatedChunk (destination, p, fallback, readInSourceStage, out))
+            if (!modulatedChunk (destination, p, fallback, readInSourceStage, out))
                 std::fill (out + 1, out + length, out[0]);
         };
+
+        in.skipped = !b.on && !modulates[i];
+        if (in.skipped)
+        {
+            // Nothing reads this oscillator: its phases run on, nothing else is needed.
+            in.level = level;
+            in.glide = chunk.glide;
+            in.polarity = b.polarity;
+            in.declickRate = declickRate;
+            in.declickDecay = declickDecay;
+            in.xmodFrom = nullptr;
+            in.pitchFactor = nullptr;
+            if (pitchPerSample)
+            {
+                float* factor = chunk.pitchFactor[i];
+                for (int n = 0; n < length; ++n)
+                {
+                    const float exponent = pitchEnvelopeOctaves (i, chunk.age[n]) + chunk.pitchDeviation[n];
+                    factor[n] = exponent == 0.0f ? 1.0f : std::exp2 (exponent);
+                }
+                in.pitchFactor = factor;
+            }
+            in.recordSync = i == 0 && hardSync ? chunk.sync : nullptr;
+            in.applySync = i == 1 && hardSync ? chunk.sync : nullptr;
+            outputs[i].left = chunk.left[i];
+            outputs[i].right = chunk.right[i];
+            continue;
+        }
 
         fillModulated (d.position, o.position, 0.5f, chunk.position[i]);
         fillModulated (d.morph, o.morphAmount, 0.0f, chunk.morphAmount[i]);
@@ -405,8 +500,8 @@ void VantorelVoice::renderOscillators (int length) noexcept
             }
             for (int n = 0; n < length; ++n)
             {
-                const float exponent = pitchEnvelopeOctaves (i, chunk.age[n]) + chunk.pitchDeviation[n]
-                                       + (oscPitchModulated ? h[n] / 12.0f : 0.0f);
+                const float exponent = pitchEnvelopeOctaves (i, chunk.age[n]) + chunk.pitchDeviation[n] +
+                                       (oscPitchModulated ? h[n] / 12.0f : 0.0f);
                 factor[n] = exponent == 0.0f ? 1.0f : std::exp2 (exponent);
             }
             in.pitchFactor = factor;
@@ -419,7 +514,6 @@ void VantorelVoice::renderOscillators (int length) noexcept
         in.morphWidth = chunk.morphWidth[i];
         in.glide = chunk.glide;
         in.amplitudeXmod = b.amplitudeXmod;
-        in.skipped = ! b.on && ! modulates[i];
         in.morphType = type;
         in.subSampleLimit = limit;
         in.polarity = b.polarity;
@@ -449,7 +543,19 @@ void VantorelVoice::renderOscillators (int length) noexcept
 
     // Ring: oscillators 1 and 2 enter the routing scaled by cos r; their product by sin r.
     float* ring = chunk.scratch[0];
-    const bool dynamicRing = modulatedChunk (dest.ringLevel, engine->ringLevel, 0.0f, readInSourceStage, ring);
+    const bool dynamicRing =
+        modulatedChunk (dest.ringLevel, engine->ringLevel, 0.0f, readInSourceStage, ring);
+
+    if (!dynamicRing && ring[0] == 0.0f)
+    {
+        // No ring: each oscillator routes as it is, a stretch at a time.
+        for (int i = 0; i < 3; ++i)
+            if (oscBlock[i].on)
+                routeStretch (i == 0 ? sourceOsc1 : (i == 1 ? sourceOsc2 : sourceOsc3), chunk.left[i],
+                              chunk.right[i], chunk.level[i], length);
+        return;
+    }
+
     for (int n = 0; n < length; ++n)
     {
         const float r = (dynamicRing ? ring[n] : ring[0]) * (pi * 0.5f);
@@ -476,7 +582,14 @@ void VantorelVoice::oscillatorPostStages (int i, int length) noexcept
     const auto& o = engine->oscillators[i];
     const auto& d = dest.oscillators[i];
     auto& p = post[i];
-    const float sr = (float) rate();
+    const float sr = (float)rate();
+
+    if (!oscBlock[i].on)
+    {
+        std::fill (chunk.left[i], chunk.left[i] + length, 0.0f);
+        std::fill (chunk.right[i], chunk.right[i] + length, 0.0f);
+        return;
+    }
 
     float* mix = chunk.scratch[0];
     float* cutoff = chunk.scratch[1];
@@ -494,11 +607,51 @@ void VantorelVoice::oscillatorPostStages (int i, int length) noexcept
 
     float* left = chunk.left[i];
     float* right = chunk.right[i];
+    const float* level = chunk.level[i];
     const float split = oscBlock[i].split;
+
+    // The common case, everything audible and steady, runs as plain loops.
+    bool allAudible = true;
+    for (int n = 0; n < length; ++n)
+        allAudible = allAudible && level[n] > 1.0e-4f;
+
+    if (allAudible && split <= 0.0f && !dMix && !dCutoff && !dPan)
+    {
+        const float q = mix[0];
+        if (q > 0.0f)
+        {
+            const float a = constantCoefficient;
+            float s0 = p.preFilter[0], s1 = p.preFilter[1];
+            for (int n = 0; n < length; ++n)
+            {
+                s0 += (left[n] - s0) * a;
+                s1 += (right[n] - s1) * a;
+                left[n] += (s0 - left[n]) * q;
+                right[n] += (s1 - right[n]) * q;
+            }
+            p.preFilter[0] = s0;
+            p.preFilter[1] = s1;
+        }
+
+        const float w = pan[0];
+        if (w != p.lastPan)
+        {
+            p.panGains[0] = std::cos (w * pi * 0.5f) * 1.41421f;
+            p.panGains[1] = std::sin (w * pi * 0.5f) * 1.41421f;
+            p.lastPan = w;
+        }
+        const float gl = p.panGains[0], gr = p.panGains[1];
+        for (int n = 0; n < length; ++n)
+        {
+            left[n] *= gl;
+            right[n] *= gr;
+        }
+        return;
+    }
 
     for (int n = 0; n < length; ++n)
     {
-        if (! (chunk.level[i][n] > 1.0e-4f))
+        if (!(level[n] > 1.0e-4f))
         {
             left[n] = right[n] = 0.0f;
             continue;
@@ -543,7 +696,7 @@ void VantorelVoice::splitStage (int i, float& left, float& right) noexcept
         p.splitWrite = 0;
     }
 
-    const float sr = (float) rate();
+    const float sr = (float)rate();
     const float target = oscBlock[i].split;
     p.splitAmount += (target - p.splitAmount) * 0.0015f;
     const float depthScale = std::sqrt (std::max (p.splitAmount, 0.0f));
@@ -556,7 +709,7 @@ void VantorelVoice::splitStage (int i, float& left, float& right) noexcept
         p.splitFundamental = f0;
     }
 
-    float x[2] = { left, right };
+    float x[2] = {left, right};
     float bands[8][2];
     for (int l = 0; l < 7; ++l)
     {
@@ -591,9 +744,13 @@ void VantorelVoice::splitStage (int i, float& left, float& right) noexcept
         {
             p.splitPhases[0] = wrapUnit (p.splitPhases[0] + 0.19f / sr);
             const float ph = p.splitPhases[0];
-            outLeft += readRing (ring, p.splitWrite, (std::sin (twoPi * ph) + 1.0f) * 0.6f * depthScale * msToSamples) + side;
-            outRight += readRing (ring, p.splitWrite, (std::sin (twoPi * (ph + 0.25f)) + 1.0f) * 0.6f * depthScale * msToSamples)
-                        - side;
+            outLeft += readRing (ring, p.splitWrite,
+                                 (std::sin (twoPi * ph) + 1.0f) * 0.6f * depthScale * msToSamples) +
+                       side;
+            outRight +=
+                readRing (ring, p.splitWrite,
+                          (std::sin (twoPi * (ph + 0.25f)) + 1.0f) * 0.6f * depthScale * msToSamples) -
+                side;
             continue;
         }
 
@@ -621,7 +778,7 @@ void VantorelVoice::splitStage (int i, float& left, float& right) noexcept
 void VantorelVoice::renderSub (int length) noexcept
 {
     auto& chunk = *area;
-    if (! sub.on || ! (sub.level > 1.0e-4f))
+    if (!sub.on || !(sub.level > 1.0e-4f))
         return;
 
     float* q = chunk.scratch[0];
@@ -632,8 +789,8 @@ void VantorelVoice::renderSub (int length) noexcept
 
     for (int n = 0; n < length; ++n)
     {
-        const float step = chunk.glide[n] * sub.increment
-                           * (chunk.pitchDeviates ? std::exp2 (chunk.pitchDeviation[n]) : 1.0f);
+        const float step = chunk.glide[n] * sub.increment *
+                           (chunk.pitchDeviates ? std::exp2 (chunk.pitchDeviation[n]) : 1.0f);
         const float qn = dq ? q[n] : q[0];
         const float g = base * env[n] * (1.0f - qn + vel * qn);
         blockPeak = std::max (blockPeak, std::abs (g));
@@ -651,10 +808,10 @@ void VantorelVoice::renderSub (int length) noexcept
 void VantorelVoice::renderNoise (int length) noexcept
 {
     auto& chunk = *area;
-    const float sr = (float) rate();
+    const float sr = (float)rate();
     const float vel = clamp01 (curvedVelocity);
     const double bpm = engine->tempo != nullptr ? engine->tempo->load (std::memory_order_relaxed) : 120.0;
-    const int slots[3] = { sourceNoise1, sourceNoise2, sourceNoise3 };
+    const int slots[3] = {sourceNoise1, sourceNoise2, sourceNoise3};
 
     for (int i = 0; i < 3; ++i)
     {
@@ -674,17 +831,18 @@ void VantorelVoice::renderNoise (int length) noexcept
         float* level = chunk.scratch[1];
         float* q = chunk.scratch[2];
         float* freq = chunk.scratch[3];
-        const bool dRate = ! oneShot && modulatedChunk (d.rate, p.rate, 0.6042f, readInNoiseStage, rate);
+        const bool dRate = !oneShot && modulatedChunk (d.rate, p.rate, 0.6042f, readInNoiseStage, rate);
         bool dLevel = false, dq = false, dFreq = false;
         float width = 0.0f;
-        if (! silent)
+        if (!silent)
         {
             dLevel = modulatedChunk (d.level, p.level, 0.0f, readInNoiseStage, level);
             dq = modulatedChunk (d.vel, p.vel, 1.0f, readInNoiseStage, q);
             dFreq = modulatedChunk (d.freq, p.freq, 0.5f, readInNoiseStage, freq);
-            if (! dFreq)
+            if (!dFreq)
                 layer.setPitchValue (freq[0]);
-            width = clamp01 (modulation.cachedValue (d.width, p.width, 0.0f) + modulationOffset (d.width, -1));
+            width =
+                clamp01 (modulation.cachedValue (d.width, p.width, 0.0f) + modulationOffset (d.width, -1));
         }
         const float widthGain = std::sqrt (std::max (1.0f - (1.0f - width) * (1.0f - width), 0.0f));
 
@@ -692,14 +850,38 @@ void VantorelVoice::renderNoise (int length) noexcept
         {
             if (synced)
             {
-                const int step = std::min ((int) std::floor (y * 24.0f), 23);
+                const int step = std::min ((int)std::floor (y * 24.0f), 23);
                 const double seconds = syncDivisions[std::max (step, 0)].beats * 60.0 / std::max (bpm, 1.0);
-                return (float) (1.0 / std::max (seconds, 1.0e-4));
+                return (float)(1.0 / std::max (seconds, 1.0e-4));
             }
             return std::pow (2000.0f, y) * 0.25f;
         };
         const float constantClock = dRate || oneShot ? 0.0f : clockRate (rate[0]);
         const float* env = &chunk.envelope[firstNoiseEnvelopeSlot + i][1];
+
+        if (silent)
+        {
+            // Nothing is heard: only the clock and the hit levels run on.
+            double clock = noiseClock[i];
+            const double step = oneShot || dRate ? 0.0 : (double)(constantClock / std::max (sr, 1.0f));
+            for (int n = 0; n < length; ++n)
+            {
+                if (clock <= 0.0)
+                {
+                    if (percussive)
+                        layer.startHit (sr);
+                    clock = 1.0;
+                }
+                else if (percussive)
+                    layer.decayHit(); // other types never read their hit levels
+                if (dRate)
+                    clock -= (double)(clockRate (rate[n]) / std::max (sr, 1.0f));
+                else
+                    clock -= step;
+            }
+            noiseClock[i] = clock;
+            continue;
+        }
 
         for (int n = 0; n < length; ++n)
         {
@@ -712,16 +894,15 @@ void VantorelVoice::renderNoise (int length) noexcept
             else
                 layer.decayHit();
 
-            if (! oneShot)
-                noiseClock[i] -= (double) ((dRate ? clockRate (rate[n]) : constantClock) / std::max (sr, 1.0f));
-
-            if (silent)
-                continue;
+            if (!oneShot)
+                noiseClock[i] -=
+                    (double)((dRate ? clockRate (rate[n]) : constantClock) / std::max (sr, 1.0f));
 
             const float qn = dq ? q[n] : q[0];
-            const float g = env[n] * (dLevel ? level[n] : level[0]) * noiseZoneGain[i] * (1.0f - qn + vel * qn);
+            const float g =
+                env[n] * (dLevel ? level[n] : level[0]) * noiseZoneGain[i] * (1.0f - qn + vel * qn);
             blockPeak = std::max (blockPeak, std::abs (g));
-            if (! (g > 1.0e-4f))
+            if (!(g > 1.0e-4f))
                 continue;
 
             if (dFreq)

@@ -34,14 +34,14 @@ struct CyclePoint
 
 inline CyclePoint cyclePoint (int size, float phase) noexcept
 {
-    const float x = (float) size * phase;
-    int j = x >= 0.0f ? (int) x : 0;
+    const float x = (float)size * phase;
+    int j = x >= 0.0f ? (int)x : 0;
     j = std::min (j, size - 1);
 
-    const float fraction = x - (float) j;
-    int row = fraction > 0.0f ? (int) (fraction * (float) interpolationKernelRows) : 0;
+    const float fraction = x - (float)j;
+    int row = fraction > 0.0f ? (int)(fraction * (float)interpolationKernelRows) : 0;
     row = std::min (row, interpolationKernelRows - 1);
-    return { j - 5, row };
+    return {j - 5, row};
 }
 
 // The 12-tap sum, lane by lane and then pairwise: the same arithmetic as the bank's own reader,
@@ -52,9 +52,9 @@ inline float dotTwelve (const float* s, const float* k) noexcept
     __m128 acc = _mm_mul_ps (_mm_loadu_ps (s), _mm_loadu_ps (k));
     acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (s + 4), _mm_loadu_ps (k + 4)));
     acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (s + 8), _mm_loadu_ps (k + 8)));
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, acc);
-    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    // (lane 0 + lane 1) + (lane 2 + lane 3)
+    const __m128 pairs = _mm_add_ps (acc, _mm_shuffle_ps (acc, acc, _MM_SHUFFLE (2, 3, 0, 1)));
+    return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_movehl_ps (pairs, pairs)));
 #else
     float sum[4] = {};
     for (int t = 0; t < interpolationKernelTaps; t += 4)
@@ -74,8 +74,8 @@ inline float readCycle (const float* cycle, int size, float phase) noexcept
 inline const float* cycleOf (const Wavetable& table, int frame, int level) noexcept
 {
     const int size = levelSizes[level];
-    return table.samples + table.levelOffset[level] + (std::int64_t) frame * (size + 2 * wavetableGuardSamples)
-           + wavetableGuardSamples;
+    return table.samples + table.levelOffset[level] +
+           (std::int64_t)frame * (size + 2 * wavetableGuardSamples) + wavetableGuardSamples;
 }
 
 // Wavetable::read, inline.
@@ -85,14 +85,15 @@ inline float readTable (const Wavetable& table, float framePosition, float phase
         return 0.0f;
 
     const int size = levelSizes[level];
-    const float lastFrame = (float) (table.frames - 1);
+    const float lastFrame = (float)(table.frames - 1);
     const float position = framePosition >= 0.0f ? std::min (framePosition, lastFrame) : 0.0f;
 
-    if (! table.interpolateFrames)
-        return readCycle (cycleOf (table, std::min ((int) (position + 0.5f), table.frames - 1), level), size, phase);
+    if (!table.interpolateFrames)
+        return readCycle (cycleOf (table, std::min ((int)(position + 0.5f), table.frames - 1), level), size,
+                          phase);
 
-    const int f = (int) position;
-    const float amount = position - (float) f;
+    const int f = (int)position;
+    const float amount = position - (float)f;
     const float below = readCycle (cycleOf (table, f, level), size, phase);
     if (amount == 0.0f)
         return below;
@@ -102,14 +103,14 @@ inline float readTable (const Wavetable& table, float framePosition, float phase
 }
 
 // Sub-sample weight of each morph type: how much the morph sharpens the waveform.
-constexpr float morphSharpness[numOscillatorMorphTypes] = { 1.0f,  0.3f,  0.3f, 0.3f,  0.9f, 0.45f, 0.45f,
-                                                            0.55f, 0.5f,  0.4f, 0.75f, 0.75f, 0.35f, 0.85f,
-                                                            0.65f, 0.4f,  0.7f, 0.0f,  0.7f };
+constexpr float morphSharpness[numOscillatorMorphTypes] = {1.0f,  0.3f, 0.3f, 0.3f,  0.9f,  0.45f, 0.45f,
+                                                           0.55f, 0.5f, 0.4f, 0.75f, 0.75f, 0.35f, 0.85f,
+                                                           0.65f, 0.4f, 0.7f, 0.0f,  0.7f};
 
 inline bool differs (float a, float b) noexcept
 {
     const float d = std::abs (a - b);
-    return ! (d <= 1.1920929e-07f * std::max (std::abs (a), std::abs (b)) || d < 1.17549435e-38f);
+    return !(d <= 1.1920929e-07f * std::max (std::abs (a), std::abs (b)) || d < 1.17549435e-38f);
 }
 } // namespace
 
@@ -165,7 +166,7 @@ void WavetableOscillator::configureUnison (const UnisonSettings& u, int previous
     int count = 0;
     for (int g = 0; g < layers; ++g)
     {
-        const float sg = layers < 2 ? 0.0f : 2.0f * (float) g / (float) (layers - 1) - 1.0f;
+        const float sg = layers < 2 ? 0.0f : 2.0f * (float)g / (float)(layers - 1) - 1.0f;
         const float layerRatio = sg == 0.0f ? 1.0f : std::exp2 (sg * detune / 1200.0f);
         float layerLeft, layerRight;
         spreadGains (sg * layerWidth, layerLeft, layerRight);
@@ -173,7 +174,7 @@ void WavetableOscillator::configureUnison (const UnisonSettings& u, int previous
         for (int v = 0; v < voices; ++v)
         {
             const int k = g * maxUnisonVoices + v;
-            activeSlots[count++] = (std::uint8_t) k;
+            activeSlots[count++] = (std::uint8_t)k;
 
             if (g >= previousLayers || v >= previousVoices)
             {
@@ -181,7 +182,7 @@ void WavetableOscillator::configureUnison (const UnisonSettings& u, int previous
                 float start;
                 bool rise = false;
                 if (u.syncedStart || u.startMode == unisonStartReset)
-                    start = (float) g / (float) layers;
+                    start = (float)g / (float)layers;
                 else if (u.startMode == unisonStartRise)
                 {
                     start = 0.5f + 0.48f * shared.nextFloat();
@@ -192,20 +193,20 @@ void WavetableOscillator::configureUnison (const UnisonSettings& u, int previous
 
                 riseFlag[k] = rise ? 1 : 0;
                 const float base = rise ? 0.0f : startPhase;
-                phase[k] = wrapPhase ((double) base + (double) start);
-                lastPhase[k] = (float) phase[k];
+                phase[k] = wrapPhase ((double)base + (double)start);
+                lastPhase[k] = (float)phase[k];
                 declickOffset[k] = declickSlope[k] = heldValue[k] = 0.0f;
 
                 if (u.jitter > 0.0f)
                 {
-                    phase[k] = wrapPhase (phase[k] + (double) ((voice.nextFloat() - 0.5f) * u.jitter));
+                    phase[k] = wrapPhase (phase[k] + (double)((voice.nextFloat() - 0.5f) * u.jitter));
                     positionOffset[k] = (2.0f * voice.nextFloat() - 1.0f) * u.jitter;
                 }
                 else
                     positionOffset[k] = 0.0f;
             }
 
-            const float x = voices == 1 ? 0.0f : 2.0f * (float) v / (float) (voices - 1) - 1.0f;
+            const float x = voices == 1 ? 0.0f : 2.0f * (float)v / (float)(voices - 1) - 1.0f;
             float curved = x;
             if (u.curve > 0.66f)
                 curved = (v % 2 == 0) ? 0.35f * x : x;
@@ -234,7 +235,7 @@ void WavetableOscillator::configureUnison (const UnisonSettings& u, int previous
     activeCount = count;
     unisonCount = voices;
     layerCount = layers;
-    norm = 1.0f / std::sqrt ((float) std::max (1, total));
+    norm = 1.0f / std::sqrt ((float)std::max (1, total));
 }
 
 void WavetableOscillator::setIncrements (float factor, float oscFrequency, float sampleRate,
@@ -254,7 +255,7 @@ void WavetableOscillator::setStartPhase (float phi, bool isStart, float sampleRa
     auto& r = phaseRamp;
     if (isStart)
     {
-        r.rampLength = (int) std::floor (0.005f * sampleRate);
+        r.rampLength = (int)std::floor (0.005f * sampleRate);
         r.current = r.target = phi;
         r.stepsLeft = 0;
         startPhase = phi;
@@ -268,7 +269,7 @@ void WavetableOscillator::setStartPhase (float phi, bool isStart, float sampleRa
         if (r.rampLength > 0)
         {
             r.stepsLeft = r.rampLength;
-            r.step = (phi - r.current) / (float) r.rampLength;
+            r.step = (phi - r.current) / (float)r.rampLength;
         }
         else
             r.current = phi;
@@ -277,15 +278,16 @@ void WavetableOscillator::setStartPhase (float phi, bool isStart, float sampleRa
 
 void WavetableOscillator::beginBlock (const Wavetable* builtTable, float sampleRate) noexcept
 {
-    table = builtTable != nullptr && builtTable->frames > 0 && builtTable->samples != nullptr ? builtTable : nullptr;
+    table = builtTable != nullptr && builtTable->frames > 0 && builtTable->samples != nullptr ? builtTable
+                                                                                              : nullptr;
     frameFadeStep = 1.0f / std::max (1.0f, 0.0025f * sampleRate);
 }
 
 //==============================================================================
 void WavetableOscillator::refreshMip (int s) const noexcept
 {
-    const auto choice = chooseMipLevel ((double) increment[s]);
-    mipLevel[s] = (std::int8_t) choice.level;
+    const auto choice = chooseMipLevel ((double)increment[s]);
+    mipLevel[s] = (std::int8_t)choice.level;
     mipBlend[s] = choice.blend;
     mipIncrement[s] = increment[s];
 }
@@ -303,7 +305,7 @@ float WavetableOscillator::readMip (int s, float framePosition, float p, int mul
     }
     else
     {
-        const auto choice = chooseMipLevel ((double) multiple * (double) increment[s]);
+        const auto choice = chooseMipLevel ((double)multiple * (double)increment[s]);
         level = choice.level;
         blend = choice.blend;
     }
@@ -314,9 +316,10 @@ float WavetableOscillator::readMip (int s, float framePosition, float p, int mul
     return v + (readTable (*table, framePosition, p, level + 1) - v) * blend;
 }
 
-float WavetableOscillator::readHarmonicFrame (int s, float framePosition, float q, int type, float a) const noexcept
+float WavetableOscillator::readHarmonicFrame (int s, float framePosition, float q, int type,
+                                              float a) const noexcept
 {
-    if (type != morphHarmonics || ! (a > 0.0f))
+    if (type != morphHarmonics || !(a > 0.0f))
         return readMip (s, framePosition, q, 1);
 
     const float inc = increment[s];
@@ -338,63 +341,64 @@ float WavetableOscillator::readHarmonicFrame (int s, float framePosition, float 
 float WavetableOscillator::applySampleMorph (int s, int type, float amount, float x, bool second, float p,
                                              float rate, float width, VoiceRandom& voice) noexcept
 {
-    if (! (amount > 0.0f))
+    if (!(amount > 0.0f))
         return x;
 
     switch (type)
     {
-        case morphFormant:
+    case morphFormant:
+    {
+        const float w = 0.5f - 0.5f * std::cos (twoPi * p);
+        return x * (w * w * amount + 1.0f - amount);
+    }
+    case morphClip:
+    case morphFold:
+    case morphSaturate:
+    case morphCrush:
+    {
+        if (width > 0.0f)
         {
-            const float w = 0.5f - 0.5f * std::cos (twoPi * p);
-            return x * (w * w * amount + 1.0f - amount);
+            const float drive =
+                clamp01 (second ? amount * (1.0f - 0.2f * width) : amount * (1.0f + 0.2f * width));
+            const float o = (second ? -0.15f : 0.15f) * width * amount;
+            return morphSample (type, drive, std::clamp (x + o, -1.0f, 1.0f)) - morphSample (type, drive, o);
         }
-        case morphClip:
-        case morphFold:
-        case morphSaturate:
-        case morphCrush:
+        return morphSample (type, amount, x);
+    }
+    case morphNoise:
+    {
+        if (!second)
         {
+            noiseLeft[s] += (voice.nextBipolar() - noiseLeft[s]) * 0.35f;
             if (width > 0.0f)
-            {
-                const float drive = clamp01 (second ? amount * (1.0f - 0.2f * width) : amount * (1.0f + 0.2f * width));
-                const float o = (second ? -0.15f : 0.15f) * width * amount;
-                return morphSample (type, drive, std::clamp (x + o, -1.0f, 1.0f)) - morphSample (type, drive, o);
-            }
-            return morphSample (type, amount, x);
+                noiseRight[s] += (voice.nextBipolar() - noiseRight[s]) * 0.35f;
         }
-        case morphNoise:
-        {
-            if (! second)
-            {
-                noiseLeft[s] += (voice.nextBipolar() - noiseLeft[s]) * 0.35f;
-                if (width > 0.0f)
-                    noiseRight[s] += (voice.nextBipolar() - noiseRight[s]) * 0.35f;
-            }
-            float v = noiseLeft[s];
-            if (second && width > 0.0f)
-                v = noiseLeft[s] + (noiseRight[s] - noiseLeft[s]) * width;
-            const float g = clamp01 ((0.5f * v + 0.5f) * amount * 0.75f);
-            return (1.0f - g) * x;
-        }
-        case morphAm:
-        case morphRing:
-        {
-            if (! second)
-                modPhase[s] = fractionalPart (modPhase[s] + rate);
-            const float phi = second && width > 0.0f ? fractionalPart (modPhase[s] + 0.25f * width) : modPhase[s];
-            float m = std::sin (twoPi * phi);
-            if (type == morphAm)
-                m = 0.5f * m + 0.5f;
-            return x + (m * x - x) * amount;
-        }
-        default:
-            return x;
+        float v = noiseLeft[s];
+        if (second && width > 0.0f)
+            v = noiseLeft[s] + (noiseRight[s] - noiseLeft[s]) * width;
+        const float g = clamp01 ((0.5f * v + 0.5f) * amount * 0.75f);
+        return (1.0f - g) * x;
+    }
+    case morphAm:
+    case morphRing:
+    {
+        if (!second)
+            modPhase[s] = fractionalPart (modPhase[s] + rate);
+        const float phi = second && width > 0.0f ? fractionalPart (modPhase[s] + 0.25f * width) : modPhase[s];
+        float m = std::sin (twoPi * phi);
+        if (type == morphAm)
+            m = 0.5f * m + 0.5f;
+        return x + (m * x - x) * amount;
+    }
+    default:
+        return x;
     }
 }
 
 float WavetableOscillator::oscillatorSample (int s, float position, int type, float amount, float rate,
                                              float width, VoiceRandom& voice) noexcept
 {
-    const float p = (float) phase[s];
+    const float p = (float)phase[s];
     float q = morphPhase (type, amount, p);
     if (type == morphFm && amount > 0.0f)
         q = fractionalPart (q + (lastOut[s] + previousOut[s]) * 0.5f * amount * 0.3f);
@@ -406,7 +410,7 @@ float WavetableOscillator::oscillatorSample (int s, float position, int type, fl
         return 0.0f;
     }
 
-    const float lastFrame = (float) (table->frames - 1);
+    const float lastFrame = (float)(table->frames - 1);
     const float framePos = std::clamp (lastFrame * position + lastFrame * positionOffset[s], 0.0f, lastFrame);
     if (lastFramePos[s] >= 0.0f && std::abs (framePos - lastFramePos[s]) > 1.0f)
     {
@@ -434,8 +438,9 @@ float WavetableOscillator::oscillatorSample (int s, float position, int type, fl
     return result;
 }
 
-float WavetableOscillator::renderOscillatorSlot (int s, float position, int type, float amount, int subSamples,
-                                                 float rate, float width, VoiceRandom& voice) noexcept
+float WavetableOscillator::renderOscillatorSlot (int s, float position, int type, float amount,
+                                                 int subSamples, float rate, float width,
+                                                 VoiceRandom& voice) noexcept
 {
     float result;
     if (subSamples < 2)
@@ -443,18 +448,18 @@ float WavetableOscillator::renderOscillatorSlot (int s, float position, int type
     else
     {
         const double p = phase[s];
-        const double step = (double) increment[s] / (double) subSamples;
+        const double step = (double)increment[s] / (double)subSamples;
         float sum = 0.0f, sumLeft = 0.0f, sumRight = 0.0f;
         for (int i = 0; i < subSamples; ++i)
         {
-            phase[s] = wrapPhase (p + (double) i * step);
+            phase[s] = wrapPhase (p + (double)i * step);
             sum += oscillatorSample (s, position, type, amount, rate, width, voice);
             sumLeft += lastLeft;
             sumRight += lastRight;
         }
         phase[s] = p;
 
-        const float scale = 1.0f / (float) subSamples;
+        const float scale = 1.0f / (float)subSamples;
         lastLeft = sumLeft * scale;
         lastRight = sumRight * scale;
         previousOut[s] = lastOut[s];
@@ -476,8 +481,8 @@ struct WavetableOscillator::FixedRead
     const float* above;     // level L, frame f + 1 (when amount > 0)
     const float* belowNext; // level L + 1
     const float* aboveNext;
-    float amount;           // frame crossfade
-    float blend;            // level crossfade (0 below 0.001)
+    float amount; // frame crossfade
+    float blend;  // level crossfade (0 below 0.001)
     int size, sizeNext;
 
     // Both frames of a level share the tap position and the kernel row.
@@ -490,7 +495,9 @@ struct WavetableOscillator::FixedRead
         if (blend == 0.0f)
             return v;
 
-        at = cyclePoint (sizeNext, p);
+        // Neighbouring levels often share a size, and with it the tap position and kernel row.
+        if (sizeNext != size)
+            at = cyclePoint (sizeNext, p);
         float w = dotTwelve (belowNext + at.first, kernel[at.row]);
         if (amount != 0.0f)
             w = dotTwelve (aboveNext + at.first, kernel[at.row]) * amount + w * (1.0f - amount);
@@ -501,7 +508,10 @@ struct WavetableOscillator::FixedRead
 bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, int begin, int end,
                                              FixedRead* reads) noexcept
 {
-    if (table == nullptr || in.skipped || in.pitchFactor != nullptr || in.xmodFrom != nullptr)
+    // A skipped oscillator reads nothing: only its phases run on.
+    if (in.skipped)
+        return true;
+    if (table == nullptr || in.pitchFactor != nullptr || in.xmodFrom != nullptr)
         return false;
 
     const float position = in.position[begin];
@@ -509,13 +519,14 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
         if (in.morphAmount[n] > 0.0f || in.position[n] != position)
             return false;
 
-    const float lastFrame = (float) (table->frames - 1);
+    const float lastFrame = (float)(table->frames - 1);
     for (int i = 0; i < activeCount; ++i)
     {
         const int k = activeSlots[i];
         if (frameFade[k] > 0.0f)
             return false;
-        const float framePos = std::clamp (lastFrame * position + lastFrame * positionOffset[k], 0.0f, lastFrame);
+        const float framePos =
+            std::clamp (lastFrame * position + lastFrame * positionOffset[k], 0.0f, lastFrame);
         if (lastFramePos[k] >= 0.0f && std::abs (framePos - lastFramePos[k]) > 1.0f)
             return false; // a jump starts a crossfade: the general path handles it
     }
@@ -523,7 +534,8 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
     for (int i = 0; i < activeCount; ++i)
     {
         const int k = activeSlots[i];
-        const float framePos = std::clamp (lastFrame * position + lastFrame * positionOffset[k], 0.0f, lastFrame);
+        const float framePos =
+            std::clamp (lastFrame * position + lastFrame * positionOffset[k], 0.0f, lastFrame);
         lastFramePos[k] = framePos;
 
         if (mipIncrement[k] != increment[k])
@@ -536,16 +548,16 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
         r.belowNext = r.aboveNext = nullptr;
 
         int f, g;
-        if (! table->interpolateFrames)
+        if (!table->interpolateFrames)
         {
-            f = g = std::min ((int) (framePos + 0.5f), table->frames - 1);
+            f = g = std::min ((int)(framePos + 0.5f), table->frames - 1);
             r.amount = 0.0f;
         }
         else
         {
-            f = (int) framePos;
+            f = (int)framePos;
             g = f + 1 < table->frames ? f + 1 : f;
-            r.amount = framePos - (float) f;
+            r.amount = framePos - (float)f;
         }
         r.below = cycleOf (*table, f, level);
         r.above = cycleOf (*table, g, level);
@@ -558,8 +570,8 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
     return true;
 }
 
-void WavetableOscillator::render (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
-                                  VoiceRandom& voice) noexcept
+void WavetableOscillator::render (const OscillatorRenderInputs& in, int begin, int end,
+                                  OscillatorRenderOutputs& out, VoiceRandom& voice) noexcept
 {
     FixedRead reads[numUnisonSlots];
     if (end - begin <= maxFixedStretch && prepareFixedReads (in, begin, end, reads))
@@ -582,12 +594,13 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
     for (int n = 0; n < count; ++n)
     {
         const float rampValue = phaseRamp.next();
-        shift[n] = std::abs (rampValue - lastRampValue) > 1.0e-9f ? (double) rampValue - (double) lastRampValue : 0.0;
+        shift[n] =
+            std::abs (rampValue - lastRampValue) > 1.0e-9f ? (double)rampValue - (double)lastRampValue : 0.0;
         shifting = shifting || shift[n] != 0.0;
         lastRampValue = rampValue;
     }
 
-    float mono[maxFixedStretch] {}, left[maxFixedStretch] {}, right[maxFixedStretch] {};
+    float mono[maxFixedStretch]{}, left[maxFixedStretch]{}, right[maxFixedStretch]{};
     if (in.recordSync != nullptr)
         for (int n = begin; n < end; ++n)
             in.recordSync[n].groups = 0;
@@ -609,9 +622,11 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
         {
             if (shifting && shift[n] != 0.0)
                 ph = wrapPhase (ph + shift[n]);
-            before[n] = (float) ph;
+            before[n] = (float)ph;
+            if (in.pitchFactor != nullptr)
+                increment[k] = in.pitchFactor[begin + n] * baseIncrement[k];
 
-            const double stepSize = (double) (glide[n] * increment[k]);
+            const double stepSize = (double)(glide[n] * increment[k]);
             double next = ph + stepSize;
             if (next >= 1.0)
             {
@@ -620,18 +635,24 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
                 {
                     auto& record = in.recordSync[begin + n];
                     record.groups |= layerBit;
-                    record.fraction[layer] = std::clamp ((float) (next / stepSize), 0.0f, 1.0f);
+                    record.fraction[layer] = std::clamp ((float)(next / stepSize), 0.0f, 1.0f);
                 }
             }
             if (in.applySync != nullptr && (in.applySync[begin + n].groups & layerBit) != 0)
-                next = wrapPhase ((double) (increment[k] * in.applySync[begin + n].fraction[layer] * glide[n]));
+                next =
+                    wrapPhase ((double)(increment[k] * in.applySync[begin + n].fraction[layer] * glide[n]));
             ph = next;
         }
         phase[k] = ph;
 
-        const auto& read = reads[i];
-        for (int n = 0; n < count; ++n)
-            value[n] = read.read (before[n], kernel);
+        if (in.skipped)
+            std::fill (value, value + count, 0.0f);
+        else
+        {
+            const auto& read = reads[i];
+            for (int n = 0; n < count; ++n)
+                value[n] = read.read (before[n], kernel);
+        }
 
         const float gl = singleSlot ? 1.0f : gainLeft[k];
         const float gr = singleSlot ? 1.0f : gainRight[k];
@@ -673,9 +694,12 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
             right[n] += g * level[n] * m * gr;
         }
 
-        previousOut[k] = count >= 2 ? value[count - 2] : lastOut[k];
-        lastOut[k] = value[count - 1];
-        lastLeft = lastRight = value[count - 1];
+        if (!in.skipped)
+        {
+            previousOut[k] = count >= 2 ? value[count - 2] : lastOut[k];
+            lastOut[k] = value[count - 1];
+            lastLeft = lastRight = value[count - 1];
+        }
     }
 
     previousOutput = mono[count - 1];
@@ -700,7 +724,7 @@ void WavetableOscillator::renderStretch (const OscillatorRenderInputs& in, int b
         const float rampValue = phaseRamp.next();
         if (std::abs (rampValue - lastRampValue) > 1.0e-9f)
         {
-            const double shift = (double) rampValue - (double) lastRampValue;
+            const double shift = (double)rampValue - (double)lastRampValue;
             for (int i = 0; i < activeCount; ++i)
             {
                 const int k = activeSlots[i];
@@ -729,7 +753,7 @@ void WavetableOscillator::renderStretch (const OscillatorRenderInputs& in, int b
             t = in.xmodDepth[n];
             src = std::clamp (in.xmodFrom->previousOutput, -1.0f, 1.0f);
             ampMod = in.amplitudeXmod;
-            phaseMod = ! ampMod;
+            phaseMod = !ampMod;
         }
 
         // 5-6. Slot parameters and sub-samples.
@@ -741,10 +765,10 @@ void WavetableOscillator::renderStretch (const OscillatorRenderInputs& in, int b
         if (amount > 0.0f && in.subSampleLimit >= 2)
         {
             const float a = ((amount * sharpness * 120.0f + 8.0f) * increment[0] + rateStep) * 2.0f;
-            while ((float) subSamples < a && subSamples < in.subSampleLimit)
+            while ((float)subSamples < a && subSamples < in.subSampleLimit)
                 subSamples *= 2;
         }
-        const float slotRate = rateStep / (float) subSamples;
+        const float slotRate = rateStep / (float)subSamples;
 
         const float g = norm * in.polarity;
         float mono = 0.0f, left = 0.0f, right = 0.0f;
@@ -760,11 +784,11 @@ void WavetableOscillator::renderStretch (const OscillatorRenderInputs& in, int b
             // 8.1 Keep the phase; phase modulation reads at a shifted phase.
             const double kept = phase[k];
             if (phaseMod)
-                phase[k] = wrapPhase (kept + (double) (t * 0.5f * src));
+                phase[k] = wrapPhase (kept + (double)(t * 0.5f * src));
 
             // 8.2 The slot's sample.
             float m = 0.0f, l = 0.0f, r = 0.0f;
-            if (! in.skipped)
+            if (!in.skipped)
             {
                 m = renderOscillatorSlot (k, position, type, amount, subSamples, slotRate, width, voice);
                 if (width > 0.0f && amplitudeMorph)
@@ -782,7 +806,7 @@ void WavetableOscillator::renderStretch (const OscillatorRenderInputs& in, int b
             // 8.4 A "Rise" slot is silent until its first wrap.
             if (riseFlag[k] != 0)
             {
-                const float current = (float) phase[k];
+                const float current = (float)phase[k];
                 const bool didWrap = current < lastPhase[k];
                 lastPhase[k] = current;
                 if (didWrap)
@@ -836,7 +860,7 @@ void WavetableOscillator::renderStretch (const OscillatorRenderInputs& in, int b
             }
 
             // 10. Phase advance; oscillator 1 records its wraps per unison layer.
-            const double stepSize = (double) (glide * increment[k]);
+            const double stepSize = (double)(glide * increment[k]);
             double next = phase[k] + stepSize;
             if (next >= 1.0)
             {
@@ -849,7 +873,7 @@ void WavetableOscillator::renderStretch (const OscillatorRenderInputs& in, int b
                         wrapped |= (std::uint8_t) (1u << layer);
                         wrapFraction[layer] = 0.0f;
                     }
-                    wrapFraction[layer] = std::clamp ((float) (next / stepSize), 0.0f, 1.0f);
+                    wrapFraction[layer] = std::clamp ((float)(next / stepSize), 0.0f, 1.0f);
                 }
             }
             phase[k] = next;
@@ -873,7 +897,7 @@ void WavetableOscillator::renderStretch (const OscillatorRenderInputs& in, int b
                 const int k = activeSlots[i];
                 const int layer = k / maxUnisonVoices;
                 if ((record.groups & (1u << layer)) != 0)
-                    phase[k] = wrapPhase ((double) (increment[k] * record.fraction[layer] * glide));
+                    phase[k] = wrapPhase ((double)(increment[k] * record.fraction[layer] * glide));
             }
         }
 

@@ -30,17 +30,17 @@ void spreadGains (float position, float& left, float& right) noexcept;
 // The unison layout of one oscillator, read from its parameters by the voice.
 struct UnisonSettings
 {
-    int layers = 1;            // voice-wide unison layers, 1..8
-    int voices = 1;            // this oscillator's unison voices, 1..8
-    float spreadCents = 0.0f;  // 100 x spread
-    float width = 1.0f;        // stereo width of the unison voices
+    int layers = 1;           // voice-wide unison layers, 1..8
+    int voices = 1;           // this oscillator's unison voices, 1..8
+    float spreadCents = 0.0f; // 100 x spread
+    float width = 1.0f;       // stereo width of the unison voices
     int startMode = unisonStartFree;
-    float randomPitch = 0.0f;  // the random-pitch amount, squared
+    float randomPitch = 0.0f; // the random-pitch amount, squared
     float jitter = 0.0f;
-    float curve = 0.5f;        // "Even" .. "Focus" .. "Pairs"
-    float detuneCents = 0.0f;  // layer detune (0 with one layer)
-    float layerWidth = 0.0f;   // 0.85 x unison width (0 with one layer)
-    bool syncedStart = false;  // oscillator 2 under hard sync: every slot starts at g / G
+    float curve = 0.5f;       // "Even" .. "Focus" .. "Pairs"
+    float detuneCents = 0.0f; // layer detune (0 with one layer)
+    float layerWidth = 0.0f;  // 0.85 x unison width (0 with one layer)
+    bool syncedStart = false; // oscillator 2 under hard sync: every slot starts at g / G
 };
 
 // Phase-parameter ramp: moves to a new start phase over 5 ms.
@@ -65,15 +65,15 @@ struct PhaseRamp
 struct SyncRecord
 {
     std::uint8_t groups = 0;
-    float fraction[maxUnisonLayers] {};
+    float fraction[maxUnisonLayers]{};
 };
 
 // What one oscillator reads for a stretch of samples: per-sample arrays indexed by the sample
 // position of the stretch (the same index as the outputs).
 struct OscillatorRenderInputs
 {
-    const float* level = nullptr;        // the level x (0 when the oscillator is off)
-    const float* position = nullptr;     // wavetable position
+    const float* level = nullptr;    // the level x (0 when the oscillator is off)
+    const float* position = nullptr; // wavetable position
     const float* morphAmount = nullptr;
     const float* morphRateStep = nullptr; // cycles per sample of the AM and Ring modulator
     const float* morphWidth = nullptr;    // squared width; 0 for morphs without a second value
@@ -110,10 +110,12 @@ public:
     // Lays out the active slots; slots below the previous counts keep their state. shared
     // draws the start values, voice the jitter.
     void configureUnison (const UnisonSettings& settings, int previousVoices, int previousLayers,
-                          float oscFrequency, float sampleRate, VoiceRandom& shared, VoiceRandom& voice) noexcept;
+                          float oscFrequency, float sampleRate, VoiceRandom& shared,
+                          VoiceRandom& voice) noexcept;
 
     // baseIncrement = factor x frequency x ratio / rate; increment = baseIncrement x pitchEnvelope.
-    void setIncrements (float factor, float oscFrequency, float sampleRate, float pitchEnvelopeFactor) noexcept;
+    void setIncrements (float factor, float oscFrequency, float sampleRate,
+                        float pitchEnvelopeFactor) noexcept;
 
     // The start-phase ramp at note start (isStart) or a new target before a block.
     void setStartPhase (float phase, bool isStart, float sampleRate) noexcept;
@@ -138,30 +140,30 @@ public:
 
     //==============================================================================
     // Slot state.
-    double phase[numUnisonSlots] {};
-    float lastPhase[numUnisonSlots] {};
-    float baseIncrement[numUnisonSlots] {};
-    float increment[numUnisonSlots] {};
-    float ratio[numUnisonSlots] {};
-    float gainLeft[numUnisonSlots] {};
-    float gainRight[numUnisonSlots] {};
-    float slotRandom[numUnisonSlots] {};
-    float positionOffset[numUnisonSlots] {};
-    std::uint8_t riseFlag[numUnisonSlots] {};
-    float declickOffset[numUnisonSlots] {};
-    float declickSlope[numUnisonSlots] {};
-    float heldValue[numUnisonSlots] {};
-    float lastOut[numUnisonSlots] {};
-    float previousOut[numUnisonSlots] {};
-    float lastFramePos[numUnisonSlots] {};
-    float fromFramePos[numUnisonSlots] {};
-    float frameFade[numUnisonSlots] {};
-    float noiseLeft[numUnisonSlots] {};
-    float noiseRight[numUnisonSlots] {};
-    float modPhase[numUnisonSlots] {};
+    double phase[numUnisonSlots]{};
+    float lastPhase[numUnisonSlots]{};
+    float baseIncrement[numUnisonSlots]{};
+    float increment[numUnisonSlots]{};
+    float ratio[numUnisonSlots]{};
+    float gainLeft[numUnisonSlots]{};
+    float gainRight[numUnisonSlots]{};
+    float slotRandom[numUnisonSlots]{};
+    float positionOffset[numUnisonSlots]{};
+    std::uint8_t riseFlag[numUnisonSlots]{};
+    float declickOffset[numUnisonSlots]{};
+    float declickSlope[numUnisonSlots]{};
+    float heldValue[numUnisonSlots]{};
+    float lastOut[numUnisonSlots]{};
+    float previousOut[numUnisonSlots]{};
+    float lastFramePos[numUnisonSlots]{};
+    float fromFramePos[numUnisonSlots]{};
+    float frameFade[numUnisonSlots]{};
+    float noiseLeft[numUnisonSlots]{};
+    float noiseRight[numUnisonSlots]{};
+    float modPhase[numUnisonSlots]{};
 
     // Oscillator state.
-    std::uint8_t activeSlots[numUnisonSlots] {};
+    std::uint8_t activeSlots[numUnisonSlots]{};
     int activeCount = 1;
     int unisonCount = 1;
     int layerCount = 1;
@@ -185,15 +187,16 @@ private:
                         VoiceRandom& voice) noexcept;
 
     void refreshMip (int slot) const noexcept;
-    float readHarmonicFrame (int slot, float framePosition, float phase, int morphType, float amount) const noexcept;
+    float readHarmonicFrame (int slot, float framePosition, float phase, int morphType,
+                             float amount) const noexcept;
     float applySampleMorph (int slot, int type, float amount, float s, bool second, float unmorphedPhase,
                             float rate, float width, VoiceRandom& voice) noexcept;
 
     float frameFadeStep = 1.0f / 110.25f;
 
     // Mip choice per slot, valid for the increment it was made for.
-    mutable float mipIncrement[numUnisonSlots] {};
-    mutable std::int8_t mipLevel[numUnisonSlots] {};
-    mutable float mipBlend[numUnisonSlots] {};
+    mutable float mipIncrement[numUnisonSlots]{};
+    mutable std::int8_t mipLevel[numUnisonSlots]{};
+    mutable float mipBlend[numUnisonSlots]{};
 };
 } // namespace vantorel

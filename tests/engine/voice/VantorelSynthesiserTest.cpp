@@ -29,7 +29,7 @@ void play (VoiceRig& rig, const Steps& steps)
 VantorelVoice* voiceOn (VoiceRig& rig, int key)
 {
     for (auto* v : rig.voices)
-        if (v->isVoiceActive() && ! v->isFading() && ! v->released && v->getCurrentlyPlayingNote() == key)
+        if (v->isVoiceActive() && !v->isFading() && !v->released && v->getCurrentlyPlayingNote() == key)
             return v;
     return nullptr;
 }
@@ -76,23 +76,23 @@ TEST_P (PolyAllocation, StealsByPriorityUnderTheCap)
 INSTANTIATE_TEST_SUITE_P (
     Cases, PolyAllocation,
     ::testing::Values (
-        AllocationCase { "lastStealsTheOldest", 4, last, { 60, 62, 64, 65, 67 }, { 62, 64, 65, 67 }, { 60 } },
-        AllocationCase { "lowStealsTheHighest", 4, low, { 60, 62, 64, 65, 67 }, { 60, 62, 64, 67 }, { 65 } },
-        AllocationCase { "highStealsTheLowest", 4, high, { 60, 62, 64, 65, 67 }, { 62, 64, 65, 67 }, { 60 } },
-        AllocationCase { "lowGivesUpTheUpperOfTwo", 2, low, { 60, 64, 67 }, { 60, 67 }, { 64 } },
-        AllocationCase { "highGivesUpTheLowerOfTwo", 2, high, { 60, 64, 67 }, { 64, 67 }, { 60 } },
+        AllocationCase{"lastStealsTheOldest", 4, last, {60, 62, 64, 65, 67}, {62, 64, 65, 67}, {60}},
+        AllocationCase{"lowStealsTheHighest", 4, low, {60, 62, 64, 65, 67}, {60, 62, 64, 67}, {65}},
+        AllocationCase{"highStealsTheLowest", 4, high, {60, 62, 64, 65, 67}, {62, 64, 65, 67}, {60}},
+        AllocationCase{"lowGivesUpTheUpperOfTwo", 2, low, {60, 64, 67}, {60, 67}, {64}},
+        AllocationCase{"highGivesUpTheLowerOfTwo", 2, high, {60, 64, 67}, {64, 67}, {60}},
         // A re-struck key gets a new voice whatever the cap; the old one releases normally.
-        AllocationCase { "restruckKeyIsNotStolen", 4, last, { 60, 62, 64, 65, 62 }, { 60, 62, 62, 64, 65 }, {} },
+        AllocationCase{"restruckKeyIsNotStolen", 4, last, {60, 62, 64, 65, 62}, {60, 62, 62, 64, 65}, {}},
         // Release tails count against the cap until they end.
-        AllocationCase { "releaseTailsCount", 2, last, { 60, -60, 62, 64 }, { 62, 64 }, { 60 } },
+        AllocationCase{"releaseTailsCount", 2, last, {60, -60, 62, 64}, {62, 64}, {60}},
         // Voices in a steal fade do not count.
-        AllocationCase { "fadingVoicesDoNotCount", 2, last, { 60, 62, 64, 65 }, { 64, 65 }, { 60, 62 } },
-        AllocationCase { "underTheCapNothingFades", 8, last, { 60, 62, 64, 65, 67 }, { 60, 62, 64, 65, 67 }, {} }),
+        AllocationCase{"fadingVoicesDoNotCount", 2, last, {60, 62, 64, 65}, {64, 65}, {60, 62}},
+        AllocationCase{"underTheCapNothingFades", 8, last, {60, 62, 64, 65, 67}, {60, 62, 64, 65, 67}, {}}),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (Stealing, AStolenVoiceFadesOverFourMilliseconds)
 {
-    for (double rate : { 44100.0, 48000.0 })
+    for (double rate : {44100.0, 48000.0})
     {
         VoiceRig rig (8, rate);
         rig.synth.updateVoiceMode (false, false, 2, last);
@@ -107,14 +107,14 @@ TEST (Stealing, AStolenVoiceFadesOverFourMilliseconds)
                 stolen = v;
         ASSERT_NE (stolen, nullptr);
         EXPECT_EQ (stolen->getCurrentlyPlayingNote(), 60);
-        EXPECT_EQ (stolen->fadeSamples, std::max (1, (int) (rate * 0.004))); // 176 at 44.1 kHz
+        EXPECT_EQ (stolen->fadeSamples, std::max (1, (int)(rate * 0.004))); // 176 at 44.1 kHz
 
         // The fade ends at the end of the block in which it reached 0.
         rig.render (stolen->fadeSamples - 1, {}, stolen->fadeSamples - 1);
         EXPECT_TRUE (stolen->isVoiceActive());
         rig.render (1, {}, 1);
         EXPECT_FALSE (stolen->isVoiceActive());
-        EXPECT_EQ (rig.soundingKeys(), (std::vector<int> { 62, 64 }));
+        EXPECT_EQ (rig.soundingKeys(), (std::vector<int>{62, 64}));
     }
 }
 
@@ -126,7 +126,7 @@ TEST (Stealing, WithoutStealingANoteOverTheCapIsDropped)
     rig.synth.noteOn (1, 60, 0.8f);
     rig.synth.noteOn (1, 62, 0.8f);
     rig.synth.noteOn (1, 64, 0.8f);
-    EXPECT_EQ (rig.soundingKeys(), (std::vector<int> { 60, 62 }));
+    EXPECT_EQ (rig.soundingKeys(), (std::vector<int>{60, 62}));
     EXPECT_TRUE (rig.synth.isKeyDown (64));
 }
 
@@ -155,9 +155,9 @@ TEST (Stealing, ARestruckKeyContinuesItsPhases)
 //==============================================================================
 struct MonoStep
 {
-    int key;         // > 0 press, < 0 release
-    int expected;    // the key that sounds afterwards, -1 none
-    bool sameVoice;  // the sounding voice object is the one from the step before
+    int key;        // > 0 press, < 0 release
+    int expected;   // the key that sounds afterwards, -1 none
+    bool sameVoice; // the sounding voice object is the one from the step before
 };
 
 struct MonoCase
@@ -214,24 +214,34 @@ TEST_P (MonoPlaying, FollowsThePriorityAndTheHeldKeys)
 INSTANTIATE_TEST_SUITE_P (
     Cases, MonoPlaying,
     ::testing::Values (
-        MonoCase { "lastReturnsToTheHeldKey", last, false,
-                   { { 60, 60, false }, { 64, 64, false }, { -64, 60, false }, { -60, -1, false } } },
-        MonoCase { "lowKeepsTheLowerKey", low, false,
-                   { { 60, 60, false }, { 64, 60, true }, { -60, 64, false }, { -64, -1, false } } },
-        MonoCase { "highKeepsTheHigherKey", high, false,
-                   { { 64, 64, false }, { 60, 64, true }, { 67, 67, false }, { -67, 64, false } } },
-        MonoCase { "restrikeRestarts", last, false, { { 60, 60, false }, { 60, 60, false } } },
-        MonoCase { "legatoContinuesTheVoice", last, true,
-                   { { 60, 60, false }, { 64, 64, true }, { -64, 60, true }, { -60, -1, false }, { 62, 62, false } } },
-        MonoCase { "legatoUnderLowPriority", low, true,
-                   { { 64, 64, false }, { 60, 60, true }, { 67, 60, true }, { -60, 64, true } } }),
+        MonoCase{"lastReturnsToTheHeldKey",
+                 last,
+                 false,
+                 {{60, 60, false}, {64, 64, false}, {-64, 60, false}, {-60, -1, false}}},
+        MonoCase{"lowKeepsTheLowerKey",
+                 low,
+                 false,
+                 {{60, 60, false}, {64, 60, true}, {-60, 64, false}, {-64, -1, false}}},
+        MonoCase{"highKeepsTheHigherKey",
+                 high,
+                 false,
+                 {{64, 64, false}, {60, 64, true}, {67, 67, false}, {-67, 64, false}}},
+        MonoCase{"restrikeRestarts", last, false, {{60, 60, false}, {60, 60, false}}},
+        MonoCase{"legatoContinuesTheVoice",
+                 last,
+                 true,
+                 {{60, 60, false}, {64, 64, true}, {-64, 60, true}, {-60, -1, false}, {62, 62, false}}},
+        MonoCase{"legatoUnderLowPriority",
+                 low,
+                 true,
+                 {{64, 64, false}, {60, 60, true}, {67, 60, true}, {-60, 64, true}}}),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (MonoPlaying, ANewMonoVoiceGlidesFromThePreviousPitch)
 {
     VoiceRig rig (8, 48000.0);
     rig.synth.updateVoiceMode (true, false, 64, last);
-    play (rig, { 60, 64, -64 });
+    play (rig, {60, 64, -64});
 
     auto* v = voiceOn (rig, 60);
     ASSERT_NE (v, nullptr);
@@ -240,7 +250,7 @@ TEST (MonoPlaying, ANewMonoVoiceGlidesFromThePreviousPitch)
 
 TEST (MonoPlaying, AHeldVoiceFollowsVoiceRetrigger)
 {
-    for (bool retrigger : { true, false })
+    for (bool retrigger : {true, false})
     {
         VoiceRig rig (8, 48000.0);
         rig.set ("voice-retrigger", retrigger ? 1.0f : 0.0f);
@@ -280,7 +290,7 @@ TEST (MonoPlaying, SwitchingMonoOffReleasesAndEmptiesTheStack)
 {
     VoiceRig rig (8, 48000.0);
     rig.synth.updateVoiceMode (true, true, 64, last);
-    play (rig, { 60, 64 });
+    play (rig, {60, 64});
     EXPECT_EQ (rig.synth.getHeldNoteCount(), 2);
 
     rig.synth.updateVoiceMode (false, true, 64, last);
@@ -297,7 +307,7 @@ TEST (VoiceLifecycle, AllNotesOffEmptiesTheStackAndReleasesWithTails)
 {
     VoiceRig rig (8, 48000.0);
     rig.synth.updateVoiceMode (true, false, 64, last);
-    play (rig, { 60, 62 });
+    play (rig, {60, 62});
     rig.synth.allNotesOff (0, true);
 
     EXPECT_EQ (rig.synth.getHeldNoteCount(), 0);
@@ -314,7 +324,7 @@ TEST (VoiceLifecycle, ASampleRateChangeStopsEveryVoiceHeldOnesIncluded)
     VoiceRig rig (8, 48000.0);
     rig.set ("voice-retrigger", 0.0f);
     rig.synth.updateVoiceMode (true, true, 64, last);
-    play (rig, { 60, 64 });
+    play (rig, {60, 64});
     ASSERT_EQ (rig.synth.getNumActiveVoices(), 1);
     ASSERT_TRUE (rig.activeVoices()[0]->isHeld());
 
@@ -398,8 +408,8 @@ TEST (Snapshot, SixteenMarkersAndTheLeastAdvancedPlayhead)
     const auto& e = voiceOn (rig, 59)->getEnvelope (firstOscEnvelopeSlot);
     ASSERT_GE (e.segment, 0);
     const float x0 = e.curve.points[e.segment].x, x1 = e.curve.points[e.segment + 1].x;
-    EXPECT_NEAR (time[firstOscEnvelopeSlot], x0 + (x1 - x0) * (float) std::min (e.position, 1.0), 1.0e-6f);
-    EXPECT_EQ (segment[firstOscEnvelopeSlot], (float) e.segment);
+    EXPECT_NEAR (time[firstOscEnvelopeSlot], x0 + (x1 - x0) * (float)std::min (e.position, 1.0), 1.0e-6f);
+    EXPECT_EQ (segment[firstOscEnvelopeSlot], (float)e.segment);
     EXPECT_EQ (time[0], -1.0f); // mod envelopes run only when a route uses them
 
     // Two voices in the same state (one key on two channels) make one marker.

@@ -1,5 +1,7 @@
 #include "AllocationGuard.h"
 #include "VoiceTestRig.h"
+#include "engine/modulation/ModIds.h"
+#include "engine/modulation/ModulationRouter.h"
 #include "engine/voice/EnvelopeTimes.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +33,7 @@ double measuredPitch (VoiceRig& rig, int note, int wheel = 8192, int channel = 0
     juce::MidiBuffer midi;
     if (wheel != 8192)
         midi.addEvent (juce::MidiMessage::pitchWheel (1, wheel), 0);
-    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)100), 0);
     const int length = 40000;
     auto out = rig.render (length, midi, length);
     vantorel::test::Spectrum spectrum (out, channel, 4800, 32768, sampleRate);
@@ -73,57 +75,57 @@ TEST_P (VoicePitch, FollowsNoteAndPitchControls)
 INSTANTIATE_TEST_SUITE_P (
     Cases, VoicePitch,
     ::testing::Values (
-        PitchCase { "note69", 69, nullptr, [] (VoiceRig&) { return 440.0; } },
-        PitchCase { "note57", 57, nullptr, [] (VoiceRig&) { return 220.0; } },
-        PitchCase { "semitonesUpAnOctave", 69, [] (VoiceRig& r) { r.set ("semitones", 76.5f / 129.0f); },
-                    [] (VoiceRig&) { return 880.0; } },
-        PitchCase { "semitonesDownAnOctave", 69, [] (VoiceRig& r) { r.set ("semitones", 52.5f / 129.0f); },
-                    [] (VoiceRig&) { return 220.0; } },
-        PitchCase { "finePitchUpAFifth", 69, [] (VoiceRig& r) { r.set ("osc1-pitch", 0.534657f); },
-                    [] (VoiceRig& r)
-                    { return 440.0 * std::pow (2.0, oscillatorSemitones (valueOf (r, "osc1-pitch")) / 12.0); } },
-        PitchCase { "finePitchDownFortyCents", 69, [] (VoiceRig& r) { r.set ("osc1-pitch", 0.498020f); },
-                    [] (VoiceRig& r)
-                    { return 440.0 * std::pow (2.0, oscillatorSemitones (valueOf (r, "osc1-pitch")) / 12.0); } },
-        PitchCase { "fixedPitchIgnoresTheKey", 57, [] (VoiceRig& r) { r.set ("osc1-fixed", 1.0f); },
-                    [] (VoiceRig&) { return 440.0; } },
-        PitchCase { "fixedPitchWithPitch", 30,
-                    [] (VoiceRig& r)
-                    {
-                        r.set ("osc1-fixed", 1.0f);
-                        r.set ("osc1-pitch", 0.559412f);
-                    },
-                    [] (VoiceRig& r)
-                    { return 440.0 * std::pow (2.0, oscillatorSemitones (valueOf (r, "osc1-pitch")) / 12.0); } },
+        PitchCase{"note69", 69, nullptr, [] (VoiceRig&) { return 440.0; }},
+        PitchCase{"note57", 57, nullptr, [] (VoiceRig&) { return 220.0; }},
+        PitchCase{"semitonesUpAnOctave", 69, [] (VoiceRig& r) { r.set ("semitones", 76.5f / 129.0f); },
+                  [] (VoiceRig&) { return 880.0; }},
+        PitchCase{"semitonesDownAnOctave", 69, [] (VoiceRig& r) { r.set ("semitones", 52.5f / 129.0f); },
+                  [] (VoiceRig&) { return 220.0; }},
+        PitchCase{"finePitchUpAFifth", 69, [] (VoiceRig& r) { r.set ("osc1-pitch", 0.534657f); },
+                  [] (VoiceRig& r)
+                  { return 440.0 * std::pow (2.0, oscillatorSemitones (valueOf (r, "osc1-pitch")) / 12.0); }},
+        PitchCase{"finePitchDownFortyCents", 69, [] (VoiceRig& r) { r.set ("osc1-pitch", 0.498020f); },
+                  [] (VoiceRig& r)
+                  { return 440.0 * std::pow (2.0, oscillatorSemitones (valueOf (r, "osc1-pitch")) / 12.0); }},
+        PitchCase{"fixedPitchIgnoresTheKey", 57, [] (VoiceRig& r) { r.set ("osc1-fixed", 1.0f); },
+                  [] (VoiceRig&) { return 440.0; }},
+        PitchCase{"fixedPitchWithPitch", 30,
+                  [] (VoiceRig& r)
+                  {
+                      r.set ("osc1-fixed", 1.0f);
+                      r.set ("osc1-pitch", 0.559412f);
+                  },
+                  [] (VoiceRig& r)
+                  { return 440.0 * std::pow (2.0, oscillatorSemitones (valueOf (r, "osc1-pitch")) / 12.0); }},
         // The wheel is sent before the note-on: the note must start at the bent pitch.
-        PitchCase { "wheelUpDefaultRange", 69, nullptr,
-                    [] (VoiceRig&) { return 440.0 * std::pow (2.0, 2.0 * (8191.0 / 8192.0) / 12.0); }, 16383 },
-        PitchCase { "wheelDownFullRange", 69, [] (VoiceRig& r) { r.set ("pitch-bend-range", 1.0f); },
-                    [] (VoiceRig&) { return 110.0; }, 0 },
-        PitchCase { "wheelHalfUpHalfRange", 69, [] (VoiceRig& r) { r.set ("pitch-bend-range", 0.5f); },
-                    [] (VoiceRig& r)
-                    {
-                        const double range = 2.0 + 22.0 * valueOf (r, "pitch-bend-range");
-                        return 440.0 * std::pow (2.0, range * 0.5 / 12.0);
-                    },
-                    12288 },
-        PitchCase { "subOctaveDown", 69,
-                    [] (VoiceRig& r)
-                    {
-                        r.set ("osc1-on", 0.0f);
-                        r.set ("sub-level", 1.0f);
-                        r.set ("sub-wave", VoiceRig::choice (2, 6));
-                    },
-                    [] (VoiceRig&) { return 220.0; } },
-        PitchCase { "subTwoOctavesDown", 69,
-                    [] (VoiceRig& r)
-                    {
-                        r.set ("osc1-on", 0.0f);
-                        r.set ("sub-level", 1.0f);
-                        r.set ("sub-wave", VoiceRig::choice (2, 6));
-                        r.set ("sub-octave", VoiceRig::choice (1, 5));
-                    },
-                    [] (VoiceRig&) { return 110.0; } }),
+        PitchCase{"wheelUpDefaultRange", 69, nullptr,
+                  [] (VoiceRig&) { return 440.0 * std::pow (2.0, 2.0 * (8191.0 / 8192.0) / 12.0); }, 16383},
+        PitchCase{"wheelDownFullRange", 69, [] (VoiceRig& r) { r.set ("pitch-bend-range", 1.0f); },
+                  [] (VoiceRig&) { return 110.0; }, 0},
+        PitchCase{"wheelHalfUpHalfRange", 69, [] (VoiceRig& r) { r.set ("pitch-bend-range", 0.5f); },
+                  [] (VoiceRig& r)
+                  {
+                      const double range = 2.0 + 22.0 * valueOf (r, "pitch-bend-range");
+                      return 440.0 * std::pow (2.0, range * 0.5 / 12.0);
+                  },
+                  12288},
+        PitchCase{"subOctaveDown", 69,
+                  [] (VoiceRig& r)
+                  {
+                      r.set ("osc1-on", 0.0f);
+                      r.set ("sub-level", 1.0f);
+                      r.set ("sub-wave", VoiceRig::choice (2, 6));
+                  },
+                  [] (VoiceRig&) { return 220.0; }},
+        PitchCase{"subTwoOctavesDown", 69,
+                  [] (VoiceRig& r)
+                  {
+                      r.set ("osc1-on", 0.0f);
+                      r.set ("sub-level", 1.0f);
+                      r.set ("sub-wave", VoiceRig::choice (2, 6));
+                      r.set ("sub-octave", VoiceRig::choice (1, 5));
+                  },
+                  [] (VoiceRig&) { return 110.0; }}),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -173,23 +175,23 @@ TEST_P (VoiceVelocity, LevelFollowsTheVelocityLaw)
 INSTANTIATE_TEST_SUITE_P (
     Cases, VoiceVelocity,
     ::testing::Values (
-        VelocityCase { "linearHalf", 0.5f, false, 0.0f, 0.5f, 1.0f,
-                       [] (float, float) { return 20.0 * std::log10 (0.5); } },
-        VelocityCase { "steepCurve", 1.0f, false, 0.0f, 0.5f, 1.0f,
-                       [] (float c, float)
-                       { return 20.0 * std::log10 (std::pow (0.5, std::pow (9.0, (double) c) / 3.0)); } },
-        VelocityCase { "flatCurve", 0.0f, false, 0.0f, 0.5f, 1.0f,
-                       [] (float c, float)
-                       { return 20.0 * std::log10 (std::pow (0.5, std::pow (9.0, (double) c) / 3.0)); } },
-        VelocityCase { "fixedVelocity", 0.5f, true, 0.0f, 0.25f, 1.0f, [] (float, float) { return 0.0; } },
-        VelocityCase { "floorLiftsSilence", 0.5f, false, 0.3f, 0.0f, 1.0f,
-                       [] (float, float f) { return 20.0 * std::log10 ((double) f); } }),
+        VelocityCase{"linearHalf", 0.5f, false, 0.0f, 0.5f, 1.0f,
+                     [] (float, float) { return 20.0 * std::log10 (0.5); }},
+        VelocityCase{"steepCurve", 1.0f, false, 0.0f, 0.5f, 1.0f,
+                     [] (float c, float)
+                     { return 20.0 * std::log10 (std::pow (0.5, std::pow (9.0, (double)c) / 3.0)); }},
+        VelocityCase{"flatCurve", 0.0f, false, 0.0f, 0.5f, 1.0f,
+                     [] (float c, float)
+                     { return 20.0 * std::log10 (std::pow (0.5, std::pow (9.0, (double)c) / 3.0)); }},
+        VelocityCase{"fixedVelocity", 0.5f, true, 0.0f, 0.25f, 1.0f, [] (float, float) { return 0.0; }},
+        VelocityCase{"floorLiftsSilence", 0.5f, false, 0.3f, 0.0f, 1.0f,
+                     [] (float, float f) { return 20.0 * std::log10 ((double)f); }}),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 struct VoiceAmpEnvelope : public ::testing::Test
 {
-    VoiceRig rig { 4, sampleRate };
+    VoiceRig rig{4, sampleRate};
 
     void SetUp() override
     {
@@ -203,8 +205,8 @@ struct VoiceAmpEnvelope : public ::testing::Test
     // The sine's amplitude around time t, relative to the plateau: the peak over one period.
     static float levelAt (const juce::AudioBuffer<float>& out, double seconds, float plateau)
     {
-        const int period = (int) std::ceil (sampleRate / 880.0);
-        return vantorel::test::peakOf (out, 0, (int) (seconds * sampleRate) - period / 2, period) / plateau;
+        const int period = (int)std::ceil (sampleRate / 880.0);
+        return vantorel::test::peakOf (out, 0, (int)(seconds * sampleRate) - period / 2, period) / plateau;
     }
 };
 
@@ -219,40 +221,40 @@ TEST_F (VoiceAmpEnvelope, AttackAndReleaseTakeTheirTimes)
 
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 81, 1.0f), 0);
-    const int offAt = (int) (0.4 * sampleRate);
+    const int offAt = (int)(0.4 * sampleRate);
     midi.addEvent (juce::MidiMessage::noteOff (1, 81), offAt);
-    auto out = rig.render ((int) (0.8 * sampleRate), midi);
+    auto out = rig.render ((int)(0.8 * sampleRate), midi);
 
-    const float plateau = vantorel::test::peakOf (out, 0, (int) (0.3 * sampleRate), 4800);
+    const float plateau = vantorel::test::peakOf (out, 0, (int)(0.3 * sampleRate), 4800);
     ASSERT_GT (plateau, 0.1f);
 
     // Linear segments (curve 0.5): the level is the elapsed fraction of the attack, then of the release.
-    for (double f : { 0.25, 0.5, 0.75 })
+    for (double f : {0.25, 0.5, 0.75})
     {
         EXPECT_NEAR (levelAt (out, f * attack, plateau), f, 0.02) << "attack at " << f;
         EXPECT_NEAR (levelAt (out, 0.4 + f * release, plateau), 1.0 - f, 0.02) << "release at " << f;
     }
 
     // After the release the voice has ended.
-    EXPECT_LT (vantorel::test::peakOf (out, 0, (int) (0.65 * sampleRate), 4800), 1.0e-6f);
+    EXPECT_LT (vantorel::test::peakOf (out, 0, (int)(0.65 * sampleRate), 4800), 1.0e-6f);
     EXPECT_EQ (rig.synth.getNumActiveVoices(), 0);
 }
 
 TEST_F (VoiceAmpEnvelope, KeyReleasedDuringTheAttackReleasesFromTheCurrentLevel)
 {
-    rig.set ("osc1-amp-attack", 0.434f);  // 0.1 s
+    rig.set ("osc1-amp-attack", 0.434f);   // 0.1 s
     rig.set ("osc1-amp-release", 0.4908f); // 0.2 s
 
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 81, 1.0f), 0);
-    midi.addEvent (juce::MidiMessage::noteOff (1, 81), (int) (0.05 * sampleRate));
-    auto out = rig.render ((int) (0.4 * sampleRate), midi);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 81), (int)(0.05 * sampleRate));
+    auto out = rig.render ((int)(0.4 * sampleRate), midi);
 
     // Half way up at the note-off; the release starts there with no step.
-    const float reference = vantorel::test::peakOf (out, 0, (int) (0.048 * sampleRate), 96);
-    const float after = vantorel::test::peakOf (out, 0, (int) (0.0505 * sampleRate), 96);
+    const float reference = vantorel::test::peakOf (out, 0, (int)(0.048 * sampleRate), 96);
+    const float after = vantorel::test::peakOf (out, 0, (int)(0.0505 * sampleRate), 96);
     EXPECT_NEAR (after / reference, 1.0, 0.05);
-    EXPECT_LT (vantorel::test::peakOf (out, 0, (int) (0.1 * sampleRate), 96), reference);
+    EXPECT_LT (vantorel::test::peakOf (out, 0, (int)(0.1 * sampleRate), 96), reference);
 }
 
 //==============================================================================
@@ -295,9 +297,9 @@ TEST_P (VoiceUnison, TwoVoicesSpreadAcrossTheStereoField)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, VoiceUnison,
-                          ::testing::Values (UnisonCase { "even", 0.0f, 50.0 },
+                          ::testing::Values (UnisonCase{"even", 0.0f, 50.0},
                                              // "Focus" bends the positions by 1.35 x |x|.
-                                             UnisonCase { "focus", 0.5f, 67.5 }),
+                                             UnisonCase{"focus", 0.5f, 67.5}),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -379,7 +381,8 @@ TEST_P (VoiceBandLimit, HighNotesDoNotAlias)
     EXPECT_LT (vantorel::test::decibels (worst / fundamental), -55.0) << "note " << note;
 
     // Above the limit of the level.
-    EXPECT_LT (vantorel::test::decibels (s.maxBetween (0.45 * sampleRate + 100.0, 0.5 * sampleRate - 10.0) / fundamental),
+    EXPECT_LT (vantorel::test::decibels (s.maxBetween (0.45 * sampleRate + 100.0, 0.5 * sampleRate - 10.0) /
+                                         fundamental),
                -55.0)
         << "note " << note;
 }
@@ -439,8 +442,8 @@ TEST (VoiceRendering, ReportsSourcePeaksAndSplitBuffersReturnToThePool)
     EXPECT_EQ (sums[sourceNoise1].load(), 0.0f);
     EXPECT_EQ (rig.voices[0]->getSplitBuffersHeld(), 1);
 
-    VoicePoolView pool { rig.engine.largeVoicePool, rig.engine.largeVoicePoolFlags, numLargeVoiceBlocks,
-                         largeVoiceBlockBytes };
+    VoicePoolView pool{rig.engine.largeVoicePool, rig.engine.largeVoicePoolFlags, numLargeVoiceBlocks,
+                       largeVoiceBlockBytes};
     EXPECT_EQ (pool.countClaimed(), 1);
 
     rig.synth.noteOff (1, 60, 0.5f, true);
@@ -466,5 +469,115 @@ TEST (VoiceRendering, MonoHostBufferGetsTheMid)
     monoRig.synth.renderNextBlock (mono, juce::MidiBuffer(), 0, 4096);
 
     for (int i = 0; i < 4096; i += 37)
-        EXPECT_NEAR (mono.getSample (0, i), 0.5f * (stereo.getSample (0, i) + stereo.getSample (1, i)), 1.0e-6f);
+        EXPECT_NEAR (mono.getSample (0, i), 0.5f * (stereo.getSample (0, i) + stereo.getSample (1, i)),
+                     1.0e-6f);
+}
+
+//==============================================================================
+namespace
+{
+// One route per list, each to a destination no voice stage reads, with the index the note
+// engine builds.
+struct OneRoutePerList
+{
+    CompiledModRoute tracker, lfo, envelope;
+    std::vector<std::int32_t> start[3], order[3];
+    std::vector<std::uint8_t> active = std::vector<std::uint8_t> (numModDestinations, 1);
+    VoiceModulationInputs modulation;
+    VoiceLfoSettings lfos[numVoiceLfos]{};
+    VoiceEngineInputs inputs;
+
+    OneRoutePerList()
+    {
+        tracker.source = 0; // track1
+        tracker.destination = modDestinationIndex ("fx-duck");
+        tracker.amount = 1.0f;
+        tracker.bipolar = 1;
+        lfo.source = 1; // lfo2
+        lfo.destination = modDestinationIndex ("fx-feedback");
+        lfo.amount = 0.5f;
+        lfo.bipolar = 1;
+        envelope.source = firstOscEnvelopeSlot; // env-osc1
+        envelope.destination = modDestinationIndex ("eq-mid-freq");
+        envelope.amount = 1.0f;
+
+        const CompiledModRoute* routes[3] = {&tracker, &lfo, &envelope};
+        VoiceRouteList* lists[3] = {&modulation.trackerRoutes, &modulation.lfoRoutes,
+                                    &modulation.envelopeRoutes};
+        for (int l = 0; l < 3; ++l)
+        {
+            start[l].assign (numModDestinations + 1, 0);
+            for (int d = routes[l]->destination + 1; d <= numModDestinations; ++d)
+                start[l][(size_t)d] = 1;
+            order[l] = {0};
+            *lists[l] = {routes[l], 1, start[l].data(), order[l].data()};
+        }
+        modulation.anyRoute = active.data();
+        inputs.modulation = &modulation;
+        inputs.voiceLfos = lfos;
+    }
+};
+} // namespace
+
+TEST (VoiceModulationSources, TrackersLfosAndEnvelopesReachTheirDestinations)
+{
+    OneRoutePerList routes;
+    routes.lfos[1] = {1, 480.0f, 1.0f, 1};
+
+    VoiceRig rig (4, sampleRate, &routes.inputs);
+    rig.set ("track1-source", VoiceRig::choice (1, 5)); // velocity
+    rig.set ("track1-level", 1.0f);
+    rig.synth.noteOn (1, 60, 0.25f);
+    rig.render (4800);
+
+    std::vector<float> values (1367, 0.0f);
+    rig.synth.snapshotNewestVoice (values.data());
+
+    // Velocity 0..1 maps to -1..1 through a bipolar tracker with no curve.
+    EXPECT_FLOAT_EQ (values[(size_t)routes.tracker.destination], 2.0f * 0.25f - 1.0f);
+    // The per-voice LFO runs with the settings handed to the voices: a held random value.
+    auto* voice = rig.activeVoices().front();
+    const auto lfoDestination = (size_t)routes.lfo.destination;
+    EXPECT_NE (values[lfoDestination], 0.0f);
+    EXPECT_FLOAT_EQ (values[lfoDestination], voice->sumVoiceLfoRoutes (routes.lfo.destination));
+    EXPECT_LE (std::abs (values[lfoDestination]), 0.5f);
+    // The oscillator envelope, in its sustain.
+    EXPECT_NEAR (values[(size_t)routes.envelope.destination],
+                 voice->getEnvelope (firstOscEnvelopeSlot).output, 1.0e-6f);
+    EXPECT_GT (values[(size_t)routes.envelope.destination], 0.5f);
+
+    // With the default settings no generator runs: the LFO route reads 0.
+    OneRoutePerList idle;
+    VoiceRig other (4, sampleRate, &idle.inputs);
+    other.synth.noteOn (1, 60, 0.25f);
+    other.render (4800);
+    std::vector<float> quiet (1367, 0.0f);
+    other.synth.snapshotNewestVoice (quiet.data());
+    EXPECT_EQ (quiet[(size_t)idle.lfo.destination], 0.0f);
+}
+
+TEST (VoiceModulationSources, AnEnvelopeRouteModulatesTheLevelSampleBySample)
+{
+    // env-osc1 -> osc1-level, amount -1: level + (-envelope) with level 0.8 falls with the envelope.
+    OneRoutePerList routes;
+    routes.tracker.amount = routes.lfo.amount = 0.0f;
+    routes.envelope.destination = modDestinationIndex ("osc1-level");
+    routes.envelope.amount = -1.0f;
+    for (int d = 0; d <= numModDestinations; ++d)
+        routes.start[2][(size_t)d] = d > routes.envelope.destination ? 1 : 0;
+
+    VoiceRig plain (4, sampleRate), modulated (4, sampleRate, &routes.inputs);
+    for (auto* rig : {&plain, &modulated})
+    {
+        rig->set ("osc1-wave", 0.0f);
+        rig->set ("osc1-position", 0.0f);
+        rig->seedVoices (3);
+        rig->synth.noteOn (1, 81, 1.0f);
+    }
+    const auto a = plain.render (9600);
+    const auto b = modulated.render (9600);
+
+    // In the sustain (0.7): the level parameter 0.8 becomes 0.1.
+    const float ratio = vantorel::test::peakOf (b, 0, 4800, 2400) / vantorel::test::peakOf (a, 0, 4800, 2400);
+    EXPECT_NEAR (ratio, (0.8f - 0.7f) / 0.8f, 0.01f);
 }

@@ -36,7 +36,8 @@ public:
 class VoiceRig
 {
 public:
-    explicit VoiceRig (int numVoices = 16, double sampleRate = 48000.0, const VoiceEngineInputs* inputs = nullptr)
+    explicit VoiceRig (int numVoices = 16, double sampleRate = 48000.0,
+                       const VoiceEngineInputs* inputs = nullptr)
         : rate (sampleRate)
     {
         engine = processor->engineState();
@@ -51,7 +52,8 @@ public:
 
         synth.addSound (new VantorelSound());
         for (int i = 0; i < numVoices; ++i)
-            voices.push_back (static_cast<VantorelVoice*> (synth.addVoice (new VantorelVoice (&engine, inputs))));
+            voices.push_back (
+                static_cast<VantorelVoice*> (synth.addVoice (new VantorelVoice (&engine, inputs))));
         synth.setCurrentPlaybackSampleRate (sampleRate);
         synth.setVoiceCap (std::min (numVoices, 128));
     }
@@ -67,14 +69,14 @@ public:
     }
 
     // The normalised value that selects entry index of a choice of count entries.
-    static float choice (int index, int count) { return ((float) index + 0.5f) / (float) count; }
+    static float choice (int index, int count) { return ((float)index + 0.5f) / (float)count; }
 
     float value (const char* id) { return processor->parameters().getRawParameterValue (id)->load(); }
 
     void seedVoices (std::int64_t seed)
     {
         for (size_t i = 0; i < voices.size(); ++i)
-            voices[i]->setRandomSeeds (seed + (std::int64_t) i * 7919);
+            voices[i]->setRandomSeeds (seed + (std::int64_t)i * 7919);
     }
 
     // Renders numSamples in host blocks, playing the MIDI at its sample positions.
@@ -109,7 +111,7 @@ public:
     {
         std::vector<int> keys;
         for (auto* v : voices)
-            if (v->isVoiceActive() && ! v->isFading())
+            if (v->isVoiceActive() && !v->isFading())
                 keys.push_back (v->getCurrentlyPlayingNote());
         std::sort (keys.begin(), keys.end());
         return keys;
@@ -150,8 +152,8 @@ inline float rmsOf (const juce::AudioBuffer<float>& b, int channel, int start, i
 {
     double sum = 0.0;
     for (int i = start; i < start + length; ++i)
-        sum += (double) b.getSample (channel, i) * b.getSample (channel, i);
-    return (float) std::sqrt (sum / std::max (1, length));
+        sum += (double)b.getSample (channel, i) * b.getSample (channel, i);
+    return (float)std::sqrt (sum / std::max (1, length));
 }
 
 inline double decibels (double ratio)
@@ -165,18 +167,19 @@ struct Spectrum
     std::vector<float> magnitude;
     double binHz = 0.0;
 
-    Spectrum (const juce::AudioBuffer<float>& b, int channel, int start, int length, double sampleRate, int order = 16)
+    Spectrum (const juce::AudioBuffer<float>& b, int channel, int start, int length, double sampleRate,
+              int order = 16)
     {
         const int size = 1 << order;
-        std::vector<float> data ((size_t) size * 2, 0.0f);
+        std::vector<float> data ((size_t)size * 2, 0.0f);
         const int n = std::min (length, size);
         for (int i = 0; i < n; ++i)
         {
-            const double x = (double) i / (double) (n - 1);
-            const double w = 0.35875 - 0.48829 * std::cos (2.0 * juce::MathConstants<double>::pi * x)
-                             + 0.14128 * std::cos (4.0 * juce::MathConstants<double>::pi * x)
-                             - 0.01168 * std::cos (6.0 * juce::MathConstants<double>::pi * x);
-            data[(size_t) i] = b.getSample (channel, start + i) * (float) w;
+            const double x = (double)i / (double)(n - 1);
+            const double w = 0.35875 - 0.48829 * std::cos (2.0 * juce::MathConstants<double>::pi * x) +
+                             0.14128 * std::cos (4.0 * juce::MathConstants<double>::pi * x) -
+                             0.01168 * std::cos (6.0 * juce::MathConstants<double>::pi * x);
+            data[(size_t)i] = b.getSample (channel, start + i) * (float)w;
         }
         juce::dsp::FFT fft (order);
         fft.performFrequencyOnlyForwardTransform (data.data());
@@ -188,25 +191,26 @@ struct Spectrum
     // through the log magnitudes around the peak bin.
     double peakFrequency (double lo, double hi) const
     {
-        const int a = std::max (1, (int) (lo / binHz));
-        const int b = std::min ((int) magnitude.size() - 2, (int) (hi / binHz));
+        const int a = std::max (1, (int)(lo / binHz));
+        const int b = std::min ((int)magnitude.size() - 2, (int)(hi / binHz));
         int best = a;
         for (int i = a; i <= b; ++i)
-            if (magnitude[(size_t) i] > magnitude[(size_t) best])
+            if (magnitude[(size_t)i] > magnitude[(size_t)best])
                 best = i;
-        const double l = std::log (magnitude[(size_t) best - 1] + 1e-30);
-        const double c = std::log (magnitude[(size_t) best] + 1e-30);
-        const double r = std::log (magnitude[(size_t) best + 1] + 1e-30);
+        const double l = std::log (magnitude[(size_t)best - 1] + 1e-30);
+        const double c = std::log (magnitude[(size_t)best] + 1e-30);
+        const double r = std::log (magnitude[(size_t)best + 1] + 1e-30);
         const double denominator = l - 2.0 * c + r;
         const double shift = denominator != 0.0 ? 0.5 * (l - r) / denominator : 0.0;
-        return ((double) best + shift) * binHz;
+        return ((double)best + shift) * binHz;
     }
 
     float maxBetween (double lo, double hi) const
     {
         float m = 0.0f;
-        for (int i = std::max (0, (int) (lo / binHz)); i <= std::min ((int) magnitude.size() - 1, (int) (hi / binHz)); ++i)
-            m = std::max (m, magnitude[(size_t) i]);
+        for (int i = std::max (0, (int)(lo / binHz));
+             i <= std::min ((int)magnitude.size() - 1, (int)(hi / binHz)); ++i)
+            m = std::max (m, magnitude[(size_t)i]);
         return m;
     }
 };

@@ -1,0 +1,54 @@
+#include "engine/voice/VoiceMemoryPools.h"
+#include "engine/voice/VoiceRandom.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+using namespace vantorel;
+
+TEST (VoiceMemoryPools, FirstFreeBlockIsClaimedZeroedAndReturned)
+{
+    VoiceMemoryPools pools;
+    VoicePoolView view{pools.smallMemory(), pools.smallFlags(), numSmallVoiceBlocks, smallVoiceBlockBytes};
+
+    const int a = view.claim();
+    const int b = view.claim();
+    EXPECT_EQ (a, 0);
+    EXPECT_EQ (b, 1);
+
+    view.blockAsFloats (a)[10] = 3.0f;
+    view.release (a);
+    EXPECT_EQ (view.countClaimed(), 1);
+    const int again = view.claim();
+    EXPECT_EQ (again, 0);
+    EXPECT_EQ (view.blockAsFloats (again)[10], 0.0f) << "a claimed block is zero-filled";
+
+    for (int i = 2; i < numSmallVoiceBlocks; ++i)
+        EXPECT_EQ (view.claim(), i);
+    EXPECT_EQ (view.claim(), -1) << "an exhausted pool gives nothing";
+    view.release (numSmallVoiceBlocks + 5); // ignored
+    EXPECT_EQ (view.countClaimed(), numSmallVoiceBlocks);
+
+    VoicePoolView missing;
+    EXPECT_EQ (missing.claim(), -1);
+}
+
+TEST (VoiceRandom, DrawsTheFrameworksSequenceWithoutSharingState)
+{
+    for (std::int64_t seed : {1LL, 42LL, 0x123456789LL})
+    {
+        juce::Random reference (seed);
+        VoiceRandom mine (seed);
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ (mine.nextFloat(), reference.nextFloat()) << seed << " " << i;
+    }
+
+    // Two generators are independent.
+    VoiceRandom a (7), b (7);
+    a.nextFloat();
+    a.nextFloat();
+    b.nextFloat();
+    EXPECT_NE (a.getSeed(), b.getSeed());
+    EXPECT_NE (VoiceRandom::randomSeed(), VoiceRandom::randomSeed());
+}

@@ -1,0 +1,313 @@
+#include "engine/voice/OscillatorMorphs.h"
+#include "engine/voice/WavetableOscillator.h"
+#include "engine/wavetables/WavetableBank.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace vantorel;
+
+namespace
+{
+struct Stretch
+{
+    static constexpr int length = 64;
+    float level[length], position[length], amount[length], rate[length], width[length], glide[length];
+    float left[length], right[length];
+
+    explicit Stretch (float pos = 0.5f, float morphAmount = 0.0f)
+    {
+        std::fill (level, level + length, 1.0f);
+        std::fill (position, position + length, pos);
+        std::fill (amount, amount + length, morphAmount);
+        std::fill (rate, rate + length, 0.0f);
+        std::fill (width, width + length, 0.0f);
+        std::fill (glide, glide + length, 1.0f);
+    }
+
+    OscillatorRenderInputs inputs (int type = 0) const
+    {
+        OscillatorRenderInputs in;
+        in.level = level;
+        in.position = position;
+        in.morphAmount = amount;
+        in.morphRateStep = rate;
+        in.morphWidth = width;
+        in.glide = glide;
+        in.morphType = type;
+        in.subSampleLimit = 1;
+        return in;
+    }
+};
+
+WavetableOscillator makeOscillator (int voices, int layers, float curve = 0.5f, float spread = 0.0f)
+{
+    VoiceRandom shared (11), voice (12);
+    WavetableOscillator osc;
+    UnisonSettings u;
+    u.voices = voices;
+    u.layers = layers;
+    u.curve = curve;
+    u.spreadCents = spread;
+    u.width = 1.0f;
+    osc.configureUnison (u, 0, 0, 440.0f, 48000.0f, shared, voice);
+    osc.setIncrements (1.0f, 440.0f, 48000.0f, 1.0f);
+    osc.setStartPhase (0.0f, true, 48000.0f);
+    return osc;
+}
+} // namespace
+
+//==============================================================================
+TEST (UnisonLayout, OneSlotPlaysStraight)
+{
+    auto osc = makeOscillator (1, 1, 0.5f, 80.0f);
+    EXPECT_EQ (osc.activeCount, 1);
+    EXPECT_EQ (osc.activeSlots[0], 0);
+    EXPECT_EQ (osc.ratio[0], 1.0f);
+    EXPECT_EQ (osc.gainLeft[0], 1.0f);
+    EXPECT_EQ (osc.gainRight[0], 1.0f);
+    EXPECT_EQ (osc.norm, 1.0f);
+}
+
+TEST (UnisonLayout, EightLayersOfEightVoicesFillAllSlotsLayerMajor)
+{
+    auto osc = makeOscillator (8, 8);
+    EXPECT_EQ (osc.activeCount, 64);
+    EXPECT_FLOAT_EQ (osc.norm, 1.0f / 8.0f);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ (osc.activeSlots[i], i);
+}
+
+TEST (UnisonLayout, PairsCurveBendsEveryOtherVoice)
+{
+    // Positions -1, -1/3, 1/3, 1 become -0.35, -1/3, 0.117, 1: each voice's detune is its curved
+    // position times the spread.
+    const float spread = 60.0f;
+    auto osc = makeOscillator (4, 1, 0.9f, spread);
+    const float expected[4] = {-0.35f, -1.0f / 3.0f, 0.35f / 3.0f, 1.0f};
+    for (int u = 0; u < 4; ++u)
+        EXPECT_NEAR (1200.0f * std::log2 (osc.ratio[u]), expected[u] * spread, 1.0e-3f) << u;
+}
+
+TEST (UnisonLayout, SpreadGainsAreEqualPowerAndUnityAtTheCentre)
+{
+    float l, r;
+    spreadGains (0.0f, l, r);
+    EXPECT_EQ (l, 1.0f);
+    EXPECT_EQ (r, 1.0f);
+    spreadGains (-1.0f, l, r);
+    EXPECT_NEAR (l, std::sqrt (2.0f), 1.0e-6f);
+    EXPECT_NEAR (r, 0.0f, 1.0e-6f);
+    spreadGains (0.3f, l, r);
+    EXPECT_NEAR (l * l + r * r, 2.0f, 1.0e-5f);
+}
+
+TEST (UnisonLayout, GrowingTheCountKeepsTheSurvivingPhases)
+{
+    VoiceRandom shared (3), voice (4);
+    WavetableOscillator osc;
+    UnisonSettings u;
+    u.voices = 2;
+    osc.configureUnison (u, 0, 0, 440.0f, 48000.0f, shared, voice);
+    const double first = osc.phase[0], second = osc.phase[1];
+    u.voices = 4;
+    osc.configureUnison (u, 2, 1, 440.0f, 48000.0f, shared, voice);
+    EXPECT_EQ (osc.phase[0], first);
+    EXPECT_EQ (osc.phase[1], second);
+    EXPECT_EQ (osc.activeCount, 4);
+}
+
+TEST (UnisonLayout, ResetStartPlacesLayersAtEvenPhases)
+{
+    VoiceRandom shared (3), voice (4);
+    WavetableOscillator osc;
+    osc.setStartPhase (0.25f, true, 48000.0f);
+    UnisonSettings u;
+    u.layers = 4;
+    u.startMode = unisonStartReset;
+    osc.configureUnison (u, 0, 0, 440.0f, 48000.0f, shared, voice);
+    for (int g = 0; g < 4; ++g)
+        EXPECT_NEAR (osc.phase[g * maxUnisonVoices], std::fmod (0.25 + g / 4.0, 1.0), 1.0e-6) << g;
+}
+
+//==============================================================================
+TEST (OscillatorMorphs, PhaseMorphsAtTheirEnds)
+{
+    EXPECT_FLOAT_EQ (morphPhase (morphSync, 1.0f, 0.3f), std::fmod (4.0f * 0.3f, 1.0f));
+    EXPECT_FLOAT_EQ (morphPhase (morphBendUp, 1.0f, 0.5f), std::pow (0.5f, 8.0f));
+    EXPECT_FLOAT_EQ (morphPhase (morphPwm, 1.0f, 0.01f), 0.5f);
+    EXPECT_FLOAT_EQ (morphPhase (morphFlip, 1.0f, 0.2f), 0.8f);
+    EXPECT_FLOAT_EQ (morphPhase (morphMirror, 1.0f, 0.75f), 0.5f);
+    EXPECT_FLOAT_EQ (morphPhase (morphFormant, 0.0f, 0.4f), 0.4f) << "no amount, no change";
+    EXPECT_FLOAT_EQ (morphPhase (morphClip, 1.0f, 0.4f), 0.4f) << "a sample morph leaves the phase";
+}
+
+TEST (OscillatorMorphs, SampleMorphs)
+{
+    // "Fold" of 0.5 at amount 1: y = 4 -> -2 -> 0.
+    EXPECT_FLOAT_EQ (morphSample (morphFold, 1.0f, 0.5f), 0.0f);
+    // "Crush" at amount 1 quantises to halves.
+    EXPECT_FLOAT_EQ (morphSample (morphCrush, 1.0f, 0.3f), 0.5f);
+    EXPECT_FLOAT_EQ (morphSample (morphCrush, 1.0f, 0.2f), 0.0f);
+    EXPECT_FLOAT_EQ (morphSample (morphSaturate, 1.0f, 1.0f), 1.0f);
+    EXPECT_FLOAT_EQ (morphSample (morphClip, 1.0f, 1.0f), 1.0f);
+    EXPECT_FLOAT_EQ (morphSample (morphClip, 1.0f, -1.0f), -1.0f);
+    EXPECT_FLOAT_EQ (morphSample (morphFm, 1.0f, 0.3f), 0.3f);
+
+    EXPECT_TRUE (morphTypeUsesRate (morphAm));
+    EXPECT_TRUE (morphTypeUsesRate (morphRing));
+    EXPECT_FALSE (morphTypeUsesRate (morphNoise));
+    for (int t = 0; t < numOscillatorMorphTypes; ++t)
+        EXPECT_EQ (morphTypeIsAmplitudeMorph (t), (t >= 10 && t <= 13) || (t >= 15 && t <= 17)) << t;
+}
+
+//==============================================================================
+TEST (OscillatorReads, ASlotReadsWhatTheBankReturns)
+{
+    const auto* table = WavetableBank::instance().getOrBuild (2);
+    ASSERT_NE (table, nullptr);
+
+    for (float position : {0.0f, 0.37f, 0.5f, 1.0f})
+    {
+        auto osc = makeOscillator (1, 1);
+        osc.beginBlock (table, 48000.0f);
+        VoiceRandom voice (5);
+        Stretch s (position);
+        auto in = s.inputs();
+        OscillatorRenderOutputs out{s.left, s.right};
+
+        double phase = osc.phase[0];
+        const float inc = osc.increment[0];
+        osc.render (in, 0, Stretch::length, out, voice);
+
+        const auto mip = chooseMipLevel (inc);
+        const float framePos = (float)(table->frames - 1) * position;
+        for (int n = 0; n < Stretch::length; ++n)
+        {
+            float expected = Wavetable::read (*table, framePos, (float)phase, mip.level);
+            if (mip.blend >= 0.001f)
+                expected +=
+                    (Wavetable::read (*table, framePos, (float)phase, mip.level + 1) - expected) * mip.blend;
+            ASSERT_EQ (s.left[n], expected) << "position " << position << " sample " << n;
+            phase += (double)inc;
+            if (phase >= 1.0)
+                phase -= std::floor (phase);
+        }
+    }
+}
+
+TEST (OscillatorReads, PlainAndGeneralPathsAgree)
+{
+    const auto* table = WavetableBank::instance().getOrBuild (3);
+    ASSERT_NE (table, nullptr);
+
+    auto plain = makeOscillator (3, 2, 0.5f, 30.0f);
+    auto general = makeOscillator (3, 2, 0.5f, 30.0f);
+    plain.beginBlock (table, 48000.0f);
+    general.beginBlock (table, 48000.0f);
+    VoiceRandom v1 (1), v2 (1);
+
+    Stretch a (0.6f), b (0.6f);
+    auto inA = a.inputs();
+    auto inB = b.inputs();
+    float ones[Stretch::length];
+    std::fill (ones, ones + Stretch::length, 1.0f);
+    inB.pitchFactor = ones; // a unit per-sample pitch factor takes the general path
+    OscillatorRenderOutputs outA{a.left, a.right}, outB{b.left, b.right};
+
+    for (int block = 0; block < 4; ++block)
+    {
+        plain.render (inA, 0, Stretch::length, outA, v1);
+        // One sample at a time: the general path.
+        for (int n = 0; n < Stretch::length; ++n)
+            general.render (inB, n, n + 1, outB, v2);
+        for (int n = 0; n < Stretch::length; ++n)
+        {
+            ASSERT_EQ (a.left[n], b.left[n]) << block << " " << n;
+            ASSERT_EQ (a.right[n], b.right[n]) << block << " " << n;
+        }
+    }
+    EXPECT_EQ (plain.previousOutput, general.previousOutput);
+}
+
+TEST (OscillatorReads, AFrameJumpCrossfadesOverTwoAndAHalfMilliseconds)
+{
+    const auto* table = WavetableBank::instance().getOrBuild (2);
+    ASSERT_NE (table, nullptr);
+    auto osc = makeOscillator (1, 1);
+    osc.beginBlock (table, 48000.0f);
+    VoiceRandom voice (5);
+
+    Stretch s (0.0f);
+    auto in = s.inputs();
+    OscillatorRenderOutputs out{s.left, s.right};
+    osc.render (in, 0, Stretch::length, out, voice);
+    EXPECT_EQ (osc.frameFade[0], 0.0f);
+
+    // A move of less than a frame does not fade; a larger one does.
+    std::fill (s.position, s.position + Stretch::length, 0.5f / (float)(table->frames - 1));
+    osc.render (in, 0, 1, out, voice);
+    EXPECT_EQ (osc.frameFade[0], 0.0f);
+
+    std::fill (s.position, s.position + Stretch::length, 0.8f);
+    osc.render (in, 0, 1, out, voice);
+    EXPECT_NEAR (osc.frameFade[0], 1.0f - 1.0f / 120.0f, 1.0e-6f);
+    for (int n = 0; n < 119; ++n)
+        osc.render (in, 0, 1, out, voice);
+    EXPECT_LE (osc.frameFade[0], 1.0e-5f);
+}
+
+TEST (OscillatorReads, AnUnbuiltTableIsSilent)
+{
+    auto osc = makeOscillator (2, 1, 0.5f, 10.0f);
+    osc.beginBlock (nullptr, 48000.0f);
+    VoiceRandom voice (5);
+    Stretch s (0.5f, 0.4f);
+    auto in = s.inputs (morphFm);
+    OscillatorRenderOutputs out{s.left, s.right};
+    osc.render (in, 0, Stretch::length, out, voice);
+    for (int n = 0; n < Stretch::length; ++n)
+        EXPECT_EQ (s.left[n], 0.0f);
+    EXPECT_EQ (osc.lastOut[0], 0.0f);
+}
+
+TEST (OscillatorReads, MipLevelAt440HertzIsBetweenTenAndEleven)
+{
+    // 440 Hz at 44.1 kHz: c = 0.009977, e = 2 log2 (22.68) = 9.0.
+    const auto choice = chooseMipLevel (440.0 / 44100.0);
+    EXPECT_EQ (choice.level, 10);
+    EXPECT_LT (choice.blend, 0.01f);
+}
+
+TEST (OscillatorReads, HardSyncRestartsTheMatchingLayer)
+{
+    auto master = makeOscillator (1, 2);
+    auto slave = makeOscillator (1, 2);
+    master.beginBlock (nullptr, 48000.0f);
+    slave.beginBlock (nullptr, 48000.0f);
+    master.phase[0] = 0.999;             // layer 0 wraps on the first sample
+    master.phase[maxUnisonVoices] = 0.1; // layer 1 does not
+    slave.phase[0] = slave.phase[maxUnisonVoices] = 0.5;
+    VoiceRandom voice (1);
+
+    Stretch s;
+    SyncRecord sync[Stretch::length];
+    auto inMaster = s.inputs();
+    inMaster.skipped = true;
+    inMaster.recordSync = sync;
+    auto inSlave = s.inputs();
+    inSlave.skipped = true;
+    inSlave.applySync = sync;
+    OscillatorRenderOutputs out{s.left, s.right};
+
+    master.render (inMaster, 0, 1, out, voice);
+    slave.render (inSlave, 0, 1, out, voice);
+    EXPECT_EQ (sync[0].groups, 1u);
+    const float fraction = (float)(master.phase[0] / (double)master.increment[0]);
+    EXPECT_NEAR (sync[0].fraction[0], fraction, 1.0e-4f);
+    EXPECT_NEAR (slave.phase[0], slave.increment[0] * sync[0].fraction[0], 1.0e-9);
+    EXPECT_NEAR (slave.phase[maxUnisonVoices], 0.5 + slave.increment[maxUnisonVoices], 1.0e-7);
+}
