@@ -172,7 +172,9 @@ void VantorelProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::Mi
     clickAudit.auditClicks (
         main, n, currentSampleRate, [this] { return synthesiser.getNumActiveVoices(); },
         [this] { return clickAuditPatch(); });
-    monitor.updateCallbackStatistics (n, currentSampleRate, synthesiser.getNumActiveVoices());
+    // Counting voices takes the voice lock: only while the monitor can report.
+    monitor.updateCallbackStatistics (n, currentSampleRate,
+                                      vantorel::diag::isLogging() ? synthesiser.getNumActiveVoices() : 0);
 
     copyMainReturn (main, n);
 
