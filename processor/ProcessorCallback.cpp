@@ -93,6 +93,9 @@ void VantorelProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::Mi
 
     monitor.markCallbackStart();
 
+    if (playbackResetRequested.exchange (false))
+        resetPlaybackState();
+
     if (isNonRealtime())
         for (auto& index : oscWaveIndex)
             vantorel::WavetableBank::instance().getOrBuild (index.load (std::memory_order_relaxed));

@@ -102,6 +102,22 @@ VantorelProcessor::VantorelProcessor()
     parameters.state.setProperty (vantorel::patchGraphId, signalGraph.toString(), nullptr);
     routePlans.commitGraph (signalGraph);
 
+    stateParts.reset (new vantorel::StateDocumentParts {
+        parameters, modMatrix, curveShapes, sequenceStore,
+        [this] (int macro) { return getMacroName (macro); },
+        [this] (int macro, const juce::String& name) { setMacroName (macro, name); },
+        [this] (int oscillator) { return getOscWaveIndex (oscillator); },
+        [this] (int oscillator, int index)
+        {
+            const bool changed = oscWaveIndex[oscillator].exchange (index) != index;
+            vantorel::WavetableBank::instance().request (index);
+            return changed;
+        },
+        [this] (const vantorel::Graph& graph) { commitGraph (graph); },
+        [this] { playbackResetRequested.store (true); } });
+
+    initPatchXml = capturePatchXml();
+
     if (! bindingFailures.isEmpty())
         vantorel::diag::log ("VantorelProcessor: PARAMETER TABLE ERRORS - " + bindingFailures.joinIntoString (", "));
 }
@@ -142,26 +158,41 @@ juce::AudioProcessorEditor* VantorelProcessor::createEditor()
 
 void VantorelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    vantorel::writeStateInformation (*stateParts, destData);
 }
 
 void VantorelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr)
-    {
-        vantorel::diag::log ("setStateInformation: failed to parse " + juce::String (sizeInBytes) + " bytes");
-        return;
-    }
+    vantorel::readStateInformation (*stateParts, data, sizeInBytes);
+}
 
-    if (! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
-    {
-        vantorel::diag::log ("setStateInformation: the document is not a PARAMS state");
-        return;
-    }
+juce::String VantorelProcessor::capturePatchXml() const
+{
+    return vantorel::capturePatchXml (*stateParts);
+}
 
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+bool VantorelProcessor::applyPatchXml (const juce::String& xml)
+{
+    return vantorel::applyPatchXml (*stateParts, xml);
+}
+
+bool VantorelProcessor::loadInitPatch()
+{
+    if (initPatchXml.isEmpty())
+    {
+        vantorel::diag::log ("loadInitPatch: there is no init patch to go back to");
+        return false;
+    }
+    return applyPatchXml (initPatchXml);
+}
+
+// After a load the note pipeline starts from rest, and the arpeggio's random order repeats.
+void VantorelProcessor::resetPlaybackState() noexcept
+{
+    notePipeline.reset();
+    modSources.reset();
+    noteRandom.setSeed (0x5eed);
+    synthesiser.allNotesOff (0, true);
 }
 
 bool VantorelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -20,6 +20,7 @@
 #include "engine/voice/VoiceEngineInputs.h"
 #include "engine/voice/VoiceMemoryPools.h"
 #include "state/SequenceStore.h"
+#include "state/StateDocument.h"
 #include "engine/voice/VantorelSynthesiser.h"
 #include "engine/wavetables/WavetableBank.h"
 #include "processor/CallbackMonitor.h"
@@ -66,6 +67,12 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // The sound as a state document: what hosts save, what the patch library stores.
+    juce::String capturePatchXml() const;
+    bool applyPatchXml (const juce::String& xml);
+    bool loadInitPatch();
+    const juce::String& getInitPatchXml() const noexcept { return initPatchXml; }
     void handleAsyncUpdate() override;
 
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
@@ -288,6 +295,13 @@ private:
 
     double currentSampleRate = 0.0;
     int preparedBlockSize = 0;
+
+    // The state document's view of this processor, and the init patch captured at construction.
+    std::unique_ptr<vantorel::StateDocumentParts> stateParts;
+    juce::String initPatchXml;
+    // A load asks the audio thread to bring the note pipeline to rest at its next block.
+    std::atomic<bool> playbackResetRequested { false };
+    void resetPlaybackState() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelProcessor)
 };

@@ -1,0 +1,393 @@
+#include "state/StateDocument.h"
+
+#include "engine/effects/FxCatalogue.h"
+#include "engine/wavetables/WavetableBank.h"
+#include "engine/wavetables/WavetableCatalogue.h"
+#include "processor/ChoiceLists.h"
+#include "processor/DiagnosticLog.h"
+#include "state/BoundedJson.h"
+#include "state/BoundedXml.h"
+#include "state/ModRoutesState.h"
+#include "state/Pattern.h"
+
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace vantorel
+{
+namespace
+{
+constexpr int numMacros = 8;
+constexpr int numOscillators = 3;
+constexpr juce::uint32 xmlContainerMagic = 0x21324356; // the framework's copyXmlToBinary header
+
+const juce::Identifier paramTag ("PARAM");
+const juce::Identifier idKey ("id");
+const juce::Identifier valueKey ("value");
+const juce::Identifier choiceKey ("choice");
+const juce::Identifier patchGraphKey ("patchGraph");
+
+std::map<juce::String, double> defaultValues (juce::AudioProcessor& processor)
+{
+    std::map<juce::String, double> defaults;
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            defaults[ranged->paramID] = (double) ranged->convertFrom0to1 (ranged->getDefaultValue());
+    return defaults;
+}
+
+// Parameters of effect types that their slot does not hold are not saved.
+std::set<juce::String> leftOutEffectIds (const juce::AudioProcessorValueTreeState& parameters)
+{
+    std::set<juce::String> ids;
+    for (int slot = 0; slot < numFxSlots; ++slot)
+    {
+        const auto* raw = parameters.getRawParameterValue ("fx-slot" + juce::String (slot + 1));
+        const int held = raw != nullptr ? fxTypeFromValue (raw->load()) : 0;
+        for (int type = 1; type < numFxTypes; ++type)
+            if (type != held)
+                for (int k = 0; k < fxParamCount (type); ++k)
+                    if (const auto* id = fxSlotParamId (slot, type, k))
+                        ids.insert (id);
+    }
+    return ids;
+}
+
+juce::String waveId (int index)
+{
+    return WavetableBank::bankIds()[juce::jlimit (0, numWavetables - 1, index)];
+}
+
+int waveIndexOf (const juce::String& id)
+{
+    const auto* ids = WavetableBank::bankIds();
+    for (int i = 0; i < numWavetables; ++i)
+        if (id == ids[i])
+            return i;
+    return -1;
+}
+
+bool isCurveShapeKey (const juce::Identifier& name)
+{
+    for (int i = 0; i < numLfoShapes; ++i)
+        if (name == lfoShapeKey (i))
+            return true;
+    for (int i = 0; i < numTrackerShapes; ++i)
+        if (name == trackerShapeKey (i))
+            return true;
+    for (int i = 0; i < numEnvelopeShapes; ++i)
+        if (name == envNodesKey (i))
+            return true;
+    return false;
+}
+
+void removeChildrenNamed (juce::ValueTree& tree, const juce::Identifier& type)
+{
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (tree.getChild (i).hasType (type))
+            tree.removeChild (i, nullptr);
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> writeStateDocument (const StateDocumentParts& parts)
+{
+    auto state = parts.parameters.copyState();
+    const auto leftOut = leftOutEffectIds (parts.parameters);
+    const auto defaults = defaultValues (parts.parameters.processor);
+
+    for (int i = state.getNumChildren(); --i >= 0;)
+    {
+        const auto child = state.getChild (i);
+        if (! child.hasType (paramTag))
+            continue;
+
+        const auto id = child[idKey].toString();
+        const auto found = defaults.find (id);
+        const bool atDefault = found != defaults.end()
+                               && std::abs ((double) child[valueKey] - found->second)
+                                      <= juce::jmax (std::abs (found->second), 1.0) * 1.0e-6;
+        if (atDefault || leftOut.count (id) > 0)
+            state.removeChild (i, nullptr);
+    }
+
+    for (auto child : state)
+    {
+        if (! child.hasType (paramTag))
+            continue;
+        const auto* names = choiceNamesFor (child[idKey].toString());
+        if (names == nullptr)
+            continue;
+
+        const int n = (int) names->size();
+        const auto v = juce::jlimit (0.0, 1.0, (double) child.getProperty (valueKey, 0.0));
+        const int entry = n <= 1 ? 0 : juce::jmin (n - 1, (int) std::floor (n * v));
+        child.setProperty (choiceKey, n > 0 ? (*names)[(size_t) entry] : juce::String(), nullptr);
+        child.removeProperty (valueKey, nullptr);
+    }
+
+    auto document = state.createXml();
+    if (document == nullptr)
+        document = std::make_unique<juce::XmlElement> (parts.parameters.state.getType());
+
+    auto* macros = document->createNewChildElement ("MACROS");
+    for (int i = 0; i < numMacros && parts.getMacroName != nullptr; ++i)
+    {
+        const auto name = parts.getMacroName (i);
+        if (name.isEmpty())
+            continue;
+        auto* macro = macros->createNewChildElement ("MACRO");
+        macro->setAttribute ("index", i);
+        macro->setAttribute ("name", name);
+    }
+
+    document->createNewChildElement ("SEQUENCER")
+        ->setAttribute ("pattern", juce::JSON::toString (parts.sequence.getSequence().toVar(), true, 15));
+
+    document->addChildElement (writeModMatrixElement (parts.matrix).release());
+
+    auto* waves = document->createNewChildElement ("WAVEFORMS");
+    for (int osc = 0; osc < numOscillators; ++osc)
+        waves->setAttribute ("osc" + juce::String (osc + 1),
+                             waveId (parts.getWaveIndex != nullptr ? parts.getWaveIndex (osc) : 0));
+
+    return document;
+}
+
+bool applyWaveforms (const StateDocumentParts& parts, const juce::var& waves)
+{
+    if (! waves.isObject())
+        return false;
+
+    int indices[numOscillators];
+    for (int osc = 0; osc < numOscillators; ++osc)
+    {
+        indices[osc] = waveIndexOf (waves.getProperty ("osc" + juce::String (osc + 1), {}).toString());
+        if (indices[osc] < 0)
+            return false;
+    }
+
+    if (parts.setWaveIndex == nullptr)
+        return false;
+
+    bool changed = false;
+    for (int osc = 0; osc < numOscillators; ++osc)
+        changed = parts.setWaveIndex (osc, indices[osc]) || changed;
+
+    if (changed)
+        parts.matrix.bumpStateRevision();
+    return true;
+}
+
+bool readStateDocument (const StateDocumentParts& parts, const juce::XmlElement& document, int sizeInBytes)
+{
+    auto& parameters = parts.parameters;
+    if (! document.getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+    {
+        diag::log ("setStateInformation: ignored XML with unexpected tag " + document.getTagName());
+        return false;
+    }
+
+    auto tree = juce::ValueTree::fromXml (document);
+    if (! tree.isValid())
+    {
+        diag::log ("setStateInformation: ignored XML that is no state tree");
+        return false;
+    }
+    // The parameter state keeps its own type whatever letter case the document used.
+    if (tree.getType() != parameters.state.getType())
+    {
+        juce::ValueTree renamed (parameters.state.getType());
+        renamed.copyPropertiesAndChildrenFrom (tree, nullptr);
+        tree = renamed;
+    }
+
+    // Everything is read from the document before any store changes.
+    juce::Array<std::pair<int, juce::String>> macroNames;
+    if (const auto macros = tree.getChildWithName ("MACROS"); macros.isValid())
+        for (const auto macro : macros)
+            macroNames.add ({ macro.getProperty ("index", -1).toString().getIntValue(),
+                              macro.getProperty ("name").toString() });
+
+    Pattern pattern;
+    if (const auto sequencer = tree.getChildWithName ("SEQUENCER"); sequencer.isValid())
+    {
+        const auto json = parseBoundedJson (sequencer.getProperty ("pattern").toString());
+        if (! json.isVoid())
+            pattern = Pattern::fromVar (json);
+    }
+
+    const auto matrixXml = document.getChildByName ("MOD_MATRIX");
+    const auto routes = readModMatrixElement (matrixXml);
+
+    juce::var waves;
+    if (const auto* wavesXml = document.getChildByName ("WAVEFORMS"))
+    {
+        auto object = std::make_unique<juce::DynamicObject>();
+        for (int osc = 1; osc <= numOscillators; ++osc)
+            object->setProperty ("osc" + juce::String (osc), wavesXml->getStringAttribute ("osc" + juce::String (osc)));
+        waves = juce::var (object.release());
+    }
+
+    for (const auto* type : { "MACROS", "SEQUENCER", "MOD_MATRIX", "WAVEFORMS" })
+        removeChildrenNamed (tree, type);
+
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        auto child = tree.getChild (i);
+        if (! child.hasType (paramTag))
+            continue;
+
+        if (child.hasProperty (choiceKey))
+        {
+            double value = 0.0;
+            if (const auto* names = choiceNamesFor (child[idKey].toString()))
+            {
+                const auto choice = child[choiceKey].toString();
+                int index = -1;
+                for (size_t k = 0; k < names->size() && index < 0; ++k)
+                    if ((*names)[k] == choice)
+                        index = (int) k;
+                if (index < 0)
+                {
+                    tree.removeChild (i, nullptr);
+                    continue;
+                }
+                value = (index + 0.5) / (double) names->size();
+            }
+            else
+            {
+                value = child.getProperty (valueKey, 0.0).toString().getDoubleValue();
+            }
+            child.setProperty (valueKey, value, nullptr);
+            child.removeProperty (choiceKey, nullptr);
+        }
+
+        // A value that is no finite number would reach the parameter as it stands; such a
+        // parameter takes its default instead.
+        if (child.hasProperty (valueKey) && ! std::isfinite (child[valueKey].toString().getDoubleValue()))
+            tree.removeChild (i, nullptr);
+    }
+
+    std::set<juce::String> present;
+    for (const auto child : tree)
+        if (child.hasType (paramTag))
+            present.insert (child[idKey].toString());
+    for (const auto& [id, value] : defaultValues (parameters.processor))
+        if (present.count (id) == 0)
+        {
+            juce::ValueTree param (paramTag);
+            param.setProperty (idKey, id, nullptr);
+            param.setProperty (valueKey, value, nullptr);
+            tree.appendChild (param, nullptr);
+        }
+
+    if (parts.setMacroName != nullptr)
+    {
+        for (int i = 0; i < numMacros; ++i)
+            parts.setMacroName (i, {});
+        for (const auto& [index, name] : macroNames)
+            if (index >= 0 && index < numMacros)
+                parts.setMacroName (index, name);
+    }
+
+    parameters.replaceState (tree);
+
+    parts.curves.loadLfoShapes();
+    parts.curves.loadTrackerShapes();
+    parts.curves.loadEnvelopeNodes();
+
+    parts.sequence.setSequence (pattern, false);
+
+    restoreModMatrix (parts.matrix, routes.routes);
+    parts.matrix.setBypassedSources (routes.bypassedSources);
+
+    if (! waves.isVoid())
+        applyWaveforms (parts, waves);
+
+    Graph graph;
+    if (parameters.state.hasProperty (patchGraphKey))
+    {
+        graph.readFromState (parameters, nullptr);
+    }
+    else
+    {
+        graph.buildFromLegacyParams (parameters);
+        graph.refreshModuleStates (parameters);
+        parameters.state.setProperty (patchGraphKey, graph.toString(), nullptr);
+    }
+    if (parts.commitGraph != nullptr)
+        parts.commitGraph (graph);
+
+    if (parts.requestPlaybackReset != nullptr)
+        parts.requestPlaybackReset();
+
+    diag::log ("setStateInformation: patch restored (" + juce::String (sizeInBytes) + " bytes)");
+    return true;
+}
+
+void writeStateInformation (const StateDocumentParts& parts, juce::MemoryBlock& destination)
+{
+    juce::AudioProcessor::copyXmlToBinary (*writeStateDocument (parts), destination);
+}
+
+bool readStateInformation (const StateDocumentParts& parts, const void* data, int sizeInBytes)
+{
+    // The framework's container, read by hand so that the text goes through the bounded parser.
+    std::unique_ptr<juce::XmlElement> document;
+    if (data != nullptr && sizeInBytes > 8
+        && juce::ByteOrder::littleEndianInt (data) == xmlContainerMagic)
+    {
+        const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        const auto available = juce::jmin ((juce::int64) sizeInBytes - 8, length, maximumXmlFileBytes);
+        if (length > 0 && length <= maximumXmlFileBytes)
+            document = parseBoundedXml (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) available));
+    }
+
+    if (document == nullptr)
+    {
+        diag::log ("setStateInformation: failed to parse " + juce::String (sizeInBytes) + " bytes");
+        return false;
+    }
+    return readStateDocument (parts, *document, sizeInBytes);
+}
+
+juce::String capturePatchXml (const StateDocumentParts& parts)
+{
+    juce::MemoryBlock block;
+    writeStateInformation (parts, block);
+    const auto document = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    if (document == nullptr)
+    {
+        diag::log ("capturePatchXml: the state did not come back as XML");
+        return {};
+    }
+    return document->toString();
+}
+
+bool applyPatchXml (const StateDocumentParts& parts, const juce::String& text)
+{
+    const auto document = parseBoundedXml (text);
+    if (document == nullptr)
+    {
+        diag::log ("applyPatchXml: the patch is not XML");
+        return false;
+    }
+
+    auto& state = parts.parameters.state;
+    std::map<juce::String, juce::var> editorProperties;
+    for (int i = 0; i < state.getNumProperties(); ++i)
+    {
+        const auto name = state.getPropertyName (i);
+        if (name.toString().startsWith ("ui") && ! isCurveShapeKey (name))
+            editorProperties[name.toString()] = state[name];
+    }
+
+    if (! readStateDocument (parts, *document, (int) juce::jmin ((size_t) 0x7fffffff, text.getNumBytesAsUTF8())))
+        return false;
+
+    for (const auto& [name, value] : editorProperties)
+        parts.parameters.state.setProperty (name, value, nullptr);
+    return true;
+}
+} // namespace vantorel
