@@ -1,5 +1,6 @@
 #include "processor/VantorelProcessor.h"
 
+#include "engine/effects/EqualPowerPan.h"
 #include "engine/effects/OutputMeters.h"
 #include "processor/DiagnosticLog.h"
 
@@ -13,14 +14,6 @@ constexpr float silenceThreshold = 1.0e-8f;
 // Pan destinations of the seven sources (source-mix order) and of the three filter outputs.
 constexpr int sourcePanDestinations[vantorel::numSignalSources] = { 311, 314, 312, 315, 313, 316, 317 };
 constexpr int filterPanDestinations[3] = { 318, 319, 320 };
-
-std::pair<float, float> equalPowerGains (float p) noexcept
-{
-    if (p == 0.0f)
-        return { 1.0f, 1.0f };
-    const float a = (juce::jlimit (-1.0f, 1.0f, p) + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
-    return { std::cos (a) * juce::MathConstants<float>::sqrt2, std::sin (a) * juce::MathConstants<float>::sqrt2 };
-}
 
 bool isQuiet (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
@@ -240,7 +233,7 @@ void VantorelProcessor::updateSourceMix() noexcept
 
         const float x = juce::jlimit (0.0f, 1.0f, paramOr (source.pan, 0.5f)
                                                       + modulationOffset (sourcePanDestinations[i]));
-        const auto [left, right] = equalPowerGains ((x - 0.5f) * 2.0f);
+        const auto [left, right] = vantorel::equalPowerPan ((x - 0.5f) * 2.0f);
         sourceMixGains[i] = left * gain;
         sourceMixGains[numSignalSources + i] = right * gain;
     }
@@ -254,7 +247,7 @@ void VantorelProcessor::updateSourceMix() noexcept
 
         const float x = juce::jlimit (0.0f, 1.0f, paramOr (output.pan, 0.5f)
                                                       + modulationOffset (filterPanDestinations[j]));
-        const auto [left, right] = equalPowerGains ((x - 0.5f) * 2.0f);
+        const auto [left, right] = vantorel::equalPowerPan ((x - 0.5f) * 2.0f);
         sourceMixGains[2 * numSignalSources + j] = left * gain;
         sourceMixGains[2 * numSignalSources + 3 + j] = right * gain;
     }
