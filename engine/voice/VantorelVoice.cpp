@@ -595,6 +595,7 @@ void VantorelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int start
 
     advanceFrozenEnvelopes (numSamples);
     blockPeak = 0.0f;
+    renderStart = startSample;
 
     for (int offset = 0; offset < numSamples; offset += chunkSize)
         renderChunk (output, startSample + offset, std::min (chunkSize, numSamples - offset));
@@ -636,9 +637,11 @@ void VantorelVoice::renderChunk (juce::AudioBuffer<float>& output, int start, in
     }
     subEnvLevel = chunk.envelope[subEnvelopeSlot][length];
 
+    prepareRouting (length);
     renderOscillators (length);
     renderSub (length);
     renderNoise (length);
+    runFiltersAndLanes (length);
     outputStage (output, start, length);
 }
 
@@ -796,6 +799,30 @@ void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, in
             gain[n] = g;
         }
     const float steady = fadeGain;
+
+    // The lanes beside the serial one take a fifth of their sums.
+    for (int k = 0; k < numVoiceLanes; ++k)
+    {
+        if (!chunk.laneTouched[k])
+            continue;
+        auto* buffer = engine->laneBuffers[laneBusAInput + k];
+        if (buffer == nullptr || buffer->getNumChannels() == 0)
+            continue;
+        const int count = std::min (length, buffer->getNumSamples() - start);
+        if (count <= 0)
+            continue;
+        const float* first = chunk.lanes[k][0];
+        const float* second = chunk.lanes[k][1];
+        float* out0 = buffer->getWritePointer (0, start);
+        float* out1 = buffer->getNumChannels() > 1 ? buffer->getWritePointer (1, start) : nullptr;
+        for (int n = 0; n < count; ++n)
+        {
+            const float g = (fading ? gain[n] : steady) * 0.2f;
+            out0[n] += first[n] * g;
+            if (out1 != nullptr)
+                out1[n] += second[n] * g;
+        }
+    }
 
     const int channels = output.getNumChannels();
     if (channels >= 2)

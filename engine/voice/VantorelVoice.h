@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/modulation/RoutePlan.h"
 #include "engine/voice/EngineState.h"
 #include "engine/voice/Envelope.h"
 #include "engine/voice/NoiseLayer.h"
@@ -25,6 +26,13 @@
 
 namespace vantorel
 {
+// The lanes a voice writes beside its serial output, in the order of their buffers.
+enum VoiceLane
+{
+    voiceLaneBusA = 0, voiceLaneBusB, voiceLaneMaster, voiceLaneDirect,
+    numVoiceLanes
+};
+
 // A re-struck key's waveforms, carried from its old voice into the new one.
 struct PhaseHandover
 {
@@ -58,7 +66,17 @@ struct VoiceWorkArea
     float left[3][chunkSize]{};
     float right[3][chunkSize]{};
     SyncRecord sync[chunkSize]{};
-    float laneLeft[chunkSize]{}, laneRight[chunkSize]{};
+    float laneLeft[chunkSize]{}, laneRight[chunkSize]{}; // the serial lane
+    // The signal graph's per-sample sums: filter inputs and the lanes beside the serial one.
+    float filterIn[3][2][chunkSize]{};
+    float serialDirect[2][chunkSize]{}, serialFromFilters[2][chunkSize]{};
+    float lanes[numVoiceLanes][2][chunkSize]{};
+    bool laneTouched[numVoiceLanes]{};
+    bool filterInTouched[3]{};
+    bool serialDirectTouched = false, serialFromFiltersTouched = false;
+    // Send values of the stretch where they move (filter sends 1-3, dry share, bus A, bus B).
+    float sourceSends[numSignalSources][6][chunkSize]{};
+    float filterValues[3][4][chunkSize]{}; // feedback factor, mix, bus A send, bus B send
     float values[chunkSize]{};
     float offsets[chunkSize]{};
     float scratch[4][chunkSize]{};
@@ -231,6 +249,48 @@ private:
     void routeStretch (int slot, const float* left, const float* right, const float* level,
                        int length) noexcept;
     void outputStage (juce::AudioBuffer<float>& output, int start, int length) noexcept;
+
+    // Signal routing along the active route plan (VoiceRouting.cpp).
+    struct StretchValue
+    {
+        const float* values = nullptr;
+        int step = 0; // 0: one value for the whole stretch
+
+        float at (int n) const noexcept { return values[n * step]; }
+    };
+
+    struct SourceRouting
+    {
+        int filterRoutes[3]{}; // routes from the source's module to each filter
+        bool toSerial = false, toMaster = false, toDirect = false;
+        StretchValue send[3], dry, busA, busB;
+        float constants[6]{};
+    };
+
+    struct FilterRouting
+    {
+        bool on = false;
+        StretchValue feedback, mix, busA, busB;
+        float constants[4]{};
+        std::int32_t targets[maxGraphRoutes]{}; // modules fed by the filter, in route order
+        int targetCount = 0;
+    };
+
+    struct FeedbackRoute
+    {
+        int from = 0, to = 0; // back edge: filters; return: the return buffer
+        float amount = 0.0f;
+    };
+
+    const RoutePlan* activePlan() const noexcept;
+    void prepareRouting (int length) noexcept;
+    void prepareSourceRouting (const RoutePlan& plan, int slot, int length) noexcept;
+    void prepareFilterRouting (const RoutePlan& plan, int length) noexcept;
+    StretchValue sendChunk (int destination, ParamPtr source, bool zeroWhenUnbound, bool directRead,
+                            EnvelopeTiming timing, float* stream, float& constant) noexcept;
+    void runFiltersAndLanes (int length) noexcept;
+    void processFilterNode (int filter, float* left, float* right) noexcept;
+    void clearStretchSums (int length) noexcept;
     void publishPeaks() noexcept;
 
     const EngineState* engine;
@@ -284,6 +344,18 @@ private:
 
     // Filter nodes (their tails keep a released voice alive).
     float filterNodePeak[3]{};
+    float filterPrevious[3][2]{}; // each node's previous output pair
+
+    // Routing of the current stretch.
+    SourceRouting sourceRouting[numSignalSources];
+    FilterRouting filterRouting[3];
+    FeedbackRoute backEdges[maxGraphRoutes];
+    int backEdgeCount = 0;
+    FeedbackRoute returnRoutes[maxGraphRoutes];
+    int returnRouteCount = 0;
+    int filterOrder[3]{};
+    int filterOrderCount = 0;
+    int renderStart = 0; // host-buffer position where this render call began
 
     VoiceWorkArea* area; // the synthesiser's shared one, or ownArea
     std::unique_ptr<VoiceWorkArea> ownArea;

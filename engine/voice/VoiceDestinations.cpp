@@ -90,6 +90,30 @@ VoiceDestinations build()
         for (int f = 0; f < 3; ++f)
             d.filterSends[s][f] =
                 find ("route-" + juce::String (sourceNames[s]) + "-f" + juce::String (f + 1));
+    for (int s = 0; s < 7; ++s)
+    {
+        d.busSendA[s] = find (juce::String (sourceNames[s]) + "-fx-send-a");
+        d.busSendB[s] = find (juce::String (sourceNames[s]) + "-fx-send-b");
+    }
+
+    // Filter 1's node destinations carry a "filter1-" prefix; filters 2 and 3 use their
+    // parameter ids.
+    for (int f = 0; f < 3; ++f)
+    {
+        const juce::String p = "filter" + juce::String (f + 1);
+        auto& fd = d.filters[f];
+        fd.cutoff = find (p + "-cutoff");
+        fd.resonance = find (p + "-res");
+        fd.env = find (p + "-env");
+        fd.drive = find (p + "-drive");
+        fd.character = find (p + "-character");
+        fd.amount = find (p + "-amount");
+        fd.feedback = find (p + "-feedback");
+        fd.mix = find (p + "-mix");
+        fd.sendA = find (p + "-fx-send-a");
+        fd.sendB = find (p + "-fx-send-b");
+    }
+    d.velFilter = find ("vel-filter");
 
     // Slots 0-7 mod envelopes, 8-10 filter envelopes (stages under "filterN", curves under the
     // parameter prefix), 11-13 noise layers, 14-16 oscillators, 17 the sub.

@@ -16,6 +16,12 @@ struct VoiceNoiseDestinations
     int level, vel, rate, width, freq;
 };
 
+struct VoiceFilterDestinations
+{
+    int cutoff, resonance, env, drive, character, amount;
+    int feedback, mix, sendA, sendB;
+};
+
 struct VoiceEnvelopeDestinations
 {
     int attack, decay, sustain, release, curveAttack, curveDecay, curveRelease;
@@ -33,6 +39,9 @@ struct VoiceDestinations
     int trackerLevel[4];
     int nodeLevel[16], nodeCurve[16];
     int filterSends[7][3];                   // "route-<source>-f1".."-f3", sources in source-mix order
+    int busSendA[7], busSendB[7];            // "<source>-fx-send-a" / "-b", sources in source-mix order
+    VoiceFilterDestinations filters[3];
+    int velFilter;
     VoiceEnvelopeDestinations envelopes[18]; // voice envelope slot order
 };
 

@@ -82,31 +82,72 @@ inline void VantorelVoice::routeSource (int slot, int n, float left, float right
 
     sourcePeaks[slot] = std::max (sourcePeaks[slot], std::max (std::abs (left), std::abs (right)));
 
-    // Until the signal graph and the filter nodes take the sources, every source plays straight
-    // into the serial lane. The routing stage replaces this sum.
-    chunk.laneLeft[n] += left;
-    chunk.laneRight[n] += right;
+    const auto& r = sourceRouting[slot];
+    for (int f = 0; f < 3; ++f)
+    {
+        if (r.filterRoutes[f] == 0)
+            continue;
+        const float v = r.send[f].at (n);
+        if (!(v > 0.0f))
+            continue;
+        for (int k = 0; k < r.filterRoutes[f]; ++k)
+        {
+            chunk.filterIn[f][0][n] += left * v;
+            chunk.filterIn[f][1][n] += right * v;
+        }
+        chunk.filterInTouched[f] = true;
+    }
+
+    if (r.toSerial || r.toMaster || r.toDirect)
+    {
+        const float dry = r.dry.at (n);
+        if (dry > 0.0f)
+        {
+            const float l = left * dry, rr = right * dry;
+            if (r.toSerial)
+            {
+                chunk.serialDirect[0][n] += l;
+                chunk.serialDirect[1][n] += rr;
+                chunk.serialDirectTouched = true;
+            }
+            if (r.toMaster)
+            {
+                chunk.lanes[voiceLaneMaster][0][n] += l;
+                chunk.lanes[voiceLaneMaster][1][n] += rr;
+                chunk.laneTouched[voiceLaneMaster] = true;
+            }
+            if (r.toDirect)
+            {
+                chunk.lanes[voiceLaneDirect][0][n] += l;
+                chunk.lanes[voiceLaneDirect][1][n] += rr;
+                chunk.laneTouched[voiceLaneDirect] = true;
+            }
+        }
+    }
+
+    const float a = r.busA.at (n);
+    if (a > 1.0e-4f)
+    {
+        chunk.lanes[voiceLaneBusA][0][n] += left * a;
+        chunk.lanes[voiceLaneBusA][1][n] += right * a;
+        chunk.laneTouched[voiceLaneBusA] = true;
+    }
+    const float b = r.busB.at (n);
+    if (b > 1.0e-4f)
+    {
+        chunk.lanes[voiceLaneBusB][0][n] += left * b;
+        chunk.lanes[voiceLaneBusB][1][n] += right * b;
+        chunk.laneTouched[voiceLaneBusB] = true;
+    }
 }
 
 // routeSource over a stretch, for the samples where the source is audible.
 void VantorelVoice::routeStretch (int slot, const float* left, const float* right, const float* level,
                                   int length) noexcept
 {
-    auto& chunk = *area;
-    const float* gains = engine->sourceMixGains;
-    const float gl = gains != nullptr ? gains[slot] : 1.0f;
-    const float gr = gains != nullptr ? gains[slot + numSignalSources] : 1.0f;
-    float peak = sourcePeaks[slot];
     for (int n = 0; n < length; ++n)
-    {
-        if (!(level[n] > 1.0e-4f))
-            continue;
-        const float l = left[n] * gl, r = right[n] * gr;
-        peak = std::max (peak, std::max (std::abs (l), std::abs (r)));
-        chunk.laneLeft[n] += l;
-        chunk.laneRight[n] += r;
-    }
-    sourcePeaks[slot] = peak;
+        if (level[n] > 1.0e-4f)
+            routeSource (slot, n, left[n], right[n]);
 }
 
 //==============================================================================

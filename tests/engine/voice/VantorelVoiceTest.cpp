@@ -235,8 +235,10 @@ TEST_F (VoiceAmpEnvelope, AttackAndReleaseTakeTheirTimes)
         EXPECT_NEAR (levelAt (out, 0.4 + f * release, plateau), 1.0 - f, 0.02) << "release at " << f;
     }
 
-    // After the release the voice has ended.
+    // After the release the voice is silent; it ends once its filter node's level follower
+    // (50 ms per e-fold) has fallen below its threshold.
     EXPECT_LT (vantorel::test::peakOf (out, 0, (int)(0.65 * sampleRate), 4800), 1.0e-6f);
+    rig.render ((int)(0.6 * sampleRate));
     EXPECT_EQ (rig.synth.getNumActiveVoices(), 0);
 }
 

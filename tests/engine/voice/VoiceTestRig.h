@@ -31,6 +31,8 @@ public:
     virtual const EngineState& engineState() const = 0;
     virtual juce::AudioProcessorValueTreeState& parameters() = 0;
     virtual int waveIndex (int oscillator) const = 0;
+    // Compiles the graph into the route plans and makes it the one the voices render along.
+    virtual void useGraph (const Graph& graph) = 0;
 };
 
 class VoiceRig

@@ -1,0 +1,437 @@
+#include "engine/voice/VantorelVoice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+// The voice's signal graph: the sources' sums into the three filter nodes and the lanes, the
+// feedback paths into the filters, the nodes in the plan's order and the lane sums the output
+// stage takes. Everything a stretch needs from the plan and the send parameters is gathered
+// once per stretch; the per-sample work only adds.
+
+namespace vantorel
+{
+namespace
+{
+inline bool isFilterModule (int m) noexcept
+{
+    return m >= moduleFilter1 && m < moduleFilter1 + 3;
+}
+
+// Source slot (source-mix order) to graph module.
+inline int moduleOfSlot (int slot) noexcept
+{
+    if (slot == sourceSub)
+        return moduleSub;
+    return (slot & 1) == 0 ? moduleOsc1 + slot / 2 : moduleNoise1 + slot / 2;
+}
+
+inline bool switchOn (ParamPtr p) noexcept
+{
+    return p != nullptr && p->load (std::memory_order_relaxed) > 0.5f;
+}
+
+inline float clamp01 (float x) noexcept
+{
+    return std::clamp (x, 0.0f, 1.0f);
+}
+
+// Which returned block a feedback route into a filter reads.
+inline int returnOfModule (int m) noexcept
+{
+    if (m == moduleFxBusA)
+        return laneBusAReturn;
+    if (m == moduleFxBusB)
+        return laneBusBReturn;
+    return laneMainReturn; // fxser, mflt and out all hear the final output
+}
+
+inline float feedbackShape (float amount, float x) noexcept
+{
+    return std::tanh (amount * x * 1.6f);
+}
+} // namespace
+
+//==============================================================================
+const RoutePlan* VantorelVoice::activePlan() const noexcept
+{
+    if (engine->routePlans == nullptr || engine->activeRoutePlan == nullptr)
+        return nullptr;
+    const int index = engine->activeRoutePlan->load (std::memory_order_relaxed) != 0 ? 1 : 0;
+    return &engine->routePlans[index];
+}
+
+VantorelVoice::StretchValue VantorelVoice::sendChunk (int d, ParamPtr source, bool zeroWhenUnbound,
+                                                      bool directRead, EnvelopeTiming timing,
+                                                      float* stream, float& constant) noexcept
+{
+    if (source == nullptr && zeroWhenUnbound)
+    {
+        constant = 0.0f;
+        return {&constant, 0};
+    }
+
+    const float base = directRead ? (source != nullptr ? source->load (std::memory_order_relaxed) : 0.0f)
+                                  : modulation.cachedValue (d, source, 0.0f);
+    if (!modulation.isActive (d))
+    {
+        constant = clamp01 (base);
+        return {&constant, 0};
+    }
+
+    auto& chunk = *area;
+    chunkOffsets (d, timing, stream);
+    for (int n = 0; n < chunk.length; ++n)
+        stream[n] = clamp01 (base + stream[n]);
+    return {stream, 1};
+}
+
+void VantorelVoice::prepareSourceRouting (const RoutePlan& plan, int slot, int length) noexcept
+{
+    auto& chunk = *area;
+    auto& r = sourceRouting[slot];
+    const int module = moduleOfSlot (slot);
+    const EnvelopeTiming timing =
+        (slot & 1) != 0 && slot != sourceSub ? readInNoiseStage : readInSourceStage;
+
+    r.filterRoutes[0] = r.filterRoutes[1] = r.filterRoutes[2] = 0;
+    r.toSerial = r.toMaster = r.toDirect = false;
+    for (int k = 0; k < plan.routeCount; ++k)
+    {
+        const auto& route = plan.routes[k];
+        if (route.from != module)
+            continue;
+        if (isFilterModule (route.to))
+            ++r.filterRoutes[route.to - moduleFilter1];
+        else if (route.to == moduleFxSerial)
+            r.toSerial = true;
+        else if (route.to == moduleMasterFilter)
+            r.toMaster = true;
+        else if (route.to == moduleOut)
+            r.toDirect = true;
+    }
+
+    const bool marked = r.toSerial || r.toMaster || r.toDirect;
+    for (int f = 0; f < 3; ++f)
+    {
+        // The dry share reads all three sends, routed or not.
+        if (r.filterRoutes[f] > 0 || marked)
+            r.send[f] = sendChunk (dest.filterSends[slot][f], engine->sourceRoutes[slot][f], true, true, timing,
+                                   chunk.sourceSends[slot][f], r.constants[f]);
+        else
+        {
+            r.constants[f] = 0.0f;
+            r.send[f] = {&r.constants[f], 0};
+        }
+    }
+
+    if (marked)
+    {
+        if (r.send[0].step == 0 && r.send[1].step == 0 && r.send[2].step == 0)
+        {
+            r.constants[3] = 1.0f - clamp01 (r.constants[0] + r.constants[1] + r.constants[2]);
+            r.dry = {&r.constants[3], 0};
+        }
+        else
+        {
+            float* dry = chunk.sourceSends[slot][3];
+            for (int n = 0; n < length; ++n)
+                dry[n] = 1.0f - clamp01 (r.send[0].at (n) + r.send[1].at (n) + r.send[2].at (n));
+            r.dry = {dry, 1};
+        }
+    }
+
+    r.busA = sendChunk (dest.busSendA[slot], engine->fxSendA[slot], false, true, timing, chunk.sourceSends[slot][4],
+                        r.constants[4]);
+    r.busB = sendChunk (dest.busSendB[slot], engine->fxSendB[slot], false, true, timing, chunk.sourceSends[slot][5],
+                        r.constants[5]);
+}
+
+void VantorelVoice::prepareFilterRouting (const RoutePlan& plan, int length) noexcept
+{
+    auto& chunk = *area;
+    juce::ignoreUnused (length);
+
+    backEdgeCount = 0;
+    returnRouteCount = 0;
+    for (auto& f : filterRouting)
+        f.targetCount = 0;
+
+    for (int k = 0; k < plan.routeCount; ++k)
+    {
+        const auto& route = plan.routes[k];
+        const bool fromFilter = isFilterModule (route.from);
+        const bool toFilter = isFilterModule (route.to);
+
+        if (route.backEdge != 0)
+        {
+            if (fromFilter && toFilter && route.amount > 0.0f)
+                backEdges[backEdgeCount++] = {(int)route.from - moduleFilter1, (int)route.to - moduleFilter1, route.amount};
+        }
+        else if (fromFilter)
+        {
+            auto& f = filterRouting[route.from - moduleFilter1];
+            f.targets[f.targetCount++] = route.to;
+        }
+
+        if (toFilter && route.from >= moduleFxSerial && route.from <= moduleOut)
+        {
+            const float amount = route.feedback != 0 ? route.amount : 1.0f;
+            if (route.feedback == 0 || route.amount > 0.0f)
+                returnRoutes[returnRouteCount++] = {returnOfModule (route.from), (int)route.to - moduleFilter1, amount};
+        }
+    }
+
+    filterOrderCount = 0;
+    for (int k = 0; k < plan.orderCount && filterOrderCount < 3; ++k)
+        if (isFilterModule (plan.order[k]))
+            filterOrder[filterOrderCount++] = plan.order[k] - moduleFilter1;
+
+    for (int f = 0; f < 3; ++f)
+    {
+        auto& r = filterRouting[f];
+        const auto& binding = engine->filters[f];
+        const auto& fd = dest.filters[f];
+        r.on = switchOn (binding.on);
+
+        if (r.on)
+        {
+            // Modulated reads, after every envelope of the sample has ticked.
+            float* feedback = chunk.filterValues[f][0];
+            if (modulatedChunk (fd.feedback, binding.feedback, 0.0f, readAfterAllTicks, feedback))
+            {
+                for (int n = 0; n < chunk.length; ++n)
+                    feedback[n] = std::min (feedback[n], 0.92f) * 0.92f;
+                r.feedback = {feedback, 1};
+            }
+            else
+            {
+                r.constants[0] = std::min (feedback[0], 0.92f) * 0.92f;
+                r.feedback = {&r.constants[0], 0};
+            }
+
+            float* mix = chunk.filterValues[f][1];
+            if (modulatedChunk (fd.mix, binding.mix, 1.0f, readAfterAllTicks, mix))
+                r.mix = {mix, 1};
+            else
+            {
+                r.constants[1] = mix[0];
+                r.mix = {&r.constants[1], 0};
+            }
+        }
+
+        r.busA = sendChunk (fd.sendA, binding.fxSendA, false, true, readAfterAllTicks, chunk.filterValues[f][2],
+                            r.constants[2]);
+        r.busB = sendChunk (fd.sendB, binding.fxSendB, false, true, readAfterAllTicks, chunk.filterValues[f][3],
+                            r.constants[3]);
+    }
+}
+
+void VantorelVoice::clearStretchSums (int length) noexcept
+{
+    auto& chunk = *area;
+    const auto bytes = sizeof (float) * (std::size_t)length;
+    for (int f = 0; f < 3; ++f)
+    {
+        if (chunk.filterInTouched[f])
+        {
+            std::memset (chunk.filterIn[f][0], 0, bytes);
+            std::memset (chunk.filterIn[f][1], 0, bytes);
+        }
+        chunk.filterInTouched[f] = false;
+    }
+    for (int k = 0; k < numVoiceLanes; ++k)
+    {
+        if (chunk.laneTouched[k])
+        {
+            std::memset (chunk.lanes[k][0], 0, bytes);
+            std::memset (chunk.lanes[k][1], 0, bytes);
+        }
+        chunk.laneTouched[k] = false;
+    }
+    std::memset (chunk.serialDirect[0], 0, bytes);
+    std::memset (chunk.serialDirect[1], 0, bytes);
+    std::memset (chunk.serialFromFilters[0], 0, bytes);
+    std::memset (chunk.serialFromFilters[1], 0, bytes);
+    chunk.serialDirectTouched = chunk.serialFromFiltersTouched = false;
+}
+
+void VantorelVoice::prepareRouting (int length) noexcept
+{
+    // The full-length stretch arrays may hold a shorter stretch's leftovers past its end.
+    clearStretchSums (chunkSize);
+
+    const RoutePlan* plan = activePlan();
+    static const RoutePlan emptyPlan;
+    const RoutePlan& p = plan != nullptr ? *plan : emptyPlan;
+    for (int slot = 0; slot < numSignalSources; ++slot)
+        prepareSourceRouting (p, slot, length);
+    prepareFilterRouting (p, length);
+}
+
+//==============================================================================
+void VantorelVoice::processFilterNode (int filter, float* left, float* right) noexcept
+{
+    // Until the node's models run here, it passes the pair on and follows its level.
+    filterNodePeak[filter] =
+        std::max (filterNodePeak[filter] * peakDecay, std::max (std::abs (*left), std::abs (*right)));
+}
+
+void VantorelVoice::runFiltersAndLanes (int length) noexcept
+{
+    auto& chunk = *area;
+    const float* gains = engine->sourceMixGains;
+
+    bool anyFilterWork = backEdgeCount > 0 || returnRouteCount > 0;
+    for (int f = 0; f < 3; ++f)
+    {
+        anyFilterWork = anyFilterWork || chunk.filterInTouched[f] || filterNodePeak[f] > 1.0e-5f
+                        || filterPrevious[f][0] != 0.0f || filterPrevious[f][1] != 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < length; ++n)
+                chunk.filterIn[f][c][n] *= 0.2f;
+    }
+
+    // The returned blocks, read at the sample's index from the start of this render call.
+    const float* returnLeft[3]{};
+    const float* returnRight[3]{};
+    int returnLength[3]{};
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto* buffer = engine->laneBuffers[k];
+        if (buffer == nullptr || buffer->getNumChannels() == 0)
+            continue;
+        returnLeft[k] = buffer->getReadPointer (0);
+        returnRight[k] = buffer->getReadPointer (buffer->getNumChannels() > 1 ? 1 : 0);
+        returnLength[k] = buffer->getNumSamples();
+    }
+    const int offset = chunk.start - renderStart;
+
+    if (anyFilterWork)
+    {
+        for (int n = 0; n < length; ++n)
+        {
+            float in[3][2];
+            for (int f = 0; f < 3; ++f)
+            {
+                in[f][0] = chunk.filterIn[f][0][n];
+                in[f][1] = chunk.filterIn[f][1][n];
+            }
+
+            for (int k = 0; k < backEdgeCount; ++k)
+            {
+                const auto& e = backEdges[k];
+                in[e.to][0] += feedbackShape (e.amount, filterPrevious[e.from][0]);
+                in[e.to][1] += feedbackShape (e.amount, filterPrevious[e.from][1]);
+            }
+
+            const int index = offset + n;
+            for (int k = 0; k < returnRouteCount; ++k)
+            {
+                const auto& e = returnRoutes[k];
+                if (returnLeft[e.from] == nullptr || index >= returnLength[e.from])
+                    continue;
+                in[e.to][0] += feedbackShape (e.amount, returnLeft[e.from][index]);
+                in[e.to][1] += feedbackShape (e.amount, returnRight[e.from][index]);
+            }
+
+            for (int o = 0; o < filterOrderCount; ++o)
+            {
+                const int f = filterOrder[o];
+                const auto& r = filterRouting[f];
+                float outL = in[f][0], outR = in[f][1];
+
+                if (r.on)
+                {
+                    const float k = r.feedback.at (n);
+                    if (k > 0.0f)
+                    {
+                        outL += feedbackShape (k, filterPrevious[f][0]);
+                        outR += feedbackShape (k, filterPrevious[f][1]);
+                    }
+                    const float dryL = outL, dryR = outR;
+                    if (outL != 0.0f || outR != 0.0f || filterNodePeak[f] > 1.0e-5f)
+                        processFilterNode (f, &outL, &outR);
+                    filterPrevious[f][0] = outL;
+                    filterPrevious[f][1] = outR;
+
+                    const float m = r.mix.at (n);
+                    if (m < 0.9999f)
+                    {
+                        outL = dryL + (outL - dryL) * m;
+                        outR = dryR + (outR - dryR) * m;
+                    }
+                    if (gains != nullptr)
+                    {
+                        outL *= gains[2 * numSignalSources + f];
+                        outR *= gains[2 * numSignalSources + 3 + f];
+                    }
+                }
+                else
+                {
+                    filterPrevious[f][0] = filterPrevious[f][1] = 0.0f;
+                }
+
+                const float a = r.busA.at (n);
+                if (a > 1.0e-4f)
+                {
+                    chunk.lanes[voiceLaneBusA][0][n] += outL * a;
+                    chunk.lanes[voiceLaneBusA][1][n] += outR * a;
+                    chunk.laneTouched[voiceLaneBusA] = true;
+                }
+                const float b = r.busB.at (n);
+                if (b > 1.0e-4f)
+                {
+                    chunk.lanes[voiceLaneBusB][0][n] += outL * b;
+                    chunk.lanes[voiceLaneBusB][1][n] += outR * b;
+                    chunk.laneTouched[voiceLaneBusB] = true;
+                }
+
+                for (int t = 0; t < r.targetCount; ++t)
+                {
+                    const int to = r.targets[t];
+                    float* pair[2] = {nullptr, nullptr};
+                    int lane = -1;
+                    switch (to)
+                    {
+                        case moduleFxBusA: lane = voiceLaneBusA; break;
+                        case moduleFxBusB: lane = voiceLaneBusB; break;
+                        case moduleMasterFilter: lane = voiceLaneMaster; break;
+                        case moduleOut: lane = voiceLaneDirect; break;
+                        case moduleFxSerial:
+                            pair[0] = chunk.serialFromFilters[0];
+                            pair[1] = chunk.serialFromFilters[1];
+                            chunk.serialFromFiltersTouched = true;
+                            break;
+                        default:
+                            if (isFilterModule (to))
+                            {
+                                in[to - moduleFilter1][0] += outL;
+                                in[to - moduleFilter1][1] += outR;
+                            }
+                            break;
+                    }
+                    if (lane >= 0)
+                    {
+                        pair[0] = chunk.lanes[lane][0];
+                        pair[1] = chunk.lanes[lane][1];
+                        chunk.laneTouched[lane] = true;
+                    }
+                    if (pair[0] != nullptr)
+                    {
+                        pair[0][n] += outL;
+                        pair[1][n] += outR;
+                    }
+                }
+            }
+        }
+    }
+
+    // Serial lane: the filters' share plus a fifth of the sources sent straight to it.
+    for (int n = 0; n < length; ++n)
+    {
+        chunk.laneLeft[n] = chunk.serialFromFilters[0][n] + 0.2f * chunk.serialDirect[0][n];
+        chunk.laneRight[n] = chunk.serialFromFilters[1][n] + 0.2f * chunk.serialDirect[1][n];
+    }
+}
+} // namespace vantorel

@@ -1,0 +1,259 @@
+#include "VoiceTestRig.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+// The voice's signal graph: what each lane receives for a given plan and set of sends.
+
+namespace
+{
+using vantorel::Graph;
+using vantorel::test::rmsOf;
+using vantorel::test::VoiceRig;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+enum Lane
+{
+    hostOut = 0, busA, busB, master, direct, numLanes
+};
+
+struct Capture
+{
+    std::array<juce::AudioBuffer<float>, numLanes> lanes;
+
+    float rms (int lane, int from, int length) const { return rmsOf (lanes[(size_t)lane], 0, from, length); }
+};
+
+class VoiceRouting : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        rig.set ("osc1-wave", 0.0f); // a sine at position 0
+        rig.set ("osc1-position", 0.0f);
+        rig.set ("osc1-amp-attack", 0.0f);
+        rig.set ("osc1-amp-decay", 0.0f);
+        rig.set ("osc1-amp-sustain", 1.0f);
+        for (auto* id : {"osc2-on", "osc3-on", "sub-on", "noise-on", "noise2-on", "noise3-on"})
+            rig.set (id, 0.0f);
+        for (auto* id : {"route-osc1-f2", "route-osc1-f3"})
+            rig.set (id, 0.0f);
+
+        for (int k = 0; k < 3; ++k)
+            returns[(size_t)k].setSize (2, blockSize);
+        for (auto& r : returns)
+            r.clear();
+        rig.engine.laneBuffers[vantorel::laneMainReturn] = &returns[0];
+        rig.engine.laneBuffers[vantorel::laneBusAReturn] = &returns[1];
+        rig.engine.laneBuffers[vantorel::laneBusBReturn] = &returns[2];
+        for (int k = 0; k < 4; ++k)
+        {
+            laneBlocks[(size_t)k].setSize (2, blockSize);
+            rig.engine.laneBuffers[vantorel::laneBusAInput + k] = &laneBlocks[(size_t)k];
+        }
+    }
+
+    void use (std::initializer_list<std::array<int, 2>> routes, float amount = 1.0f)
+    {
+        Graph graph;
+        for (const auto& r : routes)
+            graph.add (r[0], r[1], amount);
+        rig.processor->useGraph (graph);
+    }
+
+    // Renders the MIDI in host blocks and keeps the host output and the four lanes.
+    Capture render (int numSamples, const juce::MidiBuffer& midi)
+    {
+        Capture c;
+        for (auto& b : c.lanes)
+        {
+            b.setSize (2, numSamples);
+            b.clear();
+        }
+        for (int start = 0; start < numSamples; start += blockSize)
+        {
+            const int n = std::min (blockSize, numSamples - start);
+            juce::AudioBuffer<float> block (2, n);
+            block.clear();
+            for (auto& b : laneBlocks)
+                b.clear();
+            juce::MidiBuffer blockMidi;
+            for (const auto m : midi)
+                if (m.samplePosition >= start && m.samplePosition < start + n)
+                    blockMidi.addEvent (m.getMessage(), m.samplePosition - start);
+            rig.synth.renderNextBlock (block, blockMidi, 0, n);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                c.lanes[hostOut].copyFrom (ch, start, block, ch, 0, n);
+                for (int k = 0; k < 4; ++k)
+                    c.lanes[(size_t)(busA + k)].copyFrom (ch, start, laneBlocks[(size_t)k], ch, 0, n);
+            }
+        }
+        return c;
+    }
+
+    Capture playNote (int numSamples, int at = 0)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 69, 1.0f), at);
+        return render (numSamples, midi);
+    }
+
+    VoiceRig rig{4, sampleRate};
+    std::array<juce::AudioBuffer<float>, 3> returns;
+    std::array<juce::AudioBuffer<float>, 4> laneBlocks;
+};
+
+constexpr int settle = 4800, window = 9600;
+
+TEST_F (VoiceRouting, DryShareIsWhatTheFilterSendsLeave)
+{
+    use ({{vantorel::moduleOsc1, vantorel::moduleFilter1}, {vantorel::moduleOsc1, vantorel::moduleOut}});
+
+    rig.set ("route-osc1-f1", 0.0f);
+    const auto full = playNote (settle + window);
+    const float fullLevel = full.rms (direct, settle, window);
+    ASSERT_GT (fullLevel, 1.0e-3f);
+    EXPECT_EQ (full.rms (hostOut, 0, settle + window), 0.0f);
+
+    rig.synth.allNotesOff (0, false);
+    rig.render (blockSize);
+    rig.set ("route-osc1-f1", 0.7f);
+    const auto partial = playNote (settle + window);
+    EXPECT_NEAR (partial.rms (direct, settle, window) / fullLevel, 0.3, 0.01);
+}
+
+TEST_F (VoiceRouting, ASourceRoutedToOneLaneAppearsOnlyThere)
+{
+    struct Case
+    {
+        int to;
+        int lane;
+    };
+    for (const Case c : {Case{vantorel::moduleOut, direct}, Case{vantorel::moduleMasterFilter, master},
+                         Case{vantorel::moduleFxSerial, hostOut}})
+    {
+        SCOPED_TRACE (c.lane);
+        rig.synth.allNotesOff (0, false);
+        rig.render (blockSize * 8);
+        use ({{vantorel::moduleOsc1, c.to}});
+        rig.set ("route-osc1-f1", 0.0f);
+        const auto out = playNote (settle + window);
+        for (int lane = 0; lane < numLanes; ++lane)
+        {
+            if (lane == c.lane)
+                EXPECT_GT (out.rms (lane, settle, window), 1.0e-3f);
+            else
+                EXPECT_EQ (out.rms (lane, 0, settle + window), 0.0f) << "lane " << lane;
+        }
+    }
+}
+
+TEST_F (VoiceRouting, BusesTakeSourcesOnlyThroughTheirSends)
+{
+    use ({{vantorel::moduleOsc1, vantorel::moduleFxBusA}, {vantorel::moduleOsc1, vantorel::moduleOut}});
+    rig.set ("route-osc1-f1", 0.0f);
+    rig.set ("osc1-fx-send-a", 0.0f);
+    rig.set ("osc1-fx-send-b", 0.0f);
+    const auto none = playNote (settle + window);
+    EXPECT_EQ (none.rms (busA, 0, settle + window), 0.0f);
+    EXPECT_EQ (none.rms (busB, 0, settle + window), 0.0f);
+    const float reference = none.rms (direct, settle, window);
+    ASSERT_GT (reference, 1.0e-3f);
+
+    rig.synth.allNotesOff (0, false);
+    rig.render (blockSize * 8);
+    rig.set ("osc1-fx-send-b", 0.5f);
+    const auto sent = playNote (settle + window);
+    EXPECT_EQ (sent.rms (busA, 0, settle + window), 0.0f);
+    EXPECT_NEAR (sent.rms (busB, settle, window) / reference, 0.5, 0.01);
+}
+
+TEST_F (VoiceRouting, ASwitchedOffFilterPassesItsInputAtTheInputScale)
+{
+    // Through the filter (off): a fifth at the filter input; straight: the whole source.
+    rig.set ("filter-on", 0.0f);
+    rig.set ("route-osc1-f1", 1.0f);
+    use ({{vantorel::moduleOsc1, vantorel::moduleFilter1}, {vantorel::moduleFilter1, vantorel::moduleOut}});
+    const auto through = playNote (settle + window);
+
+    rig.synth.allNotesOff (0, false);
+    rig.render (blockSize * 8);
+    rig.set ("route-osc1-f1", 0.0f);
+    use ({{vantorel::moduleOsc1, vantorel::moduleOut}});
+    const auto straight = playNote (settle + window);
+
+    const float reference = straight.rms (direct, settle, window);
+    ASSERT_GT (reference, 1.0e-3f);
+    EXPECT_NEAR (through.rms (direct, settle, window) / reference, 0.2, 0.002);
+}
+
+TEST_F (VoiceRouting, AFilterSendsItsOutputToABus)
+{
+    rig.set ("filter-on", 0.0f);
+    rig.set ("route-osc1-f1", 1.0f);
+    rig.set ("filter1-fx-send-a", 1.0f);
+    use ({{vantorel::moduleOsc1, vantorel::moduleFilter1}, {vantorel::moduleFilter1, vantorel::moduleOut}});
+    const auto out = playNote (settle + window);
+    const float direct1 = out.rms (direct, settle, window);
+    ASSERT_GT (direct1, 1.0e-4f);
+    EXPECT_NEAR (out.rms (busA, settle, window) / direct1, 1.0, 0.01);
+}
+
+TEST_F (VoiceRouting, FeedbackRoutesStayBounded)
+{
+    rig.set ("route-osc1-f1", 1.0f);
+    rig.set ("filter1-feedback", 1.0f);
+    rig.set ("filter2-on", 1.0f);
+    rig.set ("filter2-feedback", 1.0f);
+    Graph graph;
+    graph.add (vantorel::moduleOsc1, vantorel::moduleFilter1, 1.0f);
+    graph.add (vantorel::moduleFilter1, vantorel::moduleFilter2, 1.0f);
+    graph.add (vantorel::moduleFilter2, vantorel::moduleFilter1, 1.0f); // back edge
+    graph.add (vantorel::moduleFilter2, vantorel::moduleOut, 1.0f);
+    graph.add (vantorel::moduleOut, vantorel::moduleFilter1, 1.0f); // reads the main return
+    rig.processor->useGraph (graph);
+
+    for (auto& r : returns)
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                r.setSample (ch, i, 0.9f);
+
+    const auto out = playNote ((int)sampleRate);
+    float peak = 0.0f;
+    for (int lane = 0; lane < numLanes; ++lane)
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < out.lanes[(size_t)lane].getNumSamples(); ++i)
+            {
+                const float x = out.lanes[(size_t)lane].getSample (ch, i);
+                ASSERT_TRUE (std::isfinite (x));
+                peak = std::max (peak, std::abs (x));
+            }
+    EXPECT_GT (peak, 1.0e-3f);
+    EXPECT_LT (peak, 10.0f);
+}
+
+TEST_F (VoiceRouting, ReturnsAreReadFromTheStartOfTheRenderCall)
+{
+    // A silent oscillator keeps the voice rendering; the only signal is the main return's
+    // first sample, fed back into a switched-off filter and on to the direct lane.
+    rig.set ("osc1-level", 0.0f);
+    rig.set ("filter-on", 0.0f);
+    use ({{vantorel::moduleFilter1, vantorel::moduleOut}, {vantorel::moduleOut, vantorel::moduleFilter1}}, 0.5f);
+    returns[0].setSample (0, 0, 0.5f);
+    returns[0].setSample (1, 0, 0.5f);
+
+    constexpr int noteAt = 100;
+    const auto out = playNote (blockSize, noteAt);
+    const auto& lane = out.lanes[direct];
+    const float expected = 0.2f * std::tanh (0.5f * 0.5f * 1.6f);
+    EXPECT_NEAR (lane.getSample (0, noteAt), expected, 1.0e-6f);
+    EXPECT_EQ (lane.getSample (0, 0), 0.0f);
+    for (int i = noteAt + 1; i < blockSize; ++i)
+        ASSERT_EQ (lane.getSample (0, i), 0.0f) << i;
+}
+} // namespace
