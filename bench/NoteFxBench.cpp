@@ -1,0 +1,79 @@
+#include "engine/effects/FxCatalogue.h"
+#include "engine/voice/NoteFx.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+// One second of stereo audio at 48 kHz through one per-note slot of each type, in 512-sample
+// blocks with the coefficients rebuilt per block as a voice does; every parameter at 0.7.
+// "voices" is how many such slots one core could run in real time.
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int seconds = 1;
+
+void noteFx (benchmark::State& state)
+{
+    const int type = (int)state.range (0);
+    state.SetLabel (vantorel::fxTypes[type].name);
+
+    const int lineLength = vantorel::noteFxLineLength (sampleRate);
+    std::vector<float> line ((size_t)(2 * lineLength), 0.0f);
+    vantorel::NoteFxState slot;
+    slot.line = line.data();
+    slot.lineLength = lineLength;
+    vantorel::NoteFxSlot::reset (slot);
+
+    vantorel::NoteFxParams params;
+    for (auto& p : params.p)
+        p = 0.7f;
+
+    const int total = (int)sampleRate * seconds;
+    std::vector<float> left ((size_t)total), right ((size_t)total);
+    std::mt19937 rng (1);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    for (int i = 0; i < total; ++i)
+    {
+        left[(size_t)i] = dist (rng);
+        right[(size_t)i] = dist (rng);
+    }
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int start = 0; start < total; start += blockSize)
+        {
+            const auto k = vantorel::computeNoteFxCoefficients (type, params, 220.0f, sampleRate);
+            const int end = std::min (total, start + blockSize);
+            for (int i = start; i < end; ++i)
+            {
+                sum += vantorel::processNoteFx (k, slot, 0, left[(size_t)i]);
+                sum += vantorel::processNoteFx (k, slot, 1, right[(size_t)i]);
+                vantorel::advanceNoteFx (k, slot);
+            }
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+
+    state.counters["voices"] =
+        benchmark::Counter ((double)state.iterations() * seconds, benchmark::Counter::kIsRate);
+}
+} // namespace
+
+BENCHMARK (noteFx)
+    ->Arg (vantorel::fxDrive)
+    ->Arg (vantorel::fxCrush)
+    ->Arg (vantorel::fxRuin)
+    ->Arg (vantorel::fxRing)
+    ->Arg (vantorel::fxReson)
+    ->Arg (vantorel::fxShift)
+    ->Arg (vantorel::fxString)
+    ->Arg (vantorel::fxVowel)
+    ->Arg (vantorel::fxSub)
+    ->Arg (vantorel::fxPunch)
+    ->Arg (vantorel::fxDrift)
+    ->Unit (benchmark::kMillisecond);

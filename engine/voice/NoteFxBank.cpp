@@ -1,0 +1,65 @@
+#include "engine/voice/NoteFxBank.h"
+
+namespace vantorel
+{
+namespace
+{
+constexpr std::uint32_t slotSeedConstants[NoteFxBank::numSlots] = {0x27D4EB2Cu, 0x4FA9D65Au, 0x777EC186u,
+                                                                   0x9F53ACB5u, 0xC72897E1u, 0xEEFD830Fu};
+} // namespace
+
+void NoteFxBank::attachLines (float* span, int lineLength) noexcept
+{
+    attachNoteFxLines (states, numSlots, span, lineLength);
+}
+
+void NoteFxBank::resetAll() noexcept
+{
+    for (auto& s : states)
+        NoteFxSlot::reset (s);
+}
+
+void NoteFxBank::seedSlots (std::uint32_t seed) noexcept
+{
+    for (int i = 0; i < numSlots; ++i)
+        states[i].rng = (seed ^ slotSeedConstants[i]) | 1u;
+}
+
+int NoteFxBank::beginBlock (const NoteFxList* list) noexcept
+{
+    int listed[numSlots]{};
+    entries = 0;
+    if (list != nullptr)
+    {
+        const int n = std::clamp (list->count, 0, numSlots);
+        for (int i = 0; i < n; ++i)
+        {
+            const int s = list->slot[i];
+            if (s < 0 || s >= numSlots || listed[s] != 0)
+                continue;
+            listed[s] = std::clamp (list->type[i], 0, numFxTypes - 1);
+            slots[entries] = s;
+            types[entries] = listed[s];
+            ++entries;
+        }
+    }
+
+    for (int s = 0; s < numSlots; ++s)
+    {
+        if (listed[s] != lastType[s])
+        {
+            NoteFxSlot::reset (states[s]);
+            lastType[s] = listed[s];
+        }
+    }
+    return entries;
+}
+
+bool NoteFxBank::rings() const noexcept
+{
+    for (int i = 0; i < entries; ++i)
+        if (noteFxRinging (states[slots[i]]) > noteFxRingingThreshold)
+            return true;
+    return false;
+}
+} // namespace vantorel
