@@ -393,7 +393,12 @@ void VantorelProcessor::bindGlobalParameters()
 
         g.fxSlotNote[slot] = bindParameter (prefix + "-note");
         engine.fxSlotTables[slot] = &rack.slots[slot][1];
+
+        noteFxBinding.type[slot] = g.fxSlotType[slot];
+        noteFxBinding.note[slot] = g.fxSlotNote[slot];
+        noteFxBinding.on[slot] = rack.slots[slot][0];
     }
+    engine.noteFxList = &noteFxList;
 
     g.fxLaneA = bindParameter ("fx-lane-a");
     g.fxLaneAPan = bindParameter ("fx-lane-a-pan");

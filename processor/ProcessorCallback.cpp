@@ -114,6 +114,7 @@ void VantorelProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::Mi
         clearIfNeeded (laneBuffers[slot]);
 
     updateSourceMix();
+    noteFxList = vantorel::buildNoteFxList (noteFxBinding);
 
     synthesiser.renderNextBlock (main, synthMidi, 0, n);
 

@@ -1,6 +1,7 @@
 #include "processor/VantorelProcessor.h"
 
 #include "processor/DiagnosticLog.h"
+#include "engine/voice/VantorelVoice.h"
 
 // Preparation is the one place besides construction where the engine allocates: everything the
 // audio callback touches is sized here for the largest block the host announced.
@@ -39,6 +40,8 @@ void VantorelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     // A new rate stops every voice at once, held ones included.
     synthesiser.setCurrentPlaybackSampleRate (sampleRate > 0.0 ? sampleRate : 44100.0);
+
+    prepareNoteFxLines (sampleRate);
 
     editorMidi.reset (sampleRate > 0.0 ? sampleRate : 44100.0);
     notePipeline.prepare (sampleRate > 0.0 ? sampleRate : 44100.0, samplesPerBlock);
@@ -117,4 +120,24 @@ void VantorelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     voiceGainSmoother.setCurrentAndTargetValue (voiceGainFromValue (vantorel::paramOr (globals.voiceGain, 0.0f)));
     const float level = vantorel::paramOr (globals.level, 0.8f);
     masterLevelSmoother.setCurrentAndTargetValue (level * level);
+}
+
+void VantorelProcessor::prepareNoteFxLines (double sampleRate)
+{
+    // Each voice gets 4 x L floats: per-note slots 1 and 2 take two-channel lines of L samples.
+    const int length = vantorel::noteFxLineLength (sampleRate);
+    const auto span = (std::size_t) length * 4;
+    {
+        const juce::ScopedLock lock (synthesiser.getVoiceLock());
+        noteFxMemory.assign ((std::size_t) synthesiser.getNumVoices() * span, 0.0f);
+        std::size_t offset = 0;
+        for (int i = 0; i < synthesiser.getNumVoices(); ++i)
+            if (auto* voice = dynamic_cast<vantorel::VantorelVoice*> (synthesiser.getVoice (i)))
+            {
+                voice->attachNoteFxLines (noteFxMemory.data() + offset, length);
+                offset += span;
+            }
+    }
+    const double megabytes = (double) (noteFxMemory.size() * sizeof (float)) / 1048576.0;
+    vantorel::diag::log ("note fx lines: " + juce::String (megabytes, 1) + " MB");
 }

@@ -16,6 +16,7 @@
 #include "engine/modulation/GlobalModulationSources.h"
 #include "engine/modulation/NotePipeline.h"
 #include "engine/voice/EngineState.h"
+#include "engine/voice/NoteFxList.h"
 #include "engine/voice/ParameterValueCache.h"
 #include "engine/voice/VoiceEngineInputs.h"
 #include "engine/voice/VoiceMemoryPools.h"
@@ -32,6 +33,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 // The one object of a synthesizer instance: the composition root that owns every part of
 // the engine and wires them together. Both deliverables create it through createPluginFilter.
@@ -213,6 +215,7 @@ private:
     void runSeriesSlots (juce::AudioBuffer<float>& main, int numSamples) noexcept;
     void processFxSlot (int slot, int type, juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void resetEffectState (int slot, int type) noexcept;
+    void prepareNoteFxLines (double sampleRate);
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -239,6 +242,10 @@ private:
     std::atomic<bool> editorOpen { false };
     int editorSnapshotCountdown = 0;
     float sourceMixGains[20] {};
+    // The slots that run inside the voices this block, and the voices' slot delay lines.
+    vantorel::NoteFxListBinding noteFxBinding;
+    vantorel::NoteFxList noteFxList;
+    std::vector<float> noteFxMemory;
     vantorel::CallbackMonitor monitor;
     vantorel::ClickAudit clickAudit;
 

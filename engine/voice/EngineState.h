@@ -15,6 +15,8 @@ namespace vantorel
 {
 using ParamPtr = const std::atomic<float>*;
 
+struct NoteFxList;
+
 // Reads a bound parameter, or the fallback when it did not bind.
 inline float paramOr (ParamPtr p, float fallback) noexcept
 {
@@ -162,6 +164,8 @@ struct EngineState
 
     // Per effect slot: entry 1 of its 160-pointer table (the first effect-type parameter).
     const ParamPtr* fxSlotTables[6] {};
+    // The slots that run inside every voice this block.
+    const NoteFxList* noteFxList = nullptr;
 
     TrackerBinding trackers[4];
     ModEnvelopeBinding modEnvelopes[8];

@@ -295,6 +295,9 @@ void VantorelVoice::startNote (int note, float velocity, juce::SynthesiserSound*
     fadeGain = 1.0f;
     fadeStep = 0.0f;
     fadeSamples = 0;
+    // Only a legato start carries the per-note effects through.
+    if (!legato)
+        noteFx.resetAll();
 
     noteNumber = note;
     if (!softStart)
@@ -318,6 +321,7 @@ void VantorelVoice::startNote (int note, float velocity, juce::SynthesiserSound*
     voiceRandomValue = 2.0f * oscillatorRandom.nextFloat() - 1.0f;
     modulation.setTrackerValue (4, voiceRandomValue);
     modulation.restartVoiceLfos (seed);
+    noteFx.seedSlots (seed);
 
     const float frequency = noteFrequencyFor (note);
     glideStartFrequency = noteFrequency > 0.0f ? noteFrequency : frequency;
@@ -596,6 +600,7 @@ void VantorelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int start
     advanceFrozenEnvelopes (numSamples);
     blockPeak = 0.0f;
     renderStart = startSample;
+    updateNoteFxSlots();
 
     for (int offset = 0; offset < numSamples; offset += chunkSize)
         renderChunk (output, startSample + offset, std::min (chunkSize, numSamples - offset));
@@ -618,9 +623,17 @@ void VantorelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int start
     const bool sounding = isSounding();
     if ((sounding && !released) || (released && blockPeak >= 1.0e-4f))
         return;
-    if (hasFilterTail())
+    if (hasFilterTail() || noteFx.rings())
         return;
     endVoice();
+}
+
+void VantorelVoice::updateNoteFxSlots() noexcept
+{
+    const float amount = modulation.cachedValue (dest.portaAmount, engine->portaAmount, 0.0f);
+    const float glide = amount > 0.001f ? glideRatio (noteAge, amount) : 1.0f;
+    noteFx.update (engine->noteFxList, std::max (noteFrequency * glide, 1.0f), rate(), engine->fxSlotTables,
+                   [this] (int d, ParamPtr p) { return readParameter (d, p, 0.0f, -1); });
 }
 
 void VantorelVoice::renderChunk (juce::AudioBuffer<float>& output, int start, int length) noexcept

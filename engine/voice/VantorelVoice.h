@@ -4,6 +4,7 @@
 #include "engine/voice/EngineState.h"
 #include "engine/voice/Envelope.h"
 #include "engine/voice/NoiseLayer.h"
+#include "engine/voice/NoteFxBank.h"
 #include "engine/voice/SubOscillator.h"
 #include "engine/voice/VoiceDestinations.h"
 #include "engine/voice/VoiceEngineInputs.h"
@@ -119,6 +120,11 @@ public:
     void capturePhases (PhaseHandover& into) const noexcept;
     // Ends the note now, whatever its state.
     void stopImmediately() noexcept;
+
+    // Lends the voice its span of 4 x lineLength floats for the per-note effect lines and
+    // resets the six slots. Preparation only, not while rendering.
+    void attachNoteFxLines (float* span, int lineLength) noexcept { noteFx.attachLines (span, lineLength); }
+    const NoteFxBank& getNoteFx() const noexcept { return noteFx; }
 
     // Renders in a work area shared with the other voices of a synthesiser from now on, and
     // gives up its own. Call it off the audio thread, not while rendering.
@@ -291,6 +297,7 @@ private:
     void runFiltersAndLanes (int length) noexcept;
     void processFilterNode (int filter, float* left, float* right) noexcept;
     void clearStretchSums (int length) noexcept;
+    void updateNoteFxSlots() noexcept;
     void publishPeaks() noexcept;
 
     const EngineState* engine;
@@ -345,6 +352,8 @@ private:
     // Filter nodes (their tails keep a released voice alive).
     float filterNodePeak[3]{};
     float filterPrevious[3][2]{}; // each node's previous output pair
+
+    NoteFxBank noteFx;
 
     // Routing of the current stretch.
     SourceRouting sourceRouting[numSignalSources];

@@ -433,5 +433,9 @@ void VantorelVoice::runFiltersAndLanes (int length) noexcept
         chunk.laneLeft[n] = chunk.serialFromFilters[0][n] + 0.2f * chunk.serialDirect[0][n];
         chunk.laneRight[n] = chunk.serialFromFilters[1][n] + 0.2f * chunk.serialDirect[1][n];
     }
+
+    if (noteFx.entryCount() > 0)
+        for (int n = 0; n < length; ++n)
+            noteFx.process (chunk.laneLeft[n], chunk.laneRight[n]);
 }
 } // namespace vantorel

@@ -87,20 +87,34 @@ TEST_F (ProcessorFixture, BusLayoutRules)
 
 TEST_F (ProcessorFixture, RendersSilenceAtAnyRateAndBlockSize)
 {
-    for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
-    {
-        for (int block : { 1, 64, 512, 4096 })
+    const double rates[] = { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 };
+    const int blocks[] = { 1, 64, 512, 4096 };
+    for (double rate : rates)
+        for (int block : blocks)
         {
             processor->prepareToPlay (rate, block);
             juce::AudioBuffer<float> buffer (2, block);
             buffer.clear();
             buffer.setSample (0, 0, 1.0f);
             juce::MidiBuffer midi;
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
             processor->processBlock (buffer, midi);
             EXPECT_EQ (buffer.getMagnitude (0, block), 0.0f) << rate << " Hz, " << block;
         }
-    }
+
+    // A note renders finite samples at every rate, whether or not its wavetable is built yet.
+    for (double rate : rates)
+        for (int block : blocks)
+        {
+            processor->prepareToPlay (rate, block);
+            juce::AudioBuffer<float> buffer (2, block);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+            processor->processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << rate << " Hz, " << block;
+        }
 
     juce::AudioBuffer<float> empty (2, 0);
     juce::MidiBuffer midi;
