@@ -1,0 +1,91 @@
+#include "engine/voice/FilterNode.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+// One voice filter node's cost per second of audio: a stereo second at 48 kHz per iteration,
+// driven the way the voice drives it, one sample at a time.
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int audioSecond = 48000;
+
+std::vector<float> seededNoise (unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    std::vector<float> v ((size_t)audioSecond);
+    for (auto& x : v)
+        x = dist (rng);
+    return v;
+}
+
+struct SteadyValues
+{
+    float amountValue = 0.5f;
+    float character() const { return 0.0f; }
+    float drive() const { return 0.0f; }
+    float amount() const { return amountValue; }
+    float cutoff() const { return 0.62f; }
+    float envAmount() const { return 0.5f; }
+    float velocityAmount() const { return 0.5f; }
+    float resonance() const { return 0.3f; }
+};
+
+// range(0): model, range(1): slope, range(2): oversampling, range(3): 1 to move the amount
+// every sample (a modulated amount).
+void filterNodeSecond (benchmark::State& state)
+{
+    const int model = (int)state.range (0);
+    const auto inputL = seededNoise (1u), inputR = seededNoise (2u);
+
+    vantorel::FilterNodeState node;
+    vantorel::resetFilterNode (node);
+    vantorel::FilterNodeBlock block;
+    block.model = model;
+    block.slope = (int)state.range (1);
+    block.oversampling = (int)state.range (2);
+    block.sampleRate = sampleRate;
+    block.noteHz = 220.0f;
+    block.velocity = 0.8f;
+    block.peakDecay = 0.9995f;
+    const bool moving = state.range (3) != 0;
+
+    SteadyValues values;
+    vantorel::VoicePoolView noPool;
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < audioSecond; ++i)
+        {
+            block.envelopeLevel = 0.5f;
+            if (moving)
+                values.amountValue = 0.4f + 0.2f * (float)(i & 1023) / 1024.0f;
+            auto l = inputL[(size_t)i], r = inputR[(size_t)i];
+            vantorel::processFilterNode (node, block, values, l, r, noPool);
+            sum += l + r;
+        }
+        vantorel::snapFilterNodeStates (node);
+        benchmark::DoNotOptimize (sum);
+    }
+
+    state.SetLabel (std::string (vantorel::filterModels[model].name) + " slope " +
+                    std::to_string (block.slope) + " x" + std::to_string (block.oversampling) +
+                    (moving ? " moving amount" : ""));
+    state.counters["audio_s_per_cpu_s"] =
+        benchmark::Counter ((double)state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// The default "LP" 24 dB first, then a few character rows.
+BENCHMARK (filterNodeSecond)->Args ({0, 1, 1, 0})->Unit (benchmark::kMillisecond);
+BENCHMARK (filterNodeSecond)->Args ({0, 1, 1, 1})->Unit (benchmark::kMillisecond);
+BENCHMARK (filterNodeSecond)->Args ({0, 1, 4, 0})->Unit (benchmark::kMillisecond);
+BENCHMARK (filterNodeSecond)
+    ->ArgsProduct ({{14, 18, 28, 38, 42}, {1}, {1, 4}, {0}})
+    ->Unit (benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,580 @@
+#include "engine/voice/FilterNode.h"
+
+#include "engine/voice/StateSnap.h"
+
+#include <array>
+#include <cassert>
+#include <cstring>
+
+namespace vantorel
+{
+// What one sample's kernel needs beyond the state and the block.
+struct FilterNodeStep
+{
+    int model;
+    int stages;
+    float drive;
+    float amount;
+    bool modelChanged;  // the model differs from the cached one
+    bool layoutChanged; // the model or the stage count does
+    VoicePoolView* combPool;
+};
+
+namespace
+{
+float clamp01 (float x) noexcept
+{
+    return std::clamp (x, 0.0f, 1.0f);
+}
+
+// Clears a saturator's histories but keeps the factor it was prepared for, so the prepared
+// sample path stays valid.
+void clearHistory (OversampledShaper& s) noexcept
+{
+    const auto factor = s.factor;
+    s.clear();
+    s.prepareFactor (factor);
+}
+
+float lossGainFor (FilterNodeVoicing& v, float cutoffHz) noexcept
+{
+    if (cutoffHz != v.lossHz)
+    {
+        v.lossHz = cutoffHz;
+        v.lossGain = lowCutoffLossGain (v.model, cutoffHz);
+    }
+    return v.lossGain;
+}
+
+// The side pair's coefficients for channel c: the tangent follows the swept, detuned side
+// frequency only past the retune threshold, and the set is rebuilt only when g or the main k
+// moved.
+VANTOREL_ALWAYS_INLINE void updateSideCoefficients (FilterNodeState& n, int c, float sweepRatio,
+                                                    double sampleRate) noexcept
+{
+    const auto& v = n.voicing;
+    auto& set = n.sideCoefficients[c];
+    const auto hz = limitFilterCutoff (n.cutoffHz * v.sideRatio[c] * sweepRatio, sampleRate);
+
+    auto g = set.g;
+    if (std::abs (hz - n.sideHz[c]) > filterRetuneThreshold * n.sideHz[c])
+    {
+        n.sideHz[c] = hz;
+        g = filterTangent (hz, sampleRate);
+    }
+
+    const auto k = n.main.k;
+    if (g != set.g || k != set.k)
+    {
+        set.g = set.gTarget = g;
+        set.k = set.kTarget = k;
+        set.a1 = 1.0f / (1.0f + g * k + g * g);
+    }
+}
+
+// The cascade kinds. The stage count, the oversampling factor and the shape between stages
+// are compile-time; the rest of the row comes from the voicing.
+template <int Stages, int Factor, int Shape>
+void cascadeKernel (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeStep& step, float& left,
+                    float& right) noexcept
+{
+    auto& v = n.voicing;
+    const auto sampleRate = block.sampleRate;
+
+    if (step.layoutChanged)
+    {
+        const auto& row = filterModel (step.model);
+        n.cachedModel = step.model;
+        n.cachedStages = step.stages;
+        for (auto& s : n.stage)
+            s.response = row.response;
+
+        if (v.side)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                n.side[c].response = row.sideResponse;
+                n.sideHz[c] = 0.0f;
+            }
+        }
+
+        n.sweepDecay = v.sweeps && sampleRate > 0.0
+                           ? (float)std::exp (-1.0 / std::max ((double)row.sweepMs * 0.001 * sampleRate, 1.0))
+                           : 0.0f;
+    }
+
+    float x[2] = {left, right};
+
+    // The per-note sweep moves the side pair and the comb, never the main cutoff.
+    float sweepRatio = 1.0f;
+    if (v.sweeps && n.sweep > 0.0f)
+        sweepRatio = std::exp2 (v.sweepOctaves * std::min (n.sweep, 1.0f));
+
+    if (v.side)
+    {
+        updateSideCoefficients (n, 0, sweepRatio, sampleRate);
+        updateSideCoefficients (n, 1, sweepRatio, sampleRate);
+    }
+
+    for (int c = 0; c < 2; ++c)
+        x[c] = n.preDrive[c].template runAt<Factor> (x[c], v.pre);
+
+    if (v.loss)
+    {
+        const auto gain = lossGainFor (v, n.cutoffHz);
+        x[0] *= gain;
+        x[1] *= gain;
+    }
+
+    if (v.sampleHold)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            x[c] = sampleAndHold (n.hold, c, x[c], n.cutoffHz, v.holdFactor, sampleRate);
+            if (v.bitSteps > 0.0f)
+                x[c] = std::round (x[c] * v.bitSteps) / v.bitSteps;
+        }
+    }
+
+    if (v.comb)
+        for (int c = 0; c < 2; ++c)
+            x[c] = combTick (n.comb, c, x[c], n.cutoffHz, v.combRatio[c] * sweepRatio, v.combFeedback,
+                             sampleRate);
+
+    // Unlike the model filter, the side pair hears the signal after hold and comb.
+    const float sideIn[2] = {x[0], x[1]};
+
+    const StageShapeCurve<Shape> shapeCurve (Shape != 0 ? v.betweenDepth : 0.0f);
+    const auto k = n.main.k;
+
+    for (int s = 0; s < Stages; ++s)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            if constexpr (Shape != 0)
+                if (s >= 1)
+                    x[c] = n.between[s - 1][c].template runAt<Factor> (x[c], shapeCurve);
+
+            const auto y = n.stage[s].tick (c, x[c], n.main);
+            x[c] = applyStageMix (v.mix, x[c], y, k);
+        }
+    }
+
+    if (v.side)
+        for (int c = 0; c < 2; ++c)
+            x[c] += v.sideLevel * n.side[c].tick (c, sideIn[c], n.sideCoefficients[c]);
+
+    if (n.sweep > 0.0f)
+    {
+        n.sweep = n.sweepDecay > 0.0f ? n.sweep * n.sweepDecay : 0.0f;
+        if (n.sweep < 1.0e-4f)
+            n.sweep = 0.0f;
+    }
+
+    left = n.postDrive[0].template runAt<Factor> (x[0], v.post);
+    right = n.postDrive[1].template runAt<Factor> (x[1], v.post);
+}
+
+template <int Factor>
+void formantKernel (FilterNodeState& n, const FilterNodeBlock&, const FilterNodeStep& step, float& left,
+                    float& right) noexcept
+{
+    n.cachedModel = step.model;
+    n.cachedStages = step.stages;
+
+    if (step.modelChanged)
+    {
+        for (auto& s : n.formant.stage)
+        {
+            s.clear();
+            s.response = filterBandPass;
+        }
+    }
+
+    n.formant.step();
+
+    const auto& v = n.voicing;
+    const auto l = n.preDrive[0].template runAt<Factor> (left, v.pre);
+    const auto r = n.preDrive[1].template runAt<Factor> (right, v.pre);
+    left = n.formant.process (0, l);
+    right = n.formant.process (1, r);
+}
+
+void noteCombKernel (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeStep& step,
+                     float& left, float& right) noexcept
+{
+    n.cachedModel = step.model;
+    n.cachedStages = step.stages;
+    processNoteComb (n, left, right, step.drive, step.amount, step.modelChanged, *step.combPool,
+                     block.sampleRate);
+}
+
+// A single stage has nothing between stages, so its shape variants share the plain kernel.
+template <int Stages, int Factor, int Shape> constexpr FilterNodeKernel cascadeFor()
+{
+    return &cascadeKernel<Stages, Factor, (Stages > 1 ? Shape : 0)>;
+}
+
+template <int Stages, int Factor> constexpr std::array<FilterNodeKernel, 5> shapeRow()
+{
+    return {cascadeFor<Stages, Factor, 0>(), cascadeFor<Stages, Factor, 1>(), cascadeFor<Stages, Factor, 2>(),
+            cascadeFor<Stages, Factor, 3>(), cascadeFor<Stages, Factor, 4>()};
+}
+
+template <int Stages> constexpr std::array<std::array<FilterNodeKernel, 5>, 3> factorRows()
+{
+    return {shapeRow<Stages, 1>(), shapeRow<Stages, 2>(), shapeRow<Stages, 4>()};
+}
+
+// [stages - 1][factor 1, 2, 4][shape between stages]
+constexpr std::array<std::array<std::array<FilterNodeKernel, 5>, 3>, maxFilterStages> cascadeKernels = {
+    factorRows<1>(), factorRows<2>(), factorRows<3>(), factorRows<4>()};
+
+constexpr std::array<FilterNodeKernel, 3> formantKernels = {&formantKernel<1>, &formantKernel<2>,
+                                                            &formantKernel<4>};
+
+int factorIndex (int factor) noexcept
+{
+    return factor >= 4 ? 2 : (factor >= 2 ? 1 : 0);
+}
+
+void prepareVoicing (FilterNodeState& n, int model, int stages, int factor) noexcept
+{
+    const auto& row = filterModel (model);
+    auto& v = n.voicing;
+    v.prepared = true;
+    v.model = model;
+    v.stages = stages;
+    v.factor = factor;
+    v.amountsValid = false;
+    v.lossHz = -1.0f;
+
+    if (row.kind == FilterModelKind::NoteComb)
+        v.kernel = &noteCombKernel;
+    else if (row.kind == FilterModelKind::Formant)
+        v.kernel = formantKernels[(size_t)factorIndex (factor)];
+    else
+    {
+        const int shape = stages > 1 ? std::clamp ((int)row.stageShape, 0, 4) : 0;
+        v.kernel = cascadeKernels[(size_t)(stages - 1)][(size_t)factorIndex (factor)][(size_t)shape];
+    }
+
+    v.sampleHold = row.kind == FilterModelKind::Cascade && row.sampleHold > 0.0f;
+    v.holdFactor = row.sampleHold;
+    v.comb = row.kind == FilterModelKind::Cascade && combActive (model);
+    v.side = row.kind == FilterModelKind::Cascade && sidePairActive (model);
+    v.loss = row.kind == FilterModelKind::Cascade && row.lowCutoffLoss;
+    v.sweeps = row.sweepSemitones != 0.0f && row.sweepMs > 0.0f;
+
+    // A factor change starts every saturator clean, once.
+    for (int c = 0; c < 2; ++c)
+    {
+        n.preDrive[c].prepareFactor (factor);
+        n.postDrive[c].prepareFactor (factor);
+        for (auto& b : n.between)
+            b[c].prepareFactor (factor);
+    }
+}
+
+// Only what the row's kind uses, so a modulated amount costs little on the simple rows.
+void setVoicingAmounts (FilterNodeState& n, float amount, float blend, float drive) noexcept
+{
+    auto& v = n.voicing;
+    const auto model = v.model;
+    const auto& row = filterModel (model);
+    v.amountsValid = true;
+    v.amount = amount;
+    v.blend = blend;
+    v.drive = drive;
+
+    if (row.kind == FilterModelKind::NoteComb)
+    {
+        v.combDetune = std::exp2 (clamp01 (amount) * 20.0f / 1200.0f);
+        v.combDamping = clamp01 (drive);
+        return;
+    }
+
+    if (row.kind == FilterModelKind::Formant)
+    {
+        v.pre = AdaaTanhCurve (clamp01 (drive));
+        return;
+    }
+
+    if (v.sampleHold)
+    {
+        const auto bits = 24.0f - clamp01 (amount) * 21.0f;
+        v.bitSteps = bits >= 23.5f ? 0.0f : std::exp2 (bits - 1.0f);
+    }
+
+    if (v.comb)
+    {
+        for (int c = 0; c < 2; ++c)
+            v.combRatio[c] = row.combRatio * detuneRatio (model, c, amount);
+        v.combFeedback = combFeedbackFor (model, amount);
+    }
+
+    if (v.side)
+    {
+        for (int c = 0; c < 2; ++c)
+            v.sideRatio[c] = row.sideRatio * detuneRatio (model, c, amount);
+        v.sideLevel = sideLevel (model, amount);
+    }
+
+    v.sweepOctaves = v.sweeps ? amountScale (amount) * row.sweepSemitones / 12.0f : 0.0f;
+
+    const auto pre = preDriveAmount (model, drive, amount);
+    v.pre = pre > 0.0f ? AdaaTanhCurve (pre) : AdaaTanhCurve();
+    v.post = row.postDrive ? PostDriveCurve (clamp01 (blend)) : PostDriveCurve();
+    v.betweenDepth = stageShapeAmount (model, amount);
+    v.mix = stageMixFor (model, blend, v.stages, amount);
+}
+} // namespace
+
+void NoteComb::reset() noexcept
+{
+    if (buffer != nullptr)
+        std::memset (buffer, 0, noteCombBytes);
+
+    write[0] = write[1] = 0;
+    damp[0] = damp[1] = 0.0f;
+}
+
+void resetFilterNode (FilterNodeState& node) noexcept
+{
+    for (auto& s : node.stage)
+        s.clear();
+    for (auto& s : node.side)
+        s.clear();
+
+    node.hold = SampleHold{};
+    node.comb = ShortComb{};
+    node.noteComb.reset();
+    node.noteComb.claimCountdown = 0;
+    node.formant.clear();
+    node.sideHz[0] = node.sideHz[1] = 0.0f;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        clearHistory (node.preDrive[c]);
+        clearHistory (node.postDrive[c]);
+        for (auto& b : node.between)
+            clearHistory (b[c]);
+    }
+
+    node.sweep = 1.0f;
+    node.lastHz = 0.0f;
+    node.refreshCountdown = 0;
+}
+
+void releaseNoteComb (FilterNodeState& node, VoicePoolView& pool) noexcept
+{
+    auto& comb = node.noteComb;
+    if (comb.slot >= 0)
+        pool.release (comb.slot);
+
+    comb.buffer = nullptr;
+    comb.slot = -1;
+    comb.claimCountdown = 0;
+    comb.reset();
+}
+
+void clearFilterNode (FilterNodeState& node) noexcept
+{
+    auto* buffer = node.noteComb.buffer;
+    const auto slot = node.noteComb.slot;
+
+    node = FilterNodeState{};
+    node.formant.clear();
+
+    node.noteComb.buffer = buffer;
+    node.noteComb.slot = slot;
+    node.noteComb.reset();
+}
+
+void snapFilterNodeStates (FilterNodeState& node) noexcept
+{
+    for (auto& s : node.stage)
+        snapStateToZero (s.state);
+    for (auto& s : node.side)
+        snapStateToZero (s.state);
+    for (auto& s : node.formant.stage)
+        snapStateToZero (s.state);
+}
+
+FilterNodeFrame beginFilterNodeSample (FilterNodeState& node, const FilterNodeBlock& block, float character,
+                                       float amount) noexcept
+{
+    auto& v = node.voicing;
+
+    if (!v.rowValid || block.model != v.rowChoice || block.slope != v.rowSlope)
+    {
+        v.rowValid = true;
+        v.rowChoice = block.model;
+        v.rowSlope = block.slope;
+        v.rowModel = std::clamp (block.model, 0, numFilterModels - 1);
+        v.rowStages = resolveFilterStages (v.rowModel, block.slope);
+    }
+
+    if (!v.blendValid || character != v.blendCharacter || amount != v.blendAmount)
+    {
+        v.blendValid = true;
+        v.blendCharacter = character;
+        v.blendAmount = amount;
+        v.blendValue = characterBlend (character, amount);
+    }
+
+    FilterNodeFrame f;
+    f.model = v.rowModel;
+    f.stages = v.rowStages;
+    f.blend = v.blendValue;
+    f.force = node.lastHz <= 0.0f || f.stages != node.cachedStages || f.model != node.cachedModel;
+    return f;
+}
+
+void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
+                        float amount, const FilterNodeTargets& targets) noexcept
+{
+    node.refreshCountdown = filterRefreshInterval;
+
+    auto& v = node.voicing;
+    const auto m = frame.model;
+    const auto& row = filterModel (m);
+    const auto sampleRate = block.sampleRate;
+    const auto position = clamp01 (targets.cutoff);
+    const auto resonance = clamp01 (targets.resonance);
+
+    // Octave offsets: the envelope swings +-6 octaves, velocity +-3; key tracking moves the
+    // filters but not the note comb, which follows the note itself.
+    const auto envelope = (clamp01 (targets.envAmount) * 12.0f - 6.0f) * block.envelopeLevel;
+    const auto velocity = (clamp01 (targets.velocityAmount) * 6.0f - 3.0f) * block.velocity;
+    const auto pitch = envelope + velocity;
+    const auto total = pitch + block.keyTrackOctaves;
+
+    if (!v.positionValid || position != v.position)
+    {
+        v.positionValid = true;
+        v.position = position;
+        v.positionHz = filterMinHz * std::pow (900.0f, position);
+    }
+
+    if (!v.totalValid || total != v.total)
+    {
+        v.totalValid = true;
+        v.total = total;
+        v.totalRatio = std::exp2 (total);
+    }
+
+    // Also held below 0.45 x sampleRate, where the tangent stays far from Nyquist.
+    const auto target = limitFilterCutoff (v.positionHz * v.totalRatio, sampleRate);
+    const auto tracked = filterCharacterAmount (m, resonance, position, amount);
+    if (!v.qValid || tracked != v.qResonance || frame.blend != v.qBlend || m != v.qModel ||
+        frame.stages != v.qStages)
+    {
+        v.qValid = true;
+        v.qResonance = tracked;
+        v.qBlend = frame.blend;
+        v.qModel = m;
+        v.qStages = frame.stages;
+        v.q = filterQ (tracked, frame.blend, m, frame.stages);
+    }
+    const auto q = v.q;
+
+    if (row.kind == FilterModelKind::NoteComb)
+    {
+        // +-48 semitones by the cutoff, plus the envelope and velocity offsets.
+        const auto exponent = (position * 2.0f - 1.0f) * 4.0f + pitch;
+        if (!v.combPitchValid || exponent != v.combPitch)
+        {
+            v.combPitchValid = true;
+            v.combPitch = exponent;
+            v.combPitchRatio = std::exp2 (exponent);
+        }
+        node.noteCombHz = v.combPitchRatio * block.noteHz;
+        node.noteCombFeedback = (resonance * 2.0f - 1.0f) * 0.99f;
+    }
+    else if (row.kind == FilterModelKind::Formant)
+    {
+        node.formant.update (position, q, total, amount, sampleRate, filterRefreshInterval, frame.force);
+    }
+
+    auto gTarget = node.main.gTarget;
+    if (frame.force || std::abs (target - node.cutoffHz) > filterRetuneThreshold * node.cutoffHz)
+    {
+        node.cutoffHz = target;
+        gTarget = filterTangent (target, sampleRate);
+    }
+
+    node.main.setTargets (gTarget, 1.0f / q, filterRefreshInterval, frame.force);
+}
+
+void runFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
+                    float drive, float amount, float& left, float& right, VoicePoolView& combPool) noexcept
+{
+    node.main.step();
+    node.lastHz = node.cutoffHz;
+
+    auto& v = node.voicing;
+    const auto factor = oversamplingFactor (block.oversampling);
+    if (!v.prepared || v.model != frame.model || v.stages != frame.stages || v.factor != factor)
+        prepareVoicing (node, frame.model, frame.stages, factor);
+    if (!v.amountsValid || v.amount != amount || v.blend != frame.blend || v.drive != drive)
+        setVoicingAmounts (node, amount, frame.blend, drive);
+
+    FilterNodeStep step;
+    step.model = frame.model;
+    step.stages = frame.stages;
+    step.drive = drive;
+    step.amount = amount;
+    step.modelChanged = frame.model != node.cachedModel;
+    step.layoutChanged = step.modelChanged || frame.stages != node.cachedStages;
+    step.combPool = &combPool;
+
+    v.kernel (node, block, step, left, right);
+
+    assert (std::isfinite (left) && std::isfinite (right));
+    node.peak = std::max (node.peak * block.peakDecay, std::max (std::abs (left), std::abs (right)));
+}
+
+void processNoteComb (FilterNodeState& node, float& left, float& right, float drive, float amount,
+                      bool modelChanged, VoicePoolView& combPool, double sampleRate) noexcept
+{
+    auto& comb = node.noteComb;
+
+    if (comb.buffer == nullptr)
+    {
+        // Scanning all flags every sample would cost a voice more than the comb itself while the
+        // pool is exhausted, so a failed claim waits out one refresh interval.
+        if (comb.claimCountdown > 0)
+        {
+            --comb.claimCountdown;
+            return;
+        }
+
+        const auto slot = combPool.blockBytes >= noteCombBytes ? combPool.claim() : -1;
+        if (slot < 0)
+        {
+            comb.claimCountdown = filterRefreshInterval - 1;
+            return;
+        }
+
+        // claim() zero-filled the lines.
+        comb.buffer = combPool.blockAsFloats (slot);
+        comb.slot = slot;
+        comb.write[0] = comb.write[1] = 0;
+        comb.damp[0] = comb.damp[1] = 0.0f;
+    }
+    else if (modelChanged)
+    {
+        comb.reset();
+    }
+
+    const auto& v = node.voicing;
+    const bool cached = v.amountsValid && v.amount == amount && v.drive == drive &&
+                        filterModel (v.model).kind == FilterModelKind::NoteComb;
+    const auto detune = cached ? v.combDetune : std::exp2 (clamp01 (amount) * 20.0f / 1200.0f);
+    const auto damping = cached ? v.combDamping : clamp01 (drive);
+
+    left = comb.tick (0, left, node.noteCombHz / detune, node.noteCombFeedback, damping, sampleRate);
+    right = comb.tick (1, right, node.noteCombHz * detune, node.noteCombFeedback, damping, sampleRate);
+}
+} // namespace vantorel

@@ -1,0 +1,269 @@
+#pragma once
+
+#include "engine/voice/AdaaSaturators.h"
+#include "engine/voice/AlwaysInline.h"
+#include "engine/voice/FilterModelRules.h"
+#include "engine/voice/FormantBank.h"
+#include "engine/voice/Oversampling.h"
+#include "engine/voice/SampleHold.h"
+#include "engine/voice/ShortComb.h"
+#include "engine/voice/SvfStage.h"
+#include "engine/voice/VoiceMemoryPools.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+// One of a voice's three filters: any of the 43 filter models with per-note state, the filter
+// envelope, velocity and key tracking of the cutoff, a decaying per-note sweep, the comb tuned
+// to the note, and a peak follower the voice reads to decide when a released note has died
+// away. The voice calls processFilterNode once per sample per filter; everything is audio-
+// thread code that never allocates (the note comb's line comes from the voice pool).
+//
+// Values: what the voice provides for one filter, each method returning clamp01(base +
+// modulation) for the current sample, inline and cheap:
+//   character(), drive()                       block rate (the voice caches them per block)
+//   amount()                                   read every sample
+//   cutoff(), envAmount(), velocityAmount(), resonance()
+//                                              read only when the node refreshes its
+//                                              coefficients (every 16 samples, or forced)
+
+namespace vantorel
+{
+constexpr int noteCombLength = 2048; // per channel; a power of two
+constexpr std::size_t noteCombBytes = 2 * noteCombLength * sizeof (float);
+
+// The base values of a filter's parameters when they are not bound. A missing character or
+// amount is used as it stands; the others still take their modulation on top.
+struct FilterNodeFallbacks
+{
+    static constexpr float character = 0.0f;
+    static constexpr float drive = 0.0f;
+    static constexpr float amount = 0.5f;
+    static constexpr float cutoff = 0.62f;
+    static constexpr float envAmount = 0.5f;
+    static constexpr float resonance = 0.0f;
+    static constexpr float velocityAmount = 0.5f;
+};
+
+// clamp01(base + modulation); a missing parameter takes the fallback as base, and a missing
+// character or amount (modulatedWhenMissing = false) ignores the modulation too.
+inline float filterNodeValue (const std::atomic<float>* parameter, float fallback, float modulation,
+                              bool modulatedWhenMissing = true) noexcept
+{
+    if (parameter == nullptr)
+        return std::clamp (modulatedWhenMissing ? fallback + modulation : fallback, 0.0f, 1.0f);
+
+    return std::clamp (parameter->load (std::memory_order_relaxed) + modulation, 0.0f, 1.0f);
+}
+
+// A feedback comb tuned to the note, one 2048-sample line per channel in one pool slot.
+struct NoteComb
+{
+    float* buffer = nullptr; // channel c at buffer + c x noteCombLength; null passes audio through
+    std::int32_t write[2] = {};
+    float damp[2] = {}; // loop low-pass states
+    std::int32_t slot = -1;
+    std::int32_t claimCountdown = 0; // samples before an exhausted pool is asked again
+
+    // Zeroes both lines, both write indexes and both damping states.
+    void reset() noexcept;
+
+    // One sample of channel c: a delay of sampleRate / frequency (2..2046 samples), a loop
+    // low-pass set by damping 0..1 and feedback held in -0.99..0.99, normalised by 1 - |fb|.
+    VANTOREL_ALWAYS_INLINE float tick (int channel, float x, float frequency, float feedback, float damping,
+                                       double sampleRate) noexcept
+    {
+        if (frequency <= 0.0f || sampleRate <= 0.0 || buffer == nullptr)
+            return x;
+
+        const auto delay = std::clamp ((float)(sampleRate / (double)frequency), 2.0f, 2046.0f);
+        const auto whole = (int)delay;
+        auto* line = buffer + channel * noteCombLength;
+        const auto w = write[channel];
+        const auto a = line[(w - whole) & (noteCombLength - 1)];
+        const auto b = line[(w - whole - 1) & (noteCombLength - 1)];
+        const auto v = a + (b - a) * (delay - (float)whole);
+
+        auto& d = damp[channel];
+        d = v + (d - v) * 0.95f * std::sqrt (std::clamp (damping, 0.0f, 1.0f));
+
+        const auto fb = std::clamp (feedback, -0.99f, 0.99f);
+        const auto y = d * fb + x;
+        line[w] = y;
+        write[channel] = (w + 1) & (noteCombLength - 1);
+        return (1.0f - std::abs (fb)) * y;
+    }
+};
+
+// What the voice supplies for one filter: set the block fields once per block, and
+// envelopeLevel before every sample.
+struct FilterNodeBlock
+{
+    int model = 0;                // the type choice 0..42; negative acts as row 0
+    int slope = 0;                // the slope choice 0..3
+    float keyTrackOctaves = 0.0f; // the filter's key-tracking offset
+    float velocity = 0.0f;        // the note's velocity 0..1
+    float noteHz = 440.0f;        // the note's current frequency
+    int oversampling = 1;         // 1, 2 or 4
+    float peakDecay = 0.9999f;    // per-sample factor of the peak follower
+    double sampleRate = 44100.0;
+    float envelopeLevel = 0.0f; // the filter envelope's current level, per sample
+};
+
+// The refreshed inputs: cutoff position, env amount, velocity amount and resonance, 0..1.
+struct FilterNodeTargets
+{
+    float cutoff = FilterNodeFallbacks::cutoff;
+    float envAmount = FilterNodeFallbacks::envAmount;
+    float velocityAmount = FilterNodeFallbacks::velocityAmount;
+    float resonance = FilterNodeFallbacks::resonance;
+};
+
+struct FilterNodeState;
+struct FilterNodeStep;
+using FilterNodeKernel = void (*) (FilterNodeState&, const FilterNodeBlock&, const FilterNodeStep&,
+                                   float& left, float& right);
+
+// What the node's sample path was prepared for, and the constants it derives from the row, the
+// amount, the blended character and the drive; each is recomputed only when its inputs move.
+struct FilterNodeVoicing
+{
+    bool prepared = false;
+    int model = 0, stages = 1, factor = 1;
+    FilterNodeKernel kernel = nullptr; // the model's kind, stage count, factor and shape between stages
+
+    bool amountsValid = false;
+    float amount = 0.0f, blend = 0.0f, drive = 0.0f;
+
+    bool sampleHold = false, comb = false, side = false, loss = false, sweeps = false;
+    float holdFactor = 0.0f;
+    float bitSteps = 0.0f; // 2^(bits - 1), 0 for no bit reduction
+    float combRatio[2] = {};
+    float combFeedback = 0.0f;
+    float sideRatio[2] = {}; // the row's ratio with the channel's detune
+    float sideLevel = 0.0f;
+    float betweenDepth = 0.0f;
+    float sweepOctaves = 0.0f; // amountScale x sweepSemitones / 12, at sweep 1
+    StageMix mix;
+    AdaaTanhCurve pre;
+    PostDriveCurve post;
+    float combDetune = 1.0f;  // note comb: 2^(amount x 20 / 1200)
+    float combDamping = 0.0f; // note comb: the drive
+
+    float lossHz = -1.0f, lossGain = 1.0f; // for the last cutoff
+
+    // Exponentials and laws of the refresh and the sample set-up, kept while their inputs hold
+    // still.
+    bool positionValid = false, totalValid = false, combPitchValid = false;
+    float position = 0.0f, positionHz = 0.0f;
+    float total = 0.0f, totalRatio = 1.0f;
+    float combPitch = 0.0f, combPitchRatio = 1.0f;
+
+    bool qValid = false;
+    int qModel = 0, qStages = 0;
+    float qResonance = 0.0f, qBlend = 0.0f, q = 0.7f;
+
+    bool rowValid = false;
+    int rowChoice = 0, rowSlope = 0, rowModel = 0, rowStages = 1;
+
+    bool blendValid = false;
+    float blendCharacter = 0.0f, blendAmount = 0.0f, blendValue = 0.0f;
+};
+
+struct FilterNodeState
+{
+    SvfStageState stage[maxFilterStages];
+    SvfRamp main;                // ramped over 16 samples
+    SvfStageState side[2];       // channel c runs in the channel-c slots of side stage c
+    SvfRamp sideCoefficients[2]; // {g, k, a1}, set when they change, never ramped
+    ShortComb comb;              // the model comb
+    NoteComb noteComb;
+    float noteCombHz = 0.0f;
+    float noteCombFeedback = 0.0f;
+    FormantBank formant;
+    float sideHz[2] = {}; // what the side tangents were last computed for
+    OversampledShaper preDrive[2];
+    OversampledShaper postDrive[2];
+    OversampledShaper between[maxFilterStages - 1][2]; // in front of stages 1..3
+    SampleHold hold;
+    float sweep = 0.0f;      // 1 at note start, decays toward 0
+    float sweepDecay = 0.0f; // per sample
+    float lastHz = 0.0f;     // the working cutoff of the previous sample; 0 forces a refresh
+    std::int32_t cachedStages = 0;
+    std::int32_t cachedModel = 0;
+    float peak = 0.0f;
+    float cutoffHz = 0.0f; // the working cutoff, which the main tangent was last computed for
+    std::int32_t refreshCountdown = 0;
+
+    FilterNodeVoicing voicing;
+};
+
+// What steps 1..3 of a sample resolve.
+struct FilterNodeFrame
+{
+    int model;
+    int stages;
+    float blend; // characterBlend of character and amount
+    bool force;
+};
+
+// Note start: clears the stage, side, hold, comb, note-comb, formant and saturator states
+// (stage responses, the cached model and stage count survive), then sets sweep = 1 and forces
+// the next sample to refresh. The peak is the voice's to zero.
+void resetFilterNode (FilterNodeState& node) noexcept;
+
+// Returns the node's comb slot to the pool (the voice's buffer release).
+void releaseNoteComb (FilterNodeState& node, VoicePoolView& pool) noexcept;
+
+// Sample-rate change: clears every running state and cache, so the next note sets the node up
+// again for the new rate. A claimed comb slot stays with the node, zeroed.
+void clearFilterNode (FilterNodeState& node) noexcept;
+
+// Snaps stage, side and formant states below 1e-15 to exact zeros; for the voice at block end.
+void snapFilterNodeStates (FilterNodeState& node) noexcept;
+
+// Steps 1..3: the model row, the stage count, the blended character and whether this sample
+// refreshes with forced coefficients.
+FilterNodeFrame beginFilterNodeSample (FilterNodeState& node, const FilterNodeBlock& block, float character,
+                                       float amount) noexcept;
+
+// Step 4: new targets for the cutoff, Q, note comb and formant bank, and the main ramp.
+void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
+                        float amount, const FilterNodeTargets& targets) noexcept;
+
+// Steps 5..9: one stereo sample through the node, in place, and the peak follower.
+void runFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
+                    float drive, float amount, float& left, float& right, VoicePoolView& combPool) noexcept;
+
+// The note comb for one sample: claims a pool slot on first use (an exhausted pool passes the
+// audio through and is asked again a little later), resets the lines when the model changed,
+// and runs both channels detuned apart by the amount, damped by the drive.
+void processNoteComb (FilterNodeState& node, float& left, float& right, float drive, float amount,
+                      bool modelChanged, VoicePoolView& combPool, double sampleRate) noexcept;
+
+// One sample of one filter, in place.
+template <class Values>
+VANTOREL_ALWAYS_INLINE void processFilterNode (FilterNodeState& node, const FilterNodeBlock& block,
+                                               Values& values, float& left, float& right,
+                                               VoicePoolView& combPool) noexcept
+{
+    const auto clamp01 = [] (float x) noexcept { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); };
+    const auto amount = clamp01 (values.amount());
+    const auto frame = beginFilterNodeSample (node, block, clamp01 (values.character()), amount);
+
+    if (--node.refreshCountdown < 1 || frame.force)
+    {
+        FilterNodeTargets targets;
+        targets.cutoff = clamp01 (values.cutoff());
+        targets.envAmount = clamp01 (values.envAmount());
+        targets.velocityAmount = clamp01 (values.velocityAmount());
+        targets.resonance = clamp01 (values.resonance());
+        refreshFilterNode (node, block, frame, amount, targets);
+    }
+
+    runFilterNode (node, block, frame, clamp01 (values.drive()), amount, left, right, combPool);
+}
+} // namespace vantorel
