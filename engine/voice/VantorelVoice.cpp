@@ -143,8 +143,8 @@ bool VantorelVoice::isHeld() const noexcept
 
 bool VantorelVoice::hasFilterTail() const noexcept
 {
-    for (float p : filterNodePeak)
-        if (p > 1.0e-5f)
+    for (const auto& node : filterNodes)
+        if (node.peak > 1.0e-5f)
             return true;
     return false;
 }
@@ -181,8 +181,11 @@ void VantorelVoice::setCurrentPlaybackSampleRate (double newRate)
     juce::SynthesiserVoice::setCurrentPlaybackSampleRate (newRate);
 
     if (newRate > 0.0)
-        for (auto& p : filterNodePeak)
-            p = 0.0f;
+        for (auto& node : filterNodes)
+        {
+            clearFilterNode (node);
+            node.peak = 0.0f;
+        }
 }
 
 void VantorelVoice::pitchWheelMoved (int newValue)
@@ -192,6 +195,8 @@ void VantorelVoice::pitchWheelMoved (int newValue)
 
 void VantorelVoice::releaseBuffers() noexcept
 {
+    for (auto& node : filterNodes)
+        releaseNoteComb (node, combPool);
     for (auto& p : post)
     {
         if (p.splitBlock >= 0)
@@ -233,8 +238,13 @@ void VantorelVoice::fullReset() noexcept
 
     for (auto& o : oscillators)
         o.resetReadState();
-    for (auto& p : filterNodePeak)
-        p = 0.0f;
+    for (auto& node : filterNodes)
+    {
+        node.peak = 0.0f;
+        resetFilterNode (node);
+    }
+    for (auto& pair : filterPrevious)
+        pair[0] = pair[1] = 0.0f;
 
     releaseBuffers();
     for (int u = 0; u < 3; ++u)
@@ -507,7 +517,7 @@ void VantorelVoice::decideFreezing() noexcept
         if (!switchOn (engine->filters[i].on))
             envelopeFrozen[filterSlot] = true;
         else
-            envelopeFrozen[filterSlot] = filterNodePeak[i] <= 1.0e-5f && !filterIsFed (i);
+            envelopeFrozen[filterSlot] = filterNodes[i].peak <= 1.0e-5f && !filterIsFed (i);
     }
     // Nobody hears the sub while it is off or below audibility, nor a switched-off noise layer:
     // their envelopes only need to be where n ticks would have left them.
@@ -579,8 +589,10 @@ void VantorelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int start
     setupEnvelopes (true);
 
     peakDecay = std::exp (-1.0f / (std::max (sr, 1.0f) * 0.05f));
+    prepareFilterNodes();
 
-    if (!isSounding() && !hasFilterTail())
+    // A ringing per-note slot keeps the voice, as it does at the end of a block.
+    if (!isSounding() && !hasFilterTail() && !noteFx.rings())
     {
         modulation.endRenderCall();
         endVoice();

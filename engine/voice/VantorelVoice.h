@@ -3,6 +3,7 @@
 #include "engine/modulation/RoutePlan.h"
 #include "engine/voice/EngineState.h"
 #include "engine/voice/Envelope.h"
+#include "engine/voice/FilterNode.h"
 #include "engine/voice/NoiseLayer.h"
 #include "engine/voice/NoteFxBank.h"
 #include "engine/voice/SubOscillator.h"
@@ -78,6 +79,7 @@ struct VoiceWorkArea
     // Send values of the stretch where they move (filter sends 1-3, dry share, bus A, bus B).
     float sourceSends[numSignalSources][6][chunkSize]{};
     float filterValues[3][4][chunkSize]{}; // feedback factor, mix, bus A send, bus B send
+    float nodeValues[3][5][chunkSize]{};   // amount, cutoff, env amount, velocity amount, resonance
     float values[chunkSize]{};
     float offsets[chunkSize]{};
     float scratch[4][chunkSize]{};
@@ -298,6 +300,8 @@ private:
     void processFilterNode (int filter, float* left, float* right) noexcept;
     void clearStretchSums (int length) noexcept;
     void updateNoteFxSlots() noexcept;
+    void prepareFilterNodes() noexcept;
+    void prepareFilterNodeValues (int filter) noexcept;
     void publishPeaks() noexcept;
 
     const EngineState* engine;
@@ -350,7 +354,11 @@ private:
     VoiceRandom oscillatorRandom, noiseRandom, unisonRandom;
 
     // Filter nodes (their tails keep a released voice alive).
-    float filterNodePeak[3]{};
+    FilterNodeState filterNodes[3];
+    FilterNodeBlock filterBlocks[3];
+    float nodeCharacter[3]{}, nodeDrive[3]{}; // block rate
+    StretchValue nodeStream[3][5];            // per-sample values of the stretch, as nodeValues
+    float nodeConstants[3][5]{};
     float filterPrevious[3][2]{}; // each node's previous output pair
 
     NoteFxBank noteFx;

@@ -196,6 +196,8 @@ void VantorelVoice::prepareFilterRouting (const RoutePlan& plan, int length) noe
 
         if (r.on)
         {
+            prepareFilterNodeValues (f);
+
             // Modulated reads, after every envelope of the sample has ticked.
             float* feedback = chunk.filterValues[f][0];
             if (modulatedChunk (fd.feedback, binding.feedback, 0.0f, readAfterAllTicks, feedback))
@@ -272,9 +274,26 @@ void VantorelVoice::prepareRouting (int length) noexcept
 //==============================================================================
 void VantorelVoice::processFilterNode (int filter, float* left, float* right) noexcept
 {
-    // Until the node's models run here, it passes the pair on and follows its level.
-    filterNodePeak[filter] =
-        std::max (filterNodePeak[filter] * peakDecay, std::max (std::abs (*left), std::abs (*right)));
+    // What the node reads of its parameters for this sample.
+    struct Values
+    {
+        const StretchValue* stream;
+        int n;
+        float characterValue, driveValue;
+
+        float character() const noexcept { return characterValue; }
+        float drive() const noexcept { return driveValue; }
+        float amount() const noexcept { return stream[0].at (n); }
+        float cutoff() const noexcept { return stream[1].at (n); }
+        float envAmount() const noexcept { return stream[2].at (n); }
+        float velocityAmount() const noexcept { return stream[3].at (n); }
+        float resonance() const noexcept { return stream[4].at (n); }
+    };
+
+    const int n = sampleIndex - area->start;
+    filterBlocks[filter].envelopeLevel = area->envelope[firstFilterEnvelopeSlot + filter][n + 1];
+    Values values{nodeStream[filter], n, nodeCharacter[filter], nodeDrive[filter]};
+    vantorel::processFilterNode (filterNodes[filter], filterBlocks[filter], values, *left, *right, combPool);
 }
 
 void VantorelVoice::runFiltersAndLanes (int length) noexcept
@@ -285,7 +304,7 @@ void VantorelVoice::runFiltersAndLanes (int length) noexcept
     bool anyFilterWork = backEdgeCount > 0 || returnRouteCount > 0;
     for (int f = 0; f < 3; ++f)
     {
-        anyFilterWork = anyFilterWork || chunk.filterInTouched[f] || filterNodePeak[f] > 1.0e-5f
+        anyFilterWork = anyFilterWork || chunk.filterInTouched[f] || filterNodes[f].peak > 1.0e-5f
                         || filterPrevious[f][0] != 0.0f || filterPrevious[f][1] != 0.0f;
         for (int c = 0; c < 2; ++c)
             for (int n = 0; n < length; ++n)
@@ -311,6 +330,7 @@ void VantorelVoice::runFiltersAndLanes (int length) noexcept
     {
         for (int n = 0; n < length; ++n)
         {
+            sampleIndex = chunk.start + n;
             float in[3][2];
             for (int f = 0; f < 3; ++f)
             {
@@ -350,7 +370,7 @@ void VantorelVoice::runFiltersAndLanes (int length) noexcept
                         outR += feedbackShape (k, filterPrevious[f][1]);
                     }
                     const float dryL = outL, dryR = outR;
-                    if (outL != 0.0f || outR != 0.0f || filterNodePeak[f] > 1.0e-5f)
+                    if (outL != 0.0f || outR != 0.0f || filterNodes[f].peak > 1.0e-5f)
                         processFilterNode (f, &outL, &outR);
                     filterPrevious[f][0] = outL;
                     filterPrevious[f][1] = outR;

@@ -78,3 +78,101 @@ TEST_F (ProcessorVoices, AReleasedNoteFadesToSilence)
     EXPECT_GT (out.getMagnitude (0, 12000, 6000), 0.01f);
     EXPECT_LT (out.getMagnitude (0, 3 * 48000, 48000), 1.0e-4f);
 }
+
+namespace
+{
+void setParameter (VantorelProcessor& p, const char* id, float normalised)
+{
+    auto* parameter = p.getParameterState().getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (normalised);
+}
+
+float typeValue (int type)
+{
+    return ((float) type + 0.5f) / (float) vantorel::numFxTypes;
+}
+
+double rms (const juce::AudioBuffer<float>& b, int from, int length)
+{
+    return b.getRMSLevel (0, from, length);
+}
+
+// First differences weigh the upper harmonics: their level relative to the signal's.
+double brightness (const juce::AudioBuffer<float>& b, int from, int length)
+{
+    double sum = 0.0;
+    for (int i = from + 1; i < from + length; ++i)
+    {
+        const double d = (double) b.getSample (0, i) - b.getSample (0, i - 1);
+        sum += d * d;
+    }
+    return std::sqrt (sum / length) / juce::jmax (1.0e-9, rms (b, from, length));
+}
+
+// The magnitude of one frequency (Goertzel).
+double toneLevel (const juce::AudioBuffer<float>& b, int from, int length, double hz, double rate = 48000.0)
+{
+    const double w = 2.0 * juce::MathConstants<double>::pi * hz / rate;
+    double s1 = 0.0, s2 = 0.0;
+    for (int i = from; i < from + length; ++i)
+    {
+        const double s = b.getSample (0, i) + 2.0 * std::cos (w) * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return std::sqrt (s1 * s1 + s2 * s2 - 2.0 * std::cos (w) * s1 * s2) / length;
+}
+} // namespace
+
+TEST_F (ProcessorVoices, TheFilterNodeShapesTheSound)
+{
+    // A saw through filter 1 (the init sound's "LP"): opening the cutoff brightens it.
+    const auto render = [this] (float cutoff)
+    {
+        processor = std::make_unique<VantorelProcessor>();
+        processor->setNonRealtime (true);
+        setParameter (*processor, "osc1-wave", 1.5f / 73.0f);
+        setParameter (*processor, "cutoff", cutoff);
+        return play (45, 0.6);
+    };
+    const auto closed = render (0.3f);
+    const auto open = render (1.0f);
+    ASSERT_GT (rms (closed, 14400, 14400), 1.0e-3);
+    EXPECT_GT (brightness (open, 14400, 14400), 2.0 * brightness (closed, 14400, 14400));
+}
+
+TEST_F (ProcessorVoices, PerNoteSlotsRunInsideTheVoicesOnlyWhileSwitchedOn)
+{
+    // Note 57 (220 Hz) through slot 1.
+    const auto render = [this] (int type, bool perNote, bool on)
+    {
+        processor = std::make_unique<VantorelProcessor>();
+        processor->setNonRealtime (true);
+        setParameter (*processor, "fx-slot1", typeValue (type));
+        setParameter (*processor, "fx-slot1-note", perNote ? 1.0f : 0.0f);
+        setParameter (*processor, "fx-slot1-on", on ? 1.0f : 0.0f);
+        setParameter (*processor, "fx-slot1-crush-mix", 1.0f);
+        setParameter (*processor, "fx-slot1-octsub-mix", 1.0f);
+        return play (57, 0.5);
+    };
+    const int from = 9600, length = 9600;
+    const auto dry = render (vantorel::fxEmpty, false, false);
+    const double dryOctaveDown = toneLevel (dry, from, length, 110.0) / toneLevel (dry, from, length, 220.0);
+
+    // The engine lists the slots that run per note: CRUSH only with its switch, and only when on.
+    const auto listed = [this, &render] (int type, bool perNote, bool on)
+    {
+        render (type, perNote, on);
+        const auto* list = processor->getEngineState().noteFxList;
+        return list != nullptr && list->count == 1 && list->slot[0] == 0 && list->type[0] == type;
+    };
+    EXPECT_TRUE (listed (vantorel::fxCrush, true, true));
+    EXPECT_FALSE (listed (vantorel::fxCrush, false, true));
+    EXPECT_FALSE (listed (vantorel::fxCrush, true, false));
+    EXPECT_TRUE (listed (vantorel::fxSub, false, true));
+
+    // SUB always runs per note: an octave below appears.
+    const auto sub = render (vantorel::fxSub, false, true);
+    EXPECT_GT (toneLevel (sub, from, length, 110.0) / toneLevel (sub, from, length, 220.0), 10.0 * dryOctaveDown + 0.1);
+}

@@ -1,0 +1,99 @@
+#include "engine/voice/VantorelVoice.h"
+
+#include <algorithm>
+
+// The voice's side of its three filter nodes: the per-block choices and values, and the
+// per-sample parameter streams the nodes read.
+
+namespace vantorel
+{
+namespace
+{
+constexpr int numFilterModelChoices = 43;
+constexpr int numSlopeChoices = 4;
+
+inline float clamp01 (float x) noexcept
+{
+    return std::clamp (x, 0.0f, 1.0f);
+}
+
+// A choice of n entries: min(floor(x n), n - 1), 0 when unbound.
+inline int choiceOf (ParamPtr p, int n) noexcept
+{
+    if (p == nullptr)
+        return 0;
+    const float x = p->load (std::memory_order_relaxed);
+    if (!(x > 0.0f))
+        return 0;
+    return std::min ((int)(x * (float)n), n - 1);
+}
+} // namespace
+
+void VantorelVoice::prepareFilterNodes() noexcept
+{
+    static constexpr int factors[3] = {1, 2, 4}; // "Off", "2x", "4x"
+    const int oversampling = factors[choiceOf (engine->oversampling, 3)];
+    const float sr = (float)rate();
+
+    for (int f = 0; f < 3; ++f)
+    {
+        const auto& b = engine->filters[f];
+        const auto& d = dest.filters[f];
+        auto& block = filterBlocks[f];
+        block.model = choiceOf (b.type, numFilterModelChoices);
+        block.slope = choiceOf (b.slope, numSlopeChoices);
+        block.keyTrackOctaves = (2.0f * paramOr (b.key, 0.5f) - 1.0f) * (float)(noteNumber - 60) / 12.0f;
+        block.velocity = clamp01 (curvedVelocity);
+        block.noteHz = noteFrequency;
+        block.oversampling = oversampling;
+        block.peakDecay = peakDecay;
+        block.sampleRate = sr;
+
+        // Block-rate values; a missing character is used as it stands.
+        nodeCharacter[f] = b.character == nullptr
+                               ? FilterNodeFallbacks::character
+                               : clamp01 (modulation.cachedValue (d.character, b.character, 0.0f)
+                                          + modulationOffset (d.character, -1));
+        nodeDrive[f] = clamp01 (modulation.cachedValue (d.drive, b.drive, FilterNodeFallbacks::drive)
+                                + modulationOffset (d.drive, -1));
+    }
+}
+
+void VantorelVoice::prepareFilterNodeValues (int f) noexcept
+{
+    auto& chunk = *area;
+    const auto& b = engine->filters[f];
+    const auto& d = dest.filters[f];
+
+    struct Read
+    {
+        int destination;
+        ParamPtr source;
+        float fallback;
+        bool modulatedWhenMissing;
+    };
+    const Read reads[5] = {{d.amount, b.amount, FilterNodeFallbacks::amount, false},
+                           {d.cutoff, b.cutoff, FilterNodeFallbacks::cutoff, true},
+                           {d.env, b.env, FilterNodeFallbacks::envAmount, true},
+                           {dest.velFilter, engine->velFilter, FilterNodeFallbacks::velocityAmount, true},
+                           {d.resonance, b.resonance, FilterNodeFallbacks::resonance, true}};
+
+    for (int k = 0; k < 5; ++k)
+    {
+        const auto& r = reads[k];
+        float* stream = chunk.nodeValues[f][k];
+        if (r.source == nullptr && !r.modulatedWhenMissing)
+        {
+            nodeConstants[f][k] = r.fallback;
+            nodeStream[f][k] = {&nodeConstants[f][k], 0};
+        }
+        else if (modulatedChunk (r.destination, r.source, r.fallback, readAfterAllTicks, stream))
+            nodeStream[f][k] = {stream, 1};
+        else
+        {
+            nodeConstants[f][k] = stream[0];
+            nodeStream[f][k] = {&nodeConstants[f][k], 0};
+        }
+    }
+}
+} // namespace vantorel
