@@ -1,0 +1,107 @@
+#include "processor/VantorelProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+// The whole processor at 48 kHz in 256-sample blocks with held notes: the init sound, and
+// three saws (unison 1 and 4) through filter 1 with the amplitude and filter envelopes. The
+// counters give the cost per voice-second and how many times faster than real time it runs.
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+enum Patch
+{
+    initSound = 0,
+    threeSaws = 1,
+    threeSawsUnison4 = 2
+};
+
+const char* const patchNames[] = {"init", "3 saws + filter", "3 saws unison 4 + filter"};
+
+struct Rig
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    VantorelProcessor processor;
+
+    explicit Rig (int patch)
+    {
+        processor.setNonRealtime (true); // tables are built in the first block
+        set ("voice-count", 1.0f);        // "MAX"
+        if (patch != initSound)
+        {
+            const char* const oscillators[3] = {"osc1", "osc2", "osc3"};
+            const float pitches[3] = {0.5f, 0.5005f, 0.4995f}; // a few cents apart
+            for (int i = 0; i < 3; ++i)
+            {
+                const juce::String o (oscillators[i]);
+                set (o + "-on", 1.0f);
+                set (o + "-wave", 1.5f / 73.0f); // "Saw Rolloff"
+                set (o + "-position", 0.0f);
+                set (o + "-level", 0.6f);
+                set (o + "-pitch", pitches[i]);
+                set (o + "-unison", patch == threeSawsUnison4 ? 0.45f : 0.0f);
+                // Every oscillator into filter 1.
+                for (int f = 1; f <= 3; ++f)
+                    set ("route-" + o + "-f" + juce::String (f), f == 1 ? 1.0f : 0.0f);
+            }
+            set ("sub-on", 0.0f);
+            set ("filter-on", 1.0f);
+            set ("filter-env", 0.7f);
+            set ("filter-sustain", 0.5f);
+            vantorel::Graph graph;
+            graph.buildFromLegacyParams (processor.getParameterState());
+            processor.commitGraph (graph);
+        }
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    void set (const juce::String& id, float value)
+    {
+        if (auto* p = processor.getParameterState().getParameter (id))
+            p->setValueNotifyingHost (value);
+    }
+};
+
+void renderProcessor (benchmark::State& state)
+{
+    const int voices = (int)state.range (0);
+    const int patch = (int)state.range (1);
+
+    Rig rig (patch);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer notes;
+    for (int k = 0; k < voices; ++k)
+        notes.addEvent (juce::MidiMessage::noteOn (1, 127 - k, (juce::uint8)100), 0);
+
+    // Past the attack and decay, into the sustain.
+    juce::MidiBuffer none;
+    for (int b = 0; b < 40; ++b)
+    {
+        block.clear();
+        rig.processor.processBlock (block, b == 0 ? notes : none);
+    }
+    if (rig.processor.getSynthesiser().getNumActiveVoices() != voices)
+        state.SkipWithError ("not every voice is sounding");
+
+    for (auto _ : state)
+    {
+        block.clear();
+        rig.processor.processBlock (block, none);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    const double blockSeconds = blockSize / sampleRate;
+    state.SetLabel (std::string (patchNames[patch]) + ", " + std::to_string (voices) + " voices");
+    state.counters["per_voice_second"] =
+        benchmark::Counter ((double)state.iterations() * voices * blockSeconds,
+                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_x"] =
+        benchmark::Counter ((double)state.iterations() * blockSeconds, benchmark::Counter::kIsRate);
+}
+} // namespace
+
+BENCHMARK (renderProcessor)
+    ->ArgsProduct ({{1, 16, 64, 128}, {initSound, threeSaws, threeSawsUnison4}})
+    ->Unit (benchmark::kMicrosecond);
