@@ -515,9 +515,15 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
         return false;
 
     const float position = in.position[begin];
-    for (int n = begin; n < end; ++n)
-        if (in.morphAmount[n] > 0.0f || in.position[n] != position)
+    if (in.steady)
+    {
+        if (in.morphAmount[begin] > 0.0f)
             return false;
+    }
+    else
+        for (int n = begin; n < end; ++n)
+            if (in.morphAmount[n] > 0.0f || in.position[n] != position)
+                return false;
 
     const float lastFrame = (float)(table->frames - 1);
     for (int i = 0; i < activeCount; ++i)

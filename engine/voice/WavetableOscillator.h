@@ -83,6 +83,7 @@ struct OscillatorRenderInputs
     const class WavetableOscillator* xmodFrom = nullptr; // the source's previous mono output
     bool amplitudeXmod = false;
     bool skipped = false; // off, and no other oscillator modulates from it: no table reads
+    bool steady = false;  // position and morph amount hold their first value over the stretch
     int morphType = 0;
     int subSampleLimit = 1; // 1, 2, 4 or 8
     float polarity = 1.0f;
