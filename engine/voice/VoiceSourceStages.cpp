@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <type_traits>
 
 // The voice's source stages: oscillator and sub-oscillator set-up, key trackers, zone gains,
@@ -600,13 +601,13 @@ void VantorelVoice::renderOscillators (int length) noexcept
 namespace
 {
 // The pre-filters of count steady oscillators, sample by sample, side by side.
-template <int count>
+template <std::size_t count>
 void preFilterSideBySide (VantorelVoice::SteadyPost* s, int length) noexcept
 {
     float* left[count];
     float* right[count];
     float a[count], q[count], s0[count], s1[count];
-    for (int j = 0; j < count; ++j)
+    for (std::size_t j = 0; j < count; ++j)
     {
         left[j] = s[j].left;
         right[j] = s[j].right;
@@ -616,7 +617,7 @@ void preFilterSideBySide (VantorelVoice::SteadyPost* s, int length) noexcept
         s1[j] = s[j].state[1];
     }
     for (int n = 0; n < length; ++n)
-        for (int j = 0; j < count; ++j)
+        for (std::size_t j = 0; j < count; ++j)
         {
             const float l = left[j][n], r = right[j][n];
             s0[j] += (l - s0[j]) * a[j];
@@ -624,7 +625,7 @@ void preFilterSideBySide (VantorelVoice::SteadyPost* s, int length) noexcept
             left[j][n] = l + (s0[j] - l) * q[j];
             right[j][n] = r + (s1[j] - r) * q[j];
         }
-    for (int j = 0; j < count; ++j)
+    for (std::size_t j = 0; j < count; ++j)
     {
         s[j].state[0] = s0[j];
         s[j].state[1] = s1[j];

@@ -13,6 +13,8 @@
 
 namespace vantorel
 {
+struct PlainRead;
+
 constexpr int maxUnisonLayers = 8;
 constexpr int maxUnisonVoices = 8;
 constexpr int numUnisonSlots = maxUnisonLayers * maxUnisonVoices;
@@ -180,7 +182,7 @@ public:
 
 private:
     static constexpr int maxFixedStretch = 64;
-    struct FixedRead;
+    using FixedRead = PlainRead;
     bool prepareFixedReads (const OscillatorRenderInputs& in, int begin, int end, FixedRead* reads) noexcept;
     void renderFixed (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
                       const FixedRead* reads) noexcept;
