@@ -11,6 +11,10 @@
 #include <cstddef>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The voice's source stages: oscillator and sub-oscillator set-up, key trackers, zone gains,
 // glide, and the per-sample oscillator, sub and noise work over one stretch of samples.
 
@@ -63,6 +67,26 @@ inline float readRing (const float* ring, int write, float delay) noexcept
     const int a = (write - whole) & (splitRingLength - 1);
     const int b = (a - 1) & (splitRingLength - 1);
     return ring[a] + (ring[b] - ring[a]) * fraction;
+}
+
+// max (start, |x[0]|, |x[1]|, ...), NaNs passed over as std::max passes them: the order of the
+// maxima does not change the result, so four lanes take them at once.
+inline float peakMagnitude (const float* x, int length, float start) noexcept
+{
+    int n = 0;
+    float peak = start;
+#if defined(__SSE2__)
+    const __m128 signBits = _mm_set1_ps (-0.0f);
+    __m128 lanes = _mm_set1_ps (start);
+    for (; n + 4 <= length; n += 4)
+        lanes = _mm_max_ps (_mm_andnot_ps (signBits, _mm_loadu_ps (x + n)), lanes); // NaN: keeps lanes
+    float four[4];
+    _mm_storeu_ps (four, lanes);
+    peak = std::max (std::max (four[0], four[1]), std::max (four[2], four[3]));
+#endif
+    for (; n < length; ++n)
+        peak = std::max (peak, std::abs (x[n]));
+    return peak;
 }
 
 inline float wrapUnit (float x) noexcept
@@ -418,15 +442,12 @@ void VantorelVoice::renderOscillators (int length) noexcept
                 std::fill (lv + 1, lv + length, lv[0]);
             const float* env = &chunk.envelope[firstOscEnvelopeSlot + i][1];
             const float zone = oscZoneGain[i];
-            // The peak in a local: blockPeak is a member the stores to level could alias.
-            float peak = blockPeak;
+            float* __restrict out = level;
+            const float* __restrict qs = q;
+            const float* __restrict lvs = lv;
             for (int n = 0; n < length; ++n)
-            {
-                const float qn = q[n];
-                level[n] = lv[n] * zone * env[n] * (1.0f - qn + vel * qn);
-                peak = std::max (peak, std::abs (level[n]));
-            }
-            blockPeak = peak;
+                out[n] = lvs[n] * zone * env[n] * (1.0f - qs[n] + vel * qs[n]);
+            blockPeak = peakMagnitude (level, length, blockPeak);
         }
 
         // True when the value moves within the stretch.
