@@ -1,3 +1,4 @@
+#include "engine/voice/PlainSlotReads.h"
 #include "engine/voice/WavetableOscillator.h"
 #include "engine/wavetables/WavetableBank.h"
 
@@ -6,7 +7,8 @@
 #include <algorithm>
 
 // One wavetable oscillator over 64-sample stretches: the plain read (no morph, fixed position)
-// and the general path (a phase morph), at 1 and 4 x 4 unison slots. Cost per slot-sample.
+// and the general path (a phase morph), at 1 and 4 x 4 unison slots, with the wide (AVX2) reads
+// of the plain path on and off. Cost per slot-sample.
 
 namespace
 {
@@ -17,6 +19,13 @@ void renderOscillator (benchmark::State& state)
     const int voices = (int)state.range (0);
     const int layers = (int)state.range (1);
     const bool morph = state.range (2) != 0;
+    const bool wide = state.range (3) != 0;
+    if (wide && !vantorel::wideSlotReadsAvailable())
+    {
+        state.SkipWithError ("no AVX2 on this processor");
+        return;
+    }
+    vantorel::setWideSlotReads (wide);
 
     auto& bank = vantorel::WavetableBank::instance();
     const auto* table = bank.getOrBuild (2);
@@ -57,10 +66,11 @@ void renderOscillator (benchmark::State& state)
         osc.render (in, 0, stretch, out, voice);
         benchmark::DoNotOptimize (left[0]);
     }
+    vantorel::setWideSlotReads (true);
     state.counters["per_slot_sample"] =
         benchmark::Counter ((double)state.iterations() * stretch * voices * layers,
                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
-BENCHMARK (renderOscillator)->ArgsProduct ({{1, 4}, {1, 4}, {0, 1}});
+BENCHMARK (renderOscillator)->ArgsProduct ({{1, 4}, {1, 4}, {0, 1}, {0, 1}});

@@ -90,6 +90,16 @@ class VantorelVoice : public juce::SynthesiserVoice
 public:
     static constexpr int chunkSize = VoiceWorkArea::chunkSize;
 
+    // An oscillator's pre-filter and pan over a stretch with constant settings.
+    struct SteadyPost
+    {
+        int oscillator = 0;
+        float* left = nullptr;
+        float* right = nullptr;
+        float mix = 0.0f, coefficient = 0.0f, pan = 0.5f;
+        float state[2]{};
+    };
+
     // engine is not owned and outlives the voice; inputs (optional) carries the note engine's
     // per-voice route lists and voice-LFO settings.
     explicit VantorelVoice (const EngineState* engine, const VoiceEngineInputs* inputs = nullptr);
@@ -249,10 +259,20 @@ private:
                          float* out) noexcept;
     void chunkOffsets (int destination, EnvelopeTiming timing, float* out) noexcept;
     void renderOscillators (int length) noexcept;
-    void oscillatorPostStages (int oscillator, int length) noexcept;
+    // True when the oscillator is steady over the stretch (all audible, no split, constant
+    // pre-filter and pan): steady then holds what steadyPostStages needs to finish it.
+    bool oscillatorPostStages (int oscillator, int length, SteadyPost& steady) noexcept;
+    void steadyPostStages (SteadyPost* steady, int count, int length) noexcept;
     void splitStage (int oscillator, float& left, float& right) noexcept;
     void renderSub (int length) noexcept;
     void renderNoise (int length) noexcept;
+    struct QuietNoise
+    {
+        int layer = 0;
+        bool percussive = false;
+        double step = 0.0; // clock step per sample
+    };
+    void runQuietNoise (const QuietNoise* quiet, int count, int length) noexcept;
     void routeSource (int slot, int n, float left, float right) noexcept;
     void routeStretch (int slot, const float* left, const float* right, const float* level,
                        int length) noexcept;

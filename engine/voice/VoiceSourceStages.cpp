@@ -8,6 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The voice's source stages: oscillator and sub-oscillator set-up, key trackers, zone gains,
 // glide, and the per-sample oscillator, sub and noise work over one stretch of samples.
@@ -61,6 +67,26 @@ inline float readRing (const float* ring, int write, float delay) noexcept
     const int a = (write - whole) & (splitRingLength - 1);
     const int b = (a - 1) & (splitRingLength - 1);
     return ring[a] + (ring[b] - ring[a]) * fraction;
+}
+
+// max (start, |x[0]|, |x[1]|, ...), NaNs passed over as std::max passes them: the order of the
+// maxima does not change the result, so four lanes take them at once.
+inline float peakMagnitude (const float* x, int length, float start) noexcept
+{
+    int n = 0;
+    float peak = start;
+#if defined(__SSE2__)
+    const __m128 signBits = _mm_set1_ps (-0.0f);
+    __m128 lanes = _mm_set1_ps (start);
+    for (; n + 4 <= length; n += 4)
+        lanes = _mm_max_ps (_mm_andnot_ps (signBits, _mm_loadu_ps (x + n)), lanes); // NaN: keeps lanes
+    float four[4];
+    _mm_storeu_ps (four, lanes);
+    peak = std::max (std::max (four[0], four[1]), std::max (four[2], four[3]));
+#endif
+    for (; n < length; ++n)
+        peak = std::max (peak, std::abs (x[n]));
+    return peak;
 }
 
 inline float wrapUnit (float x) noexcept
@@ -451,20 +477,27 @@ void VantorelVoice::renderOscillators (int length) noexcept
             float* lv = chunk.scratch[1];
             const bool dq = modulatedChunk (d.vel, o.vel, 1.0f, readInSourceStage, q);
             const bool dl = modulatedChunk (d.level, o.level, 0.0f, readInSourceStage, lv);
+            if (!dq)
+                std::fill (q + 1, q + length, q[0]);
+            if (!dl)
+                std::fill (lv + 1, lv + length, lv[0]);
             const float* env = &chunk.envelope[firstOscEnvelopeSlot + i][1];
             const float zone = oscZoneGain[i];
+            float* __restrict out = level;
+            const float* __restrict qs = q;
+            const float* __restrict lvs = lv;
             for (int n = 0; n < length; ++n)
-            {
-                const float qn = dq ? q[n] : q[0];
-                level[n] = (dl ? lv[n] : lv[0]) * zone * env[n] * (1.0f - qn + vel * qn);
-                blockPeak = std::max (blockPeak, std::abs (level[n]));
-            }
+                out[n] = lvs[n] * zone * env[n] * (1.0f - qs[n] + vel * qs[n]);
+            blockPeak = peakMagnitude (level, length, blockPeak);
         }
 
+        // True when the value moves within the stretch.
         auto fillModulated = [&] (int destination, ParamPtr p, float fallback, float* out)
         {
-            if (!modulatedChunk (destination, p, fallback, readInSourceStage, out))
-                std::fill (out + 1, out + length, out[0]);
+            if (modulatedChunk (destination, p, fallback, readInSourceStage, out))
+                return true;
+            std::fill (out + 1, out + length, out[0]);
+            return false;
         };
 
         in.skipped = !b.on && !modulates[i];
@@ -495,15 +528,19 @@ void VantorelVoice::renderOscillators (int length) noexcept
             continue;
         }
 
-        fillModulated (d.position, o.position, 0.5f, chunk.position[i]);
-        fillModulated (d.morph, o.morphAmount, 0.0f, chunk.morphAmount[i]);
+        const bool movingPosition = fillModulated (d.position, o.position, 0.5f, chunk.position[i]);
+        const bool movingMorph = fillModulated (d.morph, o.morphAmount, 0.0f, chunk.morphAmount[i]);
+        in.steady = !movingPosition && !movingMorph;
 
         const int type = morphType[i];
         if (morphTypeUsesRate (type))
         {
-            fillModulated (d.morphRate, o.morphRate, 0.0f, chunk.morphRate[i]);
-            for (int n = 0; n < length; ++n)
-                chunk.morphRate[i][n] = std::pow (8000.0f, chunk.morphRate[i][n]) * 0.5f / sr;
+            float* step = chunk.morphRate[i];
+            if (fillModulated (d.morphRate, o.morphRate, 0.0f, step))
+                for (int n = 0; n < length; ++n)
+                    step[n] = std::pow (8000.0f, step[n]) * 0.5f / sr;
+            else
+                std::fill (step, step + length, std::pow (8000.0f, step[0]) * 0.5f / sr);
         }
         else
             std::fill (chunk.morphRate[i], chunk.morphRate[i] + length, 0.0f);
@@ -579,8 +616,14 @@ void VantorelVoice::renderOscillators (int length) noexcept
             oscillators[i].render (inputs[i], 0, length, outputs[i], oscillatorRandom);
     }
 
+    // Steady oscillators leave their pre-filter and pan to one pass over all of them: the
+    // one-pole recursions of different oscillators then overlap instead of queueing.
+    SteadyPost steady[3];
+    int steadyCount = 0;
     for (int i = 0; i < 3; ++i)
-        oscillatorPostStages (i, length);
+        if (oscillatorPostStages (i, length, steady[steadyCount]))
+            ++steadyCount;
+    steadyPostStages (steady, steadyCount, length);
 
     // Ring: oscillators 1 and 2 enter the routing scaled by cos r; their product by sin r.
     float* ring = chunk.scratch[0];
@@ -617,7 +660,85 @@ void VantorelVoice::renderOscillators (int length) noexcept
     }
 }
 
-void VantorelVoice::oscillatorPostStages (int i, int length) noexcept
+namespace
+{
+// The pre-filters of count steady oscillators, sample by sample, side by side.
+template <std::size_t count>
+void preFilterSideBySide (VantorelVoice::SteadyPost* s, int length) noexcept
+{
+    float* left[count];
+    float* right[count];
+    float a[count], q[count], s0[count], s1[count];
+    for (std::size_t j = 0; j < count; ++j)
+    {
+        left[j] = s[j].left;
+        right[j] = s[j].right;
+        a[j] = s[j].coefficient;
+        q[j] = s[j].mix;
+        s0[j] = s[j].state[0];
+        s1[j] = s[j].state[1];
+    }
+    for (int n = 0; n < length; ++n)
+        for (std::size_t j = 0; j < count; ++j)
+        {
+            const float l = left[j][n], r = right[j][n];
+            s0[j] += (l - s0[j]) * a[j];
+            s1[j] += (r - s1[j]) * a[j];
+            left[j][n] = l + (s0[j] - l) * q[j];
+            right[j][n] = r + (s1[j] - r) * q[j];
+        }
+    for (std::size_t j = 0; j < count; ++j)
+    {
+        s[j].state[0] = s0[j];
+        s[j].state[1] = s1[j];
+    }
+}
+} // namespace
+
+void VantorelVoice::steadyPostStages (SteadyPost* steady, int count, int length) noexcept
+{
+    SteadyPost together[3];
+    int filterCount = 0;
+    for (int j = 0; j < count; ++j)
+        if (steady[j].mix > 0.0f)
+            together[filterCount++] = steady[j];
+
+    if (filterCount == 3)
+        preFilterSideBySide<3> (together, length);
+    else if (filterCount == 2)
+        preFilterSideBySide<2> (together, length);
+    else if (filterCount == 1)
+        preFilterSideBySide<1> (together, length);
+
+    for (int j = 0; j < filterCount; ++j)
+    {
+        auto& p = post[together[j].oscillator];
+        p.preFilter[0] = together[j].state[0];
+        p.preFilter[1] = together[j].state[1];
+    }
+
+    for (int j = 0; j < count; ++j)
+    {
+        auto& p = post[steady[j].oscillator];
+        const float w = steady[j].pan;
+        if (w != p.lastPan)
+        {
+            p.panGains[0] = std::cos (w * pi * 0.5f) * 1.41421f;
+            p.panGains[1] = std::sin (w * pi * 0.5f) * 1.41421f;
+            p.lastPan = w;
+        }
+        const float gl = p.panGains[0], gr = p.panGains[1];
+        float* left = steady[j].left;
+        float* right = steady[j].right;
+        for (int n = 0; n < length; ++n)
+        {
+            left[n] *= gl;
+            right[n] *= gr;
+        }
+    }
+}
+
+bool VantorelVoice::oscillatorPostStages (int i, int length, SteadyPost& steady) noexcept
 {
     auto& chunk = *area;
     const auto& o = engine->oscillators[i];
@@ -629,7 +750,7 @@ void VantorelVoice::oscillatorPostStages (int i, int length) noexcept
     {
         std::fill (chunk.left[i], chunk.left[i] + length, 0.0f);
         std::fill (chunk.right[i], chunk.right[i] + length, 0.0f);
-        return;
+        return false;
     }
 
     float* mix = chunk.scratch[0];
@@ -652,42 +773,22 @@ void VantorelVoice::oscillatorPostStages (int i, int length) noexcept
     const float split = oscBlock[i].split;
 
     // The common case, everything audible and steady, runs as plain loops.
-    bool allAudible = true;
+    int audible = 0;
     for (int n = 0; n < length; ++n)
-        allAudible = allAudible && level[n] > 1.0e-4f;
+        audible += level[n] > 1.0e-4f ? 1 : 0;
+    const bool allAudible = audible == length;
 
     if (allAudible && split <= 0.0f && !dMix && !dCutoff && !dPan)
     {
-        const float q = mix[0];
-        if (q > 0.0f)
-        {
-            const float a = constantCoefficient;
-            float s0 = p.preFilter[0], s1 = p.preFilter[1];
-            for (int n = 0; n < length; ++n)
-            {
-                s0 += (left[n] - s0) * a;
-                s1 += (right[n] - s1) * a;
-                left[n] += (s0 - left[n]) * q;
-                right[n] += (s1 - right[n]) * q;
-            }
-            p.preFilter[0] = s0;
-            p.preFilter[1] = s1;
-        }
-
-        const float w = pan[0];
-        if (w != p.lastPan)
-        {
-            p.panGains[0] = std::cos (w * pi * 0.5f) * 1.41421f;
-            p.panGains[1] = std::sin (w * pi * 0.5f) * 1.41421f;
-            p.lastPan = w;
-        }
-        const float gl = p.panGains[0], gr = p.panGains[1];
-        for (int n = 0; n < length; ++n)
-        {
-            left[n] *= gl;
-            right[n] *= gr;
-        }
-        return;
+        steady.oscillator = i;
+        steady.left = left;
+        steady.right = right;
+        steady.mix = mix[0];
+        steady.coefficient = constantCoefficient;
+        steady.state[0] = p.preFilter[0];
+        steady.state[1] = p.preFilter[1];
+        steady.pan = pan[0];
+        return true;
     }
 
     for (int n = 0; n < length; ++n)
@@ -723,6 +824,7 @@ void VantorelVoice::oscillatorPostStages (int i, int length) noexcept
         left[n] = l * p.panGains[0];
         right[n] = r * p.panGains[1];
     }
+    return false;
 }
 
 void VantorelVoice::splitStage (int i, float& left, float& right) noexcept
@@ -854,6 +956,10 @@ void VantorelVoice::renderNoise (int length) noexcept
     const double bpm = engine->tempo != nullptr ? engine->tempo->load (std::memory_order_relaxed) : 120.0;
     const int slots[3] = {sourceNoise1, sourceNoise2, sourceNoise3};
 
+    // Silent layers with a steady clock run together after the loop.
+    QuietNoise quiet[3];
+    int quietCount = 0;
+
     for (int i = 0; i < 3; ++i)
     {
         const auto& p = engine->noise[i];
@@ -899,6 +1005,15 @@ void VantorelVoice::renderNoise (int length) noexcept
         };
         const float constantClock = dRate || oneShot ? 0.0f : clockRate (rate[0]);
         const float* env = &chunk.envelope[firstNoiseEnvelopeSlot + i][1];
+
+        if (silent && !dRate)
+        {
+            auto& z = quiet[quietCount++];
+            z.layer = i;
+            z.percussive = percussive;
+            z.step = oneShot ? 0.0 : (double)(constantClock / std::max (sr, 1.0f));
+            continue;
+        }
 
         if (silent)
         {
@@ -960,5 +1075,51 @@ void VantorelVoice::renderNoise (int length) noexcept
             routeSource (slots[i], n, left, right);
         }
     }
+
+    runQuietNoise (quiet, quietCount, length);
+}
+
+void VantorelVoice::runQuietNoise (const QuietNoise* quiet, int count, int length) noexcept
+{
+    // Nothing is heard: only the clocks and the hit levels run on. The layers' clock chains
+    // are independent, so they step side by side.
+    const float sr = (float)rate();
+    double clock[3]{}, step[3]{};
+    bool percussive[3]{};
+    NoiseLayer* layer[3]{};
+    for (int j = 0; j < count; ++j)
+    {
+        clock[j] = noiseClock[quiet[j].layer];
+        step[j] = quiet[j].step;
+        percussive[j] = quiet[j].percussive;
+        layer[j] = &noiseLayers[quiet[j].layer];
+    }
+
+    auto run = [&] (auto layers)
+    {
+        constexpr int c = decltype (layers)::value;
+        for (int n = 0; n < length; ++n)
+            for (int j = 0; j < c; ++j)
+            {
+                if (clock[j] <= 0.0)
+                {
+                    if (percussive[j])
+                        layer[j]->startHit (sr);
+                    clock[j] = 1.0;
+                }
+                else if (percussive[j])
+                    layer[j]->decayHit(); // other types never read their hit levels
+                clock[j] -= step[j];
+            }
+    };
+    if (count == 3)
+        run (std::integral_constant<int, 3>{});
+    else if (count == 2)
+        run (std::integral_constant<int, 2>{});
+    else if (count == 1)
+        run (std::integral_constant<int, 1>{});
+
+    for (int j = 0; j < count; ++j)
+        noiseClock[quiet[j].layer] = clock[j];
 }
 } // namespace vantorel

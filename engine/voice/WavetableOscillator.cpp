@@ -1,13 +1,10 @@
 #include "engine/voice/WavetableOscillator.h"
 
 #include "engine/voice/OscillatorMorphs.h"
+#include "engine/voice/PlainSlotReads.h"
 
 #include <algorithm>
 #include <cmath>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vantorel
 {
@@ -23,45 +20,6 @@ inline float clamp01 (float x) noexcept
 inline double wrapPhase (double p) noexcept
 {
     return p - std::floor (p);
-}
-
-// Where a read at a phase falls in a level's cycle: the first of the 12 taps and the kernel row.
-struct CyclePoint
-{
-    int first; // j - 5
-    int row;
-};
-
-inline CyclePoint cyclePoint (int size, float phase) noexcept
-{
-    const float x = (float)size * phase;
-    int j = x >= 0.0f ? (int)x : 0;
-    j = std::min (j, size - 1);
-
-    const float fraction = x - (float)j;
-    int row = fraction > 0.0f ? (int)(fraction * (float)interpolationKernelRows) : 0;
-    row = std::min (row, interpolationKernelRows - 1);
-    return {j - 5, row};
-}
-
-// The 12-tap sum, lane by lane and then pairwise: the same arithmetic as the bank's own reader,
-// so a slot reads exactly what Wavetable::read returns.
-inline float dotTwelve (const float* s, const float* k) noexcept
-{
-#if defined(__SSE2__)
-    __m128 acc = _mm_mul_ps (_mm_loadu_ps (s), _mm_loadu_ps (k));
-    acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (s + 4), _mm_loadu_ps (k + 4)));
-    acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (s + 8), _mm_loadu_ps (k + 8)));
-    // (lane 0 + lane 1) + (lane 2 + lane 3)
-    const __m128 pairs = _mm_add_ps (acc, _mm_shuffle_ps (acc, acc, _MM_SHUFFLE (2, 3, 0, 1)));
-    return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_movehl_ps (pairs, pairs)));
-#else
-    float sum[4] = {};
-    for (int t = 0; t < interpolationKernelTaps; t += 4)
-        for (int lane = 0; lane < 4; ++lane)
-            sum[lane] += s[t + lane] * k[t + lane];
-    return (sum[0] + sum[1]) + (sum[2] + sum[3]);
-#endif
 }
 
 // cycle points past the leading guard samples.
@@ -472,39 +430,6 @@ float WavetableOscillator::renderOscillatorSlot (int s, float position, int type
     return result;
 }
 
-//==============================================================================
-// Rows of the table that one slot reads over a stretch in which its frame position and mip
-// level stay put; the plain-read path of render.
-struct WavetableOscillator::FixedRead
-{
-    const float* below;     // level L, frame f
-    const float* above;     // level L, frame f + 1 (when amount > 0)
-    const float* belowNext; // level L + 1
-    const float* aboveNext;
-    float amount; // frame crossfade
-    float blend;  // level crossfade (0 below 0.001)
-    int size, sizeNext;
-
-    // Both frames of a level share the tap position and the kernel row.
-    float read (float p, const InterpolationKernel& kernel) const noexcept
-    {
-        auto at = cyclePoint (size, p);
-        float v = dotTwelve (below + at.first, kernel[at.row]);
-        if (amount != 0.0f)
-            v = dotTwelve (above + at.first, kernel[at.row]) * amount + v * (1.0f - amount);
-        if (blend == 0.0f)
-            return v;
-
-        // Neighbouring levels often share a size, and with it the tap position and kernel row.
-        if (sizeNext != size)
-            at = cyclePoint (sizeNext, p);
-        float w = dotTwelve (belowNext + at.first, kernel[at.row]);
-        if (amount != 0.0f)
-            w = dotTwelve (aboveNext + at.first, kernel[at.row]) * amount + w * (1.0f - amount);
-        return v + (w - v) * blend;
-    }
-};
-
 bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, int begin, int end,
                                              FixedRead* reads) noexcept
 {
@@ -515,9 +440,15 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
         return false;
 
     const float position = in.position[begin];
-    for (int n = begin; n < end; ++n)
-        if (in.morphAmount[n] > 0.0f || in.position[n] != position)
+    if (in.steady)
+    {
+        if (in.morphAmount[begin] > 0.0f)
             return false;
+    }
+    else
+        for (int n = begin; n < end; ++n)
+            if (in.morphAmount[n] > 0.0f || in.position[n] != position)
+                return false;
 
     const float lastFrame = (float)(table->frames - 1);
     for (int i = 0; i < activeCount; ++i)
@@ -591,7 +522,9 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
 
     double shift[maxFixedStretch];
     bool shifting = false;
-    for (int n = 0; n < count; ++n)
+    // A ramp at rest whose value was taken shifts nothing.
+    const bool rampMoves = phaseRamp.stepsLeft > 0 || phaseRamp.current != lastRampValue;
+    for (int n = 0; rampMoves && n < count; ++n)
     {
         const float rampValue = phaseRamp.next();
         shift[n] =
@@ -600,7 +533,15 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
         lastRampValue = rampValue;
     }
 
-    float mono[maxFixedStretch]{}, left[maxFixedStretch]{}, right[maxFixedStretch]{};
+    // Sums straight into the outputs; of the mono sum only the last sample is kept.
+    float mono[maxFixedStretch];
+    float* left = out.left + begin;
+    float* right = out.right + begin;
+    std::fill (mono, mono + count, 0.0f);
+    std::fill (left, left + count, 0.0f);
+    std::fill (right, right + count, 0.0f);
+    const bool plainPhases =
+        !shifting && in.pitchFactor == nullptr && in.recordSync == nullptr && in.applySync == nullptr;
     if (in.recordSync != nullptr)
         for (int n = begin; n < end; ++n)
             in.recordSync[n].groups = 0;
@@ -616,6 +557,29 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
         const int k = activeSlots[i];
         const int layer = k / maxUnisonVoices;
         const auto layerBit = (std::uint8_t) (1u << layer);
+
+        if (plainPhases && !in.skipped && riseFlag[k] == 0 && declickOffset[k] == 0.0f)
+        {
+            PlainSlotRun run;
+            run.glide = glide;
+            run.level = level;
+            run.left = left;
+            run.right = right;
+            run.count = count;
+            run.phase = phase[k];
+            run.increment = increment[k];
+            run.gain = g;
+            run.gainLeft = singleSlot ? 1.0f : gainLeft[k];
+            run.gainRight = singleSlot ? 1.0f : gainRight[k];
+            renderPlainSlot (run, reads[i]);
+
+            phase[k] = run.phase;
+            mono[count - 1] += g * run.last;
+            previousOut[k] = count >= 2 ? run.beforeLast : lastOut[k];
+            lastOut[k] = run.last;
+            lastLeft = lastRight = run.last;
+            continue;
+        }
 
         double ph = phase[k];
         for (int n = 0; n < count; ++n)
@@ -649,7 +613,7 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
             std::fill (value, value + count, 0.0f);
         else
         {
-            const auto& read = reads[i];
+            const PlainRead read = reads[i];
             for (int n = 0; n < count; ++n)
                 value[n] = read.read (before[n], kernel);
         }
@@ -703,11 +667,6 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
     }
 
     previousOutput = mono[count - 1];
-    for (int n = 0; n < count; ++n)
-    {
-        out.left[begin + n] = left[n];
-        out.right[begin + n] = right[n];
-    }
 }
 
 void WavetableOscillator::renderStretch (const OscillatorRenderInputs& in, int begin, int end,

@@ -13,6 +13,8 @@
 
 namespace vantorel
 {
+struct PlainRead;
+
 constexpr int maxUnisonLayers = 8;
 constexpr int maxUnisonVoices = 8;
 constexpr int numUnisonSlots = maxUnisonLayers * maxUnisonVoices;
@@ -83,6 +85,7 @@ struct OscillatorRenderInputs
     const class WavetableOscillator* xmodFrom = nullptr; // the source's previous mono output
     bool amplitudeXmod = false;
     bool skipped = false; // off, and no other oscillator modulates from it: no table reads
+    bool steady = false;  // position and morph amount hold their first value over the stretch
     int morphType = 0;
     int subSampleLimit = 1; // 1, 2, 4 or 8
     float polarity = 1.0f;
@@ -179,7 +182,7 @@ public:
 
 private:
     static constexpr int maxFixedStretch = 64;
-    struct FixedRead;
+    using FixedRead = PlainRead;
     bool prepareFixedReads (const OscillatorRenderInputs& in, int begin, int end, FixedRead* reads) noexcept;
     void renderFixed (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
                       const FixedRead* reads) noexcept;

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "engine/voice/AlwaysInline.h"
+#include "engine/wavetables/Wavetable.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The wavetable oscillator's plain-read path for one unison slot over a stretch: phase
+// advance, table reads and the slot's share of the unison sums in one loop, for a slot whose
+// frame position, mip level and gains hold still over the stretch. Reads give exactly what
+// Wavetable::read gives; on processors with AVX2 two reads that share their work go through
+// one wide register, lane for lane the same arithmetic.
+
+namespace vantorel
+{
+// Where a read at a phase falls in a level's cycle: the first of the 12 taps and the kernel row.
+struct CyclePoint
+{
+    int first; // j - 5
+    int row;
+};
+
+VANTOREL_ALWAYS_INLINE CyclePoint cyclePoint (int size, float phase) noexcept
+{
+    const float x = (float)size * phase;
+    int j = x >= 0.0f ? (int)x : 0;
+    j = std::min (j, size - 1);
+
+    const float fraction = x - (float)j;
+    int row = fraction > 0.0f ? (int)(fraction * (float)interpolationKernelRows) : 0;
+    row = std::min (row, interpolationKernelRows - 1);
+    return {j - 5, row};
+}
+
+// The 12-tap sum, lane by lane and then pairwise: the same arithmetic as the bank's own reader,
+// so a slot reads exactly what Wavetable::read returns.
+VANTOREL_ALWAYS_INLINE float dotTwelve (const float* s, const float* k) noexcept
+{
+#if defined(__SSE2__)
+    __m128 acc = _mm_mul_ps (_mm_loadu_ps (s), _mm_loadu_ps (k));
+    acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (s + 4), _mm_loadu_ps (k + 4)));
+    acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (s + 8), _mm_loadu_ps (k + 8)));
+    // (lane 0 + lane 1) + (lane 2 + lane 3)
+    const __m128 pairs = _mm_add_ps (acc, _mm_shuffle_ps (acc, acc, _MM_SHUFFLE (2, 3, 0, 1)));
+    return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_movehl_ps (pairs, pairs)));
+#else
+    float sum[4] = {};
+    for (int t = 0; t < interpolationKernelTaps; t += 4)
+        for (int lane = 0; lane < 4; ++lane)
+            sum[lane] += s[t + lane] * k[t + lane];
+    return (sum[0] + sum[1]) + (sum[2] + sum[3]);
+#endif
+}
+
+// Rows of the table that one slot reads over a stretch in which its frame position and mip
+// level stay put. Left uninitialised on construction: the oscillator keeps an array of them on
+// the stack for every render call and fills only the entries it uses.
+struct PlainRead
+{
+    const float* below;     // level L, frame f
+    const float* above;     // level L, frame f + 1 (read when amount > 0)
+    const float* belowNext; // level L + 1 (read when blend > 0)
+    const float* aboveNext;
+    float amount; // frame crossfade
+    float blend;  // level crossfade (0 below 0.001)
+    int size, sizeNext;
+
+    // One read at phase p, with the branches on amount and blend.
+    float read (float p, const InterpolationKernel& kernel) const noexcept
+    {
+        auto at = cyclePoint (size, p);
+        float v = dotTwelve (below + at.first, kernel[at.row]);
+        if (amount != 0.0f)
+            v = dotTwelve (above + at.first, kernel[at.row]) * amount + v * (1.0f - amount);
+        if (blend == 0.0f)
+            return v;
+
+        // Neighbouring levels often share a size, and with it the tap position and kernel row.
+        if (sizeNext != size)
+            at = cyclePoint (sizeNext, p);
+        float w = dotTwelve (belowNext + at.first, kernel[at.row]);
+        if (amount != 0.0f)
+            w = dotTwelve (aboveNext + at.first, kernel[at.row]) * amount + w * (1.0f - amount);
+        return v + (w - v) * blend;
+    }
+};
+
+// One slot over a stretch with no phase shift, no per-sample pitch, no sync, no rise hold and
+// no start de-click: left[n] += gain x level[n] x value x gainLeft (and right alike).
+struct PlainSlotRun
+{
+    const float* glide = nullptr; // the stretch's glide ratios
+    const float* level = nullptr; // the stretch's levels
+    float* left = nullptr;        // unison sums, added to
+    float* right = nullptr;
+    int count = 0; // 1..64
+    double phase = 0.0; // in: the slot's phase; out: after the stretch
+    float increment = 0.0f;
+    float gain = 1.0f, gainLeft = 1.0f, gainRight = 1.0f;
+    float last = 0.0f, beforeLast = 0.0f; // out: the last two values read (beforeLast: count >= 2)
+};
+
+void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept;
+
+// Whether this processor takes the wide reads, and a switch to turn them off and on again (for
+// tests and benchmarks that compare both; they give the same values).
+bool wideSlotReadsAvailable() noexcept;
+void setWideSlotReads (bool on) noexcept;
+} // namespace vantorel

@@ -1,0 +1,164 @@
+#include "engine/voice/PlainSlotReads.h"
+#include "engine/wavetables/WavetableBank.h"
+#include "engine/wavetables/WavetableCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace vantorel;
+
+namespace
+{
+const float* cycleAt (const Wavetable& t, int frame, int level)
+{
+    const int size = levelSizes[level];
+    return t.samples + t.levelOffset[level] + (std::int64_t)frame * (size + 2 * wavetableGuardSamples) +
+           wavetableGuardSamples;
+}
+
+// The rows a slot reads at a frame position and increment, by the bank's layout and the mip rule.
+PlainRead readFor (const Wavetable& t, float framePos, float increment)
+{
+    const auto mip = chooseMipLevel (increment);
+    PlainRead r;
+    r.size = levelSizes[mip.level];
+    r.blend = mip.blend < 0.001f ? 0.0f : mip.blend;
+    r.sizeNext = r.blend != 0.0f ? levelSizes[mip.level + 1] : 0;
+    int f = (int)framePos, g = f + 1 < t.frames ? f + 1 : f;
+    r.amount = framePos - (float)f;
+    if (!t.interpolateFrames)
+    {
+        f = g = std::min ((int)(framePos + 0.5f), t.frames - 1);
+        r.amount = 0.0f;
+    }
+    r.below = cycleAt (t, f, mip.level);
+    r.above = cycleAt (t, g, mip.level);
+    r.belowNext = r.aboveNext = nullptr;
+    if (r.blend != 0.0f)
+    {
+        r.belowNext = cycleAt (t, f, mip.level + 1);
+        r.aboveNext = cycleAt (t, g, mip.level + 1);
+    }
+    return r;
+}
+
+struct Case
+{
+    int table;
+    float position; // 0..1 of the frames
+    float increment;
+};
+
+// Frames read alone and crossfaded; no level blend (the top level, and level 0), and blends
+// between levels of the same size and of different sizes.
+const Case cases[] = {
+    {1, 0.0f, 0.3f},     {1, 0.0f, 0.009977f}, {1, 0.0f, 0.0006f},  {2, 0.37f, 0.02f},
+    {2, 0.37f, 0.0035f}, {3, 0.6f, 0.3f},      {3, 0.6f, 0.00003f}, {3, 1.0f, 0.05f},
+    {2, 0.5f, 0.00105f}, {1, 0.25f, 0.12f},  {3, 0.6f, 0.0021f},
+    // A partial-series bank crossfades neighbouring frames.
+    {firstPartialSeriesBank, 0.43f, 0.3f}, {firstPartialSeriesBank, 0.43f, 0.00105f},
+    {firstPartialSeriesBank, 0.61f, 0.02f}, {firstPartialSeriesBank, 1.0f, 0.0021f},
+};
+} // namespace
+
+TEST (PlainSlotReads, EverySampleIsTheBankReadAtTheAdvancingPhase)
+{
+    std::vector<bool> widths{false};
+    if (wideSlotReadsAvailable())
+        widths.push_back (true);
+
+    int crossfaded = 0;
+    for (bool wide : widths)
+        for (const auto& c : cases)
+        {
+            const auto* t = WavetableBank::instance().getOrBuild (c.table);
+            ASSERT_NE (t, nullptr);
+            const float framePos = (float)(t->frames - 1) * c.position;
+            const auto mip = chooseMipLevel (c.increment);
+            const PlainRead read = readFor (*t, framePos, c.increment);
+            crossfaded += read.amount != 0.0f ? 1 : 0;
+
+            constexpr int count = 64;
+            float glide[count], level[count], left[count]{}, right[count]{};
+            for (int n = 0; n < count; ++n)
+            {
+                glide[n] = n < 32 ? 1.0f : 0.75f;
+                level[n] = 0.5f + 0.004f * (float)n;
+            }
+
+            PlainSlotRun run;
+            run.glide = glide;
+            run.level = level;
+            run.left = left;
+            run.right = right;
+            run.count = count;
+            run.phase = 0.8125;
+            run.increment = c.increment;
+            run.gain = 0.7f;
+            run.gainLeft = 1.2f;
+            run.gainRight = 0.6f;
+
+            setWideSlotReads (wide);
+            renderPlainSlot (run, read);
+            setWideSlotReads (true);
+
+            double phase = 0.8125;
+            float previous = 0.0f, v = 0.0f;
+            for (int n = 0; n < count; ++n)
+            {
+                previous = v;
+                v = Wavetable::read (*t, framePos, (float)phase, mip.level);
+                if (mip.blend >= 0.001f)
+                    v += (Wavetable::read (*t, framePos, (float)phase, mip.level + 1) - v) * mip.blend;
+                ASSERT_EQ (left[n], 0.0f + 0.7f * level[n] * v * 1.2f)
+                    << "wide " << wide << " table " << c.table << " increment " << c.increment << " n " << n;
+                ASSERT_EQ (right[n], 0.0f + 0.7f * level[n] * v * 0.6f);
+
+                phase += (double)(glide[n] * c.increment);
+                if (phase >= 1.0)
+                    phase -= std::floor (phase);
+            }
+            EXPECT_EQ (run.phase, phase);
+            EXPECT_EQ (run.last, v);
+            EXPECT_EQ (run.beforeLast, previous);
+        }
+    EXPECT_GT (crossfaded, 0) << "no case crossfades two frames";
+}
+
+TEST (PlainSlotReads, AddsIntoTheSumsItIsGiven)
+{
+    const auto* t = WavetableBank::instance().getOrBuild (1);
+    ASSERT_NE (t, nullptr);
+    const PlainRead read = readFor (*t, 0.0f, 0.01f);
+
+    constexpr int count = 8;
+    float glide[count], level[count], left[count], right[count];
+    std::fill (glide, glide + count, 1.0f);
+    std::fill (level, level + count, 1.0f);
+    std::fill (left, left + count, 0.25f);
+    std::fill (right, right + count, -0.5f);
+
+    PlainSlotRun run;
+    run.glide = glide;
+    run.level = level;
+    run.left = left;
+    run.right = right;
+    run.count = count;
+    run.phase = 0.25;
+    run.increment = 0.01f;
+    renderPlainSlot (run, read);
+
+    double phase = 0.25;
+    for (int n = 0; n < count; ++n)
+    {
+        float v = Wavetable::read (*t, 0.0f, (float)phase, chooseMipLevel (0.01f).level);
+        const auto mip = chooseMipLevel (0.01f);
+        if (mip.blend >= 0.001f)
+            v += (Wavetable::read (*t, 0.0f, (float)phase, mip.level + 1) - v) * mip.blend;
+        EXPECT_EQ (left[n], 0.25f + 1.0f * 1.0f * v * 1.0f);
+        EXPECT_EQ (right[n], -0.5f + 1.0f * 1.0f * v * 1.0f);
+        phase += (double)0.01f;
+    }
+}
