@@ -5,6 +5,7 @@
 #include <array>
 #include <cassert>
 #include <cstring>
+#include <type_traits>
 
 namespace vantorel
 {
@@ -241,7 +242,12 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
     const auto mix = v.mix;
     const StageShapeCurve<Shape> shapeCurve (Shape != 0 ? v.betweenDepth : 0.0f);
 
+    // A wholly wet mix passes the stage output as it is (only the sign of a zero can differ
+    // from 1 y + 0 x), which shortens each stage's dependency chain.
+    const auto pureWet = mix.wet == 1.0f && mix.dry == 0.0f && !mix.divideByQ;
     int i = 0;
+    const auto run = [&] (auto pureWetTag) noexcept
+    {
     for (; i < span.count; ++i)
     {
         float x[2] = {span.left[i], span.right[i]};
@@ -264,7 +270,10 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
                         x[c] = n.between[s - 1][c].template runAt<Factor> (x[c], shapeCurve);
 
                 const auto y = stage[s].tick (c, x[c], ramp);
-                x[c] = applyStageMix (mix, x[c], y, k);
+                if constexpr (decltype (pureWetTag)::value)
+                    x[c] = y;
+                else
+                    x[c] = applyStageMix (mix, x[c], y, k);
             }
         }
 
@@ -282,6 +291,11 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
         span.left[i] = l;
         span.right[i] = r;
     }
+    };
+    if (pureWet)
+        run (std::true_type{});
+    else
+        run (std::false_type{});
 
     n.main = ramp;
     for (int s = 0; s < Stages; ++s)
