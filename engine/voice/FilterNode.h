@@ -19,7 +19,8 @@
 // One of a voice's three filters: any of the 43 filter models with per-note state, the filter
 // envelope, velocity and key tracking of the cutoff, a decaying per-note sweep, the comb tuned
 // to the note, and a peak follower the voice reads to decide when a released note has died
-// away. The voice calls processFilterNode once per sample per filter; everything is audio-
+// away. The voice calls processFilterNode once per sample per filter, or runFilterNodeSpan over
+// the samples between refreshes when nothing feeds back into the node; everything is audio-
 // thread code that never allocates (the note comb's line comes from the voice pool).
 //
 // Values: what the voice provides for one filter, each method returning clamp01(base +
