@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -80,6 +81,66 @@ void filterNodeSecond (benchmark::State& state)
     state.counters["audio_s_per_cpu_s"] =
         benchmark::Counter ((double)state.iterations(), benchmark::Counter::kIsRate);
 }
+
+// The same second the way the voice runs a node that no feedback reaches: 64-sample stretches
+// in spans between refreshes, single samples where the span stops.
+void filterNodeSpanSecond (benchmark::State& state)
+{
+    const int model = (int)state.range (0);
+    auto inputL = seededNoise (1u), inputR = seededNoise (2u);
+
+    vantorel::FilterNodeState node;
+    vantorel::resetFilterNode (node);
+    vantorel::FilterNodeBlock block;
+    block.model = model;
+    block.slope = (int)state.range (1);
+    block.oversampling = (int)state.range (2);
+    block.sampleRate = sampleRate;
+    block.noteHz = 220.0f;
+    block.velocity = 0.8f;
+    block.peakDecay = 0.9995f;
+    block.envelopeLevel = 0.5f;
+
+    SteadyValues values;
+    vantorel::VoicePoolView noPool;
+    std::vector<float> left ((size_t)audioSecond), right ((size_t)audioSecond);
+
+    for (auto _ : state)
+    {
+        left = inputL;
+        right = inputR;
+        for (int start = 0; start < audioSecond; start += 64)
+        {
+            const int length = std::min (64, audioSecond - start);
+            float* l = left.data() + start;
+            float* r = right.data() + start;
+            for (int i = 0; i < length;)
+            {
+                const int run = vantorel::runFilterNodeSpan (node, block, 0.0f, 0.0f, &values.amountValue, 0,
+                                                             l + i, r + i, length - i, noPool);
+                if (run > 0)
+                {
+                    i += run;
+                    continue;
+                }
+                vantorel::processFilterNode (node, block, values, l[i], r[i], noPool);
+                ++i;
+            }
+        }
+        vantorel::snapFilterNodeStates (node);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+    }
+
+    state.SetLabel (std::string (vantorel::filterModels[model].name) + " slope " +
+                    std::to_string (block.slope) + " x" + std::to_string (block.oversampling) + " spans");
+    state.counters["audio_s_per_cpu_s"] =
+        benchmark::Counter ((double)state.iterations(), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK (filterNodeSpanSecond)
+    ->ArgsProduct ({{0, 14, 42}, {1}, {1, 4}})
+    ->Unit (benchmark::kMillisecond);
 
 // The default "LP" 24 dB first, then a few character rows.
 BENCHMARK (filterNodeSecond)->Args ({0, 1, 1, 0})->Unit (benchmark::kMillisecond);

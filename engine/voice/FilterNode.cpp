@@ -5,6 +5,7 @@
 #include <array>
 #include <cassert>
 #include <cstring>
+#include <type_traits>
 
 namespace vantorel
 {
@@ -18,6 +19,17 @@ struct FilterNodeStep
     bool modelChanged;  // the model differs from the cached one
     bool layoutChanged; // the model or the stage count does
     VoicePoolView* combPool;
+};
+
+// A stretch of samples for a span kernel, and the amount it was voiced for.
+struct FilterNodeSpan
+{
+    float* left;
+    float* right;
+    int count;
+    const float* amounts;
+    int amountStep;
+    float amount;
 };
 
 namespace
@@ -175,6 +187,128 @@ void cascadeKernel (FilterNodeState& n, const FilterNodeBlock& block, const Filt
     right = n.postDrive[1].template runAt<Factor> (x[1], v.post);
 }
 
+// What runFilterNode does around the kernel, for samples that need no refresh, stopping at the
+// first sample the voice would not run the node for or whose amount moved.
+template <typename Kernel>
+VANTOREL_ALWAYS_INLINE int spanLoop (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeStep& step,
+                                     const FilterNodeSpan& span, Kernel&& kernel) noexcept
+{
+    int i = 0;
+    for (; i < span.count; ++i)
+    {
+        auto l = span.left[i], r = span.right[i];
+        if (!(l != 0.0f || r != 0.0f || n.peak > 1.0e-5f))
+            break;
+        if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
+            break;
+
+        --n.refreshCountdown;
+        n.main.step();
+        n.lastHz = n.cutoffHz;
+        kernel (n, block, step, l, r);
+        assert (std::isfinite (l) && std::isfinite (r));
+        n.peak = std::max (n.peak * block.peakDecay, std::max (std::abs (l), std::abs (r)));
+        span.left[i] = l;
+        span.right[i] = r;
+    }
+    return i;
+}
+
+template <FilterNodeKernel Kernel>
+int genericSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeStep& step,
+                 const FilterNodeSpan& span) noexcept
+{
+    return spanLoop (n, block, step, span, Kernel);
+}
+
+// The cascades over a span. Rows without side pair, loss, hold or comb (the common ones) keep
+// the ramp, the stage states, the sweep and the peak in locals; the arithmetic is the kernel's.
+template <int Stages, int Factor, int Shape>
+int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeStep& step,
+                 const FilterNodeSpan& span) noexcept
+{
+    const auto& v = n.voicing;
+    if (v.side || v.loss || v.sampleHold || v.comb)
+        return spanLoop (n, block, step, span, &cascadeKernel<Stages, Factor, Shape>);
+
+    SvfRamp ramp = n.main;
+    SvfStageState stage[Stages];
+    for (int s = 0; s < Stages; ++s)
+        stage[s] = n.stage[s];
+    auto peak = n.peak;
+    auto sweep = n.sweep;
+    const auto sweepDecay = n.sweepDecay;
+    const auto peakDecay = block.peakDecay;
+    const auto mix = v.mix;
+    const StageShapeCurve<Shape> shapeCurve (Shape != 0 ? v.betweenDepth : 0.0f);
+
+    // A wholly wet mix passes the stage output as it is (only the sign of a zero can differ
+    // from 1 y + 0 x), which shortens each stage's dependency chain.
+    const auto pureWet = mix.wet == 1.0f && mix.dry == 0.0f && !mix.divideByQ;
+    int i = 0;
+    const auto run = [&] (auto pureWetTag) noexcept
+    {
+    for (; i < span.count; ++i)
+    {
+        float x[2] = {span.left[i], span.right[i]};
+        if (!(x[0] != 0.0f || x[1] != 0.0f || peak > 1.0e-5f))
+            break;
+        if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
+            break;
+
+        ramp.step();
+        for (int c = 0; c < 2; ++c)
+            x[c] = n.preDrive[c].template runAt<Factor> (x[c], v.pre);
+
+        const auto k = ramp.k;
+        for (int s = 0; s < Stages; ++s)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                if constexpr (Shape != 0)
+                    if (s >= 1)
+                        x[c] = n.between[s - 1][c].template runAt<Factor> (x[c], shapeCurve);
+
+                const auto y = stage[s].tick (c, x[c], ramp);
+                if constexpr (decltype (pureWetTag)::value)
+                    x[c] = y;
+                else
+                    x[c] = applyStageMix (mix, x[c], y, k);
+            }
+        }
+
+        if (sweep > 0.0f)
+        {
+            sweep = sweepDecay > 0.0f ? sweep * sweepDecay : 0.0f;
+            if (sweep < 1.0e-4f)
+                sweep = 0.0f;
+        }
+
+        const auto l = n.postDrive[0].template runAt<Factor> (x[0], v.post);
+        const auto r = n.postDrive[1].template runAt<Factor> (x[1], v.post);
+        assert (std::isfinite (l) && std::isfinite (r));
+        peak = std::max (peak * peakDecay, std::max (std::abs (l), std::abs (r)));
+        span.left[i] = l;
+        span.right[i] = r;
+    }
+    };
+    if (pureWet)
+        run (std::true_type{});
+    else
+        run (std::false_type{});
+
+    n.main = ramp;
+    for (int s = 0; s < Stages; ++s)
+        n.stage[s] = stage[s];
+    n.peak = peak;
+    n.sweep = sweep;
+    n.refreshCountdown -= i;
+    if (i > 0)
+        n.lastHz = n.cutoffHz;
+    (void) step;
+    return i;
+}
+
 template <int Factor>
 void formantKernel (FilterNodeState& n, const FilterNodeBlock&, const FilterNodeStep& step, float& left,
                     float& right) noexcept
@@ -209,29 +343,39 @@ void noteCombKernel (FilterNodeState& n, const FilterNodeBlock& block, const Fil
                      block.sampleRate);
 }
 
-// A single stage has nothing between stages, so its shape variants share the plain kernel.
-template <int Stages, int Factor, int Shape> constexpr FilterNodeKernel cascadeFor()
+// A sample kernel and its span kernel.
+struct KernelPair
 {
-    return &cascadeKernel<Stages, Factor, (Stages > 1 ? Shape : 0)>;
+    FilterNodeKernel sample;
+    FilterNodeSpanKernel span;
+};
+
+// A single stage has nothing between stages, so its shape variants share the plain kernel.
+template <int Stages, int Factor, int Shape> constexpr KernelPair cascadeFor()
+{
+    return {&cascadeKernel<Stages, Factor, (Stages > 1 ? Shape : 0)>,
+            &cascadeSpan<Stages, Factor, (Stages > 1 ? Shape : 0)>};
 }
 
-template <int Stages, int Factor> constexpr std::array<FilterNodeKernel, 5> shapeRow()
+template <int Stages, int Factor> constexpr std::array<KernelPair, 5> shapeRow()
 {
     return {cascadeFor<Stages, Factor, 0>(), cascadeFor<Stages, Factor, 1>(), cascadeFor<Stages, Factor, 2>(),
             cascadeFor<Stages, Factor, 3>(), cascadeFor<Stages, Factor, 4>()};
 }
 
-template <int Stages> constexpr std::array<std::array<FilterNodeKernel, 5>, 3> factorRows()
+template <int Stages> constexpr std::array<std::array<KernelPair, 5>, 3> factorRows()
 {
     return {shapeRow<Stages, 1>(), shapeRow<Stages, 2>(), shapeRow<Stages, 4>()};
 }
 
 // [stages - 1][factor 1, 2, 4][shape between stages]
-constexpr std::array<std::array<std::array<FilterNodeKernel, 5>, 3>, maxFilterStages> cascadeKernels = {
+constexpr std::array<std::array<std::array<KernelPair, 5>, 3>, maxFilterStages> cascadeKernels = {
     factorRows<1>(), factorRows<2>(), factorRows<3>(), factorRows<4>()};
 
-constexpr std::array<FilterNodeKernel, 3> formantKernels = {&formantKernel<1>, &formantKernel<2>,
-                                                            &formantKernel<4>};
+constexpr std::array<KernelPair, 3> formantKernels = {
+    KernelPair{&formantKernel<1>, &genericSpan<&formantKernel<1>>},
+    KernelPair{&formantKernel<2>, &genericSpan<&formantKernel<2>>},
+    KernelPair{&formantKernel<4>, &genericSpan<&formantKernel<4>>}};
 
 int factorIndex (int factor) noexcept
 {
@@ -249,15 +393,16 @@ void prepareVoicing (FilterNodeState& n, int model, int stages, int factor) noex
     v.amountsValid = false;
     v.lossHz = -1.0f;
 
-    if (row.kind == FilterModelKind::NoteComb)
-        v.kernel = &noteCombKernel;
-    else if (row.kind == FilterModelKind::Formant)
-        v.kernel = formantKernels[(size_t)factorIndex (factor)];
-    else
+    KernelPair kernels{&noteCombKernel, &genericSpan<&noteCombKernel>};
+    if (row.kind == FilterModelKind::Formant)
+        kernels = formantKernels[(size_t)factorIndex (factor)];
+    else if (row.kind != FilterModelKind::NoteComb)
     {
         const int shape = stages > 1 ? std::clamp ((int)row.stageShape, 0, 4) : 0;
-        v.kernel = cascadeKernels[(size_t)(stages - 1)][(size_t)factorIndex (factor)][(size_t)shape];
+        kernels = cascadeKernels[(size_t)(stages - 1)][(size_t)factorIndex (factor)][(size_t)shape];
     }
+    v.kernel = kernels.sample;
+    v.spanKernel = kernels.span;
 
     v.sampleHold = row.kind == FilterModelKind::Cascade && row.sampleHold > 0.0f;
     v.holdFactor = row.sampleHold;
@@ -533,6 +678,37 @@ void runFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const F
 
     assert (std::isfinite (left) && std::isfinite (right));
     node.peak = std::max (node.peak * block.peakDecay, std::max (std::abs (left), std::abs (right)));
+}
+
+int runFilterNodeSpan (FilterNodeState& node, const FilterNodeBlock& block, float character, float drive,
+                       const float* amounts, int amountStep, float* left, float* right, int count,
+                       VoicePoolView& combPool) noexcept
+{
+    // Only while the samples would find every cache of the per-sample path valid, no refresh
+    // due and nothing forcing one.
+    const auto& v = node.voicing;
+    const auto amount = clamp01 (amounts[0]);
+    character = clamp01 (character);
+    drive = clamp01 (drive);
+    const auto steady = v.rowValid && block.model == v.rowChoice && block.slope == v.rowSlope && v.blendValid
+                        && character == v.blendCharacter && amount == v.blendAmount && node.lastHz > 0.0f
+                        && v.rowStages == node.cachedStages && v.rowModel == node.cachedModel && v.prepared
+                        && v.model == v.rowModel && v.stages == v.rowStages
+                        && v.factor == oversamplingFactor (block.oversampling) && v.amountsValid
+                        && v.amount == amount && v.blend == v.blendValue && v.drive == drive;
+    const auto run = std::min (count, node.refreshCountdown - 1);
+    if (!steady || run < 1)
+        return 0;
+
+    FilterNodeStep step;
+    step.model = v.model;
+    step.stages = v.stages;
+    step.drive = drive;
+    step.amount = amount;
+    step.modelChanged = false;
+    step.layoutChanged = false;
+    step.combPool = &combPool;
+    return v.spanKernel (node, block, step, FilterNodeSpan{left, right, run, amounts, amountStep, amount});
 }
 
 void processNoteComb (FilterNodeState& node, float& left, float& right, float drive, float amount,

@@ -19,7 +19,8 @@
 // One of a voice's three filters: any of the 43 filter models with per-note state, the filter
 // envelope, velocity and key tracking of the cutoff, a decaying per-note sweep, the comb tuned
 // to the note, and a peak follower the voice reads to decide when a released note has died
-// away. The voice calls processFilterNode once per sample per filter; everything is audio-
+// away. The voice calls processFilterNode once per sample per filter, or runFilterNodeSpan over
+// the samples between refreshes when nothing feeds back into the node; everything is audio-
 // thread code that never allocates (the note comb's line comes from the voice pool).
 //
 // Values: what the voice provides for one filter, each method returning clamp01(base +
@@ -124,8 +125,12 @@ struct FilterNodeTargets
 
 struct FilterNodeState;
 struct FilterNodeStep;
+struct FilterNodeSpan;
 using FilterNodeKernel = void (*) (FilterNodeState&, const FilterNodeBlock&, const FilterNodeStep&,
                                    float& left, float& right);
+// The same kernel over consecutive samples that need no refresh; returns how many it ran.
+using FilterNodeSpanKernel = int (*) (FilterNodeState&, const FilterNodeBlock&, const FilterNodeStep&,
+                                      const FilterNodeSpan&);
 
 // What the node's sample path was prepared for, and the constants it derives from the row, the
 // amount, the blended character and the drive; each is recomputed only when its inputs move.
@@ -134,6 +139,7 @@ struct FilterNodeVoicing
     bool prepared = false;
     int model = 0, stages = 1, factor = 1;
     FilterNodeKernel kernel = nullptr; // the model's kind, stage count, factor and shape between stages
+    FilterNodeSpanKernel spanKernel = nullptr;
 
     bool amountsValid = false;
     float amount = 0.0f, blend = 0.0f, drive = 0.0f;
@@ -237,6 +243,16 @@ void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, con
 // Steps 5..9: one stereo sample through the node, in place, and the peak follower.
 void runFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
                     float drive, float amount, float& left, float& right, VoicePoolView& combPool) noexcept;
+
+// Runs samples [0, count) of a stretch through the node in place, in a tight loop, for as long
+// as the per-sample path would neither refresh nor re-voice the node and each input passes the
+// voice's gate (a nonzero sample, or a node still ringing): the samples, states and peak the
+// per-sample calls would give. Sample i's amount is amounts[i x amountStep]; character and drive
+// hold for the stretch. Returns how many samples it ran; at 0 the next one needs the per-sample
+// path.
+int runFilterNodeSpan (FilterNodeState& node, const FilterNodeBlock& block, float character, float drive,
+                       const float* amounts, int amountStep, float* left, float* right, int count,
+                       VoicePoolView& combPool) noexcept;
 
 // The note comb for one sample: claims a pool slot on first use (an exhausted pool passes the
 // audio through and is asked again a little later), resets the lines when the model changed,

@@ -318,6 +318,10 @@ private:
                             EnvelopeTiming timing, float* stream, float& constant) noexcept;
     void runFiltersAndLanes (int length) noexcept;
     void processFilterNode (int filter, float* left, float* right) noexcept;
+    // No feedback reaches a filter within a sample: each node can run over the whole stretch.
+    bool filtersRunStretchwise (int length) const noexcept;
+    void runFiltersStretchwise (int length) noexcept;
+    void runFilterNodeStretch (int filter, float* left, float* right, int length) noexcept;
     void clearStretchSums (int length) noexcept;
     void updateNoteFxSlots() noexcept;
     void prepareFilterNodes() noexcept;

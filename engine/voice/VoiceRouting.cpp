@@ -296,6 +296,207 @@ void VantorelVoice::processFilterNode (int filter, float* left, float* right) no
     vantorel::processFilterNode (filterNodes[filter], filterBlocks[filter], values, *left, *right, combPool);
 }
 
+void VantorelVoice::runFilterNodeStretch (int filter, float* left, float* right, int length) noexcept
+{
+    auto& node = filterNodes[filter];
+    const auto& amount = nodeStream[filter][0];
+    for (int n = 0; n < length;)
+    {
+        if (!(left[n] != 0.0f || right[n] != 0.0f || node.peak > 1.0e-5f))
+        {
+            ++n;
+            continue;
+        }
+
+        const int run = runFilterNodeSpan (node, filterBlocks[filter], nodeCharacter[filter], nodeDrive[filter],
+                                           amount.values + n * amount.step, amount.step, left + n, right + n,
+                                           length - n, combPool);
+        if (run > 0)
+        {
+            n += run;
+            continue;
+        }
+
+        sampleIndex = area->start + n;
+        processFilterNode (filter, left + n, right + n);
+        ++n;
+    }
+}
+
+bool VantorelVoice::filtersRunStretchwise (int length) const noexcept
+{
+    if (backEdgeCount > 0 || returnRouteCount > 0)
+        return false;
+
+    int combsToClaim = 0;
+    for (int o = 0; o < filterOrderCount; ++o)
+    {
+        const int f = filterOrder[o];
+        const auto& r = filterRouting[f];
+        if (!r.on)
+            continue;
+        // Two note combs still to claim from the pool claim in sample order per sample.
+        const int model = std::clamp (filterBlocks[f].model, 0, numFilterModels - 1);
+        if (filterModel (model).kind == FilterModelKind::NoteComb && filterNodes[f].noteComb.buffer == nullptr
+            && ++combsToClaim > 1)
+            return false;
+        if (r.feedback.step == 0)
+        {
+            if (r.feedback.at (0) > 0.0f)
+                return false;
+        }
+        else
+        {
+            for (int n = 0; n < length; ++n)
+                if (r.feedback.at (n) > 0.0f)
+                    return false;
+        }
+    }
+    return true;
+}
+
+void VantorelVoice::runFiltersStretchwise (int length) noexcept
+{
+    auto& chunk = *area;
+    const float* gains = engine->sourceMixGains;
+
+    // Each filter's input for the stretch: its sources' share, then what the filters before it
+    // in the order route into it, added in the order the per-sample walk adds them.
+    float in[3][2][chunkSize];
+    for (int f = 0; f < 3; ++f)
+        for (int c = 0; c < 2; ++c)
+            std::memcpy (in[f][c], chunk.filterIn[f][c], sizeof (float) * (std::size_t)length);
+    bool done[3]{};
+
+    float outL[chunkSize], outR[chunkSize];
+    for (int o = 0; o < filterOrderCount; ++o)
+    {
+        const int f = filterOrder[o];
+        const auto& r = filterRouting[f];
+        std::memcpy (outL, in[f][0], sizeof (float) * (std::size_t)length);
+        std::memcpy (outR, in[f][1], sizeof (float) * (std::size_t)length);
+
+        if (r.on)
+        {
+            runFilterNodeStretch (f, outL, outR, length);
+            filterPrevious[f][0] = outL[length - 1];
+            filterPrevious[f][1] = outR[length - 1];
+
+            const float* dryL = in[f][0];
+            const float* dryR = in[f][1];
+            if (r.mix.step == 0)
+            {
+                const float m = r.mix.at (0);
+                if (m < 0.9999f)
+                    for (int n = 0; n < length; ++n)
+                    {
+                        outL[n] = dryL[n] + (outL[n] - dryL[n]) * m;
+                        outR[n] = dryR[n] + (outR[n] - dryR[n]) * m;
+                    }
+            }
+            else
+            {
+                for (int n = 0; n < length; ++n)
+                {
+                    const float m = r.mix.at (n);
+                    if (m < 0.9999f)
+                    {
+                        outL[n] = dryL[n] + (outL[n] - dryL[n]) * m;
+                        outR[n] = dryR[n] + (outR[n] - dryR[n]) * m;
+                    }
+                }
+            }
+            if (gains != nullptr)
+            {
+                const float gl = gains[2 * numSignalSources + f];
+                const float gr = gains[2 * numSignalSources + 3 + f];
+                for (int n = 0; n < length; ++n)
+                {
+                    outL[n] *= gl;
+                    outR[n] *= gr;
+                }
+            }
+        }
+        else
+        {
+            filterPrevious[f][0] = filterPrevious[f][1] = 0.0f;
+        }
+        done[f] = true;
+
+        const auto send = [&] (const StretchValue& amount, int lane)
+        {
+            float* sumL = chunk.lanes[lane][0];
+            float* sumR = chunk.lanes[lane][1];
+            if (amount.step == 0)
+            {
+                const float a = amount.at (0);
+                if (!(a > 1.0e-4f))
+                    return;
+                for (int n = 0; n < length; ++n)
+                {
+                    sumL[n] += outL[n] * a;
+                    sumR[n] += outR[n] * a;
+                }
+                chunk.laneTouched[lane] = true;
+                return;
+            }
+            for (int n = 0; n < length; ++n)
+            {
+                const float a = amount.at (n);
+                if (a > 1.0e-4f)
+                {
+                    sumL[n] += outL[n] * a;
+                    sumR[n] += outR[n] * a;
+                    chunk.laneTouched[lane] = true;
+                }
+            }
+        };
+        send (r.busA, voiceLaneBusA);
+        send (r.busB, voiceLaneBusB);
+
+        for (int t = 0; t < r.targetCount; ++t)
+        {
+            const int to = r.targets[t];
+            float* sumL = nullptr;
+            float* sumR = nullptr;
+            int lane = -1;
+            switch (to)
+            {
+                case moduleFxBusA: lane = voiceLaneBusA; break;
+                case moduleFxBusB: lane = voiceLaneBusB; break;
+                case moduleMasterFilter: lane = voiceLaneMaster; break;
+                case moduleOut: lane = voiceLaneDirect; break;
+                case moduleFxSerial:
+                    sumL = chunk.serialFromFilters[0];
+                    sumR = chunk.serialFromFilters[1];
+                    chunk.serialFromFiltersTouched = true;
+                    break;
+                default:
+                    // A filter already run this sample never hears it.
+                    if (isFilterModule (to) && !done[to - moduleFilter1])
+                    {
+                        sumL = in[to - moduleFilter1][0];
+                        sumR = in[to - moduleFilter1][1];
+                    }
+                    break;
+            }
+            if (lane >= 0)
+            {
+                sumL = chunk.lanes[lane][0];
+                sumR = chunk.lanes[lane][1];
+                chunk.laneTouched[lane] = true;
+            }
+            if (sumL != nullptr)
+                for (int n = 0; n < length; ++n)
+                {
+                    sumL[n] += outL[n];
+                    sumR[n] += outR[n];
+                }
+        }
+    }
+    sampleIndex = chunk.start + length - 1;
+}
+
 void VantorelVoice::runFiltersAndLanes (int length) noexcept
 {
     auto& chunk = *area;
@@ -326,7 +527,9 @@ void VantorelVoice::runFiltersAndLanes (int length) noexcept
     }
     const int offset = chunk.start - renderStart;
 
-    if (anyFilterWork)
+    if (anyFilterWork && filtersRunStretchwise (length))
+        runFiltersStretchwise (length);
+    else if (anyFilterWork)
     {
         for (int n = 0; n < length; ++n)
         {

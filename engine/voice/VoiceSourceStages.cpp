@@ -167,13 +167,102 @@ inline void VantorelVoice::routeSource (int slot, int n, float left, float right
     }
 }
 
-// routeSource over a stretch, for the samples where the source is audible.
+// routeSource over a stretch, for the samples where the source is audible. With every send
+// constant over the stretch the sums run as plain loops; a silent sample adds +0, which leaves
+// a sum that started at +0 exactly as skipping it would.
 void VantorelVoice::routeStretch (int slot, const float* left, const float* right, const float* level,
                                   int length) noexcept
 {
+    const auto& r = sourceRouting[slot];
+    const bool marked = r.toSerial || r.toMaster || r.toDirect;
+    const bool constantSends = r.send[0].step == 0 && r.send[1].step == 0 && r.send[2].step == 0
+                               && (!marked || r.dry.step == 0) && r.busA.step == 0 && r.busB.step == 0;
+    if (!constantSends)
+    {
+        for (int n = 0; n < length; ++n)
+            if (level[n] > 1.0e-4f)
+                routeSource (slot, n, left[n], right[n]);
+        return;
+    }
+
+    auto& chunk = *area;
+    const float* gains = engine->sourceMixGains;
+    const float gainL = gains != nullptr ? gains[slot] : 1.0f;
+    const float gainR = gains != nullptr ? gains[slot + numSignalSources] : 1.0f;
+
+    // The gained signal and its audibility once, then one loop per destination.
+    float gainedL[chunkSize], gainedR[chunkSize];
+    int audibleCount = 0;
+    float peak = sourcePeaks[slot];
     for (int n = 0; n < length; ++n)
-        if (level[n] > 1.0e-4f)
-            routeSource (slot, n, left[n], right[n]);
+    {
+        const bool on = level[n] > 1.0e-4f;
+        const float l = on ? left[n] * gainL : 0.0f;
+        const float rr = on ? right[n] * gainR : 0.0f;
+        gainedL[n] = l;
+        gainedR[n] = rr;
+        audibleCount += on ? 1 : 0;
+        peak = std::max (peak, std::max (std::abs (l), std::abs (rr)));
+    }
+    if (audibleCount == 0)
+        return;
+    sourcePeaks[slot] = peak;
+
+    // Sends are clamped to 0..1, so a silent sample (gained +0) adds +0.
+    const auto addScaled = [&] (float* sumL, float* sumR, float v) noexcept
+    {
+        for (int n = 0; n < length; ++n)
+        {
+            sumL[n] += gainedL[n] * v;
+            sumR[n] += gainedR[n] * v;
+        }
+    };
+
+    for (int f = 0; f < 3; ++f)
+    {
+        const float v = r.send[f].at (0);
+        if (r.filterRoutes[f] == 0 || !(v > 0.0f))
+            continue;
+        for (int k = 0; k < r.filterRoutes[f]; ++k)
+            addScaled (chunk.filterIn[f][0], chunk.filterIn[f][1], v);
+        chunk.filterInTouched[f] = true;
+    }
+
+    if (marked)
+    {
+        const float dry = r.dry.at (0);
+        if (dry > 0.0f)
+        {
+            if (r.toSerial)
+            {
+                addScaled (chunk.serialDirect[0], chunk.serialDirect[1], dry);
+                chunk.serialDirectTouched = true;
+            }
+            if (r.toMaster)
+            {
+                addScaled (chunk.lanes[voiceLaneMaster][0], chunk.lanes[voiceLaneMaster][1], dry);
+                chunk.laneTouched[voiceLaneMaster] = true;
+            }
+            if (r.toDirect)
+            {
+                addScaled (chunk.lanes[voiceLaneDirect][0], chunk.lanes[voiceLaneDirect][1], dry);
+                chunk.laneTouched[voiceLaneDirect] = true;
+            }
+        }
+    }
+
+    const float a = r.busA.at (0);
+    if (a > 1.0e-4f)
+    {
+        addScaled (chunk.lanes[voiceLaneBusA][0], chunk.lanes[voiceLaneBusA][1], a);
+        chunk.laneTouched[voiceLaneBusA] = true;
+    }
+    const float b = r.busB.at (0);
+    if (b > 1.0e-4f)
+    {
+        addScaled (chunk.lanes[voiceLaneBusB][0], chunk.lanes[voiceLaneBusB][1], b);
+        chunk.laneTouched[voiceLaneBusB] = true;
+    }
 }
 
 //==============================================================================

@@ -611,3 +611,107 @@ TEST (FilterNode, MissingParametersUseTheirFallbacks)
 }
 } // namespace
 } // namespace vantorel
+
+namespace vantorel
+{
+namespace
+{
+//==============================================================================
+// The voice runs a node over a stretch in spans between refreshes, falling back to single
+// samples where a refresh is due, the amount moves or the input is gated off. Both walks must
+// give the same bits, states and peak: with ramps under way, a sweep decaying, silence that
+// lets the peak fall below the gate and an amount that moves inside a span.
+struct SpanCase
+{
+    int model, slope, oversampling;
+    float drive, resonance;
+};
+
+class FilterNodeSpans : public ::testing::TestWithParam<SpanCase>
+{
+};
+
+TEST_P (FilterNodeSpans, SpansRenderWhatSingleSamplesRender)
+{
+    const auto c = GetParam();
+    TestPool poolA (2), poolB (2);
+    NodeRig single (c.model, c.slope), spans (c.model, c.slope);
+    single.pool = &poolA.view;
+    spans.pool = &poolB.view;
+    for (auto* rig : {&single, &spans})
+    {
+        rig->block.oversampling = c.oversampling;
+        rig->block.noteHz = 220.0f;
+        rig->values.driveValue = c.drive;
+        rig->values.resonanceValue = c.resonance;
+    }
+
+    constexpr int length = 64, stretches = 60;
+    const auto input = noise (length * stretches, 11);
+    int spanSamples = 0;
+    for (int s = 0; s < stretches; ++s)
+    {
+        float left[2][length], right[2][length], amounts[length];
+        const float cutoff = 0.3f + 0.5f * (float)(s % 7) / 7.0f;
+        for (int i = 0; i < length; ++i)
+        {
+            const int t = s * length + i;
+            // Silent stretches 20..29 let the node ring out past the gate.
+            const float x = s >= 20 && s < 30 ? 0.0f : input[(size_t)t];
+            left[0][i] = left[1][i] = x;
+            right[0][i] = right[1][i] = -0.5f * x;
+            amounts[i] = s % 3 == 2 && i >= 40 ? 0.8f : 0.5f;
+        }
+
+        single.values.cutoffValue = spans.values.cutoffValue = cutoff;
+        for (int i = 0; i < length; ++i)
+        {
+            single.block.envelopeLevel = (float)i / (float)length;
+            single.values.amountValue = amounts[i];
+            if (left[0][i] != 0.0f || right[0][i] != 0.0f || single.node.peak > 1.0e-5f)
+                single.process (left[0][i], right[0][i]);
+        }
+
+        for (int i = 0; i < length;)
+        {
+            if (!(left[1][i] != 0.0f || right[1][i] != 0.0f || spans.node.peak > 1.0e-5f))
+            {
+                ++i;
+                continue;
+            }
+            const int run = runFilterNodeSpan (spans.node, spans.block, 0.0f, c.drive, amounts + i, 1, left[1] + i,
+                                               right[1] + i, length - i, *spans.pool);
+            spanSamples += run;
+            if (run > 0)
+            {
+                i += run;
+                continue;
+            }
+            spans.block.envelopeLevel = (float)i / (float)length;
+            spans.values.amountValue = amounts[i];
+            spans.process (left[1][i], right[1][i]);
+            ++i;
+        }
+
+        for (int i = 0; i < length; ++i)
+        {
+            ASSERT_EQ (left[0][i], left[1][i]) << "stretch " << s << " sample " << i;
+            ASSERT_EQ (right[0][i], right[1][i]) << "stretch " << s << " sample " << i;
+        }
+        ASSERT_EQ (single.node.peak, spans.node.peak) << "stretch " << s;
+        ASSERT_EQ (single.node.main.g, spans.node.main.g) << "stretch " << s;
+    }
+    // Most samples ran in spans.
+    EXPECT_GT (spanSamples, length * stretches / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P (Models, FilterNodeSpans,
+                          ::testing::Values (SpanCase{lpModel, 1, 1, 0.0f, 0.3f}, SpanCase{lpModel, 3, 2, 0.6f, 0.8f},
+                                             SpanCase{hpModel, 0, 1, 0.3f, 0.5f},
+                                             SpanCase{velvetModel, 1, 1, 0.0f, 0.4f},
+                                             SpanCase{chimeModel, 2, 4, 0.5f, 0.6f},
+                                             SpanCase{furnaceHalfModel, 1, 2, 0.8f, 0.2f},
+                                             SpanCase{noteCombModel, 0, 1, 0.4f, 0.7f},
+                                             SpanCase{vowelModel, 0, 2, 0.5f, 0.5f}));
+} // namespace
+} // namespace vantorel

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 // The voice's signal graph: what each lane receives for a given plan and set of sends.
 
@@ -256,4 +257,97 @@ TEST_F (VoiceRouting, ReturnsAreReadFromTheStartOfTheRenderCall)
     for (int i = noteAt + 1; i < blockSize; ++i)
         ASSERT_EQ (lane.getSample (0, i), 0.0f) << i;
 }
+} // namespace
+
+namespace
+{
+// A return route into filter 1 whose returned block stays silent adds exact zeros, but it makes
+// the voice walk its filters a sample at a time; without it each node runs a stretch at once.
+// Both walks must render the same bits on every lane.
+struct WalkCase
+{
+    const char* name;
+    std::vector<std::array<int, 2>> routes;
+    std::vector<std::pair<const char*, float>> settings;
+};
+
+class FilterWalks : public VoiceRouting, public ::testing::WithParamInterface<WalkCase>
+{
+};
+
+TEST_P (FilterWalks, StretchAndSampleWalksRenderTheSame)
+{
+    using namespace vantorel;
+    const auto& c = GetParam();
+    rig.set ("osc1-wave", 1.5f / 73.0f); // a bright saw keeps every stage busy
+    rig.set ("route-osc1-f1", 1.0f);
+    rig.set ("filter-env", 0.8f);
+    rig.set ("filter-sustain", 0.3f);
+    for (const auto& s : c.settings)
+        rig.set (s.first, s.second);
+
+    const auto renderWith = [&] (bool silentReturn)
+    {
+        Graph graph;
+        for (const auto& r : c.routes)
+            graph.add (r[0], r[1], 1.0f);
+        if (silentReturn)
+            graph.add (moduleOut, moduleFilter1, 1.0f);
+        rig.processor->useGraph (graph);
+        rig.seedVoices (7);
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 3);
+        midi.addEvent (juce::MidiMessage::noteOff (1, 57), 3000); // into the release tail
+        auto out = render (9000, midi);
+        rig.synth.allNotesOff (0, false);
+        rig.render (blockSize * 40);
+        return out;
+    };
+
+    const auto stretch = renderWith (false);
+    const auto perSample = renderWith (true);
+    float level = 0.0f;
+    for (int lane = 0; lane < numLanes; ++lane)
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 9000; ++i)
+            {
+                const float a = stretch.lanes[(size_t)lane].getSample (ch, i);
+                ASSERT_EQ (a, perSample.lanes[(size_t)lane].getSample (ch, i))
+                    << c.name << " lane " << lane << " channel " << ch << " sample " << i;
+                level = std::max (level, std::abs (a));
+            }
+    EXPECT_GT (level, 1.0e-3f) << c.name;
+}
+
+using vantorel::moduleFilter1;
+using vantorel::moduleFilter2;
+using vantorel::moduleFilter3;
+using vantorel::moduleFxBusA;
+using vantorel::moduleMasterFilter;
+using vantorel::moduleOsc1;
+using vantorel::moduleOut;
+
+INSTANTIATE_TEST_SUITE_P (
+    Graphs, FilterWalks,
+    ::testing::Values (
+        WalkCase{"one filter", {{moduleOsc1, moduleFilter1}, {moduleFilter1, moduleOut}}, {}},
+        WalkCase{"mix, drive and bus sends",
+                 {{moduleOsc1, moduleFilter1}, {moduleFilter1, moduleOut}},
+                 {{"filter1-mix", 0.6f}, {"filter-drive", 0.7f}, {"filter1-fx-send-a", 0.5f},
+                  {"filter1-fx-send-b", 0.3f}}},
+        // Filter 2 hears filter 1 in the same sample; a side-pair row on filter 2, another
+        // switched off in the middle of a chain to the master lane.
+        WalkCase{"forward chain",
+                 {{moduleOsc1, moduleFilter1}, {moduleFilter1, moduleFilter2}, {moduleFilter2, moduleOut},
+                  {moduleFilter1, moduleFxBusA}},
+                 {{"filter2-on", 1.0f}, {"filter2-type", VoiceRig::choice (8, 43)}, {"filter2-res", 0.6f}}},
+        WalkCase{"chain through a switched-off filter",
+                 {{moduleOsc1, moduleFilter1}, {moduleFilter1, moduleFilter3}, {moduleFilter3, moduleMasterFilter},
+                  {moduleOsc1, moduleOut}},
+                 {{"filter3-on", 0.0f}, {"filter-type", VoiceRig::choice (14, 43)}, {"filter-slope", 0.9f}}},
+        WalkCase{"oversampled drive, vowel row",
+                 {{moduleOsc1, moduleFilter1}, {moduleFilter1, moduleOut}},
+                 {{"filter-type", VoiceRig::choice (42, 43)}, {"filter-drive", 0.5f}, {"oversampling", 0.9f}}}),
+    [] (const ::testing::TestParamInfo<WalkCase>& info) { return "case" + std::to_string (info.index); });
 } // namespace
