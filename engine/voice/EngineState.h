@@ -23,6 +23,18 @@ inline float paramOr (ParamPtr p, float fallback) noexcept
     return p != nullptr ? p->load (std::memory_order_relaxed) : fallback;
 }
 
+// A choice of n entries read from its parameter: min(floor(x n), n - 1), 0 when unbound.
+inline int choiceIndexOf (ParamPtr p, int n) noexcept
+{
+    if (p == nullptr)
+        return 0;
+    const float x = p->load (std::memory_order_relaxed);
+    if (!(x > 0.0f))
+        return 0;
+    const int index = (int)(x * (float)n);
+    return index < n - 1 ? index : n - 1;
+}
+
 struct EnvelopeBinding
 {
     ParamPtr delay = nullptr;

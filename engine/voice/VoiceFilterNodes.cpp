@@ -17,22 +17,12 @@ inline float clamp01 (float x) noexcept
     return std::clamp (x, 0.0f, 1.0f);
 }
 
-// A choice of n entries: min(floor(x n), n - 1), 0 when unbound.
-inline int choiceOf (ParamPtr p, int n) noexcept
-{
-    if (p == nullptr)
-        return 0;
-    const float x = p->load (std::memory_order_relaxed);
-    if (!(x > 0.0f))
-        return 0;
-    return std::min ((int)(x * (float)n), n - 1);
-}
 } // namespace
 
 void VantorelVoice::prepareFilterNodes() noexcept
 {
     static constexpr int factors[3] = {1, 2, 4}; // "Off", "2x", "4x"
-    const int oversampling = factors[choiceOf (engine->oversampling, 3)];
+    const int oversampling = factors[choiceIndexOf (engine->oversampling, 3)];
     const float sr = (float)rate();
 
     for (int f = 0; f < 3; ++f)
@@ -40,8 +30,8 @@ void VantorelVoice::prepareFilterNodes() noexcept
         const auto& b = engine->filters[f];
         const auto& d = dest.filters[f];
         auto& block = filterBlocks[f];
-        block.model = choiceOf (b.type, numFilterModelChoices);
-        block.slope = choiceOf (b.slope, numSlopeChoices);
+        block.model = choiceIndexOf (b.type, numFilterModelChoices);
+        block.slope = choiceIndexOf (b.slope, numSlopeChoices);
         block.keyTrackOctaves = (2.0f * paramOr (b.key, 0.5f) - 1.0f) * (float)(noteNumber - 60) / 12.0f;
         block.velocity = clamp01 (curvedVelocity);
         block.noteHz = noteFrequency;

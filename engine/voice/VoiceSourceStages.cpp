@@ -35,16 +35,6 @@ inline bool switchOn (ParamPtr p) noexcept
     return p != nullptr && p->load (std::memory_order_relaxed) > 0.5f;
 }
 
-// A choice of n entries: min(floor(x n), n - 1), 0 when unbound.
-inline int choiceOf (ParamPtr p, int n) noexcept
-{
-    if (p == nullptr)
-        return 0;
-    const float x = p->load (std::memory_order_relaxed);
-    if (!(x > 0.0f))
-        return 0;
-    return std::min ((int)std::floor (x * (float)n), n - 1);
-}
 
 inline float semitonesFromPitch (float value) noexcept
 {
@@ -356,7 +346,7 @@ float VantorelVoice::glideRatio (float age, float amount) const noexcept
     const float time = std::pow (10000.0f, amount) * 0.001f;
     const float d = std::clamp (age / time, 0.0f, 1.0f);
     float shaped = d;
-    switch (engine->portaCurve != nullptr ? choiceOf (engine->portaCurve, 3) : 0)
+    switch (engine->portaCurve != nullptr ? choiceIndexOf (engine->portaCurve, 3) : 0)
     {
     case 1:
         shaped = d * d;
@@ -398,8 +388,8 @@ void VantorelVoice::prepareBlockChoices() noexcept
     {
         const auto& o = engine->oscillators[i];
         auto& b = oscBlock[i];
-        xmodSource[i] = choiceOf (o.xmodSource, 3);
-        morphType[i] = choiceOf (o.morphType, numOscillatorMorphTypes);
+        xmodSource[i] = choiceIndexOf (o.xmodSource, 3);
+        morphType[i] = choiceIndexOf (o.morphType, numOscillatorMorphTypes);
         b.on = oscillatorSwitchOn (i);
         b.xmodFrom = xmodSource[i] == 0 ? -1 : (i + xmodSource[i]) % 3;
         b.amplitudeXmod = switchOn (o.xmodDest);
@@ -514,7 +504,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
     const float sr = (float)rate();
     const float vel = clamp01 (curvedVelocity);
 
-    const int q1 = engine->oversampling != nullptr ? (1 << choiceOf (engine->oversampling, 3)) : 1;
+    const int q1 = engine->oversampling != nullptr ? (1 << choiceIndexOf (engine->oversampling, 3)) : 1;
     int q2 = 2;
     if (engine->morphQuality != nullptr)
     {
