@@ -11,9 +11,10 @@
 
 #include <array>
 
-// The synthesiser rendering held notes at 48 kHz in 256-sample blocks: the cost of the voice
-// engine per block and per voice-second, for the init sound and for a three-oscillator saw
-// patch (unison 1 and unison 4).
+// The synthesiser alone (sources, filter nodes and routing, without the effects and master
+// section) rendering held notes at 48 kHz in 256-sample blocks: the cost of the voice engine
+// per block and per voice-second, for the init sound and for a three-oscillator saw patch
+// (unison 1 and unison 4).
 
 namespace
 {
@@ -44,6 +45,8 @@ struct Engine
     explicit Engine (int patch)
     {
         set (patch);
+        // The voices render along the plan the audio thread latched; take the default graph's.
+        processor.getRoutePlans().latchForBlock();
         engine = processor.getEngineState();
         engine.valueCache = &cache;
         engine.largeVoicePool = pools.largeMemory();
