@@ -11,6 +11,12 @@ packages=(
     xvfb xauth
 )
 
+# The fuzz build (VANTOREL_BUILD_FUZZ, see fuzz/CMakeLists.txt) also needs clang and its
+# sanitizer runtimes; only asked for with --fuzz.
+if [ "${1:-}" = "--fuzz" ]; then
+    packages+=(clang libclang-rt-14-dev)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

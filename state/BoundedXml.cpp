@@ -1,88 +1,311 @@
 #include "state/BoundedXml.h"
 
 #include <cstring>
+#include <vector>
 
 namespace vantorel
 {
 namespace
 {
-// Position just past the first occurrence of `terminator` at or after `p`, or null.
-const char* skipPast (const char* p, const char* terminator)
+bool isSpace (char c)
 {
-    const char* found = std::strstr (p, terminator);
-    return found != nullptr ? found + std::strlen (terminator) : nullptr;
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
+
+bool isNameStart (char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+}
+
+bool isNameChar (char c)
+{
+    return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+int digitValue (char c, bool hex)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+
+    if (hex && c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+
+    if (hex && c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+
+    return -1;
+}
+
+// A strict reader of the XML we write: it accepts a prologue of white space, comments and
+// processing instructions, one root element whose end tags match, attributes quoted and
+// separated by white space, the five predefined entities and numeric references to valid
+// characters, comments and CDATA inside elements, and after the root only white space,
+// comments and processing instructions. Names are ASCII. It never recurses.
+class StrictXmlScanner
+{
+public:
+    StrictXmlScanner (const char* text, int nestingLimit) : p (text), maximumNesting (nestingLimit) {}
+
+    bool isWellFormed()
+    {
+        if (! skipMisc() || *p != '<' || ! readStartTag())
+            return false;
+
+        while (! open.empty())
+        {
+            if (*p == 0)
+                return false;
+
+            if (*p == '&')
+            {
+                if (! readReference())
+                    return false;
+            }
+            else if (*p != '<')
+            {
+                ++p;
+            }
+            else if (std::strncmp (p, "<!--", 4) == 0)
+            {
+                if (! skipPast (4, "-->"))
+                    return false;
+            }
+            else if (std::strncmp (p, "<![CDATA[", 9) == 0)
+            {
+                if (! skipPast (9, "]]>"))
+                    return false;
+            }
+            else if (p[1] == '/')
+            {
+                if (! readEndTag())
+                    return false;
+            }
+            else if (! readStartTag())
+            {
+                return false;
+            }
+        }
+
+        return skipMisc() && *p == 0;
+    }
+
+private:
+    struct Name
+    {
+        const char* start;
+        size_t length;
+    };
+
+    const char* p;
+    const int maximumNesting;
+    std::vector<Name> open;
+
+    void skipSpace()
+    {
+        while (isSpace (*p))
+            ++p;
+    }
+
+    bool skipPast (size_t openerLength, const char* terminator)
+    {
+        const char* found = std::strstr (p + openerLength, terminator);
+
+        if (found == nullptr)
+            return false;
+
+        p = found + std::strlen (terminator);
+        return true;
+    }
+
+    // White space, comments and processing instructions, outside the root element.
+    bool skipMisc()
+    {
+        for (;;)
+        {
+            skipSpace();
+
+            if (std::strncmp (p, "<!--", 4) == 0)
+            {
+                if (! skipPast (4, "-->"))
+                    return false;
+            }
+            else if (p[0] == '<' && p[1] == '?')
+            {
+                if (! skipPast (2, "?>"))
+                    return false;
+            }
+            else
+            {
+                return true;
+            }
+        }
+    }
+
+    bool readName (Name& name)
+    {
+        if (! isNameStart (*p))
+            return false;
+
+        name.start = p;
+
+        while (isNameChar (*p))
+            ++p;
+
+        name.length = (size_t) (p - name.start);
+        return true;
+    }
+
+    // "&amp;", "&lt;", "&gt;", "&quot;", "&apos;", or "&#...;" / "&#x...;" naming a character
+    // other than NUL and the surrogates.
+    bool readReference()
+    {
+        ++p;
+
+        if (*p == '#')
+        {
+            ++p;
+            const bool hex = (*p == 'x');
+
+            if (hex)
+                ++p;
+
+            juce::uint32 value = 0;
+            int digits = 0;
+
+            for (; *p != ';'; ++p)
+            {
+                const int digit = digitValue (*p, hex);
+
+                if (digit < 0 || ++digits > (hex ? 6 : 7))
+                    return false;
+
+                value = value * (hex ? 16u : 10u) + (juce::uint32) digit;
+            }
+
+            ++p;
+            return digits > 0 && value > 0 && value <= 0x10ffff && (value < 0xd800 || value > 0xdfff);
+        }
+
+        for (const char* entity : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+        {
+            const auto length = std::strlen (entity);
+
+            if (std::strncmp (p, entity, length) == 0)
+            {
+                p += length;
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    bool readStartTag()
+    {
+        ++p;
+        Name name;
+
+        if (! readName (name))
+            return false;
+
+        for (;;)
+        {
+            const bool spaced = isSpace (*p);
+            skipSpace();
+
+            if (p[0] == '/' && p[1] == '>')
+            {
+                p += 2;
+                return true;
+            }
+
+            if (*p == '>')
+            {
+                ++p;
+
+                if ((int) open.size() >= maximumNesting)
+                    return false;
+
+                open.push_back (name);
+                return true;
+            }
+
+            Name attribute;
+
+            if (! spaced || ! readName (attribute))
+                return false;
+
+            skipSpace();
+
+            if (*p != '=')
+                return false;
+
+            ++p;
+            skipSpace();
+
+            const char quote = *p;
+
+            if (quote != '"' && quote != '\'')
+                return false;
+
+            ++p;
+
+            while (*p != quote)
+            {
+                if (*p == 0)
+                    return false;
+
+                if (*p == '&')
+                {
+                    if (! readReference())
+                        return false;
+                }
+                else
+                {
+                    ++p;
+                }
+            }
+
+            ++p;
+        }
+    }
+
+    bool readEndTag()
+    {
+        p += 2;
+        Name name;
+
+        if (! readName (name))
+            return false;
+
+        const auto& expected = open.back();
+
+        if (name.length != expected.length || std::strncmp (name.start, expected.start, name.length) != 0)
+            return false;
+
+        skipSpace();
+
+        if (*p != '>')
+            return false;
+
+        ++p;
+        open.pop_back();
+        return true;
+    }
+};
 } // namespace
 
 bool isWithinXmlLimits (const juce::String& text, int maximumNesting)
 {
-    // A rough tokeniser, enough to count open elements. It also refuses markup cut off before
-    // its end, which JUCE's parser would accept when the cut falls inside the root's start tag.
-    const char* p = text.toRawUTF8();
-    int depth = 0;
+    const char* raw = text.toRawUTF8();
+    const auto length = std::strlen (raw);
 
-    while (*p != 0)
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
+    // Checked on the raw bytes, before JUCE walks the text: its character iterators step over
+    // the terminator of a string that ends inside a multi-byte sequence.
+    if ((juce::int64) length > maximumXmlFileBytes || ! juce::CharPointer_UTF8::isValidString (raw, (int) length))
+        return false;
 
-        if (std::strncmp (p, "<!--", 4) == 0)
-            p = skipPast (p + 4, "-->");
-        else if (std::strncmp (p, "<![CDATA[", 9) == 0)
-            p = skipPast (p + 9, "]]>");
-        else if (p[1] == '?')
-            p = skipPast (p + 2, "?>");
-        else if (p[1] == '!')
-            return false; // DOCTYPE or another declaration
-        else if (p[1] == '/')
-        {
-            if (--depth < 0)
-                return false;
-
-            p = skipPast (p + 2, ">");
-        }
-        else
-        {
-            // An opening tag: find its end outside quoted attribute values.
-            ++p;
-            char quote = 0;
-            char previous = 0;
-
-            while (*p != 0 && (quote != 0 || *p != '>'))
-            {
-                if (quote != 0)
-                {
-                    if (*p == quote)
-                        quote = 0;
-                }
-                else if (*p == '"' || *p == '\'')
-                {
-                    quote = *p;
-                }
-
-                if (quote == 0 && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
-                    previous = *p;
-
-                ++p;
-            }
-
-            if (*p == 0)
-                return false;
-
-            if (previous != '/' && ++depth > maximumNesting)
-                return false;
-
-            ++p;
-        }
-
-        if (p == nullptr)
-            return false;
-    }
-
-    return depth == 0;
+    return StrictXmlScanner (raw, maximumNesting).isWellFormed();
 }
 
 std::unique_ptr<juce::XmlElement> parseBoundedXml (const juce::String& text)

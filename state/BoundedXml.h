@@ -6,11 +6,13 @@
 
 namespace vantorel
 {
-// XML parsing for documents that come from outside (patch files, embedded sounds, the notes
-// file). JUCE's parser recurses once per nesting level and expands entities declared in a
-// DOCTYPE (recursively, and from files when parsing a file), so a hostile document could
-// exhaust the stack or read other files. Documents nested deeper than this, or holding a
-// DOCTYPE, are refused before the parser sees them; none of our formats needs either.
+// XML parsing for documents that come from outside (host states, patch files, embedded sounds,
+// the notes file). JUCE's parser recurses once per nesting level, expands entities declared in
+// a DOCTYPE (recursively, and from files when parsing a file), and on broken markup recovers in
+// ways that can recurse without bound (markup it reads as elements where a tag went wrong) or
+// loop for ever (a processing instruction followed by text inside an element). So it is only
+// handed documents that are plainly well-formed, valid UTF-8, free of DOCTYPEs, and nested no
+// deeper than this; none of our formats needs more.
 constexpr int maximumXmlNesting = 256;
 
 // Files above this size are not read at all (the largest factory sound is about 40 KB).
@@ -23,7 +25,10 @@ std::unique_ptr<juce::XmlElement> parseBoundedXml (const juce::String& text);
 // a byte-order mark), then parsed as above. Null for a missing, oversized or unreadable file.
 std::unique_ptr<juce::XmlElement> parseBoundedXmlFile (const juce::File& file);
 
-// True when the text's element nesting stays within the limit, it declares no DOCTYPE, and no
-// tag, comment or element is left open at its end.
+// True when the text is valid UTF-8 within the size limit and a well-formed document in the
+// subset we write: white space, comments and processing instructions before the root element
+// and after it (no DOCTYPE); ASCII names; end tags matching their start tags; attributes quoted
+// and separated by white space; the five predefined entities and numeric references to valid
+// characters; comments and CDATA sections inside elements; nesting within the limit.
 bool isWithinXmlLimits (const juce::String& text, int maximumNesting = maximumXmlNesting);
 } // namespace vantorel

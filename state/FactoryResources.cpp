@@ -3,62 +3,73 @@
 #include <cstring>
 
 #if VANTOREL_HAS_FACTORY_RESOURCES
-#include "VantorelResources.h"
+#include "VantorelFactoryResources.h"
 #endif
 
 namespace vantorel
 {
-namespace
-{
-#if VANTOREL_HAS_FACTORY_RESOURCES
-// The generated table: vantorel::resources from juce_add_binary_data.
-class GeneratedResourceTable final : public FactoryResourceTable
-{
-public:
-    int size() const override { return resources::namedResourceListSize; }
-
-    const char* resourceName (int index) const override
-    {
-        return juce::isPositiveAndBelow (index, size()) ? resources::namedResourceList[index] : nullptr;
-    }
-
-    const char* originalFilename (int index) const override
-    {
-        return juce::isPositiveAndBelow (index, size()) ? resources::originalFilenames[index] : nullptr;
-    }
-
-    const char* getNamedResource (const char* name, int& dataSizeInBytes) const override
-    {
-        dataSizeInBytes = 0;
-
-        if (name == nullptr || *name == 0)
-            return nullptr;
-
-        return resources::getNamedResource (name, dataSizeInBytes);
-    }
-};
-#else
-// This build embeds no factory sounds.
-class GeneratedResourceTable final : public FactoryResourceTable
-{
-public:
-    int size() const override { return 0; }
-    const char* resourceName (int) const override { return nullptr; }
-    const char* originalFilename (int) const override { return nullptr; }
-
-    const char* getNamedResource (const char*, int& dataSizeInBytes) const override
-    {
-        dataSizeInBytes = 0;
-        return nullptr;
-    }
-};
-#endif
-} // namespace
-
 const FactoryResourceTable& builtInFactoryResources()
 {
+#if VANTOREL_HAS_FACTORY_RESOURCES
+    static const GeneratedResourceTable table (resources::namedResourceList, resources::originalFilenames,
+                                               resources::namedResourceListSize, resources::getNamedResource);
+#else
     static const GeneratedResourceTable table;
+#endif
     return table;
+}
+
+GeneratedResourceTable::GeneratedResourceTable (const char* const* namedResourceList,
+                                                const char* const* originalFilenames,
+                                                int namedResourceListSize, Lookup getNamedResource) noexcept
+{
+    if (namedResourceList == nullptr || originalFilenames == nullptr || getNamedResource == nullptr)
+        return;
+
+    names = namedResourceList;
+    filenames = originalFilenames;
+    count = juce::jmax (0, namedResourceListSize);
+    lookup = getNamedResource;
+}
+
+int GeneratedResourceTable::size() const
+{
+    return count;
+}
+
+const char* GeneratedResourceTable::resourceName (int index) const
+{
+    return juce::isPositiveAndBelow (index, count) ? names[index] : nullptr;
+}
+
+const char* GeneratedResourceTable::originalFilename (int index) const
+{
+    return juce::isPositiveAndBelow (index, count) ? filenames[index] : nullptr;
+}
+
+const char* GeneratedResourceTable::getNamedResource (const char* name, int& dataSizeInBytes) const
+{
+    dataSizeInBytes = 0;
+
+    if (name == nullptr || *name == 0)
+        return nullptr;
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (names[i] != nullptr && std::strcmp (names[i], name) == 0)
+        {
+            int size = 0;
+            const auto* data = lookup (name, size);
+
+            if (data == nullptr || size < 0)
+                return nullptr;
+
+            dataSizeInBytes = size;
+            return data;
+        }
+    }
+
+    return nullptr;
 }
 
 void FactoryResourceList::add (const juce::String& originalFilename, const juce::MemoryBlock& data)

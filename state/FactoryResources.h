@@ -28,6 +28,36 @@ public:
 // sounds; an empty table otherwise).
 const FactoryResourceTable& builtInFactoryResources();
 
+// A table made by juce_add_binary_data, seen through the four symbols the generator declares in
+// its namespace: namedResourceList, originalFilenames, namedResourceListSize and
+// getNamedResource. The generated lookup compares only a hash of the name, so a name that merely
+// hashes like a resource's would get that resource's bytes; here the name must also be one of
+// the table's own.
+class GeneratedResourceTable final : public FactoryResourceTable
+{
+public:
+    using Lookup = const char* (*)(const char* resourceNameUTF8, int& dataSizeInBytes);
+
+    // An empty table, for builds that embed nothing.
+    GeneratedResourceTable() noexcept = default;
+
+    // The lists must hold namedResourceListSize entries each; the table is empty when a list or
+    // the lookup is null.
+    GeneratedResourceTable (const char* const* namedResourceList, const char* const* originalFilenames,
+                            int namedResourceListSize, Lookup getNamedResource) noexcept;
+
+    int size() const override;
+    const char* resourceName (int index) const override;
+    const char* originalFilename (int index) const override;
+    const char* getNamedResource (const char* resourceNameUTF8, int& dataSizeInBytes) const override;
+
+private:
+    const char* const* names = nullptr;
+    const char* const* filenames = nullptr;
+    int count = 0;
+    Lookup lookup = nullptr;
+};
+
 // A table held in memory, for builds and tests that supply the resources themselves.
 class FactoryResourceList final : public FactoryResourceTable
 {

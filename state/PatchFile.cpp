@@ -35,8 +35,10 @@ std::unique_ptr<juce::XmlElement> readPatchDocument (const juce::File& file)
 
 int ratingFromText (const juce::String& text)
 {
-    // Parsed by hand so an absurdly long number saturates instead of overflowing.
-    auto p = text.trimStart().getCharPointer();
+    // Parsed by hand so an absurdly long number saturates instead of overflowing. The trimmed
+    // copy is held here: a pointer into a temporary would dangle.
+    const auto trimmed = text.trimStart();
+    auto p = trimmed.getCharPointer();
     bool negative = false;
 
     if (*p == '-' || *p == '+')

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -43,10 +44,33 @@ TEST (BoundedXml, BrokenAndHostileDocumentsGiveNothing)
         "v=\"&b;\"/>",
         "<! DOCTYPE r [<! ENTITY self \"&self;\">]><r>&self;</r>",
         "<! DOCTYPE r SYSTEM \"/etc/passwd\"><r>&x;</r>",
+        // A processing instruction followed by text inside an element hangs JUCE's parser.
+        "<r><?p?>text</r>",
+        "<r>text<?p?>\r\n:</r>",
+        "<r><s/><?p x?>t<s/></r>",
+        // After a broken attribute JUCE reads the rest as elements: unbounded recursion.
+        "<r><a x\"" + juce::String::repeatedString ("<b>", 2000) + "\"/></r>",
+        "<r><a x=1 " + juce::String::repeatedString ("<b>", 2000) + "/></r>",
+        // Markup outside the subset we write.
+        "<a></b>",
+        "<r a=\"1\"b=\"2\"/>",
+        "< r/>",
+        "<r/>trailing text",
+        "<r>&nbsp;</r>",
+        "<r v=\"&amp\"/>",
+        "<r>&#0;</r>",
+        "<r>&#1114112;</r>",
+        "<r>&#xD800;</r>",
+        "<r>&#x;</r>",
+        "<r><!other></r>",
     };
 
     for (const auto& text : cases)
         EXPECT_EQ (parseBoundedXml (text), nullptr) << text.substring (0, 60);
+
+    // A last multi-byte sequence cut short: JUCE's iterators would step over the terminator.
+    for (const char* bytes : { "<r>\xc3", "<r a=\"\xe2\x82\"/>", "<r>\x85\xf4</r>" })
+        EXPECT_EQ (parseBoundedXml (juce::String::fromUTF8 (bytes, (int) std::strlen (bytes))), nullptr) << bytes;
 }
 
 TEST (BoundedXml, OrdinaryDocumentsParse)
@@ -54,12 +78,20 @@ TEST (BoundedXml, OrdinaryDocumentsParse)
     EXPECT_NE (parseBoundedXml (nested (maximumXmlNesting)), nullptr);
 
     // Markup inside values, comments, CDATA and declarations does not count as nesting.
-    const auto xml = parseBoundedXml ("<?xml version=\"1.0\"?>\r\n<!-- <a><a><a> -->"
+    const auto xml = parseBoundedXml ("<?xml version=\"1.0\"?>\r\n<?other instruction?><!-- <a><a><a> -->"
                                       "<r v=\"&lt;b&gt; /> <c>\" w='x>y'><s/><s />"
                                       "<t><![CDATA[<a><a>]]></t></r>");
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("v"), "<b> /> <c>");
     EXPECT_EQ (xml->getNumChildElements(), 3);
+
+    // References, non-ASCII text, comments and instructions after the root.
+    const auto refs = parseBoundedXml (juce::String::fromUTF8 ("<r a=\"&#233;&#x1F600;&quot;&apos;\" b = 'x'>"
+                                                               "caf\xc3\xa9 &amp; &lt;t&gt;<!-- c --></r >\r\n"
+                                                               "<!-- after --><?after?>\r\n"));
+    ASSERT_NE (refs, nullptr);
+    EXPECT_EQ (refs->getStringAttribute ("a"), juce::String::fromUTF8 ("\xc3\xa9\xf0\x9f\x98\x80\"'"));
+    EXPECT_EQ (refs->getAllSubText(), juce::String::fromUTF8 ("caf\xc3\xa9 & <t>"));
 }
 
 TEST (BoundedXml, FilesAreReadWithinTheSizeLimit)

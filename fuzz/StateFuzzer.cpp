@@ -1,0 +1,92 @@
+// Feeds each input to the processor as a host's saved state, then saves the state again and
+// renders one block, so a load that leaves the processor broken shows up as well as one that
+// crashes while reading.
+
+#include "FuzzEnvironment.h"
+#include "engine/wavetables/WavetableSignal.h"
+#include "processor/VantorelProcessor.h"
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+namespace
+{
+constexpr int blockSize = 64;
+
+struct Rig
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    VantorelProcessor processor;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+
+    // The init sound as saved, and whether the processor holds something else now.
+    juce::MemoryBlock initState;
+    bool holdsAnotherSound = false;
+
+    Rig()
+    {
+        processor.prepareToPlay (48000.0, blockSize);
+        processor.loadInitPatch();
+        processor.getStateInformation (initState);
+    }
+};
+
+// Created once and kept for the whole run: building a processor costs far more than a load.
+Rig* rig = nullptr;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    vantorel::fuzz::useTemporaryHome();
+
+    // libFuzzer ends the run with exit(), and the processor's wavetable builder thread must be
+    // stopped before static objects go. The builder's one lazily made table (the FFT's) is made
+    // here, on this thread, so the handler below is registered after it and runs before it is
+    // destroyed.
+    std::vector<std::complex<double>> signal (16, std::complex<double> (1.0, 0.0));
+    vantorel::fft (signal, -1);
+
+    rig = new Rig();
+    std::atexit ([]
+                 {
+                     delete rig;
+                     rig = nullptr;
+                 });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    auto& processor = rig->processor;
+
+    // Every input starts from the init sound, so a finding replays from its own bytes alone.
+    // Most inputs are refused and change nothing, so the reset is only paid after one was taken.
+    if (rig->holdsAnotherSound)
+        processor.loadInitPatch();
+
+    processor.setStateInformation (data, (int) std::min<std::size_t> (size, std::numeric_limits<int>::max()));
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    if (saved.getSize() <= 8)
+        std::abort(); // the state always saves as a container with a document
+
+    rig->holdsAnotherSound = saved != rig->initState;
+
+    rig->buffer.clear();
+    rig->midi.clear();
+    processor.processBlock (rig->buffer, rig->midi);
+
+    for (int channel = 0; channel < rig->buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            if (! std::isfinite (rig->buffer.getSample (channel, i)))
+                std::abort();
+
+    return 0;
+}
