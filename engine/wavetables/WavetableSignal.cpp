@@ -9,18 +9,20 @@ namespace
 {
 constexpr std::size_t twiddleTableSize = 16384; // the largest transform the generators use
 
-// exp (-2 pi i k / 16384) for k < 8192, built on first use.
+// exp (-2 pi i k / 16384) for k < 8192, built on first use. It is never destroyed: a builder
+// thread of a processor the host never deleted may still be transforming while the process
+// exits and runs the static destructors.
 const std::vector<std::complex<double>>& twiddleTable()
 {
-    static const std::vector<std::complex<double>> table = []
+    static const auto* const table = []
     {
-        std::vector<std::complex<double>> t (twiddleTableSize / 2);
+        auto* t = new std::vector<std::complex<double>> (twiddleTableSize / 2);
         const double step = -6.283185307179586476925286766559 / (double) twiddleTableSize;
-        for (std::size_t k = 0; k < t.size(); ++k)
-            t[k] = std::complex<double> (std::cos (step * (double) k), std::sin (step * (double) k));
+        for (std::size_t k = 0; k < t->size(); ++k)
+            (*t)[k] = std::complex<double> (std::cos (step * (double) k), std::sin (step * (double) k));
         return t;
     }();
-    return table;
+    return *table;
 }
 } // namespace
 
