@@ -779,35 +779,44 @@ void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, in
     const bool dd = modulatedChunk (dest.stereoDecorrelation, engine->voiceStereoDecorrelation, 0.0f,
                                     readAfterAllTicks, decorrelation);
 
+    // Constant values fill their stretch, so every loop below runs branch-free.
+    if (!dw)
+        std::fill (width + 1, width + length, width[0]);
+    if (!db)
+        std::fill (balance + 1, balance + length, balance[0]);
+
     // Width and balance, then the decorrelation against the previous sample's channels.
     float* left = chunk.scratch[3];
     float* right = chunk.offsets;
+    const float* a = chunk.laneLeft;
+    const float* b = chunk.laneRight;
     for (int n = 0; n < length; ++n)
     {
-        const float a = chunk.laneLeft[n];
-        const float b = chunk.laneRight[n];
-        const float w = dw ? width[n] : width[0];
-        const float k = std::clamp (((db ? balance[n] : balance[0]) - 0.5f) * 2.0f, -1.0f, 1.0f);
-        const float mid = (a + b) * 0.5f;
-        const float side = (a - b) * 0.5f * 2.0f * w;
+        const float w = width[n];
+        const float k = std::clamp ((balance[n] - 0.5f) * 2.0f, -1.0f, 1.0f);
+        const float mid = (a[n] + b[n]) * 0.5f;
+        const float side = (a[n] - b[n]) * 0.5f * 2.0f * w;
         left[n] = (1.0f - std::max (k, 0.0f)) * (mid + side);
         right[n] = (1.0f + std::min (k, 0.0f)) * (mid - side);
     }
-    std::fill (chunk.laneLeft, chunk.laneLeft + length, 0.0f);
-    std::fill (chunk.laneRight, chunk.laneRight + length, 0.0f);
 
-    float previousLeft = decorrelationHistory[0], previousRight = decorrelationHistory[1];
-    for (int n = 0; n < length; ++n)
+    // Each channel moves toward the other's previous sample (before blending).
+    if (length > 0)
     {
-        const float d = dd ? decorrelation[n] : decorrelation[0];
-        const float l = left[n], r = right[n];
-        chunk.laneLeft[n] = (previousRight - l) * d * 0.25f + l;
-        chunk.laneRight[n] = (previousLeft - r) * d * 0.25f + r;
-        previousLeft = l;
-        previousRight = r;
+        if (!dd)
+            std::fill (decorrelation + 1, decorrelation + length, decorrelation[0]);
+        float* outLeft = chunk.laneLeft;
+        float* outRight = chunk.laneRight;
+        outLeft[0] = (decorrelationHistory[1] - left[0]) * decorrelation[0] * 0.25f + left[0];
+        outRight[0] = (decorrelationHistory[0] - right[0]) * decorrelation[0] * 0.25f + right[0];
+        for (int n = 1; n < length; ++n)
+        {
+            outLeft[n] = (right[n - 1] - left[n]) * decorrelation[n] * 0.25f + left[n];
+            outRight[n] = (left[n - 1] - right[n]) * decorrelation[n] * 0.25f + right[n];
+        }
+        decorrelationHistory[0] = left[length - 1];
+        decorrelationHistory[1] = right[length - 1];
     }
-    decorrelationHistory[0] = previousLeft;
-    decorrelationHistory[1] = previousRight;
 
     // Steal fade: each sample uses the gain from before its own step.
     float* gain = chunk.scratch[0];
@@ -823,7 +832,8 @@ void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, in
             }
             gain[n] = g;
         }
-    const float steady = fadeGain;
+    else
+        std::fill (gain, gain + length, fadeGain);
 
     // The lanes beside the serial one take a fifth of their sums.
     for (int k = 0; k < numVoiceLanes; ++k)
@@ -842,7 +852,7 @@ void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, in
         float* out1 = buffer->getNumChannels() > 1 ? buffer->getWritePointer (1, start) : nullptr;
         for (int n = 0; n < count; ++n)
         {
-            const float g = (fading ? gain[n] : steady) * 0.2f;
+            const float g = gain[n] * 0.2f;
             out0[n] += first[n] * g;
             if (out1 != nullptr)
                 out1[n] += second[n] * g;
@@ -856,27 +866,24 @@ void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, in
         float* out1 = output.getWritePointer (1, start);
         for (int n = 0; n < length; ++n)
         {
-            const float g = fading ? gain[n] : steady;
-            out0[n] += chunk.laneLeft[n] * g;
-            out1[n] += chunk.laneRight[n] * g;
+            out0[n] += chunk.laneLeft[n] * gain[n];
+            out1[n] += chunk.laneRight[n] * gain[n];
         }
         for (int c = 2; c < channels; ++c)
         {
             float* extra = output.getWritePointer (c, start);
             for (int n = 0; n < length; ++n)
-                extra[n] += (chunk.laneLeft[n] + chunk.laneRight[n]) * 0.5f * (fading ? gain[n] : steady);
+                extra[n] += (chunk.laneLeft[n] + chunk.laneRight[n]) * 0.5f * gain[n];
         }
     }
     else if (channels == 1)
     {
         float* out0 = output.getWritePointer (0, start);
         for (int n = 0; n < length; ++n)
-            out0[n] += (chunk.laneLeft[n] + chunk.laneRight[n]) * 0.5f * (fading ? gain[n] : steady);
+            out0[n] += (chunk.laneLeft[n] + chunk.laneRight[n]) * 0.5f * gain[n];
     }
 
-    std::fill (chunk.laneLeft, chunk.laneLeft + length, 0.0f);
-    std::fill (chunk.laneRight, chunk.laneRight + length, 0.0f);
-    sampleIndex = start + length - 1;
+    sampleIndex = start + length - 1; // the serial lane is written afresh by the next stretch
 }
 
 void VantorelVoice::publishPeaks() noexcept

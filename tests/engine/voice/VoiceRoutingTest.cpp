@@ -351,3 +351,44 @@ INSTANTIATE_TEST_SUITE_P (
                  {{"filter-type", VoiceRig::choice (42, 43)}, {"filter-drive", 0.5f}, {"oversampling", 0.9f}}}),
     [] (const ::testing::TestParamInfo<WalkCase>& info) { return "case" + std::to_string (info.index); });
 } // namespace
+
+namespace
+{
+// The output stage on the serial lane: width, balance and decorrelation of the voice's pair.
+TEST_F (VoiceRouting, OutputStageWidthBalanceAndDecorrelation)
+{
+    rig.set ("route-osc1-f1", 0.0f);
+    rig.set ("osc1-pan", 0.2f); // unequal channels
+    use ({{vantorel::moduleOsc1, vantorel::moduleFxSerial}});
+
+    const auto render = [this] (float width, float balance, float decorrelation)
+    {
+        rig.synth.allNotesOff (0, false);
+        rig.render (blockSize);
+        rig.set ("voice-stereo-width", width);
+        rig.set ("voice-stereo-balance", balance);
+        rig.set ("voice-stereo-decorrelation", decorrelation);
+        rig.seedVoices (99);
+        return playNote (settle).lanes[hostOut];
+    };
+
+    const auto plain = render (0.5f, 0.5f, 0.0f);
+    ASSERT_GT (plain.getRMSLevel (0, 0, settle), 1.0e-3f);
+    ASSERT_GT (std::abs (plain.getRMSLevel (0, 0, settle) - plain.getRMSLevel (1, 0, settle)), 1.0e-4f);
+
+    const auto mono = render (0.0f, 0.5f, 0.0f);
+    const auto left = render (0.5f, 0.0f, 0.0f);
+    const auto blended = render (0.5f, 0.5f, 1.0f);
+    for (int i = 1; i < settle; ++i)
+    {
+        const float l = plain.getSample (0, i), r = plain.getSample (1, i);
+        ASSERT_NEAR (mono.getSample (0, i), (l + r) * 0.5f, 1.0e-6f) << i;
+        ASSERT_NEAR (mono.getSample (1, i), (l + r) * 0.5f, 1.0e-6f) << i;
+        ASSERT_NEAR (left.getSample (0, i), l, 1.0e-6f) << i;
+        ASSERT_NEAR (left.getSample (1, i), 0.0f, 1.0e-6f) << i;
+        // A quarter of the way toward the other channel's previous sample.
+        ASSERT_NEAR (blended.getSample (0, i), 0.75f * l + 0.25f * plain.getSample (1, i - 1), 1.0e-6f) << i;
+        ASSERT_NEAR (blended.getSample (1, i), 0.75f * r + 0.25f * plain.getSample (0, i - 1), 1.0e-6f) << i;
+    }
+}
+} // namespace
