@@ -349,6 +349,13 @@ TEST_F (Runtime, TheCallbackNeverAllocates)
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
 
+    // Voice paths that hold memory of their own: a per-note STRING with its line, a Note Comb
+    // filter drawing on the comb pool, and a second filter fed by the first.
+    set ("fx-slot1", (21.0f + 0.5f) / 26.0f);
+    set ("fx-slot1-on", 1.0f);
+    set ("filter-type", (41.0f + 0.5f) / 43.0f);
+    set ("filter2-on", 1.0f);
+
     for (double rate : { 44100.0, 96000.0 })
     {
         for (int block : { 1, 64, 512 })
