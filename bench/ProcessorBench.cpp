@@ -1,5 +1,7 @@
 #include "processor/VantorelProcessor.h"
 
+#include "BenchPatches.h"
+
 #include <benchmark/benchmark.h>
 
 // The whole processor at 48 kHz in 256-sample blocks with held notes: the init sound, and
@@ -8,15 +10,7 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 256;
-
-enum Patch
-{
-    initSound = 0,
-    threeSaws = 1,
-    threeSawsUnison4 = 2
-};
+using namespace vantorel::bench;
 
 const char* const patchNames[] = {"init", "3 saws + filter", "3 saws unison 4 + filter"};
 
@@ -29,24 +23,13 @@ struct Rig
     {
         processor.setNonRealtime (true); // tables are built in the first block
         set ("voice-count", 1.0f);        // "MAX"
+        setPatch (processor.getParameterState(), patch);
         if (patch != initSound)
         {
-            const char* const oscillators[3] = {"osc1", "osc2", "osc3"};
-            const float pitches[3] = {0.5f, 0.5005f, 0.4995f}; // a few cents apart
-            for (int i = 0; i < 3; ++i)
-            {
-                const juce::String o (oscillators[i]);
-                set (o + "-on", 1.0f);
-                set (o + "-wave", 1.5f / 73.0f); // "Saw Rolloff"
-                set (o + "-position", 0.0f);
-                set (o + "-level", 0.6f);
-                set (o + "-pitch", pitches[i]);
-                set (o + "-unison", patch == threeSawsUnison4 ? 0.45f : 0.0f);
-                // Every oscillator into filter 1.
+            // Every oscillator into filter 1.
+            for (const char* o : {"osc1", "osc2", "osc3"})
                 for (int f = 1; f <= 3; ++f)
-                    set ("route-" + o + "-f" + juce::String (f), f == 1 ? 1.0f : 0.0f);
-            }
-            set ("sub-on", 0.0f);
+                    set ("route-" + juce::String (o) + "-f" + juce::String (f), f == 1 ? 1.0f : 0.0f);
             set ("filter-on", 1.0f);
             set ("filter-env", 0.7f);
             set ("filter-sustain", 0.5f);
@@ -57,11 +40,7 @@ struct Rig
         processor.prepareToPlay (sampleRate, blockSize);
     }
 
-    void set (const juce::String& id, float value)
-    {
-        if (auto* p = processor.getParameterState().getParameter (id))
-            p->setValueNotifyingHost (value);
-    }
+    void set (const juce::String& id, float value) { setParameter (processor.getParameterState(), id, value); }
 };
 
 void renderProcessor (benchmark::State& state)

@@ -7,6 +7,8 @@
 #include "engine/wavetables/WavetableBank.h"
 #include "processor/VantorelProcessor.h"
 
+#include "BenchPatches.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -18,15 +20,7 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 256;
-
-enum Patch
-{
-    initSound = 0,
-    threeSaws = 1,
-    threeSawsUnison4 = 2
-};
+using namespace vantorel::bench;
 
 const char* const patchNames[] = {"init", "3 saws", "3 saws unison 4"};
 
@@ -44,7 +38,7 @@ struct Engine
 
     explicit Engine (int patch)
     {
-        set (patch);
+        setPatch (processor.getParameterState(), patch);
         // The voices render along the plan the audio thread latched; take the default graph's.
         processor.getRoutePlans().latchForBlock();
         engine = processor.getEngineState();
@@ -66,32 +60,6 @@ struct Engine
             synth.addVoice (new vantorel::VantorelVoice (&engine, &inputs));
         synth.setCurrentPlaybackSampleRate (sampleRate);
         synth.setVoiceCap (128);
-    }
-
-    void setParameter (const char* id, float value)
-    {
-        if (auto* p = processor.getParameterState().getParameter (id))
-            p->setValueNotifyingHost (value);
-    }
-
-    void set (int patch)
-    {
-        if (patch == initSound)
-            return;
-
-        const char* const oscillators[3] = {"osc1", "osc2", "osc3"};
-        const float pitches[3] = {0.5f, 0.5005f, 0.4995f}; // a few cents apart
-        for (int i = 0; i < 3; ++i)
-        {
-            const juce::String o (oscillators[i]);
-            setParameter ((o + "-on").toRawUTF8(), 1.0f);
-            setParameter ((o + "-wave").toRawUTF8(), 1.5f / 73.0f); // "Saw Rolloff"
-            setParameter ((o + "-position").toRawUTF8(), 0.0f);
-            setParameter ((o + "-level").toRawUTF8(), 0.6f);
-            setParameter ((o + "-pitch").toRawUTF8(), pitches[i]);
-            setParameter ((o + "-unison").toRawUTF8(), patch == threeSawsUnison4 ? 0.45f : 0.0f);
-        }
-        setParameter ("sub-on", 0.0f);
     }
 
     void startNotes (int count)

@@ -313,7 +313,7 @@ private:
     const RoutePlan* activePlan() const noexcept;
     void prepareRouting (int length) noexcept;
     void prepareSourceRouting (const RoutePlan& plan, int slot, int length) noexcept;
-    void prepareFilterRouting (const RoutePlan& plan, int length) noexcept;
+    void prepareFilterRouting (const RoutePlan& plan) noexcept;
     StretchValue sendChunk (int destination, ParamPtr source, bool zeroWhenUnbound, bool directRead,
                             EnvelopeTiming timing, float* stream, float& constant) noexcept;
     void runFiltersAndLanes (int length) noexcept;
@@ -322,7 +322,7 @@ private:
     bool filtersRunStretchwise (int length) const noexcept;
     void runFiltersStretchwise (int length) noexcept;
     void runFilterNodeStretch (int filter, float* left, float* right, int length) noexcept;
-    void clearStretchSums (int length) noexcept;
+    void clearStretchSums() noexcept;
     void updateNoteFxSlots() noexcept;
     void prepareFilterNodes() noexcept;
     void prepareFilterNodeValues (int filter) noexcept;

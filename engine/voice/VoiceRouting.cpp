@@ -46,6 +46,23 @@ inline int returnOfModule (int m) noexcept
     return laneMainReturn; // fxser, mflt and out all hear the final output
 }
 
+// The lane a filter's route to a module adds into, or -1 (the serial lane and other filters
+// are summed apart).
+inline int laneOfModule (int m) noexcept
+{
+    switch (m)
+    {
+        case moduleFxBusA: return voiceLaneBusA;
+        case moduleFxBusB: return voiceLaneBusB;
+        case moduleMasterFilter: return voiceLaneMaster;
+        case moduleOut: return voiceLaneDirect;
+        default: return -1;
+    }
+}
+
+// What a voice without an engine's plans renders along: nothing routed.
+const RoutePlan emptyPlan;
+
 inline float feedbackShape (float amount, float x) noexcept
 {
     return std::tanh (amount * x * 1.6f);
@@ -147,10 +164,9 @@ void VantorelVoice::prepareSourceRouting (const RoutePlan& plan, int slot, int l
                         r.constants[5]);
 }
 
-void VantorelVoice::prepareFilterRouting (const RoutePlan& plan, int length) noexcept
+void VantorelVoice::prepareFilterRouting (const RoutePlan& plan) noexcept
 {
     auto& chunk = *area;
-    juce::ignoreUnused (length);
 
     backEdgeCount = 0;
     returnRouteCount = 0;
@@ -229,10 +245,11 @@ void VantorelVoice::prepareFilterRouting (const RoutePlan& plan, int length) noe
     }
 }
 
-void VantorelVoice::clearStretchSums (int length) noexcept
+// Whole arrays: a shorter stretch may have left sums past its end.
+void VantorelVoice::clearStretchSums() noexcept
 {
     auto& chunk = *area;
-    const auto bytes = sizeof (float) * (std::size_t)length;
+    const auto bytes = sizeof (float) * (std::size_t)chunkSize;
     for (int f = 0; f < 3; ++f)
     {
         if (chunk.filterInTouched[f])
@@ -260,15 +277,13 @@ void VantorelVoice::clearStretchSums (int length) noexcept
 
 void VantorelVoice::prepareRouting (int length) noexcept
 {
-    // The full-length stretch arrays may hold a shorter stretch's leftovers past its end.
-    clearStretchSums (chunkSize);
+    clearStretchSums();
 
     const RoutePlan* plan = activePlan();
-    static const RoutePlan emptyPlan;
     const RoutePlan& p = plan != nullptr ? *plan : emptyPlan;
     for (int slot = 0; slot < numSignalSources; ++slot)
         prepareSourceRouting (p, slot, length);
-    prepareFilterRouting (p, length);
+    prepareFilterRouting (p);
 }
 
 //==============================================================================
@@ -459,26 +474,18 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
             const int to = r.targets[t];
             float* sumL = nullptr;
             float* sumR = nullptr;
-            int lane = -1;
-            switch (to)
+            const int lane = laneOfModule (to);
+            if (to == moduleFxSerial)
             {
-                case moduleFxBusA: lane = voiceLaneBusA; break;
-                case moduleFxBusB: lane = voiceLaneBusB; break;
-                case moduleMasterFilter: lane = voiceLaneMaster; break;
-                case moduleOut: lane = voiceLaneDirect; break;
-                case moduleFxSerial:
-                    sumL = chunk.serialFromFilters[0];
-                    sumR = chunk.serialFromFilters[1];
-                    chunk.serialFromFiltersTouched = true;
-                    break;
-                default:
-                    // A filter already run this sample never hears it.
-                    if (isFilterModule (to) && !done[to - moduleFilter1])
-                    {
-                        sumL = in[to - moduleFilter1][0];
-                        sumR = in[to - moduleFilter1][1];
-                    }
-                    break;
+                sumL = chunk.serialFromFilters[0];
+                sumR = chunk.serialFromFilters[1];
+                chunk.serialFromFiltersTouched = true;
+            }
+            else if (isFilterModule (to) && !done[to - moduleFilter1])
+            {
+                // A filter already run this sample never hears it.
+                sumL = in[to - moduleFilter1][0];
+                sumR = in[to - moduleFilter1][1];
             }
             if (lane >= 0)
             {
@@ -512,25 +519,25 @@ void VantorelVoice::runFiltersAndLanes (int length) noexcept
                 chunk.filterIn[f][c][n] *= 0.2f;
     }
 
-    // The returned blocks, read at the sample's index from the start of this render call.
-    const float* returnLeft[3]{};
-    const float* returnRight[3]{};
-    int returnLength[3]{};
-    for (int k = 0; k < 3; ++k)
-    {
-        const auto* buffer = engine->laneBuffers[k];
-        if (buffer == nullptr || buffer->getNumChannels() == 0)
-            continue;
-        returnLeft[k] = buffer->getReadPointer (0);
-        returnRight[k] = buffer->getReadPointer (buffer->getNumChannels() > 1 ? 1 : 0);
-        returnLength[k] = buffer->getNumSamples();
-    }
-    const int offset = chunk.start - renderStart;
-
     if (anyFilterWork && filtersRunStretchwise (length))
         runFiltersStretchwise (length);
     else if (anyFilterWork)
     {
+        // The returned blocks, read at the sample's index from the start of this render call.
+        const float* returnLeft[3]{};
+        const float* returnRight[3]{};
+        int returnLength[3]{};
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto* buffer = engine->laneBuffers[k];
+            if (buffer == nullptr || buffer->getNumChannels() == 0)
+                continue;
+            returnLeft[k] = buffer->getReadPointer (0);
+            returnRight[k] = buffer->getReadPointer (buffer->getNumChannels() > 1 ? 1 : 0);
+            returnLength[k] = buffer->getNumSamples();
+        }
+        const int offset = chunk.start - renderStart;
+
         for (int n = 0; n < length; ++n)
         {
             sampleIndex = chunk.start + n;
@@ -614,25 +621,17 @@ void VantorelVoice::runFiltersAndLanes (int length) noexcept
                 {
                     const int to = r.targets[t];
                     float* pair[2] = {nullptr, nullptr};
-                    int lane = -1;
-                    switch (to)
+                    const int lane = laneOfModule (to);
+                    if (to == moduleFxSerial)
                     {
-                        case moduleFxBusA: lane = voiceLaneBusA; break;
-                        case moduleFxBusB: lane = voiceLaneBusB; break;
-                        case moduleMasterFilter: lane = voiceLaneMaster; break;
-                        case moduleOut: lane = voiceLaneDirect; break;
-                        case moduleFxSerial:
-                            pair[0] = chunk.serialFromFilters[0];
-                            pair[1] = chunk.serialFromFilters[1];
-                            chunk.serialFromFiltersTouched = true;
-                            break;
-                        default:
-                            if (isFilterModule (to))
-                            {
-                                in[to - moduleFilter1][0] += outL;
-                                in[to - moduleFilter1][1] += outR;
-                            }
-                            break;
+                        pair[0] = chunk.serialFromFilters[0];
+                        pair[1] = chunk.serialFromFilters[1];
+                        chunk.serialFromFiltersTouched = true;
+                    }
+                    else if (isFilterModule (to))
+                    {
+                        in[to - moduleFilter1][0] += outL;
+                        in[to - moduleFilter1][1] += outR;
                     }
                     if (lane >= 0)
                     {
