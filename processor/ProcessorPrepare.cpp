@@ -127,9 +127,11 @@ void VantorelProcessor::prepareNoteFxLines (double sampleRate)
     // Each voice gets 4 x L floats: per-note slots 1 and 2 take two-channel lines of L samples.
     const int length = vantorel::noteFxLineLength (sampleRate);
     const auto span = (std::size_t) length * 4;
+    // Allocated before the lock is taken; the old lines are freed after it is let go.
+    std::vector<float> lines ((std::size_t) synthesiser.getNumVoices() * span, 0.0f);
     {
         const juce::ScopedLock lock (synthesiser.getVoiceLock());
-        noteFxMemory.assign ((std::size_t) synthesiser.getNumVoices() * span, 0.0f);
+        noteFxMemory.swap (lines);
         std::size_t offset = 0;
         for (int i = 0; i < synthesiser.getNumVoices(); ++i)
             if (auto* voice = dynamic_cast<vantorel::VantorelVoice*> (synthesiser.getVoice (i)))
