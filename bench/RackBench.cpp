@@ -145,9 +145,7 @@ void noteSixSlots (benchmark::State& state)
         lane.makeCopyOf (input, true);
         bank->update (&list, 220.0f, sampleRate, slotTables, read);
         float* left = lane.getWritePointer (0);
-        float* right = lane.getWritePointer (1);
-        for (int i = 0; i < blockSize; ++i)
-            bank->process (left[i], right[i]);
+        bank->process (left, lane.getWritePointer (1), blockSize);
         benchmark::DoNotOptimize (left);
         benchmark::ClobberMemory();
     }

@@ -30,7 +30,6 @@ void RackSlotState::reset (int type) noexcept
             break;
         case fxCrush:
             crushCounter = 0;
-            crushReloaded = false;
             for (int c = 0; c < 2; ++c)
                 crushHeld[c] = crushLowPass[c] = 0.0f;
             break;
@@ -53,7 +52,8 @@ void RackSlotState::reset (int type) noexcept
             for (int c = 0; c < 2; ++c)
             {
                 for (int k = 0; k < 4; ++k)
-                    shiftX[c][k] = shiftY[c][k] = AllpassSection {};
+                    for (int m = 0; m < 4; ++m)
+                        shiftX[c][k][m] = shiftY[c][k][m] = 0.0f;
                 shiftPreviousInput[c] = shiftFeedback[c] = 0.0f;
             }
             break;
