@@ -278,16 +278,14 @@ void runCrush (const RackRun& r) noexcept
 {
     const auto& s = *r.settings;
     auto& st = *r.state;
-    CrushKernel::process ({ s.bits, s.holdSamples, s.toneCoefficient }, { st.crushHeld, st.crushLowPass, &st.crushCounter },
-                          r.lane, r.channels, r.numSamples, r.mix);
+    CrushKernel::process ({ s.bits, s.holdSamples, s.toneCoefficient }, st.crushState(), r.lane, r.channels, r.numSamples, r.mix);
 }
 
 void runRuin (const RackRun& r) noexcept
 {
     const auto& s = *r.settings;
     auto& st = *r.state;
-    RuinKernel::process ({ s.gain, s.bias, s.mode, s.tone }, { st.ruinDc, st.ruinPrevious, st.ruinLowPass }, r.lane,
-                         r.channels, r.numSamples, r.mix);
+    RuinKernel::process ({ s.gain, s.bias, s.mode, s.tone }, st.ruinState(), r.lane, r.channels, r.numSamples, r.mix);
 }
 
 void runRing (const RackRun& r) noexcept
@@ -295,7 +293,7 @@ void runRing (const RackRun& r) noexcept
     const auto& s = *r.settings;
     auto& st = *r.state;
     RingKernel<PolynomialSine>::process<AdvanceOrder::beforeChannels> (
-        { s.ringStep, s.shape, s.spread, s.ringFeedback }, { &st.ringPhase, st.ringFeedback }, r.lane, r.channels,
+        { s.ringStep, s.shape, s.spread, s.ringFeedback }, st.ringState(), r.lane, r.channels,
         r.numSamples, r.mix);
 }
 
@@ -306,7 +304,7 @@ void runReson (const RackRun& r) noexcept
     const ResonKernel::Settings k { { s.bandCoefficient[0], s.bandCoefficient[1], s.bandCoefficient[2] },
                                     { s.bandGain[0], s.bandGain[1], s.bandGain[2] },
                                     s.damping };
-    ResonKernel::process (k, { st.resonLow, st.resonBand }, r.lane, r.channels, r.numSamples, r.mix);
+    ResonKernel::process (k, st.resonState(), r.lane, r.channels, r.numSamples, r.mix);
 }
 
 void runShift (const RackRun& r) noexcept
@@ -318,8 +316,7 @@ void runShift (const RackRun& r) noexcept
                                     s.shiftSpread > 0.0f,                     true,
                                     s.shiftFeedback };
     ShiftKernel::process<AdvanceOrder::beforeChannels> (
-        k, { &st.shiftCos, &st.shiftSin, st.shiftX, st.shiftY, st.shiftPreviousInput, st.shiftFeedback }, r.lane,
-        r.channels, r.numSamples, r.mix);
+        k, st.shiftState(), r.lane, r.channels, r.numSamples, r.mix);
 }
 } // namespace
 

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "engine/effects/CrushKernel.h"
 #include "engine/effects/FxCatalogue.h"
+#include "engine/effects/ResonKernel.h"
+#include "engine/effects/RingKernel.h"
+#include "engine/effects/RuinKernel.h"
+#include "engine/effects/ShiftKernel.h"
 #include "engine/voice/ModelFilter.h"
 
 #include <cstdint>
@@ -58,6 +63,16 @@ struct RackSlotState
     bool asleep = false;
     std::int32_t silentSamples = 0;
     float requestedSize = -1.0f, requestedDamp = -1.0f;
+
+    // The shared kernels' views onto this slot's memory.
+    CrushKernel::State crushState() noexcept { return { crushHeld, crushLowPass, &crushCounter }; }
+    RuinKernel::State ruinState() noexcept { return { ruinDc, ruinPrevious, ruinLowPass }; }
+    RingKernel<PolynomialSine>::State ringState() noexcept { return { &ringPhase, ringFeedback }; }
+    ResonKernel::State resonState() noexcept { return { resonLow, resonBand }; }
+    ShiftKernel::State shiftState() noexcept
+    {
+        return { &shiftCos, &shiftSin, shiftX, shiftY, shiftPreviousInput, shiftFeedback };
+    }
 
     // Returns the part of `type` to its initial values (the delay memories are cleared by the
     // owner of the lines).
