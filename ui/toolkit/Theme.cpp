@@ -69,6 +69,29 @@ void writeThemeMetrics()
     m.fontKerningOffset = 0.0f;
 }
 
+// The knob overlay colours and knob strengths of a theme.
+struct KnobLook
+{
+    juce::uint32 capFace, standingCapFace, capPointer, standingCapPointer, knobRing, standingKnobRing;
+    float capShadow, capBevel, glowStrength, sheenStrength;
+};
+
+constexpr KnobLook baseKnobLook { 0xff333944u, 0xff2b3038u, 0xfff4f6f8u, 0xfff4f6f8u, 0x26ffffffu, 0x26000000u,
+                                  0.75f, 0.6f, 0.5f, 0.28f };
+constexpr KnobLook darkKnobLook { 0xff3e4450u, 0xff3e4450u, 0xfffafcffu, 0xfffafcffu, 0x24ffffffu, 0x24ffffffu,
+                                  0.8f, 0.55f, 0.6f, 0.3f };
+
+void writeKnobLook (const KnobLook& look)
+{
+    setThemeOverlayColours (juce::Colour (look.capFace), juce::Colour (look.standingCapFace),
+                            juce::Colour (look.capPointer), juce::Colour (look.standingCapPointer),
+                            juce::Colour (look.knobRing), juce::Colour (look.standingKnobRing), look.capShadow,
+                            look.capBevel);
+    themeMetrics.glowStrength = look.glowStrength;
+    palette.sheen = juce::Colour (0xffffffffu);
+    themeMetrics.sheenStrength = look.sheenStrength;
+}
+
 const ThemeRow& themeRowFor (const juce::String& id)
 {
     for (const auto& row : themeTable)
@@ -88,24 +111,15 @@ void applyBasePalette()
     writePaletteRoles (PaletteColumn::base);
     resetThemeExtras();
     writeThemeMetrics();
-    setThemeOverlayColours (juce::Colour (0xff333944u), juce::Colour (0xff2b3038u), juce::Colour (0xfff4f6f8u),
-                            juce::Colour (0xfff4f6f8u), juce::Colour (0x26ffffffu), juce::Colour (0x26000000u),
-                            0.75f, 0.6f);
-    themeMetrics.glowStrength = 0.5f;
-    palette.sheen = juce::Colour (0xffffffffu);
-    themeMetrics.sheenStrength = 0.28f;
+    writeKnobLook (baseKnobLook);
 }
 
+// The extras were reset by applyTheme just before.
 void applyDarkTheme()
 {
     writePaletteRoles (PaletteColumn::dark);
     writeThemeMetrics();
-    setThemeOverlayColours (juce::Colour (0xff3e4450u), juce::Colour (0xff3e4450u), juce::Colour (0xfffafcffu),
-                            juce::Colour (0xfffafcffu), juce::Colour (0x24ffffffu), juce::Colour (0x24ffffffu),
-                            0.8f, 0.55f);
-    themeMetrics.glowStrength = 0.6f;
-    palette.sheen = juce::Colour (0xffffffffu);
-    themeMetrics.sheenStrength = 0.3f;
+    writeKnobLook (darkKnobLook);
 }
 
 void resetThemeExtras()

@@ -17,6 +17,14 @@ using test::over;
 
 const juce::Colour backdropColour (0xff000000u);
 
+void makeKnob (juce::Slider& knob, double value)
+{
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    knob.setRange (0.0, 1.0);
+    knob.setValue (value, juce::dontSendNotification);
+}
+
 class LookAndFeel : public test::ToolkitTest
 {
 protected:
@@ -206,14 +214,6 @@ TEST_F (LookAndFeel, LinearSlidersFillFromTheirStartOrCentre)
 
 TEST_F (LookAndFeel, KnobsDrawRingsFacesAndRestTicks)
 {
-    const auto makeKnob = [] (juce::Slider& knob, double value)
-    {
-        knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-        knob.setRange (0.0, 1.0);
-        knob.setValue (value, juce::dontSendNotification);
-    };
-
     juce::Slider atRest, centred, pie, pieCentred;
     makeKnob (atRest, 0.0);
     makeKnob (centred, 0.5);
@@ -249,9 +249,8 @@ TEST_F (LookAndFeel, KnobsDrawRingsFacesAndRestTicks)
 
 TEST_F (LookAndFeel, KnobsOfANewlyOpenedEditorSweepFromRest)
 {
-    juce::Slider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
-    knob.setRange (0.0, 1.0);
-    knob.setValue (0.8, juce::dontSendNotification);
+    juce::Slider knob;
+    makeKnob (knob, 0.8);
     place (knob, { 0, 0, 60, 60 });
 
     editorFirstPaintTime = juce::Time::getMillisecondCounterHiRes();
@@ -260,9 +259,8 @@ TEST_F (LookAndFeel, KnobsOfANewlyOpenedEditorSweepFromRest)
     EXPECT_LT (first, 0.1f);
 
     // Long after the first paint a new knob shows its value at once.
-    juce::Slider later (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
-    later.setRange (0.0, 1.0);
-    later.setValue (0.8, juce::dontSendNotification);
+    juce::Slider later;
+    makeKnob (later, 0.8);
     place (later, { 60, 0, 60, 60 });
     editorFirstPaintTime = juce::Time::getMillisecondCounterHiRes() - 5000.0;
     test::snapshotOf (page);
