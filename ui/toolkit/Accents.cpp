@@ -14,14 +14,15 @@ namespace
 // process-wide theme colours (a mark set by hand), so nothing else is ever read through it.
 const juce::Colour* themeColourAt (juce::int64 address)
 {
-    const auto a = (std::uintptr_t) address;
+    const auto a = (std::uintptr_t)address;
     const auto paletteStart = reinterpret_cast<std::uintptr_t> (&palette);
 
-    const bool inPalette = a >= paletteStart && a + sizeof (juce::Colour) <= paletteStart + sizeof (Palette)
-                           && (a - paletteStart) % alignof (juce::Colour) == 0;
+    const bool inPalette = a >= paletteStart &&
+                           a + sizeof (juce::Colour) <= paletteStart + sizeof (Palette) &&
+                           (a - paletteStart) % alignof (juce::Colour) == 0;
 
-    if (inPalette || a == reinterpret_cast<std::uintptr_t> (&defaultAccent)
-        || a == reinterpret_cast<std::uintptr_t> (&defaultOutline))
+    if (inPalette || a == reinterpret_cast<std::uintptr_t> (&defaultAccent) ||
+        a == reinterpret_cast<std::uintptr_t> (&defaultOutline))
         return reinterpret_cast<const juce::Colour*> (a);
 
     return nullptr;
@@ -30,11 +31,12 @@ const juce::Colour* themeColourAt (juce::int64 address)
 
 juce::Colour dimIfModuleOff (const juce::Component* component, juce::Colour colour)
 {
-    if (! isModuleOff (component))
+    if (!isModuleOff (component))
         return colour;
 
     const auto desaturated = colour.withSaturation (themeExtras.dimSaturation);
-    return desaturated.withBrightness (juce::jmin (1.0f, desaturated.getBrightness() * themeExtras.dimBrightness));
+    return desaturated.withBrightness (
+        juce::jmin (1.0f, desaturated.getBrightness() * themeExtras.dimBrightness));
 }
 
 juce::Colour dimIfModuleOff (const juce::Component& component, juce::Colour colour)
@@ -45,8 +47,9 @@ juce::Colour dimIfModuleOff (const juce::Component& component, juce::Colour colo
 void setPanelAccent (juce::Component& component, const juce::Colour& role)
 {
     auto& properties = component.getProperties();
-    properties.set (styleKeys::panelAccent, (int) role.getARGB());
-    properties.set (styleKeys::vantorelPanelAccentSource, (juce::int64) reinterpret_cast<std::uintptr_t> (&role));
+    properties.set (styleKeys::panelAccent, (int)role.getARGB());
+    properties.set (styleKeys::vantorelPanelAccentSource,
+                    (juce::int64) reinterpret_cast<std::uintptr_t> (&role));
 }
 
 juce::Colour panelAccentOf (const juce::Component* component)
@@ -57,11 +60,11 @@ juce::Colour panelAccentOf (const juce::Component* component)
     const auto& properties = component->getProperties();
 
     if (const auto* source = properties.getVarPointer (styleKeys::vantorelPanelAccentSource))
-        if (const auto* role = themeColourAt ((juce::int64) *source))
+        if (const auto* role = themeColourAt ((juce::int64)*source))
             return *role;
 
     if (const auto* accent = properties.getVarPointer (styleKeys::panelAccent))
-        return juce::Colour ((juce::uint32) (int) *accent);
+        return juce::Colour ((juce::uint32) (int)*accent);
 
     return palette.accent;
 }
@@ -87,7 +90,8 @@ juce::Colour inheritedPanelAccent (const juce::Component& component)
 
 juce::Colour accentFor (const juce::Component* component)
 {
-    return dimIfModuleOff (component, sitsOnDrawer (component) ? inheritedPanelAccent (component) : palette.accent);
+    return dimIfModuleOff (component,
+                           sitsOnDrawer (component) ? inheritedPanelAccent (component) : palette.accent);
 }
 
 juce::Colour accentFor (const juce::Component& component)
@@ -111,9 +115,9 @@ juce::Colour toggleColour (const juce::Component& component, bool on, bool empha
 SurfaceInks surfaceInks (const juce::Component* component, bool ignoreDark)
 {
     if (sitsOnPanelSurface (component, ignoreDark))
-        return { palette.standingAccent, palette.standingTextMuted, palette.standingText, true };
+        return {palette.standingAccent, palette.standingTextMuted, palette.standingText, true};
 
-    return { palette.accent, palette.textMuted, palette.text, false };
+    return {palette.accent, palette.textMuted, palette.text, false};
 }
 
 SurfaceInks surfaceInks (const juce::Component& component, bool ignoreDark)

@@ -41,8 +41,8 @@ void Levels::startAtFrameRate()
 
 float Levels::level (juce::Component& component, double target, float timeConstant, int key, float start)
 {
-    auto& entry = levels[{ &component, key }];
-    const auto goal = (float) target;
+    auto& entry = levels[{&component, key}];
+    const auto goal = (float)target;
 
     // A new level, or one whose component died and whose address came back.
     if (entry.component.get() != &component)
@@ -57,7 +57,7 @@ float Levels::level (juce::Component& component, double target, float timeConsta
     if (timeConstant <= 0.0f)
         entry.current = goal;
 
-    if (awayFromTarget (entry.current, entry.target) && ! isTimerRunning())
+    if (awayFromTarget (entry.current, entry.target) && !isTimerRunning())
     {
         lastTickMs = juce::Time::getMillisecondCounterHiRes();
         startAtFrameRate();
@@ -73,7 +73,7 @@ void Levels::timerCallback()
 
 void Levels::advanceTo (double now)
 {
-    const auto dt = (float) juce::jlimit (0.0, 0.1, (now - lastTickMs) * 0.001);
+    const auto dt = (float)juce::jlimit (0.0, 0.1, (now - lastTickMs) * 0.001);
     lastTickMs = now;
 
     if (levels.empty())
@@ -100,7 +100,7 @@ void Levels::advanceTo (double now)
             const auto tau = juce::jmax (0.33f * entry.timeConstant, 0.004f);
             entry.current += (entry.target - entry.current) * (1.0f - std::exp (-dt / tau));
 
-            if (! awayFromTarget (entry.current, entry.target))
+            if (!awayFromTarget (entry.current, entry.target))
                 entry.current = entry.target;
 
             component->repaint();
@@ -110,14 +110,14 @@ void Levels::advanceTo (double now)
         ++it;
     }
 
-    if (! moved)
+    if (!moved)
         stopTimer();
 }
 
 float level (juce::Component& component, double target, float timeConstant, int key, float start)
 {
     if (activeLevels == nullptr)
-        return (float) target;
+        return (float)target;
 
     return activeLevels->level (component, target, timeConstant, key, start);
 }

@@ -26,8 +26,9 @@ juce::Typeface::Ptr typefaceFromResource (const char* resourceName)
 {
     int size = 0;
 
-    if (const auto* data = builtInFactoryResources().getNamedResource (resourceName, size); data != nullptr && size > 0)
-        if (auto typeface = juce::Typeface::createSystemTypefaceFor (data, (size_t) size))
+    if (const auto* data = builtInFactoryResources().getNamedResource (resourceName, size);
+        data != nullptr && size > 0)
+        if (auto typeface = juce::Typeface::createSystemTypefaceFor (data, (size_t)size))
             return typeface;
 
     // Only a broken build gets here; draw with the system face rather than with nothing.
@@ -37,20 +38,20 @@ juce::Typeface::Ptr typefaceFromResource (const char* resourceName)
 
 const NamedFont& namedFontRow (int index)
 {
-    return namedFonts[(size_t) juce::jlimit (0, namedFontCount - 1, index)];
+    return namedFonts[(size_t)juce::jlimit (0, namedFontCount - 1, index)];
 }
 } // namespace
 
-const std::array<NamedFont, namedFontCount> namedFonts { {
-    { "Title", &titleFontHeight, true, 0 },
-    { "Tab", &tabFontHeight, true, 0 },
-    { "Chip", &chipFontHeight, true, 0 },
-    { "Control", &controlFontHeight, false, 1 },
-    { "Caption", &captionFontHeight, false, 2 },
-    { "Footnote", &footnoteFontHeight, false, 2 },
-    { "Switch", &switchFontHeight, true, 0 },
-    { "Field", &fieldFontHeight, false, 1 },
-} };
+const std::array<NamedFont, namedFontCount> namedFonts{{
+    {"Title", &titleFontHeight, true, 0},
+    {"Tab", &tabFontHeight, true, 0},
+    {"Chip", &chipFontHeight, true, 0},
+    {"Control", &controlFontHeight, false, 1},
+    {"Caption", &captionFontHeight, false, 2},
+    {"Footnote", &footnoteFontHeight, false, 2},
+    {"Switch", &switchFontHeight, true, 0},
+    {"Field", &fieldFontHeight, false, 1},
+}};
 
 std::array<juce::String, 3>& familySlots()
 {
@@ -82,7 +83,7 @@ juce::Font fontFor (float height, bool medium, float kerning, int familySlot)
     const auto h = juce::jmax (1.0f, height + themeMetrics.fontSizeOffset);
 
     juce::Typeface::Ptr typeface;
-    const auto& family = familySlots()[(size_t) juce::jlimit (0, 2, familySlot)];
+    const auto& family = familySlots()[(size_t)juce::jlimit (0, 2, familySlot)];
 
     if (family.isNotEmpty())
     {
@@ -95,7 +96,8 @@ juce::Font fontFor (float height, bool medium, float kerning, int familySlot)
     if (typeface == nullptr)
         typeface = embeddedTypeface (medium);
 
-    return juce::Font (typeface).withHeight (h).withExtraKerningFactor (kerning + themeMetrics.fontKerningOffset);
+    return juce::Font (typeface).withHeight (h).withExtraKerningFactor (kerning +
+                                                                        themeMetrics.fontKerningOffset);
 }
 
 juce::Font namedFont (int index)
@@ -132,9 +134,9 @@ void applyFont (juce::Component& component, float height, bool medium, float ker
 {
     auto& properties = component.getProperties();
     properties.set (styleKeys::vantorelFontNamed, -1);
-    properties.set (styleKeys::vantorelFontHeight, (double) height);
+    properties.set (styleKeys::vantorelFontHeight, (double)height);
     properties.set (styleKeys::vantorelFontMedium, medium);
-    properties.set (styleKeys::vantorelFontKerning, (double) kerning);
+    properties.set (styleKeys::vantorelFontKerning, (double)kerning);
     properties.set (styleKeys::vantorelFontRole, familySlot);
     setComponentFont (component, fontFor (height, medium, kerning, familySlot));
 }
@@ -147,10 +149,10 @@ juce::Font fontFromProperties (const juce::Component& component)
     if (named >= 0)
         return namedFont (juce::jmin (named, namedFontCount - 1));
 
-    return fontFor ((float) (double) properties.getWithDefault (styleKeys::vantorelFontHeight, 10.0),
+    return fontFor ((float)(double)properties.getWithDefault (styleKeys::vantorelFontHeight, 10.0),
                     properties.getWithDefault (styleKeys::vantorelFontMedium, false),
-                    (float) (double) properties.getWithDefault (styleKeys::vantorelFontKerning, 0.0),
-                    juce::jlimit (0, 2, (int) properties.getWithDefault (styleKeys::vantorelFontRole, 1)));
+                    (float)(double)properties.getWithDefault (styleKeys::vantorelFontKerning, 0.0),
+                    juce::jlimit (0, 2, (int)properties.getWithDefault (styleKeys::vantorelFontRole, 1)));
 }
 
 void refreshFonts (juce::Component& component)

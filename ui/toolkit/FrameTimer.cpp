@@ -3,12 +3,12 @@
 namespace vantorel
 {
 int frameRateIndex = 1;
-const std::array<int, 3> framesPerSecondTable { 30, 60, 120 };
+const std::array<int, 3> framesPerSecondTable{30, 60, 120};
 bool drawTrails = true;
 
 int FrameTimer::framesPerSecond()
 {
-    return framesPerSecondTable[(size_t) juce::jlimit (0, 2, frameRateIndex)];
+    return framesPerSecondTable[(size_t)juce::jlimit (0, 2, frameRateIndex)];
 }
 
 void FrameTimer::startAtFrameRate()

@@ -14,53 +14,56 @@ namespace
 {
 juce::Rectangle<float> insetByHalf (juce::Rectangle<float> r)
 {
-    return { r.getX() + 0.5f, r.getY() + 0.5f, juce::jmax (0.0f, r.getWidth() - 1.0f),
-             juce::jmax (0.0f, r.getHeight() - 1.0f) };
+    return {r.getX() + 0.5f, r.getY() + 0.5f, juce::jmax (0.0f, r.getWidth() - 1.0f),
+            juce::jmax (0.0f, r.getHeight() - 1.0f)};
 }
 
 juce::uint8 channel (float x)
 {
-    return (juce::uint8) juce::jlimit (0, 255, (int) x);
+    return (juce::uint8)juce::jlimit (0, 255, (int)x);
 }
 
 float edgeStrengthAt (int level)
 {
-    return juce::jmax (0.0f, themeMetrics.edgeStrength[(size_t) juce::jlimit (0, 4, level)]);
+    return juce::jmax (0.0f, themeMetrics.edgeStrength[(size_t)juce::jlimit (0, 4, level)]);
 }
 } // namespace
 
-juce::ColourGradient gradientBetween (juce::Colour c1, juce::Point<float> p1, juce::Colour c2, juce::Point<float> p2)
+juce::ColourGradient gradientBetween (juce::Colour c1, juce::Point<float> p1, juce::Colour c2,
+                                      juce::Point<float> p2)
 {
     const auto d = juce::jlimit (0.0f, 2.0f, themeMetrics.gradientDepth);
 
     if (d <= 1.0f)
     {
         const auto pull = (1.0f - d) * 0.5f;
-        return { c1.interpolatedWith (c2, pull), p1, c2.interpolatedWith (c1, pull), p2, false };
+        return {c1.interpolatedWith (c2, pull), p1, c2.interpolatedWith (c1, pull), p2, false};
     }
 
     const auto v = 1.0f / (1.0f + (d - 1.0f) * 0.5f);
     const auto lighten = [v] (juce::Colour c)
     {
-        return juce::Colour (channel (255.0f - (255.0f - c.getRed()) * v), channel (255.0f - (255.0f - c.getGreen()) * v),
+        return juce::Colour (channel (255.0f - (255.0f - c.getRed()) * v),
+                             channel (255.0f - (255.0f - c.getGreen()) * v),
                              channel (255.0f - (255.0f - c.getBlue()) * v), c.getAlpha());
     };
     const auto darken = [v] (juce::Colour c)
     {
-        return juce::Colour (channel (c.getRed() * v), channel (c.getGreen() * v), channel (c.getBlue() * v), c.getAlpha());
+        return juce::Colour (channel (c.getRed() * v), channel (c.getGreen() * v), channel (c.getBlue() * v),
+                             c.getAlpha());
     };
 
     if (perceivedBrightness (c1) >= perceivedBrightness (c2))
-        return { lighten (c1), p1, darken (c2), p2, false };
+        return {lighten (c1), p1, darken (c2), p2, false};
 
-    return { darken (c1), p1, lighten (c2), p2, false };
+    return {darken (c1), p1, lighten (c2), p2, false};
 }
 
 void strokeInside (juce::Graphics& g, juce::Rectangle<float> rect, float corner, float thickness)
 {
     const auto t = thickness;
-    g.drawRoundedRectangle ({ rect.getX() + t * 0.5f, rect.getY() + t * 0.5f, juce::jmax (0.0f, rect.getWidth() - t),
-                              juce::jmax (0.0f, rect.getHeight() - t) },
+    g.drawRoundedRectangle ({rect.getX() + t * 0.5f, rect.getY() + t * 0.5f,
+                             juce::jmax (0.0f, rect.getWidth() - t), juce::jmax (0.0f, rect.getHeight() - t)},
                             corner, t);
 }
 
@@ -75,9 +78,11 @@ void drawEdge (juce::Graphics& g, juce::Rectangle<float> rect, float corner, juc
     g.drawRoundedRectangle (insetByHalf (rect), corner, 1.0f);
 }
 
-void drawTintedFrame (juce::Graphics& g, juce::Rectangle<float> rect, juce::Colour colour, float corner, float emphasis)
+void drawTintedFrame (juce::Graphics& g, juce::Rectangle<float> rect, juce::Colour colour, float corner,
+                      float emphasis)
 {
-    g.setColour (withAlphaTimes (colour, juce::jlimit (0.0f, 1.0f, 0.07f * emphasis + themeMetrics.frameFillAlpha)));
+    g.setColour (
+        withAlphaTimes (colour, juce::jlimit (0.0f, 1.0f, 0.07f * emphasis + themeMetrics.frameFillAlpha)));
     g.fillRoundedRectangle (rect, corner);
     g.setColour (withAlphaTimes (colour, juce::jlimit (0.0f, 1.0f, 0.3f * emphasis + 0.62f)));
     g.drawRoundedRectangle (insetByHalf (rect), corner, 1.0f);
@@ -94,7 +99,8 @@ void fillCard (juce::Graphics& g, juce::Rectangle<float> rect, float corner)
         return;
 
     g.setGradientFill (gradientBetween (withAlphaFraction (palette.cardEdge, 0.28f * b), rect.getTopLeft(),
-                                        withAlphaFraction (palette.cardEdge, 0.45f * b), rect.getBottomLeft()));
+                                        withAlphaFraction (palette.cardEdge, 0.45f * b),
+                                        rect.getBottomLeft()));
     g.drawRoundedRectangle (insetByHalf (rect), corner, 1.0f);
 }
 
@@ -119,23 +125,26 @@ void fillRail (juce::Graphics& g, juce::Rectangle<int> rect, bool separatorOnLef
     g.fillRect (separatorOnLeft ? rect.getX() : rect.getRight() - 1, rect.getY(), 1, rect.getHeight());
 }
 
-juce::Colour paintSelectedRow (juce::Graphics& g, juce::Rectangle<float> rect, juce::Colour colour, juce::Colour background)
+juce::Colour paintSelectedRow (juce::Graphics& g, juce::Rectangle<float> rect, juce::Colour colour,
+                               juce::Colour background)
 {
     g.setColour (withAlphaTimes (colour, 0.17f));
     g.fillRect (rect);
     g.setColour (colour);
-    g.fillRoundedRectangle ({ rect.getX() + 4.0f, rect.getY() + 4.0f, 2.0f, juce::jmax (0.0f, rect.getHeight() - 8.0f) },
-                            1.0f);
+    g.fillRoundedRectangle (
+        {rect.getX() + 4.0f, rect.getY() + 4.0f, 2.0f, juce::jmax (0.0f, rect.getHeight() - 8.0f)}, 1.0f);
     return legibleOn (colour, background);
 }
 
-void paintRailItem (juce::Graphics& g, juce::Rectangle<float> rect, const juce::String& text, int state, bool disabled)
+void paintRailItem (juce::Graphics& g, juce::Rectangle<float> rect, const juce::String& text, int state,
+                    bool disabled)
 {
     juce::Colour ink;
 
     if (state == railItemSelected)
     {
-        ink = paintSelectedRow (g, rect, disabled ? withAlpha255 (defaultAccent, 76) : defaultAccent, cardFillColour());
+        ink = paintSelectedRow (g, rect, disabled ? withAlpha255 (defaultAccent, 76) : defaultAccent,
+                                cardFillColour());
     }
     else if (disabled)
     {
@@ -234,16 +243,18 @@ bool hasFlatFields (const juce::Component* component)
 juce::Colour flatFieldFill (const juce::Component* owner)
 {
     const auto card = cardFillColour();
-    const auto lift = [] (juce::uint8 c) { return channel (255.0f - (255.0f - (float) c) * 0.9259259f); };
-    const juce::Colour lifted (lift (card.getRed()), lift (card.getGreen()), lift (card.getBlue()), card.getAlpha());
+    const auto lift = [] (juce::uint8 c) { return channel (255.0f - (255.0f - (float)c) * 0.9259259f); };
+    const juce::Colour lifted (lift (card.getRed()), lift (card.getGreen()), lift (card.getBlue()),
+                               card.getAlpha());
     return applyTint (5, lifted.interpolatedWith (accentFor (owner), 0.12f));
 }
 
 bool rampTowards (float& value, float target, int durationMs, double elapsedMs)
 {
     // A ramp without duration lands as soon as any time has passed.
-    const auto step = durationMs <= 0 ? (elapsedMs > 0.0 ? std::abs (target - value) : 0.0f)
-                                      : (float) (juce::jlimit (0.0, (double) durationMs, elapsedMs) / (double) durationMs);
+    const auto step = durationMs <= 0
+                          ? (elapsedMs > 0.0 ? std::abs (target - value) : 0.0f)
+                          : (float)(juce::jlimit (0.0, (double)durationMs, elapsedMs) / (double)durationMs);
     const auto before = value;
 
     if (value < target)

@@ -8,14 +8,16 @@
 namespace vantorel
 {
 // A linear gradient from c1 at p1 to c2 at p2 whose contrast the theme's gradient depth sets.
-juce::ColourGradient gradientBetween (juce::Colour c1, juce::Point<float> p1, juce::Colour c2, juce::Point<float> p2);
+juce::ColourGradient gradientBetween (juce::Colour c1, juce::Point<float> p1, juce::Colour c2,
+                                      juce::Point<float> p2);
 
 // A rounded outline lying wholly inside rect.
 void strokeInside (juce::Graphics& g, juce::Rectangle<float> rect, float corner, float thickness);
 // A 1-pixel rounded outline whose strength the theme sets per level 0..4.
 void drawEdge (juce::Graphics& g, juce::Rectangle<float> rect, float corner, juce::Colour colour, int level);
 // A translucent fill and a stronger outline in one colour (lit buttons); emphasis 0..1.
-void drawTintedFrame (juce::Graphics& g, juce::Rectangle<float> rect, juce::Colour colour, float corner, float emphasis);
+void drawTintedFrame (juce::Graphics& g, juce::Rectangle<float> rect, juce::Colour colour, float corner,
+                      float emphasis);
 // A card: the card fill and a 1-pixel edge that grows stronger towards the bottom.
 void fillCard (juce::Graphics& g, juce::Rectangle<float> rect, float corner);
 void fillPanel (juce::Graphics& g, juce::Rectangle<float> rect);
@@ -33,9 +35,11 @@ enum RailItemState : int
     railItemSelected = 3
 };
 
-void paintRailItem (juce::Graphics& g, juce::Rectangle<float> rect, const juce::String& text, int state, bool disabled);
+void paintRailItem (juce::Graphics& g, juce::Rectangle<float> rect, const juce::String& text, int state,
+                    bool disabled);
 // A selected row in the colour; returns the ink for the row's text.
-juce::Colour paintSelectedRow (juce::Graphics& g, juce::Rectangle<float> rect, juce::Colour colour, juce::Colour background);
+juce::Colour paintSelectedRow (juce::Graphics& g, juce::Rectangle<float> rect, juce::Colour colour,
+                               juce::Colour background);
 // The two diagonals of rect in the current colour (close and delete marks).
 void drawCross (juce::Graphics& g, juce::Rectangle<float> rect, float thickness);
 // A standing card.

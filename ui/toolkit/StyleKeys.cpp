@@ -41,7 +41,7 @@ namespace
 {
 bool flagOn (const juce::Component& component, const juce::Identifier& key)
 {
-    return (bool) component.getProperties().getWithDefault (key, false);
+    return (bool)component.getProperties().getWithDefault (key, false);
 }
 } // namespace
 
@@ -62,7 +62,7 @@ void setStyleFlag (juce::Component& component, const juce::Identifier& key, bool
 
 int styleInt (const juce::Component& component, const juce::Identifier& key, int absent)
 {
-    return (int) component.getProperties().getWithDefault (key, absent);
+    return (int)component.getProperties().getWithDefault (key, absent);
 }
 
 juce::String upperCased (const juce::String& text)
@@ -104,7 +104,7 @@ bool sitsOnPanelSurface (const juce::Component* component, bool ignoreDark)
     {
         if (flagOn (*c, styleKeys::drawerSurface))
             return false;
-        if (! ignoreDark && flagOn (*c, styleKeys::darkSurface))
+        if (!ignoreDark && flagOn (*c, styleKeys::darkSurface))
             return false;
         if (flagOn (*c, styleKeys::standingSurface))
             return true;
@@ -143,7 +143,7 @@ bool isModuleOff (const juce::Component* component)
         if (flagOn (*c, styleKeys::moduleDimExempt))
             return false;
         if (const auto* value = c->getProperties().getVarPointer (styleKeys::moduleOff))
-            return (bool) *value;
+            return (bool)*value;
     }
 
     return false;

@@ -11,11 +11,11 @@ namespace vantorel
 namespace styleKeys
 {
 // How a component's font was chosen, so refreshFonts can rebuild it.
-extern const juce::Identifier vantorelFontNamed;  // int, named font index; -1 for an explicit font
-extern const juce::Identifier vantorelFontHeight; // double
-extern const juce::Identifier vantorelFontMedium; // bool
+extern const juce::Identifier vantorelFontNamed;   // int, named font index; -1 for an explicit font
+extern const juce::Identifier vantorelFontHeight;  // double
+extern const juce::Identifier vantorelFontMedium;  // bool
 extern const juce::Identifier vantorelFontKerning; // double
-extern const juce::Identifier vantorelFontRole;   // int, family slot 0..2
+extern const juce::Identifier vantorelFontRole;    // int, family slot 0..2
 
 // Surfaces.
 extern const juce::Identifier drawerSurface;

@@ -12,11 +12,15 @@ ThemeExtras themeExtras;
 
 juce::Colour defaultAccent = palette.accent;
 juce::Colour defaultOutline = palette.outline;
-const juce::Colour popupHighlight { 0x00000000u };
+const juce::Colour popupHighlight{0x00000000u};
 
-const std::array<ThemeRow, 1> themeTable { {
-    { "dark", "Dark Mode", "One night, header to keys", &applyDarkTheme, { 0xff14171du, 0xff0b0d11u, 0xff3ad4f5u } },
-} };
+const std::array<ThemeRow, 1> themeTable{{
+    {"dark",
+     "Dark Mode",
+     "One night, header to keys",
+     &applyDarkTheme,
+     {0xff14171du, 0xff0b0d11u, 0xff3ad4f5u}},
+}};
 
 namespace
 {
@@ -52,7 +56,7 @@ void writeThemeMetrics()
     m.cardCorner = 7.0f;
     m.sheetCorner = 0.0f;
     m.panelCorner = 0.0f;
-    m.edgeStrength = { 0.0f, 1.0f, 0.0f, 0.45f, 1.0f };
+    m.edgeStrength = {0.0f, 1.0f, 0.0f, 0.45f, 1.0f};
     m.hoverLift = 0.07f;
     m.pressDarken = 0.12f;
     m.disabledAlpha = 0.45f;
@@ -76,17 +80,17 @@ struct KnobLook
     float capShadow, capBevel, glowStrength, sheenStrength;
 };
 
-constexpr KnobLook baseKnobLook { 0xff333944u, 0xff2b3038u, 0xfff4f6f8u, 0xfff4f6f8u, 0x26ffffffu, 0x26000000u,
-                                  0.75f, 0.6f, 0.5f, 0.28f };
-constexpr KnobLook darkKnobLook { 0xff3e4450u, 0xff3e4450u, 0xfffafcffu, 0xfffafcffu, 0x24ffffffu, 0x24ffffffu,
-                                  0.8f, 0.55f, 0.6f, 0.3f };
+constexpr KnobLook baseKnobLook{0xff333944u, 0xff2b3038u, 0xfff4f6f8u, 0xfff4f6f8u, 0x26ffffffu,
+                                0x26000000u, 0.75f,       0.6f,        0.5f,        0.28f};
+constexpr KnobLook darkKnobLook{0xff3e4450u, 0xff3e4450u, 0xfffafcffu, 0xfffafcffu, 0x24ffffffu,
+                                0x24ffffffu, 0.8f,        0.55f,       0.6f,        0.3f};
 
 void writeKnobLook (const KnobLook& look)
 {
     setThemeOverlayColours (juce::Colour (look.capFace), juce::Colour (look.standingCapFace),
                             juce::Colour (look.capPointer), juce::Colour (look.standingCapPointer),
-                            juce::Colour (look.knobRing), juce::Colour (look.standingKnobRing), look.capShadow,
-                            look.capBevel);
+                            juce::Colour (look.knobRing), juce::Colour (look.standingKnobRing),
+                            look.capShadow, look.capBevel);
     themeMetrics.glowStrength = look.glowStrength;
     palette.sheen = juce::Colour (0xffffffffu);
     themeMetrics.sheenStrength = look.sheenStrength;

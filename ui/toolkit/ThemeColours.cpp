@@ -10,11 +10,10 @@ namespace
 {
 juce::uint8 truncatedChannel (float x)
 {
-    return (juce::uint8) juce::jlimit (0, 255, (int) x);
+    return (juce::uint8)juce::jlimit (0, 255, (int)x);
 }
 
-template <typename Channel>
-juce::Colour mapChannels (juce::Colour c, Channel&& channel)
+template <typename Channel> juce::Colour mapChannels (juce::Colour c, Channel&& channel)
 {
     return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
 }
@@ -28,7 +27,7 @@ float perceivedBrightness (juce::Colour c)
 
 juce::Colour withAlpha255 (juce::Colour c, int alpha)
 {
-    return c.withAlpha ((juce::uint8) juce::jlimit (0, 255, alpha));
+    return c.withAlpha ((juce::uint8)juce::jlimit (0, 255, alpha));
 }
 
 juce::Colour withAlphaFraction (juce::Colour c, float fraction)
@@ -38,22 +37,23 @@ juce::Colour withAlphaFraction (juce::Colour c, float fraction)
 
 juce::Colour withAlphaTimes (juce::Colour c, float factor)
 {
-    return withAlpha255 (c, juce::roundToInt ((float) c.getAlpha() * factor));
+    return withAlpha255 (c, juce::roundToInt ((float)c.getAlpha() * factor));
 }
 
 juce::Colour timesInverse (juce::Colour c, float k)
 {
     const auto factor = 1.0f / k;
-    return mapChannels (c, [factor] (juce::uint8 x) { return truncatedChannel ((float) x * factor); });
+    return mapChannels (c, [factor] (juce::uint8 x) { return truncatedChannel ((float)x * factor); });
 }
 
 juce::Colour shade (juce::Colour c, float amount)
 {
     if (amount >= 0.0f)
         return mapChannels (c, [amount] (juce::uint8 x)
-                            { return truncatedChannel (255.0f - (255.0f - (float) x) / (1.0f + amount)); });
+                            { return truncatedChannel (255.0f - (255.0f - (float)x) / (1.0f + amount)); });
 
-    return mapChannels (c, [amount] (juce::uint8 x) { return truncatedChannel ((float) x / (1.0f - amount)); });
+    return mapChannels (c,
+                        [amount] (juce::uint8 x) { return truncatedChannel ((float)x / (1.0f - amount)); });
 }
 
 juce::Colour legibleOn (juce::Colour ink, juce::Colour background)
@@ -61,7 +61,7 @@ juce::Colour legibleOn (juce::Colour ink, juce::Colour background)
     if (perceivedBrightness (background) < 0.55f)
         return ink.interpolatedWith (juce::Colours::white, 0.25f);
 
-    return mapChannels (ink, [] (juce::uint8 x) { return truncatedChannel ((float) x * 0.64516133f); });
+    return mapChannels (ink, [] (juce::uint8 x) { return truncatedChannel ((float)x * 0.64516133f); });
 }
 
 juce::Colour contrastingInk (juce::Colour background)
@@ -74,10 +74,10 @@ juce::Colour contrastingInk (juce::Colour background)
 
 juce::Colour applyTint (int index, juce::Colour c)
 {
-    if (! juce::isPositiveAndBelow (index, themeTintCount))
+    if (!juce::isPositiveAndBelow (index, themeTintCount))
         return c;
 
-    const auto& tint = themeExtras.tints[(size_t) index];
+    const auto& tint = themeExtras.tints[(size_t)index];
 
     if (tint.amount <= 0.001f)
         return c;

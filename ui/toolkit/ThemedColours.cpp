@@ -26,7 +26,7 @@ void bindThemedColour (juce::Component& component, int colourId, std::function<j
         }
     }
 
-    themedColourBindings().push_back ({ &component, colourId, std::move (colour) });
+    themedColourBindings().push_back ({&component, colourId, std::move (colour)});
 }
 
 void reapplyThemedColours()

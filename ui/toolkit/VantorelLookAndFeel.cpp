@@ -34,7 +34,7 @@ float hoverOf (juce::Component& component, bool active, float timeConstant)
 
 juce::Rectangle<float> halfPixelInset (float width, float height)
 {
-    return { 0.5f, 0.5f, juce::jmax (0.0f, width - 1.0f), juce::jmax (0.0f, height - 1.0f) };
+    return {0.5f, 0.5f, juce::jmax (0.0f, width - 1.0f), juce::jmax (0.0f, height - 1.0f)};
 }
 
 bool textOverrideActive()
@@ -54,12 +54,13 @@ bool hasPanelAccentAbove (const juce::Component& component)
 // Knobs and sliders on the standing panel, or on a lower panel while the theme overrides text.
 bool drawsAsStanding (const juce::Component& component)
 {
-    return sitsOnPanelSurface (component, true) || (textOverrideActive() && sitsOnStandingSurface (component));
+    return sitsOnPanelSurface (component, true) ||
+           (textOverrideActive() && sitsOnStandingSurface (component));
 }
 
 juce::PathStrokeType roundStroke (float width)
 {
-    return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
+    return {width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded};
 }
 
 void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radius, float from, float to, float width)
@@ -69,11 +70,13 @@ void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radius, floa
     g.strokePath (arc, roundStroke (width));
 }
 
-void strokeRadial (juce::Graphics& g, juce::Point<float> centre, float angle, float innerRadius, float outerRadius,
-                   float width)
+void strokeRadial (juce::Graphics& g, juce::Point<float> centre, float angle, float innerRadius,
+                   float outerRadius, float width)
 {
-    const auto at = [&] (float radius)
-    { return juce::Point<float> (centre.x + std::sin (angle) * radius, centre.y - std::cos (angle) * radius); };
+    const auto at = [&] (float radius) {
+        return juce::Point<float> (centre.x + std::sin (angle) * radius,
+                                   centre.y - std::cos (angle) * radius);
+    };
 
     juce::Path line;
     line.startNewSubPath (at (innerRadius));
@@ -104,8 +107,8 @@ struct KnobFrame
     bool enabled;
 };
 
-void drawPieKnob (juce::Graphics& g, const juce::Slider& slider, juce::Rectangle<float> bounds, const KnobFrame& k,
-                  juce::Colour accent, float startAngle, float endAngle, bool standing)
+void drawPieKnob (juce::Graphics& g, const juce::Slider& slider, juce::Rectangle<float> bounds,
+                  const KnobFrame& k, juce::Colour accent, float startAngle, float endAngle, bool standing)
 {
     const auto r = k.radius;
     const auto q = juce::jmax (0.17f * r, 1.8f);
@@ -146,7 +149,7 @@ void drawKnobCap (juce::Graphics& g, const KnobFrame& k, bool standing)
 
     auto face = shade (standing ? palette.standingCapFace : palette.capFace, 0.08f * k.hover);
 
-    if (! k.enabled)
+    if (!k.enabled)
         face = face.withSaturation (0.0f);
 
     const auto bevel = juce::jlimit (0.0f, 1.0f, themeMetrics.capBevel);
@@ -158,19 +161,19 @@ void drawKnobCap (juce::Graphics& g, const KnobFrame& k, bool standing)
 
         for (int n = 3; n >= 1; --n)
         {
-            const auto d = (float) n * juce::jmax (0.08f * c, 0.8f);
+            const auto d = (float)n * juce::jmax (0.08f * c, 0.8f);
             g.fillEllipse (cap.expanded (d * 0.5f).translated (0.0f, 0.8f * d));
         }
     }
 
-    g.setGradientFill (juce::ColourGradient::vertical (shade (face, 0.2f * bevel), cap.getY(),
-                                                       timesInverse (face, 1.0f + 0.28f * bevel), cap.getBottom()));
+    g.setGradientFill (juce::ColourGradient::vertical (
+        shade (face, 0.2f * bevel), cap.getY(), timesInverse (face, 1.0f + 0.28f * bevel), cap.getBottom()));
     g.fillEllipse (cap);
 
     if (bevel > 0.01f)
     {
-        g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::white.withAlpha (0.24f * bevel), cap.getY(),
-                                                           juce::Colours::white.withAlpha (0.0f),
+        g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::white.withAlpha (0.24f * bevel),
+                                                           cap.getY(), juce::Colours::white.withAlpha (0.0f),
                                                            k.centre.y + c * 0.25f));
         g.drawEllipse (cap.reduced (0.7f), 1.0f);
         g.setColour (juce::Colours::black.withAlpha (0.22f * bevel));
@@ -207,9 +210,9 @@ void drawArcKnob (juce::Graphics& g, const juce::Slider& slider, const KnobFrame
         }
 
         if (themeMetrics.sheenStrength > 0.005f && k.enabled)
-            g.setGradientFill ({ z, k.centre.x - arcRadius, k.centre.y + arcRadius,
-                                 z.interpolatedWith (palette.sheen, themeMetrics.sheenStrength),
-                                 k.centre.x + arcRadius, k.centre.y - arcRadius, false });
+            g.setGradientFill ({z, k.centre.x - arcRadius, k.centre.y + arcRadius,
+                                z.interpolatedWith (palette.sheen, themeMetrics.sheenStrength),
+                                k.centre.x + arcRadius, k.centre.y - arcRadius, false});
         else
             g.setColour (shade (z, 0.15f * k.hover));
 
@@ -228,13 +231,14 @@ void drawArcKnob (juce::Graphics& g, const juce::Slider& slider, const KnobFrame
 
 juce::Colour paintButtonFace (const juce::Button& button, juce::Colour c)
 {
-    if (! sitsOnDrawer (button))
+    if (!sitsOnDrawer (button))
         return dimIfModuleOff (button, c);
 
-    if (! styleFlag (button, keys::litBothStates))
+    if (!styleFlag (button, keys::litBothStates))
         return accentFor (button);
 
-    return dimIfModuleOff (button, button.getToggleState() ? palette.modAccent : inheritedPanelAccent (button));
+    return dimIfModuleOff (button,
+                           button.getToggleState() ? palette.modAccent : inheritedPanelAccent (button));
 }
 
 void VantorelLookAndFeel::applyPaletteColours()
@@ -279,7 +283,7 @@ void VantorelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button&
     if (styleFlag (button, keys::textOnly))
         return;
 
-    const auto w = (float) button.getWidth(), h = (float) button.getHeight();
+    const auto w = (float)button.getWidth(), h = (float)button.getHeight();
     const auto e = juce::jmax (0.0f, w - 1.0f), f = juce::jmax (0.0f, h - 1.0f);
     const juce::Rectangle<float> r (0.5f, 0.5f, e, f);
     const auto hover = hoverOf (button, highlighted || down, buttonHoverTime);
@@ -287,18 +291,21 @@ void VantorelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button&
     const bool toggled = button.getToggleState();
     const auto corner = themeMetrics.controlCorner;
     const auto outlineAlpha = [hover]
-    { return themeMetrics.outlineRestAlpha + (themeMetrics.outlineHoverAlpha - themeMetrics.outlineRestAlpha) * hover; };
+    {
+        return themeMetrics.outlineRestAlpha +
+               (themeMetrics.outlineHoverAlpha - themeMetrics.outlineRestAlpha) * hover;
+    };
 
     if (sitsOnDrawer (button))
     {
         auto face = paintButtonFace (button, background);
 
-        if (! enabled)
+        if (!enabled)
             face = withAlphaTimes (face, themeMetrics.disabledAlpha);
 
         fillCard (g, r, corner);
 
-        if (! toggled && ! styleFlag (button, keys::litBothStates))
+        if (!toggled && !styleFlag (button, keys::litBothStates))
         {
             if (hover > 0.002f)
             {
@@ -311,8 +318,8 @@ void VantorelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button&
             if (alpha > 0.004f)
             {
                 g.setColour (withAlphaFraction (face, alpha));
-                g.drawRoundedRectangle ({ 1.0f, 1.0f, juce::jmax (0.0f, e - 1.0f), juce::jmax (0.0f, f - 1.0f) },
-                                        corner, 1.0f);
+                g.drawRoundedRectangle (
+                    {1.0f, 1.0f, juce::jmax (0.0f, e - 1.0f), juce::jmax (0.0f, f - 1.0f)}, corner, 1.0f);
             }
 
             return;
@@ -324,7 +331,7 @@ void VantorelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button&
 
     if (styleFlag (button, keys::flushTab))
     {
-        if (hover > 0.002f && ! toggled)
+        if (hover > 0.002f && !toggled)
         {
             g.setColour (withAlphaFraction (palette.text, 0.05f * hover));
             g.fillRect (r);
@@ -334,15 +341,17 @@ void VantorelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button&
     }
 
     const auto base = toggled ? button.findColour (juce::TextButton::buttonColourId) : background;
-    const auto face = ! enabled ? withAlphaTimes (base, themeMetrics.disabledAlpha)
-                                : (down ? shade (base, -themeMetrics.pressDarken) : shade (base, hover * themeMetrics.hoverLift));
+    const auto face = !enabled ? withAlphaTimes (base, themeMetrics.disabledAlpha)
+                               : (down ? shade (base, -themeMetrics.pressDarken)
+                                       : shade (base, hover * themeMetrics.hoverLift));
     g.setColour (face);
     g.fillRoundedRectangle (r, corner);
 
     if (toggled)
         drawTintedFrame (g, r, paintButtonFace (button, background), corner, hover);
     else if (styleFlag (button, keys::navigationTab))
-        drawEdge (g, r, corner, hover > 0.5f && enabled ? withAlpha255 (palette.accent, 191) : palette.outline, 4);
+        drawEdge (g, r, corner,
+                  hover > 0.5f && enabled ? withAlpha255 (palette.accent, 191) : palette.outline, 4);
     else
         drawEdge (g, r, corner, withAlphaFraction (accentFor (button), enabled ? outlineAlpha() : 0.2f), 4);
 }
@@ -352,7 +361,8 @@ juce::Font VantorelLookAndFeel::getTextButtonFont (juce::TextButton&, int)
     return namedFont (namedFontSwitch);
 }
 
-void VantorelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
+void VantorelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted,
+                                          bool down)
 {
     const auto w = button.getWidth(), h = button.getHeight();
     const bool enabled = button.isEnabled();
@@ -361,16 +371,17 @@ void VantorelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b
     if (styleFlag (button, keys::textOnly))
     {
         const bool active = highlighted || down;
-        auto colour = styleFlag (button, keys::accentOnHover) ? (active ? palette.accent : palette.textMuted)
-                                                              : withAlphaFraction (palette.text, active ? 0.95f : 0.65f);
+        auto colour = styleFlag (button, keys::accentOnHover)
+                          ? (active ? palette.accent : palette.textMuted)
+                          : withAlphaFraction (palette.text, active ? 0.95f : 0.65f);
 
-        if (! enabled)
+        if (!enabled)
             colour = withAlpha255 (palette.textMuted, 102);
         else if (button.hasKeyboardFocus (true))
             colour = palette.accent;
 
         g.setColour (colour);
-        g.setFont (fontFor (0.62f * (float) juce::jmin (h, 15), false, 0.0f, 1));
+        g.setFont (fontFor (0.62f * (float)juce::jmin (h, 15), false, 0.0f, 1));
         g.drawText (text, 0, 0, w, h, juce::Justification::centred, true);
         return;
     }
@@ -388,8 +399,10 @@ void VantorelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b
     }
     else if (lit)
     {
-        const auto background = onDrawer ? cardFillColour() : button.findColour (juce::TextButton::buttonColourId);
-        colour = legibleOn (paintButtonFace (button, button.findColour (juce::TextButton::buttonOnColourId)), background);
+        const auto background =
+            onDrawer ? cardFillColour() : button.findColour (juce::TextButton::buttonColourId);
+        colour = legibleOn (paintButtonFace (button, button.findColour (juce::TextButton::buttonOnColourId)),
+                            background);
     }
     else
     {
@@ -398,11 +411,12 @@ void VantorelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b
                                         0.45f * hover);
     }
 
-    if (! enabled)
+    if (!enabled)
         colour = withAlphaTimes (colour, 0.5f);
 
     const auto yIndent = juce::jmin (4, juce::roundToInt (0.3 * h));
-    const auto indent = juce::jmin (2 + juce::jmin (w, h) / 8, (int) std::ceil (font.getStringWidthFloat ("M")));
+    const auto indent =
+        juce::jmin (2 + juce::jmin (w, h) / 8, (int)std::ceil (font.getStringWidthFloat ("M")));
     const auto extra = styleInt (button, keys::textIndent, 0);
     const auto textWidth = w - 2 * indent - extra;
 
@@ -410,8 +424,8 @@ void VantorelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b
     {
         g.setColour (colour);
         g.setFont (font);
-        g.drawFittedText (text, indent + extra, yIndent, textWidth, h - 2 * yIndent, juce::Justification::centred, 1,
-                          0.6f);
+        g.drawFittedText (text, indent + extra, yIndent, textWidth, h - 2 * yIndent,
+                          juce::Justification::centred, 1, 0.6f);
     }
 }
 
@@ -419,34 +433,36 @@ void VantorelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b
 void VantorelLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
     const bool overridden = textOverrideActive();
-    const auto w = (float) width, h = (float) height;
+    const auto w = (float)width, h = (float)height;
 
     g.setColour (overridden ? palette.standingCard : palette.controlFill);
-    g.fillRoundedRectangle ({ 0.0f, 0.0f, w, h }, themeMetrics.popupCorner);
+    g.fillRoundedRectangle ({0.0f, 0.0f, w, h}, themeMetrics.popupCorner);
     g.setColour (overridden ? palette.standingOutline : shade (palette.outline, 0.12f));
-    g.drawRoundedRectangle ({ 0.5f, 0.5f, w - 1.0f, h - 1.0f }, themeMetrics.popupCorner, 1.0f);
+    g.drawRoundedRectangle ({0.5f, 0.5f, w - 1.0f, h - 1.0f}, themeMetrics.popupCorner, 1.0f);
 }
 
-void VantorelLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
-                                             bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
-                                             const juce::String& text, const juce::String& shortcutKeyText,
-                                             const juce::Drawable* icon, const juce::Colour* textColour)
+void VantorelLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                             bool isSeparator, bool isActive, bool isHighlighted,
+                                             bool isTicked, bool hasSubMenu, const juce::String& text,
+                                             const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                                             const juce::Colour* textColour)
 {
-    if (isActive && isHighlighted && ! isSeparator)
+    if (isActive && isHighlighted && !isSeparator)
     {
-        const auto x = (float) area.getX(), y = (float) area.getY();
-        const auto w = (float) area.getWidth(), h = (float) area.getHeight();
+        const auto x = (float)area.getX(), y = (float)area.getY();
+        const auto w = (float)area.getWidth(), h = (float)area.getHeight();
 
         g.setColour (withAlpha255 (palette.accent, 46));
-        g.fillRoundedRectangle ({ x + 3.0f, y + 1.0f, juce::jmax (0.0f, w - 6.0f), juce::jmax (0.0f, h - 2.0f) },
-                                juce::jmax (themeMetrics.controlCorner, 2.0f));
-        g.setColour (palette.accent.withAlpha ((juce::uint8) 255));
-        g.fillRoundedRectangle ({ x + 3.0f, y + 5.0f, 2.0f, juce::jmax (0.0f, h - 10.0f) }, 1.0f);
+        g.fillRoundedRectangle (
+            {x + 3.0f, y + 1.0f, juce::jmax (0.0f, w - 6.0f), juce::jmax (0.0f, h - 2.0f)},
+            juce::jmax (themeMetrics.controlCorner, 2.0f));
+        g.setColour (palette.accent.withAlpha ((juce::uint8)255));
+        g.fillRoundedRectangle ({x + 3.0f, y + 5.0f, 2.0f, juce::jmax (0.0f, h - 10.0f)}, 1.0f);
     }
 
     // The framework draws the item without its own highlight or highlighted text colour.
-    juce::LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, false, isTicked, hasSubMenu, text,
-                                             shortcutKeyText, icon, textColour);
+    juce::LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, false, isTicked, hasSubMenu,
+                                             text, shortcutKeyText, icon, textColour);
 }
 
 void VantorelLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
@@ -454,8 +470,9 @@ void VantorelLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const j
 {
     g.setFont (fontFor (11.5f, false, 0.0f, 1));
     g.setColour (textOverrideActive() ? themeExtras.textMutedOverride : palette.textMuted);
-    g.drawFittedText (upperCased (sectionName), area.getX() + 10, area.getY(), juce::jmax (0, area.getWidth() - 10),
-                      area.getHeight(), juce::Justification::centredLeft, 1);
+    g.drawFittedText (upperCased (sectionName), area.getX() + 10, area.getY(),
+                      juce::jmax (0, area.getWidth() - 10), area.getHeight(),
+                      juce::Justification::centredLeft, 1);
 }
 
 juce::Font VantorelLookAndFeel::getPopupMenuFont()
@@ -464,7 +481,8 @@ juce::Font VantorelLookAndFeel::getPopupMenuFont()
 }
 
 void VantorelLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator,
-                                                     int standardMenuItemHeight, int& idealWidth, int& idealHeight)
+                                                     int standardMenuItemHeight, int& idealWidth,
+                                                     int& idealHeight)
 {
     if (isSeparator)
     {
@@ -478,10 +496,10 @@ void VantorelLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, b
 
     if (standardMenuItemHeight < 1)
         k = juce::roundToInt (1.3f * font.getHeight());
-    else if (font.getHeight() > (float) standardMenuItemHeight / 1.3f)
-        font.setHeight ((float) standardMenuItemHeight / 1.3f);
+    else if (font.getHeight() > (float)standardMenuItemHeight / 1.3f)
+        font.setHeight ((float)standardMenuItemHeight / 1.3f);
 
-    idealWidth = (int) std::floor (font.getStringWidthFloat (text)) + 2 * k;
+    idealWidth = (int)std::floor (font.getStringWidthFloat (text)) + 2 * k;
     // Every item is 24 pixels high, whatever the font.
     idealHeight = 24;
 }
@@ -493,9 +511,9 @@ void VantorelLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height
     const bool enabled = box.isEnabled();
     const bool hovered = enabled && (box.isMouseOver (true) || styleFlag (box, keys::liveHovered));
     const bool focused = enabled && box.hasKeyboardFocus (true);
-    const auto w = (float) width, h = (float) height;
+    const auto w = (float)width, h = (float)height;
 
-    if (! styleFlag (box, keys::noChrome))
+    if (!styleFlag (box, keys::noChrome))
     {
         const auto r = halfPixelInset (w, h);
 
@@ -506,8 +524,9 @@ void VantorelLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height
             if (hovered || focused)
             {
                 g.setColour (withAlpha255 (accentFor (box), 191));
-                g.drawRoundedRectangle ({ 1.0f, 1.0f, juce::jmax (0.0f, w - 2.0f), juce::jmax (0.0f, h - 2.0f) },
-                                        themeMetrics.comboCorner, 1.0f);
+                g.drawRoundedRectangle (
+                    {1.0f, 1.0f, juce::jmax (0.0f, w - 2.0f), juce::jmax (0.0f, h - 2.0f)},
+                    themeMetrics.comboCorner, 1.0f);
             }
         }
         else
@@ -534,7 +553,7 @@ void VantorelLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height
         }
     }
 
-    if (! styleFlag (box, keys::hideArrow))
+    if (!styleFlag (box, keys::hideArrow))
     {
         juce::Path chevron;
         chevron.startNewSubPath (w - 16.0f, h * 0.5f - 1.5f);
@@ -569,7 +588,8 @@ void VantorelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     const bool panelLabel = styleFlag (label, keys::panelLabel);
     const bool onStanding = panelLabel && sitsOnPanelSurface (label, false);
-    const bool throughOverride = panelLabel && ! onStanding && textOverrideActive() && sitsOnStandingSurface (label);
+    const bool throughOverride =
+        panelLabel && !onStanding && textOverrideActive() && sitsOnStandingSurface (label);
 
     if (label.isBeingEdited())
     {
@@ -605,7 +625,7 @@ void VantorelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     g.setColour (withAlphaTimes (colour, m));
     g.setFont (font);
     g.drawFittedText (displayCase (label, label.getText()), area, label.getJustificationType(),
-                      juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())),
+                      juce::jmax (1, (int)((float)area.getHeight() / font.getHeight())),
                       label.getMinimumHorizontalScale());
 
     const auto outline = label.findColour (juce::Label::outlineColourId);
@@ -620,18 +640,20 @@ juce::Font VantorelLookAndFeel::getLabelFont (juce::Label& label)
     if (font.getTypefaceName() == embeddedTypeface (false)->getName())
         return font;
 
-    return fontFor (font.getHeight(), font.getTypefaceStyle().contains ("Bold"), font.getExtraKerningFactor(), 1)
+    return fontFor (font.getHeight(), font.getTypefaceStyle().contains ("Bold"), font.getExtraKerningFactor(),
+                    1)
         .withHorizontalScale (font.getHorizontalScale());
 }
 
 //==============================================================================
-void VantorelLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                                            float, float, juce::Slider::SliderStyle style, juce::Slider& slider)
+void VantorelLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
+                                            float sliderPos, float, float, juce::Slider::SliderStyle style,
+                                            juce::Slider& slider)
 {
     const bool vertical = style == juce::Slider::LinearVertical;
     const bool onDrawer = sitsOnDrawer (slider);
     const bool enabled = slider.isEnabled();
-    const auto bx = (float) x, by = (float) y, bw = (float) width, bh = (float) height;
+    const auto bx = (float)x, by = (float)y, bw = (float)width, bh = (float)height;
 
     const auto track = vertical ? juce::Rectangle<float> (bx + (bw - 3.0f) * 0.5f, by, 3.0f, bh)
                                 : juce::Rectangle<float> (bx, by + (bh - 3.0f) * 0.5f, bw, 3.0f);
@@ -654,12 +676,12 @@ void VantorelLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int
     if (vertical)
     {
         const auto from = centred ? track.getCentreY() : track.getBottom();
-        fill = { track.getX(), juce::jmin (from, sliderPos), 3.0f, std::abs (from - sliderPos) };
+        fill = {track.getX(), juce::jmin (from, sliderPos), 3.0f, std::abs (from - sliderPos)};
     }
     else
     {
         const auto from = centred ? track.getCentreX() : track.getX();
-        fill = { juce::jmin (from, sliderPos), track.getY(), std::abs (sliderPos - from), 3.0f };
+        fill = {juce::jmin (from, sliderPos), track.getY(), std::abs (sliderPos - from), 3.0f};
     }
 
     if (onDrawer)
@@ -672,10 +694,11 @@ void VantorelLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int
 
     const auto hover = hoverOf (slider, slider.isMouseOverOrDragging(), buttonHoverTime);
     const auto across = juce::jlimit (10.0f, 22.0f, 0.72f * (vertical ? bw : bh));
-    const auto thumb = vertical ? juce::Rectangle<float> (bx + (bw - across) * 0.5f, sliderPos - 3.5f, across, 7.0f)
-                                : juce::Rectangle<float> (sliderPos - 3.5f, by + (bh - across) * 0.5f, 7.0f, across);
+    const auto thumb =
+        vertical ? juce::Rectangle<float> (bx + (bw - across) * 0.5f, sliderPos - 3.5f, across, 7.0f)
+                 : juce::Rectangle<float> (sliderPos - 3.5f, by + (bh - across) * 0.5f, 7.0f, across);
 
-    g.setColour (juce::Colour ((juce::uint8) 0, (juce::uint8) 0, (juce::uint8) 0, (juce::uint8) 71));
+    g.setColour (juce::Colour ((juce::uint8)0, (juce::uint8)0, (juce::uint8)0, (juce::uint8)71));
     g.fillRoundedRectangle (thumb.expanded (0.5f).translated (0.0f, 1.0f), 3.5f);
 
     g.setColour (withAlphaTimes (enabled ? palette.text : palette.textMuted, 0.86f + 0.14f * hover));
@@ -684,15 +707,15 @@ void VantorelLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int
     const auto markLength = across - 6.0f;
     const auto mark = vertical ? juce::Rectangle<float> (markLength, 1.5f).withCentre (thumb.getCentre())
                                : juce::Rectangle<float> (1.5f, markLength).withCentre (thumb.getCentre());
-    g.setColour (enabled ? f.withAlpha ((juce::uint8) 255) : withAlpha255 (f, 128));
+    g.setColour (enabled ? f.withAlpha ((juce::uint8)255) : withAlpha255 (f, 128));
     g.fillRect (mark);
 }
 
 void VantorelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float pos,
                                             float startAngle, float endAngle, juce::Slider& slider)
 {
-    const juce::Rectangle<float> bounds ((float) x + 2.0f, (float) y + 2.0f, (float) juce::jmax (0, width - 4),
-                                         (float) juce::jmax (0, height - 4));
+    const juce::Rectangle<float> bounds ((float)x + 2.0f, (float)y + 2.0f, (float)juce::jmax (0, width - 4),
+                                         (float)juce::jmax (0, height - 4));
     const bool standing = drawsAsStanding (slider);
     const bool enabled = slider.isEnabled();
 
@@ -708,7 +731,7 @@ void VantorelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
     if (enabled && slider.hasKeyboardFocus (false))
     {
         g.setColour (standing ? palette.standingAccent : palette.accent);
-        g.drawRoundedRectangle (halfPixelInset ((float) slider.getWidth(), (float) slider.getHeight()),
+        g.drawRoundedRectangle (halfPixelInset ((float)slider.getWidth(), (float)slider.getHeight()),
                                 themeMetrics.controlCorner, 1.0f);
     }
 

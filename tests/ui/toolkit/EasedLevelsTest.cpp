@@ -27,7 +27,7 @@ struct FrameRate
 
 TEST_F (EasedLevels, FrameTimersRunAtTheFrameRateAndFollowItsChanges)
 {
-    const std::pair<int, int> rates[] = { { -3, 30 }, { 0, 30 }, { 1, 60 }, { 2, 120 }, { 7, 120 } };
+    const std::pair<int, int> rates[] = {{-3, 30}, {0, 30}, {1, 60}, {2, 120}, {7, 120}};
 
     for (const auto& [index, fps] : rates)
     {

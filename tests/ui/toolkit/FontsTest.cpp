@@ -32,14 +32,14 @@ TEST_F (Fonts, EveryNamedFontUsesTheEmbeddedFaces)
     };
 
     const Expected expected[] = {
-        { "Title", 12.75f, true },    { "Tab", 11.75f, true },    { "Chip", 10.0f, true },
-        { "Control", 12.25f, false }, { "Caption", 10.25f, false }, { "Footnote", 8.25f, false },
-        { "Switch", 13.0f, true },    { "Field", 12.0f, false },
+        {"Title", 12.75f, true},    {"Tab", 11.75f, true},      {"Chip", 10.0f, true},
+        {"Control", 12.25f, false}, {"Caption", 10.25f, false}, {"Footnote", 8.25f, false},
+        {"Switch", 13.0f, true},    {"Field", 12.0f, false},
     };
 
     for (int i = 0; i < namedFontCount; ++i)
     {
-        const auto& row = namedFonts[(size_t) i];
+        const auto& row = namedFonts[(size_t)i];
         EXPECT_STREQ (row.name, expected[i].name);
         EXPECT_FLOAT_EQ (*row.height, expected[i].height) << row.name;
 
@@ -88,12 +88,12 @@ TEST_F (Fonts, RememberedFontsAreRebuiltByRefreshFonts)
 
     // An index past the table is stored as given and draws with the last named font.
     applyNamedFont (named, 12);
-    EXPECT_EQ ((int) named.getProperties()[keys::vantorelFontNamed], 12);
+    EXPECT_EQ ((int)named.getProperties()[keys::vantorelFontNamed], 12);
     EXPECT_FLOAT_EQ (named.getFont().getHeight(), 12.0f);
     EXPECT_EQ (named.getFont().getTypefacePtr(), embeddedTypeface (false));
 
     applyFont (explicitFont, 17.0f, true, 0.1f, 2);
-    EXPECT_EQ ((int) explicitFont.getProperties()[keys::vantorelFontNamed], -1);
+    EXPECT_EQ ((int)explicitFont.getProperties()[keys::vantorelFontNamed], -1);
     EXPECT_EQ (explicitFont.getFont().getTypefacePtr(), embeddedTypeface (true));
 
     const auto systemFont = untouched.getFont();

@@ -46,11 +46,11 @@ TEST_F (PaintingHelpers, FlatFillsOfCardsPanelsSheetsAndStandingCards)
     Backdrop page (backdropColour, 200, 40);
     page.painter = [] (juce::Graphics& g)
     {
-        fillCard (g, { 0.0f, 0.0f, 40.0f, 20.0f }, themeMetrics.cardCorner);
-        fillPanel (g, { 50.0f, 0.0f, 40.0f, 20.0f });
-        fillWithEdge (g, { 100.0f, 0.0f, 40.0f, 20.0f }, palette.entryFill, juce::Colours::white);
-        paintCardBackground (g, { 150.0f, 0.0f, 40.0f, 20.0f });
-        fillCard (g, { 0.0f, 30.0f, 40.0f, 1.0f }, 0.0f); // one pixel high still fills
+        fillCard (g, {0.0f, 0.0f, 40.0f, 20.0f}, themeMetrics.cardCorner);
+        fillPanel (g, {50.0f, 0.0f, 40.0f, 20.0f});
+        fillWithEdge (g, {100.0f, 0.0f, 40.0f, 20.0f}, palette.entryFill, juce::Colours::white);
+        paintCardBackground (g, {150.0f, 0.0f, 40.0f, 20.0f});
+        fillCard (g, {0.0f, 30.0f, 40.0f, 1.0f}, 0.0f); // one pixel high still fills
     };
 
     const auto image = test::snapshotOf (page);
@@ -69,9 +69,9 @@ TEST_F (PaintingHelpers, EdgesDrawAtTheStrengthOfTheirLevel)
     const auto white = juce::Colours::white;
     page.painter = [white] (juce::Graphics& g)
     {
-        for (int level : { 0, 2, 3, 4, 9 })
-            drawEdge (g, { (float) (level == 9 ? 100 : level * 20), 0.0f, 16.0f, 20.0f }, 0.0f, white, level);
-        drawEdge (g, { 120.0f, 0.0f, 16.0f, 20.0f }, 0.0f, white.withAlpha ((juce::uint8) 1), 4);
+        for (int level : {0, 2, 3, 4, 9})
+            drawEdge (g, {(float)(level == 9 ? 100 : level * 20), 0.0f, 16.0f, 20.0f}, 0.0f, white, level);
+        drawEdge (g, {120.0f, 0.0f, 16.0f, 20.0f}, 0.0f, white.withAlpha ((juce::uint8)1), 4);
     };
 
     const auto image = test::snapshotOf (page);
@@ -92,28 +92,31 @@ TEST_F (PaintingHelpers, TintedFramesRailsRowsAndCrosses)
     Backdrop page (backdropColour, 200, 40);
     page.painter = [&] (juce::Graphics& g)
     {
-        drawTintedFrame (g, { 0.0f, 0.0f, 40.0f, 20.0f }, tint, 0.0f, 1.0f);
-        fillRail (g, { 50, 0, 30, 40 }, true);
-        fillRail (g, { 90, 0, 30, 40 }, false);
-        ink = paintSelectedRow (g, { 130.0f, 0.0f, 60.0f, 20.0f }, tint, cardFillColour());
+        drawTintedFrame (g, {0.0f, 0.0f, 40.0f, 20.0f}, tint, 0.0f, 1.0f);
+        fillRail (g, {50, 0, 30, 40}, true);
+        fillRail (g, {90, 0, 30, 40}, false);
+        ink = paintSelectedRow (g, {130.0f, 0.0f, 60.0f, 20.0f}, tint, cardFillColour());
         g.setColour (juce::Colours::white);
-        drawCross (g, { 0.0f, 24.0f, 16.0f, 16.0f }, 2.0f);
+        drawCross (g, {0.0f, 24.0f, 16.0f, 16.0f}, 2.0f);
     };
 
     const auto image = test::snapshotOf (page);
-    EXPECT_TRUE (coloursNear (image.getPixelAt (20, 10), over (backdropColour, tint.withAlpha ((juce::uint8) 69)))); // 0.27
-    const auto frameFill = over (backdropColour, tint.withAlpha ((juce::uint8) 69));
-    EXPECT_TRUE (coloursNear (image.getPixelAt (0, 10), over (frameFill, tint.withAlpha ((juce::uint8) 235)))); // 0.92
+    EXPECT_TRUE (coloursNear (image.getPixelAt (20, 10),
+                              over (backdropColour, tint.withAlpha ((juce::uint8)69)))); // 0.27
+    const auto frameFill = over (backdropColour, tint.withAlpha ((juce::uint8)69));
+    EXPECT_TRUE (
+        coloursNear (image.getPixelAt (0, 10), over (frameFill, tint.withAlpha ((juce::uint8)235)))); // 0.92
 
     const auto rail = timesInverse (cardFillColour(), 1.18f);
-    const auto separator = over (rail, palette.cardEdge.withAlpha ((juce::uint8) 178));
+    const auto separator = over (rail, palette.cardEdge.withAlpha ((juce::uint8)178));
     EXPECT_TRUE (coloursNear (image.getPixelAt (65, 20), rail));
     EXPECT_TRUE (coloursNear (image.getPixelAt (50, 20), separator));
     EXPECT_TRUE (coloursNear (image.getPixelAt (119, 20), separator));
     EXPECT_TRUE (coloursNear (image.getPixelAt (90, 20), rail));
 
-    EXPECT_TRUE (coloursNear (image.getPixelAt (170, 10), over (backdropColour, tint.withAlpha ((juce::uint8) 43)))); // 0.17
-    EXPECT_TRUE (coloursNear (image.getPixelAt (134, 10), tint)); // the bar
+    EXPECT_TRUE (coloursNear (image.getPixelAt (170, 10),
+                              over (backdropColour, tint.withAlpha ((juce::uint8)43)))); // 0.17
+    EXPECT_TRUE (coloursNear (image.getPixelAt (134, 10), tint));                        // the bar
     EXPECT_EQ (ink, legibleOn (tint, cardFillColour()));
 
     EXPECT_TRUE (coloursNear (image.getPixelAt (8, 32), juce::Colours::white));
@@ -130,18 +133,21 @@ TEST_F (PaintingHelpers, RailItemsFillByState)
     };
 
     const Case cases[] = {
-        { railItemIdle, false, backdropColour },
-        { railItemHovered, false, over (backdropColour, palette.text.withAlpha ((juce::uint8) 15)) },
-        { railItemPressed, false, over (backdropColour, defaultAccent.withAlpha ((juce::uint8) 26)) },
-        { railItemSelected, false, over (backdropColour, defaultAccent.withAlpha ((juce::uint8) 43)) },
-        { railItemHovered, true, over (backdropColour, palette.inset.withAlpha ((juce::uint8) 115)) },
-        { railItemSelected, true, over (backdropColour, defaultAccent.withAlpha ((juce::uint8) 13)) }, // 76 x 0.17
+        {railItemIdle, false, backdropColour},
+        {railItemHovered, false, over (backdropColour, palette.text.withAlpha ((juce::uint8)15))},
+        {railItemPressed, false, over (backdropColour, defaultAccent.withAlpha ((juce::uint8)26))},
+        {railItemSelected, false, over (backdropColour, defaultAccent.withAlpha ((juce::uint8)43))},
+        {railItemHovered, true, over (backdropColour, palette.inset.withAlpha ((juce::uint8)115))},
+        {railItemSelected, true,
+         over (backdropColour, defaultAccent.withAlpha ((juce::uint8)13))}, // 76 x 0.17
     };
 
     for (const auto& c : cases)
     {
         Backdrop page (backdropColour, 120, 24);
-        page.painter = [&c] (juce::Graphics& g) { paintRailItem (g, { 0.0f, 0.0f, 120.0f, 24.0f }, "Env", c.state, c.disabled); };
+        page.painter = [&c] (juce::Graphics& g) {
+            paintRailItem (g, {0.0f, 0.0f, 120.0f, 24.0f}, "Env", c.state, c.disabled);
+        };
         EXPECT_TRUE (coloursNear (page.pixel (110, 2), c.fill)) << c.state << " " << c.disabled;
     }
 }
@@ -152,7 +158,8 @@ TEST_F (PaintingHelpers, FittedTextStaysInsideItsArea)
     page.painter = [] (juce::Graphics& g)
     {
         g.setColour (juce::Colours::white);
-        fitText (g, "A RATHER LONG CAPTION FOR A FIELD", namedFont (namedFontControl), { 30.0f, 0.0f, 60.0f, 20.0f });
+        fitText (g, "A RATHER LONG CAPTION FOR A FIELD", namedFont (namedFontControl),
+                 {30.0f, 0.0f, 60.0f, 20.0f});
     };
 
     const auto image = test::snapshotOf (page);
@@ -186,8 +193,9 @@ TEST_F (PaintingHelpers, FlatFieldsRampsAndFlatFieldFill)
 
     const auto card = cardFillColour();
     const auto lift = [] (juce::uint8 c) { return (juce::uint8) (255.0f - (255.0f - c) * 0.9259259f); };
-    const auto expected = juce::Colour (lift (card.getRed()), lift (card.getGreen()), lift (card.getBlue()), card.getAlpha())
-                              .interpolatedWith (palette.accent, 0.12f);
+    const auto expected =
+        juce::Colour (lift (card.getRed()), lift (card.getGreen()), lift (card.getBlue()), card.getAlpha())
+            .interpolatedWith (palette.accent, 0.12f);
     EXPECT_EQ (flatFieldFill (&child), expected);
 
     float value = 0.0f;

@@ -39,13 +39,37 @@ using StyleKeys = test::ToolkitTest;
 TEST_F (StyleKeys, KeysAreStoredUnderTheirOwnNamesAndReadFalseWhenAbsent)
 {
     const juce::Identifier* all[] = {
-        &keys::vantorelFontNamed, &keys::vantorelFontHeight, &keys::vantorelFontMedium, &keys::vantorelFontKerning,
-        &keys::vantorelFontRole, &keys::drawerSurface, &keys::standingSurface, &keys::darkSurface, &keys::lowerPanel,
-        &keys::panelLabel, &keys::flatFields, &keys::panelAccent, &keys::vantorelPanelAccentSource,
-        &keys::occludesBelow, &keys::plainCase, &keys::textOnly, &keys::accentOnHover, &keys::navigationTab,
-        &keys::flushTab, &keys::litBothStates, &keys::hideArrow, &keys::noChrome, &keys::liveHovered, &keys::bipolar,
-        &keys::pieDial, &keys::pieDialBipolar, &keys::flushSides, &keys::squareCorners, &keys::textIndent,
-        &keys::moduleOff, &keys::moduleDimExempt,
+        &keys::vantorelFontNamed,
+        &keys::vantorelFontHeight,
+        &keys::vantorelFontMedium,
+        &keys::vantorelFontKerning,
+        &keys::vantorelFontRole,
+        &keys::drawerSurface,
+        &keys::standingSurface,
+        &keys::darkSurface,
+        &keys::lowerPanel,
+        &keys::panelLabel,
+        &keys::flatFields,
+        &keys::panelAccent,
+        &keys::vantorelPanelAccentSource,
+        &keys::occludesBelow,
+        &keys::plainCase,
+        &keys::textOnly,
+        &keys::accentOnHover,
+        &keys::navigationTab,
+        &keys::flushTab,
+        &keys::litBothStates,
+        &keys::hideArrow,
+        &keys::noChrome,
+        &keys::liveHovered,
+        &keys::bipolar,
+        &keys::pieDial,
+        &keys::pieDialBipolar,
+        &keys::flushSides,
+        &keys::squareCorners,
+        &keys::textIndent,
+        &keys::moduleOff,
+        &keys::moduleDimExempt,
     };
     EXPECT_EQ (std::size (all), 31u);
     EXPECT_EQ (keys::drawerSurface.toString(), "drawerSurface");
@@ -62,7 +86,7 @@ TEST_F (StyleKeys, KeysAreStoredUnderTheirOwnNamesAndReadFalseWhenAbsent)
 
     setStyleFlag (plain, keys::textOnly, true);
     EXPECT_TRUE (styleFlag (plain, keys::textOnly));
-    EXPECT_TRUE ((bool) plain.getProperties()["textOnly"]);
+    EXPECT_TRUE ((bool)plain.getProperties()["textOnly"]);
 }
 
 TEST_F (StyleKeys, PlainCaseIsInheritedAndAFalseValueDoesNotStopTheWalk)
@@ -154,13 +178,13 @@ TEST_F (StyleKeys, PanelAccentsFollowTheThemeAndTheDrawer)
     EXPECT_EQ (panelAccentOf (unmarked.leaf()), palette.accent);
 
     // A plain colour mark, and a source address that is no theme colour, read the stored value.
-    unmarked[0].getProperties().set (keys::panelAccent, (int) 0xff112233u);
+    unmarked[0].getProperties().set (keys::panelAccent, (int)0xff112233u);
     EXPECT_EQ (inheritedPanelAccent (unmarked.leaf()).getARGB(), 0xff112233u);
-    unmarked[0].getProperties().set (keys::vantorelPanelAccentSource, (juce::int64) 12345);
+    unmarked[0].getProperties().set (keys::vantorelPanelAccentSource, (juce::int64)12345);
     EXPECT_EQ (panelAccentOf (unmarked[0]).getARGB(), 0xff112233u);
 
     EXPECT_EQ (toggleColour (chain.leaf(), true, false), palette.modAccent);
-    EXPECT_EQ (toggleColour (chain.leaf(), false, true), palette.accent.withAlpha ((juce::uint8) 191));
+    EXPECT_EQ (toggleColour (chain.leaf(), false, true), palette.accent.withAlpha ((juce::uint8)191));
     EXPECT_EQ (toggleColour (chain.leaf(), false, false), palette.outline);
 }
 

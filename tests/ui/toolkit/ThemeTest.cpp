@@ -20,19 +20,19 @@ struct RoleRow
 
 // Sampled rows of the palette: both accents, the standing panel that turns dark, a knob overlay.
 const RoleRow sampledRoles[] = {
-    { "background", &Palette::background, 0xff0d0f13, 0xff151920 },
-    { "accent", &Palette::accent, 0xffffa133, 0xffff9f3a },
-    { "modAccent", &Palette::modAccent, 0xff3fd6f0, 0xff3cddff },
-    { "controlFill", &Palette::controlFill, 0xff252a32, 0xff2c323c },
-    { "morphMark", &Palette::morphMark, 0xffc9ced4, 0xff262d38 },
-    { "standingFill", &Palette::standingFill, 0xffd6dade, 0xff1f232c },
-    { "standingText", &Palette::standingText, 0xff161a1f, 0xfff7faff },
-    { "standingAccent", &Palette::standingAccent, 0xffe8741c, 0xff3cddff },
-    { "standingKnobAccent", &Palette::standingKnobAccent, 0xffe8741c, 0xff3cddff },
-    { "standingBack", &Palette::standingBack, 0xffb9bec5, 0xff14161e },
-    { "blackKey", &Palette::blackKey, 0xff12151a, 0xff181d24 },
-    { "capFace", &Palette::capFace, 0xff333944, 0xff3e4450 },
-    { "standingKnobRing", &Palette::standingKnobRing, 0x26000000, 0x24ffffff },
+    {"background", &Palette::background, 0xff0d0f13, 0xff151920},
+    {"accent", &Palette::accent, 0xffffa133, 0xffff9f3a},
+    {"modAccent", &Palette::modAccent, 0xff3fd6f0, 0xff3cddff},
+    {"controlFill", &Palette::controlFill, 0xff252a32, 0xff2c323c},
+    {"morphMark", &Palette::morphMark, 0xffc9ced4, 0xff262d38},
+    {"standingFill", &Palette::standingFill, 0xffd6dade, 0xff1f232c},
+    {"standingText", &Palette::standingText, 0xff161a1f, 0xfff7faff},
+    {"standingAccent", &Palette::standingAccent, 0xffe8741c, 0xff3cddff},
+    {"standingKnobAccent", &Palette::standingKnobAccent, 0xffe8741c, 0xff3cddff},
+    {"standingBack", &Palette::standingBack, 0xffb9bec5, 0xff14161e},
+    {"blackKey", &Palette::blackKey, 0xff12151a, 0xff181d24},
+    {"capFace", &Palette::capFace, 0xff333944, 0xff3e4450},
+    {"standingKnobRing", &Palette::standingKnobRing, 0x26000000, 0x24ffffff},
 };
 
 TEST (ThemePalette, HasFiftyFiveRolesAndSixOverlayColoursStartingAtTheirStartUpValues)
@@ -88,7 +88,7 @@ TEST_F (Theme, BaseAndDarkThemesWriteTheirColumns)
     EXPECT_FLOAT_EQ (m.gradientDepth, 0.4f);
     EXPECT_FLOAT_EQ (m.fontKerningOffset, 0.0f);
     EXPECT_FLOAT_EQ (m.fontSizeOffset, 0.0f);
-    const std::array<float, 5> edges { 0.0f, 1.0f, 0.0f, 0.45f, 1.0f };
+    const std::array<float, 5> edges{0.0f, 1.0f, 0.0f, 0.45f, 1.0f};
     EXPECT_EQ (m.edgeStrength, edges);
 }
 
@@ -100,7 +100,7 @@ TEST_F (Theme, UnknownThemeIdsApplyDarkAndTheTableHasOneRow)
     EXPECT_STREQ (themeTable[0].description, "One night, header to keys");
     EXPECT_EQ (themeTable[0].swatches[2], 0xff3ad4f5u);
 
-    for (const char* id : { "", "light", "Dark" })
+    for (const char* id : {"", "light", "Dark"})
     {
         applyBasePalette();
         currentThemeId() = "elsewhere";
@@ -113,7 +113,7 @@ TEST_F (Theme, UnknownThemeIdsApplyDarkAndTheTableHasOneRow)
 TEST_F (Theme, ExtrasAreResetBeforeEveryTheme)
 {
     themeExtras.textOverride = juce::Colours::red;
-    themeExtras.tints[4] = { juce::Colours::green, 0.5f };
+    themeExtras.tints[4] = {juce::Colours::green, 0.5f};
     themeExtras.dialogLevel = 0.1f;
     applyTheme ("dark");
 
@@ -134,8 +134,8 @@ TEST_F (ThemeColours, ShadeLightensOrDarkensAndKeepsAlpha)
     const juce::Colour c (0x80406080u);
     EXPECT_EQ (shade (c, 0.0f), c);
     // 255 - (255 - 64) / 2 = 159.5 -> 159; 64 / 2 = 32.
-    EXPECT_EQ (shade (c, 1.0f), juce::Colour ((juce::uint8) 159, 175, 191, (juce::uint8) 0x80));
-    EXPECT_EQ (shade (c, -1.0f), juce::Colour ((juce::uint8) 32, 48, 64, (juce::uint8) 0x80));
+    EXPECT_EQ (shade (c, 1.0f), juce::Colour ((juce::uint8)159, 175, 191, (juce::uint8)0x80));
+    EXPECT_EQ (shade (c, -1.0f), juce::Colour ((juce::uint8)32, 48, 64, (juce::uint8)0x80));
     EXPECT_EQ (shade (c, 3.0f).getAlpha(), 0x80);
 }
 
@@ -144,7 +144,8 @@ TEST_F (ThemeColours, InksFollowPerceivedBrightness)
     // Dark backgrounds lift the ink 25 % towards white; light ones divide it by 1.55.
     const juce::Colour ink (0xff3cddffu);
     EXPECT_EQ (legibleOn (ink, juce::Colours::black), ink.interpolatedWith (juce::Colours::white, 0.25f));
-    EXPECT_EQ (legibleOn (ink, juce::Colours::white), juce::Colour ((juce::uint8) 38, 142, 164, (juce::uint8) 255));
+    EXPECT_EQ (legibleOn (ink, juce::Colours::white),
+               juce::Colour ((juce::uint8)38, 142, 164, (juce::uint8)255));
 
     EXPECT_EQ (contrastingInk (juce::Colours::white), palette.background);
     EXPECT_EQ (contrastingInk (juce::Colours::black), palette.text);
@@ -158,7 +159,7 @@ TEST_F (ThemeColours, TintsAndStandardFills)
     for (int index = 0; index < themeTintCount; ++index)
         EXPECT_EQ (applyTint (index, c), c) << index;
 
-    themeExtras.tints[3] = { juce::Colour (0xff000000u), 2.0f }; // clamped to a full mix
+    themeExtras.tints[3] = {juce::Colour (0xff000000u), 2.0f}; // clamped to a full mix
     EXPECT_EQ (applyTint (3, c), juce::Colour (0x7f000000u));
 
     themeExtras.tints[3].amount = 0.5f;
@@ -171,7 +172,7 @@ TEST_F (ThemeColours, TintsAndStandardFills)
     EXPECT_EQ (wellFillColour(), mix22);
     EXPECT_EQ (cardFillColour(), mix24);
 
-    themeExtras.tints[2] = { juce::Colours::white, 1.0f };
+    themeExtras.tints[2] = {juce::Colours::white, 1.0f};
     EXPECT_EQ (wellFillColour(), juce::Colours::white);
     EXPECT_EQ (panelFillColour(), mix22);
 

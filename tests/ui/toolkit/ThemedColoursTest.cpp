@@ -41,7 +41,12 @@ TEST_F (ThemedColours, RebindingReplacesTheFunctionAndDeadComponentsAreDropped)
 
     int calls = 0;
     auto doomed = std::make_unique<juce::Label>();
-    bindThemedColour (*doomed, juce::Label::textColourId, [&calls] { ++calls; return palette.text; });
+    bindThemedColour (*doomed, juce::Label::textColourId,
+                      [&calls]
+                      {
+                          ++calls;
+                          return palette.text;
+                      });
     EXPECT_EQ (calls, 1);
     doomed.reset();
 
@@ -59,16 +64,21 @@ TEST_F (ThemedColours, LookAndFeelCopiesPaletteRolesIntoFrameworkColours)
 
     EXPECT_EQ (lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId), palette.background);
     EXPECT_EQ (lookAndFeel.findColour (juce::ComboBox::arrowColourId), palette.textMuted);
-    EXPECT_EQ (lookAndFeel.findColour (juce::PopupMenu::backgroundColourId), palette.controlFill.withAlpha ((juce::uint8) 252));
-    EXPECT_EQ (lookAndFeel.findColour (juce::PopupMenu::highlightedBackgroundColourId), palette.accent.withAlpha ((juce::uint8) 64));
+    EXPECT_EQ (lookAndFeel.findColour (juce::PopupMenu::backgroundColourId),
+               palette.controlFill.withAlpha ((juce::uint8)252));
+    EXPECT_EQ (lookAndFeel.findColour (juce::PopupMenu::highlightedBackgroundColourId),
+               palette.accent.withAlpha ((juce::uint8)64));
     EXPECT_EQ (lookAndFeel.findColour (juce::TextButton::textColourOnId), palette.background);
-    EXPECT_EQ (lookAndFeel.findColour (juce::TextEditor::highlightColourId), palette.accent.withAlpha ((juce::uint8) 76));
-    EXPECT_EQ (lookAndFeel.findColour (juce::ScrollBar::thumbColourId), palette.textMuted.withAlpha ((juce::uint8) 128));
+    EXPECT_EQ (lookAndFeel.findColour (juce::TextEditor::highlightColourId),
+               palette.accent.withAlpha ((juce::uint8)76));
+    EXPECT_EQ (lookAndFeel.findColour (juce::ScrollBar::thumbColourId),
+               palette.textMuted.withAlpha ((juce::uint8)128));
 
     // An opaque text override turns the menus to the standing card and the override ink.
     themeExtras.textOverride = juce::Colour (0xff101010u);
     lookAndFeel.applyPaletteColours();
-    EXPECT_EQ (lookAndFeel.findColour (juce::PopupMenu::backgroundColourId), palette.standingCard.withAlpha ((juce::uint8) 252));
+    EXPECT_EQ (lookAndFeel.findColour (juce::PopupMenu::backgroundColourId),
+               palette.standingCard.withAlpha ((juce::uint8)252));
     EXPECT_EQ (lookAndFeel.findColour (juce::PopupMenu::textColourId), themeExtras.textOverride);
 }
 } // namespace

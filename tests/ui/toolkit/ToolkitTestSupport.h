@@ -33,12 +33,12 @@ inline ::testing::AssertionResult coloursNear (juce::Colour actual, juce::Colour
 {
     const auto near = [tolerance] (int a, int b) { return std::abs (a - b) <= tolerance; };
 
-    if (near (actual.getRed(), expected.getRed()) && near (actual.getGreen(), expected.getGreen())
-        && near (actual.getBlue(), expected.getBlue()) && near (actual.getAlpha(), expected.getAlpha()))
+    if (near (actual.getRed(), expected.getRed()) && near (actual.getGreen(), expected.getGreen()) &&
+        near (actual.getBlue(), expected.getBlue()) && near (actual.getAlpha(), expected.getAlpha()))
         return ::testing::AssertionSuccess();
 
-    return ::testing::AssertionFailure() << "got " << actual.toDisplayString (true) << ", expected "
-                                         << expected.toDisplayString (true);
+    return ::testing::AssertionFailure()
+           << "got " << actual.toDisplayString (true) << ", expected " << expected.toDisplayString (true);
 }
 
 // What a fill of `colour` over an opaque `below` gives.
@@ -62,10 +62,7 @@ struct Backdrop : juce::Component
             painter (g);
     }
 
-    juce::Colour pixel (int x, int y)
-    {
-        return snapshotOf (*this).getPixelAt (x, y);
-    }
+    juce::Colour pixel (int x, int y) { return snapshotOf (*this).getPixelAt (x, y); }
 
     juce::Colour colour;
     std::function<void (juce::Graphics&)> painter;

@@ -68,7 +68,7 @@ protected:
     juce::Colour pixel (int x, int y) { return test::snapshotOf (page).getPixelAt (x, y); }
 
     std::unique_ptr<VantorelLookAndFeel> lookAndFeel;
-    Backdrop page { backdropColour, 240, 80 };
+    Backdrop page{backdropColour, 240, 80};
     juce::Component drawer;
 };
 
@@ -77,7 +77,7 @@ TEST_F (LookAndFeel, LabelsFillTheirBackgroundAndTakeTheEmbeddedFace)
     juce::Label label ({}, "Cutoff");
     label.setColour (juce::Label::backgroundColourId, palette.panel);
     label.setColour (juce::Label::outlineColourId, palette.accent);
-    place (label, { 10, 10, 120, 30 });
+    place (label, {10, 10, 120, 30});
 
     EXPECT_TRUE (coloursNear (pixel (120, 20), palette.panel));
     EXPECT_TRUE (coloursNear (pixel (10, 20), palette.accent)); // the outline
@@ -99,18 +99,19 @@ TEST_F (LookAndFeel, ButtonFacesByStyle)
     lit.setToggleState (true, juce::dontSendNotification);
     setStyleFlag (textOnly, keys::textOnly, true);
     setStyleFlag (flush, keys::flushTab, true);
-    place (plain, { 0, 0, 100, 24 });
-    place (lit, { 120, 0, 100, 24 });
-    place (textOnly, { 0, 40, 100, 24 });
-    place (flush, { 120, 40, 50, 24 });
-    place (onDrawer, { 180, 40, 60, 24 }, true);
+    place (plain, {0, 0, 100, 24});
+    place (lit, {120, 0, 100, 24});
+    place (textOnly, {0, 40, 100, 24});
+    place (flush, {120, 40, 50, 24});
+    place (onDrawer, {180, 40, 60, 24}, true);
 
     const auto image = test::snapshotOf (page);
     // At rest the face is the button colour without an outline (the rest alpha is 0).
     EXPECT_TRUE (coloursNear (image.getPixelAt (6, 6), palette.controlFill));
     EXPECT_TRUE (coloursNear (image.getPixelAt (1, 12), over (backdropColour, palette.controlFill)));
     // A toggled button carries a tinted frame in its on colour (fill alpha 0.2).
-    EXPECT_TRUE (coloursNear (image.getPixelAt (126, 6), over (palette.controlFill, palette.accent.withAlpha ((juce::uint8) 51))));
+    EXPECT_TRUE (coloursNear (image.getPixelAt (126, 6),
+                              over (palette.controlFill, palette.accent.withAlpha ((juce::uint8)51))));
     // Text-only and idle flush tabs draw no background.
     EXPECT_EQ (image.getPixelAt (4, 44), backdropColour);
     EXPECT_EQ (image.getPixelAt (124, 44), backdropColour);
@@ -136,10 +137,10 @@ TEST_F (LookAndFeel, ComboBoxesPlaceTheirTextAndFillByStyle)
     juce::ComboBox narrow, wide, bare, onDrawer;
     setStyleFlag (bare, keys::noChrome, true);
     setStyleFlag (bare, keys::hideArrow, true);
-    place (narrow, { 0, 0, 60, 24 });
-    place (wide, { 0, 30, 200, 24 });
-    place (bare, { 0, 56, 100, 24 });
-    place (onDrawer, { 205, 0, 30, 24 }, true);
+    place (narrow, {0, 0, 60, 24});
+    place (wide, {0, 30, 200, 24});
+    place (bare, {0, 56, 100, 24});
+    place (onDrawer, {205, 0, 30, 24}, true);
 
     const auto textBounds = [] (juce::ComboBox& box)
     {
@@ -169,16 +170,17 @@ TEST_F (LookAndFeel, PopupMenusDrawTheirOwnHighlightAndEveryItemIs24High)
         juce::Graphics g (image);
         g.fillAll (backdropColour);
         lookAndFeel->drawPopupMenuBackground (g, 200, 60);
-        lookAndFeel->drawPopupMenuItem (g, { 0, 30, 200, 24 }, false, true, true, false, false, "Saw", {}, nullptr,
-                                        nullptr);
+        lookAndFeel->drawPopupMenuItem (g, {0, 30, 200, 24}, false, true, true, false, false, "Saw", {},
+                                        nullptr, nullptr);
     }
 
     EXPECT_TRUE (coloursNear (image.getPixelAt (190, 10), palette.controlFill));
     // The accent wash and bar replace the framework's highlight.
-    EXPECT_TRUE (coloursNear (image.getPixelAt (190, 33), over (palette.controlFill, palette.accent.withAlpha ((juce::uint8) 46))));
+    EXPECT_TRUE (coloursNear (image.getPixelAt (190, 33),
+                              over (palette.controlFill, palette.accent.withAlpha ((juce::uint8)46))));
     EXPECT_TRUE (coloursNear (image.getPixelAt (4, 42), palette.accent));
 
-    for (const int standard : { 0, 10, 40 })
+    for (const int standard : {0, 10, 40})
     {
         int width = 0, height = 0;
         lookAndFeel->getIdealPopupMenuItemSize ("Saw", false, standard, width, height);
@@ -197,14 +199,14 @@ TEST_F (LookAndFeel, LinearSlidersFillFromTheirStartOrCentre)
 {
     juce::Slider plain (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
     juce::Slider centred (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
-    for (auto* s : { &plain, &centred })
+    for (auto* s : {&plain, &centred})
     {
         s->setRange (0.0, 1.0);
         s->setValue (0.75, juce::dontSendNotification);
     }
     setStyleFlag (centred, keys::bipolar, true);
-    place (plain, { 0, 0, 200, 30 });
-    place (centred, { 0, 40, 200, 30 });
+    place (plain, {0, 0, 200, 30});
+    place (centred, {0, 40, 200, 30});
 
     const auto image = test::snapshotOf (page);
     EXPECT_TRUE (coloursNear (image.getPixelAt (40, 15), palette.accent));
@@ -223,10 +225,10 @@ TEST_F (LookAndFeel, KnobsDrawRingsFacesAndRestTicks)
     setStyleFlag (pie, keys::pieDial, true);
     setStyleFlag (pieCentred, keys::pieDial, true);
     setStyleFlag (pieCentred, keys::pieDialBipolar, true);
-    place (atRest, { 0, 0, 60, 60 });
-    place (centred, { 60, 0, 60, 60 });
-    place (pie, { 120, 0, 60, 60 });
-    place (pieCentred, { 180, 0, 60, 60 });
+    place (atRest, {0, 0, 60, 60});
+    place (centred, {60, 0, 60, 60});
+    place (pie, {120, 0, 60, 60});
+    place (pieCentred, {180, 0, 60, 60});
 
     const auto image = test::snapshotOf (page);
     const auto ring = over (backdropColour, palette.knobRing);
@@ -251,7 +253,7 @@ TEST_F (LookAndFeel, KnobsOfANewlyOpenedEditorSweepFromRest)
 {
     juce::Slider knob;
     makeKnob (knob, 0.8);
-    place (knob, { 0, 0, 60, 60 });
+    place (knob, {0, 0, 60, 60});
 
     editorFirstPaintTime = juce::Time::getMillisecondCounterHiRes();
     test::snapshotOf (page);
@@ -261,7 +263,7 @@ TEST_F (LookAndFeel, KnobsOfANewlyOpenedEditorSweepFromRest)
     // Long after the first paint a new knob shows its value at once.
     juce::Slider later;
     makeKnob (later, 0.8);
-    place (later, { 60, 0, 60, 60 });
+    place (later, {60, 0, 60, 60});
     editorFirstPaintTime = juce::Time::getMillisecondCounterHiRes() - 5000.0;
     test::snapshotOf (page);
     EXPECT_FLOAT_EQ (ease::level (later, 0.8, 0.3f, 1), 0.8f);
