@@ -18,6 +18,17 @@ const char* filterId (int n, const char* firstId, const char* suffix)
 }
 
 constexpr int numFilterColumns = 3;
+
+SectionSpec sectionOfColumns (const char* id, BlockSpec (*buildBlock) (int))
+{
+    SectionSpec section;
+    section.id = id;
+    section.title = "";
+    section.rows = 2;
+    for (int n = 1; n <= numFilterColumns; ++n)
+        section.blocks.push_back (buildBlock (n));
+    return section;
+}
 } // namespace
 
 BlockSpec buildFilterStripBlock (int n)
@@ -107,24 +118,12 @@ BlockSpec buildFilterNoiseBlock (int n)
 
 SectionSpec buildFilterSectionSpec()
 {
-    SectionSpec section;
-    section.id = "filter";
-    section.title = "";
-    section.rows = 2;
-    for (int n = 1; n <= numFilterColumns; ++n)
-        section.blocks.push_back (buildFilterNoiseBlock (n));
-    return section;
+    return sectionOfColumns ("filter", buildFilterNoiseBlock);
 }
 
 SectionSpec buildNoiseSectionSpec()
 {
-    SectionSpec section;
-    section.id = "noise";
-    section.title = "";
-    section.rows = 2;
-    for (int n = 1; n <= numFilterColumns; ++n)
-        section.blocks.push_back (buildFilterStripBlock (n));
-    return section;
+    return sectionOfColumns ("noise", buildFilterStripBlock);
 }
 
 SectionSpec buildFilterNoiseSpec()

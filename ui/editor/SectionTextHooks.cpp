@@ -54,28 +54,11 @@ const juce::String& vowelSeparator()
     return separator;
 }
 
-template <int n>
-juce::String cutoffVowelInstance (const ParameterState& state)
+// One context-free instance of a shared text function per module number.
+template <juce::String (*text) (int, const ParameterState&), int n>
+juce::String instance (const ParameterState& state)
 {
-    return filterCutoffVowelText (n, state);
-}
-
-template <int n>
-juce::String amountCaptionInstance (const ParameterState& state)
-{
-    return filterAmountCaption (n, state);
-}
-
-template <int n>
-juce::String noiseFreqInstance (const ParameterState& state)
-{
-    return noiseFreqText (n, state);
-}
-
-template <int n>
-juce::String noiseRateInstance (const ParameterState& state)
-{
-    return noiseRateText (n, state);
+    return text (n, state);
 }
 
 template <size_t size>
@@ -161,27 +144,33 @@ juce::String noiseRateText (int n, const ParameterState& state)
 
 ControlSpec::TextHook filterCutoffVowelHook (int n)
 {
-    static constexpr ControlSpec::TextHook hooks[] = { cutoffVowelInstance<1>, cutoffVowelInstance<2>,
-                                                       cutoffVowelInstance<3>, cutoffVowelInstance<4> };
+    static constexpr ControlSpec::TextHook hooks[] = {
+        instance<filterCutoffVowelText, 1>, instance<filterCutoffVowelText, 2>,
+        instance<filterCutoffVowelText, 3>, instance<filterCutoffVowelText, 4>,
+    };
     return hookFor (hooks, n);
 }
 
 ControlSpec::TextHook filterAmountCaptionHook (int n)
 {
-    static constexpr ControlSpec::TextHook hooks[] = { amountCaptionInstance<1>, amountCaptionInstance<2>,
-                                                       amountCaptionInstance<3>, amountCaptionInstance<4> };
+    static constexpr ControlSpec::TextHook hooks[] = {
+        instance<filterAmountCaption, 1>, instance<filterAmountCaption, 2>,
+        instance<filterAmountCaption, 3>, instance<filterAmountCaption, 4>,
+    };
     return hookFor (hooks, n);
 }
 
 ControlSpec::TextHook noiseFreqTextHook (int n)
 {
-    static constexpr ControlSpec::TextHook hooks[] = { noiseFreqInstance<1>, noiseFreqInstance<2>, noiseFreqInstance<3> };
+    static constexpr ControlSpec::TextHook hooks[] = { instance<noiseFreqText, 1>, instance<noiseFreqText, 2>,
+                                                       instance<noiseFreqText, 3> };
     return hookFor (hooks, n);
 }
 
 ControlSpec::TextHook noiseRateTextHook (int n)
 {
-    static constexpr ControlSpec::TextHook hooks[] = { noiseRateInstance<1>, noiseRateInstance<2>, noiseRateInstance<3> };
+    static constexpr ControlSpec::TextHook hooks[] = { instance<noiseRateText, 1>, instance<noiseRateText, 2>,
+                                                       instance<noiseRateText, 3> };
     return hookFor (hooks, n);
 }
 

@@ -13,6 +13,22 @@ void setProperty (juce::ValueTree& state, const char* key, const juce::var& valu
 {
     state.setProperty (juce::Identifier (key), value, nullptr);
 }
+
+int readIndex (const juce::PropertiesFile* settings, const char* key, int fallback, int last)
+{
+    return settings == nullptr ? fallback : juce::jlimit (0, last, settings->getIntValue (key, fallback));
+}
+
+int storeIndex (juce::PropertiesFile* settings, const char* key, int index, int last)
+{
+    const int clamped = juce::jlimit (0, last, index);
+    if (settings != nullptr)
+        settings->setValue (key, clamped);
+    return clamped;
+}
+
+constexpr int lastFrameRateIndex = 2;
+constexpr int lastMouseMode = 3;
 } // namespace
 
 std::atomic<bool> sourceRoutesHighlighted { false };
@@ -79,15 +95,12 @@ void storeComputerKeyboardEnabled (juce::ValueTree& state, juce::PropertiesFile*
 
 int readFrameRateIndex (const juce::PropertiesFile* settings)
 {
-    return settings == nullptr ? 1 : juce::jlimit (0, 2, settings->getIntValue (uikeys::maxFps, 1));
+    return readIndex (settings, uikeys::maxFps, 1, lastFrameRateIndex);
 }
 
 int storeFrameRateIndex (juce::PropertiesFile* settings, int index)
 {
-    const int clamped = juce::jlimit (0, 2, index);
-    if (settings != nullptr)
-        settings->setValue (uikeys::maxFps, clamped);
-    return clamped;
+    return storeIndex (settings, uikeys::maxFps, index, lastFrameRateIndex);
 }
 
 bool readTrails (const juce::PropertiesFile* settings)
@@ -103,15 +116,12 @@ void storeTrails (juce::PropertiesFile* settings, bool on)
 
 int readMouseMode (const juce::PropertiesFile* settings)
 {
-    return settings == nullptr ? 1 : juce::jlimit (0, 3, settings->getIntValue (uikeys::mouseSensitivity, 1));
+    return readIndex (settings, uikeys::mouseSensitivity, 1, lastMouseMode);
 }
 
 int storeMouseMode (juce::PropertiesFile* settings, int mode)
 {
-    const int clamped = juce::jlimit (0, 3, mode);
-    if (settings != nullptr)
-        settings->setValue (uikeys::mouseSensitivity, clamped);
-    return clamped;
+    return storeIndex (settings, uikeys::mouseSensitivity, mode, lastMouseMode);
 }
 
 juce::Point<int> readWindowSize (const juce::PropertiesFile* settings)

@@ -1,6 +1,7 @@
 #include "processor/ParameterIdTables.h"
 #include "ui/editor/ModulatorPageSpecs.h"
 #include "ui/panel/PickerCatalogues.h"
+#include "SpecTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,38 +10,10 @@ namespace vantorel
 namespace
 {
 using K = ControlKind;
-
-juce::StringArray idsOf (const std::vector<ControlSpec>& list)
-{
-    juce::StringArray ids;
-    for (const auto& c : list)
-        ids.add (c.parameterId);
-    return ids;
-}
-
-juce::StringArray captionsOf (const std::vector<ControlSpec>& list)
-{
-    juce::StringArray captions;
-    for (const auto& c : list)
-        captions.add (c.caption);
-    return captions;
-}
-
-juce::StringArray strings (std::initializer_list<const char*> list)
-{
-    juce::StringArray result;
-    for (auto* s : list)
-        result.add (s);
-    return result;
-}
-
-juce::StringArray strings (const std::vector<juce::String>& list)
-{
-    juce::StringArray result;
-    for (const auto& s : list)
-        result.add (s);
-    return result;
-}
+using test::captionsOf;
+using test::idsOf;
+using test::prefixed;
+using test::strings;
 
 TEST (LfoEntries, SixPagesWithMainAndModeControls)
 {
@@ -62,10 +35,7 @@ TEST (LfoEntries, SixPagesWithMainAndModeControls)
         EXPECT_TRUE (e.sideControls.empty() && e.watchedIds.empty());
 
         EXPECT_EQ (captionsOf (e.controls), strings ({ "Rate", "Phase", "Amount", "Delay", "Rise", "Smooth" }));
-        juce::StringArray mainIds;
-        for (auto* suffix : { "-rate", "-phase", "-amount", "-delay", "-rise", "-smooth" })
-            mainIds.add (p + suffix);
-        EXPECT_EQ (idsOf (e.controls), mainIds);
+        EXPECT_EQ (idsOf (e.controls), prefixed (p, { "-rate", "-phase", "-amount", "-delay", "-rise", "-smooth" }));
         for (const auto& c : e.controls)
             EXPECT_TRUE (c.kind == K::Knob && c.mediumSize) << c.parameterId;
 
@@ -104,10 +74,7 @@ TEST (TrackerEntries, FourTrackersThenKeyAndZones)
         EXPECT_EQ (e.gapAfter, -1);
         EXPECT_FALSE (e.hasZoneEditor);
         EXPECT_TRUE (e.controls.empty());
-        const auto side = strings ({ "-source", "-level", "-unipolar" });
-        juce::StringArray expected;
-        for (const auto& s : side)
-            expected.add (p + s);
+        const auto expected = prefixed (p, { "-source", "-level", "-unipolar" });
         EXPECT_EQ (idsOf (e.sideControls), expected);
         EXPECT_EQ (strings (e.watchedIds), expected);
         EXPECT_EQ (captionsOf (e.sideControls), strings ({ "Source", "Level", "Fold" }));
@@ -207,11 +174,7 @@ TEST (EnvelopeEntries, AnEnvelopePageFollowsItsRow)
         EXPECT_EQ (e.envelopeRow, c.row);
 
         EXPECT_EQ (captionsOf (e.controls), strings ({ "Delay", "Attack", "Hold", "Decay", "Sustain", "Release", "Mode" }));
-        const auto main = strings ({ "-delay", "-attack", "-hold", "-decay", "-sustain", "-release", "-mode" });
-        juce::StringArray expected;
-        for (const auto& s : main)
-            expected.add (p + s);
-        EXPECT_EQ (idsOf (e.controls), expected);
+        EXPECT_EQ (idsOf (e.controls), prefixed (p, { "-delay", "-attack", "-hold", "-decay", "-sustain", "-release", "-mode" }));
         for (size_t i = 0; i < e.controls.size(); ++i)
         {
             EXPECT_TRUE (e.controls[i].mediumSize);
@@ -232,11 +195,9 @@ TEST (EnvelopeEntries, AnEnvelopePageFollowsItsRow)
             EXPECT_TRUE (trigger.mediumSize && trigger.labelled);
         }
 
-        juce::StringArray watched;
-        for (auto* s : { "-delay", "-attack", "-hold", "-decay", "-sustain", "-release", "-curve-attack", "-curve-decay",
-                         "-curve-release", "-keytrack", "-mode" })
-            watched.add (p + s);
-        EXPECT_EQ (strings (e.watchedIds), watched);
+        EXPECT_EQ (strings (e.watchedIds), prefixed (p, { "-delay", "-attack", "-hold", "-decay", "-sustain", "-release",
+                                                          "-curve-attack", "-curve-decay", "-curve-release", "-keytrack",
+                                                          "-mode" }));
     }
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "ui/editor/SectionTextHooks.h"
 #include "ui/editor/VoiceStripSpec.h"
 #include "ui/panel/PickerCatalogues.h"
+#include "SpecTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,8 @@ namespace
 {
 using K = ControlKind;
 
-juce::String text (const char* t)
-{
-    return t == nullptr ? juce::String ("<null>") : juce::String (t);
-}
+using test::idsOf;
+using test::text;
 
 // A section's pages, dealt out as the rack does it: a control outside the field row opens a new
 // page when it asks for one or when five counted controls are on the page, never before the first.
@@ -41,10 +40,7 @@ std::vector<juce::StringArray> pagesOf (const std::vector<ControlSpec>& more)
 
 juce::StringArray ids (std::initializer_list<const char*> list)
 {
-    juce::StringArray result;
-    for (auto* id : list)
-        result.add (id);
-    return result;
+    return test::strings (list);
 }
 
 TEST (OscillatorSpec, SectionFieldsDisplayAndSends)
@@ -254,13 +250,6 @@ TEST (FilterNoiseSpec, BlocksAlternateStripAndDetailPerColumn)
 TEST (FilterNoiseSpec, FilterOneMixesNumberedAndUnnumberedIds)
 {
     const auto spec = buildFilterNoiseSpec();
-    const auto idsOf = [] (const std::vector<ControlSpec>& list) {
-        juce::StringArray result;
-        for (const auto& c : list)
-            result.add (c.parameterId);
-        return result;
-    };
-
     struct Case
     {
         int block;
