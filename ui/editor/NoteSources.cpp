@@ -15,6 +15,13 @@ const ComputerKey computerKeys[numComputerKeys] = {
     { 'e', 64 }, { 'r', 65 }, { '5', 66 }, { 't', 67 }, { '6', 68 }, { 'y', 69 }, { '7', 70 }, { 'u', 71 },
 };
 
+bool isComputerKeyboardToggle (const juce::KeyPress& key) noexcept
+{
+    const auto modifiers = key.getModifiers().withoutMouseButtons();
+    const auto character = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode());
+    return character == 'k' && modifiers == juce::ModifierKeys (juce::ModifierKeys::altModifier);
+}
+
 NoteSources::NoteSources (VantorelProcessor& p, juce::MidiKeyboardState& state) : processor (p), keyboardState (state)
 {
     keyboardState.addListener (this);

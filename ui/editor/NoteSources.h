@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
@@ -26,6 +27,9 @@ extern const ComputerKey computerKeys[numComputerKeys];
 
 // On the 0..1 scale of the keyboard state.
 constexpr float computerKeyVelocity = 0.8f;
+
+// Alt+K, in either case and with no other modifier, switches the computer keyboard on and off.
+bool isComputerKeyboardToggle (const juce::KeyPress& key) noexcept;
 
 class NoteSources : private juce::MidiKeyboardState::Listener
 {

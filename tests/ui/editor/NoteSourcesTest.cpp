@@ -80,6 +80,21 @@ TEST (ComputerKeys, TwoRowsFromCToB)
     }
 }
 
+TEST (ComputerKeys, AltKAloneTogglesTheKeyboard)
+{
+    using M = juce::ModifierKeys;
+    const std::pair<juce::KeyPress, bool> cases[] = {
+        { juce::KeyPress ('k', M (M::altModifier), 0), true },
+        { juce::KeyPress ('K', M (M::altModifier), 0), true },
+        { juce::KeyPress ('k', M (M::altModifier | M::shiftModifier), 0), false },
+        { juce::KeyPress ('k', M (M::altModifier | M::ctrlModifier), 0), false },
+        { juce::KeyPress ('k', M(), 0), false },
+        { juce::KeyPress ('j', M (M::altModifier), 0), false },
+    };
+    for (const auto& [key, toggles] : cases)
+        EXPECT_EQ (isComputerKeyboardToggle (key), toggles) << key.getTextDescription();
+}
+
 TEST_F (NoteSourcesTest, HeldKeysPlayTogetherAndEndSeparately)
 {
     held = { 'z' };
