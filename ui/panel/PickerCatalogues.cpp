@@ -4,6 +4,8 @@
 #include "engine/wavetables/LfoShapeLibrary.h"
 #include "processor/ChoiceLists.h"
 
+#include <algorithm>
+
 namespace vantorel
 {
 namespace
@@ -45,6 +47,28 @@ constexpr IndexRun formulaShapeGroups[] = {
     { "RHYTHMS", 18, 24 }, { "STAIRS", 25, 27 }, { "RANDOM", 28, 31 },
 };
 
+struct IndexGroup
+{
+    const char* group;
+    std::vector<int> waves;
+};
+
+// Every built-in wave 0..72 exactly once.
+const std::vector<IndexGroup>& waveGroups()
+{
+    static const std::vector<IndexGroup> groups = {
+        { "Basic Shapes", { 0, 1, 2, 3, 12, 13, 24, 25, 26 } },
+        { "Keys", { 49, 63, 64, 65, 66, 67, 68 } },
+        { "Shaped Waves", { 5, 6, 7, 9, 10, 11, 15, 40, 41, 42, 44, 45, 46, 57 } },
+        { "Phase & FM", { 4, 8, 14, 27, 28, 29, 30, 31, 32, 33, 35, 51, 52, 53, 54, 58 } },
+        { "Vocal", { 34, 36, 37, 38, 39, 55 } },
+        { "Bells & Mallets", { 17, 18, 19, 20, 21, 22, 69 } },
+        { "Strings & Winds", { 47, 48, 50 } },
+        { "Textures", { 16, 23, 43, 56, 59, 60, 61, 62, 70, 71, 72 } },
+    };
+    return groups;
+}
+
 const char* groupOf (const IndexRun* runs, size_t count, int index)
 {
     for (size_t i = 0; i < count; ++i)
@@ -60,6 +84,27 @@ PickerCategory morphPickerCatalogue()
     if (const auto* names = choiceNamesFor ("osc1-morph-type"))
         for (int i = 0; i < (int) names->size(); ++i)
             appendToRun (category, groupOf (morphGroups, std::size (morphGroups), i), (*names)[(size_t) i]);
+    return category;
+}
+
+PickerCategory wavePickerCatalogue()
+{
+    PickerCategory category { "WAVETABLE", {} };
+    const auto* names = choiceNamesFor ("osc1-wave");
+    if (names == nullptr)
+        return category;
+
+    for (const auto& group : waveGroups())
+    {
+        PickerEntry entry { group.group, {} };
+        for (int wave : group.waves)
+            if (wave < (int) names->size())
+                entry.values.add ((*names)[(size_t) wave]);
+        entry.values.sortNatural();
+        category.entries.push_back (std::move (entry));
+    }
+    std::sort (category.entries.begin(), category.entries.end(),
+               [] (const PickerEntry& a, const PickerEntry& b) { return a.label.compare (b.label) < 0; });
     return category;
 }
 

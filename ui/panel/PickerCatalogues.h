@@ -4,9 +4,10 @@
 
 #include <vector>
 
-// The grouped choice lists that the selection panel shows for a morph type, an LFO's built-in
-// shape and a noise layer's type. Flattening a catalogue (the entries' values in order) gives
-// the parameter's choices in choice order, each once, so flat item k is choice k.
+// The grouped choice lists that the selection panel shows for a morph type, a wavetable, an LFO's
+// built-in shape and a noise layer's type. Flattening the morph, shape or noise catalogue (the
+// entries' values in order) gives the parameter's choices in choice order, each once, so flat
+// item k is choice k.
 
 namespace vantorel
 {
@@ -24,6 +25,10 @@ struct PickerCategory
 
 // "MORPH": the 19 morph types grouped "Phase", "Distortion", "Modulation", "Harmonic".
 PickerCategory morphPickerCatalogue();
+
+// "WAVETABLE": the 73 built-in wavetables in eight groups, items in natural order and groups by
+// title, so flat items are not wave indices: the toolbar maps an item to its wave by name.
+PickerCategory wavePickerCatalogue();
 
 // "SHAPE": the 72 built-in LFO shapes grouped by runs of their group titles.
 PickerCategory shapePickerCatalogue();

@@ -55,6 +55,41 @@ TEST (PickerCatalogues, FlattenInTheParametersChoiceOrder)
     }
 }
 
+TEST (PickerCatalogues, WavetablesAreSortedWithinAndAcrossGroups)
+{
+    const auto category = wavePickerCatalogue();
+    EXPECT_EQ (category.title, "WAVETABLE");
+    const std::pair<const char*, int> groups[] = { { "Basic Shapes", 9 }, { "Bells & Mallets", 7 }, { "Keys", 7 },
+                                                   { "Phase & FM", 16 },  { "Shaped Waves", 14 },   { "Strings & Winds", 3 },
+                                                   { "Textures", 11 },    { "Vocal", 6 } };
+    ASSERT_EQ (category.entries.size(), std::size (groups));
+    for (size_t i = 0; i < std::size (groups); ++i)
+    {
+        EXPECT_EQ (category.entries[i].label, groups[i].first);
+        EXPECT_EQ (category.entries[i].values.size(), groups[i].second) << groups[i].first;
+    }
+
+    const auto strings = [] (std::initializer_list<const char*> list) {
+        juce::StringArray result;
+        for (auto* s : list)
+            result.add (s);
+        return result;
+    };
+    EXPECT_EQ (category.entries[0].values,
+               strings ({ "Saw Opening", "Saw Rolloff", "Saw Stack", "Saw To Square", "Sine Warp", "Square Width",
+                          "Super Saw", "Triangle Bright", "Triangle To Square" }));
+    EXPECT_EQ (category.entries[7].values,
+               strings ({ "FM Formant", "Formant Buzz", "Formant Pair", "Formant Voice", "Formant Width", "Vowel Path" }));
+
+    // Every wave once, whatever the order.
+    auto flat = flattenedItems (category);
+    auto choices = namesOf ("osc3-wave");
+    EXPECT_EQ (flat.size(), 73);
+    flat.sort (false);
+    choices.sort (false);
+    EXPECT_EQ (flat, choices);
+}
+
 TEST (PickerCatalogues, SampledItems)
 {
     const auto morph = flattenedItems (morphPickerCatalogue());
