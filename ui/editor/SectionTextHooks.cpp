@@ -39,7 +39,8 @@ bool readValue (const ParameterState& state, const char* id, float& value)
     return true;
 }
 
-// Centre frequency of each noise type, in Hz; 0 for the types without one (shown "FLAT").
+// Centre frequency of each noise type, in Hz, in type order (nine a row); 0 for the types without
+// one, which read "FLAT".
 constexpr float noiseBaseFrequencies[numNoiseTypes] = {
     0.0f,    500.0f,  0.0f,    4000.0f, 0.0f,     140.0f,  5200.0f, 5200.0f, 3900.0f,
     4600.0f, 2100.0f, 4100.0f, 1180.0f, 6200.0f,  8200.0f, 1650.0f, 2500.0f, 11000.0f,
