@@ -259,16 +259,7 @@ struct DelayKernel
             return;
         }
 
-        auto& line = r.lines->delay;
-        for (int i = 0; i < r.numSamples; ++i)
-        {
-            advanceDelay (st, s, r.sampleRate);
-            const float w = r.mix.at (i);
-            for (int c = 0; c < r.channels; ++c)
-                r.lane[c][i] = processDelaySample (st, s, line, c, r.stereo, r.lane[c][i], w);
-            if (line.length > 0)
-                line.writeIndex = (line.writeIndex + 1) % line.length;
-        }
+        processDelayBlock (st, s, r.lines->delay, r.lane, r.channels, r.stereo, r.numSamples, r.mix, r.sampleRate);
     }
 };
 
