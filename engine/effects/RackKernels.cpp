@@ -77,7 +77,7 @@ struct ModulatedDelayKernel
         return x + mix * ((t + x) * 0.70710677f - x);
     }
 
-    static void run (const RackRun& r) noexcept
+    static void process (const RackRun& r) noexcept
     {
         auto& st = *r.state;
         const auto k = settingsFrom (*r.settings, sampleRateOf (r));
@@ -148,7 +148,7 @@ struct PhaserKernel
         return x + mix * ((x + y) * 0.70710677f - x);
     }
 
-    static void run (const RackRun& r) noexcept
+    static void process (const RackRun& r) noexcept
     {
         const auto& s = *r.settings;
         auto& st = *r.state;
@@ -200,7 +200,7 @@ struct ExciterKernel
         return x + mix * g * (odd + k.harmonics * (s.dc[c] - odd));
     }
 
-    static void run (const RackRun& r) noexcept
+    static void process (const RackRun& r) noexcept
     {
         const auto& s = *r.settings;
         auto& st = *r.state;
@@ -217,7 +217,7 @@ struct ExciterKernel
 // delayed by the model's oversampling latency so the mix stays in phase.
 struct FilterKernel
 {
-    static void run (const RackRun& r) noexcept
+    static void process (const RackRun& r) noexcept
     {
         const auto& s = *r.settings;
         auto& st = *r.state;
@@ -248,7 +248,7 @@ struct FilterKernel
 //==============================================================================
 struct DelayKernel
 {
-    static void run (const RackRun& r) noexcept
+    static void process (const RackRun& r) noexcept
     {
         const auto& s = *r.settings;
         auto& st = *r.state;
@@ -315,14 +315,14 @@ RackRunner rackRunnerFor (int type) noexcept
 {
     switch (type)
     {
-        case fxChorus: return ModulatedDelayKernel<false>::run;
-        case fxFlanger: return ModulatedDelayKernel<true>::run;
-        case fxPhaser: return PhaserKernel::run;
-        case fxExciter: return ExciterKernel::run;
+        case fxChorus: return ModulatedDelayKernel<false>::process;
+        case fxFlanger: return ModulatedDelayKernel<true>::process;
+        case fxPhaser: return PhaserKernel::process;
+        case fxExciter: return ExciterKernel::process;
         case fxCrush: return runCrush;
-        case fxDelay: return DelayKernel::run;
+        case fxDelay: return DelayKernel::process;
         case fxRuin: return runRuin;
-        case fxFilter: return FilterKernel::run;
+        case fxFilter: return FilterKernel::process;
         case fxRing: return runRing;
         case fxReson: return runReson;
         case fxShift: return runShift;
