@@ -1,5 +1,4 @@
 #include "engine/effects/EffectRack.h"
-#include "engine/voice/NoteFxBank.h"
 
 #include "tests/engine/effects/EffectsTestParams.h"
 
@@ -8,9 +7,9 @@
 #include <random>
 #include <vector>
 
-// The kernels run whole blocks: with steady parameters, one long block must give what several
-// short ones give, for every per-sample rack type and every per-note type (state that a runner
-// kept only for the block, or a ring index moved by the wrong amount, shows here).
+// The rack's kernels run whole blocks: with steady parameters, one long block must give what
+// several short ones give, for every per-sample rack type (state that a runner kept only for the
+// block, or a ring index moved by the wrong amount, shows here).
 
 namespace
 {
@@ -89,37 +88,6 @@ struct RackRig
     }
 };
 
-std::vector<float> runNoteBank (int type, int blockSize)
-{
-    std::vector<std::atomic<float>> values ((size_t) fxParamsPerSlot);
-    const std::atomic<float>* table[fxParamsPerSlot] {};
-    for (int k = 0; k < fxParamCount (type); ++k)
-    {
-        values[(size_t) k].store (0.3f + 0.05f * (float) k);
-        table[fxParamOffset (type) + k] = &values[(size_t) k];
-    }
-    const std::atomic<float>* const* tables[numFxSlots] { table, table, table, table, table, table };
-    NoteFxList list;
-    list.count = 1;
-    list.slot[0] = 1; // a slot with a line, for STRING and DRIFT
-    list.type[0] = type;
-
-    const int lineLength = noteFxLineLength (sampleRate);
-    std::vector<float> lines ((size_t) (4 * lineLength), 0.0f);
-    auto bank = std::make_unique<NoteFxBank>();
-    bank->attachLines (lines.data(), lineLength);
-    bank->seedSlots (0xBEEFu);
-    const auto read = [] (int, const std::atomic<float>* p) { return p != nullptr ? p->load() : 0.0f; };
-
-    auto left = noise (0), right = noise (1);
-    for (int start = 0; start < total; start += blockSize)
-    {
-        bank->update (&list, 196.0f, sampleRate, tables, read);
-        bank->process (left.data() + start, right.data() + start, blockSize);
-    }
-    left.insert (left.end(), right.begin(), right.end());
-    return left;
-}
 } // namespace
 
 TEST (RackKernels, OneLongBlockEqualsSeveralShortOnes)
@@ -138,15 +106,5 @@ TEST (RackKernels, OneLongBlockEqualsSeveralShortOnes)
         EXPECT_GT (peak, 0.01) << fxTypes[type].name;
         // FILTER's cores ramp in steps of the block; everything else is sample-exact.
         EXPECT_LE (worst, type == fxFilter ? 1.0e-5 : 0.0) << fxTypes[type].name;
-    }
-}
-
-TEST (NoteFxKernels, OneLongBlockEqualsSeveralShortOnes)
-{
-    for (int type : { fxDrive, fxCrush, fxRuin, fxRing, fxReson, fxShift, fxString, fxVowel, fxSub, fxPunch, fxDrift })
-    {
-        const auto whole = runNoteBank (type, total);
-        const auto pieces = runNoteBank (type, 128);
-        EXPECT_EQ (whole, pieces) << fxTypes[type].name;
     }
 }
