@@ -43,14 +43,16 @@ std::vector<FactorySound> soundsIn (const juce::String& path)
 
 TEST (FactoryBank, HoldsTheDistributionWithUniqueNamesInTheFileForm)
 {
+    // The table also holds the editor's font faces; the bank is its patch files.
     const auto& table = builtInFactoryResources();
-    ASSERT_EQ (table.size(), 305);
-
     std::map<juce::String, int> counts;
     juce::StringArray names;
     juce::String author;
     for (int i = 0; i < table.size(); ++i)
     {
+        if (! juce::String (table.originalFilename (i)).endsWithIgnoreCase (".vantorelpatch"))
+            continue;
+
         int size = 0;
         const auto* bytes = table.getNamedResource (table.resourceName (i), size);
         ASSERT_NE (bytes, nullptr);
@@ -97,6 +99,7 @@ TEST (FactoryBank, HoldsTheDistributionWithUniqueNamesInTheFileForm)
         EXPECT_EQ (state->getChildByName ("PARAMS")->getStringAttribute ("stateVersion"), "5");
     }
 
+    EXPECT_EQ (names.size(), 305);
     EXPECT_EQ (counts, distribution);
 }
 

@@ -31,6 +31,18 @@ void wheelVibrato (SoundRecipe& r, int lfo, float hz, float depth);
 void toneMacro (SoundRecipe& r, int macro, float amount = 0.35f);
 void spaceMacro (SoundRecipe& r, int macro, int slot, const char* mixSuffix, float amount = 0.4f);
 
+// One sound per row of a category's table, filed at `path`, built by build (recipe, row, index).
+template <typename Row, size_t count, typename Build>
+void addRows (SoundList& list, const Row (&rows)[count], const juce::String& path, Build build)
+{
+    for (int index = 0; index < (int) count; ++index)
+    {
+        const auto& row = rows[index];
+        list.push_back ({row.name, path, row.description, juce::StringArray::fromTokens (row.tags, "|", ""),
+                         [row, index, build] (SoundRecipe& r) { build (r, row, index); }});
+    }
+}
+
 // Deterministic variation: a value in lo..hi picked by a sound's index and a salt.
 float pick (int index, int salt, float lo, float hi);
 } // namespace vantorel::bankgen::kit

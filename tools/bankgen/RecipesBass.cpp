@@ -120,13 +120,7 @@ void buildBass (SoundRecipe& r, const Bass& b, int index)
 
 void addBassSounds (SoundList& list)
 {
-    int index = 0;
-    for (const auto& b : rows)
-    {
-        list.push_back ({b.name, "Factory/Bass", b.description, juce::StringArray::fromTokens (b.tags, "|", ""),
-                         [b, index] (SoundRecipe& r) { buildBass (r, b, index); }});
-        ++index;
-    }
+    kit::addRows (list, rows, "Factory/Bass", buildBass);
 }
 
 SoundList allFactorySounds()

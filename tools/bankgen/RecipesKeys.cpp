@@ -115,12 +115,6 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
 
 void addKeysSounds (SoundList& list)
 {
-    int index = 0;
-    for (const auto& k : rows)
-    {
-        list.push_back ({k.name, "Factory/Keys", k.description, juce::StringArray::fromTokens (k.tags, "|", ""),
-                         [k, index] (SoundRecipe& r) { buildKeys (r, k, index); }});
-        ++index;
-    }
+    kit::addRows (list, rows, "Factory/Keys", buildKeys);
 }
 } // namespace vantorel::bankgen

@@ -137,12 +137,6 @@ void buildLead (SoundRecipe& r, const Lead& l, int index)
 
 void addLeadSounds (SoundList& list)
 {
-    int index = 0;
-    for (const auto& l : rows)
-    {
-        list.push_back ({l.name, "Factory/Lead", l.description, juce::StringArray::fromTokens (l.tags, "|", ""),
-                         [l, index] (SoundRecipe& r) { buildLead (r, l, index); }});
-        ++index;
-    }
+    kit::addRows (list, rows, "Factory/Lead", buildLead);
 }
 } // namespace vantorel::bankgen

@@ -149,13 +149,7 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
 
 void addPadSounds (SoundList& list)
 {
-    int index = 0;
-    for (const auto& p : rows)
-    {
-        list.push_back ({p.name, "Factory/Pad", p.description, juce::StringArray::fromTokens (p.tags, "|", ""),
-                         [p, index] (SoundRecipe& r) { buildPad (r, p, index, false); }});
-        ++index;
-    }
+    kit::addRows (list, rows, "Factory/Pad", [] (SoundRecipe& r, const Pad& p, int index) { buildPad (r, p, index, false); });
 
     const Pad bloom {"Tidal Bloom", "", "", "Bloom", 0.2f, "Tidal", 7, "LP", 3000, 2.0f, 4.0f, 3, 3};
     list.push_back ({"Tidal Bloom", "Factory/Pad/Evolving", "Two wavetables looping through their frames at different speeds",

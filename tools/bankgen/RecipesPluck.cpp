@@ -118,12 +118,6 @@ void buildPluck (SoundRecipe& r, const Pluck& p, int index)
 
 void addPluckSounds (SoundList& list)
 {
-    int index = 0;
-    for (const auto& p : rows)
-    {
-        list.push_back ({p.name, "Factory/Pluck", p.description, juce::StringArray::fromTokens (p.tags, "|", ""),
-                         [p, index] (SoundRecipe& r) { buildPluck (r, p, index); }});
-        ++index;
-    }
+    kit::addRows (list, rows, "Factory/Pluck", buildPluck);
 }
 } // namespace vantorel::bankgen

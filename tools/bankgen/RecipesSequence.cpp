@@ -105,12 +105,6 @@ void buildSequence (SoundRecipe& r, const Sequence& s, int index)
 
 void addSequenceSounds (SoundList& list)
 {
-    int index = 0;
-    for (const auto& s : rows)
-    {
-        list.push_back ({s.name, "Factory/Sequence", s.description, juce::StringArray::fromTokens (s.tags, "|", ""),
-                         [s, index] (SoundRecipe& r) { buildSequence (r, s, index); }});
-        ++index;
-    }
+    kit::addRows (list, rows, "Factory/Sequence", buildSequence);
 }
 } // namespace vantorel::bankgen

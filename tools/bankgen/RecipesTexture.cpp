@@ -108,12 +108,6 @@ void buildTexture (SoundRecipe& r, const Texture& t, int index)
 
 void addTextureSounds (SoundList& list)
 {
-    int index = 0;
-    for (const auto& t : rows)
-    {
-        list.push_back ({t.name, "Factory/Texture", t.description, juce::StringArray::fromTokens (t.tags, "|", ""),
-                         [t, index] (SoundRecipe& r) { buildTexture (r, t, index); }});
-        ++index;
-    }
+    kit::addRows (list, rows, "Factory/Texture", buildTexture);
 }
 } // namespace vantorel::bankgen
