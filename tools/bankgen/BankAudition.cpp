@@ -63,7 +63,7 @@ std::vector<Note> chordNotes (Category c)
     return {{0, 3, root, 100}, {0, 3, root + 4, 100}, {0, 3, root + 7, 100}, {0, 3, root + 11, 100}};
 }
 
-Take render (VantorelProcessor& processor, const std::vector<Note>& notes, Category c)
+Take render (VantorelProcessor& processor, const std::vector<Note>& notes, float releaseSeconds)
 {
     // A short silent lead-in lets the loaded sound's smoothers settle.
     const int leadIn = blockSize * 4;
@@ -80,7 +80,7 @@ Take render (VantorelProcessor& processor, const std::vector<Note>& notes, Categ
 
     Take take;
     take.releaseSample = (int)lastOff - leadIn;
-    const int total = (int)lastOff + (int)(releaseLimitSeconds (c) * sampleRate) + blockSize;
+    const int total = (int)lastOff + (int)(releaseSeconds * sampleRate) + blockSize;
     const int kept = total - leadIn;
     take.audio.setSize (2, kept);
     take.audio.clear();
@@ -197,13 +197,13 @@ std::unique_ptr<VantorelProcessor> loadFresh (const juce::String& patchText)
 
 Take renderPhrase (VantorelProcessor& processor, Category c)
 {
-    return render (processor, phraseNotes (c), c);
+    return render (processor, phraseNotes (c), releaseLimitSeconds (c));
 }
 
 Take renderHeldChord (VantorelProcessor& processor, Category c)
 {
-    auto take = render (processor, chordNotes (c), c);
-    return take;
+    // Its tail is not measured: a second of release is enough to hear it end cleanly.
+    return render (processor, chordNotes (c), 1.0f);
 }
 
 float loudness (const juce::AudioBuffer<float>& audio)

@@ -46,7 +46,7 @@ struct Take
 };
 
 // The category's phrase (a bass line, a melody, a chord, drum hits, a held key for sequences)
-// and a held four-note chord, each followed by the category's release time.
+// followed by the category's release time, and a held four-note chord followed by a second.
 Take renderPhrase (VantorelProcessor&, Category);
 Take renderHeldChord (VantorelProcessor&, Category);
 
