@@ -1,0 +1,106 @@
+#include "VirtualDisplay.h"
+
+#include "BrowserTestSupport.h"
+
+namespace
+{
+using namespace vantorel;
+using namespace vantorel::test;
+
+class PatchBrowserNotes : public BrowserTest
+{
+protected:
+    // Before the fixture starts JUCE, so its first window goes to the private display.
+    static void SetUpTestSuite() { ensureVirtualDisplay(); }
+
+    // The notes field needs a real window to hold the keyboard focus.
+    void showOnDesktop()
+    {
+        window.setSize (1012, 640);
+        window.addAndMakeVisible (*browser);
+        browser->setBounds (window.getLocalBounds());
+        window.addToDesktop (0);
+        window.setVisible (true);
+        window.toFront (true);
+        settle();
+    }
+
+    // Lets the X server's focus and expose events arrive.
+    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (200); }
+
+    void focusNotes()
+    {
+        for (int attempt = 0; attempt < 20 && ! browser->notesEditor.hasKeyboardFocus (true); ++attempt)
+        {
+            window.toFront (true);
+            browser->notesEditor.grabKeyboardFocus();
+            settle();
+        }
+    }
+
+    void TearDown() override
+    {
+        window.removeFromDesktop();
+        BrowserTest::TearDown();
+    }
+
+    juce::Component window;
+};
+
+juce::String notesOnDisk (const juce::File& file)
+{
+    return juce::String (bytesOf (file));
+}
+
+TEST_F (PatchBrowserNotes, TypedNotesAreKeptWhenTheEditorClosesWithTheFieldFocused)
+{
+    if (! ensureVirtualDisplay())
+        GTEST_SKIP() << "no virtual display";
+
+    showOnDesktop();
+    selectSound ("Lead");
+    focusNotes();
+    ASSERT_TRUE (browser->notesEditor.hasKeyboardFocus (true));
+
+    browser->notesEditor.insertTextAtCaret ("warm and round");
+    browser.reset(); // the editor closing at once, the field still focused
+    EXPECT_TRUE (notesOnDisk (userFolder ("Lead.vantorelpatch")).contains ("warm and round"));
+}
+
+TEST_F (PatchBrowserNotes, TypedNotesAreKeptWhenTheBrowserIsTakenOffTheEditorFirst)
+{
+    if (! ensureVirtualDisplay())
+        GTEST_SKIP() << "no virtual display";
+
+    showOnDesktop();
+    selectSound ("Lead");
+    focusNotes();
+    ASSERT_TRUE (browser->notesEditor.hasKeyboardFocus (true));
+    browser->notesEditor.insertTextAtCaret ("second take");
+    window.removeChildComponent (browser.get()); // the loss of focus is reported later, if at all
+    browser.reset();
+    EXPECT_TRUE (notesOnDisk (userFolder ("Lead.vantorelpatch")).contains ("second take"));
+}
+
+TEST_F (PatchBrowserNotes, NotesAreWrittenWhenTheFieldLosesTheFocus)
+{
+    if (! ensureVirtualDisplay())
+        GTEST_SKIP() << "no virtual display";
+
+    showOnDesktop();
+    selectSound ("Big Pad");
+    focusNotes();
+    ASSERT_TRUE (browser->notesEditor.hasKeyboardFocus (true));
+    browser->notesEditor.insertTextAtCaret ("for the bridge");
+    browser->grabKeyboardFocus();
+    settle(); // the field reports the loss of focus asynchronously
+    EXPECT_TRUE (notesOnDisk (userFolder ("Pads/Big Pad.vantorelpatch")).contains ("for the bridge"));
+
+    // Without a current sound the field is read-only and keeps nothing.
+    browser->selectedFolder = "Factory/Keys";
+    browser->applyFilter();
+    EXPECT_EQ (browser->notesSound, -1);
+    EXPECT_TRUE (browser->notesEditor.isReadOnly());
+    EXPECT_TRUE (browser->notesEditor.getText().isEmpty());
+}
+} // namespace
