@@ -1,51 +1,66 @@
 #include "ui/browser/BrowserStyle.h"
 
+#include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/PaintingHelpers.h"
+#include "ui/toolkit/Theme.h"
+#include "ui/toolkit/ThemeColours.h"
+#include "ui/toolkit/ThemedColours.h"
+
 namespace vantorel::browserstyle
 {
-// Until the toolkit's palette is available these are the values of its "dark" theme.
-juce::Colour background() { return juce::Colour (0xff151920u); }
-juce::Colour fieldFill() { return juce::Colour (0xff1f232cu); }
-juce::Colour fieldText() { return juce::Colour (0xfff7faffu); }
-juce::Colour fieldWarning() { return juce::Colour (0xffef934fu); }
-juce::Colour fieldOnAccent() { return juce::Colour (0xff1f232cu); }
-juce::Colour fieldMuted() { return juce::Colour (0xff98a3b2u); }
-juce::Colour fieldEdge() { return juce::Colour (0xff323944u); }
-juce::Colour fieldAccent() { return juce::Colour (0xff3cddffu); }
+namespace
+{
+// The theme's hover tint for chips.
+constexpr int hoverTintIndex = 14;
 
-float controlCorner() { return 4.0f; }
-float cardCorner() { return 7.0f; }
-float scrollbarCorner() { return 3.0f; }
+// The theme has no scrollbar radius of its own; its rows and scroll thumbs share this one.
+constexpr float scrollThumbCorner = 3.0f;
+} // namespace
+
+// The browser's names for the palette's "standing" (card) entries.
+juce::Colour background() { return palette.background; }
+juce::Colour fieldFill() { return palette.standingFill; }
+juce::Colour fieldText() { return palette.standingText; }
+juce::Colour fieldWarning() { return palette.standingHighlight; }
+juce::Colour fieldOnAccent() { return palette.standingCard; }
+juce::Colour fieldMuted() { return palette.standingTextMuted; }
+juce::Colour fieldEdge() { return palette.standingOutline; }
+juce::Colour fieldAccent() { return palette.standingAccent; }
+
+float controlCorner() { return themeMetrics.controlCorner; }
+float cardCorner() { return themeMetrics.cardCorner; }
+float scrollbarCorner() { return scrollThumbCorner; }
 
 juce::Font font (float height, bool medium, float kerning)
 {
-    return juce::Font (height, medium ? juce::Font::bold : juce::Font::plain).withExtraKerningFactor (kerning);
+    return fontFor (height, medium, kerning, 1);
 }
 
 void styleTextField (juce::TextEditor& field, juce::BorderSize<int> border, juce::Colour focusedOutline)
 {
-    field.setFont (font (12.0f, false, 0.0f));
+    applyFont (field, 12.0f, false, 0.0f, 1);
     field.setBorder (border);
-    field.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    field.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    field.setColour (juce::TextEditor::focusedOutlineColourId, focusedOutline);
-    field.setColour (juce::TextEditor::textColourId, fieldText());
-    field.setColour (juce::TextEditor::highlightedTextColourId, fieldText());
-    field.setColour (juce::TextEditor::highlightColourId, fieldAccent().withAlpha ((juce::uint8) 0x40));
-    field.setColour (juce::CaretComponent::caretColourId, fieldAccent());
+
+    const auto outlineAlpha = focusedOutline.getAlpha();
+    const auto focusedIsAccent = ! focusedOutline.isTransparent();
+    bindThemedColour (field, juce::TextEditor::backgroundColourId, [] { return juce::Colours::transparentBlack; });
+    bindThemedColour (field, juce::TextEditor::outlineColourId, [] { return juce::Colours::transparentBlack; });
+    bindThemedColour (field, juce::TextEditor::focusedOutlineColourId, [focusedIsAccent, outlineAlpha]
+                      { return focusedIsAccent ? fieldAccent().withAlpha (outlineAlpha) : juce::Colours::transparentBlack; });
+    bindThemedColour (field, juce::TextEditor::textColourId, [] { return fieldText(); });
+    bindThemedColour (field, juce::TextEditor::highlightedTextColourId, [] { return fieldText(); });
+    bindThemedColour (field, juce::TextEditor::highlightColourId, [] { return fieldAccent().withAlpha ((juce::uint8) 0x40); });
+    bindThemedColour (field, juce::CaretComponent::caretColourId, [] { return fieldAccent(); });
     field.applyColourToAllText (fieldText());
 }
-} // namespace vantorel::browserstyle
 
-namespace vantorel::browserstyle
-{
 juce::Colour hoverTint (juce::Colour colour)
 {
-    return colour;
+    return applyTint (hoverTintIndex, colour);
 }
 
 void paintCardBackground (juce::Graphics& g, juce::Rectangle<float> area)
 {
-    g.setColour (fieldOnAccent());
-    g.fillRoundedRectangle (area, cardCorner());
+    vantorel::paintCardBackground (g, area);
 }
 } // namespace vantorel::browserstyle

@@ -22,12 +22,10 @@ float scrollbarCorner();
 // The editor's face at that height, weight and extra kerning (family slot 1).
 juce::Font font (float height, bool medium, float kerning);
 
-// The browser's text-field style: 12 px regular, transparent fill and outline, field colours.
+// The browser's text-field style: 12 px regular, transparent fill and outline, field colours
+// bound to the theme. A focused outline that is not transparent follows the accent at its alpha.
 void styleTextField (juce::TextEditor& field, juce::BorderSize<int> border, juce::Colour focusedOutline);
-} // namespace vantorel::browserstyle
 
-namespace vantorel::browserstyle
-{
 // A hovered chip's darkened fill, tinted by the theme's hover tint.
 juce::Colour hoverTint (juce::Colour colour);
 

@@ -3,6 +3,7 @@
 #include "state/PatchStorage.h"
 #include "ui/browser/BrowserStyle.h"
 #include "ui/browser/TagManagerPanel.h"
+#include "ui/toolkit/PaintingHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,12 +21,6 @@ AreaF halfPixelInset (Area area, float extra = 0.0f)
     return { (float) area.getX() + 0.5f + extra, (float) area.getY() + 0.5f + extra,
              std::max (0.0f, (float) area.getWidth() - 1.0f - 2.0f * extra),
              std::max (0.0f, (float) area.getHeight() - 1.0f - 2.0f * extra) };
-}
-
-void drawCross (juce::Graphics& g, AreaF area, float thickness)
-{
-    g.drawLine (area.getX(), area.getY(), area.getRight(), area.getBottom(), thickness);
-    g.drawLine (area.getRight(), area.getY(), area.getX(), area.getBottom(), thickness);
 }
 
 void drawTextIn (juce::Graphics& g, const juce::String& text, Area area, const juce::Font& font, juce::Colour colour,

@@ -2,6 +2,7 @@
 
 #include "ui/browser/BrowserStyle.h"
 #include "ui/browser/PatchBrowser.h"
+#include "ui/toolkit/ThemedColours.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,8 +35,8 @@ void styleField (juce::TextEditor& field)
     field.setMultiLine (false, false);
     field.setReturnKeyStartsNewLine (false);
     style::styleTextField (field, juce::BorderSize<int> (1, 4, 1, 4), style::fieldAccent().withAlpha ((juce::uint8) 0x99));
-    field.setColour (juce::TextEditor::backgroundColourId, style::fieldFill());
-    field.setColour (juce::TextEditor::outlineColourId, style::fieldEdge());
+    bindThemedColour (field, juce::TextEditor::backgroundColourId, [] { return style::fieldFill(); });
+    bindThemedColour (field, juce::TextEditor::outlineColourId, [] { return style::fieldEdge(); });
 }
 
 void fillVeil (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)
