@@ -15,11 +15,6 @@ void makeSingleLine (juce::TextEditor& field)
     field.setMultiLine (false, false);
     field.setReturnKeyStartsNewLine (false);
 }
-
-void triggerFakeMouseMove()
-{
-    juce::Desktop::getInstance().getMainMouseSource().triggerFakeMove();
-}
 } // namespace
 
 PatchBrowser::PatchBrowser()
@@ -95,7 +90,7 @@ void PatchBrowser::showBrowser()
         grabKeyboardFocus();
 
     repaint();
-    triggerFakeMouseMove();
+    refreshHover();
 }
 
 void PatchBrowser::hideBrowser()
@@ -103,7 +98,7 @@ void PatchBrowser::hideBrowser()
     closeDialog();
     setVisible (false);
     hover = {};
-    triggerFakeMouseMove();
+    refreshHover();
 }
 
 void PatchBrowser::showSaveAs()
@@ -236,6 +231,12 @@ void PatchBrowser::rescan()
     applyFilter();
     syncNotesEditor();
     repaint();
+}
+
+void PatchBrowser::refreshHover()
+{
+    // A synthetic move makes every component under the mouse update its hover state.
+    juce::Desktop::getInstance().getMainMouseSource().triggerFakeMove();
 }
 
 void PatchBrowser::auditionSelected()

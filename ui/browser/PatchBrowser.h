@@ -190,6 +190,8 @@ public:
     void mergeDuplicateTags();
     int countDuplicateTags() const;
     static juce::String tagKey (const juce::String& tag);
+    // The tags of a typed text: split at any of the separators, trimmed, blanks dropped.
+    static juce::StringArray splitTagText (const juce::String& text, const char* separators);
     bool canResetTags() const;
 
     // Tag manager.
@@ -289,7 +291,7 @@ private:
     juce::String notesAtSync;
 
     void repaintHit (const Hit& previous);
-    void refreshHover();
+    static void refreshHover();
     void runAction (const Hit& hit, const juce::MouseEvent& e);
     void newFolder (const juce::String& parentOfSelection, const juce::String& text);
     void renameSelectedFolder (const juce::String& path, const juce::String& text);

@@ -23,11 +23,6 @@ void removeBranch (juce::StringArray& paths, const juce::String& path)
         if (paths[i] == path || paths[i].startsWith (path + "/"))
             paths.remove (i);
 }
-
-void triggerFakeMouseMove()
-{
-    juce::Desktop::getInstance().getMainMouseSource().triggerFakeMove();
-}
 } // namespace
 
 bool PatchBrowser::dialogHasField (int kind)
@@ -132,7 +127,7 @@ void PatchBrowser::openDialog (int kind)
     }
 
     repaint();
-    triggerFakeMouseMove();
+    refreshHover();
 }
 
 void PatchBrowser::closeDialog()
@@ -154,7 +149,7 @@ void PatchBrowser::closeDialog()
             grabKeyboardFocus();
 
         repaint();
-        triggerFakeMouseMove();
+        refreshHover();
         return;
     }
 
@@ -168,7 +163,7 @@ void PatchBrowser::closeDialog()
         setBounds (boundsBeforeSheet);
 
     setVisible (false);
-    triggerFakeMouseMove();
+    refreshHover();
 }
 
 void PatchBrowser::commitDialog()

@@ -15,15 +15,6 @@ bool anySoundWears (const std::vector<PatchEntry>& sounds, const juce::String& t
     return std::any_of (sounds.begin(), sounds.end(), [&tag] (const PatchEntry& s) { return s.tags.contains (tag); });
 }
 
-juce::StringArray splitTags (const juce::String& text, const char* separators)
-{
-    juce::StringArray tokens;
-    tokens.addTokens (text, separators, {});
-    tokens.trim();
-    tokens.removeEmptyStrings();
-    return tokens;
-}
-
 // Each group of duplicates as (duplicate, the first tag with its key), in vocabulary order.
 std::vector<std::pair<juce::String, juce::String>> duplicatePairs (const juce::StringArray& vocabulary)
 {
@@ -135,7 +126,7 @@ void PatchBrowser::addTagsToVocabulary (const juce::StringArray& tags)
 
 void PatchBrowser::addTagsToTargets (const juce::String& text)
 {
-    const auto tokens = splitTags (text, "|,");
+    const auto tokens = splitTagText (text, "|,");
 
     if (tokens.isEmpty())
         return;
@@ -216,6 +207,15 @@ void PatchBrowser::mergeDuplicateTags()
 int PatchBrowser::countDuplicateTags() const
 {
     return (int) duplicatePairs (library.tags).size();
+}
+
+juce::StringArray PatchBrowser::splitTagText (const juce::String& text, const char* separators)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (text, separators, {});
+    tokens.trim();
+    tokens.removeEmptyStrings();
+    return tokens;
 }
 
 juce::String PatchBrowser::tagKey (const juce::String& tag)

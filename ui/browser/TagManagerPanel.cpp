@@ -21,15 +21,6 @@ bool isModifierFree (const juce::ModifierKeys& m)
     return ! m.isShiftDown() && ! m.isCtrlDown() && ! m.isAltDown();
 }
 
-juce::StringArray splitTags (const juce::String& text, const char* separators)
-{
-    juce::StringArray tokens;
-    tokens.addTokens (text, separators, {});
-    tokens.trim();
-    tokens.removeEmptyStrings();
-    return tokens;
-}
-
 void styleField (juce::TextEditor& field)
 {
     field.setMultiLine (false, false);
@@ -549,7 +540,7 @@ void TagManagerPanel::commitRename()
 
 void TagManagerPanel::commitAdd()
 {
-    const auto tokens = splitTags (addEditor.getText(), ",;|");
+    const auto tokens = PatchBrowser::splitTagText (addEditor.getText(), ",;|");
     addEditor.clear();
     addEditor.setVisible (false);
 

@@ -132,6 +132,22 @@ protected:
     std::vector<std::pair<int, int>> auditions;
 };
 
+// The editor's canvas with the browser placed on it as the editor shell places it, hidden.
+struct EditorCanvas
+{
+    explicit EditorCanvas (PatchBrowser& b) : browser (b)
+    {
+        canvas.setSize (1016, 736);
+        canvas.addChildComponent (browser);
+        browser.setBounds (2, 34, 1012, 640);
+    }
+
+    ~EditorCanvas() { canvas.removeChildComponent (&browser); }
+
+    PatchBrowser& browser;
+    juce::Component canvas;
+};
+
 // A mouse event at a point of a component, as the component's own callbacks receive it.
 inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<int> position,
                                  juce::ModifierKeys mods = {}, int clicks = 1)

@@ -236,11 +236,7 @@ TEST_F (PatchBrowserDialogs, AddTagSplitsTrimsAndWritesOnlySoundsThatGainedOne)
 
 TEST_F (PatchBrowserDialogs, TheSaveAsSheetCoversTheParentAndGoesAwayAgain)
 {
-    juce::Component parent;
-    parent.setSize (1016, 736);
-    parent.addChildComponent (*browser);
-    browser->setBounds (2, 34, 1012, 640);
-
+    EditorCanvas editor (*browser);
     browser->showSaveAs();
     EXPECT_TRUE (browser->sheetMode);
     EXPECT_TRUE (browser->isVisible());
@@ -267,7 +263,5 @@ TEST_F (PatchBrowserDialogs, TheSaveAsSheetCoversTheParentAndGoesAwayAgain)
     browser->commitDialog();
     EXPECT_TRUE (userFolder ("Pad/From Sheet.vantorelpatch").existsAsFile());
     EXPECT_FALSE (browser->isVisible());
-
-    parent.removeChildComponent (browser.get());
 }
 } // namespace

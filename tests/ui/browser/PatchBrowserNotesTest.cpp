@@ -28,6 +28,16 @@ protected:
     // Lets the X server's focus and expose events arrive.
     static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (200); }
 
+    // Shows the browser in a window, selects the sound and types into its focused notes field.
+    void typeNotes (const juce::String& sound, const juce::String& text)
+    {
+        showOnDesktop();
+        selectSound (sound);
+        focusNotes();
+        ASSERT_TRUE (browser->notesEditor.hasKeyboardFocus (true));
+        browser->notesEditor.insertTextAtCaret (text);
+    }
+
     void focusNotes()
     {
         for (int attempt = 0; attempt < 20 && ! browser->notesEditor.hasKeyboardFocus (true); ++attempt)
@@ -57,12 +67,7 @@ TEST_F (PatchBrowserNotes, TypedNotesAreKeptWhenTheEditorClosesWithTheFieldFocus
     if (! ensureVirtualDisplay())
         GTEST_SKIP() << "no virtual display";
 
-    showOnDesktop();
-    selectSound ("Lead");
-    focusNotes();
-    ASSERT_TRUE (browser->notesEditor.hasKeyboardFocus (true));
-
-    browser->notesEditor.insertTextAtCaret ("warm and round");
+    typeNotes ("Lead", "warm and round");
     browser.reset(); // the editor closing at once, the field still focused
     EXPECT_TRUE (notesOnDisk (userFolder ("Lead.vantorelpatch")).contains ("warm and round"));
 }
@@ -72,11 +77,7 @@ TEST_F (PatchBrowserNotes, TypedNotesAreKeptWhenTheBrowserIsTakenOffTheEditorFir
     if (! ensureVirtualDisplay())
         GTEST_SKIP() << "no virtual display";
 
-    showOnDesktop();
-    selectSound ("Lead");
-    focusNotes();
-    ASSERT_TRUE (browser->notesEditor.hasKeyboardFocus (true));
-    browser->notesEditor.insertTextAtCaret ("second take");
+    typeNotes ("Lead", "second take");
     window.removeChildComponent (browser.get()); // the loss of focus is reported later, if at all
     browser.reset();
     EXPECT_TRUE (notesOnDisk (userFolder ("Lead.vantorelpatch")).contains ("second take"));
@@ -87,11 +88,7 @@ TEST_F (PatchBrowserNotes, NotesAreWrittenWhenTheFieldLosesTheFocus)
     if (! ensureVirtualDisplay())
         GTEST_SKIP() << "no virtual display";
 
-    showOnDesktop();
-    selectSound ("Big Pad");
-    focusNotes();
-    ASSERT_TRUE (browser->notesEditor.hasKeyboardFocus (true));
-    browser->notesEditor.insertTextAtCaret ("for the bridge");
+    typeNotes ("Big Pad", "for the bridge");
     browser->grabKeyboardFocus();
     settle(); // the field reports the loss of focus asynchronously
     EXPECT_TRUE (notesOnDisk (userFolder ("Pads/Big Pad.vantorelpatch")).contains ("for the bridge"));

@@ -41,10 +41,7 @@ TEST_F (PatchBrowserPainting, WellsAndTheCurrentRowAreFilledFromThePalette)
 
 TEST_F (PatchBrowserPainting, InSheetModeOnlyTheDialogIsPainted)
 {
-    juce::Component parent;
-    parent.setSize (1016, 736);
-    parent.addChildComponent (*browser);
-    browser->setBounds (2, 34, 1012, 640);
+    EditorCanvas editor (*browser);
     browser->showSaveAs();
 
     juce::Image image (juce::Image::ARGB, browser->getWidth(), browser->getHeight(), true);
@@ -63,7 +60,6 @@ TEST_F (PatchBrowserPainting, InSheetModeOnlyTheDialogIsPainted)
     expectColour (image, { card.getX() + 8, card.getBottom() - 8 }, browserstyle::fieldOnAccent());
 
     browser->closeDialog();
-    parent.removeChildComponent (browser.get());
 }
 
 TEST_F (PatchBrowserPainting, TheTagManagerPaintsItsCardAndRows)
