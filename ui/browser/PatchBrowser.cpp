@@ -72,11 +72,9 @@ PatchBrowser::PatchBrowser()
 
 PatchBrowser::~PatchBrowser()
 {
-    // Notes are written when the field loses the focus, which it reports asynchronously: when
-    // the editor closes first (the field focused, or just unfocused) that report never comes, so
-    // typing not written yet is written here.
-    if (notesSound >= 0 && notesEditor.getText() != notesAtSync)
-        commitNotes();
+    // When the editor closes with the field focused, or just after it lost the focus, the field's
+    // report never comes: typing not written yet is written here.
+    commitPendingNotes();
 
     notesEditor.onFocusLost = nullptr;
 }
@@ -218,6 +216,7 @@ void PatchBrowser::stepSound (int delta)
 
 void PatchBrowser::rescan()
 {
+    commitPendingNotes();
     library = patchstorage::load ({});
     picked.clear();
     currentRow = -1;

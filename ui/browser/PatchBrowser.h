@@ -153,6 +153,10 @@ public:
     bool isPicked (int soundIndex) const;
     void syncNotesEditor();
     void commitNotes();
+    // Writes typing in the notes field that was not written yet (the field reports typing and the
+    // loss of focus asynchronously, so the current sound may change, or the library be reloaded,
+    // before it reports); nothing when the field shows what was last written.
+    void commitPendingNotes();
 
     // Storing and loading.
     void storeCurrentSound (const juce::String& name, bool asNew);

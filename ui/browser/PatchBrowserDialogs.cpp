@@ -302,6 +302,7 @@ void PatchBrowser::renameCurrentSound (const juce::String& newName)
 
 void PatchBrowser::deleteTargetSounds()
 {
+    commitPendingNotes(); // before erasing moves the sound indices
     auto targets = targetSounds();
     targets.erase (std::remove_if (targets.begin(), targets.end(), [this] (int sound)
                                    { return library.sounds[(size_t) sound].shelf == factoryShelf; }),
@@ -436,6 +437,7 @@ void PatchBrowser::deleteSelectedFolder (const juce::String& path)
     if (! patchstorage::deleteFolder (path))
         return;
 
+    commitPendingNotes();
     library.removeFolder (path);
     picked.clear();
     currentRow = -1;

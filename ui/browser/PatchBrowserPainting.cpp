@@ -282,7 +282,7 @@ void PatchBrowser::paintTree (juce::Graphics& g)
 
         if (selected || hovered)
         {
-            g.setColour (style::fieldAccent().withAlpha (selected ? (juce::uint8) 0x29 : (juce::uint8) 18));
+            g.setColour (selected ? style::fieldAccent().withAlpha ((juce::uint8) 0x29) : style::fieldAccent().withAlpha (0.07f));
             g.fillRect (band.getX() + 2, band.getY(), std::max (0, band.getWidth() - 4), 18);
 
             if (selected)

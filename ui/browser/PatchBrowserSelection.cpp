@@ -77,6 +77,7 @@ bool PatchBrowser::isPicked (int soundIndex) const
 
 void PatchBrowser::syncNotesEditor()
 {
+    commitPendingNotes();
     juce::String text;
 
     if (juce::isPositiveAndBelow (currentRow, (int) rows.size()))
@@ -104,6 +105,12 @@ void PatchBrowser::commitNotes()
     notesAtSync = notesEditor.getText();
     library.sounds[(size_t) notesSound].notes = notesAtSync;
     writeSoundInfo (notesSound);
+}
+
+void PatchBrowser::commitPendingNotes()
+{
+    if (juce::isPositiveAndBelow (notesSound, (int) library.sounds.size()) && notesEditor.getText() != notesAtSync)
+        commitNotes();
 }
 
 juce::Font PatchBrowser::titleFont()

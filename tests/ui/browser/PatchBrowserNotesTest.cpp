@@ -83,6 +83,27 @@ TEST_F (PatchBrowserNotes, TypedNotesAreKeptWhenTheBrowserIsTakenOffTheEditorFir
     EXPECT_TRUE (notesOnDisk (userFolder ("Lead.vantorelpatch")).contains ("second take"));
 }
 
+TEST_F (PatchBrowserNotes, TypingIsWrittenToItsOwnSoundBeforeTheSelectionMoves)
+{
+    // The field's reports would come after the click that selects another sound or reloads.
+    selectSound ("Lead");
+    browser->notesEditor.insertTextAtCaret ("first thoughts");
+    selectSound ("Big Pad");
+    EXPECT_TRUE (notesOnDisk (userFolder ("Lead.vantorelpatch")).contains ("first thoughts"));
+    EXPECT_FALSE (notesOnDisk (userFolder ("Pads/Big Pad.vantorelpatch")).contains ("first thoughts"));
+    EXPECT_TRUE (browser->notesEditor.getText().isEmpty());
+
+    browser->notesEditor.insertTextAtCaret ("before the rescan");
+    browser->rescan();
+    EXPECT_TRUE (notesOnDisk (userFolder ("Pads/Big Pad.vantorelpatch")).contains ("before the rescan"));
+
+    selectSound ("airy");
+    browser->notesEditor.insertTextAtCaret ("gone with it");
+    runDialog (PatchBrowser::dialogDeleteSounds);
+    selectSound ("Lead");
+    EXPECT_FALSE (notesOnDisk (userFolder ("Lead.vantorelpatch")).contains ("gone with it"));
+}
+
 TEST_F (PatchBrowserNotes, NotesAreWrittenWhenTheFieldLosesTheFocus)
 {
     if (! ensureVirtualDisplay())
