@@ -264,4 +264,27 @@ TEST_F (PatchBrowserDialogs, TheSaveAsSheetCoversTheParentAndGoesAwayAgain)
     EXPECT_TRUE (userFolder ("Pad/From Sheet.vantorelpatch").existsAsFile());
     EXPECT_FALSE (browser->isVisible());
 }
+TEST_F (PatchBrowserDialogs, PressesOutsideTheCardCancelOnlyASheet)
+{
+    // Over the visible browser a press beside the card's buttons does nothing.
+    browser->setVisible (true);
+    browser->openDialog (PatchBrowser::dialogNewFolder);
+    clickAt (*browser, browser->closeButton.getCentre());
+    clickAt (*browser, browser->dialogBox.getTopLeft() + juce::Point<int> (20, 20));
+    EXPECT_EQ (browser->dialogKind, PatchBrowser::dialogNewFolder);
+    EXPECT_TRUE (browser->isVisible());
+    clickAt (*browser, browser->cancelButton.getCentre());
+    EXPECT_EQ (browser->dialogKind, PatchBrowser::dialogNone);
+    browser->setVisible (false);
+
+    // As a sheet, a press anywhere outside the card cancels it.
+    EditorCanvas editor (*browser);
+    browser->showSaveAs();
+    clickAt (*browser, browser->dialogBox.getTopLeft() + juce::Point<int> (20, 20));
+    EXPECT_TRUE (browser->sheetMode);
+    clickAt (*browser, { 3, 3 });
+    EXPECT_FALSE (browser->sheetMode);
+    EXPECT_EQ (browser->dialogKind, PatchBrowser::dialogNone);
+    EXPECT_FALSE (browser->isVisible());
+}
 } // namespace
