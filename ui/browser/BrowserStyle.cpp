@@ -27,6 +27,8 @@ juce::Colour fieldMuted() { return palette.standingTextMuted; }
 juce::Colour fieldEdge() { return palette.standingOutline; }
 juce::Colour fieldAccent() { return palette.standingAccent; }
 
+juce::Colour scrim() { return themeExtras.dialogShade; }
+
 float controlCorner() { return themeMetrics.controlCorner; }
 float cardCorner() { return themeMetrics.cardCorner; }
 float scrollbarCorner() { return scrollThumbCorner; }

@@ -15,6 +15,8 @@ juce::Colour fieldMuted();    // dim text and icons
 juce::Colour fieldEdge();     // outlines
 juce::Colour fieldAccent();   // checked boxes, selection, caret
 
+juce::Colour scrim();         // the shade behind a sheet over the editor (opaque black)
+
 float controlCorner();
 float cardCorner();
 float scrollbarCorner();

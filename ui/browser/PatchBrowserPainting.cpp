@@ -544,7 +544,7 @@ void PatchBrowser::paintDialog (juce::Graphics& g)
         return;
 
     const auto bounds = getLocalBounds().toFloat();
-    const auto veil = sheetMode ? juce::Colours::black : style::fieldText();
+    const auto veil = sheetMode ? style::scrim() : style::fieldText();
 
     if (sheetMode)
     {
