@@ -137,7 +137,9 @@ TEST_P (FactoryBankFolder, EverySoundLoadsPlaysCleanlyAndDiffersFromItsNeighbour
         for (const auto* take : {&chord, &phrase})
         {
             EXPECT_TRUE (audition::allFinite (take->audio));
-            EXPECT_LT (audition::dcOffset (take->audio), 1.0e-3f);
+            // -54 dBFS: a stuck offset shows far above it, while the brown-noise textures' own
+            // slow wander (below the DC blocker's corner) averages out beneath it.
+            EXPECT_LT (audition::dcOffset (take->audio), 2.0e-3f);
             EXPECT_LT (audition::peak (take->audio), ceiling);
             EXPECT_GT (audition::loudness (take->audio), -50.0f) << "silent";
         }

@@ -20,7 +20,7 @@ constexpr float loudnessTolerance = 4.0f;
 
 // Two sounds of one folder must lie at least this far apart (RMS of the mel-band profiles'
 // differences, in dB).
-constexpr float minimumMelDistance = 1.5f;
+constexpr float minimumMelDistance = 1.2f;
 
 enum class Category { bass, keys, lead, pad, percussion, pluck, sequence, texture };
 

@@ -226,7 +226,7 @@ void writeReport (const std::vector<Measured>& bank, const juce::File& file)
         out << "\n";
     }
     out << "Smallest distance between two sounds of one folder: " << dB (smallest) << " dB.\n";
-    file.replaceWithText (out);
+    file.replaceWithText (out, false, false, "\n");
 }
 } // namespace
 

@@ -61,10 +61,10 @@ const Drum rows[] = {
     {"Rim Shot", "Snare", "Wooden|Short|Hard", "Sharp rim shot", "Square Width", 5, 0.2f, 0.04f, "Snare Fizz", 0.4f, 0.03f, "BP", 1800, 0.4f, 0},
     {"Fat Snare", "Snare", "Big|Loud|Warm", "Fat, roomy snare", "Sine Warp", -7, 0.3f, 0.18f, "Snare Wire", 0.8f, 0.3f, "LP", 6000, 0.0f, 2},
     {"Noise Snare", "Snare", "Noisy|Analog|Short", "Analog white-noise snare", "Triangle Bright", -3, 0.4f, 0.1f, "White", 0.8f, 0.15f, "LP", 7000, 0.0f, 0},
-    {"Tight Snare", "Snare", "Short|Dry|Hard", "Tight, dry snare", "Triangle Bright", 0, 0.3f, 0.07f, "Snare Fizz", 0.8f, 0.1f, "HP", 400, 0.0f, 0},
+    {"Tight Snare", "Snare", "Short|Dry|Hard", "Tight, dry snare", "Triangle Bright", 0, 0.3f, 0.07f, "Snare Fizz", 0.8f, 0.16f, "HP", 400, 0.0f, 0},
     {"Lo-Fi Snare", "Snare", "Lo-Fi|Dirty|Short", "Bit-crushed snare", "Triangle Bright", -5, 0.3f, 0.1f, "Snare Wire", 0.8f, 0.15f, "LP", 6000, 0.0f, 3},
     {"Gated Snare", "Snare", "Big|Loud|Hard", "Big snare, gated room", "Triangle Bright", -5, 0.3f, 0.15f, "Snare Wire", 0.9f, 0.3f, "LP", 8000, 0.0f, 1},
-    {"Piccolo Snare", "Snare", "Bright|Short|Metallic", "High, ringing piccolo snare", "Triangle Bright", 7, 0.2f, 0.12f, "Snare Fizz", 0.7f, 0.12f, "HP", 800, 0.2f, 0},
+    {"Piccolo Snare", "Snare", "Bright|Short|Metallic", "High, ringing piccolo snare", "Triangle Bright", 7, 0.2f, 0.12f, "Snare Fizz", 0.7f, 0.18f, "HP", 800, 0.2f, 0},
     {"Floor Thud", "Tom", "Deep|Warm|Wooden", "Deep floor tom", "Sine Warp", -17, 0.4f, 0.5f, "Floor Tom", 0.4f, 0.2f, "LP", 3000, 0.0f, 2},
     {"Rack Tom", "Tom", "Warm|Short|Wooden", "Tuned rack tom", "Sine Warp", -8, 0.4f, 0.3f, "Pink", 0.2f, 0.05f, "LP", 4000, 0.0f, 2},
 };
@@ -95,7 +95,7 @@ void buildDrum (SoundRecipe& r, const Drum& d, int index)
     if (d.noise != nullptr)
     {
         r.on ("noise-on").set ("noise-type", d.noise).value ("noise-level", d.noiseLevel);
-        r.on ("noise-oneshot", juce::String (d.folder) != "Hat" && juce::String (d.folder) != "Hand");
+        r.on ("noise-oneshot", juce::String (d.folder) != "Hat" && juce::String (d.folder) != "Hand" && juce::String (d.folder) != "Snare");
         r.set ("noise-amp-decay", juce::String (d.noiseDecay * 1000.0f) + " ms");
         r.set ("noise-amp-release", juce::String (d.noiseDecay * 500.0f) + " ms");
     }
