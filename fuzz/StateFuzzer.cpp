@@ -1,13 +1,11 @@
-// Feeds each input to the processor as a host's saved state, then saves the state again and
-// renders one block, so a load that leaves the processor broken shows up as well as one that
-// crashes while reading.
+// Feeds each input to the processor as a host's saved state, then saves a state it took again
+// and renders one block, so a load that leaves the processor broken shows up as well as one
+// that crashes while reading.
 
 #include "FuzzEnvironment.h"
-#include "engine/wavetables/WavetableSignal.h"
 #include "processor/VantorelProcessor.h"
 
 #include <cmath>
-#include <complex>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -43,20 +41,7 @@ Rig* rig = nullptr;
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     vantorel::fuzz::useTemporaryHome();
-
-    // libFuzzer ends the run with exit(), and the processor's wavetable builder thread must be
-    // stopped before static objects go. The builder's one lazily made table (the FFT's) is made
-    // here, on this thread, so the handler below is registered after it and runs before it is
-    // destroyed.
-    std::vector<std::complex<double>> signal (16, std::complex<double> (1.0, 0.0));
-    vantorel::fft (signal, -1);
-
-    rig = new Rig();
-    std::atexit ([]
-                 {
-                     delete rig;
-                     rig = nullptr;
-                 });
+    rig = &vantorel::fuzz::keepUntilExit<Rig>();
     return 0;
 }
 
@@ -67,17 +52,26 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     // Every input starts from the init sound, so a finding replays from its own bytes alone.
     // Most inputs are refused and change nothing, so the reset is only paid after one was taken.
     if (rig->holdsAnotherSound)
+    {
         processor.loadInitPatch();
+        rig->holdsAnotherSound = false;
+    }
 
+    // A load replaces the parameter tree; a refused state leaves the same tree in place. Saving
+    // writes every parameter, so it is only paid for a state that was taken.
+    const auto treeBefore = processor.getParameterState().state;
     processor.setStateInformation (data, (int) std::min<std::size_t> (size, std::numeric_limits<int>::max()));
 
-    juce::MemoryBlock saved;
-    processor.getStateInformation (saved);
+    if (processor.getParameterState().state != treeBefore)
+    {
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
 
-    if (saved.getSize() <= 8)
-        std::abort(); // the state always saves as a container with a document
+        if (saved.getSize() <= 8)
+            std::abort(); // the state always saves as a container with a document
 
-    rig->holdsAnotherSound = saved != rig->initState;
+        rig->holdsAnotherSound = saved != rig->initState;
+    }
 
     rig->buffer.clear();
     rig->midi.clear();

@@ -163,7 +163,7 @@ juce::AudioProcessorEditor* VantorelProcessor::createEditor()
         if (pluginSettings == nullptr)
             pluginSettings = vantorel::acquirePluginSettings();
         else
-            pluginSettings->reload();
+            vantorel::reloadSettings (*pluginSettings);
     }
 
     return new VantorelEditor (*this);
