@@ -257,16 +257,23 @@ bool readStateDocument (const StateDocumentParts& parts, const juce::XmlElement&
             }
             else
             {
-                value = child.getProperty (valueKey, 0.0).toString().getDoubleValue();
+                value = readOutsideNumber (child.getProperty (valueKey, 0.0).toString());
             }
             child.setProperty (valueKey, value, nullptr);
             child.removeProperty (choiceKey, nullptr);
         }
 
         // A value that is no finite number would reach the parameter as it stands; such a
-        // parameter takes its default instead.
-        if (child.hasProperty (valueKey) && ! std::isfinite (child[valueKey].toString().getDoubleValue()))
-            tree.removeChild (i, nullptr);
+        // parameter takes its default instead. The rest reach it as numbers, read here.
+        if (child.hasProperty (valueKey))
+        {
+            const auto& given = child[valueKey];
+            const double value = given.isString() ? readOutsideNumber (given.toString()) : (double) given;
+            if (std::isfinite (value))
+                child.setProperty (valueKey, value, nullptr);
+            else
+                tree.removeChild (i, nullptr);
+        }
     }
 
     std::set<juce::String> present;

@@ -151,3 +151,27 @@ TEST_F (ProcessorState, StoringAPatternCountsAsAnEditTellsTheHostAndIsLogged)
 
     b->removeListener (&host);
 }
+
+TEST_F (ProcessorState, NumbersWithHugeExponentsReadAsTheirValue)
+{
+    // Past nine exponent digits the framework's reader wraps its exponent: "0.25e4294967296"
+    // read as 0.25. It is infinite, so the parameter keeps its default; the tiny one is 0.
+    juce::MemoryBlock saved;
+    a->getStateInformation (saved);
+    auto document = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (document, nullptr);
+    for (auto [id, text] : { std::pair { "level", "0.25e4294967296" }, std::pair { "cutoff", "0.25e-4294967296" } })
+    {
+        auto* param = document->createNewChildElement ("PARAM");
+        param->setAttribute ("id", id);
+        param->setAttribute ("value", text);
+    }
+    juce::MemoryBlock edited;
+    juce::AudioProcessor::copyXmlToBinary (*document, edited);
+    b->setStateInformation (edited.getData(), (int) edited.getSize());
+
+    const auto* level = b->getParameterState().getParameter ("level");
+    const auto* cutoff = dynamic_cast<const juce::RangedAudioParameter*> (b->getParameterState().getParameter ("cutoff"));
+    EXPECT_FLOAT_EQ (level->getValue(), level->getDefaultValue());
+    EXPECT_FLOAT_EQ (cutoff->getValue(), cutoff->convertTo0to1 (cutoff->getNormalisableRange().snapToLegalValue (0.0f)));
+}
