@@ -1,6 +1,6 @@
 // Feeds each input to the processor as a host's saved state, then saves a state it took again
 // and renders one block, so a load that leaves the processor broken shows up as well as one
-// that crashes while reading.
+// that crashes while reading. One processor serves the whole run.
 
 #include "FuzzEnvironment.h"
 #include "processor/VantorelProcessor.h"
@@ -21,16 +21,14 @@ struct Rig
     VantorelProcessor processor;
     juce::AudioBuffer<float> buffer { 2, blockSize };
     juce::MidiBuffer midi;
-
-    // The init sound as saved, and whether the processor holds something else now.
-    juce::MemoryBlock initState;
-    bool holdsAnotherSound = false;
+    int initWaves[3] {};
 
     Rig()
     {
         processor.prepareToPlay (48000.0, blockSize);
         processor.loadInitPatch();
-        processor.getStateInformation (initState);
+        for (int osc = 0; osc < 3; ++osc)
+            initWaves[osc] = processor.getOscWaveIndex (osc);
     }
 };
 
@@ -49,29 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     auto& processor = rig->processor;
 
-    // Every input starts from the init sound, so a finding replays from its own bytes alone.
-    // Most inputs are refused and change nothing, so the reset is only paid after one was taken.
-    if (rig->holdsAnotherSound)
-    {
-        processor.loadInitPatch();
-        rig->holdsAnotherSound = false;
-    }
-
-    // A load replaces the parameter tree; a refused state leaves the same tree in place. Saving
-    // writes every parameter, so it is only paid for a state that was taken.
+    // A load replaces the parameter tree; a refused state leaves the same tree in place and
+    // changes nothing, so there is nothing new to save or hear.
     const auto treeBefore = processor.getParameterState().state;
     processor.setStateInformation (data, (int) std::min<std::size_t> (size, std::numeric_limits<int>::max()));
 
-    if (processor.getParameterState().state != treeBefore)
-    {
-        juce::MemoryBlock saved;
-        processor.getStateInformation (saved);
+    if (processor.getParameterState().state == treeBefore)
+        return 0;
 
-        if (saved.getSize() <= 8)
-            std::abort(); // the state always saves as a container with a document
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
 
-        rig->holdsAnotherSound = saved != rig->initState;
-    }
+    if (saved.getSize() <= 8)
+        std::abort(); // the state always saves as a container with a document
 
     rig->buffer.clear();
     rig->midi.clear();
@@ -81,6 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         for (int i = 0; i < blockSize; ++i)
             if (! std::isfinite (rig->buffer.getSample (channel, i)))
                 std::abort();
+
+    // A taken state sets the whole sound (absent parameters, macros, pattern and routes take
+    // their defaults) except the waves, which only its WAVEFORMS element moves. So the next
+    // input starts from the init sound, and a finding replays from its own bytes alone, once
+    // the waves are back; the full reset is only paid when they moved.
+    for (int osc = 0; osc < 3; ++osc)
+        if (processor.getOscWaveIndex (osc) != rig->initWaves[osc])
+        {
+            processor.loadInitPatch();
+            break;
+        }
 
     return 0;
 }
