@@ -1,6 +1,6 @@
 // Feeds each input to the reader of the shared settings file: written where the file lives,
-// read as a plug-in instance reads it, every value read in each form the program reads, then a change
-// saved and read back.
+// read as a plug-in instance reads it, every value read in each form the program reads, then
+// a change saved and read back.
 
 #include "FuzzEnvironment.h"
 #include "processor/SettingsStore.h"
