@@ -23,25 +23,36 @@ struct VirtualServer
     std::unique_ptr<juce::ChildProcess> process;
 };
 
-// Starts Xvfb on a free display number (it reports the number on its standard output once it
-// accepts connections) and returns ":N", or an empty string.
+// Starts Xvfb and returns ":N", or an empty string. Never display 0: without DISPLAY the
+// framework falls back to ":0.0", so headless tests running beside this one would attach to
+// this private server and die with it when this process exits. Xvfb reports the number on its
+// standard output once it accepts connections; a number in use makes it exit at once.
 juce::String startServer (VirtualServer& server)
 {
-    server.process = std::make_unique<juce::ChildProcess>();
-    const juce::StringArray command{"Xvfb", "-displayfd",  "1",         "-screen",
-                                    "0",    "1280x800x24", "-nolisten", "tcp"};
+    const int first = 200 + juce::Random::getSystemRandom().nextInt (400);
 
-    if (!server.process->start (command, juce::ChildProcess::wantStdOut))
-        return {};
+    for (int attempt = 0; attempt < 40; ++attempt)
+    {
+        const auto display = ":" + juce::String (first + attempt * 7);
+        server.process = std::make_unique<juce::ChildProcess>();
+        const juce::StringArray command{"Xvfb",        display,     "-displayfd", "1",  "-screen",
+                                        "0",           "1280x800x24", "-nolisten",  "tcp"};
 
-    juce::String number;
-    char c = 0;
+        if (!server.process->start (command, juce::ChildProcess::wantStdOut))
+            return {};
 
-    while (server.process->readProcessOutput (&c, 1) == 1 && c != '\n')
-        number << juce::String::charToString ((juce::juce_wchar) (unsigned char)c);
+        juce::String number;
+        char c = 0;
 
-    number = number.trim();
-    return number.containsOnly ("0123456789") && number.isNotEmpty() ? ":" + number : juce::String();
+        while (server.process->readProcessOutput (&c, 1) == 1 && c != '\n')
+            number << juce::String::charToString ((juce::juce_wchar) (unsigned char)c);
+
+        number = number.trim();
+        if (number.containsOnly ("0123456789") && number.isNotEmpty())
+            return ":" + number;
+    }
+
+    return {};
 }
 // The framework installs its X error handlers only in standalone programs; elsewhere Xlib's
 // default handler ends the process on the first protocol error (a bare Xvfb without a window
