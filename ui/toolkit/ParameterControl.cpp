@@ -247,7 +247,7 @@ void ParameterControl::applySpec (juce::AudioProcessorValueTreeState& state, con
     valueLabel.setMinimumHorizontalScale (0.6f);
     bindThemedColour (valueLabel, juce::Label::textColourId, [] { return palette.text; });
     setStyleFlag (valueLabel, styleKeys::panelLabel, true);
-    valueLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    valueLabel.setColour (juce::Label::backgroundColourId, juce::Colour());
     valueLabel.setInterceptsMouseClicks (false, false);
     valueLabel.setAlpha (0.0f);
     addAndMakeVisible (valueLabel);

@@ -82,8 +82,8 @@ private:
     juce::Rectangle<int> anchor;
     juce::String title;
     juce::String currentText;
-    juce::Colour fillColour { juce::Colours::transparentBlack };
-    juce::Colour outlineColour { juce::Colours::transparentBlack };
+    juce::Colour fillColour;    // default: fully transparent
+    juce::Colour outlineColour; // transparent: the control accent
     std::vector<Group> groups;
     bool grouped = false;
     int columns = 1;
