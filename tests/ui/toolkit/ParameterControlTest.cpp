@@ -14,8 +14,6 @@
 #include <memory>
 #include <optional>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace vantorel
 {
 namespace
