@@ -192,11 +192,7 @@ void SelectionPanel::show (juce::Rectangle<int> anchorArea, bool groupedLayout, 
     postFakeMouseMove();
 
     lastTickMs = juce::Time::getMillisecondCounterHiRes();
-    const int fps = FrameTimer::framesPerSecond();
-    if (fps < 1)
-        stopTimer();
-    else
-        startTimer (1000 / fps);
+    startTimerAtFrameRate (*this);
 
     repaintPanel();
 }
@@ -244,12 +240,7 @@ void SelectionPanel::repaintPanel()
         area = b.withSize (std::max (b.getWidth(), 0), std::max (b.getHeight(), 0));
     }
 
-    const auto bounds = getLocalBounds();
-    if (const auto old = paintedArea.getIntersection (bounds); !old.isEmpty())
-        repaint (old);
-    if (const auto now = area.getIntersection (bounds); !now.isEmpty())
-        repaint (now);
-    paintedArea = area;
+    repaintMovedArea (*this, paintedArea, area);
 }
 
 void SelectionPanel::timerCallback()

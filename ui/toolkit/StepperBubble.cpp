@@ -50,11 +50,7 @@ void StepperBubble::startAnimating()
     if (isTimerRunning())
         return;
     lastTickMs = juce::Time::getMillisecondCounterHiRes();
-    const int fps = FrameTimer::framesPerSecond();
-    if (fps < 1)
-        stopTimer();
-    else
-        startTimer (1000 / fps);
+    startTimerAtFrameRate (*this);
 }
 
 void StepperBubble::show (ParameterControl* newTarget, juce::Rectangle<int> valueRow, juce::Rectangle<int> lowerRow,
@@ -138,12 +134,7 @@ void StepperBubble::repaintBubble()
         area.setSize (std::max (area.getWidth(), 0), std::max (area.getHeight(), 0));
     }
 
-    const auto bounds = getLocalBounds();
-    if (const auto old = paintedArea.getIntersection (bounds); !old.isEmpty())
-        repaint (old);
-    if (const auto now = area.getIntersection (bounds); !now.isEmpty())
-        repaint (now);
-    paintedArea = area;
+    repaintMovedArea (*this, paintedArea, area);
 }
 
 void StepperBubble::timerCallback()

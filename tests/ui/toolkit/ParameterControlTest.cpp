@@ -484,5 +484,20 @@ TEST_F (ParameterControlTest, TheBubbleShrinksAwayWhenThePointerLeaves)
     EXPECT_FALSE (stepper.isBubbleShown());
     EXPECT_FALSE (bubble->isAnimating());
 }
+TEST_F (ParameterControlTest, HidingTheTargetClosesItsListAndFadesTheBubble)
+{
+    auto& stepper = make (specOf ("sub-wave", ControlKind::BubbleStepper), { 20, 20, 40, 44 });
+    stepper.refreshFrame (stepper.localPointToGlobal (stepper.stepperGeometry().field.getCentre()));
+    settleBubble();
+    test::click (stepper, stepper.stepperGeometry().text.getCentre());
+    ASSERT_TRUE (panel->isOpen());
+
+    stepper.setVisible (false); // a page switch
+    settleBubble();
+    EXPECT_TRUE (panel->isClosing());
+    EXPECT_EQ (bubble->currentTarget(), nullptr);
+    EXPECT_FALSE (stepper.isBubbleShown());
+}
+
 } // namespace
 } // namespace vantorel
