@@ -23,20 +23,21 @@ struct VirtualServer
     std::unique_ptr<juce::ChildProcess> process;
 };
 
-// Starts Xvfb and returns ":N", or an empty string. Never display 0: without DISPLAY the
-// framework falls back to ":0.0", so headless tests running beside this one would attach to
-// this private server and die with it when this process exits. Xvfb reports the number on its
-// standard output once it accepts connections; a number in use makes it exit at once.
+// Starts Xvfb on a free display number and returns ":N", or an empty string. The numbers start
+// high and differ between processes, so a private server never takes ":0", where programs without
+// a DISPLAY of their own (JUCE's default) would connect to it and break when it goes away. With
+// -displayfd the server reports the number on its standard output once it accepts connections; a
+// number already taken makes it exit at once, and the next one is tried.
 juce::String startServer (VirtualServer& server)
 {
-    const int first = 200 + juce::Random::getSystemRandom().nextInt (400);
+    const auto first = 100 + (int) (juce::Time::getHighResolutionTicks() % 400);
 
     for (int attempt = 0; attempt < 40; ++attempt)
     {
-        const auto display = ":" + juce::String (first + attempt * 7);
+        const auto wanted = ":" + juce::String (first + attempt * 7);
         server.process = std::make_unique<juce::ChildProcess>();
-        const juce::StringArray command{"Xvfb",        display,     "-displayfd", "1",  "-screen",
-                                        "0",           "1280x800x24", "-nolisten",  "tcp"};
+        const juce::StringArray command{"Xvfb",    wanted,         "-displayfd", "1", "-screen", "0",
+                                        "1280x800x24", "-nolisten", "tcp"};
 
         if (!server.process->start (command, juce::ChildProcess::wantStdOut))
             return {};
@@ -48,12 +49,14 @@ juce::String startServer (VirtualServer& server)
             number << juce::String::charToString ((juce::juce_wchar) (unsigned char)c);
 
         number = number.trim();
+
         if (number.containsOnly ("0123456789") && number.isNotEmpty())
             return ":" + number;
     }
 
     return {};
 }
+
 // The framework installs its X error handlers only in standalone programs; elsewhere Xlib's
 // default handler ends the process on the first protocol error (a bare Xvfb without a window
 // manager answers some window-property requests with one). Tests get the standalone's handling:
@@ -76,7 +79,8 @@ bool ensureVirtualDisplay()
     {
         ignoreXProtocolErrors();
 
-        if (const char* existing = std::getenv ("DISPLAY"); existing != nullptr && *existing != 0)
+        if (const char* existing = std::getenv ("DISPLAY");
+            existing != nullptr && *existing != 0 && juce::String (existing) != noDisplayName)
             return true;
 
         const auto display = startServer (server);
