@@ -25,7 +25,6 @@ constexpr int minRunSamples = 4;
 constexpr int sampledTextLength = 32;
 constexpr int valueTextLength = 1024;
 constexpr int missingAlpha = 178;
-const juce::String prefixSeparator = juce::String::fromUTF8 (" \xc2\xb7 ");
 
 constexpr double pieDialStart = 3.926991;
 constexpr double pieDialEnd = 8.63938;
@@ -34,10 +33,16 @@ constexpr double knobEnd = 8.796459;
 
 juce::String prefixOf (const juce::String& name)
 {
-    const int at = name.indexOf (prefixSeparator);
+    const int at = name.indexOf (choicePrefixSeparator());
     return at > 0 ? name.substring (0, at) : name;
 }
 } // namespace
+
+const juce::String& choicePrefixSeparator()
+{
+    static const juce::String separator = juce::String::fromUTF8 (" \xc2\xb7 ");
+    return separator;
+}
 
 ChoiceList deriveChoices (const juce::RangedAudioParameter& parameter)
 {

@@ -30,6 +30,14 @@ struct ChoiceList
     std::vector<float> values; // normalised, one per name
 };
 
+// " · " (a space, U+00B7, a space): choices are grouped at it and drawn in two lines.
+const juce::String& choicePrefixSeparator();
+
+// How long the value label stays after a press or value change, and a value-on-hover field's
+// value after the pointer left.
+constexpr double valueLabelShowMs = 900.0;
+constexpr std::uint32_t valueRevealMs = 2000;
+
 // The choices a parameter's value texts form: runs of equal texts over 513 samples, kept when
 // there are 2 to 48 runs of at least 4 samples each; empty otherwise.
 ChoiceList deriveChoices (const juce::RangedAudioParameter& parameter);

@@ -17,12 +17,6 @@
 
 namespace vantorel
 {
-namespace
-{
-constexpr double valueShowMs = 900.0;
-constexpr std::uint32_t revealMs = 2000;
-} // namespace
-
 juce::String ParameterControl::shownValueText() const
 {
     if (parameter == nullptr)
@@ -69,7 +63,7 @@ void ParameterControl::resetToDefault()
     setParameterAsGesture (*parameter, parameter->getDefaultValue());
     repaint();
     if (valueLabel.isVisible())
-        valueLabelUntil = juce::Time::getMillisecondCounterHiRes() + valueShowMs;
+        valueLabelUntil = juce::Time::getMillisecondCounterHiRes() + valueLabelShowMs;
     if (onReset)
         onReset();
 }
@@ -173,11 +167,11 @@ void ParameterControl::mouseUp (const juce::MouseEvent&)
     if (valueLabelHeld)
     {
         valueLabelHeld = false;
-        valueLabelUntil = juce::Time::getMillisecondCounterHiRes() + valueShowMs;
+        valueLabelUntil = juce::Time::getMillisecondCounterHiRes() + valueLabelShowMs;
     }
     if (valueOnHover)
     {
-        revealUntil = juce::Time::getMillisecondCounter() + revealMs;
+        revealUntil = juce::Time::getMillisecondCounter() + valueRevealMs;
         repaint();
     }
     valueBubble.reset();

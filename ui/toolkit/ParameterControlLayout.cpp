@@ -20,11 +20,8 @@ constexpr int fieldHeight = 22;
 constexpr int maxStepperRows = 34;
 constexpr float maxInset = 28.0f;
 constexpr float fieldKerning = 0.025f;
-constexpr double valueShowMs = 900.0;
-constexpr std::uint32_t revealMs = 2000;
 constexpr float routeTolerance = 0.000001f;
 constexpr double ghostSlideMs = 200.0;
-const juce::String prefixSeparator = juce::String::fromUTF8 (" \xc2\xb7 ");
 
 juce::Font fieldFont (float kerning)
 {
@@ -212,6 +209,7 @@ void ParameterControl::drawChoiceText (juce::Graphics& g, juce::Rectangle<float>
     const auto colour = combo->findColour (juce::ComboBox::textColourId);
     const juce::Rectangle<float> box (area.getX() + 4.0f, area.getY() + 1.0f, std::max (0.0f, area.getWidth() - 8.0f),
                                       std::max (0.0f, area.getHeight() - 2.0f));
+    const auto& prefixSeparator = choicePrefixSeparator();
     const int at = text.indexOf (prefixSeparator);
 
     if (at > 0 && box.getHeight() >= 15.0f)
@@ -281,7 +279,7 @@ void ParameterControl::refreshFrame (juce::Point<int> mouse)
         {
             hovered = h;
             if (!h)
-                revealUntil = juce::Time::getMillisecondCounter() + revealMs;
+                revealUntil = juce::Time::getMillisecondCounter() + valueRevealMs;
             repaint();
         }
         else if (!hovered && revealUntil != 0 && juce::Time::getMillisecondCounter() >= revealUntil)
@@ -418,7 +416,7 @@ void ParameterControl::refreshValueText()
     if (style == ControlStyle::Field)
         repaint();
     if (valueTextSeen && valueLabel.isVisible())
-        valueLabelUntil = juce::Time::getMillisecondCounterHiRes() + valueShowMs;
+        valueLabelUntil = juce::Time::getMillisecondCounterHiRes() + valueLabelShowMs;
     valueTextSeen = true;
 }
 
