@@ -1,7 +1,7 @@
 #include "processor/VantorelProcessor.h"
 
 #include "engine/wavetables/WavetableBank.h"
-#include "processor/DiagnosticLog.h"
+#include "platform/DiagnosticLog.h"
 
 // Every parameter the audio thread reads is resolved once, here, to the address of its atomic
 // value; the audio thread never looks a parameter up by name.

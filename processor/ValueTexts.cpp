@@ -1,10 +1,10 @@
 #include "processor/ValueTexts.h"
 
-#include "engine/effects/FxCatalogue.h"
-#include "engine/voice/EnvelopeTimes.h"
-#include "engine/voice/MusicalKernels.h"
-#include "ui/modulators/Proportions.h"
-#include "ui/panel/FineTune.h"
+#include "engine/core/EnvelopeTimes.h"
+#include "engine/core/FxCatalogue.h"
+#include "engine/core/MusicalKernels.h"
+#include "processor/FineTune.h"
+#include "processor/Proportions.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,7 +1,7 @@
 #include "engine/effects/DriveEffect.h"
 
-#include "engine/effects/FxCatalogue.h"
-#include "engine/effects/Saturate.h"
+#include "engine/core/FxCatalogue.h"
+#include "engine/core/Saturate.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/effects/FxSlotParams.h"
 
-#include "engine/effects/FxCatalogue.h"
+#include "engine/core/FxCatalogue.h"
 #include "engine/modulation/ModIds.h"
 
 namespace vantorel

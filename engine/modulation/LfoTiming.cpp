@@ -1,6 +1,6 @@
 #include "engine/modulation/LfoTiming.h"
 
-#include "engine/voice/EnvelopeTimes.h"
+#include "engine/core/EnvelopeTimes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/modulation/ModIds.h"
 
-#include "engine/effects/FxCatalogue.h"
+#include "engine/core/FxCatalogue.h"
 
 #include <array>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/effects/FxCatalogue.h"
+#include "engine/core/ModDestinations.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
@@ -14,11 +14,6 @@
 namespace vantorel
 {
 constexpr int numModSources = 52;
-constexpr int numModDestinations = 1367;
-
-// Destinations 327 .. 1280 are the effect-slot parameters, 159 per slot.
-constexpr int firstFxDestination = 327;
-constexpr int firstEnvelopeCurveDestination = firstFxDestination + numFxSlots * fxParamsPerSlot; // 1281
 
 // Sources in matrix order.
 extern const char* const modSourceIds[numModSources];
@@ -61,12 +56,6 @@ int modSourceIndex (const juce::String& id);
 int findModIdIndex (const juce::String& id, const char* const* table);
 
 int modDestinationIndex (const juce::String& id);
-
-// Destination index of type parameter `index` (0..158) of effect slot `slot` (0..5).
-constexpr int fxDestinationIndex (int slot, int index) noexcept
-{
-    return slot * fxParamsPerSlot + index + firstFxDestination;
-}
 
 // The chip colour of source index 0..51: a golden-ratio walk over the hue wheel, so that
 // neighbouring sources differ. The saturation and brightness are the theme's; an index outside

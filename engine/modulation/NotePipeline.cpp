@@ -1,7 +1,7 @@
 #include "engine/modulation/NotePipeline.h"
 
-#include "engine/voice/MusicalKernels.h"
-#include "state/SequenceStore.h"
+#include "engine/core/MusicalKernels.h"
+#include "engine/modulation/SequenceStore.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/modulation/NotePipeline.h"
 
-#include "engine/voice/MusicalKernels.h"
+#include "engine/core/MusicalKernels.h"
 
 #include <algorithm>
 #include <cmath>

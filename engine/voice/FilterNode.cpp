@@ -232,7 +232,7 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
         return spanLoop (n, block, step, span, &cascadeKernel<Stages, Factor, Shape>);
 
     SvfRamp ramp = n.main;
-    SvfStageState stage[Stages];
+    SvfStageState stage[static_cast<std::size_t> (Stages)];
     for (int s = 0; s < Stages; ++s)
         stage[s] = n.stage[s];
     auto peak = n.peak;

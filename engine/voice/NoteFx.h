@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/effects/FxCatalogue.h"
-#include "engine/effects/Saturate.h"
+#include "engine/core/FxCatalogue.h"
+#include "engine/core/Saturate.h"
 #include "engine/voice/AlwaysInline.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "engine/voice/VantorelVoice.h"
 
+#include "engine/core/EnvelopeTimes.h"
 #include "engine/modulation/RoutePlan.h"
-#include "engine/voice/EnvelopeTimes.h"
 #include "engine/voice/VantorelSound.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "engine/voice/VantorelVoice.h"
 
-#include "engine/modulation/CurveEvaluation.h"
-#include "engine/modulation/CurvePointAccess.h"
-#include "engine/voice/EnvelopeTimes.h"
+#include "engine/core/CurveEvaluation.h"
+#include "engine/core/CurvePointAccess.h"
+#include "engine/core/EnvelopeTimes.h"
 #include "engine/voice/OscillatorMorphs.h"
 #include "engine/wavetables/WavetableBank.h"
 

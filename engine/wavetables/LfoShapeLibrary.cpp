@@ -1,6 +1,6 @@
 #include "engine/wavetables/LfoShapeLibrary.h"
 
-#include "engine/modulation/CurveEvaluation.h"
+#include "engine/core/CurveEvaluation.h"
 
 #include <algorithm>
 #include <cmath>

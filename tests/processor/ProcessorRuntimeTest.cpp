@@ -1,7 +1,7 @@
 #include "AllocationGuard.h"
-#include "TestEnvironment.h"
-#include "processor/DiagnosticLog.h"
+#include "platform/DiagnosticLog.h"
 #include "processor/VantorelProcessor.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
