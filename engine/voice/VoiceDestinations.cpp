@@ -1,6 +1,7 @@
 #include "engine/voice/VoiceDestinations.h"
 
 #include "engine/modulation/ModIds.h"
+#include "engine/voice/VoiceParameterRows.h"
 
 namespace vantorel
 {
@@ -34,24 +35,9 @@ VoiceDestinations build()
     {
         const juce::String p = "osc" + juce::String (i + 1);
         auto& o = d.oscillators[i];
-        o.level = find (p + "-level");
-        o.vel = find (p + "-vel");
-        o.pitch = find (p + "-pitch");
-        o.position = find (p + "-position");
-        o.morph = find (p + "-morph");
-        o.morphRate = find (p + "-morph-rate");
-        o.morphWidth = find (p + "-morph-width");
-        o.xmodDepth = find (p + "-xmod-depth");
-        o.filterMix = find (p + "-filter-mix");
-        o.filterCutoff = find (p + "-filter-cutoff");
-        o.pan = find (p + "-pan");
-        o.phase = find (p + "-phase");
-        o.unison = find (p + "-unison");
-        o.unisonRandom = find (p + "-unison-random");
-        o.spread = find (p + "-spread");
-        o.width = find (p + "-width");
-        o.curve = find (p + "-curve");
-        o.jitter = find (p + "-jitter");
+        for (const auto& row : oscillatorParameterRows)
+            if (row.destination != nullptr)
+                o.*row.destination = find (p + row.destinationSuffix);
     }
 
     d.subLevel = find ("sub-level");
@@ -63,12 +49,13 @@ VoiceDestinations build()
     d.subWidth = find ("sub-width");
     d.subVel = find ("sub-vel");
 
-    const char* const noisePrefixes[3] = {"noise", "noise2", "noise3"};
+    const auto& noisePrefixes = noiseLayerPrefixes;
     for (int i = 0; i < 3; ++i)
     {
         const juce::String p (noisePrefixes[i]);
-        d.noise[i] = {find (p + "-level"), find (p + "-vel"), find (p + "-rate"), find (p + "-width"),
-                      find (p + "-freq")};
+        for (const auto& row : noiseParameterRows)
+            if (row.destination != nullptr)
+                d.noise[i].*row.destination = find (p + row.destinationSuffix);
     }
 
     d.portaAmount = find ("porta-amount");

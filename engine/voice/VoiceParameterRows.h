@@ -1,0 +1,94 @@
+#pragma once
+
+#include "engine/core/EngineState.h"
+#include "engine/voice/VoiceDestinations.h"
+
+// One row per parameter of an oscillator or a noise layer: the suffix of its id after the
+// layer's prefix ("osc2", "noise3"), the binding it fills, and, for a parameter the voice reads
+// with modulation, the destination it resolves to (its id suffix and its field). The processor's
+// binding and the voice's destination lookup both walk these rows, so the two cannot drift apart.
+
+namespace vantorel
+{
+struct OscillatorParameterRow
+{
+    const char* suffix;
+    ParamPtr OscillatorBinding::*binding;
+    const char* destinationSuffix; // null: not a modulation destination
+    int VoiceOscillatorDestinations::*destination;
+};
+
+struct NoiseParameterRow
+{
+    const char* suffix;
+    ParamPtr NoiseLayerBinding::*binding;
+    const char* destinationSuffix; // null: not a modulation destination
+    int VoiceNoiseDestinations::*destination;
+};
+
+// clang-format off
+inline constexpr OscillatorParameterRow oscillatorParameterRows[] = {
+    { "-level",            &OscillatorBinding::level,          "-level",         &VoiceOscillatorDestinations::level },
+    { "-key-low",          &OscillatorBinding::keyLow,         nullptr,          nullptr },
+    { "-key-high",         &OscillatorBinding::keyHigh,        nullptr,          nullptr },
+    { "-vel-low",          &OscillatorBinding::velLow,         nullptr,          nullptr },
+    { "-vel-high",         &OscillatorBinding::velHigh,        nullptr,          nullptr },
+    { "-on",               &OscillatorBinding::on,             nullptr,          nullptr },
+    { "-pitch",            &OscillatorBinding::pitch,          "-pitch",         &VoiceOscillatorDestinations::pitch },
+    { "-position",         &OscillatorBinding::position,       "-position",      &VoiceOscillatorDestinations::position },
+    { "-jitter",           &OscillatorBinding::jitter,         "-jitter",        &VoiceOscillatorDestinations::jitter },
+    { "-unison",           &OscillatorBinding::unison,         "-unison",        &VoiceOscillatorDestinations::unison },
+    { "-unison-random",    &OscillatorBinding::unisonRandom,   "-unison-random", &VoiceOscillatorDestinations::unisonRandom },
+    { "-spread",           &OscillatorBinding::spread,         "-spread",        &VoiceOscillatorDestinations::spread },
+    { "-curve",            &OscillatorBinding::curve,          "-curve",         &VoiceOscillatorDestinations::curve },
+    { "-xmod-source",      &OscillatorBinding::xmodSource,     nullptr,          nullptr },
+    { "-xmod-depth",       &OscillatorBinding::xmodDepth,      "-xmod-depth",    &VoiceOscillatorDestinations::xmodDepth },
+    { "-xmod-dest",        &OscillatorBinding::xmodDest,       nullptr,          nullptr },
+    { "-phase",            &OscillatorBinding::phase,          "-phase",         &VoiceOscillatorDestinations::phase },
+    { "-filter-cutoff",    &OscillatorBinding::filterCutoff,   "-filter-cutoff", &VoiceOscillatorDestinations::filterCutoff },
+    { "-filter-mix",       &OscillatorBinding::filterMix,      "-filter-mix",    &VoiceOscillatorDestinations::filterMix },
+    { "-pan",              &OscillatorBinding::pan,            "-pan",           &VoiceOscillatorDestinations::pan },
+    { "-morph-type",       &OscillatorBinding::morphType,      nullptr,          nullptr },
+    { "-morph-amount",     &OscillatorBinding::morphAmount,    "-morph",         &VoiceOscillatorDestinations::morph },
+    { "-morph-rate",       &OscillatorBinding::morphRate,      "-morph-rate",    &VoiceOscillatorDestinations::morphRate },
+    { "-morph-width",      &OscillatorBinding::morphWidth,     "-morph-width",   &VoiceOscillatorDestinations::morphWidth },
+    { "-pitch-env",        &OscillatorBinding::pitchEnv,       nullptr,          nullptr },
+    { "-pitch-env-attack", &OscillatorBinding::pitchEnvAttack, nullptr,          nullptr },
+    { "-pitch-env-decay",  &OscillatorBinding::pitchEnvDecay,  nullptr,          nullptr },
+    { "-pitch-env-curve",  &OscillatorBinding::pitchEnvCurve,  nullptr,          nullptr },
+    { "-start",            &OscillatorBinding::start,          nullptr,          nullptr },
+    { "-width",            &OscillatorBinding::width,          "-width",         &VoiceOscillatorDestinations::width },
+    { "-polarity",         &OscillatorBinding::polarity,       nullptr,          nullptr },
+    { "-split",            &OscillatorBinding::split,          nullptr,          nullptr },
+    { "-fixed",            &OscillatorBinding::fixed,          nullptr,          nullptr },
+    { "-amp-attack",       &OscillatorBinding::ampAttack,      nullptr,          nullptr },
+    { "-amp-decay",        &OscillatorBinding::ampDecay,       nullptr,          nullptr },
+    { "-amp-sustain",      &OscillatorBinding::ampSustain,     nullptr,          nullptr },
+    { "-amp-release",      &OscillatorBinding::ampRelease,     nullptr,          nullptr },
+    { "-vel",              &OscillatorBinding::vel,            "-vel",           &VoiceOscillatorDestinations::vel },
+};
+
+inline constexpr NoiseParameterRow noiseParameterRows[] = {
+    { "-on",          &NoiseLayerBinding::on,         nullptr,  nullptr },
+    { "-level",       &NoiseLayerBinding::level,      "-level", &VoiceNoiseDestinations::level },
+    { "-type",        &NoiseLayerBinding::type,       nullptr,  nullptr },
+    { "-width",       &NoiseLayerBinding::width,      "-width", &VoiceNoiseDestinations::width },
+    { "-freq",        &NoiseLayerBinding::freq,       "-freq",  &VoiceNoiseDestinations::freq },
+    { "-amp-attack",  &NoiseLayerBinding::ampAttack,  nullptr,  nullptr },
+    { "-amp-decay",   &NoiseLayerBinding::ampDecay,   nullptr,  nullptr },
+    { "-amp-sustain", &NoiseLayerBinding::ampSustain, nullptr,  nullptr },
+    { "-amp-release", &NoiseLayerBinding::ampRelease, nullptr,  nullptr },
+    { "-vel",         &NoiseLayerBinding::vel,        "-vel",   &VoiceNoiseDestinations::vel },
+    { "-oneshot",     &NoiseLayerBinding::oneshot,    nullptr,  nullptr },
+    { "-rate",        &NoiseLayerBinding::rate,       "-rate",  &VoiceNoiseDestinations::rate },
+    { "-sync",        &NoiseLayerBinding::sync,       nullptr,  nullptr },
+    { "-key-low",     &NoiseLayerBinding::keyLow,     nullptr,  nullptr },
+    { "-key-high",    &NoiseLayerBinding::keyHigh,    nullptr,  nullptr },
+    { "-vel-low",     &NoiseLayerBinding::velLow,     nullptr,  nullptr },
+    { "-vel-high",    &NoiseLayerBinding::velHigh,    nullptr,  nullptr },
+};
+// clang-format on
+
+// The layer prefixes, in layer order.
+inline constexpr const char* noiseLayerPrefixes[3] = { "noise", "noise2", "noise3" };
+} // namespace vantorel

@@ -1,0 +1,59 @@
+#include "engine/modulation/ModIds.h"
+#include "engine/voice/VoiceParameterRows.h"
+#include "processor/VantorelProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+
+namespace vantorel
+{
+// Each binding field and each destination field has exactly one row: a field added to a
+// binding without a row would stay unbound.
+TEST (VoiceParameterRows, EveryFieldHasOneRow)
+{
+    constexpr auto pointers = [] (std::size_t bytes) { return bytes / sizeof (void*); };
+    // The oscillator's rows, its wave index, osc2's hard sync and the envelope binding.
+    EXPECT_EQ (std::size (oscillatorParameterRows) + 2 + pointers (sizeof (EnvelopeBinding)),
+               pointers (sizeof (OscillatorBinding)));
+    EXPECT_EQ (std::size (noiseParameterRows) + pointers (sizeof (EnvelopeBinding)), pointers (sizeof (NoiseLayerBinding)));
+
+    std::size_t oscillatorDestinations = 0, noiseDestinations = 0;
+    for (const auto& row : oscillatorParameterRows)
+        oscillatorDestinations += row.destination != nullptr ? 1 : 0;
+    for (const auto& row : noiseParameterRows)
+        noiseDestinations += row.destination != nullptr ? 1 : 0;
+    EXPECT_EQ (oscillatorDestinations, sizeof (VoiceOscillatorDestinations) / sizeof (int));
+    EXPECT_EQ (noiseDestinations, sizeof (VoiceNoiseDestinations) / sizeof (int));
+}
+
+// Every row names a parameter of every layer, and every destination row a destination.
+TEST (VoiceParameterRows, IdsNameParametersAndDestinations)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    VantorelProcessor processor;
+    auto& state = processor.getParameterState();
+    for (int n = 1; n <= 3; ++n)
+    {
+        const auto osc = "osc" + juce::String (n);
+        for (const auto& row : oscillatorParameterRows)
+        {
+            EXPECT_NE (state.getParameter (osc + row.suffix), nullptr) << osc << row.suffix;
+            if (row.destinationSuffix != nullptr)
+            {
+                EXPECT_GE (modDestinationIndex (osc + row.destinationSuffix), 0) << osc << row.destinationSuffix;
+            }
+        }
+        const juce::String noise (noiseLayerPrefixes[n - 1]);
+        for (const auto& row : noiseParameterRows)
+        {
+            EXPECT_NE (state.getParameter (noise + row.suffix), nullptr) << noise << row.suffix;
+            if (row.destinationSuffix != nullptr)
+            {
+                EXPECT_GE (modDestinationIndex (noise + row.destinationSuffix), 0) << noise << row.destinationSuffix;
+            }
+        }
+    }
+    EXPECT_TRUE (processor.getParameterBindingFailures().isEmpty());
+}
+} // namespace vantorel
