@@ -16,7 +16,7 @@ namespace vantorel
 constexpr int numModSources = 52;
 
 // Sources in matrix order.
-extern const char* const modSourceIds[numModSources];
+extern const char* const (&modSourceIds)[numModSources];
 
 struct ModSourceInfo
 {
@@ -29,14 +29,14 @@ struct ModSourceInfo
 };
 
 // Sources in display order (the order the editor lists them).
-extern const ModSourceInfo modSourceInfo[numModSources];
+extern const ModSourceInfo (&modSourceInfo)[numModSources];
 
 // The 1367 destination ids in matrix order. Built on first use (thread-safe); the table and
 // its strings live until process exit.
 const char* const* modDestinationIds();
 
 // 1 for the sources that are bipolar unless a polarity switch says otherwise.
-extern const std::uint8_t sourceBipolarDefaults[numModSources];
+extern const std::uint8_t (&sourceBipolarDefaults)[numModSources];
 
 struct SelfModPair
 {
