@@ -74,27 +74,9 @@ void VantorelProcessor::bindVoiceParameters()
     e.portaCurve = bindParameter ("porta-curve");
     e.portaAlways = bindParameter ("porta-always");
 
-    auto& sub = e.sub;
-    sub.on = bindParameter ("sub-on");
-    sub.level = bindParameter ("sub-level");
-    sub.keyLow = bindParameter ("sub-key-low");
-    sub.keyHigh = bindParameter ("sub-key-high");
-    sub.velLow = bindParameter ("sub-vel-low");
-    sub.velHigh = bindParameter ("sub-vel-high");
-    sub.octave = bindParameter ("sub-octave");
-    sub.wave = bindParameter ("sub-wave");
-    sub.tune = bindParameter ("sub-tune");
-    sub.unison = bindParameter ("sub-unison");
-    sub.spread = bindParameter ("sub-spread");
-    sub.width = bindParameter ("sub-width");
-    sub.start = bindParameter ("sub-start");
-    sub.phase = bindParameter ("sub-phase");
-    sub.drift = bindParameter ("sub-drift");
-    sub.keytrack = bindParameter ("sub-keytrack");
-    sub.ampAttack = bindParameter ("sub-amp-attack");
-    sub.ampDecay = bindParameter ("sub-amp-decay");
-    sub.ampSustain = bindParameter ("sub-amp-sustain");
-    sub.ampRelease = bindParameter ("sub-amp-release");
+    for (const auto& row : vantorel::subParameterRows)
+        if (row.binding != nullptr)
+            e.sub.*row.binding = bindParameter (juce::String ("sub") + row.suffix);
     e.subEnvelope = bindEnvelopeParameters ("sub-amp");
 
     e.semitones = bindParameter ("semitones");

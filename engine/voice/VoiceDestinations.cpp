@@ -40,14 +40,9 @@ VoiceDestinations build()
                 o.*row.destination = find (p + row.destinationSuffix);
     }
 
-    d.subLevel = find ("sub-level");
-    d.subTune = find ("sub-tune");
-    d.subSpread = find ("sub-spread");
-    d.subDrift = find ("sub-drift");
-    d.subUnison = find ("sub-unison");
-    d.subPhase = find ("sub-phase");
-    d.subWidth = find ("sub-width");
-    d.subVel = find ("sub-vel");
+    for (const auto& row : subParameterRows)
+        if (row.destination != nullptr)
+            d.*row.destination = find (juce::String ("sub") + row.suffix);
 
     const auto& noisePrefixes = noiseLayerPrefixes;
     for (int i = 0; i < 3; ++i)

@@ -3,7 +3,7 @@
 #include "engine/core/EngineState.h"
 #include "engine/voice/VoiceDestinations.h"
 
-// One row per parameter of an oscillator or a noise layer: the suffix of its id after the
+// One row per parameter of an oscillator, a noise layer or the sub-oscillator: the suffix of its id after the
 // layer's prefix ("osc2", "noise3"), the binding it fills, and, for a parameter the voice reads
 // with modulation, the destination it resolves to (its id suffix and its field). The processor's
 // binding and the voice's destination lookup both walk these rows, so the two cannot drift apart.
@@ -24,6 +24,13 @@ struct NoiseParameterRow
     ParamPtr NoiseLayerBinding::*binding;
     const char* destinationSuffix; // null: not a modulation destination
     int VoiceNoiseDestinations::*destination;
+};
+
+struct SubParameterRow
+{
+    const char* suffix; // after "sub"
+    ParamPtr SubOscillatorBinding::*binding;
+    int VoiceDestinations::*destination; // null: not a modulation destination; the id is the same
 };
 
 // clang-format off
@@ -86,6 +93,30 @@ inline constexpr NoiseParameterRow noiseParameterRows[] = {
     { "-key-high",    &NoiseLayerBinding::keyHigh,    nullptr,  nullptr },
     { "-vel-low",     &NoiseLayerBinding::velLow,     nullptr,  nullptr },
     { "-vel-high",    &NoiseLayerBinding::velHigh,    nullptr,  nullptr },
+};
+
+inline constexpr SubParameterRow subParameterRows[] = {
+    { "-on",          &SubOscillatorBinding::on,         nullptr },
+    { "-level",       &SubOscillatorBinding::level,      &VoiceDestinations::subLevel },
+    { "-key-low",     &SubOscillatorBinding::keyLow,     nullptr },
+    { "-key-high",    &SubOscillatorBinding::keyHigh,    nullptr },
+    { "-vel-low",     &SubOscillatorBinding::velLow,     nullptr },
+    { "-vel-high",    &SubOscillatorBinding::velHigh,    nullptr },
+    { "-octave",      &SubOscillatorBinding::octave,     nullptr },
+    { "-wave",        &SubOscillatorBinding::wave,       nullptr },
+    { "-tune",        &SubOscillatorBinding::tune,       &VoiceDestinations::subTune },
+    { "-unison",      &SubOscillatorBinding::unison,     &VoiceDestinations::subUnison },
+    { "-spread",      &SubOscillatorBinding::spread,     &VoiceDestinations::subSpread },
+    { "-width",       &SubOscillatorBinding::width,      &VoiceDestinations::subWidth },
+    { "-start",       &SubOscillatorBinding::start,      nullptr },
+    { "-phase",       &SubOscillatorBinding::phase,      &VoiceDestinations::subPhase },
+    { "-drift",       &SubOscillatorBinding::drift,      &VoiceDestinations::subDrift },
+    { "-keytrack",    &SubOscillatorBinding::keytrack,   nullptr },
+    { "-amp-attack",  &SubOscillatorBinding::ampAttack,  nullptr },
+    { "-amp-decay",   &SubOscillatorBinding::ampDecay,   nullptr },
+    { "-amp-sustain", &SubOscillatorBinding::ampSustain, nullptr },
+    { "-amp-release", &SubOscillatorBinding::ampRelease, nullptr },
+    { "-vel",         nullptr,                           &VoiceDestinations::subVel }, // bound as the engine's subVel
 };
 // clang-format on
 

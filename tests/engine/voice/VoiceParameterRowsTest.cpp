@@ -17,6 +17,10 @@ TEST (VoiceParameterRows, EveryFieldHasOneRow)
     EXPECT_EQ (std::size (oscillatorParameterRows) + 2 + pointers (sizeof (EnvelopeBinding)),
                pointers (sizeof (OscillatorBinding)));
     EXPECT_EQ (std::size (noiseParameterRows) + pointers (sizeof (EnvelopeBinding)), pointers (sizeof (NoiseLayerBinding)));
+    std::size_t subBindings = 0;
+    for (const auto& row : subParameterRows)
+        subBindings += row.binding != nullptr ? 1 : 0;
+    EXPECT_EQ (subBindings, pointers (sizeof (SubOscillatorBinding)));
 
     std::size_t oscillatorDestinations = 0, noiseDestinations = 0;
     for (const auto& row : oscillatorParameterRows)
@@ -45,6 +49,15 @@ TEST (VoiceParameterRows, IdsNameParametersAndDestinations)
             }
         }
         const juce::String noise (noiseLayerPrefixes[n - 1]);
+        if (n == 1)
+            for (const auto& row : subParameterRows)
+            {
+                EXPECT_NE (state.getParameter (juce::String ("sub") + row.suffix), nullptr) << row.suffix;
+                if (row.destination != nullptr)
+                {
+                    EXPECT_GE (modDestinationIndex (juce::String ("sub") + row.suffix), 0) << row.suffix;
+                }
+            }
         for (const auto& row : noiseParameterRows)
         {
             EXPECT_NE (state.getParameter (noise + row.suffix), nullptr) << noise << row.suffix;
