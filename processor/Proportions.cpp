@@ -1,17 +1,11 @@
 #include "processor/Proportions.h"
 
+#include "engine/core/DspMath.h"
+
 #include <cmath>
 
 namespace vantorel
 {
-namespace
-{
-float clampUnit (float v) noexcept
-{
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-}
-} // namespace
-
 float logProportion (float v, float lo, float hi) noexcept
 {
     if (! (lo > 0.0f) || ! (hi > 0.0f) || lo == hi)

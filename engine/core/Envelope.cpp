@@ -2,6 +2,7 @@
 
 #include "engine/core/CurveEvaluation.h"
 #include "engine/core/CurvePointAccess.h"
+#include "engine/core/DspMath.h"
 #include "engine/core/EnvelopeTimes.h"
 
 #include <algorithm>
@@ -13,11 +14,6 @@ namespace vantorel
 namespace
 {
 // NaN goes to 0.
-float clampUnit (float v) noexcept
-{
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-}
-
 float clampTo (float v, float lo, float hi) noexcept
 {
     return v > lo ? (v < hi ? v : hi) : lo;

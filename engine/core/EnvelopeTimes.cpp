@@ -1,5 +1,7 @@
 #include "engine/core/EnvelopeTimes.h"
 
+#include "engine/core/DspMath.h"
+
 #include <cmath>
 
 namespace vantorel
@@ -7,11 +9,6 @@ namespace vantorel
 namespace
 {
 // NaN goes to 0 so that nothing downstream sees it.
-float clampUnit (float v) noexcept
-{
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-}
-
 int minInt (int a, int b) noexcept
 {
     return a < b ? a : b;

@@ -1,5 +1,7 @@
 #include "engine/core/MusicalKernels.h"
 
+#include "engine/core/DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,11 +20,6 @@ int ticksPerBar (int signature) noexcept
 namespace
 {
 // NaN reads as 0, like any value below the range.
-float clamp01 (float x) noexcept
-{
-    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-}
-
 int positiveModulo12 (int v) noexcept
 {
     const int m = v % 12;
@@ -37,7 +34,7 @@ int clampIndex (int index, int count) noexcept
 
 double rateMultiplierFromValue (float x) noexcept
 {
-    return std::pow (2.0, ((double) clamp01 (x) - 0.5) * 4.0);
+    return std::pow (2.0, ((double) clampUnit (x) - 0.5) * 4.0);
 }
 
 int lengthTicksFromValue (float x, int signature) noexcept
@@ -45,12 +42,12 @@ int lengthTicksFromValue (float x, int signature) noexcept
     constexpr int minimumTicks = 630;
     const double span = 8.0 * (double) ticksPerBar (signature);
     // std::round rounds halves away from zero.
-    return std::max (minimumTicks, (int) std::round (span * (double) clamp01 (x)));
+    return std::max (minimumTicks, (int) std::round (span * (double) clampUnit (x)));
 }
 
 float tensionCurve (float x, float tension) noexcept
 {
-    const float u = clamp01 (x);
+    const float u = clampUnit (x);
     const float t = std::clamp (tension, -0.98f, 0.98f);
 
     if (t >= 0.0f)

@@ -1,6 +1,7 @@
 #include "engine/modulation/GlobalModulationSources.h"
 
 #include "engine/core/CurveEvaluation.h"
+#include "engine/core/DspMath.h"
 #include "engine/core/ModDestinations.h"
 #include "engine/modulation/CurveShapeStore.h"
 #include "engine/wavetables/LfoShapeLibrary.h"
@@ -25,11 +26,6 @@ constexpr int dstLfoRate = destLfo1Rate, dstLfoPhase = destLfo1Phase, dstLfoDela
               dstLfoRise = destLfo1Rise, dstLfoSmooth = destLfo1Smooth, dstLfoAmount = destLfo1Amount;
 constexpr int dstMacro1 = destMacro1, dstTrackerLevel1 = destTracker1Level;
 constexpr int dstNodeLevel1 = firstNodeLevelDestination, dstNodeCurve1 = firstNodeCurveDestination;
-
-float clampUnit (float x) noexcept
-{
-    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-}
 
 float offsetAt (const std::atomic<float>* offsets, int d) noexcept
 {

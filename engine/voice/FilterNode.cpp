@@ -1,5 +1,6 @@
 #include "engine/voice/FilterNode.h"
 
+#include "engine/core/DspMath.h"
 #include "engine/voice/StateSnap.h"
 
 #include <array>
@@ -34,11 +35,6 @@ struct FilterNodeSpan
 
 namespace
 {
-float clamp01 (float x) noexcept
-{
-    return std::clamp (x, 0.0f, 1.0f);
-}
-
 // Clears a saturator's histories but keeps the factor it was prepared for, so the prepared
 // sample path stays valid.
 void clearHistory (OversampledShaper& s) noexcept

@@ -1,5 +1,6 @@
 #include "engine/voice/VoiceModulation.h"
 
+#include "engine/core/DspMath.h"
 #include "engine/modulation/ModulationRouter.h"
 #include "engine/voice/ParameterValueCache.h"
 
@@ -14,11 +15,6 @@ namespace
 {
 const RouteShapingGlobals neutralGlobals{};
 const VoiceRouteList emptyList{};
-
-inline float clamp01 (float x) noexcept
-{
-    return std::clamp (x, 0.0f, 1.0f);
-}
 
 // Envelopes are unipolar, so an envelope route has one flag: whether its own shape is neutral.
 // Writers put it in either flag byte (the other stays 0).
