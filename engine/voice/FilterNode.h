@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/core/AlwaysInline.h"
 #include "engine/core/DspMath.h"
 #include "engine/voice/AdaaSaturators.h"
-#include "engine/voice/AlwaysInline.h"
 #include "engine/voice/FilterModelRules.h"
 #include "engine/voice/FormantBank.h"
 #include "engine/voice/Oversampling.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/core/AlwaysInline.h"
 #include "engine/voice/AdaaSaturators.h"
-#include "engine/voice/AlwaysInline.h"
 
 #include <cstddef>
 #include <cstdint>
