@@ -16,7 +16,6 @@ juce::String numbered (const juce::String& prefix, int number, const char* suffi
 
 const char* const sourceNames[vantorel::numSignalSources] = { "osc1", "noise", "osc2", "noise2", "osc3", "noise3",
                                                               "sub" };
-const char* const filterPrefixes[3] = { "filter", "filter2", "filter3" };
 const auto& noisePrefixes = vantorel::noiseLayerPrefixes;
 
 // Built at load time, so the listener never allocates.
@@ -87,36 +86,13 @@ void VantorelProcessor::bindVoiceParameters()
     e.velFloor = bindParameter ("vel-floor");
     e.velFixed = bindParameter ("vel-fixed");
 
-    const char* const cutoffIds[3] = { "cutoff", "filter2-cutoff", "filter3-cutoff" };
-    const char* const resonanceIds[3] = { "res", "filter2-res", "filter3-res" };
     for (int f = 0; f < 3; ++f)
     {
-        const juce::String p (filterPrefixes[f]);
+        const juce::String p (vantorel::filterPrefixes[f]);
         auto& filter = e.filters[f];
-        filter.on = bindParameter (p + "-on");
-        filter.cutoff = bindParameter (cutoffIds[f]);
-        filter.resonance = bindParameter (resonanceIds[f]);
-        filter.type = bindParameter (p + "-type");
-        filter.slope = bindParameter (p + "-slope");
-        filter.character = bindParameter (p + "-character");
-        filter.amount = bindParameter (p + "-amount");
-        filter.drive = bindParameter (p + "-drive");
-        filter.key = bindParameter (p + "-key");
-        filter.env = bindParameter (p + "-env");
-        filter.attack = bindParameter (p + "-attack");
-        filter.decay = bindParameter (p + "-decay");
-        filter.sustain = bindParameter (p + "-sustain");
-        filter.release = bindParameter (p + "-release");
+        for (const auto& row : vantorel::filterParameterRows)
+            filter.*row.binding = bindParameter (vantorel::filterParameterId (f, row));
         filter.envelope = bindEnvelopeParameters (p);
-    }
-
-    for (int n = 1; n <= 3; ++n)
-    {
-        auto& filter = e.filters[n - 1];
-        filter.mix = bindParameter (numbered ("filter", n, "-mix"));
-        filter.feedback = bindParameter (numbered ("filter", n, "-feedback"));
-        filter.fxSendA = bindParameter (numbered ("filter", n, "-fx-send-a"));
-        filter.fxSendB = bindParameter (numbered ("filter", n, "-fx-send-b"));
     }
 
     for (int s = 0; s < vantorel::numSignalSources; ++s)

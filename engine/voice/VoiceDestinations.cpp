@@ -82,18 +82,10 @@ VoiceDestinations build()
     // parameter ids.
     for (int f = 0; f < 3; ++f)
     {
-        const juce::String p = "filter" + juce::String (f + 1);
         auto& fd = d.filters[f];
-        fd.cutoff = find (p + "-cutoff");
-        fd.resonance = find (p + "-res");
-        fd.env = find (p + "-env");
-        fd.drive = find (p + "-drive");
-        fd.character = find (p + "-character");
-        fd.amount = find (p + "-amount");
-        fd.feedback = find (p + "-feedback");
-        fd.mix = find (p + "-mix");
-        fd.sendA = find (p + "-fx-send-a");
-        fd.sendB = find (p + "-fx-send-b");
+        for (const auto& row : filterParameterRows)
+            if (row.destination != nullptr)
+                fd.*row.destination = find (filterDestinationId (f, row));
     }
     d.velFilter = find ("vel-filter");
 
@@ -104,9 +96,8 @@ VoiceDestinations build()
         const juce::String p = "modenv" + juce::String (i + 1);
         d.envelopes[i] = envelopeDestinations (p, p);
     }
-    const char* const filterCurvePrefixes[3] = {"filter", "filter2", "filter3"};
     for (int i = 0; i < 3; ++i)
-        d.envelopes[8 + i] = envelopeDestinations ("filter" + juce::String (i + 1), filterCurvePrefixes[i]);
+        d.envelopes[8 + i] = envelopeDestinations ("filter" + juce::String (i + 1), filterPrefixes[i]);
     for (int i = 0; i < 3; ++i)
         d.envelopes[11 + i] = envelopeDestinations (juce::String (noisePrefixes[i]) + "-amp",
                                                     juce::String (noisePrefixes[i]) + "-amp");

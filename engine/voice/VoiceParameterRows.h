@@ -3,7 +3,7 @@
 #include "engine/core/EngineState.h"
 #include "engine/voice/VoiceDestinations.h"
 
-// One row per parameter of an oscillator, a noise layer or the sub-oscillator: the suffix of its id after the
+// One row per parameter of an oscillator, a noise layer, the sub-oscillator or a voice filter: the suffix of its id after the
 // layer's prefix ("osc2", "noise3"), the binding it fills, and, for a parameter the voice reads
 // with modulation, the destination it resolves to (its id suffix and its field). The processor's
 // binding and the voice's destination lookup both walk these rows, so the two cannot drift apart.
@@ -31,6 +31,22 @@ struct SubParameterRow
     const char* suffix; // after "sub"
     ParamPtr SubOscillatorBinding::*binding;
     int VoiceDestinations::*destination; // null: not a modulation destination; the id is the same
+};
+
+// Where a filter parameter's id comes from: the filter's own prefix ("filter", "filter2",
+// "filter3"), its number ("filter1" .. "filter3"), or the own prefix except for filter 1, whose id
+// is the bare suffix ("cutoff", "res"). Its destination id is always the numbered form.
+enum class FilterIdScheme
+{
+    own, numbered, bareForFirst
+};
+
+struct FilterParameterRow
+{
+    const char* suffix;
+    FilterIdScheme scheme;
+    ParamPtr FilterBinding::*binding;
+    int VoiceFilterDestinations::*destination; // null: not a modulation destination
 };
 
 // clang-format off
@@ -118,7 +134,47 @@ inline constexpr SubParameterRow subParameterRows[] = {
     { "-amp-release", &SubOscillatorBinding::ampRelease, nullptr },
     { "-vel",         nullptr,                           &VoiceDestinations::subVel }, // bound as the engine's subVel
 };
+
+inline constexpr FilterParameterRow filterParameterRows[] = {
+    { "-on",        FilterIdScheme::own,          &FilterBinding::on,        nullptr },
+    { "-cutoff",    FilterIdScheme::bareForFirst, &FilterBinding::cutoff,    &VoiceFilterDestinations::cutoff },
+    { "-res",       FilterIdScheme::bareForFirst, &FilterBinding::resonance, &VoiceFilterDestinations::resonance },
+    { "-type",      FilterIdScheme::own,          &FilterBinding::type,      nullptr },
+    { "-slope",     FilterIdScheme::own,          &FilterBinding::slope,     nullptr },
+    { "-character", FilterIdScheme::own,          &FilterBinding::character, &VoiceFilterDestinations::character },
+    { "-amount",    FilterIdScheme::own,          &FilterBinding::amount,    &VoiceFilterDestinations::amount },
+    { "-drive",     FilterIdScheme::own,          &FilterBinding::drive,     &VoiceFilterDestinations::drive },
+    { "-key",       FilterIdScheme::own,          &FilterBinding::key,       nullptr },
+    { "-env",       FilterIdScheme::own,          &FilterBinding::env,       &VoiceFilterDestinations::env },
+    { "-attack",    FilterIdScheme::own,          &FilterBinding::attack,    nullptr },
+    { "-decay",     FilterIdScheme::own,          &FilterBinding::decay,     nullptr },
+    { "-sustain",   FilterIdScheme::own,          &FilterBinding::sustain,   nullptr },
+    { "-release",   FilterIdScheme::own,          &FilterBinding::release,   nullptr },
+    { "-mix",       FilterIdScheme::numbered,     &FilterBinding::mix,       &VoiceFilterDestinations::mix },
+    { "-feedback",  FilterIdScheme::numbered,     &FilterBinding::feedback,  &VoiceFilterDestinations::feedback },
+    { "-fx-send-a", FilterIdScheme::numbered,     &FilterBinding::fxSendA,   &VoiceFilterDestinations::sendA },
+    { "-fx-send-b", FilterIdScheme::numbered,     &FilterBinding::fxSendB,   &VoiceFilterDestinations::sendB },
+};
 // clang-format on
+
+// The own prefixes of the three voice filters, also their envelopes' parameter prefixes.
+inline constexpr const char* filterPrefixes[3] = { "filter", "filter2", "filter3" };
+
+// The parameter id of `row` for filter 0..2.
+inline juce::String filterParameterId (int filter, const FilterParameterRow& row)
+{
+    if (row.scheme == FilterIdScheme::bareForFirst && filter == 0)
+        return juce::String (row.suffix + 1);
+    if (row.scheme == FilterIdScheme::numbered)
+        return "filter" + juce::String (filter + 1) + row.suffix;
+    return juce::String (filterPrefixes[filter]) + row.suffix;
+}
+
+// The destination id of `row` for filter 0..2.
+inline juce::String filterDestinationId (int filter, const FilterParameterRow& row)
+{
+    return "filter" + juce::String (filter + 1) + row.suffix;
+}
 
 // The layer prefixes, in layer order.
 inline constexpr const char* noiseLayerPrefixes[3] = { "noise", "noise2", "noise3" };

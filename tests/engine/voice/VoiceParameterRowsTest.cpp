@@ -21,6 +21,11 @@ TEST (VoiceParameterRows, EveryFieldHasOneRow)
     for (const auto& row : subParameterRows)
         subBindings += row.binding != nullptr ? 1 : 0;
     EXPECT_EQ (subBindings, pointers (sizeof (SubOscillatorBinding)));
+    EXPECT_EQ (std::size (filterParameterRows) + pointers (sizeof (EnvelopeBinding)), pointers (sizeof (FilterBinding)));
+    std::size_t filterDestinations = 0;
+    for (const auto& row : filterParameterRows)
+        filterDestinations += row.destination != nullptr ? 1 : 0;
+    EXPECT_EQ (filterDestinations, sizeof (VoiceFilterDestinations) / sizeof (int));
 
     std::size_t oscillatorDestinations = 0, noiseDestinations = 0;
     for (const auto& row : oscillatorParameterRows)
@@ -48,6 +53,18 @@ TEST (VoiceParameterRows, IdsNameParametersAndDestinations)
                 EXPECT_GE (modDestinationIndex (osc + row.destinationSuffix), 0) << osc << row.destinationSuffix;
             }
         }
+        for (const auto& row : filterParameterRows)
+        {
+            EXPECT_NE (state.getParameter (filterParameterId (n - 1, row)), nullptr) << filterParameterId (n - 1, row);
+            if (row.destination != nullptr)
+            {
+                EXPECT_GE (modDestinationIndex (filterDestinationId (n - 1, row)), 0) << filterDestinationId (n - 1, row);
+            }
+        }
+        EXPECT_EQ (filterParameterId (0, filterParameterRows[1]), "cutoff");
+        EXPECT_EQ (filterParameterId (1, filterParameterRows[1]), "filter2-cutoff");
+        EXPECT_EQ (filterParameterId (0, filterParameterRows[0]), "filter-on");
+        EXPECT_EQ (filterParameterId (0, filterParameterRows[14]), "filter1-mix");
         const juce::String noise (noiseLayerPrefixes[n - 1]);
         if (n == 1)
             for (const auto& row : subParameterRows)
