@@ -9,6 +9,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libgl1-mesa-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth
+    fonts-roboto-unhinted
 )
 
 # The fuzz build (VANTOREL_BUILD_FUZZ, see fuzz/CMakeLists.txt) also needs clang and its
