@@ -62,4 +62,11 @@ int heightForWidth (int editorWidth)
 {
     return (int) std::lround (editorWidth * (double) height / (double) width);
 }
+
+bool clickClosesBrowser (juce::Point<int> point, juce::Rectangle<int> headerCard, bool onSoundChip, int browserBottom)
+{
+    if (headerCard.contains (point))
+        return ! onSoundChip;
+    return point.y >= browserBottom;
+}
 } // namespace vantorel::canvas

@@ -52,4 +52,10 @@ juce::Point<int> sizeForZoom (int percent);
 
 // A restored window keeps the canvas's aspect: its height always follows the stored width.
 int heightForWidth (int editorWidth);
+
+// Whether a mouse-down at a canvas point closes the open patch browser: in the header every click
+// does except one on the sound chip (which toggles the browser itself); elsewhere a click at or
+// below the browser's bottom edge does, and one within its vertical extent leaves it open.
+bool clickClosesBrowser (juce::Point<int> point, juce::Rectangle<int> headerCard, bool onSoundChip,
+                         int browserBottom);
 } // namespace vantorel::canvas
