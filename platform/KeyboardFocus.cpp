@@ -11,6 +11,6 @@ bool isForegroundOwnedByProcess()
 
 bool isCharacterKeyDown (char character)
 {
-    return juce::KeyPress::isKeyCurrentlyDown ((int) (unsigned char) character);
+    return juce::KeyPress::isKeyCurrentlyDown ((int)(unsigned char)character);
 }
 } // namespace vantorel::platform

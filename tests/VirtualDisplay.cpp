@@ -65,7 +65,8 @@ bool ensureVirtualDisplay()
     {
         ignoreXProtocolErrors();
 
-        if (const char* existing = std::getenv ("DISPLAY"); existing != nullptr && *existing != 0)
+        if (const char* existing = std::getenv ("DISPLAY");
+            existing != nullptr && *existing != 0 && juce::String (existing) != noDisplay)
             return true;
 
         const auto display = startServer (server);

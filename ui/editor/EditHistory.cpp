@@ -31,7 +31,7 @@ void EditHistory::tick()
 {
     const bool changed = takeChange();
 
-    if (changed && ! edited)
+    if (changed && !edited)
     {
         edited = true;
         processor.loadedSoundEdited = true;

@@ -41,8 +41,8 @@ public:
     void markSaved();
 
     bool isEdited() const noexcept { return edited; }
-    bool canUndo() const noexcept { return ! undoStack.empty(); }
-    bool canRedo() const noexcept { return ! redoStack.empty(); }
+    bool canUndo() const noexcept { return !undoStack.empty(); }
+    bool canRedo() const noexcept { return !redoStack.empty(); }
     std::size_t undoDepth() const noexcept { return undoStack.size(); }
     std::size_t redoDepth() const noexcept { return redoStack.size(); }
     bool isSnapshotPending() const noexcept { return snapshotCountdown > 0; }
@@ -59,7 +59,7 @@ private:
     static void pushBounded (std::deque<juce::String>& stack, const juce::String& xml);
 
     VantorelProcessor& processor;
-    std::atomic<bool> parametersChanged { false };
+    std::atomic<bool> parametersChanged{false};
     std::uint64_t lastChangeCount = 0;
     bool edited = false;
     std::deque<juce::String> undoStack; // oldest at the front

@@ -14,9 +14,9 @@ constexpr int shadowAboveOffset = 25; // the upper shade sits this far above the
 
 void fillFade (juce::Graphics& g, juce::Colour colour, float alpha, float opaqueY, float clearY)
 {
-    g.setGradientFill (juce::ColourGradient (colour.withAlpha (alpha), 0.0f, opaqueY, colour.withAlpha (0.0f), 0.0f,
-                                             clearY, false));
-    g.fillRect (juce::Rectangle<float> (0.0f, juce::jmin (opaqueY, clearY), (float) canvas::width,
+    g.setGradientFill (juce::ColourGradient (colour.withAlpha (alpha), 0.0f, opaqueY, colour.withAlpha (0.0f),
+                                             0.0f, clearY, false));
+    g.fillRect (juce::Rectangle<float> (0.0f, juce::jmin (opaqueY, clearY), (float)canvas::width,
                                         std::abs (clearY - opaqueY)));
 }
 } // namespace
@@ -46,10 +46,10 @@ void paintDrawerShadows (juce::Graphics& g, int tabBottom, float strength)
 
     const float s = juce::jlimit (0.0f, 2.0f, strength);
     const auto shade = palette.background;
-    const auto bottom = (float) tabBottom;
+    const auto bottom = (float)tabBottom;
     fillFade (g, shade, juce::jmin (1.0f, s * 0.42f), bottom, bottom + shadowBelowHeight);
 
-    const auto above = (float) (tabBottom - shadowAboveOffset);
+    const auto above = (float)(tabBottom - shadowAboveOffset);
     fillFade (g, shade, juce::jmin (1.0f, s * 0.3f), above, above - shadowAboveHeight);
 }
 } // namespace vantorel

@@ -9,7 +9,7 @@ namespace vantorel::canvas
 {
 constexpr int width = 1016;
 constexpr int height = 736;
-constexpr double aspectRatio = (double) width / (double) height;
+constexpr double aspectRatio = (double)width / (double)height;
 
 // The window may shrink to half the canvas and grow to four times it.
 constexpr int minimumWidth = width / 2;

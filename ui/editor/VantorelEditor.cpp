@@ -36,12 +36,14 @@ VantorelEditor::VantorelEditor (VantorelProcessor& p)
     keyboard.setWantsKeyboardFocus (false);
     keyboard.clearKeyMappings();
     keyboard.setScrollButtonsVisible (false);
+    keyboard.setLowestVisibleKey (36);
 
     // The Windows build raises the system timer resolution here; Linux timers are already fine
     // enough for the 10 ms tick.
 
-    const auto storedWindow = vantorel::isRunningStandalone() ? vantorel::readWindowSize (vantorel::userSettings())
-                                                              : juce::Point<int>();
+    const auto storedWindow = vantorel::isRunningStandalone()
+                                  ? vantorel::readWindowSize (vantorel::userSettings())
+                                  : juce::Point<int>();
 
     vantorel::applyTheme (initialThemeId());
     lookAndFeel.applyPaletteColours();
@@ -65,10 +67,12 @@ VantorelEditor::VantorelEditor (VantorelProcessor& p)
     {
         juce::Component::SafePointer<VantorelEditor> self (this);
         const int width = storedWindow.x;
-        juce::MessageManager::callAsync ([self, width] {
-            if (self != nullptr)
-                self->setSize (width, vantorel::canvas::heightForWidth (width));
-        });
+        juce::MessageManager::callAsync (
+            [self, width]
+            {
+                if (self != nullptr)
+                    self->setSize (width, vantorel::canvas::heightForWidth (width));
+            });
     }
 
     showDrawerPage (vantorel::readDrawerPage (processor.getParameterState().state), false);
@@ -126,8 +130,8 @@ void VantorelEditor::buildDrawerPages()
     patternPage = addRegion ("patternPage", false);
     fxRackPage = addRegion ("fxRackPage", false);
     mixPage = addRegion ("mixPage", false);
-    for (auto* page : { routingPage.get(), modRoutesPage.get(), patternPage.get(), fxRackPage.get(), mixPage.get(),
-                        lfoPanel.get(), envelopePanel.get(), trackerPanel.get() })
+    for (auto* page : {routingPage.get(), modRoutesPage.get(), patternPage.get(), fxRackPage.get(),
+                       mixPage.get(), lfoPanel.get(), envelopePanel.get(), trackerPanel.get()})
         vantorel::setStyleFlag (*page, vantorel::styleKeys::drawerSurface, true);
 
     patchBrowser = addRegion ("patchBrowser", false);
@@ -168,7 +172,7 @@ void VantorelEditor::resized()
     this->canvas.setBounds (canvas::bounds());
 
     if (vantorel::isRunningStandalone())
-        vantorel::storeWindowSize (vantorel::userSettings(), { getWidth(), getHeight() });
+        vantorel::storeWindowSize (vantorel::userSettings(), {getWidth(), getHeight()});
 
     headerCard.setBounds (canvas::headerCardArea());
     keyboard.setBounds (canvas::keyboardArea (keyboard.getTotalKeyboardWidth()));
@@ -191,7 +195,7 @@ void VantorelEditor::resized()
 
 void VantorelEditor::paint (juce::Graphics& g)
 {
-    if (! firstPaintDone)
+    if (!firstPaintDone)
     {
         firstPaintDone = true;
         vantorel::editorFirstPaintTime = nowMs();
@@ -215,7 +219,7 @@ void VantorelEditor::paintOverChildren (juce::Graphics& g)
         g.addTransform (canvas.getTransform());
 
         // The shadows never fall over an open overlay.
-        if (patchBrowser != nullptr && patchBrowser->isVisible() && ! patchBrowser->getBounds().isEmpty())
+        if (patchBrowser != nullptr && patchBrowser->isVisible() && !patchBrowser->getBounds().isEmpty())
             g.excludeClipRegion (patchBrowser->getBounds());
 
         vantorel::paintDrawerShadows (g, drawerTabs->getBottom(), vantorel::themeMetrics.shadowStrength);
@@ -227,11 +231,12 @@ void VantorelEditor::paintOverChildren (juce::Graphics& g)
 
 void VantorelEditor::mouseDown (const juce::MouseEvent& event)
 {
-    if (patchBrowser == nullptr || ! patchBrowser->isVisible())
+    if (patchBrowser == nullptr || !patchBrowser->isVisible())
         return;
 
     const auto point = event.getEventRelativeTo (&canvas).getPosition();
-    if (vantorel::canvas::clickClosesBrowser (point, headerCard.getBounds(), false, patchBrowser->getBottom()))
+    if (vantorel::canvas::clickClosesBrowser (point, headerCard.getBounds(), false,
+                                              patchBrowser->getBottom()))
         patchBrowser->setVisible (false);
 }
 
@@ -243,7 +248,7 @@ void VantorelEditor::visibilityChanged()
 
 bool VantorelEditor::keyPressed (const juce::KeyPress& key)
 {
-    if (! vantorel::isRunningStandalone())
+    if (!vantorel::isRunningStandalone())
         return false; // the host keeps its keys
 
     if (vantorel::isComputerKeyboardToggle (key))
@@ -268,7 +273,7 @@ void VantorelEditor::pollComputerKeyboard()
     // Keys play only while this program is in front and the editor's window has the focus,
     // whichever of its components holds it.
     auto* peer = getPeer();
-    if (! vantorel::platform::isForegroundOwnedByProcess() || peer == nullptr || ! peer->isFocused())
+    if (!vantorel::platform::isForegroundOwnedByProcess() || peer == nullptr || !peer->isFocused())
     {
         releaseComputerKeys();
         return;
@@ -287,7 +292,7 @@ void VantorelEditor::setZoom (int percent, bool persist)
 {
     const int p = vantorel::supportedZoomPercent (percent);
     const auto size = vantorel::canvas::sizeForZoom (p);
-    canvas.setTransform (juce::AffineTransform::scale ((float) p / 100.0f));
+    canvas.setTransform (juce::AffineTransform::scale ((float)p / 100.0f));
     setSize (size.x, size.y);
 
     if (persist)
@@ -331,14 +336,14 @@ void VantorelEditor::slidePage (juce::Component* page, bool show, bool showing, 
     if (page == nullptr)
         return;
 
-    if (! show)
+    if (!show)
     {
         finishSlide (page);
         page->setVisible (false);
         return;
     }
 
-    if (page->isVisible() || ! showing)
+    if (page->isVisible() || !showing)
     {
         page->setVisible (true);
         return;
@@ -348,13 +353,14 @@ void VantorelEditor::slidePage (juce::Component* page, bool show, bool showing, 
     auto slide = std::make_unique<PageSlide>();
     slide->page = page;
     slide->startMs = nowMs();
-    slide->startOffset = vantorel::drawerSlideDistance * (float) direction;
+    slide->startOffset = vantorel::drawerSlideDistance * (float)direction;
     page->setTransform (juce::AffineTransform::translation (slide->startOffset, 0.0f));
     page->setAlpha (0.0f);
     page->setVisible (true);
 
     auto* running = slide.get();
-    slide->attachment = std::make_unique<juce::VBlankAttachment> (page, [this, running] { stepSlide (*running); });
+    slide->attachment =
+        std::make_unique<juce::VBlankAttachment> (page, [this, running] { stepSlide (*running); });
     slides.push_back (std::move (slide));
 }
 
@@ -369,10 +375,12 @@ void VantorelEditor::stepSlide (PageSlide& slide)
         slide.finishPosted = true;
         juce::Component::SafePointer<VantorelEditor> self (this);
         juce::Component::SafePointer<juce::Component> page (slide.page);
-        juce::MessageManager::callAsync ([self, page] {
-            if (self != nullptr && page != nullptr)
-                self->finishSlide (page.getComponent());
-        });
+        juce::MessageManager::callAsync (
+            [self, page]
+            {
+                if (self != nullptr && page != nullptr)
+                    self->finishSlide (page.getComponent());
+            });
         return;
     }
 
@@ -386,7 +394,8 @@ void VantorelEditor::stepSlide (PageSlide& slide)
 void VantorelEditor::finishSlide (juce::Component* page)
 {
     slides.erase (std::remove_if (slides.begin(), slides.end(),
-                                  [page] (const auto& slide) { return slide->page == nullptr || slide->page == page; }),
+                                  [page] (const auto& slide)
+                                  { return slide->page == nullptr || slide->page == page; }),
                   slides.end());
 
     page->setTransform ({});
@@ -397,15 +406,15 @@ void VantorelEditor::finishSlide (juce::Component* page)
 void VantorelEditor::setComputerKeyboardEnabled (bool enabled)
 {
     computerKeyboardEnabled = enabled;
-    if (! enabled)
+    if (!enabled)
         releaseComputerKeys();
-    vantorel::storeComputerKeyboardEnabled (processor.getParameterState().state, vantorel::standaloneSettings(),
-                                            enabled);
+    vantorel::storeComputerKeyboardEnabled (processor.getParameterState().state,
+                                            vantorel::standaloneSettings(), enabled);
 }
 
 void VantorelEditor::toggleComputerKeyboard()
 {
-    setComputerKeyboardEnabled (! computerKeyboardEnabled);
+    setComputerKeyboardEnabled (!computerKeyboardEnabled);
 }
 
 void VantorelEditor::releaseComputerKeys()

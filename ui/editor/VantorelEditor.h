@@ -107,7 +107,7 @@ private:
     std::unique_ptr<juce::Component> drawerTabs;
 
     juce::MidiKeyboardState keyboardState;
-    juce::MidiKeyboardComponent keyboard { keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard };
+    juce::MidiKeyboardComponent keyboard{keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard};
     std::unique_ptr<vantorel::NoteSources> noteSources;
     bool computerKeyboardEnabled = true;
 

@@ -12,7 +12,7 @@ namespace
 struct EditHistoryTest : public ::testing::Test, private juce::AudioProcessorListener
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
-    std::unique_ptr<VantorelProcessor> processor { static_cast<VantorelProcessor*> (createPluginFilter()) };
+    std::unique_ptr<VantorelProcessor> processor{static_cast<VantorelProcessor*> (createPluginFilter())};
     std::unique_ptr<EditHistory> history;
     juce::RangedAudioParameter* level = processor->getParameterState().getParameter ("level");
     int editedCalls = 0;
@@ -34,7 +34,10 @@ struct EditHistoryTest : public ::testing::Test, private juce::AudioProcessorLis
         history->tick(); // the starting snapshot
     }
 
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { history->parameterChanged(); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+    {
+        history->parameterChanged();
+    }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
     void ticks (int n)
@@ -60,7 +63,7 @@ TEST_F (EditHistoryTest, ContinuousEditingIsOneStepTakenEightTicksAfterTheLastMo
     const float start = value();
     for (int tick = 0; tick < 200; ++tick) // two seconds of a turning knob
     {
-        edit (0.2f + 0.003f * (float) tick);
+        edit (0.2f + 0.003f * (float)tick);
         history->tick();
     }
     ticks (EditHistory::snapshotDelayTicks - 1);
@@ -141,7 +144,7 @@ TEST_F (EditHistoryTest, UndoAndRedoWalkTheStepsAndANewEditEndsTheRedoLine)
 TEST_F (EditHistoryTest, OnlyTheLastSixtyFourStepsCanBeUndone)
 {
     for (int i = 1; i <= 70; ++i)
-        step (0.01f * (float) i);
+        step (0.01f * (float)i);
     EXPECT_EQ (history->undoDepth(), EditHistory::depth);
 
     for (int i = 0; i < 70; ++i)
@@ -194,7 +197,7 @@ TEST_F (EditHistoryTest, AnEditorStartsFromTheSoundsEditedMarkAndOpeningIsNoEdit
     // A host restores its session before it opens the editor: that raised the counter.
     juce::MemoryBlock state;
     processor->getStateInformation (state);
-    processor->setStateInformation (state.getData(), (int) state.getSize());
+    processor->setStateInformation (state.getData(), (int)state.getSize());
     startHistory();
     ticks (3);
     EXPECT_FALSE (history->isEdited());

@@ -11,19 +11,19 @@ using R = juce::Rectangle<int>;
 TEST (EditorCanvas, RegionsSitWhereTheLayoutPutsThem)
 {
     const std::pair<R, R> regions[] = {
-        { canvas::bounds(), R (0, 0, 1016, 736) },
-        { canvas::headerCardArea(), R (2, 2, 1012, 32) },
-        { canvas::rackArea(), R (2, 34, 1012, 360) },
-        { canvas::expandedPageArea(), R (2, 34, 1012, 640) },
-        { canvas::drawerTabsArea(), R (0, 394, 1016, 50) },
-        { canvas::routingPageArea(), R (2, 444, 1012, 228) },
-        { canvas::patternPageArea(), R (2, 444, 1012, 230) },
-        { canvas::fullWidthPageArea(), R (0, 444, 1016, 230) },
-        { canvas::lfoPanelArea(), R (2, 444, 450, 230) },
-        { canvas::envelopePanelArea(), R (452, 444, 562, 230) },
-        { canvas::trackerPanelArea(), R (2, 444, 1012, 230) },
-        { canvas::pitchWheelArea(), R (6, 680, 18, 48) },
-        { canvas::modWheelArea(), R (36, 680, 18, 48) },
+        {canvas::bounds(), R (0, 0, 1016, 736)},
+        {canvas::headerCardArea(), R (2, 2, 1012, 32)},
+        {canvas::rackArea(), R (2, 34, 1012, 360)},
+        {canvas::expandedPageArea(), R (2, 34, 1012, 640)},
+        {canvas::drawerTabsArea(), R (0, 394, 1016, 50)},
+        {canvas::routingPageArea(), R (2, 444, 1012, 228)},
+        {canvas::patternPageArea(), R (2, 444, 1012, 230)},
+        {canvas::fullWidthPageArea(), R (0, 444, 1016, 230)},
+        {canvas::lfoPanelArea(), R (2, 444, 450, 230)},
+        {canvas::envelopePanelArea(), R (452, 444, 562, 230)},
+        {canvas::trackerPanelArea(), R (2, 444, 1012, 230)},
+        {canvas::pitchWheelArea(), R (6, 680, 18, 48)},
+        {canvas::modWheelArea(), R (36, 680, 18, 48)},
     };
     for (const auto& [actual, expected] : regions)
         EXPECT_EQ (actual, expected) << expected.toString();
@@ -36,7 +36,7 @@ TEST (EditorCanvas, RegionsSitWhereTheLayoutPutsThem)
 
 TEST (EditorCanvas, MacroKnobsFollowTheColumnGridAndTheirHandlesFollowThem)
 {
-    const int expectedX[canvas::numMacroKnobs] = { 564, 620, 678, 734, 790, 846, 902, 958 };
+    const int expectedX[canvas::numMacroKnobs] = {564, 620, 678, 734, 790, 846, 902, 958};
     for (int i = 0; i < canvas::numMacroKnobs; ++i)
     {
         EXPECT_EQ (canvas::macroKnobArea (i), R (expectedX[i], 674, 56, 64)) << i;
@@ -47,8 +47,8 @@ TEST (EditorCanvas, MacroKnobsFollowTheColumnGridAndTheirHandlesFollowThem)
 
 TEST (EditorCanvas, TheKeyboardNeverReachesTheMacroKnobs)
 {
-    const std::pair<float, int> widths[] = { { 0.0f, 0 }, { 300.4f, 300 }, { 497.6f, 498 },
-                                             { 498.0f, 498 }, { 2000.0f, 498 }, { -5.0f, 0 } };
+    const std::pair<float, int> widths[] = {{0.0f, 0},     {300.4f, 300},  {497.6f, 498},
+                                            {498.0f, 498}, {2000.0f, 498}, {-5.0f, 0}};
     for (const auto& [total, expected] : widths)
     {
         const auto area = canvas::keyboardArea (total);
@@ -75,14 +75,14 @@ TEST (EditorCanvas, ZoomAndRestoredWindowSizesKeepTheAspect)
 
 TEST (EditorCanvas, TheTransformMapsTheCanvasOntoTheWindow)
 {
-    const std::pair<int, int> windows[] = { { 1016, 736 }, { 1270, 920 }, { 508, 368 }, { 2032, 1472 }, { 1200, 869 } };
+    const std::pair<int, int> windows[] = {{1016, 736}, {1270, 920}, {508, 368}, {2032, 1472}, {1200, 869}};
     for (const auto& [w, h] : windows)
     {
         const auto t = canvas::transformFor (w, h);
-        float x = (float) canvas::width, y = (float) canvas::height;
+        float x = (float)canvas::width, y = (float)canvas::height;
         t.transformPoint (x, y);
-        EXPECT_NEAR (x, (float) w, 1.0e-3f);
-        EXPECT_NEAR (y, (float) h, 1.0e-3f);
+        EXPECT_NEAR (x, (float)w, 1.0e-3f);
+        EXPECT_NEAR (y, (float)h, 1.0e-3f);
         float ox = 0.0f, oy = 0.0f;
         t.transformPoint (ox, oy);
         EXPECT_EQ (ox, 0.0f);

@@ -8,11 +8,12 @@
 
 namespace vantorel::test
 {
-// A real processor and its editor, created the way a host creates them.
+// A real processor and its editor, created the way a host creates them; headless unless a test
+// puts the editor on a window.
 struct EditorFixture : public ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
-    std::unique_ptr<VantorelProcessor> processor { static_cast<VantorelProcessor*> (createPluginFilter()) };
+    std::unique_ptr<VantorelProcessor> processor{static_cast<VantorelProcessor*> (createPluginFilter())};
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 
     void SetUp() override { applyTheme ("dark"); }

@@ -20,30 +20,32 @@ void runLoop (int milliseconds)
 // thread as in a host.
 struct VantorelEditorWindow : public EditorFixture
 {
-    std::atomic<bool> rendering { false };
-    std::atomic<int> blocksWithEditorOpen { 0 };
+    std::atomic<bool> rendering{false};
+    std::atomic<int> blocksWithEditorOpen{0};
     std::thread audio;
 
     void SetUp() override
     {
-        if (! ensureVirtualDisplay())
+        if (!ensureVirtualDisplay())
             GTEST_SKIP() << "no X display";
         EditorFixture::SetUp();
         processor->prepareToPlay (48000.0, 256);
         rendering = true;
-        audio = std::thread ([this] {
-            juce::AudioBuffer<float> buffer (2, 256);
-            juce::MidiBuffer midi;
-            while (rendering)
+        audio = std::thread (
+            [this]
             {
-                buffer.clear();
-                midi.clear();
-                processor->processBlock (buffer, midi);
-                if (processor->isEditorOpen())
-                    ++blocksWithEditorOpen;
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
-            }
-        });
+                juce::AudioBuffer<float> buffer (2, 256);
+                juce::MidiBuffer midi;
+                while (rendering)
+                {
+                    buffer.clear();
+                    midi.clear();
+                    processor->processBlock (buffer, midi);
+                    if (processor->isEditorOpen())
+                        ++blocksWithEditorOpen;
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                }
+            });
     }
 
     void TearDown() override
@@ -85,7 +87,7 @@ TEST_F (VantorelEditorWindow, OpensAndClosesRepeatedlyWithoutLeavingAnythingBehi
         EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
 
         // Late callbacks and automation after the close find nothing of the editor.
-        level().setValueNotifyingHost (0.1f * (float) (round + 1));
+        level().setValueNotifyingHost (0.1f * (float)(round + 1));
         processor->setMacroName (0, "round " + juce::String (round));
         runLoop (300);
     }
@@ -133,7 +135,7 @@ TEST_F (VantorelEditorWindow, DrawerPagesSlideInTowardsTheirSideAndComeToRest)
 // The standalone program: its settings file holds the window size and the keyboard switch.
 struct StandaloneEditor : public EditorFixture
 {
-    juce::PropertiesFile settings { settingsFileOptions() };
+    juce::PropertiesFile settings{settingsFileOptions()};
 
     void SetUp() override
     {
@@ -154,10 +156,10 @@ struct StandaloneEditor : public EditorFixture
 TEST_F (StandaloneEditor, RestoresTheWindowWidthWithTheCanvasAspectAndStoresEverySize)
 {
     const std::tuple<int, int, juce::Point<int>> stored[] = {
-        { 1200, 500, { 1200, 869 } }, { 0, 869, { 1016, 736 } }, { 1200, 0, { 1016, 736 } } };
+        {1200, 500, {1200, 869}}, {0, 869, {1016, 736}}, {1200, 0, {1016, 736}}};
     for (const auto& [w, h, expected] : stored)
     {
-        storeWindowSize (&settings, { w, h });
+        storeWindowSize (&settings, {w, h});
         auto& e = open();
         runLoop (50);
         EXPECT_EQ (juce::Point<int> (e.getWidth(), e.getHeight()), expected) << w << " x " << h;
