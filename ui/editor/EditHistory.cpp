@@ -66,39 +66,39 @@ void EditHistory::pushUndoSnapshot()
     historyChanged();
 }
 
-void EditHistory::undo()
+void EditHistory::flushPendingSnapshot()
 {
-    // Edits not yet snapshotted become the step that is undone.
     if (snapshotCountdown > 0)
     {
         snapshotCountdown = 0;
         pushUndoSnapshot();
     }
-    if (undoStack.empty())
+}
+
+void EditHistory::stepFrom (std::deque<juce::String>& from, std::deque<juce::String>& to)
+{
+    if (from.empty())
         return;
 
-    pushBounded (redoStack, lastSnapshot);
-    const auto xml = undoStack.back();
-    undoStack.pop_back();
+    pushBounded (to, lastSnapshot);
+    const auto xml = from.back();
+    from.pop_back();
     restoreSnapshot (xml);
+}
+
+void EditHistory::undo()
+{
+    // Edits not yet snapshotted become the step that is undone.
+    flushPendingSnapshot();
+    stepFrom (undoStack, redoStack);
 }
 
 void EditHistory::redo()
 {
     // An edit made after an undo and not yet snapshotted would be lost by the restore; stored
     // first, it becomes a new step, which ends the redo line as any new edit does.
-    if (snapshotCountdown > 0)
-    {
-        snapshotCountdown = 0;
-        pushUndoSnapshot();
-    }
-    if (redoStack.empty())
-        return;
-
-    pushBounded (undoStack, lastSnapshot);
-    const auto xml = redoStack.back();
-    redoStack.pop_back();
-    restoreSnapshot (xml);
+    flushPendingSnapshot();
+    stepFrom (redoStack, undoStack);
 }
 
 void EditHistory::restoreSnapshot (const juce::String& xml)

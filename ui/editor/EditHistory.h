@@ -56,6 +56,9 @@ private:
     bool takeChange() noexcept;
     void forgetChanges() noexcept;
     void historyChanged();
+    void flushPendingSnapshot();
+    // Restores the newest snapshot of `from`, keeping the current sound on `to`.
+    void stepFrom (std::deque<juce::String>& from, std::deque<juce::String>& to);
     static void pushBounded (std::deque<juce::String>& stack, const juce::String& xml);
 
     VantorelProcessor& processor;
