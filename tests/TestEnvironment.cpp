@@ -44,7 +44,7 @@ void makeTemporaryHome()
     setEnvironment ("VANTOREL_LOG", nullptr);
 
     if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
-        setEnvironment ("DISPLAY", noDisplay);
+        setEnvironment ("DISPLAY", noDisplayName);
 }
 
 void removeTemporaryHome()
