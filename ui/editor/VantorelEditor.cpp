@@ -18,7 +18,8 @@ double nowMs()
     return juce::Time::getMillisecondCounterHiRes();
 }
 
-void placeIfPresent (const std::unique_ptr<juce::Component>& component, juce::Rectangle<int> area)
+template <typename ComponentType>
+void placeIfPresent (const std::unique_ptr<ComponentType>& component, juce::Rectangle<int> area)
 {
     if (component != nullptr)
         component->setBounds (area);
@@ -134,7 +135,16 @@ void VantorelEditor::buildDrawerPages()
                        mixPage.get(), lfoPanel.get(), envelopePanel.get(), trackerPanel.get()})
         vantorel::setStyleFlag (*page, vantorel::styleKeys::drawerSurface, true);
 
-    patchBrowser = addRegion ("patchBrowser", false);
+    patchBrowser = std::make_unique<vantorel::PatchBrowser>();
+    patchBrowser->setComponentID ("patchBrowser");
+    canvas.addChildComponent (*patchBrowser);
+
+    // The loaded sound and its edited mark outlive the editor; a new editor shows them again.
+    if (processor.loadedSoundKnown)
+        patchBrowser->setLoadedSound (processor.loadedSoundShelf, processor.loadedSoundFolder,
+                                      processor.loadedSoundName);
+    patchBrowser->setEdited (history.isEdited());
+    history.onEdited = [this] { patchBrowser->setEdited (true); };
 
     processor.addListener (this);
 }
@@ -237,7 +247,7 @@ void VantorelEditor::mouseDown (const juce::MouseEvent& event)
     const auto point = event.getEventRelativeTo (&canvas).getPosition();
     if (vantorel::canvas::clickClosesBrowser (point, headerCard.getBounds(), false,
                                               patchBrowser->getBottom()))
-        patchBrowser->setVisible (false);
+        patchBrowser->hideBrowser();
 }
 
 void VantorelEditor::visibilityChanged()
@@ -442,4 +452,6 @@ void VantorelEditor::redo()
 void VantorelEditor::markSaved()
 {
     history.markSaved();
+    if (patchBrowser != nullptr)
+        patchBrowser->setEdited (false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/browser/PatchBrowser.h"
 #include "ui/editor/EditHistory.h"
 #include "ui/editor/NoteSources.h"
 #include "ui/toolkit/VantorelLookAndFeel.h"
@@ -18,8 +19,8 @@ class VantorelProcessor;
 // 10 ms timer tracks edits for undo and polls the computer keyboard.
 //
 // Regions whose components are still to come (the rack's sections, the drawer's tabs and pages,
-// the modulator panels, the patch browser) are held as empty components in their rectangles, so
-// layout, painting and page switching already run over them.
+// the modulator panels) are held as empty components in their rectangles, so layout, painting and
+// page switching already run over them.
 class VantorelEditor : public juce::AudioProcessorEditor,
                        public juce::Timer,
                        public juce::AudioProcessorListener
@@ -94,7 +95,7 @@ private:
     juce::Component canvas;
     HeaderCard headerCard;
 
-    std::unique_ptr<juce::Component> patchBrowser;
+    std::unique_ptr<vantorel::PatchBrowser> patchBrowser;
     std::unique_ptr<juce::Component> rack;
     std::unique_ptr<juce::Component> routingPage;
     std::unique_ptr<juce::Component> modRoutesPage;

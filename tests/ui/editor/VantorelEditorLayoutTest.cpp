@@ -191,7 +191,9 @@ TEST_F (VantorelEditorLayout, DrawerShadowsFollowTheThemesStrength)
 
     // The open patch browser keeps its area free of shadows.
     region ("patchBrowser")->setVisible (true);
-    EXPECT_TRUE (coloursNear (below(), lowerDrawerFill()));
+    const auto browserWithShadows = below();
+    themeMetrics.shadowStrength = 0.0f;
+    EXPECT_TRUE (coloursNear (browserWithShadows, below()));
     themeMetrics.shadowStrength = saved;
 }
 
@@ -252,6 +254,32 @@ TEST_F (VantorelEditorLayout, ThePluginLeavesEveryKeyToTheHost)
     EXPECT_FALSE (e.keyPressed (juce::KeyPress ('z')));
     EXPECT_FALSE (e.keyStateChanged (true));
     EXPECT_FALSE (e.getWantsKeyboardFocus());
+}
+TEST_F (VantorelEditorLayout, TheEditedMarkReachesTheBrowserAndSavingClearsIt)
+{
+    auto& e = open();
+    auto& browser = dynamic_cast<PatchBrowser&> (*region ("patchBrowser"));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (browser.edited);
+
+    processor->getParameterState().getParameter ("level")->setValueNotifyingHost (0.3f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (browser.edited);
+    EXPECT_TRUE (processor->loadedSoundEdited);
+
+    e.markSaved();
+    EXPECT_FALSE (browser.edited);
+    EXPECT_FALSE (processor->loadedSoundEdited);
+
+    // A reopened editor shows the loaded sound and its mark again.
+    processor->loadedSoundKnown = true;
+    processor->loadedSoundName = "Glass Pad";
+    processor->loadedSoundEdited = true;
+    editor.reset();
+    open();
+    auto& again = dynamic_cast<PatchBrowser&> (*region ("patchBrowser"));
+    EXPECT_TRUE (again.edited);
+    EXPECT_EQ (again.currentSoundName(), "Glass Pad");
 }
 } // namespace
 } // namespace vantorel::test
