@@ -37,7 +37,7 @@ VantorelEditor::VantorelEditor (VantorelProcessor& p)
     keyboard.setWantsKeyboardFocus (false);
     keyboard.clearKeyMappings();
     keyboard.setScrollButtonsVisible (false);
-    keyboard.setLowestVisibleKey (36);
+    keyboard.setAvailableRange (36, 96); // the computer keys' 48..71 in the middle
 
     // The Windows build raises the system timer resolution here; Linux timers are already fine
     // enough for the 10 ms tick.
