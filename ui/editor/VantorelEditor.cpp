@@ -6,6 +6,9 @@
 #include "ui/editor/EditorBackdrop.h"
 #include "ui/editor/EditorCanvas.h"
 #include "ui/editor/UiState.h"
+#include "ui/toolkit/ParameterControl.h"
+#include "ui/toolkit/SelectionPanel.h"
+#include "ui/toolkit/StepperBubble.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/Theme.h"
 
@@ -135,6 +138,14 @@ void VantorelEditor::buildDrawerPages()
                        mixPage.get(), lfoPanel.get(), envelopePanel.get(), trackerPanel.get()})
         vantorel::setStyleFlag (*page, vantorel::styleKeys::drawerSurface, true);
 
+    // The process-wide overlays; click-transparent until they open.
+    stepperBubble = std::make_unique<vantorel::StepperBubble>();
+    stepperBubble->setComponentID ("stepperBubble");
+    canvas.addAndMakeVisible (*stepperBubble);
+    selectionPanel = std::make_unique<vantorel::SelectionPanel>();
+    selectionPanel->setComponentID ("selectionPanel");
+    canvas.addAndMakeVisible (*selectionPanel);
+
     patchBrowser = std::make_unique<vantorel::PatchBrowser>();
     patchBrowser->setComponentID ("patchBrowser");
     canvas.addChildComponent (*patchBrowser);
@@ -159,9 +170,11 @@ void VantorelEditor::buildPerformanceControls()
     canvas.addAndMakeVisible (keyboard);
     noteSources = std::make_unique<vantorel::NoteSources> (processor, keyboardState);
 
-    // The overlays stay above everything the strip added.
-    if (patchBrowser != nullptr)
-        patchBrowser->toFront (false);
+    // The overlays stay above everything the strip added, each above the one before.
+    for (auto* overlay : std::initializer_list<juce::Component*>{patchBrowser.get(), stepperBubble.get(),
+                                                                 selectionPanel.get()})
+        if (overlay != nullptr)
+            overlay->toFront (false);
 
     // The editor never installs a constrainer of its own, so the default one takes the limits.
     setResizeLimits (vantorel::canvas::minimumWidth, vantorel::canvas::minimumHeight,
@@ -180,6 +193,9 @@ void VantorelEditor::resized()
 
     this->canvas.setTransform (canvas::transformFor (getWidth(), getHeight()));
     this->canvas.setBounds (canvas::bounds());
+
+    placeIfPresent (stepperBubble, canvas::bounds());
+    placeIfPresent (selectionPanel, canvas::bounds());
 
     if (vantorel::isRunningStandalone())
         vantorel::storeWindowSize (vantorel::userSettings(), {getWidth(), getHeight()});
@@ -229,8 +245,17 @@ void VantorelEditor::paintOverChildren (juce::Graphics& g)
         g.addTransform (canvas.getTransform());
 
         // The shadows never fall over an open overlay.
-        if (patchBrowser != nullptr && patchBrowser->isVisible() && !patchBrowser->getBounds().isEmpty())
-            g.excludeClipRegion (patchBrowser->getBounds());
+        const auto exclude = [&g] (const juce::Component* overlay, juce::Rectangle<float> area)
+        {
+            if (overlay != nullptr && overlay->isVisible() && !area.isEmpty())
+                g.excludeClipRegion (area.getSmallestIntegerContainer() + overlay->getPosition());
+        };
+        if (selectionPanel != nullptr && (selectionPanel->isOpen() || selectionPanel->isClosing()))
+            exclude (selectionPanel.get(), selectionPanel->panelBounds());
+        if (stepperBubble != nullptr && stepperBubble->currentLevel() > 0.0f)
+            exclude (stepperBubble.get(), stepperBubble->bubbleRectangle());
+        if (patchBrowser != nullptr)
+            exclude (patchBrowser.get(), patchBrowser->getLocalBounds().toFloat());
 
         vantorel::paintDrawerShadows (g, drawerTabs->getBottom(), vantorel::themeMetrics.shadowStrength);
     }

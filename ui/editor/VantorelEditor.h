@@ -13,6 +13,12 @@
 
 class VantorelProcessor;
 
+namespace vantorel
+{
+class SelectionPanel;
+class StepperBubble;
+} // namespace vantorel
+
 // The editor window. Everything lives on one child, the canvas, laid out once at the fixed design
 // size and drawn through a scale transform, so zoom and window size never relayout a page. The
 // editor owns every component; while it exists the processor's editor-open flag is set and its
@@ -95,6 +101,8 @@ private:
     juce::Component canvas;
     HeaderCard headerCard;
 
+    std::unique_ptr<vantorel::StepperBubble> stepperBubble;
+    std::unique_ptr<vantorel::SelectionPanel> selectionPanel;
     std::unique_ptr<vantorel::PatchBrowser> patchBrowser;
     std::unique_ptr<juce::Component> rack;
     std::unique_ptr<juce::Component> routingPage;

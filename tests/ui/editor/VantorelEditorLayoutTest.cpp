@@ -3,6 +3,9 @@
 #include "ui/editor/EditorBackdrop.h"
 #include "ui/editor/EditorCanvas.h"
 #include "ui/editor/UiState.h"
+#include "ui/toolkit/ParameterControl.h"
+#include "ui/toolkit/SelectionPanel.h"
+#include "ui/toolkit/StepperBubble.h"
 #include "ui/toolkit/ToolkitTestSupport.h"
 
 namespace vantorel::test
@@ -23,6 +26,7 @@ struct VantorelEditorLayout : public EditorFixture
             {"patternPage", R (2, 444, 1012, 230)},    {"fxRackPage", R (0, 444, 1016, 230)},
             {"mixPage", R (0, 444, 1016, 230)},        {"lfoPanel", R (2, 444, 450, 230)},
             {"envelopePanel", R (452, 444, 562, 230)}, {"trackerPanel", R (2, 444, 1012, 230)},
+            {"stepperBubble", R (0, 0, 1016, 736)},    {"selectionPanel", R (0, 0, 1016, 736)},
         };
         for (const auto& [id, area] : regions)
         {
@@ -280,6 +284,26 @@ TEST_F (VantorelEditorLayout, TheEditedMarkReachesTheBrowserAndSavingClearsIt)
     auto& again = dynamic_cast<PatchBrowser&> (*region ("patchBrowser"));
     EXPECT_TRUE (again.edited);
     EXPECT_EQ (again.currentSoundName(), "Glass Pad");
+}
+TEST_F (VantorelEditorLayout, TheOverlaysLiveAndDieWithTheEditorAboveEverythingElse)
+{
+    EXPECT_EQ (SelectionPanel::instance, nullptr);
+    EXPECT_EQ (StepperBubble::instance, nullptr);
+    open();
+    ASSERT_NE (SelectionPanel::instance, nullptr);
+    ASSERT_NE (StepperBubble::instance, nullptr);
+    EXPECT_EQ (SelectionPanel::instance, region ("selectionPanel"));
+    EXPECT_EQ (StepperBubble::instance, region ("stepperBubble"));
+
+    auto& children = canvas();
+    const int n = children.getNumChildComponents();
+    EXPECT_EQ (children.getChildComponent (n - 1), region ("selectionPanel"));
+    EXPECT_EQ (children.getChildComponent (n - 2), region ("stepperBubble"));
+    EXPECT_EQ (children.getChildComponent (n - 3), region ("patchBrowser"));
+
+    editor.reset();
+    EXPECT_EQ (SelectionPanel::instance, nullptr);
+    EXPECT_EQ (StepperBubble::instance, nullptr);
 }
 } // namespace
 } // namespace vantorel::test
