@@ -89,6 +89,8 @@ VantorelEditor::~VantorelEditor()
 {
     processor.setEditorOpen (false);
     stopTimer();
+    // A running slide's vertical-blank attachment holds its page; it must go before the pages do.
+    slides.clear();
     processor.removeListener (this);
     noteSources.reset(); // ends every note the editor started
     setLookAndFeel (nullptr);
