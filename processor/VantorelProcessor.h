@@ -89,6 +89,12 @@ public:
     void setEditorOpen (bool isOpen) noexcept { editorOpen.store (isOpen, std::memory_order_relaxed); }
     bool isEditorOpen() const noexcept { return editorOpen.load (std::memory_order_relaxed); }
 
+    // The sound the patch browser loaded or named last, kept across editor instances so a
+    // reopened editor shows the same sound and edited mark. Message thread.
+    bool loadedSoundKnown = false;
+    bool loadedSoundEdited = false;
+    juce::String loadedSoundName, loadedSoundShelf, loadedSoundFolder;
+
     // Notes and wheel moves from the editor's keyboard and wheels, played in the next block.
     void postNoteOn (int note, float velocity);
     void postNoteOff (int note);
