@@ -182,23 +182,15 @@ int RoutingPage::addButtonItem (juce::Rectangle<float> bounds, int id)
     return appendItem (std::move (item));
 }
 
-void RoutingPage::setValueInside (int index)
+void RoutingPage::setItemFlag (int index, bool Item::*flag)
 {
     if (validIndex (index))
-        items[(size_t) index].valueInside = true;
+        items[(size_t) index].*flag = true;
 }
 
-void RoutingPage::setBare (int index)
-{
-    if (validIndex (index))
-        items[(size_t) index].bare = true;
-}
-
-void RoutingPage::setCentredText (int index)
-{
-    if (validIndex (index))
-        items[(size_t) index].centredText = true;
-}
+void RoutingPage::setValueInside (int index) { setItemFlag (index, &Item::valueInside); }
+void RoutingPage::setBare (int index) { setItemFlag (index, &Item::bare); }
+void RoutingPage::setCentredText (int index) { setItemFlag (index, &Item::centredText); }
 
 bool RoutingPage::storeItemValue (int id, float value)
 {

@@ -165,6 +165,7 @@ protected:
 private:
     bool validIndex (int index) const noexcept { return index >= 0 && index < (int) items.size(); }
     int appendItem (Item item);
+    void setItemFlag (int index, bool Item::*flag);
     void updateDropTarget (juce::Point<int> position);
     void paintChip (juce::Graphics& g, const Item& item, int index);
     void paintValue (juce::Graphics& g, const Item& item, int index);

@@ -1,6 +1,7 @@
 #include "RoutingTestSupport.h"
 
 #include "ui/routing/RoutingPage.h"
+#include "ui/toolkit/ThemeColours.h"
 
 namespace vantorel
 {
@@ -276,6 +277,37 @@ TEST_F (PageFixture, RelayoutKeepsDragAndEntryByItemId)
     page->setSize (0, 200); // no items: the box goes
     EXPECT_EQ (page->valueEntryBox(), nullptr);
     EXPECT_TRUE (page->getItems().empty());
+}
+
+TEST_F (PageFixture, BipolarFillAndDropHighlightPaintOverTheCard)
+{
+    const auto near = [] (juce::Colour a, juce::Colour b) {
+        return std::abs (a.getRed() - b.getRed()) <= 1 && std::abs (a.getGreen() - b.getGreen()) <= 1
+               && std::abs (a.getBlue() - b.getBlue()) <= 1;
+    };
+    const auto card = cardFillColour();
+    const auto fill = card.overlaidWith (palette.accent.withAlpha ((juce::uint8) 230));
+
+    // The model bar at +100: filled flat from the centre (x 93) to the track's end (x 174.5).
+    page->model = 1.0f;
+    page->setSize (400, 201);
+    auto image = page->createComponentSnapshot (page->getLocalBounds());
+    EXPECT_TRUE (near (image.getPixelAt (150, 110), fill)) << image.getPixelAt (150, 110).toDisplayString (true);
+    EXPECT_TRUE (near (image.getPixelAt (60, 110), card)) << image.getPixelAt (60, 110).toDisplayString (true);
+
+    // A source over the level bar lights it; over the model bar (no destination) nothing lights.
+    page->itemDragMove ({ "lfo1", nullptr, { 50, 110 } });
+    image = page->createComponentSnapshot (page->getLocalBounds());
+    EXPECT_TRUE (near (image.getPixelAt (60, 110), card));
+
+    page->itemDragMove ({ "lfo1", nullptr, { 50, 20 } });
+    parameter ("osc1-level").setValueNotifyingHost (0.0f);
+    image = page->createComponentSnapshot (page->getLocalBounds());
+    const auto lit = card.overlaidWith (palette.accent.withAlpha ((juce::uint8) 46));
+    EXPECT_TRUE (near (image.getPixelAt (120, 20), lit)) << image.getPixelAt (120, 20).toDisplayString (true);
+    page->itemDragExit ({ "lfo1", nullptr, { 0, 0 } });
+    image = page->createComponentSnapshot (page->getLocalBounds());
+    EXPECT_TRUE (near (image.getPixelAt (120, 20), card));
 }
 
 TEST_F (PageFixture, HiddenPageRefreshesWithoutRepaint)
