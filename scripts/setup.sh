@@ -8,7 +8,7 @@ packages=(
     libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libfreetype-dev libfontconfig1-dev libgl1-mesa-dev
     libgtest-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth x11-utils
     fonts-roboto-unhinted
 )
 

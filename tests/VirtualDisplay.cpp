@@ -23,26 +23,40 @@ struct VirtualServer
     std::unique_ptr<juce::ChildProcess> process;
 };
 
-// Starts Xvfb on a free display number (it reports the number on its standard output once it
-// accepts connections) and returns ":N", or an empty string.
+// Starts Xvfb on a free display number and returns ":N", or an empty string. The numbers start
+// high and differ between processes, so a private server never takes ":0", where programs without
+// a DISPLAY of their own (JUCE's default) would connect to it and break when it goes away. With
+// -displayfd the server reports the number on its standard output once it accepts connections; a
+// number already taken makes it exit at once, and the next one is tried.
 juce::String startServer (VirtualServer& server)
 {
-    server.process = std::make_unique<juce::ChildProcess>();
-    const juce::StringArray command{"Xvfb", "-displayfd",  "1",         "-screen",
-                                    "0",    "1280x800x24", "-nolisten", "tcp"};
+    const auto first = 100 + (int) (juce::Time::getHighResolutionTicks() % 400);
 
-    if (!server.process->start (command, juce::ChildProcess::wantStdOut))
-        return {};
+    for (int attempt = 0; attempt < 40; ++attempt)
+    {
+        const auto wanted = ":" + juce::String (first + attempt * 7);
+        server.process = std::make_unique<juce::ChildProcess>();
+        const juce::StringArray command{"Xvfb",    wanted,         "-displayfd", "1", "-screen", "0",
+                                        "1280x800x24", "-nolisten", "tcp"};
 
-    juce::String number;
-    char c = 0;
+        if (!server.process->start (command, juce::ChildProcess::wantStdOut))
+            return {};
 
-    while (server.process->readProcessOutput (&c, 1) == 1 && c != '\n')
-        number << juce::String::charToString ((juce::juce_wchar) (unsigned char)c);
+        juce::String number;
+        char c = 0;
 
-    number = number.trim();
-    return number.containsOnly ("0123456789") && number.isNotEmpty() ? ":" + number : juce::String();
+        while (server.process->readProcessOutput (&c, 1) == 1 && c != '\n')
+            number << juce::String::charToString ((juce::juce_wchar) (unsigned char)c);
+
+        number = number.trim();
+
+        if (number.containsOnly ("0123456789") && number.isNotEmpty())
+            return ":" + number;
+    }
+
+    return {};
 }
+
 // The framework installs its X error handlers only in standalone programs; elsewhere Xlib's
 // default handler ends the process on the first protocol error (a bare Xvfb without a window
 // manager answers some window-property requests with one). Tests get the standalone's handling:
@@ -65,7 +79,8 @@ bool ensureVirtualDisplay()
     {
         ignoreXProtocolErrors();
 
-        if (const char* existing = std::getenv ("DISPLAY"); existing != nullptr && *existing != 0)
+        if (const char* existing = std::getenv ("DISPLAY");
+            existing != nullptr && *existing != 0 && juce::String (existing) != noDisplayName)
             return true;
 
         const auto display = startServer (server);
