@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <cmath>
 
 namespace vantorel
@@ -57,10 +59,17 @@ juce::String destinationIdFor (const juce::String& parameterId)
     if (parameterId.isEmpty())
         return {};
 
-    for (int i = 0; i < numModDestinations; ++i)
-        if (modDestinationParameterId (i) == parameterId)
-            return modDestinationIds()[i];
-    return {};
+    // Every control asks once when it is built: a map made on first use keeps that cheap.
+    static const auto byParameter = [] {
+        std::unordered_map<std::string, int> map;
+        for (int i = 0; i < numModDestinations; ++i)
+            if (const auto id = modDestinationParameterId (i); id.isNotEmpty())
+                map.emplace (id.toStdString(), i); // the first destination of a parameter wins
+        return map;
+    }();
+
+    const auto found = byParameter.find (parameterId.toStdString());
+    return found != byParameter.end() ? juce::String (modDestinationIds()[found->second]) : juce::String();
 }
 
 juce::String activeSourceId (const VantorelProcessor* processor)
