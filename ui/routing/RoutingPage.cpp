@@ -11,6 +11,7 @@
 #include "ui/toolkit/ThemeColours.h"
 #include "ui/toolkit/ValueEntry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantorel
