@@ -129,8 +129,8 @@ public:
     std::uint64_t getDisplayRevision() const noexcept { return modMatrix.getDisplayRevision(); }
     void bumpDisplayRevision() noexcept { modMatrix.bumpDisplayRevision(); }
 
-    // The modulation source the user armed, 0..51; any other value is none. Written by the
-    // editor with one exchange, read on its timers.
+    // The modulation source the user armed, 0..51; any other value is none. Written with one
+    // exchange (a source dropped on a page, the editor showing a source), read on the editor's timers.
     std::atomic<int> armedModSource { -1 };
 
     bool setRouteBypassed (const juce::String& source, const juce::String& destination, bool bypassed)

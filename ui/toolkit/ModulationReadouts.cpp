@@ -2,8 +2,8 @@
 
 #include "engine/modulation/ModIds.h"
 #include "processor/VantorelProcessor.h"
-#include "ui/routing/RouteQueries.h"
 #include "ui/routing/DrawerText.h"
+#include "ui/routing/RouteQueries.h"
 #include "ui/routing/RoutingContext.h"
 #include "ui/toolkit/Theme.h"
 
