@@ -136,6 +136,22 @@ public:
 
     std::uint64_t getStateRevision() const noexcept { return modMatrix.getStateRevision(); }
     std::uint64_t getMatrixRevision() const noexcept { return modMatrix.getMatrixRevision(); }
+    // Display-only changes (hovered sources, previewed routes); never makes the audio thread recompile.
+    std::uint64_t getDisplayRevision() const noexcept { return modMatrix.getDisplayRevision(); }
+    void bumpDisplayRevision() noexcept { modMatrix.bumpDisplayRevision(); }
+
+    // The modulation source the user armed, 0..51; any other value is none. Written with one
+    // exchange (a source dropped on a page, the editor showing a source), read on the editor's timers.
+    std::atomic<int> armedModSource { -1 };
+
+    bool setRouteBypassed (const juce::String& source, const juce::String& destination, bool bypassed)
+    {
+        return modMatrix.setRouteBypassed (source, destination, bypassed);
+    }
+    bool isRouteBypassed (const juce::String& source, const juce::String& destination) const noexcept
+    {
+        return modMatrix.isRouteBypassed (source, destination);
+    }
 
     // The modulation matrix, the curve shapes and the signal graph the editor edits.
     vantorel::ModulationMatrix& getModulationMatrix() noexcept { return modMatrix; }
