@@ -221,6 +221,88 @@ int genericSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
     return spanLoop (n, block, step, span, Kernel);
 }
 
+// A span of the plainest cascades: no oversampling, nothing between the stages, both drives
+// bypassed and one response for every stage, settled before the loop. A bypassed drive passes
+// its input and only remembers it, so the drives' states are written once after the loop.
+template <int Stages, bool PureWet, int Response>
+int plainCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeSpan& span) noexcept
+{
+    SvfRamp ramp = n.main;
+    SvfStageState stage[Stages];
+    for (int s = 0; s < Stages; ++s)
+        stage[s] = n.stage[s];
+    auto peak = n.peak;
+    auto sweep = n.sweep;
+    const auto sweepDecay = n.sweepDecay;
+    const auto peakDecay = block.peakDecay;
+    const auto mix = n.voicing.mix;
+    float lastIn[2]{}, lastOut[2]{};
+
+    int i = 0;
+    for (; i < span.count; ++i)
+    {
+        float x[2] = {span.left[i], span.right[i]};
+        if (!(x[0] != 0.0f || x[1] != 0.0f || peak > 1.0e-5f))
+            break;
+        if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
+            break;
+
+        ramp.step();
+        lastIn[0] = x[0];
+        lastIn[1] = x[1];
+        const auto k = ramp.k;
+        for (int s = 0; s < Stages; ++s)
+            for (int c = 0; c < 2; ++c)
+            {
+                const auto y = stage[s].template tickAs<Response> (c, x[c], ramp);
+                if constexpr (PureWet)
+                    x[c] = y;
+                else
+                    x[c] = applyStageMix (mix, x[c], y, k);
+            }
+
+        if (sweep > 0.0f)
+        {
+            sweep = sweepDecay > 0.0f ? sweep * sweepDecay : 0.0f;
+            if (sweep < 1.0e-4f)
+                sweep = 0.0f;
+        }
+
+        assert (std::isfinite (x[0]) && std::isfinite (x[1]));
+        peak = std::max (peak * peakDecay, std::max (std::abs (x[0]), std::abs (x[1])));
+        span.left[i] = lastOut[0] = x[0];
+        span.right[i] = lastOut[1] = x[1];
+    }
+
+    n.main = ramp;
+    for (int s = 0; s < Stages; ++s)
+        n.stage[s] = stage[s];
+    n.peak = peak;
+    n.sweep = sweep;
+    n.refreshCountdown -= i;
+    if (i > 0)
+    {
+        n.lastHz = n.cutoffHz;
+        for (int c = 0; c < 2; ++c)
+        {
+            adaa::bypass (lastIn[c], n.preDrive[c].saturator);
+            adaa::bypass (lastOut[c], n.postDrive[c].saturator);
+        }
+    }
+    return i;
+}
+
+template <int Stages, bool PureWet>
+int plainCascadeSpanFor (int response, FilterNodeState& n, const FilterNodeBlock& block,
+                         const FilterNodeSpan& span) noexcept
+{
+    if (response == filterBandPass)
+        return plainCascadeSpan<Stages, PureWet, filterBandPass> (n, block, span);
+    if (response == filterHighPass)
+        return plainCascadeSpan<Stages, PureWet, filterHighPass> (n, block, span);
+    return plainCascadeSpan<Stages, PureWet, filterLowPass> (n, block, span);
+}
+
 // The cascades over a span. Rows without side pair, loss, hold or comb (the common ones) keep
 // the ramp, the stage states, the sweep and the peak in locals; the arithmetic is the kernel's.
 template <int Stages, int Factor, int Shape>
@@ -230,6 +312,20 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
     const auto& v = n.voicing;
     if (v.side || v.loss || v.sampleHold || v.comb)
         return spanLoop (n, block, step, span, &cascadeKernel<Stages, Factor, Shape>);
+
+    if constexpr (Factor == 1 && Shape == 0)
+    {
+        const auto response = n.stage[0].response;
+        bool oneResponse = response >= filterLowPass && response <= filterHighPass;
+        for (int s = 1; s < Stages; ++s)
+            oneResponse = oneResponse && n.stage[s].response == response;
+        if (v.pre.bypassed && v.post.bypassed && oneResponse)
+        {
+            if (v.mix.wet == 1.0f && v.mix.dry == 0.0f && !v.mix.divideByQ)
+                return plainCascadeSpanFor<Stages, true> (response, n, block, span);
+            return plainCascadeSpanFor<Stages, false> (response, n, block, span);
+        }
+    }
 
     SvfRamp ramp = n.main;
     SvfStageState stage[Stages];
