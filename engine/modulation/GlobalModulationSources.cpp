@@ -438,6 +438,8 @@ const ModSourceBlock& GlobalModulationSources::computeSources (const juce::MidiB
     auto event = midi.cbegin();
     const auto end = midi.cend();
     float envelopeValues[ModEnvelopeBank::numEnvelopes] {};
+    // With no note held before or now and every envelope idle, a step would only give zeros.
+    bool envelopesIdle = ! wasHeld && envelopes.allIdle();
     for (int i = 0; i < n; ++i)
     {
         bool noteOn = false;
@@ -463,9 +465,18 @@ const ModSourceBlock& GlobalModulationSources::computeSources (const juce::MidiB
 
         const bool held = heldCount > 0;
         const bool firstNote = held && ! wasHeld;
-        envelopes.step (held, wasHeld, firstNote, noteOn, envelopeValues);
-        for (int e = 0; e < ModEnvelopeBank::numEnvelopes; ++e)
-            envelopeSamples[e][i] = envelopeValues[e];
+        if (envelopesIdle && ! held)
+        {
+            for (int e = 0; e < ModEnvelopeBank::numEnvelopes; ++e)
+                envelopeSamples[e][i] = 0.0f;
+        }
+        else
+        {
+            envelopes.step (held, wasHeld, firstNote, noteOn, envelopeValues);
+            for (int e = 0; e < ModEnvelopeBank::numEnvelopes; ++e)
+                envelopeSamples[e][i] = envelopeValues[e];
+            envelopesIdle = ! held && envelopes.allIdle();
+        }
         randomSamples[i] = block.value[srcVoiceRandom];
 
         for (int l = 0; l < numGlobalLfos; ++l)
