@@ -440,50 +440,64 @@ const ModSourceBlock& GlobalModulationSources::computeSources (const juce::MidiB
     float envelopeValues[ModEnvelopeBank::numEnvelopes] {};
     // With no note held before or now and every envelope idle, a step would only give zeros.
     bool envelopesIdle = ! wasHeld && envelopes.allIdle();
-    for (int i = 0; i < n; ++i)
+    bool anyPerSampleLfo = false;
+    for (const bool perSample : perSampleLfo)
+        anyPerSampleLfo = anyPerSampleLfo || perSample;
+
+    // No note, no MIDI and nothing per sample: the streams hold still over the block.
+    if (event == end && envelopesIdle && heldCount == 0 && ! anyPerSampleLfo)
     {
-        bool noteOn = false;
-        for (; event != end && (*event).samplePosition <= i; ++event)
+        for (int e = 0; e < ModEnvelopeBank::numEnvelopes; ++e)
+            std::fill (envelopeSamples[e], envelopeSamples[e] + n, 0.0f);
+        std::fill (randomSamples, randomSamples + n, block.value[srcVoiceRandom]);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
         {
-            const auto m = (*event).getMessage();
-            if (m.isNoteOn())
+            bool noteOn = false;
+            for (; event != end && (*event).samplePosition <= i; ++event)
             {
-                ++heldCount;
-                lastRandom = 2.0f * voiceRandom.nextFloat() - 1.0f;
-                block.value[srcVoiceRandom] = lastRandom;
-                noteOn = true;
+                const auto m = (*event).getMessage();
+                if (m.isNoteOn())
+                {
+                    ++heldCount;
+                    lastRandom = 2.0f * voiceRandom.nextFloat() - 1.0f;
+                    block.value[srcVoiceRandom] = lastRandom;
+                    noteOn = true;
+                }
+                else if (m.isNoteOff())
+                {
+                    heldCount = std::max (0, heldCount - 1);
+                }
+                else if (m.isController() && (m.getControllerNumber() == 120 || m.getControllerNumber() == 123))
+                {
+                    heldCount = 0;
+                }
             }
-            else if (m.isNoteOff())
+
+            const bool held = heldCount > 0;
+            const bool firstNote = held && ! wasHeld;
+            if (envelopesIdle && ! held)
             {
-                heldCount = std::max (0, heldCount - 1);
+                for (int e = 0; e < ModEnvelopeBank::numEnvelopes; ++e)
+                    envelopeSamples[e][i] = 0.0f;
             }
-            else if (m.isController() && (m.getControllerNumber() == 120 || m.getControllerNumber() == 123))
+            else
             {
-                heldCount = 0;
+                envelopes.step (held, wasHeld, firstNote, noteOn, envelopeValues);
+                for (int e = 0; e < ModEnvelopeBank::numEnvelopes; ++e)
+                    envelopeSamples[e][i] = envelopeValues[e];
+                envelopesIdle = ! held && envelopes.allIdle();
             }
-        }
+            randomSamples[i] = block.value[srcVoiceRandom];
 
-        const bool held = heldCount > 0;
-        const bool firstNote = held && ! wasHeld;
-        if (envelopesIdle && ! held)
-        {
-            for (int e = 0; e < ModEnvelopeBank::numEnvelopes; ++e)
-                envelopeSamples[e][i] = 0.0f;
-        }
-        else
-        {
-            envelopes.step (held, wasHeld, firstNote, noteOn, envelopeValues);
-            for (int e = 0; e < ModEnvelopeBank::numEnvelopes; ++e)
-                envelopeSamples[e][i] = envelopeValues[e];
-            envelopesIdle = ! held && envelopes.allIdle();
-        }
-        randomSamples[i] = block.value[srcVoiceRandom];
+            for (int l = 0; l < numGlobalLfos; ++l)
+                if (perSampleLfo[l])
+                    lfoSamples[l][i] = stepLfo (l, noteOn, firstNote, c);
 
-        for (int l = 0; l < numGlobalLfos; ++l)
-            if (perSampleLfo[l])
-                lfoSamples[l][i] = stepLfo (l, noteOn, firstNote, c);
-
-        wasHeld = held;
+            wasHeld = held;
+        }
     }
 
     for (int l = 0; l < numGlobalLfos; ++l)
