@@ -20,7 +20,8 @@ void post (juce::MidiMessageCollector& collector, juce::MidiMessage message)
 
 void VantorelProcessor::postNoteOn (int note, float velocity)
 {
-    const int v = juce::jlimit (0, 127, nearestEven (juce::jlimit (0.0f, 1.0f, velocity) * 127.0f));
+    // A note-on of velocity 0 would be read as a note-off, so the softest press still sounds.
+    const int v = juce::jlimit (1, 127, nearestEven (juce::jlimit (0.0f, 1.0f, velocity) * 127.0f));
     post (editorMidi, juce::MidiMessage (0x90, juce::jlimit (0, 127, note), v));
 }
 
@@ -31,7 +32,10 @@ void VantorelProcessor::postNoteOff (int note)
 
 void VantorelProcessor::postPitchBend (float value)
 {
-    const int v = juce::jlimit (0, 16383, nearestEven (juce::jlimit (-1.0f, 1.0f, value) * 8191.0f + 8192.0f));
+    // 8192 steps below the centre and 8191 above it, so both ends of the wheel reach the ends of
+    // the 14-bit range: 0, 8192 and 16383.
+    const float x = juce::jlimit (-1.0f, 1.0f, value);
+    const int v = juce::jlimit (0, 16383, nearestEven (8192.0f + x * (x < 0.0f ? 8192.0f : 8191.0f)));
     post (editorMidi, juce::MidiMessage (0xE0, v & 0x7F, (v >> 7) & 0x7F));
 }
 

@@ -254,7 +254,8 @@ TEST_F (Runtime, EditorNotesArriveInTheNextBlock)
     EXPECT_EQ (messages[1].getNoteNumber(), 0);
     EXPECT_EQ (messages[2].getPitchWheelValue(), 16383);
     EXPECT_EQ (messages[3].getControllerValue(), 32);
-    EXPECT_EQ (messages[4].getRawData()[2], 0); // a velocity of at most 0.5/127 rounds to 0
+    EXPECT_TRUE (messages[4].isNoteOn()); // a velocity that rounds to 0 still plays, at 1
+    EXPECT_EQ (messages[4].getRawData()[2], 1);
 }
 
 TEST_F (Runtime, MacroNamesAndPolarity)
