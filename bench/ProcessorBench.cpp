@@ -8,6 +8,10 @@
 // three saws (unison 1 and 4) through filter 1 with the amplitude and filter envelopes. The
 // counters give the cost per voice-second and how many times faster than real time it runs;
 // with no notes, the fixed cost of a block.
+//
+// Goals, on one core: "3 saws + filter" at least 20x real time at 64 voices and 10x at 128,
+// "3 saws unison 4 + filter" at least 6x at 64 voices, the block with no notes within half of
+// 25 us; side by side with the open peer (bench/compare-peer.sh), twice its factor at 64 notes.
 
 namespace
 {
