@@ -184,23 +184,46 @@ void VantorelVoice::routeStretch (int slot, const float* left, const float* righ
     // taken in its own pass: a maximum does not depend on the order of its terms, and plain
     // loops vectorise.
     float gainedL[chunkSize], gainedR[chunkSize];
-    int audibleCount = 0;
-    for (int n = 0; n < length; ++n)
+    bool audible = false;
+    int first = 0;
+#if defined(__SSE2__)
+    {
+        const __m128 threshold = _mm_set1_ps (1.0e-4f), gl = _mm_set1_ps (gainL), gr = _mm_set1_ps (gainR);
+        __m128 any = _mm_setzero_ps();
+        for (; first + 4 <= length; first += 4)
+        {
+            const __m128 on = _mm_cmpgt_ps (_mm_loadu_ps (level + first), threshold);
+            _mm_storeu_ps (gainedL + first, _mm_and_ps (on, _mm_mul_ps (_mm_loadu_ps (left + first), gl)));
+            _mm_storeu_ps (gainedR + first, _mm_and_ps (on, _mm_mul_ps (_mm_loadu_ps (right + first), gr)));
+            any = _mm_or_ps (any, on);
+        }
+        audible = _mm_movemask_ps (any) != 0;
+    }
+#endif
+    for (int n = first; n < length; ++n)
     {
         const bool on = level[n] > 1.0e-4f;
-        const float l = left[n] * gainL, r = right[n] * gainR; // read unconditionally, so it vectorises
-        gainedL[n] = on ? l : 0.0f;
-        gainedR[n] = on ? r : 0.0f;
-        audibleCount += on ? 1 : 0;
+        gainedL[n] = on ? left[n] * gainL : 0.0f;
+        gainedR[n] = on ? right[n] * gainR : 0.0f;
+        audible = audible || on;
     }
-    if (audibleCount == 0)
+    if (!audible)
         return;
     sourcePeaks[slot] = peakMagnitude (gainedR, length, peakMagnitude (gainedL, length, sourcePeaks[slot]));
 
     // Sends are clamped to 0..1, so a silent sample (gained +0) adds +0.
     const auto addScaled = [&] (float* sumL, float* sumR, float v) noexcept
     {
-        for (int n = 0; n < length; ++n)
+        int n = 0;
+#if defined(__SSE2__)
+        const __m128 scale = _mm_set1_ps (v);
+        for (; n + 4 <= length; n += 4)
+        {
+            _mm_storeu_ps (sumL + n, _mm_add_ps (_mm_loadu_ps (sumL + n), _mm_mul_ps (_mm_loadu_ps (gainedL + n), scale)));
+            _mm_storeu_ps (sumR + n, _mm_add_ps (_mm_loadu_ps (sumR + n), _mm_mul_ps (_mm_loadu_ps (gainedR + n), scale)));
+        }
+#endif
+        for (; n < length; ++n)
         {
             sumL[n] += gainedL[n] * v;
             sumR[n] += gainedR[n] * v;
