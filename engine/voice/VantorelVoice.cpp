@@ -616,6 +616,7 @@ void VantorelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int start
     advanceFrozenEnvelopes (numSamples);
     blockPeak = 0.0f;
     renderStart = startSample;
+    routingSteady = false;
     updateNoteFxSlots();
 
     for (int offset = 0; offset < numSamples; offset += chunkSize)
