@@ -3,12 +3,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <random>
 #include <string>
 #include <vector>
 
 // One second of stereo audio at 48 kHz through one per-note slot of each type, in 512-sample
-// blocks with the coefficients rebuilt per block as a voice does; every parameter at 0.7.
+// blocks with the coefficients rebuilt per block and the slot's kernel run over the block as a
+// voice does; every parameter at 0.7.
 // "voices" is how many such slots one core could run in real time.
 namespace
 {
@@ -42,6 +45,7 @@ void noteFx (benchmark::State& state)
         right[(size_t)i] = dist (rng);
     }
 
+    std::vector<float> blockLeft ((size_t)blockSize), blockRight ((size_t)blockSize);
     for (auto _ : state)
     {
         float sum = 0.0f;
@@ -49,12 +53,10 @@ void noteFx (benchmark::State& state)
         {
             const auto k = vantorel::computeNoteFxCoefficients (type, params, 220.0f, sampleRate);
             const int end = std::min (total, start + blockSize);
-            for (int i = start; i < end; ++i)
-            {
-                sum += vantorel::processNoteFx (k, slot, 0, left[(size_t)i]);
-                sum += vantorel::processNoteFx (k, slot, 1, right[(size_t)i]);
-                vantorel::advanceNoteFx (k, slot);
-            }
+            std::copy (left.begin() + start, left.begin() + end, blockLeft.begin());
+            std::copy (right.begin() + start, right.begin() + end, blockRight.begin());
+            vantorel::noteFxRunnerFor (k) (k, slot, blockLeft.data(), blockRight.data(), end - start);
+            sum += blockLeft[0] + blockRight[(size_t)(end - start - 1)];
         }
         benchmark::DoNotOptimize (sum);
     }

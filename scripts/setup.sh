@@ -8,7 +8,8 @@ packages=(
     libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libfreetype-dev libfontconfig1-dev libgl1-mesa-dev
     libgtest-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth x11-utils
+    fonts-roboto-unhinted
 )
 
 # The fuzz build (VANTOREL_BUILD_FUZZ, see fuzz/CMakeLists.txt) also needs clang and its

@@ -2,20 +2,14 @@
 
 #include <cstring>
 
-#if VANTOREL_HAS_FACTORY_RESOURCES
-#include "VantorelFactoryResources.h"
-#endif
+#include "VantorelResources.h"
 
 namespace vantorel
 {
 const FactoryResourceTable& builtInFactoryResources()
 {
-#if VANTOREL_HAS_FACTORY_RESOURCES
     static const GeneratedResourceTable table (resources::namedResourceList, resources::originalFilenames,
                                                resources::namedResourceListSize, resources::getNamedResource);
-#else
-    static const GeneratedResourceTable table;
-#endif
     return table;
 }
 

@@ -24,8 +24,9 @@ public:
     virtual const char* getNamedResource (const char* resourceNameUTF8, int& dataSizeInBytes) const = 0;
 };
 
-// The table compiled into this build (vantorel::resources when the build embeds factory
-// sounds; an empty table otherwise).
+// The table compiled into this build (vantorel::resources): the factory sounds and the editor's
+// two font faces, each a named resource. The factory installer reads only its patch files; only
+// the editor's font code reads the faces.
 const FactoryResourceTable& builtInFactoryResources();
 
 // A table made by juce_add_binary_data, seen through the four symbols the generator declares in

@@ -4,13 +4,16 @@
 #include "engine/effects/PitchEffect.h"
 #include "engine/effects/SpectralEffect.h"
 #include "engine/effects/EqualPowerPan.h"
+#include "engine/effects/FxParamIndex.h"
 #include "engine/effects/RackDelay.h"
-#include "engine/effects/RackSine.h"
+#include "engine/effects/RackKernels.h"
 
 #include <cmath>
 
 namespace vantorel
 {
+using namespace fxparam;
+
 namespace
 {
 constexpr float silenceThreshold = 1.0e-8f;
@@ -24,13 +27,11 @@ int mixIndexOf (int type) noexcept
 {
     switch (type)
     {
-        case fxRuin:
-        case fxReson:
-            return 4;
-        case fxFilter:
-            return 5;
-        default:
-            return 2;
+        case fxRuin: return ruinMix;
+        case fxReson: return resonMix;
+        case fxFilter: return filterMix;
+        default: return chorusMix; // every other rack type keeps its mix third
+
     }
 }
 
@@ -66,9 +67,6 @@ float inputSample (const juce::AudioBuffer<float>* buffer, int channel, int i) n
     return buffer->getSample (juce::jmin (channel, buffer->getNumChannels() - 1), i);
 }
 
-// 90-degree phase-difference allpass pair.
-constexpr float hilbertX[4] = { 0.40219212f, 0.8561711f, 0.97229093f, 0.9952885f };
-constexpr float hilbertY[4] = { 0.6923878f, 0.93606544f, 0.9882295f, 0.99874884f };
 } // namespace
 
 void EffectRack::bind (const GlobalBindings* g, const FxRackBindings* r, const std::atomic<float>* modulationOffsets,
@@ -225,41 +223,41 @@ RackSettings EffectRack::prepareRackSlots (const FxSlotConfig& rack, const RackB
         switch (type)
         {
             case fxChorus:
-                s.rateHz = 0.1f + 7.9f * m (0);
+                s.rateHz = 0.1f + 7.9f * m (chorusRate);
                 s.baseDelay = 0.014f * sr;
-                s.depthSamples = 0.009f * m (1) * sr;
-                s.feedback = juce::jmin (0.7f * m (3), 0.7f);
-                s.phaseOffset = 0.5f * m (4);
-                s.toneCoefficient = juce::jmax (0.004f, m (5) * m (5));
+                s.depthSamples = 0.009f * m (chorusDepth) * sr;
+                s.feedback = juce::jmin (0.7f * m (chorusFeedback), 0.7f);
+                s.phaseOffset = 0.5f * m (chorusWidth);
+                s.toneCoefficient = juce::jmax (0.004f, m (chorusTone) * m (chorusTone));
                 break;
             case fxFlanger:
-                s.rateHz = 0.05f + 3.95f * m (0);
+                s.rateHz = 0.05f + 3.95f * m (flangerRate);
                 s.baseDelay = 0.0036f * sr;
-                s.depthSamples = 0.005f * m (3) * sr;
-                s.feedback = juce::jmin (0.85f * m (1), 0.85f);
-                s.phaseOffset = 0.5f * m (4);
-                s.polaritySign = (int) (juce::jmin (m (5), 1.0f) * 2.0f) >= 1 ? -1.0f : 1.0f;
+                s.depthSamples = 0.005f * m (flangerDepth) * sr;
+                s.feedback = juce::jmin (0.85f * m (flangerFeedback), 0.85f);
+                s.phaseOffset = 0.5f * m (flangerWidth);
+                s.polaritySign = (int) (juce::jmin (m (flangerPolarity), 1.0f) * 2.0f) >= 1 ? -1.0f : 1.0f;
                 break;
             case fxPhaser:
-                s.rateHz = 0.05f + 5.95f * m (0);
-                s.depth = m (1);
-                s.stages = juce::jmin (2 + 2 * (int) (juce::jmin (m (3), 1.0f) * 4.0f), 8);
-                s.feedback = juce::jmin (0.9f * m (4), 0.9f);
-                s.centre = 0.05f + 0.39999998f * m (5);
-                s.phaseOffset = 0.5f * m (6);
+                s.rateHz = 0.05f + 5.95f * m (phaserRate);
+                s.depth = m (phaserDepth);
+                s.stages = juce::jmin (2 + 2 * (int) (juce::jmin (m (phaserStages), 1.0f) * 4.0f), 8);
+                s.feedback = juce::jmin (0.9f * m (phaserFeedback), 0.9f);
+                s.centre = 0.05f + 0.39999998f * m (phaserCentre);
+                s.phaseOffset = 0.5f * m (phaserSpread);
                 break;
             case fxExciter:
-                s.drive = m (0);
-                s.tone = m (1);
-                s.harmonics = m (3);
-                s.focusCoefficient = m (4) >= 0.999f ? 0.0f
-                                                     : (float) (1.0 - std::exp (-twoPi * 800.0 * std::pow (25.0, (double) m (4)) / srSafe));
-                s.gate = 0.25f * m (5);
+                s.drive = m (exciterDrive);
+                s.tone = m (exciterTone);
+                s.harmonics = m (exciterHarmonics);
+                s.focusCoefficient = m (exciterFocus) >= 0.999f ? 0.0f
+                                                     : (float) (1.0 - std::exp (-twoPi * 800.0 * std::pow (25.0, (double) m (exciterFocus)) / srSafe));
+                s.gate = 0.25f * m (exciterGate);
                 break;
             case fxCrush:
-                s.bits = bitsFromValue (m (0));
-                s.holdSamples = juce::jmax (1, (int) std::lround (1.0f + (1.0f - m (1)) * 48.0f));
-                s.toneCoefficient = juce::jmax (0.004f, m (3) * m (3));
+                s.bits = bitsFromValue (m (crushBits));
+                s.holdSamples = juce::jmax (1, (int) std::lround (1.0f + (1.0f - m (crushRate)) * 48.0f));
+                s.toneCoefficient = juce::jmax (0.004f, m (crushTone) * m (crushTone));
                 break;
             case fxDelay:
             {
@@ -273,71 +271,71 @@ RackSettings EffectRack::prepareRackSlots (const FxSlotConfig& rack, const RackB
                 const bool reverb = type == fxReverb;
                 if (reverb)
                 {
-                    const float select = params.value (type, 0);
-                    s.size = m (1);
-                    s.damp = m (3);
+                    const float select = params.value (type, reverbType);
+                    s.size = m (reverbSize);
+                    s.damp = m (reverbDamp);
                     // typeSelect keeps the raw choice value in thirds: 0, 1, 2.
                     s.typeSelect = select < 0.34f ? 0 : select < 0.67f ? 1 : 2;
-                    s.width = 2.0f * m (5);
-                    const float loCut = m (6);
+                    s.width = 2.0f * m (reverbWidth);
+                    const float loCut = m (reverbLoCut);
                     s.loCutCoefficient = loCut <= 0.001f
                                              ? 0.0f
                                              : (float) (1.0 - std::exp (-twoPi * 20.0 * std::pow (60.0, (double) loCut) / srSafe));
                 }
                 else
                 {
-                    s.size = m (0);
-                    s.damp = m (1);
-                    s.width = 2.0f * m (4);
+                    s.size = m (convSize);
+                    s.damp = m (convDamp);
+                    s.width = 2.0f * m (convWidth);
                 }
                 const int lineLength = resources.lines != nullptr ? resources.lines[slot].preDelay.length : 0;
-                const float pre = juce::jlimit (0.0f, 1.0f, m (reverb ? 4 : 3));
+                const float pre = juce::jlimit (0.0f, 1.0f, m (reverb ? (int) reverbPre : (int) convPre));
                 s.preDelaySamples = juce::jlimit (0, juce::jmax (lineLength - 1, 0), (int) std::lround (pre * 0.25f * sr));
                 break;
             }
             case fxRuin:
-                s.gain = std::pow (10.0f, 48.0f * m (0) / 20.0f);
-                s.mode = juce::jmin (2, (int) (juce::jmin (m (1), 1.0f) * 3.0f));
-                s.bias = 2.0f * m (2) - 1.0f;
-                s.tone = m (3);
+                s.gain = std::pow (10.0f, 48.0f * m (ruinDrive) / 20.0f);
+                s.mode = juce::jmin (2, (int) (juce::jmin (m (ruinMode), 1.0f) * 3.0f));
+                s.bias = 2.0f * m (ruinBias) - 1.0f;
+                s.tone = m (ruinTone);
                 break;
             case fxFilter:
             {
-                s.model = choiceOf (m (0), numFilterModels);
-                s.stageCount = resolveFilterStages (s.model, choiceOf (m (3), 4));
-                s.character = m (4);
-                const float c = m (1);
+                s.model = choiceOf (m (filterType), numFilterModels);
+                s.stageCount = resolveFilterStages (s.model, choiceOf (m (filterSlope), 4));
+                s.character = m (filterCharacter);
+                const float c = m (filterCutoff);
                 s.cutoffHz = 20.0f * std::pow (900.0f, c);
-                s.q = filterQ (filterCharacterAmount (s.model, m (2), c, 0.5f), s.character, s.model, s.stageCount);
+                s.q = filterQ (filterCharacterAmount (s.model, m (filterRes), c, 0.5f), s.character, s.model, s.stageCount);
                 break;
             }
             case fxRing:
-                s.ringStep = 0.5f * std::pow (8000.0f, m (0)) / (float) srSafe;
-                s.shape = m (1);
-                s.spread = 0.5f * m (3);
-                s.ringFeedback = juce::jmin (0.8f * m (4), 0.8f);
+                s.ringStep = 0.5f * std::pow (8000.0f, m (ringFreq)) / (float) srSafe;
+                s.shape = m (ringShape);
+                s.spread = 0.5f * m (ringSpread);
+                s.ringFeedback = juce::jmin (0.8f * m (ringFeedback), 0.8f);
                 break;
             case fxReson:
             {
-                const float f0 = 40.0f * std::pow (150.0f, m (0));
-                const float z = m (1);
+                const float f0 = 40.0f * std::pow (150.0f, m (resonFreq));
+                const float z = m (resonSpread);
                 const float f[3] = { f0, f0 * (1.0f + 2.0f * z), f0 * (1.0f + 2.0f * z) * (1.0f + 2.0f * z) };
-                const float t = 2.0f * m (3) - 1.0f;
+                const float t = 2.0f * m (resonTilt) - 1.0f;
                 for (int k = 0; k < 3; ++k)
                 {
                     const float fk = juce::jlimit (20.0f, juce::jmax (20.0f, 0.25f * sr), f[k]);
                     s.bandCoefficient[k] = 2.0f * std::sin (juce::MathConstants<float>::pi * fk / (float) srSafe);
                     s.bandGain[k] = juce::jlimit (0.0f, 1.0f, 1.0f + t * (float) (k - 1));
                 }
-                s.damping = 1.0f / juce::jlimit (1.0f, 60.0f, std::pow (60.0f, m (2)));
+                s.damping = 1.0f / juce::jlimit (1.0f, 60.0f, std::pow (60.0f, m (resonRes)));
                 break;
             }
             case fxShift:
             {
-                const float range = (int) (juce::jmin (m (1), 1.0f) * 2.0f) >= 1 ? 1000.0f : 40.0f;
-                s.shiftStep = (-range + 2.0f * range * m (0)) / (float) srSafe;
-                s.shiftSpread = 0.5f * m (3);
-                s.shiftFeedback = juce::jmin (0.85f * m (4), 0.85f);
+                const float range = (int) (juce::jmin (m (shiftRange), 1.0f) * 2.0f) >= 1 ? 1000.0f : 40.0f;
+                s.shiftStep = (-range + 2.0f * range * m (shiftFreq)) / (float) srSafe;
+                s.shiftSpread = 0.5f * m (shiftSpread);
+                s.shiftFeedback = juce::jmin (0.85f * m (shiftFeedback), 0.85f);
                 break;
             }
             default:
@@ -360,266 +358,66 @@ void EffectRack::processRackSamples (juce::AudioBuffer<float>& main, int numSamp
     int chainIndex = 0;
     const int count = collectRackEntries (rack, settings.chainAB, entries, chainIndex);
 
-    float startMix[numFxSlots] {};
-    float stepCos[numFxSlots] {}, stepSin[numFxSlots] {};
-    const float sr = (float) juce::jmax (sampleRate, 1.0);
-
-    for (int k = 0; k < count; ++k)
+    // The lanes' inputs: the main buffer on the serial lane, plus the sends and the voices'
+    // bus inputs on the buses.
+    float* ser[2] = { serialLane.getWritePointer (0), serialLane.getWritePointer (1) };
+    float* a[2] = { busA.getWritePointer (0), busA.getWritePointer (1) };
+    float* b[2] = { busB.getWritePointer (0), busB.getWritePointer (1) };
+    for (int c = 0; c < channels; ++c)
     {
-        const auto& e = entries[k];
-        auto& st = states[e.slot];
-        const auto& s = settings.slots[e.slot];
-        startMix[k] = st.previousMix >= 0.0f ? st.previousMix : s.mixTarget;
-
-        if (e.type == fxFilter)
-            st.filter.refreshCoefficients (s.model, s.stageCount, s.cutoffHz, s.q, 0.5f, sampleRate, n);
-        else if (e.type == fxShift)
+        const int ch = juce::jmin (c, 1);
+        const float* in = main.getReadPointer (c);
+        for (int i = 0; i < n; ++i)
         {
-            stepCos[k] = (float) std::cos (twoPi * s.shiftStep);
-            stepSin[k] = (float) std::sin (twoPi * s.shiftStep);
-            st.spreadCos = (float) std::cos (twoPi * s.shiftSpread);
-            st.spreadSin = (float) std::sin (twoPi * s.shiftSpread);
+            ser[c][i] = in[i];
+            a[c][i] = in[i] * settings.sendA + inputSample (block.busAInput, ch, i);
+            b[c][i] = in[i] * settings.sendB + inputSample (block.busBInput, ch, i);
         }
     }
 
-    const bool stereo = main.getNumChannels() > 1;
-    float* mainData[2] = { main.getWritePointer (0), channels > 1 ? main.getWritePointer (1) : nullptr };
-    float* aOut[2] = { busA.getWritePointer (0), busA.getWritePointer (1) };
-    float* bOut[2] = { busB.getWritePointer (0), busB.getWritePointer (1) };
-    float* serOut[2] = { serialLane.getWritePointer (0), serialLane.getWritePointer (1) };
-    float mix[numFxSlots] {};
-
-    for (int i = 0; i < n; ++i)
-    {
-        for (int k = 0; k < count; ++k)
-        {
-            const auto& e = entries[k];
-            auto& st = states[e.slot];
-            const auto& s = settings.slots[e.slot];
-            mix[k] = startMix[k] + (s.mixTarget - startMix[k]) * (float) (i + 1) / (float) n;
-
-            switch (e.type)
-            {
-                case fxChorus: st.chorusPhase = wrapPhase (st.chorusPhase + s.rateHz / sr); break;
-                case fxFlanger: st.flangerPhase = wrapPhase (st.flangerPhase + s.rateHz / sr); break;
-                case fxPhaser: st.phaserPhase = wrapPhase (st.phaserPhase + s.rateHz / sr); break;
-                case fxCrush:
-                    st.crushReloaded = false;
-                    if (--st.crushCounter < 1)
-                    {
-                        st.crushCounter = s.holdSamples;
-                        st.crushReloaded = true;
-                    }
-                    break;
-                case fxDelay: advanceDelay (st, s, sampleRate); break;
-                case fxFilter: st.filter.stepCoefficients(); break;
-                case fxRing: st.ringPhase = wrapPhase (st.ringPhase + s.ringStep); break;
-                case fxShift:
-                {
-                    const float co = st.shiftCos * stepCos[k] - st.shiftSin * stepSin[k];
-                    const float si = st.shiftSin * stepCos[k] + st.shiftCos * stepSin[k];
-                    const float length = std::sqrt (co * co + si * si);
-                    st.shiftCos = length > 1.0e-6f ? co / length : co;
-                    st.shiftSin = length > 1.0e-6f ? si / length : si;
-                    break;
-                }
-                default: break;
-            }
-        }
-
+    // With A chained into B, B takes what A's rack entries added, before B's own entries.
+    const bool chained = settings.chainAB && chainIndex < count;
+    if (chained)
         for (int c = 0; c < channels; ++c)
-        {
-            const int ch = juce::jmin (c, 1);
-            float ser = mainData[c][i];
-            float a = ser * settings.sendA + inputSample (block.busAInput, ch, i);
-            float b = ser * settings.sendB + inputSample (block.busBInput, ch, i);
-            const float a0 = a;
+            scratch.copyFrom (c, 0, busA, c, 0, n);
 
-            for (int k = 0; k < count; ++k)
+    const bool stereo = main.getNumChannels() > 1;
+    for (int k = 0; k < count; ++k)
+    {
+        if (chained && k == chainIndex)
+            for (int c = 0; c < channels; ++c)
             {
-                if (k == chainIndex && settings.chainAB)
-                    b += (a - a0) * settings.laneALevel;
-
-                const auto& e = entries[k];
-                auto& st = states[e.slot];
-                const auto& s = settings.slots[e.slot];
-                float& x = e.bus == 0 ? a : e.bus == 1 ? b : ser;
-                const float w = mix[k];
-                auto* lines = resources.lines != nullptr ? &resources.lines[e.slot] : nullptr;
-
-                switch (e.type)
-                {
-                    case fxChorus:
-                    case fxFlanger:
-                    {
-                        if (lines == nullptr)
-                            break;
-                        auto& line = e.type == fxChorus ? lines->chorus : lines->flanger;
-                        if (line.length < 4 || line.buffer.getNumChannels() < 2)
-                            break;
-                        const float phase = e.type == fxChorus ? st.chorusPhase : st.flangerPhase;
-                        const float p = ch == 0 ? phase : phase + s.phaseOffset;
-                        const float d = juce::jlimit (1.0f, (float) (line.length - 2), rackSin2Pi (p) * s.depthSamples + s.baseDelay);
-                        float t = readRing (line.buffer.getReadPointer (ch), line.length, line.writeIndex, d);
-                        if (e.type == fxChorus)
-                        {
-                            t = st.chorusLowPass[ch] + (t - st.chorusLowPass[ch]) * s.toneCoefficient;
-                            st.chorusLowPass[ch] = t;
-                        }
-                        else
-                        {
-                            t *= s.polaritySign;
-                        }
-                        line.buffer.getWritePointer (ch)[line.writeIndex] = t * s.feedback + x;
-                        x = x + w * ((t + x) * 0.70710677f - x);
-                        break;
-                    }
-                    case fxPhaser:
-                    {
-                        const float p = ch == 0 ? st.phaserPhase : st.phaserPhase + s.phaseOffset;
-                        const float coefficient = juce::jlimit (0.05f, 0.95f, (rackSin2Pi (p) * 0.18f + 0.65f) * s.depth + s.centre);
-                        float y = s.feedback * st.phaserFeedback[ch] + x;
-                        for (int j = 0; j < juce::jlimit (0, 8, (int) s.stages); ++j)
-                        {
-                            float& state = st.phaserStage[ch][j];
-                            const float v = state - coefficient * y;
-                            state = coefficient * v + y;
-                            y = v;
-                        }
-                        st.phaserFeedback[ch] = std::tanh (y);
-                        x = x + w * ((x + y) * 0.70710677f - x);
-                        break;
-                    }
-                    case fxExciter:
-                    {
-                        float u = x - st.exciterLow[ch];
-                        st.exciterLow[ch] += u * (juce::jlimit (0.0f, 1.0f, s.tone) * 0.43f + 0.02f);
-                        if (s.focusCoefficient > 0.0f)
-                        {
-                            st.exciterFocus[ch] += (u - st.exciterFocus[ch]) * s.focusCoefficient;
-                            u = st.exciterFocus[ch];
-                        }
-                        float g = s.drive;
-                        if (s.gate > 0.0f)
-                        {
-                            st.exciterEnvelope[ch] += (std::abs (u) - st.exciterEnvelope[ch]) * 0.004f;
-                            g *= juce::jlimit (0.0f, 1.0f, st.exciterEnvelope[ch] / juce::jmax (s.gate, 1.0e-6f));
-                        }
-                        const float v = (8.0f * g + 1.0f) * u;
-                        const float odd = std::tanh (v);
-                        const float even = std::tanh (v * v);
-                        st.exciterDc[ch] = even - st.exciterPrevious[ch] + st.exciterDc[ch] * 0.9995f;
-                        st.exciterPrevious[ch] = even;
-                        x = x + w * g * (odd + s.harmonics * (st.exciterDc[ch] - odd));
-                        break;
-                    }
-                    case fxCrush:
-                    {
-                        if (st.crushReloaded)
-                        {
-                            const float steps = std::pow (2.0f, (float) (s.bits - 1));
-                            st.crushHeld[ch] = std::round (juce::jlimit (-1.0f, 1.0f, x) * steps) / steps;
-                        }
-                        st.crushLowPass[ch] += (st.crushHeld[ch] - st.crushLowPass[ch]) * s.toneCoefficient;
-                        x = (1.0f - w) * x + w * st.crushLowPass[ch];
-                        break;
-                    }
-                    case fxDelay:
-                        if (lines != nullptr)
-                            x = processDelaySample (st, s, lines->delay, c, stereo, x, w);
-                        break;
-                    case fxRuin:
-                    {
-                        const float v = x * s.gain + s.bias;
-                        float shaped;
-                        if (s.mode == 0)
-                            shaped = std::sin (v * juce::MathConstants<float>::halfPi);
-                        else if (s.mode == 1)
-                            shaped = juce::jlimit (-0.7f, 1.0f, v);
-                        else
-                            shaped = juce::jlimit (-1.0f, 1.0f, 2.0f * std::abs (v) - 1.0f);
-                        st.ruinDc[ch] = shaped - st.ruinPrevious[ch] + st.ruinDc[ch] * 0.9995f;
-                        st.ruinPrevious[ch] = shaped;
-                        st.ruinLowPass[ch] += (st.ruinDc[ch] - st.ruinLowPass[ch]) * 0.35f;
-                        x = w * (2.0f * s.tone * (st.ruinDc[ch] - st.ruinLowPass[ch]) + st.ruinLowPass[ch]) + (1.0f - w) * x;
-                        break;
-                    }
-                    case fxFilter:
-                    {
-                        const float fc = limitFilterCutoff (s.cutoffHz, sampleRate);
-                        const float y = st.filter.process (s.model, s.stageCount, ch, x, fc, s.character, 0.5f, sampleRate,
-                                                           block.oversampling);
-                        const int taps = juce::jlimit (0, 63, oversamplingTaps (s.model, s.stageCount,
-                                                                                 oversamplingFactor (block.oversampling)));
-                        st.filterDry[ch][st.filterDryWrite] = x;
-                        const float dry = taps == 0 ? x : st.filterDry[ch][(st.filterDryWrite - taps + 64) & 63];
-                        if (ch == channels - 1 || channels == 1)
-                            st.filterDryWrite = (st.filterDryWrite + 1) & 63;
-                        x = (1.0f - w) * dry + w * y;
-                        break;
-                    }
-                    case fxRing:
-                    {
-                        const float sine = rackSin2Pi (st.ringPhase + (ch == 0 ? 0.0f : s.spread));
-                        const float shaped = sine + ((sine >= 0.0f ? 1.0f : -1.0f) - sine) * s.shape;
-                        const float y = shaped * (s.ringFeedback * st.ringFeedback[ch] + x);
-                        st.ringFeedback[ch] = std::tanh (y);
-                        x = (1.0f - w) * x + w * y;
-                        break;
-                    }
-                    case fxReson:
-                    {
-                        float sum = 0.0f;
-                        for (int j = 0; j < 3; ++j)
-                        {
-                            float& low = st.resonLow[ch][j];
-                            float& band = st.resonBand[ch][j];
-                            low += s.bandCoefficient[j] * band;
-                            band += (x - low - s.damping * band) * s.bandCoefficient[j];
-                            sum += band * s.bandGain[j];
-                        }
-                        x = w * std::tanh (sum / 3.0f) + (1.0f - w) * x;
-                        break;
-                    }
-                    case fxShift:
-                    {
-                        float co = st.shiftCos, si = st.shiftSin;
-                        if (ch != 0 && s.shiftSpread > 0.0f)
-                        {
-                            const float rc = co * st.spreadCos - si * st.spreadSin;
-                            si = si * st.spreadCos + co * st.spreadSin;
-                            co = rc;
-                        }
-                        const float v = x + s.shiftFeedback * st.shiftFeedback[ch];
-                        float xs = v, ys = st.shiftPreviousInput[ch];
-                        for (int j = 0; j < 4; ++j)
-                        {
-                            xs = st.shiftX[ch][j].process (hilbertX[j], xs);
-                            ys = st.shiftY[ch][j].process (hilbertY[j], ys);
-                        }
-                        st.shiftPreviousInput[ch] = v;
-                        const float y = co * ys - si * xs;
-                        st.shiftFeedback[ch] = std::tanh (y);
-                        x = (1.0f - w) * x + w * y;
-                        break;
-                    }
-                    default: break;
-                }
+                const float* a0 = scratch.getReadPointer (c);
+                for (int i = 0; i < n; ++i)
+                    b[c][i] += (a[c][i] - a0[i]) * settings.laneALevel;
             }
 
-            aOut[c][i] = a;
-            bOut[c][i] = b;
-            serOut[c][i] = ser;
-        }
+        const auto& e = entries[k];
+        auto& st = states[e.slot];
+        const auto& s = settings.slots[e.slot];
+        auto* lines = resources.lines != nullptr ? &resources.lines[e.slot] : nullptr;
 
-        for (int k = 0; k < count; ++k)
+        RackRun run;
+        run.lane = e.bus == 0 ? a : e.bus == 1 ? b : ser;
+        run.channels = channels;
+        run.numSamples = n;
+        run.mix = { st.previousMix >= 0.0f ? st.previousMix : s.mixTarget, s.mixTarget, n };
+        run.state = &st;
+        run.settings = &s;
+        run.lines = lines;
+        run.sampleRate = sampleRate;
+        run.oversampling = block.oversampling;
+        run.stereo = stereo;
+        if (auto* runner = rackRunnerFor (e.type))
+            runner (run);
+
+        // Every ring of the slot moves one step per sample; the runner moved its own.
+        if (lines != nullptr)
         {
-            if (resources.lines == nullptr)
-                break;
-            auto& lines = resources.lines[entries[k].slot];
-            for (auto* line : { &lines.chorus, &lines.flanger, &lines.delay })
-                if (line->length > 0)
-                    line->writeIndex = (line->writeIndex + 1) % line->length;
+            const auto* own = rackLineOf (e.type, *lines);
+            for (auto* line : { &lines->chorus, &lines->flanger, &lines->delay })
+                if (line != own && line->length > 0)
+                    line->writeIndex = (line->writeIndex + n) % line->length;
         }
     }
 

@@ -14,11 +14,12 @@
 
 #include <atomic>
 
-// The effect bus stage: the rack effects run sample by sample on the serial lane and both
-// buses at once, then the bus block effects, REVERB and CONV run on their lanes, and the lanes
-// are mixed back with sends, duck, width, pan and dry level. Owns its work buffers (allocated
-// in prepare) and the per-slot rack state; the processor lends it the slots' delay lines,
-// block-effect states, reverbs and convolution engines. Audio-thread code never allocates.
+// The effect bus stage: the rack effects run on the serial lane and both buses, each entry's
+// kernel over the whole block of its lane, then the bus block effects, REVERB and CONV run on
+// their lanes, and the lanes are mixed back with sends, duck, width, pan and dry level. Owns
+// its work buffers (allocated in prepare) and the per-slot rack state; the processor lends it
+// the slots' delay lines, block-effect states, reverbs and convolution engines. Audio-thread
+// code never allocates.
 
 namespace vantorel
 {

@@ -120,8 +120,12 @@ void advanceDelay (RackSlotState& state, const RackSlotSettings& s, double sampl
     state.flutterPhase = wrapPhase (state.flutterPhase + s.flutterRateHz / sr);
 }
 
-float processDelaySample (RackSlotState& state, const RackSlotSettings& s, FxDelayLine& line, int channel,
-                          bool stereo, float x, float mix) noexcept
+namespace
+{
+// The feedback path's character: "Tape" and "BBD" (true) or "Digital".
+template <bool Analog>
+VANTOREL_ALWAYS_INLINE float delaySample (RackSlotState& state, const RackSlotSettings& s, FxDelayLine& line,
+                                          int channel, bool stereo, float x, float mix) noexcept
 {
     const int L = line.length;
     if (L < 3 || line.buffer.getNumChannels() < 2)
@@ -161,7 +165,7 @@ float processDelaySample (RackSlotState& state, const RackSlotSettings& s, FxDel
     }
 
     float y;
-    if (s.mode == 1 || s.mode == 2)
+    if constexpr (Analog)
     {
         float& t = state.delayDamp[side];
         t += (1.0f - s.damp) * (fbIn - t);
@@ -193,5 +197,42 @@ float processDelaySample (RackSlotState& state, const RackSlotSettings& s, FxDel
 
     line.buffer.getWritePointer (side)[write] = y + x;
     return x + mix * delayed;
+}
+
+template <bool Analog>
+void delayBlock (RackSlotState& state, const RackSlotSettings& s, FxDelayLine& line, float* const* lane, int channels,
+                 bool stereo, int numSamples, MixRamp mix, double sampleRate) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        advanceDelay (state, s, sampleRate);
+        const float w = mix.at (i);
+        for (int c = 0; c < channels; ++c)
+            lane[c][i] = delaySample<Analog> (state, s, line, c, stereo, lane[c][i], w);
+        if (line.length > 0)
+            line.writeIndex = (line.writeIndex + 1) % line.length;
+    }
+}
+
+bool isAnalogMode (int mode) noexcept
+{
+    return mode == 1 || mode == 2;
+}
+} // namespace
+
+float processDelaySample (RackSlotState& state, const RackSlotSettings& s, FxDelayLine& line, int channel,
+                          bool stereo, float x, float mix) noexcept
+{
+    return isAnalogMode (s.mode) ? delaySample<true> (state, s, line, channel, stereo, x, mix)
+                                 : delaySample<false> (state, s, line, channel, stereo, x, mix);
+}
+
+void processDelayBlock (RackSlotState& state, const RackSlotSettings& s, FxDelayLine& line, float* const* lane,
+                        int channels, bool stereo, int numSamples, MixRamp mix, double sampleRate) noexcept
+{
+    if (isAnalogMode (s.mode))
+        delayBlock<true> (state, s, line, lane, channels, stereo, numSamples, mix, sampleRate);
+    else
+        delayBlock<false> (state, s, line, lane, channels, stereo, numSamples, mix, sampleRate);
 }
 } // namespace vantorel

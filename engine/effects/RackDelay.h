@@ -2,12 +2,13 @@
 
 #include "engine/effects/FxSlotDelayLines.h"
 #include "engine/effects/FxSlotParams.h"
+#include "engine/effects/KernelRun.h"
 #include "engine/effects/RackSlotSettings.h"
 #include "engine/effects/RackSlotState.h"
 
 // The rack's DELAY: tempo sync, ping-pong, per-side times and feedback, cross-feedback and the
 // "Digital", "Tape" and "BBD" feedback characters. Settings once per block, then a kernel per
-// channel and sample inside the rack's sample loop.
+// channel and sample, run over the block of the entry's lane.
 
 namespace vantorel
 {
@@ -32,4 +33,9 @@ void advanceDelay (RackSlotState& state, const RackSlotSettings& settings, doubl
 // more than one channel. Writes the ring at the line's write index (advanced by the caller).
 float processDelaySample (RackSlotState& state, const RackSlotSettings& settings, FxDelayLine& line, int channel,
                           bool stereo, float x, float mix) noexcept;
+
+// The rack's block of one DELAY entry on its lane, in place: per sample the wow and flutter
+// move, the channels run, and the ring's write index moves on. The character is chosen once.
+void processDelayBlock (RackSlotState& state, const RackSlotSettings& settings, FxDelayLine& line, float* const* lane,
+                        int channels, bool stereo, int numSamples, MixRamp mix, double sampleRate) noexcept;
 } // namespace vantorel

@@ -28,35 +28,11 @@ void RackSlotState::reset (int type) noexcept
             for (int c = 0; c < 2; ++c)
                 exciterLow[c] = exciterFocus[c] = exciterEnvelope[c] = exciterDc[c] = exciterPrevious[c] = 0.0f;
             break;
-        case fxCrush:
-            crushCounter = 0;
-            crushReloaded = false;
-            for (int c = 0; c < 2; ++c)
-                crushHeld[c] = crushLowPass[c] = 0.0f;
-            break;
-        case fxRuin:
-            for (int c = 0; c < 2; ++c)
-                ruinDc[c] = ruinPrevious[c] = ruinLowPass[c] = 0.0f;
-            break;
-        case fxRing:
-            ringPhase = 0.0f;
-            ringFeedback[0] = ringFeedback[1] = 0.0f;
-            break;
-        case fxReson:
-            for (int c = 0; c < 2; ++c)
-                for (int k = 0; k < 3; ++k)
-                    resonLow[c][k] = resonBand[c][k] = 0.0f;
-            break;
-        case fxShift:
-            shiftCos = 1.0f;
-            shiftSin = 0.0f;
-            for (int c = 0; c < 2; ++c)
-            {
-                for (int k = 0; k < 4; ++k)
-                    shiftX[c][k] = shiftY[c][k] = AllpassSection {};
-                shiftPreviousInput[c] = shiftFeedback[c] = 0.0f;
-            }
-            break;
+        case fxCrush: CrushKernel::reset (crushState()); break;
+        case fxRuin: RuinKernel::reset (ruinState()); break;
+        case fxRing: RingKernel<PolynomialSine>::reset (ringState()); break;
+        case fxReson: ResonKernel::reset (resonState()); break;
+        case fxShift: ShiftKernel::reset (shiftState()); break;
         case fxDelay:
             wowPhase = flutterPhase = 0.0f;
             noiseState = 0;

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "engine/effects/CrushKernel.h"
 #include "engine/effects/FxCatalogue.h"
+#include "engine/effects/ResonKernel.h"
+#include "engine/effects/RingKernel.h"
+#include "engine/effects/RuinKernel.h"
+#include "engine/effects/ShiftKernel.h"
 #include "engine/voice/ModelFilter.h"
 
 #include <cstdint>
@@ -10,21 +15,6 @@
 
 namespace vantorel
 {
-struct AllpassSection
-{
-    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
-
-    float process (float a, float x) noexcept
-    {
-        const float y = a * (x + y2) - x2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
-};
-
 struct RackSlotState
 {
     float previousMix = -1.0f; // the last block's final wet amount, negative before the first
@@ -39,8 +29,7 @@ struct RackSlotState
     float exciterLow[2] {}, exciterFocus[2] {}, exciterEnvelope[2] {}, exciterDc[2] {}, exciterPrevious[2] {};
 
     // CRUSH
-    int crushCounter = 0;
-    bool crushReloaded = false;
+    int crushCounter = 0; // samples left of the current hold
     float crushHeld[2] {}, crushLowPass[2] {};
 
     // RUIN
@@ -55,8 +44,7 @@ struct RackSlotState
 
     // SHIFT
     float shiftCos = 1.0f, shiftSin = 0.0f;
-    float spreadCos = 1.0f, spreadSin = 0.0f; // per block
-    AllpassSection shiftX[2][4], shiftY[2][4];
+    float shiftX[2][4][4] {}, shiftY[2][4][4] {}; // per section {in[n-1], in[n-2], out[n-1], out[n-2]}
     float shiftPreviousInput[2] {}, shiftFeedback[2] {};
 
     // DELAY
@@ -75,6 +63,16 @@ struct RackSlotState
     bool asleep = false;
     std::int32_t silentSamples = 0;
     float requestedSize = -1.0f, requestedDamp = -1.0f;
+
+    // The shared kernels' views onto this slot's memory.
+    CrushKernel::State crushState() noexcept { return { crushHeld, crushLowPass, &crushCounter }; }
+    RuinKernel::State ruinState() noexcept { return { ruinDc, ruinPrevious, ruinLowPass }; }
+    RingKernel<PolynomialSine>::State ringState() noexcept { return { &ringPhase, ringFeedback }; }
+    ResonKernel::State resonState() noexcept { return { resonLow, resonBand }; }
+    ShiftKernel::State shiftState() noexcept
+    {
+        return { &shiftCos, &shiftSin, shiftX, shiftY, shiftPreviousInput, shiftFeedback };
+    }
 
     // Returns the part of `type` to its initial values (the delay memories are cleared by the
     // owner of the lines).

@@ -40,6 +40,7 @@ int NoteFxBank::beginBlock (const NoteFxList* list) noexcept
             listed[s] = std::clamp (list->type[i], 0, numFxTypes - 1);
             slots[entries] = s;
             types[entries] = listed[s];
+            runners[entries] = noteFxRunnerFor (coefficients[entries]);
             ++entries;
         }
     }

@@ -29,7 +29,11 @@ public:
     int entryCount() const noexcept { return entries; }
     int entrySlot (int entry) const noexcept { return slots[entry]; }
     int entryType (int entry) const noexcept { return types[entry]; }
-    void setCoefficients (int entry, const NoteFxCoefficients& c) noexcept { coefficients[entry] = c; }
+    void setCoefficients (int entry, const NoteFxCoefficients& c) noexcept
+    {
+        coefficients[entry] = c;
+        runners[entry] = noteFxRunnerFor (c);
+    }
 
     // The whole block set-up: noteHz is the note's frequency times its glide ratio; slotTables
     // the six slots' bound-pointer blocks from their first type parameter; read as for
@@ -45,12 +49,20 @@ public:
             const int s = slots[i];
             const auto params =
                 readNoteFxParams (slotTables != nullptr ? slotTables[s] : nullptr, s, types[i], read);
-            coefficients[i] = computeNoteFxCoefficients (types[i], params, f, sampleRate);
+            setCoefficients (i, computeNoteFxCoefficients (types[i], params, f, sampleRate));
         }
     }
 
+    // A block of the voice's lane through the listed slots in list order, in place: each slot
+    // runs the whole block through the kernel its coefficients chose.
+    void process (float* left, float* right, int numSamples) noexcept
+    {
+        for (int i = 0; i < entries; ++i)
+            runners[i] (coefficients[i], states[slots[i]], left, right, numSamples);
+    }
+
     // One stereo sample through the listed slots in list order.
-    VANTOREL_ALWAYS_INLINE void process (float& left, float& right) noexcept
+    void process (float& left, float& right) noexcept
     {
         for (int i = 0; i < entries; ++i)
         {
@@ -72,6 +84,7 @@ public:
 private:
     NoteFxState states[numSlots];
     NoteFxCoefficients coefficients[numSlots];
+    NoteFxRunner runners[numSlots]{};
     int slots[numSlots]{};
     int types[numSlots]{};
     int lastType[numSlots]{};

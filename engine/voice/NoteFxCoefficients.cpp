@@ -1,5 +1,7 @@
 #include "engine/voice/NoteFx.h"
 
+#include "engine/effects/FxParamIndex.h"
+
 // The per-type coefficient rules of the per-note effects, run once per block and slot. All the
 // exponentials and trigonometry of the effects live here so the sample loop stays arithmetic.
 
@@ -15,6 +17,8 @@ const NoteVowelFormant noteVowelFormants[5] = {
 
 namespace
 {
+using namespace fxparam;
+
 constexpr double pi = 3.14159265358979323846;
 constexpr double twoPi = 2.0 * pi;
 
@@ -52,53 +56,53 @@ double followerCoefficient (double tauMs, double sr) noexcept
 
 void driveRules (NoteFxCoefficients& k, const float* p, double sr) noexcept
 {
-    k.mix = p[2];
-    k.curve = std::min ((int)std::floor (p[1] * 5.0f), 4);
+    k.mix = p[driveMix];
+    k.curve = std::min ((int)std::floor (p[driveType] * 5.0f), 4);
     const double m = k.curve == 1 ? 8.0 : 24.0;
-    const double gain = p[0] * (m - 1.0) + 1.0;
+    const double gain = p[driveAmount] * (m - 1.0) + 1.0;
     k.gain = (float)gain;
-    k.bias = p[5] * 0.5f - 0.25f;
-    k.preHighPass = p[6] <= 0.001f ? 0.0f : (float)onePole (20.0 * std::pow (30.0, (double)p[6]), sr);
-    k.tone = p[3] >= 0.999f ? 1.0f : (float)onePole (350.0 * std::pow (57.142857, (double)p[3]), sr);
-    k.stereo = p[8];
+    k.bias = p[driveBias] * 0.5f - 0.25f;
+    k.preHighPass = p[driveLoCut] <= 0.001f ? 0.0f : (float)onePole (20.0 * std::pow (30.0, (double)p[driveLoCut]), sr);
+    k.tone = p[driveTone] >= 0.999f ? 1.0f : (float)onePole (350.0 * std::pow (57.142857, (double)p[driveTone]), sr);
+    k.stereo = p[driveStereo];
     const double shapeScale = k.curve == 4 ? 0.6366 : 1.0;
     k.outputGain = (float)(std::min (2.5 / std::max (shapeScale * gain, 1.0), 1.0) *
-                           std::pow (10.0, (p[4] * 24.0 - 12.0) / 20.0));
+                           std::pow (10.0, (p[driveOutput] * 24.0 - 12.0) / 20.0));
 }
 
 void crushRules (NoteFxCoefficients& k, const float* p) noexcept
 {
-    k.mix = p[2];
-    k.bits = bitsFromValue (p[0]);
-    k.holdSamples = std::max (1, (int)std::lround ((1.0 - p[1]) * 48.0 + 1.0));
-    k.tone = toneCoefficient (p[3]);
+    k.mix = p[crushMix];
+    k.bits = bitsFromValue (p[crushBits]);
+    k.holdSamples = std::max (1, (int)std::lround ((1.0 - p[crushRate]) * 48.0 + 1.0));
+    k.tone = toneCoefficient (p[crushTone]);
 }
 
 void ruinRules (NoteFxCoefficients& k, const float* p) noexcept
 {
-    k.mix = p[4];
-    k.gain = (float)std::pow (10.0, p[0] * 48.0 / 20.0);
-    k.curve = std::min ((int)std::floor (p[1] * 3.0f), 2);
-    k.bias = p[2] * 2.0f - 1.0f;
-    k.tilt = p[3];
+    k.mix = p[ruinMix];
+    k.gain = (float)std::pow (10.0, p[ruinDrive] * 48.0 / 20.0);
+    k.curve = std::min ((int)std::floor (p[ruinMode] * 3.0f), 2);
+    k.bias = p[ruinBias] * 2.0f - 1.0f;
+    k.tilt = p[ruinTone];
 }
 
 void ringRules (NoteFxCoefficients& k, const float* p, double f, double sr) noexcept
 {
-    k.mix = p[2];
-    k.rate = (float)std::min (std::pow (128.0, (double)p[0]) * 0.125 * f / sr, 0.49);
-    k.shape = p[1];
-    k.spread = p[3] * 0.5f;
-    k.feedback = std::min (p[4] * 0.8f, 0.8f);
+    k.mix = p[ringMix];
+    k.rate = (float)std::min (std::pow (128.0, (double)p[ringFreq]) * 0.125 * f / sr, 0.49);
+    k.shape = p[ringShape];
+    k.spread = p[ringSpread] * 0.5f;
+    k.feedback = std::min (p[ringFeedback] * 0.8f, 0.8f);
 }
 
 void resonRules (NoteFxCoefficients& k, const float* p, double f, double sr) noexcept
 {
-    k.mix = p[4];
-    const double f0 = std::pow (32.0, (double)p[0]) * 0.5 * f;
-    const double s = 1.0 + 2.0 * p[1];
-    const double t = 2.0 * p[3] - 1.0;
-    const double damping = 1.0 / std::clamp (std::pow (60.0, (double)p[2]), 1.0, 60.0);
+    k.mix = p[resonMix];
+    const double f0 = std::pow (32.0, (double)p[resonFreq]) * 0.5 * f;
+    const double s = 1.0 + 2.0 * p[resonSpread];
+    const double t = 2.0 * p[resonTilt] - 1.0;
+    const double damping = 1.0 / std::clamp (std::pow (60.0, (double)p[resonRes]), 1.0, 60.0);
     k.damping = (float)damping;
 
     double ratio = 1.0;
@@ -113,50 +117,50 @@ void resonRules (NoteFxCoefficients& k, const float* p, double f, double sr) noe
 
 void shiftRules (NoteFxCoefficients& k, const float* p, double f, double sr) noexcept
 {
-    k.mix = p[2];
-    const double range = (int)std::floor (p[1] * 2.0f) == 0 ? 40.0 : f;
-    const double shift = range * (2.0 * p[0] - 1.0);
+    k.mix = p[shiftMix];
+    const double range = (int)std::floor (p[shiftRange] * 2.0f) == 0 ? 40.0 : f;
+    const double shift = range * (2.0 * p[shiftFreq] - 1.0);
     k.rate = (float)shift;
     k.stepCos = (float)std::cos (twoPi * shift / sr);
     k.stepSin = (float)std::sin (twoPi * shift / sr);
-    const double spread = p[3] * pi;
+    const double spread = p[shiftSpread] * pi;
     k.spread = (float)spread;
     k.spreadCos = (float)std::cos (spread);
     k.spreadSin = (float)std::sin (spread);
-    k.feedback = std::min (p[4] * 0.85f, 0.85f);
+    k.feedback = std::min (p[shiftFeedback] * 0.85f, 0.85f);
 }
 
 void stringRules (NoteFxCoefficients& k, const float* p, double f, double sr) noexcept
 {
-    k.mix = p[2];
+    k.mix = p[stringMix];
 
     // Each quarter of the tune range glides between two ratios, resting on them for a tenth
     // at each end.
-    const double v = p[0] * 4.0;
+    const double v = p[stringTune] * 4.0;
     const int i = std::min ((int)std::floor (v), 3);
     const double u = clamp01 ((v - i - 0.1) / 0.8);
     const double ratio =
         stringTuneRatios[i] * std::pow ((double)stringTuneRatios[i + 1] / stringTuneRatios[i], u);
     const double hz = std::max (ratio * f, 40.0);
 
-    const double damp = onePole (1000.0 * std::pow (18.0, (double)p[3]), sr);
+    const double damp = onePole (1000.0 * std::pow (18.0, (double)p[stringDamp]), sr);
     k.stringDamp = (float)damp;
     // The loop filter's delay and half a sample come off the line so the loop sounds at hz.
     k.stringDelay = (float)std::max (sr / hz - (1.0 - damp) / std::max (damp, 0.05) - 0.5, 2.0);
-    k.feedback = (float)(1.0 - 0.005000232 * std::pow (0.10000002, (double)p[1]));
-    k.exciteLevel = p[4];
+    k.feedback = (float)(1.0 - 0.005000232 * std::pow (0.10000002, (double)p[stringDecay]));
+    k.exciteLevel = p[stringExcite];
     k.burstSamples = (int)(sr * 0.02);
 }
 
 void vowelRules (NoteFxCoefficients& k, const float* p, double f, double sr) noexcept
 {
-    k.mix = p[2];
-    const double v = p[0] * 4.0;
+    k.mix = p[vowelMix];
+    const double v = p[vowelVowel] * 4.0;
     const int i = std::min ((int)std::floor (v), 3);
     const double u = v - i;
-    const double shift = std::pow (2.0, 2.0 * p[1] - 1.0);
-    const double track = std::pow (f / 130.81, (double)p[3]);
-    const double q = 2.0 * std::pow (10.0, (double)p[4]);
+    const double shift = std::pow (2.0, 2.0 * p[vowelShift] - 1.0);
+    const double track = std::pow (f / 130.81, (double)p[vowelKeyTrack]);
+    const double q = 2.0 * std::pow (10.0, (double)p[vowelRes]);
     const double damping = 1.0 / q;
     k.damping = (float)damping;
 
@@ -173,23 +177,23 @@ void vowelRules (NoteFxCoefficients& k, const float* p, double f, double sr) noe
 
 void subRules (NoteFxCoefficients& k, const float* p, double f, double sr) noexcept
 {
-    k.mix = p[2];
-    k.oct1Level = p[0];
-    k.oct2Level = p[1];
+    k.mix = p[subMix];
+    k.oct1Level = p[subOct1];
+    k.oct2Level = p[subOct2];
     k.trackF = (float)stableSvfCoefficient (svfCoefficient (std::min (0.2 * sr, f), sr), 1.4);
     k.oct1Smooth = (float)onePole (f, sr);
     k.oct2Smooth = (float)onePole (0.5 * f, sr);
-    k.shape = p[3];
-    k.levelTrack = p[4];
+    k.shape = p[subShape];
+    k.levelTrack = p[subTrack];
     k.followCoef = (float)onePole (30.0, sr);
 }
 
 void punchRules (NoteFxCoefficients& k, const float* p, double sr) noexcept
 {
-    k.mix = p[2];
-    k.attackAmount = 2.0f * p[0] - 1.0f;
-    k.sustainAmount = 2.0f * p[1] - 1.0f;
-    const double s = p[3];
+    k.mix = p[punchMix];
+    k.attackAmount = 2.0f * p[punchAttack] - 1.0f;
+    k.sustainAmount = 2.0f * p[punchSustain] - 1.0f;
+    const double s = p[punchSpeed];
     k.fastCoef = (float)followerCoefficient (0.3 * std::pow (16.666666, s), sr);
     k.slowCoef = (float)followerCoefficient (15.0 * std::pow (10.0, s), sr);
     k.releaseCoef = (float)followerCoefficient (30.0 * std::pow (10.0, s), sr);
@@ -198,16 +202,16 @@ void punchRules (NoteFxCoefficients& k, const float* p, double sr) noexcept
 
 void driftRules (NoteFxCoefficients& k, const float* p, double sr) noexcept
 {
-    k.mix = p[2];
-    const double segment = std::min (sr / (0.05 * std::pow (100.0, (double)p[1])), 1073741824.0);
+    k.mix = p[driftMix];
+    const double segment = std::min (sr / (0.05 * std::pow (100.0, (double)p[driftRate])), 1073741824.0);
     k.segmentSamples = std::max (1, (int)segment);
     const double base = 0.005 * sr;
     k.baseDelay = (float)base;
     k.delaySwing =
-        (float)std::min (base - 2.0, (std::pow (2.0, p[0] * 30.0 / 1200.0) - 1.0) * k.segmentSamples * 0.5);
-    k.driftTone = p[3];
+        (float)std::min (base - 2.0, (std::pow (2.0, p[driftDepth] * 30.0 / 1200.0) - 1.0) * k.segmentSamples * 0.5);
+    k.driftTone = p[driftTone];
     k.toneHz = 4000.0f;
-    k.driftWidth = p[4];
+    k.driftWidth = p[driftWidth];
     k.sampleRate = (float)sr;
 }
 } // namespace

@@ -688,7 +688,6 @@ void VantorelVoice::runFiltersAndLanes (int length) noexcept
     }
 
     if (noteFx.entryCount() > 0)
-        for (int n = 0; n < length; ++n)
-            noteFx.process (chunk.laneLeft[n], chunk.laneRight[n]);
+        noteFx.process (chunk.laneLeft, chunk.laneRight, length);
 }
 } // namespace vantorel

@@ -63,7 +63,7 @@ TEST (FactoryResourceTable, NamesFollowTheGeneratorsRuleAndLookupsOfUnknownNames
         EXPECT_EQ (size, 0);
     }
 
-    // The compiled-in table (empty unless the build embeds factory sounds) keeps the same rules.
+    // The compiled-in table (the font faces, and any factory sounds) keeps the same rules.
     const auto& builtIn = builtInFactoryResources();
 
     for (int i = 0; i < builtIn.size(); ++i)

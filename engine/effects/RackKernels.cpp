@@ -1,0 +1,343 @@
+#include "engine/effects/RackKernels.h"
+
+#include "engine/effects/CrushKernel.h"
+#include "engine/effects/RackDelay.h"
+#include "engine/effects/RackSine.h"
+#include "engine/effects/ResonKernel.h"
+#include "engine/effects/RingKernel.h"
+#include "engine/effects/RuinKernel.h"
+#include "engine/effects/ShiftKernel.h"
+#include "engine/voice/FilterModelRules.h"
+#include "engine/voice/Oversampling.h"
+
+#include <cmath>
+
+namespace vantorel
+{
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+float sampleRateOf (const RackRun& run) noexcept
+{
+    return (float) (run.sampleRate > 1.0 ? run.sampleRate : 1.0);
+}
+
+//==============================================================================
+// CHORUS and FLANGER: a modulated read of the slot's ring with feedback, CHORUS through a
+// tone low-pass, FLANGER with a polarity.
+template <bool Flanger>
+struct ModulatedDelayKernel
+{
+    struct Settings
+    {
+        float phaseStep = 0.0f; // LFO cycles per sample
+        float baseDelay = 0.0f, depthSamples = 0.0f;
+        float feedback = 0.0f;
+        float phaseOffset = 0.25f;
+        float toneCoefficient = 1.0f;
+        float polaritySign = 1.0f;
+    };
+
+    struct State
+    {
+        float* phase;
+        float* lowPass;
+        FxDelayLine* line;
+        int* writeIndex;
+    };
+
+    static Settings settingsFrom (const RackSlotSettings& s, float sampleRate) noexcept
+    {
+        return { s.rateHz / sampleRate, s.baseDelay, s.depthSamples, s.feedback, s.phaseOffset, s.toneCoefficient,
+                 s.polaritySign };
+    }
+
+    VANTOREL_ALWAYS_INLINE static void advance (const Settings& k, const State& s) noexcept
+    {
+        *s.phase = wrapPhase (*s.phase + k.phaseStep);
+    }
+
+    VANTOREL_ALWAYS_INLINE static float step (const Settings& k, const State& s, int c, float x, float mix) noexcept
+    {
+        auto& line = *s.line;
+        const float p = c == 0 ? *s.phase : *s.phase + k.phaseOffset;
+        const float d = juce::jlimit (1.0f, (float) (line.length - 2), rackSin2Pi (p) * k.depthSamples + k.baseDelay);
+        float t = readRing (line.buffer.getReadPointer (c), line.length, *s.writeIndex, d);
+        if constexpr (Flanger)
+        {
+            t *= k.polaritySign;
+        }
+        else
+        {
+            t = s.lowPass[c] + (t - s.lowPass[c]) * k.toneCoefficient;
+            s.lowPass[c] = t;
+        }
+        line.buffer.getWritePointer (c)[*s.writeIndex] = t * k.feedback + x;
+        return x + mix * ((t + x) * 0.70710677f - x);
+    }
+
+    static void process (const RackRun& r) noexcept
+    {
+        auto& st = *r.state;
+        const auto k = settingsFrom (*r.settings, sampleRateOf (r));
+        float* phase = Flanger ? &st.flangerPhase : &st.chorusPhase;
+        FxDelayLine* line = r.lines != nullptr ? (Flanger ? &r.lines->flanger : &r.lines->chorus) : nullptr;
+
+        if (line == nullptr || line->length < 4 || line->buffer.getNumChannels() < 2)
+        {
+            for (int i = 0; i < r.numSamples; ++i)
+                advance (k, { phase, st.chorusLowPass, line, nullptr });
+            if (line != nullptr && line->length > 0)
+                line->writeIndex = (line->writeIndex + r.numSamples) % line->length;
+            return;
+        }
+
+        const State s { phase, st.chorusLowPass, line, &line->writeIndex };
+        for (int i = 0; i < r.numSamples; ++i)
+        {
+            advance (k, s);
+            const float w = r.mix.at (i);
+            for (int c = 0; c < r.channels; ++c)
+                r.lane[c][i] = step (k, s, c, r.lane[c][i], w);
+            line->writeIndex = (line->writeIndex + 1) % line->length;
+        }
+    }
+};
+
+//==============================================================================
+// PHASER: up to eight first-order allpass stages swept by the LFO, with feedback.
+struct PhaserKernel
+{
+    static constexpr int maxStages = 8;
+
+    struct Settings
+    {
+        float phaseStep = 0.0f;
+        float depth = 0.0f, centre = 0.15f;
+        int stages = 4;
+        float feedback = 0.0f;
+        float phaseOffset = 0.25f;
+    };
+
+    struct State
+    {
+        float* phase;
+        float (*stage)[maxStages];
+        float* feedback;
+    };
+
+    VANTOREL_ALWAYS_INLINE static void advance (const Settings& k, const State& s) noexcept
+    {
+        *s.phase = wrapPhase (*s.phase + k.phaseStep);
+    }
+
+    VANTOREL_ALWAYS_INLINE static float step (const Settings& k, const State& s, int c, float x, float mix) noexcept
+    {
+        const float p = c == 0 ? *s.phase : *s.phase + k.phaseOffset;
+        const float a = juce::jlimit (0.05f, 0.95f, (rackSin2Pi (p) * 0.18f + 0.65f) * k.depth + k.centre);
+        float y = k.feedback * s.feedback[c] + x;
+        for (int j = 0; j < k.stages; ++j)
+        {
+            float& state = s.stage[c][j];
+            const float v = state - a * y;
+            state = a * v + y;
+            y = v;
+        }
+        s.feedback[c] = std::tanh (y);
+        return x + mix * ((x + y) * 0.70710677f - x);
+    }
+
+    static void process (const RackRun& r) noexcept
+    {
+        const auto& s = *r.settings;
+        auto& st = *r.state;
+        const Settings k { s.rateHz / sampleRateOf (r), s.depth, s.centre, juce::jlimit (0, maxStages, (int) s.stages),
+                           s.feedback, s.phaseOffset };
+        runKernel<PhaserKernel, AdvanceOrder::beforeChannels> (k, { &st.phaserPhase, st.phaserStage, st.phaserFeedback },
+                                                               r.lane, r.channels, r.numSamples, r.mix);
+    }
+};
+
+//==============================================================================
+// EXCITER: the high band, optionally focused and gated, driven into odd and even harmonics.
+struct ExciterKernel
+{
+    struct Settings
+    {
+        float highPassCoefficient = 0.02f;
+        float focusCoefficient = 0.0f; // 0: no focus low-pass
+        float drive = 0.0f, harmonics = 0.0f, gate = 0.0f;
+    };
+
+    struct State
+    {
+        float *low, *focus, *envelope, *dc, *previous;
+    };
+
+    VANTOREL_ALWAYS_INLINE static void advance (const Settings&, const State&) noexcept {}
+
+    VANTOREL_ALWAYS_INLINE static float step (const Settings& k, const State& s, int c, float x, float mix) noexcept
+    {
+        float u = x - s.low[c];
+        s.low[c] += u * k.highPassCoefficient;
+        if (k.focusCoefficient > 0.0f)
+        {
+            s.focus[c] += (u - s.focus[c]) * k.focusCoefficient;
+            u = s.focus[c];
+        }
+        float g = k.drive;
+        if (k.gate > 0.0f)
+        {
+            s.envelope[c] += (std::abs (u) - s.envelope[c]) * 0.004f;
+            g *= juce::jlimit (0.0f, 1.0f, s.envelope[c] / juce::jmax (k.gate, 1.0e-6f));
+        }
+        const float v = (8.0f * g + 1.0f) * u;
+        const float odd = std::tanh (v);
+        const float even = std::tanh (v * v);
+        s.dc[c] = even - s.previous[c] + s.dc[c] * 0.9995f;
+        s.previous[c] = even;
+        return x + mix * g * (odd + k.harmonics * (s.dc[c] - odd));
+    }
+
+    static void process (const RackRun& r) noexcept
+    {
+        const auto& s = *r.settings;
+        auto& st = *r.state;
+        const Settings k { juce::jlimit (0.0f, 1.0f, s.tone) * 0.43f + 0.02f, s.focusCoefficient, s.drive, s.harmonics,
+                           s.gate };
+        runKernel<ExciterKernel, AdvanceOrder::beforeChannels> (
+            k, { st.exciterLow, st.exciterFocus, st.exciterEnvelope, st.exciterDc, st.exciterPrevious }, r.lane,
+            r.channels, r.numSamples, r.mix);
+    }
+};
+
+//==============================================================================
+// FILTER: the slot's model filter with its cores ramped across the block; the dry part is
+// delayed by the model's oversampling latency so the mix stays in phase.
+struct FilterKernel
+{
+    static void process (const RackRun& r) noexcept
+    {
+        const auto& s = *r.settings;
+        auto& st = *r.state;
+        st.filter.refreshCoefficients (s.model, s.stageCount, s.cutoffHz, s.q, 0.5f, r.sampleRate, r.numSamples);
+        const float fc = limitFilterCutoff (s.cutoffHz, r.sampleRate);
+        const int taps = juce::jlimit (0, 63, oversamplingTaps (s.model, s.stageCount, oversamplingFactor (r.oversampling)));
+        const int last = r.channels - 1;
+
+        for (int i = 0; i < r.numSamples; ++i)
+        {
+            st.filter.stepCoefficients();
+            const float w = r.mix.at (i);
+            for (int c = 0; c < r.channels; ++c)
+            {
+                const float x = r.lane[c][i];
+                const float y = st.filter.process (s.model, s.stageCount, c, x, fc, s.character, 0.5f, r.sampleRate,
+                                                   r.oversampling);
+                st.filterDry[c][st.filterDryWrite] = x;
+                const float dry = taps == 0 ? x : st.filterDry[c][(st.filterDryWrite - taps + 64) & 63];
+                if (c == last)
+                    st.filterDryWrite = (st.filterDryWrite + 1) & 63;
+                r.lane[c][i] = (1.0f - w) * dry + w * y;
+            }
+        }
+    }
+};
+
+//==============================================================================
+struct DelayKernel
+{
+    static void process (const RackRun& r) noexcept
+    {
+        const auto& s = *r.settings;
+        auto& st = *r.state;
+        if (r.lines == nullptr)
+        {
+            for (int i = 0; i < r.numSamples; ++i)
+                advanceDelay (st, s, r.sampleRate);
+            return;
+        }
+
+        processDelayBlock (st, s, r.lines->delay, r.lane, r.channels, r.stereo, r.numSamples, r.mix, r.sampleRate);
+    }
+};
+
+//==============================================================================
+// The shared kernels in the rack's order and with its settings.
+void runCrush (const RackRun& r) noexcept
+{
+    const auto& s = *r.settings;
+    auto& st = *r.state;
+    CrushKernel::process ({ s.bits, s.holdSamples, s.toneCoefficient }, st.crushState(), r.lane, r.channels, r.numSamples, r.mix);
+}
+
+void runRuin (const RackRun& r) noexcept
+{
+    const auto& s = *r.settings;
+    auto& st = *r.state;
+    RuinKernel::process ({ s.gain, s.bias, s.mode, s.tone }, st.ruinState(), r.lane, r.channels, r.numSamples, r.mix);
+}
+
+void runRing (const RackRun& r) noexcept
+{
+    const auto& s = *r.settings;
+    auto& st = *r.state;
+    RingKernel<PolynomialSine>::process<AdvanceOrder::beforeChannels> (
+        { s.ringStep, s.shape, s.spread, s.ringFeedback }, st.ringState(), r.lane, r.channels,
+        r.numSamples, r.mix);
+}
+
+void runReson (const RackRun& r) noexcept
+{
+    const auto& s = *r.settings;
+    auto& st = *r.state;
+    const ResonKernel::Settings k { { s.bandCoefficient[0], s.bandCoefficient[1], s.bandCoefficient[2] },
+                                    { s.bandGain[0], s.bandGain[1], s.bandGain[2] },
+                                    s.damping };
+    ResonKernel::process (k, st.resonState(), r.lane, r.channels, r.numSamples, r.mix);
+}
+
+void runShift (const RackRun& r) noexcept
+{
+    const auto& s = *r.settings;
+    auto& st = *r.state;
+    const ShiftKernel::Settings k { (float) std::cos (twoPi * s.shiftStep),   (float) std::sin (twoPi * s.shiftStep),
+                                    (float) std::cos (twoPi * s.shiftSpread), (float) std::sin (twoPi * s.shiftSpread),
+                                    s.shiftSpread > 0.0f,                     true,
+                                    s.shiftFeedback };
+    ShiftKernel::process<AdvanceOrder::beforeChannels> (
+        k, st.shiftState(), r.lane, r.channels, r.numSamples, r.mix);
+}
+} // namespace
+
+RackRunner rackRunnerFor (int type) noexcept
+{
+    switch (type)
+    {
+        case fxChorus: return ModulatedDelayKernel<false>::process;
+        case fxFlanger: return ModulatedDelayKernel<true>::process;
+        case fxPhaser: return PhaserKernel::process;
+        case fxExciter: return ExciterKernel::process;
+        case fxCrush: return runCrush;
+        case fxDelay: return DelayKernel::process;
+        case fxRuin: return runRuin;
+        case fxFilter: return FilterKernel::process;
+        case fxRing: return runRing;
+        case fxReson: return runReson;
+        case fxShift: return runShift;
+        default: return nullptr;
+    }
+}
+
+FxDelayLine* rackLineOf (int type, FxSlotDelayLines& lines) noexcept
+{
+    switch (type)
+    {
+        case fxChorus: return &lines.chorus;
+        case fxFlanger: return &lines.flanger;
+        case fxDelay: return &lines.delay;
+        default: return nullptr;
+    }
+}
+} // namespace vantorel

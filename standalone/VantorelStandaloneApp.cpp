@@ -1,0 +1,88 @@
+#include "standalone/VantorelStandaloneApp.h"
+
+#include "processor/SettingsStore.h"
+#include "standalone/ScaleOption.h"
+
+VantorelStandaloneApp::VantorelStandaloneApp()
+{
+    // The user settings are the file the plug-in shares; the all-users file is never opened.
+    properties.setStorageParameters (vantorel::settingsFileOptions());
+}
+
+VantorelStandaloneApp::~VantorelStandaloneApp()
+{
+    mainWindow.reset();
+}
+
+const juce::String VantorelStandaloneApp::getApplicationName()
+{
+    return "Vantorel";
+}
+
+const juce::String VantorelStandaloneApp::getApplicationVersion()
+{
+    return "1.0.2";
+}
+
+bool VantorelStandaloneApp::moreThanOneInstanceAllowed()
+{
+    return true;
+}
+
+void VantorelStandaloneApp::initialise (const juce::String& commandLine)
+{
+    vantorel::setRunningStandalone (true);
+
+    if (const auto scale = vantorel::scaleFromCommandLine (commandLine))
+        juce::Desktop::getInstance().setGlobalScaleFactor ((float) *scale);
+
+    // With the settings' save delay of 0 the file is rewritten at once.
+    auto* settings = userSettings();
+    settings->removeValue (filterStateKey);
+    vantorel::setStandaloneSettings (settings);
+
+    // The window makes the holder, which makes the processor (from its init patch, as there is
+    // no stored state left), opens the devices and starts the audio callback.
+    mainWindow = std::make_unique<VantorelStandaloneWindow> (
+        getApplicationName(),
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+        settings);
+    mainWindow->setVisible (true);
+}
+
+void VantorelStandaloneApp::shutdown()
+{
+    // The window stores its position, stops the audio, deletes the editor and the holder (and
+    // with it the processor, after the holder stored the audio set-up).
+    mainWindow.reset();
+
+    // Closing with the close button stored the processor state; no later run may restore it.
+    userSettings()->removeValue (filterStateKey);
+    properties.saveIfNeeded();
+
+    vantorel::setStandaloneSettings (nullptr);
+    vantorel::setRunningStandalone (false);
+}
+
+juce::PropertiesFile* VantorelStandaloneApp::userSettings()
+{
+    auto* settings = properties.getUserSettings();
+
+    // JUCE 7 also opens the all-users file as the user file's fallback. With the shared options
+    // that is the same file read a second time, so a key removed from the user settings would
+    // still read back from the stale copy; nothing is ever read through it.
+    settings->setFallbackPropertySet (nullptr);
+    return settings;
+}
+
+void VantorelStandaloneApp::anotherInstanceStarted (const juce::String&)
+{
+}
+
+namespace vantorel
+{
+juce::JUCEApplicationBase* createApplication()
+{
+    return new VantorelStandaloneApp();
+}
+} // namespace vantorel

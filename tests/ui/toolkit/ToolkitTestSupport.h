@@ -1,0 +1,70 @@
+#pragma once
+
+#include "ui/toolkit/Theme.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace vantorel::test
+{
+// The theme values are process-wide: every toolkit test starts from the "dark" theme and leaves
+// it applied.
+class ToolkitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { applyTheme ("dark"); }
+    void TearDown() override { applyTheme ("dark"); }
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+};
+
+// Paints the component headless into an image at its own size.
+inline juce::Image snapshotOf (juce::Component& component)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+// Channels within one step of each other.
+inline ::testing::AssertionResult coloursNear (juce::Colour actual, juce::Colour expected, int tolerance = 1)
+{
+    const auto near = [tolerance] (int a, int b) { return std::abs (a - b) <= tolerance; };
+
+    if (near (actual.getRed(), expected.getRed()) && near (actual.getGreen(), expected.getGreen()) &&
+        near (actual.getBlue(), expected.getBlue()) && near (actual.getAlpha(), expected.getAlpha()))
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure()
+           << "got " << actual.toDisplayString (true) << ", expected " << expected.toDisplayString (true);
+}
+
+// What a fill of `colour` over an opaque `below` gives.
+inline juce::Colour over (juce::Colour below, juce::Colour colour)
+{
+    return below.overlaidWith (colour);
+}
+} // namespace vantorel::test
+
+namespace vantorel::test
+{
+// An opaque page in one colour that children are painted over, and that can run a painter.
+struct Backdrop : juce::Component
+{
+    explicit Backdrop (juce::Colour fill, int width, int height) : colour (fill) { setSize (width, height); }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (colour);
+        if (painter)
+            painter (g);
+    }
+
+    juce::Colour pixel (int x, int y) { return snapshotOf (*this).getPixelAt (x, y); }
+
+    juce::Colour colour;
+    std::function<void (juce::Graphics&)> painter;
+};
+} // namespace vantorel::test
