@@ -43,6 +43,17 @@ float clamp01 (float x) noexcept
     return std::clamp (x, 0.0f, 1.0f);
 }
 
+// One sample of the per-note sweep's decay, cut to 0 below 1e-4.
+VANTOREL_ALWAYS_INLINE void decaySweep (float& sweep, float decay) noexcept
+{
+    if (sweep > 0.0f)
+    {
+        sweep = decay > 0.0f ? sweep * decay : 0.0f;
+        if (sweep < 1.0e-4f)
+            sweep = 0.0f;
+    }
+}
+
 // Clears a saturator's histories but keeps the factor it was prepared for, so the prepared
 // sample path stays valid.
 void clearHistory (OversampledShaper& s) noexcept
@@ -180,12 +191,7 @@ void cascadeKernel (FilterNodeState& n, const FilterNodeBlock& block, const Filt
         for (int c = 0; c < 2; ++c)
             x[c] += v.sideLevel * n.side[c].tick (c, sideIn[c], n.sideCoefficients[c]);
 
-    if (n.sweep > 0.0f)
-    {
-        n.sweep = n.sweepDecay > 0.0f ? n.sweep * n.sweepDecay : 0.0f;
-        if (n.sweep < 1.0e-4f)
-            n.sweep = 0.0f;
-    }
+    decaySweep (n.sweep, n.sweepDecay);
 
     left = n.postDrive[0].template runAt<Factor> (x[0], v.post);
     right = n.postDrive[1].template runAt<Factor> (x[1], v.post);
@@ -230,10 +236,10 @@ int genericSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
 // its input and only remembers it, so the drives' states are written once after the loop. The
 // two channels share one register, lane for lane the scalar stage's arithmetic; the peak runs
 // per lane (a maximum commutes with the decay's rounding, so the lanes' maximum is the peak).
+#if defined(__SSE2__)
 template <int Stages, bool PureWet, int Response>
 int plainCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeSpan& span) noexcept
 {
-#if defined(__SSE2__)
     SvfRamp ramp = n.main;
     __m128 s1[Stages], s2[Stages];
     for (int s = 0; s < Stages; ++s)
@@ -309,12 +315,7 @@ int plainCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fi
             }
         }
 
-        if (sweep > 0.0f)
-        {
-            sweep = sweepDecay > 0.0f ? sweep * sweepDecay : 0.0f;
-            if (sweep < 1.0e-4f)
-                sweep = 0.0f;
-        }
+        decaySweep (sweep, sweepDecay);
 
         peak = _mm_max_ps (_mm_mul_ps (peak, peakDecay), _mm_andnot_ps (signBits, x));
         float out[4];
@@ -337,60 +338,6 @@ int plainCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fi
     }
     n.peak = peakOf (peak);
     n.sweep = sweep;
-#else
-    SvfRamp ramp = n.main;
-    SvfStageState stage[Stages];
-    for (int s = 0; s < Stages; ++s)
-        stage[s] = n.stage[s];
-    auto peak = n.peak;
-    auto sweep = n.sweep;
-    const auto sweepDecay = n.sweepDecay;
-    const auto peakDecay = block.peakDecay;
-    const auto mix = n.voicing.mix;
-    float lastIn[2]{}, lastOut[2]{};
-
-    int i = 0;
-    for (; i < span.count; ++i)
-    {
-        float x[2] = {span.left[i], span.right[i]};
-        if (!(x[0] != 0.0f || x[1] != 0.0f || peak > 1.0e-5f))
-            break;
-        if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
-            break;
-
-        ramp.step();
-        lastIn[0] = x[0];
-        lastIn[1] = x[1];
-        const auto k = ramp.k;
-        for (int s = 0; s < Stages; ++s)
-            for (int c = 0; c < 2; ++c)
-            {
-                const auto y = stage[s].template tickAs<Response> (c, x[c], ramp);
-                if constexpr (PureWet)
-                    x[c] = y;
-                else
-                    x[c] = applyStageMix (mix, x[c], y, k);
-            }
-
-        if (sweep > 0.0f)
-        {
-            sweep = sweepDecay > 0.0f ? sweep * sweepDecay : 0.0f;
-            if (sweep < 1.0e-4f)
-                sweep = 0.0f;
-        }
-
-        assert (std::isfinite (x[0]) && std::isfinite (x[1]));
-        peak = std::max (peak * peakDecay, std::max (std::abs (x[0]), std::abs (x[1])));
-        span.left[i] = lastOut[0] = x[0];
-        span.right[i] = lastOut[1] = x[1];
-    }
-
-    n.main = ramp;
-    for (int s = 0; s < Stages; ++s)
-        n.stage[s] = stage[s];
-    n.peak = peak;
-    n.sweep = sweep;
-#endif
     n.refreshCountdown -= i;
     if (i > 0)
     {
@@ -414,6 +361,7 @@ int plainCascadeSpanFor (int response, FilterNodeState& n, const FilterNodeBlock
         return plainCascadeSpan<Stages, PureWet, filterHighPass> (n, block, span);
     return plainCascadeSpan<Stages, PureWet, filterLowPass> (n, block, span);
 }
+#endif
 
 // The cascades over a span. Rows without side pair, loss, hold or comb (the common ones) keep
 // the ramp, the stage states, the sweep and the peak in locals; the arithmetic is the kernel's.
@@ -425,6 +373,7 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
     if (v.side || v.loss || v.sampleHold || v.comb)
         return spanLoop (n, block, step, span, &cascadeKernel<Stages, Factor, Shape>);
 
+#if defined(__SSE2__)
     if constexpr (Factor == 1 && Shape == 0)
     {
         const auto response = n.stage[0].response;
@@ -438,6 +387,7 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
             return plainCascadeSpanFor<Stages, false> (response, n, block, span);
         }
     }
+#endif
 
     SvfRamp ramp = n.main;
     SvfStageState stage[Stages];
@@ -485,12 +435,7 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
             }
         }
 
-        if (sweep > 0.0f)
-        {
-            sweep = sweepDecay > 0.0f ? sweep * sweepDecay : 0.0f;
-            if (sweep < 1.0e-4f)
-                sweep = 0.0f;
-        }
+        decaySweep (sweep, sweepDecay);
 
         const auto l = n.postDrive[0].template runAt<Factor> (x[0], v.post);
         const auto r = n.postDrive[1].template runAt<Factor> (x[1], v.post);
