@@ -54,6 +54,19 @@ VantorelProcessor::VantorelProcessor()
     modMatrix.setPolaritySwitches (vantorel::PolaritySwitches::bind (parameters));
     modMatrix.onHostNotification = [this]
     { updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true)); };
+    // A stored pattern moves the matrix revision, then the state revision; with notify the host
+    // marks its project as changed.
+    sequenceStore.onStored = [this] (bool notify, int noteCount)
+    {
+        modMatrix.bumpMatrixRevision();
+        modMatrix.bumpStateRevision();
+        if (notify)
+            updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+        auto data = std::make_unique<juce::DynamicObject>();
+        data->setProperty ("type", "sequencer");
+        data->setProperty ("notes", noteCount);
+        vantorel::diag::logEvent ("structured-state", juce::var (data.release()));
+    };
     modRouter.setGlobalShapeParameters (vantorel::GlobalShapeParameters::bind (parameters));
 
     bindVoiceParameters();
@@ -150,7 +163,7 @@ juce::AudioProcessorEditor* VantorelProcessor::createEditor()
         if (pluginSettings == nullptr)
             pluginSettings = vantorel::acquirePluginSettings();
         else
-            pluginSettings->reload();
+            vantorel::reloadSettings (*pluginSettings);
     }
 
     return new VantorelEditor (*this);
