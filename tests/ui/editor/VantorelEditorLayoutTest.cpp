@@ -161,7 +161,8 @@ TEST_F (VantorelEditorLayout, PaintsTheBackdropRegionsAndTheOutlineAtEveryScale)
             return image.getPixelAt ((int)p.x, (int)p.y);
         };
         EXPECT_TRUE (coloursNear (at (500.0f, 200.0f), palette.standingBack)) << zoom;
-        EXPECT_TRUE (coloursNear (at (500.0f, 400.0f), palette.tabBand)) << zoom;
+        EXPECT_TRUE (coloursNear (at (500.0f, 395.0f), palette.controlFill)) << zoom; // the chip strip
+        EXPECT_TRUE (coloursNear (at (500.0f, 421.0f), palette.tabBand)) << zoom;     // the tab row
         EXPECT_TRUE (coloursNear (at (500.0f, 600.0f), lowerDrawerFill())) << zoom;
         EXPECT_TRUE (coloursNear (at (800.0f, 720.0f), lowerDrawerFill())) << zoom;
         EXPECT_TRUE (coloursNear (at (500.0f, 18.0f), palette.headerCard)) << zoom;
