@@ -103,6 +103,10 @@ void VantorelProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::Mi
     synthesiser.updateVoiceMode (voiceMode.mono, voiceMode.legato, voiceMode.voiceCap, voiceMode.priority);
     notePipeline.takePendingPattern (sequenceStore);
     notePipeline.runNoteSteps (midi, pipelineMidi, n);
+    patternPlayTick.store (notePipeline.isPatternPlaying() ? notePipeline.getPatternPosition() : -1.0,
+                           std::memory_order_relaxed);
+    for (int lane = 0; lane < 4; ++lane)
+        lanePlayTicks[lane].store (notePipeline.getLanePosition (lane), std::memory_order_relaxed);
 
     computeModulation (n);
 

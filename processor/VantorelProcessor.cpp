@@ -54,6 +54,17 @@ VantorelProcessor::VantorelProcessor()
     modMatrix.setPolaritySwitches (vantorel::PolaritySwitches::bind (parameters));
     modMatrix.onHostNotification = [this]
     { updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true)); };
+    sequenceStore.onStored = [this] (bool notify, int noteCount)
+    {
+        modMatrix.bumpMatrixRevision();
+        modMatrix.bumpStateRevision();
+        if (notify)
+            updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+        auto data = std::make_unique<juce::DynamicObject>();
+        data->setProperty ("type", "sequencer");
+        data->setProperty ("notes", noteCount);
+        vantorel::diag::logEvent ("structured-state", juce::var (data.release()));
+    };
     modRouter.setGlobalShapeParameters (vantorel::GlobalShapeParameters::bind (parameters));
 
     bindVoiceParameters();

@@ -1,0 +1,172 @@
+#include "ui/pattern/PatternStandIns.h"
+
+#include "engine/modulation/ModIds.h"
+#include "processor/VantorelProcessor.h"
+#include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/PaintingHelpers.h"
+#include "ui/toolkit/Theme.h"
+#include "ui/toolkit/ThemeColours.h"
+
+namespace vantorel::standin
+{
+ParameterControl::ParameterControl (juce::AudioProcessorValueTreeState& state, const ControlSpec& spec)
+    : parameter (spec.parameterId != nullptr ? state.getParameter (spec.parameterId) : nullptr),
+      kind (effectiveKind (spec.kind))
+{
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    slider.getProperties().set ("bipolar", spec.bipolar);
+    addAndMakeVisible (slider);
+
+    caption.setText (spec.caption != nullptr ? juce::String (spec.caption).toUpperCase() : juce::String(),
+                     juce::dontSendNotification);
+    caption.setJustificationType (juce::Justification::centred);
+    caption.setFont (namedFont (namedFontCaption));
+    caption.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (caption);
+
+    if (parameter != nullptr)
+    {
+        attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider);
+
+        const int steps = parameter->getNumSteps();
+        if (steppingOf (kind) != ControlStepping::Continuous && steps > 1 && steps < 1000)
+            slider.setRange (0.0, 1.0, 1.0 / (steps - 1));
+    }
+    else
+    {
+        slider.setEnabled (false);
+    }
+}
+
+ParameterControl::~ParameterControl() = default;
+
+void ParameterControl::resized()
+{
+    auto area = getLocalBounds();
+    caption.setBounds (area.removeFromBottom (14));
+    slider.setBounds (area.reduced (4, 2));
+}
+
+void paintInsetPanel (juce::Graphics& g, juce::Rectangle<float> area, float corner)
+{
+    fillCard (g, area, corner);
+}
+
+void paintCard (juce::Graphics& g, juce::Rectangle<float> area, bool sheen)
+{
+    g.setColour (cardFillColour());
+    g.fillRect (area);
+
+    const float b = juce::jmax (0.0f, themeMetrics.edgeStrength[3]);
+
+    if (! sheen || b <= 0.004f)
+        return;
+
+    g.setGradientFill (gradientBetween (withAlphaFraction (palette.cardEdge, juce::jlimit (0.0f, 1.0f, 0.45f * b)),
+                                        area.getTopLeft(),
+                                        withAlphaFraction (palette.cardEdge, juce::jlimit (0.0f, 1.0f, 0.28f * b)),
+                                        area.getBottomLeft()));
+    g.drawRect (area.reduced (0.5f), 1.0f);
+}
+
+void paintCellGroup (juce::Graphics& g, const std::vector<GroupCell>& cells, int selected, int hovered,
+                     juce::Colour accent, const juce::Font& font, bool square)
+{
+    if (cells.empty())
+        return;
+
+    const auto first = cells.front().bounds, last = cells.back().bounds;
+    auto area = (first.isEmpty() ? last : last.isEmpty() ? first : first.getUnion (last)).toFloat();
+    const float corner = square ? 0.0f : themeMetrics.controlCorner;
+
+    juce::Path clip;
+    clip.addRoundedRectangle (area, corner);
+
+    if (square)
+        paintCard (g, area, false);
+    else
+        fillCard (g, area, corner);
+
+    for (int i = 0; i < (int) cells.size(); ++i)
+    {
+        if (i != selected && i != hovered)
+            continue;
+
+        const auto cell = cells[(size_t) i].bounds.toFloat();
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (clip);
+
+        if (i == selected)
+        {
+            g.setColour (accent.withMultipliedAlpha (0.22f));
+            g.fillRect (cell);
+            const float w = juce::jmin (18.0f, cell.getWidth() - 6.0f);
+            g.setColour (accent);
+            g.fillRoundedRectangle ({ cell.getX() + (cell.getWidth() - w) / 2.0f, cell.getBottom() - 3.0f, w, 2.0f },
+                                    1.0f);
+        }
+        else
+        {
+            g.setColour (withAlpha255 (palette.text, 15));
+            g.fillRect (cell);
+        }
+    }
+
+    g.setColour (withAlpha255 (palette.cardEdge, 153));
+
+    for (size_t i = 1; i < cells.size(); ++i)
+        if (area.getHeight() - 4.0f > 0.0f)
+            g.fillRect ((float) cells[i].bounds.getX(), area.getY() + 2.0f, 1.0f, area.getHeight() - 4.0f);
+
+    g.setGradientFill (gradientBetween (withAlpha255 (palette.cardEdge, 71), area.getTopLeft(),
+                                        withAlpha255 (palette.cardEdge, 115), area.getBottomLeft()));
+    g.drawRoundedRectangle (area.reduced (0.5f), corner, 1.0f);
+
+    g.setFont (font);
+    const auto fill = cardFillColour();
+    const auto selectedInk = perceivedBrightness (fill) < 0.55f ? accent.interpolatedWith (juce::Colours::white, 0.25f)
+                                                                : timesInverse (accent, 1.55f);
+
+    for (int i = 0; i < (int) cells.size(); ++i)
+    {
+        g.setColour ((i == selected ? selectedInk : palette.textMuted).withAlpha (1.0f));
+        g.drawText (cells[(size_t) i].label.toUpperCase(), cells[(size_t) i].bounds, juce::Justification::centred,
+                    true);
+    }
+}
+
+juce::String midiNoteName (int note)
+{
+    static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    const int n = juce::jlimit (0, 127, note);
+    return juce::String (names[n % 12]) + juce::String (n / 12 - 1);
+}
+
+void showModSourceRouteMenu (juce::Component& target, VantorelProcessor* processor, const juce::String& sourceId,
+                             const ModRouteMenuExtra&)
+{
+    if (processor == nullptr)
+        return;
+
+    juce::PopupMenu menu;
+    const int source = modSourceIndex (sourceId);
+    const auto destinations = source >= 0 ? processor->getModulationMatrix().getRouteDestinations (source)
+                                          : std::vector<int>();
+
+    if (destinations.empty())
+    {
+        menu.addItem (1, sourceId.toUpperCase() + ": no destinations", false);
+    }
+    else
+    {
+        menu.addSectionHeader (sourceId.toUpperCase() + " TO");
+        const auto* ids = modDestinationIds();
+        for (size_t i = 0; i < destinations.size(); ++i)
+            menu.addItem ((int) i + 1, juce::String (ids[destinations[i]]).replaceCharacter ('-', ' ').toUpperCase(),
+                          false);
+    }
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target).withMousePosition());
+}
+} // namespace vantorel::standin

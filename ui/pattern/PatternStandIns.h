@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ui/toolkit/ControlSpec.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+class VantorelProcessor;
+
+// What the pattern page borrows from neighbours that are not on this branch yet: the parameter
+// control, the card and cell-group painters, the note-name helper and a source's route menu.
+// Each is the least the page needs, kept here in one place so the real ones replace them by
+// deleting this file pair and pointing the aliases at them.
+
+namespace vantorel::standin
+{
+// A knob (or, for stepped kinds, a knob that stops at the parameter's steps) bound to one
+// parameter, with its caption under it. Callers set bounds, enabled state, alpha, visibility.
+class ParameterControl : public juce::Component
+{
+public:
+    ParameterControl (juce::AudioProcessorValueTreeState& state, const ControlSpec& spec);
+    ~ParameterControl() override;
+
+    void resized() override;
+
+    juce::RangedAudioParameter* parameter = nullptr;
+    ControlKind kind = ControlKind::Knob;
+
+    juce::Slider& getSlider() noexcept { return slider; }
+
+private:
+    juce::Slider slider;
+    juce::Label caption;
+    std::unique_ptr<juce::SliderParameterAttachment> attachment;
+};
+
+struct GroupCell
+{
+    juce::String label;
+    juce::Rectangle<int> bounds;
+};
+
+// A recessed panel area: the standard card.
+void paintInsetPanel (juce::Graphics& g, juce::Rectangle<float> area, float corner);
+// A square-cornered card, with a top-to-bottom fading outline when sheen is set.
+void paintCard (juce::Graphics& g, juce::Rectangle<float> area, bool sheen);
+// A joined row of labelled cells with a selected and a hovered cell (-1 for none).
+void paintCellGroup (juce::Graphics& g, const std::vector<GroupCell>& cells, int selected, int hovered,
+                     juce::Colour accent, const juce::Font& font, bool square);
+
+// "C4" for 60; the note clamped to 0..127.
+juce::String midiNoteName (int note);
+
+struct ModRouteMenuExtra
+{
+    juce::String title;
+};
+
+// The destinations a source modulates, as a plain menu (the source's name and
+// ": no destinations" when there is none).
+void showModSourceRouteMenu (juce::Component& target, VantorelProcessor* processor, const juce::String& sourceId,
+                             const ModRouteMenuExtra& extra);
+} // namespace vantorel::standin
