@@ -54,6 +54,8 @@ VantorelProcessor::VantorelProcessor()
     modMatrix.setPolaritySwitches (vantorel::PolaritySwitches::bind (parameters));
     modMatrix.onHostNotification = [this]
     { updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true)); };
+    // A stored pattern moves the matrix revision, then the state revision; with notify the host
+    // marks its project as changed.
     sequenceStore.onStored = [this] (bool notify, int noteCount)
     {
         modMatrix.bumpMatrixRevision();
@@ -161,7 +163,7 @@ juce::AudioProcessorEditor* VantorelProcessor::createEditor()
         if (pluginSettings == nullptr)
             pluginSettings = vantorel::acquirePluginSettings();
         else
-            pluginSettings->reload();
+            vantorel::reloadSettings (*pluginSettings);
     }
 
     return new VantorelEditor (*this);

@@ -111,6 +111,7 @@ void NotePipeline::reset() noexcept
     expectedHostPosition = -1.0;
     patternWasPlaying = false;
     keysHeldBefore = false;
+    patternWrappedAtBlockEnd = false;
     lanePositions = {};
     laneValues = {};
 }

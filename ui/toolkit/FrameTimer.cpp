@@ -11,14 +11,19 @@ int FrameTimer::framesPerSecond()
     return framesPerSecondTable[(size_t)juce::jlimit (0, 2, frameRateIndex)];
 }
 
-void FrameTimer::startAtFrameRate()
+void startTimerAtFrameRate (juce::Timer& timer)
 {
-    const auto fps = framesPerSecond();
+    const auto fps = FrameTimer::framesPerSecond();
 
     if (fps < 1)
-        stopTimer();
+        timer.stopTimer();
     else
-        startTimer (1000 / fps);
+        timer.startTimer (1000 / fps);
+}
+
+void FrameTimer::startAtFrameRate()
+{
+    startTimerAtFrameRate (*this);
 }
 
 void FrameTimer::timerCallback()

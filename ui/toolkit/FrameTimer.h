@@ -15,6 +15,9 @@ extern const std::array<int, 3> framesPerSecondTable; // 30, 60, 120
 // Whether the curve displays record and draw trails of recent values ("uiTrails").
 extern bool drawTrails;
 
+// Starts a plain timer at 1000 / fps ms of the current frame rate, or stops it below 1 fps.
+void startTimerAtFrameRate (juce::Timer& timer);
+
 // A timer that runs at the current frame rate and follows a change of the rate at its next
 // tick. It does not start itself: a subclass calls startAtFrameRate when it wants frames.
 class FrameTimer : public juce::Timer

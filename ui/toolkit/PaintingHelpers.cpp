@@ -264,4 +264,13 @@ bool rampTowards (float& value, float target, int durationMs, double elapsedMs)
 
     return value != before;
 }
+void repaintMovedArea (juce::Component& component, juce::Rectangle<int>& paintedArea, juce::Rectangle<int> newArea)
+{
+    const auto bounds = component.getLocalBounds();
+    if (const auto old = paintedArea.getIntersection (bounds); !old.isEmpty())
+        component.repaint (old);
+    if (const auto now = newArea.getIntersection (bounds); !now.isEmpty())
+        component.repaint (now);
+    paintedArea = newArea;
+}
 } // namespace vantorel

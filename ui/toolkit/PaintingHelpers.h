@@ -54,6 +54,10 @@ bool hasFlatFields (const juce::Component* component);
 // The flat-field fill of an owner: the card fill lifted a little and mixed towards its accent.
 juce::Colour flatFieldFill (const juce::Component* owner);
 
+// Repaints what an overlay covered before and what it covers now (each clipped to the component)
+// and remembers the new area: canvas-sized overlays never repaint the whole canvas.
+void repaintMovedArea (juce::Component& component, juce::Rectangle<int>& paintedArea, juce::Rectangle<int> newArea);
+
 // Moves value towards target by clamp (elapsedMs, 0, durationMs) / max (durationMs, 1), never
 // past it; true when the value changed.
 bool rampTowards (float& value, float target, int durationMs, double elapsedMs);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+// A column of two-way switches, one per on/off parameter: the off name on the left, the on name
+// on the right, a thumb in the control accent on the current state. A click on a row flips it.
+
+namespace vantorel
+{
+class SwitchStack : public juce::Component
+{
+public:
+    struct Entry
+    {
+        juce::String parameterId;
+        juce::String offName; // the state at a value of 0.5 or less
+        juce::String onName;  // the state above 0.5
+    };
+
+    SwitchStack (juce::AudioProcessorValueTreeState& state, std::vector<Entry> rows);
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+
+    // Row i of the current size; the block of rows is centred in the height less 4 px each side.
+    juce::Rectangle<int> rowBounds (int index) const;
+
+private:
+    int rowHeight() const;
+    int rowAt (juce::Point<int> position) const;
+
+    std::vector<Entry> entries;
+    std::vector<juce::RangedAudioParameter*> parameters;
+    std::vector<std::unique_ptr<juce::ParameterAttachment>> attachments; // null where the parameter is missing
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SwitchStack)
+};
+} // namespace vantorel
