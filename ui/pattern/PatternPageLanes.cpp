@@ -274,7 +274,20 @@ void PatternPage::applyLaneDrag (juce::Point<float> p, bool unsnapped)
             break;
         }
 
-        default: break;
+        case DragMode::none:
+        case DragMode::pending:
+        case DragMode::drawLength:
+        case DragMode::moveNotes:
+        case DragMode::resizeNotes:
+        case DragMode::levelDrag:
+        case DragMode::rubberBand:
+        case DragMode::levelPaint:
+        case DragMode::levelLine:
+        case DragMode::levelShape:
+        case DragMode::overviewScroll:
+        case DragMode::pitchScroll:
+        case DragMode::patternLength:
+            break;
     }
 }
 

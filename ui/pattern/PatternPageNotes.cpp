@@ -47,18 +47,18 @@ void PatternPage::sortNotes()
     });
 
     std::vector<PatternNote> notes;
-    std::vector<char> flags;
+    std::vector<char> marks;
     notes.reserve (order.size());
-    flags.reserve (order.size());
+    marks.reserve (order.size());
 
     for (auto i : order)
     {
         notes.push_back (pattern.notes[i]);
-        flags.push_back (selection[i]);
+        marks.push_back (selection[i]);
     }
 
     pattern.notes = std::move (notes);
-    selection = std::move (flags);
+    selection = std::move (marks);
 }
 
 void PatternPage::selectOnly (int index)

@@ -460,8 +460,18 @@ void PatternPage::applyDrag (juce::Point<float> p, juce::ModifierKeys mods)
             break;
         }
 
-        default:
+        case DragMode::movePoint:
+        case DragMode::bendSegment:
+        case DragMode::laneLine:
+        case DragMode::laneFreehand:
+        case DragMode::laneShape:
+        case DragMode::eraseRange:
+        case DragMode::laneLength:
             applyLaneDrag (p, unsnapped);
+            break;
+
+        case DragMode::none:
+        case DragMode::pending:
             break;
     }
 
@@ -620,7 +630,7 @@ void PatternPage::updatePointer (juce::Point<float> p)
     else if (area == regionLaneArea)
         clipboardTarget = regionLaneArea;
 
-    auto cursor = juce::MouseCursor::NormalCursor;
+    auto shape = juce::MouseCursor::NormalCursor;
 
     switch (area)
     {
@@ -628,33 +638,33 @@ void PatternPage::updatePointer (juce::Point<float> p)
         {
             const int row = (int) std::floor ((p.y - (float) viewTabsArea.getY() - 4.0f) / 26.0f);
             if (row >= 1 && row <= 4 && laneGripArea (row).contains (p))
-                cursor = juce::MouseCursor::DraggingHandCursor;
+                shape = juce::MouseCursor::DraggingHandCursor;
             else if (row >= 0 && row <= 5)
-                cursor = juce::MouseCursor::PointingHandCursor;
+                shape = juce::MouseCursor::PointingHandCursor;
             break;
         }
         case regionTimeRuler:
             if (std::abs (p.x - tickX (patternLengthTicks())) <= 6.0f)
-                cursor = juce::MouseCursor::LeftRightResizeCursor;
+                shape = juce::MouseCursor::LeftRightResizeCursor;
             break;
         case regionNoteGrid:
         {
             const int note = noteAt (p);
-            cursor = note < 0                  ? juce::MouseCursor::CrosshairCursor
+            shape = note < 0                  ? juce::MouseCursor::CrosshairCursor
                      : isOnNoteEnd (note, p.x) ? juce::MouseCursor::LeftRightResizeCursor
                                                : juce::MouseCursor::DraggingHandCursor;
             break;
         }
-        case regionLevelStrip: cursor = juce::MouseCursor::CrosshairCursor; break;
+        case regionLevelStrip: shape = juce::MouseCursor::CrosshairCursor; break;
         case regionLaneArea:
-            cursor = isNearLaneEnd (p)        ? juce::MouseCursor::LeftRightResizeCursor
+            shape = isNearLaneEnd (p)        ? juce::MouseCursor::LeftRightResizeCursor
                      : lanePointAt (p) >= 0   ? juce::MouseCursor::DraggingHandCursor
                                               : juce::MouseCursor::CrosshairCursor;
             break;
         default: break;
     }
 
-    setMouseCursor (cursor);
+    setMouseCursor (shape);
 
     const int item = itemAt (p.roundToInt());
     if (item != hoveredItem)

@@ -419,12 +419,12 @@ void PatternPage::createControls()
         laneControls[lane].push_back (make (spec (laneParameterIds[lane][3], "Length")));
     }
 
-    ControlGroup pattern { "Pattern", {}, {}, true };
+    ControlGroup sequence { "Pattern", {}, {}, true };
     for (auto& c : sequenceControls)
-        pattern.items.push_back ({ c.get(), nullptr });
+        sequence.items.push_back ({ c.get(), nullptr });
     for (auto& c : sequenceSwitches)
-        pattern.items.push_back ({ c.get(), nullptr });
-    groups.push_back (std::move (pattern));
+        sequence.items.push_back ({ c.get(), nullptr });
+    groups.push_back (std::move (sequence));
 
     auto always = std::function<bool()>();
     addControlGroup ("Arp", false,
