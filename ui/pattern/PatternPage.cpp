@@ -4,6 +4,10 @@
 #include "processor/SettingsStore.h"
 #include "processor/VantorelProcessor.h"
 #include "state/PatternDocument.h"
+#include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/Theme.h"
+#include "ui/toolkit/ThemeColours.h"
+#include "ui/toolkit/ThemedColours.h"
 
 namespace vantorel
 {
@@ -39,7 +43,14 @@ PatternPage::PatternPage (VantorelProcessor& p) : processor (p), state (p.getPar
 {
     createControls();
 
+    // The name field takes the toolbar's look: control font, card fill, text and accent colours.
     nameEditor.setJustification (juce::Justification::centredLeft);
+    applyFont (nameEditor, 12.25f, false, 0.0f, 1);
+    bindThemedColour (nameEditor, juce::TextEditor::backgroundColourId, [] { return cardFillColour(); });
+    bindThemedColour (nameEditor, juce::TextEditor::textColourId, [] { return palette.text; });
+    bindThemedColour (nameEditor, juce::TextEditor::outlineColourId, [] { return palette.outline; });
+    bindThemedColour (nameEditor, juce::TextEditor::focusedOutlineColourId, [] { return palette.accent; });
+    bindThemedColour (nameEditor, juce::TextEditor::highlightColourId, [] { return palette.accent.withAlpha (0.35f); });
     nameEditor.onReturnKey = [this] { commitNameEntry(); };
     nameEditor.onEscapeKey = [this] { cancelNameEntry(); };
     addChildComponent (nameEditor);

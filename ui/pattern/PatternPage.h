@@ -5,6 +5,7 @@
 #include "ui/pattern/PatternStandIns.h"
 #include "ui/toolkit/ControlSpec.h"
 #include "ui/toolkit/FrameTimer.h"
+#include "ui/toolkit/ParameterControl.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,9 +21,6 @@ class VantorelProcessor;
 
 namespace vantorel
 {
-// The knob the page's toolbar and panels use; the stand-in until the toolkit's control lands.
-using ParameterControl = standin::ParameterControl;
-
 // The six parameters of each lane: level, bipolar, rate, length, trigger, loop.
 extern const std::array<std::array<const char*, 6>, 4> laneParameterIds;
 

@@ -9,45 +9,6 @@
 
 namespace vantorel::standin
 {
-ParameterControl::ParameterControl (juce::AudioProcessorValueTreeState& state, const ControlSpec& spec)
-    : parameter (spec.parameterId != nullptr ? state.getParameter (spec.parameterId) : nullptr),
-      kind (effectiveKind (spec.kind))
-{
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-    slider.getProperties().set ("bipolar", spec.bipolar);
-    addAndMakeVisible (slider);
-
-    caption.setText (spec.caption != nullptr ? juce::String (spec.caption).toUpperCase() : juce::String(),
-                     juce::dontSendNotification);
-    caption.setJustificationType (juce::Justification::centred);
-    caption.setFont (namedFont (namedFontCaption));
-    caption.setInterceptsMouseClicks (false, false);
-    addAndMakeVisible (caption);
-
-    if (parameter != nullptr)
-    {
-        attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider);
-
-        const int steps = parameter->getNumSteps();
-        if (steppingOf (kind) != ControlStepping::Continuous && steps > 1 && steps < 1000)
-            slider.setRange (0.0, 1.0, 1.0 / (steps - 1));
-    }
-    else
-    {
-        slider.setEnabled (false);
-    }
-}
-
-ParameterControl::~ParameterControl() = default;
-
-void ParameterControl::resized()
-{
-    auto area = getLocalBounds();
-    caption.setBounds (area.removeFromBottom (14));
-    slider.setBounds (area.reduced (4, 2));
-}
-
 void paintInsetPanel (juce::Graphics& g, juce::Rectangle<float> area, float corner)
 {
     fillCard (g, area, corner);

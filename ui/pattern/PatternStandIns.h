@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/toolkit/ControlSpec.h"
-
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,34 +7,12 @@
 
 class VantorelProcessor;
 
-// What the pattern page borrows from neighbours that are not on this branch yet: the parameter
-// control, the card and cell-group painters, the note-name helper and a source's route menu.
-// Each is the least the page needs, kept here in one place so the real ones replace them by
-// deleting this file pair and pointing the aliases at them.
+// What the pattern page borrows from neighbours that are not built yet: the card and cell-group
+// painters, the note-name helper and a source's route menu. Each is the least the page needs,
+// kept here in one place so the real ones replace them by deleting this file pair.
 
 namespace vantorel::standin
 {
-// A knob (or, for stepped kinds, a knob that stops at the parameter's steps) bound to one
-// parameter, with its caption under it. Callers set bounds, enabled state, alpha, visibility.
-class ParameterControl : public juce::Component
-{
-public:
-    ParameterControl (juce::AudioProcessorValueTreeState& state, const ControlSpec& spec);
-    ~ParameterControl() override;
-
-    void resized() override;
-
-    juce::RangedAudioParameter* parameter = nullptr;
-    ControlKind kind = ControlKind::Knob;
-
-    juce::Slider& getSlider() noexcept { return slider; }
-
-private:
-    juce::Slider slider;
-    juce::Label caption;
-    std::unique_ptr<juce::SliderParameterAttachment> attachment;
-};
-
 struct GroupCell
 {
     juce::String label;

@@ -299,3 +299,58 @@ TEST_F (PatternPointer, ADrawnNoteIsPlayedByTheSequencerOfTheSavedState)
     EXPECT_GT (renderedPeak (drawn), 1.0e-3f);
 }
 } // namespace
+
+namespace
+{
+using namespace vantorel;
+using namespace vantorel::test;
+
+TEST_F (PatternPointer, AHeldPressOnANoteDragsItsLevel)
+{
+    setPattern ({ { 0, 2520, 48, 0.2f }, { 5040, 2520, 50, 0.2f } });
+    page->selection = { 1, 1 };
+    const auto from = gridPoint (600.0, 48);
+    press (from);
+    page->gesture.pressTime -= 400.0; // the hold time has passed
+    page->onFrame();
+    EXPECT_EQ (page->gesture.dragMode, PatternPage::DragMode::levelDrag);
+    EXPECT_EQ (page->readoutText, "25");
+
+    // Moved after the hold: 150 px up raises every selected note by one (clamped).
+    drag (from.translated (0.0f, -150.0f));
+    release (from.translated (0.0f, -150.0f));
+    for (const auto& n : processor->getSequence().notes)
+        EXPECT_FLOAT_EQ (n.level, 1.0f);
+
+    // Held still on empty grid and released: nothing is created.
+    press (gridPoint (15000.0, 48));
+    page->gesture.pressTime -= 400.0;
+    page->onFrame();
+    release (gridPoint (15000.0, 48));
+    EXPECT_EQ (processor->getSequence().notes.size(), 2u);
+}
+
+TEST_F (PatternPointer, ALaneTabGripDragsTheLaneOutAsASource)
+{
+    juce::String dragged;
+    int imageHeight = 0;
+    page->onSourceDrag = [&] (const juce::String& id, juce::Component& source, const juce::Image& image)
+    {
+        dragged = id;
+        imageHeight = image.getHeight();
+        EXPECT_EQ (&source, page.get());
+    };
+
+    const auto grip = page->laneGripArea (2).getCentre();
+    press (grip);
+    EXPECT_EQ (page->view, 2);
+    EXPECT_EQ (page->pendingSourceDragLane, 2);
+    drag (grip.translated (2.0f, 0.0f));
+    EXPECT_TRUE (dragged.isEmpty()) << "less than 4 px";
+    drag (grip.translated (6.0f, 0.0f));
+    EXPECT_EQ (dragged, "lane2");
+    EXPECT_EQ (imageHeight, 26);
+    release (grip.translated (6.0f, 0.0f));
+    EXPECT_EQ (page->pendingSourceDragLane, -1);
+}
+} // namespace
