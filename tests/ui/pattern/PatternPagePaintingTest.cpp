@@ -75,6 +75,18 @@ TEST_F (PatternPagePainting, NotesLevelsAndThePageAreFilledFromThePalette)
         editFile.deleteFile();
         juce::FileOutputStream editOut (editFile);
         juce::PNGImageFormat().writeImageToStream (paintInto (*page), editOut);
+
+        page->setEditing (false);
+        page->setView (5);
+        juce::File arpFile (file.getSiblingFile (file.getFileNameWithoutExtension() + "-arp.png"));
+        arpFile.deleteFile();
+        juce::FileOutputStream arpOut (arpFile);
+        juce::PNGImageFormat().writeImageToStream (paintInto (*page), arpOut);
+        page->openPatternPicker();
+        juce::File pickerFile (file.getSiblingFile (file.getFileNameWithoutExtension() + "-picker.png"));
+        pickerFile.deleteFile();
+        juce::FileOutputStream pickerOut (pickerFile);
+        juce::PNGImageFormat().writeImageToStream (paintInto (*page), pickerOut);
     }
 }
 
