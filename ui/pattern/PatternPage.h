@@ -218,6 +218,8 @@ public:
     bool isActionActive (const Action& action) const;
     juce::String toolbarItemText (const ToolbarItem& item) const;
     static juce::String noteLengthText (int ticks);
+    // A beat: a dotted quarter (7560 ticks) in 6/8, else a quarter (5040).
+    static int beatTicks (int signature);
     static void paintToolGlyph (juce::Graphics& g, int tool, juce::Rectangle<float> r, juce::Colour colour);
     static juce::Colour laneColour (int lane);
     bool isLaneBypassed (int lane) const;

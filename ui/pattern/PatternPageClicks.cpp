@@ -139,7 +139,7 @@ void PatternPage::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
     }
     else
     {
-        scrollTick -= s * (signatureIndex() == 4 ? 7560.0 : 5040.0);
+        scrollTick -= s * beatTicks (signatureIndex());
     }
 
     clampView();

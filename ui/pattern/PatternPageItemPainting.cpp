@@ -13,13 +13,10 @@ namespace vantorel
 {
 using namespace patternstyle;
 
-namespace
-{
-int beatTicks (int signature)
+int PatternPage::beatTicks (int signature)
 {
     return timeSignatures[juce::jlimit (0, numTimeSignatures - 1, signature)].unit == 8 ? 7560 : 5040;
 }
-} // namespace
 
 juce::String PatternPage::noteLengthText (int ticks)
 {

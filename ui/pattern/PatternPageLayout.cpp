@@ -1,36 +1,18 @@
 #include "ui/pattern/PatternPage.h"
 
 #include "engine/voice/MusicalKernels.h"
+#include "ui/pattern/PatternLayoutTakes.h"
 
 #include <cmath>
 
 namespace vantorel
 {
+using namespace patternlayout;
+
 namespace
 {
 constexpr int rowHeights[6] = { 6, 8, 10, 12, 14, 16 };
 constexpr int barsByZoom[4] = { 1, 2, 4, 8 };
-
-// Takes at most `amount` from the top of the area; never more than is left.
-juce::Rectangle<int> takeTop (juce::Rectangle<int>& area, int amount)
-{
-    return area.removeFromTop (juce::jlimit (0, area.getHeight(), amount));
-}
-
-juce::Rectangle<int> takeBottom (juce::Rectangle<int>& area, int amount)
-{
-    return area.removeFromBottom (juce::jlimit (0, area.getHeight(), amount));
-}
-
-juce::Rectangle<int> takeLeft (juce::Rectangle<int>& area, int amount)
-{
-    return area.removeFromLeft (juce::jlimit (0, area.getWidth(), amount));
-}
-
-juce::Rectangle<int> takeRight (juce::Rectangle<int>& area, int amount)
-{
-    return area.removeFromRight (juce::jlimit (0, area.getWidth(), amount));
-}
 
 bool inside (juce::Rectangle<int> r, juce::Point<float> p)
 {

@@ -179,10 +179,7 @@ void PatternPage::pasteClipboard()
         pattern.notes.push_back (note);
     }
 
-    selection.assign (pattern.notes.size(), 0);
-    for (size_t i = before; i < selection.size(); ++i)
-        selection[i] = 1;
-
+    selectFrom ((int) before);
     sortNotes();
     commitPattern();
     repaint();
@@ -206,10 +203,7 @@ void PatternPage::duplicateSelection()
             pattern.notes.push_back (copy);
         }
 
-    selection.assign (pattern.notes.size(), 0);
-    for (size_t i = before; i < selection.size(); ++i)
-        selection[i] = 1;
-
+    selectFrom ((int) before);
     sortNotes();
     commitPattern();
     repaint();

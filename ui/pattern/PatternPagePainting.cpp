@@ -14,11 +14,6 @@ using namespace patternstyle;
 
 namespace
 {
-int beatTicksOf (int signature)
-{
-    return timeSignatures[juce::jlimit (0, numTimeSignatures - 1, signature)].unit == 8 ? 7560 : 5040;
-}
-
 const char* const tabNames[] = { "NOTES", "PATT 1", "PATT 2", "PATT 3", "PATT 4", "PLAY" };
 } // namespace
 
@@ -182,7 +177,7 @@ void PatternPage::paintGridLines (juce::Graphics& g, juce::Rectangle<float> r)
     const double p = timeAxisArea().getWidth() / (double) juce::jmax (1, visibleTicks());
     const double begin = scrollTick, end = scrollTick + visibleTicks();
     const int signature = signatureIndex();
-    const double bar = ticksPerBar (signature), beat = beatTicksOf (signature), grid = gridStepTicks();
+    const double bar = ticksPerBar (signature), beat = beatTicks (signature), grid = gridStepTicks();
 
     g.setColour (withAlpha255 (text(), 6));
     for (double t = bar * std::trunc (begin / bar); t < end; t += bar)
@@ -237,7 +232,7 @@ void PatternPage::paintTimeRuler (juce::Graphics& g)
     g.fillRect (juce::Rectangle<float> ((float) R.getX(), (float) R.getBottom() - 4.0f, juce::jmax (0.0f, L - (float) R.getX()), 4.0f));
 
     const int signature = signatureIndex();
-    const double bar = ticksPerBar (signature), beat = beatTicksOf (signature);
+    const double bar = ticksPerBar (signature), beat = beatTicks (signature);
     const double end = scrollTick + visibleTicks();
 
     g.setColour (withAlpha255 (outline(), 153));

@@ -1,28 +1,16 @@
 #include "ui/pattern/PatternPage.h"
 
 #include "engine/voice/MusicalKernels.h"
+#include "ui/pattern/PatternLayoutTakes.h"
 
 #include <cmath>
 
 namespace vantorel
 {
+using namespace patternlayout;
+
 namespace
 {
-juce::Rectangle<int> takeLeftOf (juce::Rectangle<int>& area, int amount)
-{
-    return area.removeFromLeft (juce::jlimit (0, area.getWidth(), amount));
-}
-
-juce::Rectangle<int> takeRightOf (juce::Rectangle<int>& area, int amount)
-{
-    return area.removeFromRight (juce::jlimit (0, area.getWidth(), amount));
-}
-
-juce::Rectangle<int> takeTopOf (juce::Rectangle<int>& area, int amount)
-{
-    return area.removeFromTop (juce::jlimit (0, area.getHeight(), amount));
-}
-
 ControlSpec spec (const char* id, const char* caption, bool bipolar = false, bool stepped = false)
 {
     ControlSpec s;
@@ -45,32 +33,32 @@ void PatternPage::addOptionButtons (juce::Rectangle<int>& area, int kind,
                                     const std::vector<std::pair<int, juce::String>>& options, int width, int gap)
 {
     for (const auto& [value, label] : options)
-        addToolbarItem (kind, value, takeLeftOf (area, width), label, 0);
+        addToolbarItem (kind, value, takeLeft (area, width), label, 0);
 
-    takeLeftOf (area, gap);
+    takeLeft (area, gap);
     nextGroup();
 }
 
 void PatternPage::addStepper (juce::Rectangle<int>& area, int kind, int fieldWidth, int gap)
 {
-    addToolbarItem (kind, -1, takeLeftOf (area, 14), "<", 1);
-    addToolbarItem (kind, 0, takeLeftOf (area, fieldWidth), {}, 1);
-    addToolbarItem (kind, 1, takeLeftOf (area, 14), ">", 1);
-    takeLeftOf (area, gap);
+    addToolbarItem (kind, -1, takeLeft (area, 14), "<", 1);
+    addToolbarItem (kind, 0, takeLeft (area, fieldWidth), {}, 1);
+    addToolbarItem (kind, 1, takeLeft (area, 14), ">", 1);
+    takeLeft (area, gap);
     nextGroup();
 }
 
 void PatternPage::addOptionRow (juce::Rectangle<int>& area, const juce::String& caption, int kind,
                                 const std::vector<std::pair<int, juce::String>>& options, int captionWidth)
 {
-    auto row = takeTopOf (area, 18);
-    takeTopOf (area, 2);
+    auto row = takeTop (area, 18);
+    takeTop (area, 2);
     const int optionWidth = options.empty() ? 0 : (row.getWidth() - captionWidth) / (int) options.size();
-    addToolbarItem (0, 0, takeLeftOf (row, captionWidth), caption, 3);
+    addToolbarItem (0, 0, takeLeft (row, captionWidth), caption, 3);
     nextGroup();
 
     for (const auto& [value, label] : options)
-        addToolbarItem (kind, value, takeLeftOf (row, optionWidth), label, 0);
+        addToolbarItem (kind, value, takeLeft (row, optionWidth), label, 0);
 
     nextGroup();
 }
@@ -99,13 +87,13 @@ void PatternPage::buildToolbarItems()
 
     if (pickerOpen)
     {
-        addToolbarItem (16, 0, takeRightOf (bar, 60), editing ? "COLLAPSE" : "EXPAND", 0);
+        addToolbarItem (16, 0, takeRight (bar, 60), editing ? "COLLAPSE" : "EXPAND", 0);
         nextGroup();
-        takeRightOf (bar, 4);
-        addToolbarItem (13, 0, takeRightOf (bar, 56), "CLOSE", 0);
+        takeRight (bar, 4);
+        addToolbarItem (13, 0, takeRight (bar, 56), "CLOSE", 0);
         nextGroup();
-        takeRightOf (bar, 4);
-        addToolbarItem (0, 0, takeLeftOf (bar, 200), "PATTERNS", 3);
+        takeRight (bar, 4);
+        addToolbarItem (0, 0, takeLeft (bar, 200), "PATTERNS", 3);
         nextGroup();
         buildPickerItems();
         return;
@@ -115,14 +103,14 @@ void PatternPage::buildToolbarItems()
 
     if (editing)
     {
-        addToolbarItem (0, 0, takeLeftOf (bar, 64), "PATTERN", 3);
+        addToolbarItem (0, 0, takeLeft (bar, 64), "PATTERN", 3);
         nextGroup();
-        takeLeftOf (bar, 6);
+        takeLeft (bar, 6);
     }
 
-    addToolbarItem (19, 0, takeLeftOf (bar, 48), "NOTES", 0);
+    addToolbarItem (19, 0, takeLeft (bar, 48), "NOTES", 0);
     nextGroup();
-    takeLeftOf (bar, 8);
+    takeLeft (bar, 8);
     addOptionButtons (bar, 1, { { 0, "KEY" }, { 1, "HOST" } }, 36, 8);
 
     const bool lengthStepper = ! (view == 5 && ! editing);
@@ -131,87 +119,87 @@ void PatternPage::buildToolbarItems()
 
     if (editing)
     {
-        addToolbarItem (10, 0, takeLeftOf (bar, 36), "ARP", 0);
+        addToolbarItem (10, 0, takeLeft (bar, 36), "ARP", 0);
         nextGroup();
-        takeLeftOf (bar, 8);
+        takeLeft (bar, 8);
         addOptionButtons (bar, 11, { { 2, "EUCLID" }, { 5, "RANDOM" }, { 7, "FILL" } }, 54, 4);
-        addToolbarItem (12, 0, takeLeftOf (bar, 48), "CLEAR", 0);
+        addToolbarItem (12, 0, takeLeft (bar, 48), "CLEAR", 0);
         nextGroup();
-        takeLeftOf (bar, 8);
+        takeLeft (bar, 8);
     }
     else if (lengthStepper)
     {
         addStepper (bar, 4, 30, 6);
         addStepper (bar, 6, 50, 4);
-        addToolbarItem (20, -1, takeLeftOf (bar, 40), "SNAP", 0);
+        addToolbarItem (20, -1, takeLeft (bar, 40), "SNAP", 0);
         nextGroup();
-        takeLeftOf (bar, 8);
+        takeLeft (bar, 8);
 
         for (int tool = 0; tool < 7; ++tool)
-            addToolbarItem (7, tool, takeLeftOf (bar, 18), {}, 0);
+            addToolbarItem (7, tool, takeLeft (bar, 18), {}, 0);
         nextGroup();
-        takeLeftOf (bar, 8);
+        takeLeft (bar, 8);
 
-        addToolbarItem (0, 0, takeLeftOf (bar, 14), {}, 4);
+        addToolbarItem (0, 0, takeLeft (bar, 14), {}, 4);
         nextGroup();
         addOptionButtons (bar, 8, { { 1, "-" }, { -1, "+" } }, 16, 6);
-        addToolbarItem (0, 1, takeLeftOf (bar, 14), {}, 4);
+        addToolbarItem (0, 1, takeLeft (bar, 14), {}, 4);
         nextGroup();
         addOptionButtons (bar, 9, { { -1, "-" }, { 1, "+" } }, 16, 6);
     }
 
-    addToolbarItem (16, 0, takeRightOf (bar, editing ? 70 : 60), editing ? "COLLAPSE" : "EXPAND", 0);
+    addToolbarItem (16, 0, takeRight (bar, editing ? 70 : 60), editing ? "COLLAPSE" : "EXPAND", 0);
     nextGroup();
-    takeRightOf (bar, 4);
-    addToolbarItem (15, 0, takeRightOf (bar, 50), "EXPORT", 0);
+    takeRight (bar, 4);
+    addToolbarItem (15, 0, takeRight (bar, 50), "EXPORT", 0);
     nextGroup();
-    takeRightOf (bar, 4);
-    addToolbarItem (14, 0, takeRightOf (bar, 50), "IMPORT", 0);
+    takeRight (bar, 4);
+    addToolbarItem (14, 0, takeRight (bar, 50), "IMPORT", 0);
     nextGroup();
-    takeRightOf (bar, 4);
-    addToolbarItem (13, 0, takeRightOf (bar, 56), "BROWSE", 0);
+    takeRight (bar, 4);
+    addToolbarItem (13, 0, takeRight (bar, 56), "BROWSE", 0);
     nextGroup();
-    takeRightOf (bar, editing ? 8 : 4);
+    takeRight (bar, editing ? 8 : 4);
 
     if (editing)
-        addToolbarItem (0, 99, takeRightOf (bar, 190), {}, 2);
+        addToolbarItem (0, 99, takeRight (bar, 190), {}, 2);
     else
-        addToolbarItem (10, 0, takeRightOf (bar, 36), "ARP", 0);
+        addToolbarItem (10, 0, takeRight (bar, 36), "ARP", 0);
     nextGroup();
 
     if (editing)
     {
         // Side panel.
         auto side = sidePanelArea;
-        addToolbarItem (0, 0, takeTopOf (side, 12), "SEQUENCE", 3);
+        addToolbarItem (0, 0, takeTop (side, 12), "SEQUENCE", 3);
         nextGroup();
-        takeTopOf (side, 68);
-        addToolbarItem (0, 0, takeTopOf (side, 12), "GRID", 3);
+        takeTop (side, 68);
+        addToolbarItem (0, 0, takeTop (side, 12), "GRID", 3);
         nextGroup();
 
-        auto block = takeTopOf (side, 100);
-        auto signatures = takeLeftOf (block, 34);
+        auto block = takeTop (side, 100);
+        auto signatures = takeLeft (block, 34);
         static const char* const signatureNames[] = { "3/4", "4/4", "5/4", "7/4", "6/8" };
         for (int i = 0; i < 5; ++i)
         {
-            addToolbarItem (3, i, takeTopOf (signatures, 18), signatureNames[i], 0);
+            addToolbarItem (3, i, takeTop (signatures, 18), signatureNames[i], 0);
             nextGroup();
-            takeTopOf (signatures, 2);
+            takeTop (signatures, 2);
         }
 
-        takeLeftOf (block, 4);
-        auto first = takeTopOf (block, 18);
+        takeLeft (block, 4);
+        auto first = takeTop (block, 18);
         addToolbarItem (5, 0, first, gridDivisions[0].label, 0);
         nextGroup();
-        takeTopOf (block, 2);
+        takeTop (block, 2);
 
         for (int row = 0; row < 4; ++row)
         {
-            auto r = takeTopOf (block, 18);
-            takeTopOf (block, 2);
+            auto r = takeTop (block, 18);
+            takeTop (block, 2);
             const int third = r.getWidth() / 3;
-            auto a = takeLeftOf (r, third);
-            auto b = takeLeftOf (r, r.getWidth() / 2);
+            auto a = takeLeft (r, third);
+            auto b = takeLeft (r, r.getWidth() / 2);
             const int base = 1 + row * 3;
             addToolbarItem (5, base, a, gridDivisions[(size_t) base].label, 0);
             addToolbarItem (5, base + 1, b, gridDivisions[(size_t) base + 1].label, 0);
@@ -219,35 +207,35 @@ void PatternPage::buildToolbarItems()
             nextGroup();
         }
 
-        takeTopOf (side, 6);
+        takeTop (side, 6);
         addSwitchRow (side, "SNAP", 20);
-        takeTopOf (side, 4);
+        takeTop (side, 4);
         addSwitchRow (side, "LEGATO", 17);
         addSwitchRow (side, "FOLLOW KEY", 18);
 
         // Lane panel.
         auto panel = sidePanelArea.withTop (juce::jmin (sidePanelArea.getBottom(), lanePanelAnchorY + 5));
-        auto head = takeTopOf (panel, 16);
-        addToolbarItem (24, 0, takeRightOf (head, 50), "INIT", 0);
+        auto head = takeTop (panel, 16);
+        addToolbarItem (24, 0, takeRight (head, 50), "INIT", 0);
         nextGroup();
         addToolbarItem (0, 0, head, "LANE P" + juce::String (currentLane() + 1), 3);
         nextGroup();
-        takeTopOf (panel, 68);
+        takeTop (panel, 68);
         panel = addLaneSettingRows (panel, 60);
-        takeTopOf (panel, 4);
-        addToolbarItem (0, 0, takeTopOf (panel, 12), "EDIT", 3);
+        takeTop (panel, 4);
+        addToolbarItem (0, 0, takeTop (panel, 12), "EDIT", 3);
         nextGroup();
 
-        auto toolRow = takeTopOf (panel, 18);
+        auto toolRow = takeTop (panel, 18);
         addToolbarItem (7, 0, toolRow, {}, 0);
         nextGroup();
-        takeTopOf (panel, 2);
+        takeTop (panel, 2);
         for (int tool = 1; tool < 7; tool += 2)
         {
-            auto r = takeTopOf (panel, 18);
-            takeTopOf (panel, 2);
-            auto left = takeLeftOf (r, r.getWidth() / 2 - 1);
-            takeLeftOf (r, 2);
+            auto r = takeTop (panel, 18);
+            takeTop (panel, 2);
+            auto left = takeLeft (r, r.getWidth() / 2 - 1);
+            takeLeft (r, 2);
             addToolbarItem (7, tool, left, {}, 0);
             nextGroup();
             addToolbarItem (7, tool + 1, r, {}, 0);
@@ -257,29 +245,29 @@ void PatternPage::buildToolbarItems()
         // Lane tab strip.
         auto tabs = laneTabsArea;
         for (int lane = 0; lane < 4; ++lane)
-            addToolbarItem (25, lane, takeLeftOf (tabs, 44), "P" + juce::String (lane + 1), 0);
+            addToolbarItem (25, lane, takeLeft (tabs, 44), "P" + juce::String (lane + 1), 0);
         nextGroup();
-        addToolbarItem (27, 0, takeRightOf (tabs, 56), "ROUTE", 0);
+        addToolbarItem (27, 0, takeRight (tabs, 56), "ROUTE", 0);
         nextGroup();
-        takeRightOf (tabs, 4);
-        addToolbarItem (26, 0, takeRightOf (tabs, 64), "OVERLAY", 0);
+        takeRight (tabs, 4);
+        addToolbarItem (26, 0, takeRight (tabs, 64), "OVERLAY", 0);
         nextGroup();
-        takeRightOf (tabs, 8);
-        auto zoom = takeRightOf (tabs, 104);
-        addToolbarItem (0, 0, takeLeftOf (zoom, 14), {}, 4);
+        takeRight (tabs, 8);
+        auto zoom = takeRight (tabs, 104);
+        addToolbarItem (0, 0, takeLeft (zoom, 14), {}, 4);
         nextGroup();
         addOptionButtons (zoom, 8, { { 1, "-" }, { -1, "+" } }, 16, 6);
-        addToolbarItem (0, 1, takeLeftOf (zoom, 14), {}, 4);
+        addToolbarItem (0, 1, takeLeft (zoom, 14), {}, 4);
         nextGroup();
         addOptionButtons (zoom, 9, { { -1, "-" }, { 1, "+" } }, 16, 0);
     }
     else if (view >= 1 && view <= 4)
     {
         auto panel = laneSettingsArea;
-        takeTopOf (panel, 68);
+        takeTop (panel, 68);
         panel = addLaneSettingRows (panel, 56);
-        auto init = takeTopOf (panel, 18);
-        takeLeftOf (init, 56);
+        auto init = takeTop (panel, 18);
+        takeLeft (init, 56);
         addToolbarItem (24, 0, init, "INIT", 0);
         nextGroup();
     }
