@@ -354,3 +354,62 @@ TEST_F (PatternPointer, ALaneTabGripDragsTheLaneOutAsASource)
     EXPECT_EQ (page->pendingSourceDragLane, -1);
 }
 } // namespace
+
+namespace
+{
+using namespace vantorel;
+using namespace vantorel::test;
+
+TEST_F (PatternPointer, LaneMenuResultsChangeTheSegmentOrTheWholeLane)
+{
+    page->setView (1);
+    auto& lane = page->pattern.lanes[0];
+    lane = { { 0, 0.2f, 1, 0.4f }, { 5040, 0.8f, 0, 0.3f } };
+    page->commitPattern();
+
+    page->performLaneMenuResult (4, 0); // "Straighten" on a hold segment keeps it a hold
+    EXPECT_EQ (processor->getSequence().lanes[0][0].shape, 1);
+    EXPECT_FLOAT_EQ (processor->getSequence().lanes[0][0].tension, 0.0f);
+    page->performLaneMenuResult (3, 0);
+    EXPECT_EQ (processor->getSequence().lanes[0][0].shape, 2);
+    page->performLaneMenuResult (1, 7); // a segment that is gone: skipped, still handed over
+    EXPECT_EQ (processor->getSequence().lanes[0].size(), 2u);
+
+    page->performLaneMenuResult (6, -1);
+    page->setView (3);
+    page->performLaneMenuResult (7, -1);
+    EXPECT_EQ (processor->getSequence().lanes[2].size(), 2u) << "any lane receives any lane's points";
+    page->performLaneMenuResult (5, -1);
+    EXPECT_TRUE (processor->getSequence().lanes[2].empty());
+    EXPECT_EQ (processor->getSequence().lanes[0].size(), 2u);
+}
+
+TEST_F (PatternPointer, PickerWheelScrollsAndADoubleClickLoads)
+{
+    page->openPatternPicker();
+    const auto list = page->pickerListArea().getCentre().toFloat();
+    juce::MouseWheelDetails down { 0.0f, -0.5f, false, false, false };
+    page->mouseWheelMove (mouseAt (list), down);
+    EXPECT_EQ (page->firstVisibleRow, 2);
+
+    const int maxFirst = (int) page->visibleRows.size() - page->pickerVisibleRows();
+    for (int i = 0; i < 100; ++i)
+        page->mouseWheelMove (mouseAt (list), down);
+    EXPECT_EQ (page->firstVisibleRow, juce::jmax (0, maxFirst));
+
+    // The first row on screen, double-clicked, is loaded.
+    const PatternPage::ToolbarItem* row = nullptr;
+    for (const auto& item : page->items)
+        if (item.kind == 29)
+        {
+            row = &item;
+            break;
+        }
+    ASSERT_NE (row, nullptr);
+    const int entry = row->value;
+    const auto at = row->bounds.getCentre().toFloat();
+    page->mouseDoubleClick (mouseAt (at, {}, 2));
+    EXPECT_EQ (page->selectedPattern, entry);
+    EXPECT_EQ (page->currentPatternName, page->patternList[(size_t) entry].name);
+}
+} // namespace
