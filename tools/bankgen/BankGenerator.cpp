@@ -2,7 +2,7 @@
 #include "SoundRecipe.h"
 
 #include "engine/modulation/Graph.h"
-#include "processor/ChoiceLists.h"
+#include "state/ChoiceLists.h"
 
 #include <juce_events/juce_events.h>
 

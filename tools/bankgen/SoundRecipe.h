@@ -1,8 +1,8 @@
 #pragma once
 
 #include "processor/VantorelProcessor.h"
-#include "processor/ChoiceLists.h"
-#include "state/Pattern.h"
+#include "state/ChoiceLists.h"
+#include "engine/modulation/Pattern.h"
 
 #include <functional>
 #include <vector>
