@@ -1,7 +1,7 @@
 #pragma once
 
 #include "state/PatternFiles.h"
-#include "state/Pattern.h"
+#include "engine/modulation/Pattern.h"
 #include "ui/pattern/PatternStandIns.h"
 #include "ui/toolkit/ControlSpec.h"
 #include "ui/toolkit/FrameTimer.h"

@@ -1,7 +1,7 @@
 #include "ui/pattern/PatternPage.h"
 
 #include "engine/modulation/ModIds.h"
-#include "engine/voice/MusicalKernels.h"
+#include "engine/core/MusicalKernels.h"
 #include "ui/pattern/PatternStyle.h"
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/ThemeColours.h"

@@ -1,6 +1,6 @@
 #include "ui/pattern/PatternPage.h"
 
-#include "engine/voice/MusicalKernels.h"
+#include "engine/core/MusicalKernels.h"
 #include "ui/pattern/PatternLayoutTakes.h"
 
 #include <cmath>
