@@ -1,6 +1,7 @@
 #include "ui/pattern/PatternPage.h"
 
 #include "processor/VantorelProcessor.h"
+#include "ui/routing/RouteMenus.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/Theme.h"
 
@@ -10,7 +11,7 @@ namespace vantorel
 {
 void PatternPage::openLaneRouteMenu (int laneNumber)
 {
-    standin::showModSourceRouteMenu (*this, &processor, "lane" + juce::String (laneNumber), {});
+    showModSourceRouteMenu (*this, &processor, "lane" + juce::String (laneNumber), {});
 }
 
 bool PatternPage::pressViewTabs (const juce::MouseEvent& e)

@@ -1,7 +1,5 @@
 #include "ui/pattern/PatternStandIns.h"
 
-#include "engine/modulation/ModIds.h"
-#include "processor/VantorelProcessor.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/PaintingHelpers.h"
 #include "ui/toolkit/Theme.h"
@@ -104,30 +102,4 @@ juce::String midiNoteName (int note)
     return juce::String (names[n % 12]) + juce::String (n / 12 - 1);
 }
 
-void showModSourceRouteMenu (juce::Component& target, VantorelProcessor* processor, const juce::String& sourceId,
-                             const ModRouteMenuExtra&)
-{
-    if (processor == nullptr)
-        return;
-
-    juce::PopupMenu menu;
-    const int source = modSourceIndex (sourceId);
-    const auto destinations = source >= 0 ? processor->getModulationMatrix().getRouteDestinations (source)
-                                          : std::vector<int>();
-
-    if (destinations.empty())
-    {
-        menu.addItem (1, sourceId.toUpperCase() + ": no destinations", false);
-    }
-    else
-    {
-        menu.addSectionHeader (sourceId.toUpperCase() + " TO");
-        const auto* ids = modDestinationIds();
-        for (size_t i = 0; i < destinations.size(); ++i)
-            menu.addItem ((int) i + 1, juce::String (ids[destinations[i]]).replaceCharacter ('-', ' ').toUpperCase(),
-                          false);
-    }
-
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target).withMousePosition());
-}
 } // namespace vantorel::standin

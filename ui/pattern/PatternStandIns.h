@@ -5,11 +5,9 @@
 
 #include <vector>
 
-class VantorelProcessor;
-
 // What the pattern page borrows from neighbours that are not built yet: the card and cell-group
-// painters, the note-name helper and a source's route menu. Each is the least the page needs,
-// kept here in one place so the real ones replace them by deleting this file pair.
+// painters and the note-name helper. Each is the least the page needs, kept here in one place so
+// the real ones replace them by deleting this file pair.
 
 namespace vantorel::standin
 {
@@ -29,14 +27,4 @@ void paintCellGroup (juce::Graphics& g, const std::vector<GroupCell>& cells, int
 
 // "C4" for 60; the note clamped to 0..127.
 juce::String midiNoteName (int note);
-
-struct ModRouteMenuExtra
-{
-    juce::String title;
-};
-
-// The destinations a source modulates, as a plain menu (the source's name and
-// ": no destinations" when there is none).
-void showModSourceRouteMenu (juce::Component& target, VantorelProcessor* processor, const juce::String& sourceId,
-                             const ModRouteMenuExtra& extra);
 } // namespace vantorel::standin
