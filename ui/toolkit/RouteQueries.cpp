@@ -77,4 +77,29 @@ bool anyRouteHighlighted (const std::vector<ParameterRoute>& routes)
     return std::any_of (routes.begin(), routes.end(),
                         [sourcesShown] (const ParameterRoute& r) { return r.previewed || (sourcesShown && r.active); });
 }
+
+juce::Colour modulationTint (juce::Colour colour, float depth)
+{
+    const float d = juce::jlimit (0.0f, 1.0f, depth);
+    float h, s, b;
+    colour.getHSB (h, s, b);
+    s = std::min (1.0f, s * (1.0f + 0.34f * (1.0f - d)));
+    b = std::min (1.0f, b * (0.44f + 0.56f * d));
+    return juce::Colour::fromHSV (h, s, b, 0.82f + 0.16f * d);
+}
+
+std::function<void (juce::Component&, VantorelProcessor*, const juce::String&)> parameterRouteMenuHook;
+std::function<void (juce::Component&, VantorelProcessor*, const juce::String&)> sourceRouteMenuHook;
+
+void openParameterRouteMenu (juce::Component& control, VantorelProcessor* processor, const juce::String& destinationId)
+{
+    if (processor != nullptr && destinationId.isNotEmpty() && parameterRouteMenuHook)
+        parameterRouteMenuHook (control, processor, destinationId);
+}
+
+void openSourceRouteMenu (juce::Component& control, VantorelProcessor* processor, const juce::String& sourceId)
+{
+    if (processor != nullptr && sourceId.isNotEmpty() && sourceRouteMenuHook)
+        sourceRouteMenuHook (control, processor, sourceId);
+}
 } // namespace vantorel

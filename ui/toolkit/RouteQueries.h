@@ -1,7 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <vector>
 
 class VantorelProcessor;
@@ -37,4 +38,19 @@ std::vector<ParameterRoute> routesForParameter (const VantorelProcessor* process
 
 // A previewed route, or, while the drawer's source page is shown, a route of the source in play.
 bool anyRouteHighlighted (const std::vector<ParameterRoute>& routes);
+
+// A source colour shaded by a route depth (clamped to 0..1): deeper is brighter and more opaque.
+juce::Colour modulationTint (juce::Colour colour, float depth);
+
+// The route pop-ups live with the routing pages; the editor (or the routing layer) installs them
+// here so that controls can open them without depending on those pages. Empty = no menu.
+extern std::function<void (juce::Component& control, VantorelProcessor* processor, const juce::String& destinationId)>
+    parameterRouteMenuHook;
+extern std::function<void (juce::Component& control, VantorelProcessor* processor, const juce::String& sourceId)>
+    sourceRouteMenuHook;
+
+// The route pop-up of one control; nothing without a processor or with an empty destination id.
+void openParameterRouteMenu (juce::Component& control, VantorelProcessor* processor, const juce::String& destinationId);
+// The route pop-up of one source (its destinations), with no extra items.
+void openSourceRouteMenu (juce::Component& control, VantorelProcessor* processor, const juce::String& sourceId);
 } // namespace vantorel
