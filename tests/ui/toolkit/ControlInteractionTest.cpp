@@ -2,7 +2,9 @@
 
 #include "ControlTestSupport.h"
 #include "ParameterControlFixture.h"
+#include "engine/modulation/ModIds.h"
 #include "ui/toolkit/DragPointer.h"
+#include "ui/toolkit/DragValueBubble.h"
 #include "ui/toolkit/ModulationReadouts.h"
 #include "ui/toolkit/ParameterControlPainting.h"
 #include "ui/toolkit/RouteQueries.h"
@@ -273,6 +275,23 @@ TEST_F (ControlInteractionTest, ANewerBoxSurvivesTheOlderOnesPostedClose)
     pump (30);
     EXPECT_EQ (holder, nullptr);
 
+    // The click that opened a box cannot close it; a click elsewhere later does, without a commit.
+    juce::Component elsewhere;
+    elsewhere.setBounds (0, 100, 50, 50);
+    canvas->addAndMakeVisible (elsewhere, 0);
+    openValueEntry (holder, parent, { 0, 0, 100, 18 }, "third", record);
+    auto* third = dynamic_cast<ValueEntryBox*> (holder.get());
+    third->mouseDown (test::mouseAt (elsewhere, { 5, 5 }));
+    pump (30);
+    ASSERT_EQ (holder.get(), third);
+    third->mouseDown (test::mouseAt (*third, { 5, 5 })); // inside: the caret moves
+    pump (30);
+    ASSERT_EQ (holder.get(), third);
+    third->mouseDown (test::mouseAt (elsewhere, { 5, 5 }));
+    pump (30);
+    EXPECT_EQ (holder, nullptr);
+    EXPECT_EQ (committed.size(), 1);
+
     // A close that arrives after the parent is gone does nothing.
     {
         juce::Component doomed;
@@ -282,6 +301,67 @@ TEST_F (ControlInteractionTest, ANewerBoxSurvivesTheOlderOnesPostedClose)
         own.reset();
     }
     pump (30);
+}
+
+TEST_F (ControlInteractionTest, DepthBubbleTextsAndPlacement)
+{
+    struct Case
+    {
+        const char* destination;
+        float depth;
+        const char* text;
+    };
+    // Destination 0, the global pitch, has no parameter; an unknown id and a near-zero depth fall
+    // back to the numeric depth too.
+    const auto* pitch = modDestinationIds()[0];
+    for (const auto& c : { Case { pitch, 0.35f, "LFO1: +35" }, Case { pitch, -0.2f, "LFO1: -20" },
+                           Case { pitch, 0.0f, "LFO1: 0" }, Case { "no-such-destination", 0.5f, "LFO1: +50" },
+                           Case { "osc1-level", 1e-7f, "LFO1: 0" } })
+        EXPECT_EQ (depthBubbleText (processor.get(), c.destination, "lfo1", c.depth), c.text) << c.destination;
+
+    // A destination with a parameter shows the swept range in the parameter's own texts.
+    auto& level = param ("osc1-level");
+    level.setValueNotifyingHost (0.5f);
+    const auto range = depthBubbleText (processor.get(), "osc1-level", "lfo1", 0.2f);
+    EXPECT_EQ (range, "LFO1: " + level.getText (0.3f, 1024).trim() + "  ..  " + level.getText (0.7f, 1024).trim());
+    // A unipolar source at the top of the travel: both ends format alike and show once.
+    ASSERT_FALSE (processor->getModulationMatrix().isSourceBipolar (modSourceIndex ("modenv1")));
+    level.setValueNotifyingHost (1.0f);
+    EXPECT_EQ (depthBubbleText (processor.get(), "osc1-level", "modenv1", 0.3f), "MODENV1: " + level.getText (1.0f, 1024).trim());
+
+    // Near the bottom right corner of the display the bubble stays inside its user area.
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    DragValueBubble bubble;
+    bubble.show ("A LONG VALUE TEXT", area.getBottomRight() - juce::Point<int> (2, 2));
+    EXPECT_TRUE (area.contains (bubble.getScreenBounds())) << bubble.getScreenBounds().toString();
+    EXPECT_EQ (bubble.getHeight(), 18);
+    bubble.show ("X", area.getCentre());
+    EXPECT_EQ (bubble.getPosition(), area.getCentre() + juce::Point<int> (14, -26));
+}
+
+TEST_F (ControlInteractionTest, TheGhostHoldsItsPeakAndSlidesToTheNewValueOver200ms)
+{
+    processor->setRouteAmount ("lfo1", "osc1-level", 0.5f);
+    auto& knob = make (specOf ("osc1-level"));
+    ASSERT_EQ (knob.getRoutes().size(), 1u);
+    auto& matrix = processor->getModulationMatrix();
+    const int destination = modDestinationIndex ("osc1-level");
+    const auto publishAndStep = [&] (float v) {
+        matrix.offerDisplayPeak (destination, v);
+        knob.advanceGhost();
+        return knob.getGhostValue();
+    };
+
+    EXPECT_FLOAT_EQ (publishAndStep (0.8f), 0.8f);
+    EXPECT_GT (publishAndStep (0.2f), 0.7f) << "held at first";
+    juce::Thread::sleep (100);
+    const float halfway = publishAndStep (0.2f);
+    EXPECT_GT (halfway, 0.25f);
+    EXPECT_LT (halfway, 0.7f);
+    juce::Thread::sleep (150);
+    EXPECT_FLOAT_EQ (publishAndStep (0.2f), 0.2f);
+    EXPECT_FLOAT_EQ (publishAndStep (0.8f), 0.8f);
+    EXPECT_FLOAT_EQ (publishAndStep (-0.5f), -0.5f) << "a change of sign jumps at once";
 }
 
 TEST_F (ControlInteractionTest, DroppingASourceCreatesAHalfDepthRoute)
