@@ -20,25 +20,12 @@ namespace
 {
 constexpr float minimumExtent = 1e-4f;
 
-juce::Colour sourceOrAccent (const juce::String& sourceId)
-{
-    return sourceColour (sourceId, false);
-}
-
-bool sourceIsBipolar (const juce::String& sourceId, const VantorelProcessor* processor)
-{
-    const int index = modSourceIndex (sourceId);
-    if (processor != nullptr)
-        return const_cast<VantorelProcessor*> (processor)->getModulationMatrix().isSourceBipolar (index);
-    return index >= 0 && index < numModSources && sourceBipolarDefaults[index] != 0;
-}
-
 // {a, b}: the route's own range, amount times its minimum and maximum (mapped to -1..1 for a
 // bipolar source), lower end first.
 std::pair<float, float> routeRange (const ParameterRoute& route, const VantorelProcessor* processor)
 {
     float m0 = route.minimum, m1 = route.maximum;
-    if (sourceIsBipolar (route.sourceId, processor))
+    if (isBipolarSource (route.sourceId, processor))
     {
         m0 = 2.0f * m0 - 1.0f;
         m1 = 2.0f * m1 - 1.0f;
@@ -53,11 +40,6 @@ void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radius, floa
     juce::Path arc;
     arc.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, from, to, true);
     g.strokePath (arc, juce::PathStrokeType (width, juce::PathStrokeType::curved, ends));
-}
-
-bool isFieldKind (ControlKind kind)
-{
-    return kind == ControlKind::DragField || kind == ControlKind::CycleField || kind == ControlKind::ModField;
 }
 } // namespace
 
@@ -91,7 +73,7 @@ RingGeometry ringGeometry (const ParameterControl& control)
 
     if (control.processor != nullptr && control.shownSourceId.isNotEmpty() && control.destinationId.isNotEmpty())
         ring.shownAmount = control.processor->getRouteAmount (control.shownSourceId, control.destinationId);
-    ring.shownColour = sourceOrAccent (control.shownSourceId);
+    ring.shownColour = sourceColour (control.shownSourceId, false);
     ring.onPanelSurface = sitsOnPanelSurface (control, true);
     return ring;
 }
@@ -181,7 +163,7 @@ void paintFieldModulation (ParameterControl& control, juce::Graphics& g, juce::R
         const float bottom = juce::jlimit (0.0f, 1.0f, v + std::min (0.0f, a));
         const float y0 = yb - h * top;
         const float y1 = std::max (yb - h * bottom, y0 + 1.0f);
-        g.setColour (sourceOrAccent (route.sourceId).withAlpha (route.active ? 0.95f : 0.55f));
+        g.setColour (sourceColour (route.sourceId, false).withAlpha (route.active ? 0.95f : 0.55f));
         g.fillRect (juce::Rectangle<float> (x, y0, 2.0f, y1 - y0));
     }
 
@@ -190,8 +172,8 @@ void paintFieldModulation (ParameterControl& control, juce::Graphics& g, juce::R
         const float yv = yb - h * juce::jlimit (0.0f, 1.0f, v);
         const float yg = yb - h * ghostValue (control);
         const float w = std::max (field.getWidth() - 2.0f, 0.0f);
-        const auto colour = sourceOrAccent (control.shownSourceId.isNotEmpty() ? control.shownSourceId
-                                                                                : control.routes.front().sourceId);
+        const auto colour = sourceColour (control.shownSourceId.isNotEmpty() ? control.shownSourceId
+                                                                                : control.routes.front().sourceId, false);
         g.setColour (withAlpha255 (colour, 56));
         g.fillRect (juce::Rectangle<float> (x, std::min (yv, yg), w, std::abs (yv - yg)));
         g.setColour (withAlpha255 (colour, 217));
@@ -405,7 +387,7 @@ void ParameterControl::paintOverChildren (juce::Graphics& g)
 
     if (draggedSourceId.isNotEmpty() && destinationId.isNotEmpty() && !dropHover)
     {
-        const auto c = sourceOrAccent (draggedSourceId);
+        const auto c = sourceColour (draggedSourceId, false);
         if (ring.isRotary)
         {
             const float m = std::min (ring.bounds.getWidth(), ring.bounds.getHeight());
@@ -431,7 +413,7 @@ void ParameterControl::paintOverChildren (juce::Graphics& g)
     const bool active = std::any_of (routes.begin(), routes.end(), [] (const ParameterRoute& r) { return r.active; });
     if ((previewed || (sourceRoutesHighlighted.load (std::memory_order_relaxed) && active))
         && kind != ControlKind::CycleField && kind != ControlKind::ModField && stepping != ControlStepping::DragStepped)
-        paintPulseHighlight (g, local, sourceOrAccent (sourceShownFor (destinationId, processor)), tile, this);
+        paintPulseHighlight (g, local, sourceColour (sourceShownFor (destinationId, processor), false), tile, this);
 
     if (dropHover)
     {

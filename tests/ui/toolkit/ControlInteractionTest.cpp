@@ -331,12 +331,12 @@ TEST_F (ControlInteractionTest, DepthBubbleTextsAndPlacement)
 
     // Near the bottom right corner of the display the bubble stays inside its user area.
     const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
-    DragValueBubble bubble;
-    bubble.show ("A LONG VALUE TEXT", area.getBottomRight() - juce::Point<int> (2, 2));
-    EXPECT_TRUE (area.contains (bubble.getScreenBounds())) << bubble.getScreenBounds().toString();
-    EXPECT_EQ (bubble.getHeight(), 18);
-    bubble.show ("X", area.getCentre());
-    EXPECT_EQ (bubble.getPosition(), area.getCentre() + juce::Point<int> (14, -26));
+    DragValueBubble floating;
+    floating.show ("A LONG VALUE TEXT", area.getBottomRight() - juce::Point<int> (2, 2));
+    EXPECT_TRUE (area.contains (floating.getScreenBounds())) << floating.getScreenBounds().toString();
+    EXPECT_EQ (floating.getHeight(), 18);
+    floating.show ("X", area.getCentre());
+    EXPECT_EQ (floating.getPosition(), area.getCentre() + juce::Point<int> (14, -26));
 }
 
 TEST_F (ControlInteractionTest, TheGhostHoldsItsPeakAndSlidesToTheNewValueOver200ms)

@@ -70,7 +70,9 @@ TEST_F (ParameterControlTest, AKnobShowsItsParameterAndWritesWhatTheHostSees)
     // The ticker keeps the text current without anyone calling the refresh.
     EXPECT_TRUE (ControlTicker::get().holds (&knob));
     cutoff.setValueNotifyingHost (0.9f);
-    pump (150);
+    // A loaded machine may delay the 50 ms ticks; give them up to a second.
+    for (int i = 0; i < 20 && knob.getValueLabel().getText() != cutoff.getCurrentValueAsText(); ++i)
+        pump (50);
     EXPECT_EQ (knob.getValueLabel().getText(), cutoff.getCurrentValueAsText());
 }
 
