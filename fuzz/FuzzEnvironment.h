@@ -1,12 +1,16 @@
 #pragma once
 
+#include "engine/wavetables/WavetableSignal.h"
+
 #include <juce_core/juce_core.h>
 
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 // libFuzzer's entry points, which every fuzzer defines.
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
@@ -37,5 +41,25 @@ inline void useTemporaryHome()
     ::unsetenv ("VANTOREL_LOG"); // a log line per input would only slow the run down
 
     std::atexit ([] { juce::File (home).deleteRecursively(); });
+}
+
+// Makes a T (a rig holding a processor) that lives until the run ends. libFuzzer ends the run
+// with exit(), and the processor's wavetable builder thread must be stopped before static
+// objects go. The builder's one lazily made table (the FFT's) is made here, on this thread, so
+// the handler that deletes the rig is registered after it and runs before it is destroyed.
+template <typename T>
+T& keepUntilExit()
+{
+    std::vector<std::complex<double>> signal (16, std::complex<double> (1.0, 0.0));
+    vantorel::fft (signal, -1);
+
+    static T* held = nullptr;
+    held = new T();
+    std::atexit ([]
+                 {
+                     delete held;
+                     held = nullptr;
+                 });
+    return *held;
 }
 } // namespace vantorel::fuzz

@@ -1,13 +1,11 @@
-// Feeds each input to the processor as a host's saved state, then saves the state again and
-// renders one block, so a load that leaves the processor broken shows up as well as one that
-// crashes while reading.
+// Feeds each input to the processor as a host's saved state, then saves a state it took again
+// and renders one block, so a load that leaves the processor broken shows up as well as one
+// that crashes while reading. One processor serves the whole run.
 
 #include "FuzzEnvironment.h"
-#include "engine/wavetables/WavetableSignal.h"
 #include "processor/VantorelProcessor.h"
 
 #include <cmath>
-#include <complex>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -23,16 +21,14 @@ struct Rig
     VantorelProcessor processor;
     juce::AudioBuffer<float> buffer { 2, blockSize };
     juce::MidiBuffer midi;
-
-    // The init sound as saved, and whether the processor holds something else now.
-    juce::MemoryBlock initState;
-    bool holdsAnotherSound = false;
+    int initWaves[3] {};
 
     Rig()
     {
         processor.prepareToPlay (48000.0, blockSize);
         processor.loadInitPatch();
-        processor.getStateInformation (initState);
+        for (int osc = 0; osc < 3; ++osc)
+            initWaves[osc] = processor.getOscWaveIndex (osc);
     }
 };
 
@@ -43,20 +39,7 @@ Rig* rig = nullptr;
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     vantorel::fuzz::useTemporaryHome();
-
-    // libFuzzer ends the run with exit(), and the processor's wavetable builder thread must be
-    // stopped before static objects go. The builder's one lazily made table (the FFT's) is made
-    // here, on this thread, so the handler below is registered after it and runs before it is
-    // destroyed.
-    std::vector<std::complex<double>> signal (16, std::complex<double> (1.0, 0.0));
-    vantorel::fft (signal, -1);
-
-    rig = new Rig();
-    std::atexit ([]
-                 {
-                     delete rig;
-                     rig = nullptr;
-                 });
+    rig = &vantorel::fuzz::keepUntilExit<Rig>();
     return 0;
 }
 
@@ -64,20 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     auto& processor = rig->processor;
 
-    // Every input starts from the init sound, so a finding replays from its own bytes alone.
-    // Most inputs are refused and change nothing, so the reset is only paid after one was taken.
-    if (rig->holdsAnotherSound)
-        processor.loadInitPatch();
-
+    // A load replaces the parameter tree; a refused state leaves the same tree in place and
+    // changes nothing, so there is nothing new to save or hear.
+    const auto treeBefore = processor.getParameterState().state;
     processor.setStateInformation (data, (int) std::min<std::size_t> (size, std::numeric_limits<int>::max()));
+
+    if (processor.getParameterState().state == treeBefore)
+        return 0;
 
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
 
     if (saved.getSize() <= 8)
         std::abort(); // the state always saves as a container with a document
-
-    rig->holdsAnotherSound = saved != rig->initState;
 
     rig->buffer.clear();
     rig->midi.clear();
@@ -87,6 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         for (int i = 0; i < blockSize; ++i)
             if (! std::isfinite (rig->buffer.getSample (channel, i)))
                 std::abort();
+
+    // A taken state sets the whole sound (absent parameters, macros, pattern and routes take
+    // their defaults) except the waves, which only its WAVEFORMS element moves. So the next
+    // input starts from the init sound, and a finding replays from its own bytes alone, once
+    // the waves are back; the full reset is only paid when they moved.
+    for (int osc = 0; osc < 3; ++osc)
+        if (processor.getOscWaveIndex (osc) != rig->initWaves[osc])
+        {
+            processor.loadInitPatch();
+            break;
+        }
 
     return 0;
 }

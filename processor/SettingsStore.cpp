@@ -1,6 +1,7 @@
 #include "processor/SettingsStore.h"
 
 #include "platform/SpecialFolders.h"
+#include "state/BoundedXml.h"
 
 #include <atomic>
 #include <mutex>
@@ -22,6 +23,18 @@ SharedPluginSettings& sharedPluginSettings()
 {
     static SharedPluginSettings shared;
     return shared;
+}
+
+// Before JUCE reads the file: one it could not read safely goes aside, so it is neither read
+// nor lost when the settings are next saved. An empty file reads as no settings.
+void setAsideUnreadableFile (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() == 0 || parseBoundedXmlFile (file) != nullptr)
+        return;
+
+    const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable");
+    if (! file.moveFileTo (aside))
+        file.deleteFile();
 }
 } // namespace
 
@@ -98,13 +111,20 @@ std::shared_ptr<juce::PropertiesFile> acquirePluginSettings()
 
     if (auto existing = shared.file.lock())
     {
-        existing->reload();
+        reloadSettings (*existing);
         return existing;
     }
 
     // A new file reads itself from disk as it is made.
+    setAsideUnreadableFile (settingsFileOptions().getDefaultFile());
     auto created = std::make_shared<juce::PropertiesFile> (settingsFileOptions());
     shared.file = created;
     return created;
+}
+
+bool reloadSettings (juce::PropertiesFile& settings)
+{
+    setAsideUnreadableFile (settings.getFile());
+    return settings.reload();
 }
 } // namespace vantorel

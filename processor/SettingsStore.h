@@ -32,4 +32,10 @@ void setStandaloneSettings (juce::PropertiesFile* settings);
 // options on first use and shared while any holder keeps it; reloaded from disk on every call
 // so changes made by other instances show up.
 std::shared_ptr<juce::PropertiesFile> acquirePluginSettings();
+
+// Reads the file again from disk. JUCE's XML parser can hang or recurse without bound on broken
+// markup (see state/BoundedXml.h), and any program of the user can write this file, so a file
+// that is not plainly well-formed is first moved aside (to "Vantorel.settings.unreadable") and
+// the settings keep what they held. Message thread.
+bool reloadSettings (juce::PropertiesFile& settings);
 } // namespace vantorel

@@ -1,12 +1,11 @@
 #include "processor/VantorelProcessor.h"
 
-#include "platform/RunningMarker.h"
-#include "processor/DiagnosticLog.h"
-#include "processor/ParameterLayout.h"
-#include "processor/SettingsStore.h"
+#include "engine/core/ModDestinations.h"
 #include "engine/voice/VantorelSound.h"
 #include "engine/voice/VantorelVoice.h"
-#include "ui/editor/VantorelEditor.h"
+#include "platform/DiagnosticLog.h"
+#include "processor/ParameterLayout.h"
+#include "processor/SettingsStore.h"
 
 juce::AudioProcessor::BusesProperties VantorelProcessor::makeBusesProperties()
 {
@@ -54,6 +53,19 @@ VantorelProcessor::VantorelProcessor()
     modMatrix.setPolaritySwitches (vantorel::PolaritySwitches::bind (parameters));
     modMatrix.onHostNotification = [this]
     { updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true)); };
+    // A stored pattern moves the matrix revision, then the state revision; with notify the host
+    // marks its project as changed.
+    sequenceStore.onStored = [this] (bool notify, int noteCount)
+    {
+        modMatrix.bumpMatrixRevision();
+        modMatrix.bumpStateRevision();
+        if (notify)
+            updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+        auto data = std::make_unique<juce::DynamicObject>();
+        data->setProperty ("type", "sequencer");
+        data->setProperty ("notes", noteCount);
+        vantorel::diag::logEvent ("structured-state", juce::var (data.release()));
+    };
     modRouter.setGlobalShapeParameters (vantorel::GlobalShapeParameters::bind (parameters));
 
     bindVoiceParameters();
@@ -150,10 +162,11 @@ juce::AudioProcessorEditor* VantorelProcessor::createEditor()
         if (pluginSettings == nullptr)
             pluginSettings = vantorel::acquirePluginSettings();
         else
-            pluginSettings->reload();
+            vantorel::reloadSettings (*pluginSettings);
     }
 
-    return new VantorelEditor (*this);
+    const auto factory = editorFactory.load();
+    return factory != nullptr ? factory (*this) : nullptr;
 }
 
 void VantorelProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -241,7 +254,7 @@ float VantorelProcessor::getFxParamModulated (int slot, int type, int index) con
         || index >= vantorel::fxParamCount (type))
         return 0.0f;
 
-    const int destination = 327 + slot * vantorel::fxParamsPerSlot + vantorel::fxParamOffset (type) + index;
+    const int destination = vantorel::fxDestinationIndex (slot, vantorel::fxParamOffset (type) + index);
     const float offset = modulationOffset (destination);
     return juce::jlimit (0.0f, 1.0f, getFxParam (slot, type, index) + offset);
 }
@@ -256,11 +269,4 @@ void VantorelProcessor::commitGraph (const vantorel::Graph& graph)
 {
     signalGraph = graph;
     routePlans.commitGraph (signalGraph);
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    // Referencing the marker keeps its static lock in every deliverable that links the shared code.
-    juce::ignoreUnused (vantorel::platform::RunningMarker::isHeld());
-    return new VantorelProcessor();
 }

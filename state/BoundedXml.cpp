@@ -331,4 +331,30 @@ std::unique_ptr<juce::XmlElement> parseBoundedXmlFile (const juce::File& file)
 
     return parseBoundedXml (juce::String::createStringFromData (bytes.getData(), (int)bytes.getSize()));
 }
+
+double readOutsideNumber (const juce::String& text)
+{
+    auto utf8 = text.toStdString();
+
+    for (size_t i = 0; i < utf8.size(); ++i)
+    {
+        if (utf8[i] != 'e' && utf8[i] != 'E')
+            continue;
+
+        size_t digits = i + 1;
+        if (digits < utf8.size() && (utf8[digits] == '+' || utf8[digits] == '-'))
+            ++digits;
+        while (digits < utf8.size() && utf8[digits] == '0')
+            ++digits;
+
+        size_t end = digits;
+        while (end < utf8.size() && utf8[end] >= '0' && utf8[end] <= '9')
+            ++end;
+
+        if (end - digits > 4)
+            utf8.replace (digits, end - digits, "9999");
+    }
+
+    return juce::String::fromUTF8 (utf8.data(), (int) utf8.size()).getDoubleValue();
+}
 } // namespace vantorel

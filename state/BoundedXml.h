@@ -31,4 +31,10 @@ std::unique_ptr<juce::XmlElement> parseBoundedXmlFile (const juce::File& file);
 // and separated by white space; the five predefined entities and numeric references to valid
 // characters; comments and CDATA sections inside elements; nesting within the limit.
 bool isWithinXmlLimits (const juce::String& text, int maximumNesting = maximumXmlNesting);
+
+// A number written in an outside document, read as juce::String::getDoubleValue reads it. JUCE
+// sums exponent digits in an int, which overflows past nine of them (undefined behaviour, and in
+// practice a wrong value: "1e4294967296" reads as 1); every exponent beyond 9999 is read as
+// 9999, which gives the same infinity or zero the full exponent would.
+double readOutsideNumber (const juce::String& text);
 } // namespace vantorel

@@ -1,7 +1,8 @@
 #include "state/ModRoutesState.h"
 
 #include "engine/modulation/ModIds.h"
-#include "processor/DiagnosticLog.h"
+#include "platform/DiagnosticLog.h"
+#include "state/BoundedXml.h"
 
 #include <cmath>
 #include <vector>
@@ -15,7 +16,7 @@ constexpr float amountFloor = 1.0e-6f;
 // Outside text: anything that is no finite number reads as 0.
 double finiteNumber (const juce::var& v)
 {
-    const auto d = v.toString().getDoubleValue();
+    const auto d = readOutsideNumber (v.toString());
     return std::isfinite (d) ? d : 0.0;
 }
 

@@ -1,17 +1,19 @@
 #include "state/StateDocument.h"
 
-#include "engine/effects/FxCatalogue.h"
+#include "engine/core/FxCatalogue.h"
+#include "engine/modulation/Pattern.h"
 #include "engine/wavetables/WavetableBank.h"
 #include "engine/wavetables/WavetableCatalogue.h"
-#include "processor/ChoiceLists.h"
-#include "processor/DiagnosticLog.h"
+#include "platform/DiagnosticLog.h"
 #include "state/BoundedJson.h"
 #include "state/BoundedXml.h"
+#include "state/ChoiceLists.h"
 #include "state/ModRoutesState.h"
-#include "state/Pattern.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <set>
 
 namespace vantorel
@@ -28,13 +30,34 @@ const juce::Identifier valueKey ("value");
 const juce::Identifier choiceKey ("choice");
 const juce::Identifier patchGraphKey ("patchGraph");
 
-std::map<juce::String, double> defaultValues (juce::AudioProcessor& processor)
+using DefaultTable = std::map<juce::String, double>;
+
+// A processor's parameters and their defaults are fixed once it is built, and every state
+// saved or loaded reads them, so the table of the processor last seen is kept. The same
+// processor with the same first and last parameter objects and count holds the same table.
+std::shared_ptr<const DefaultTable> defaultValues (juce::AudioProcessor& processor)
 {
-    std::map<juce::String, double> defaults;
-    for (auto* p : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            defaults[ranged->paramID] = (double) ranged->convertFrom0to1 (ranged->getDefaultValue());
-    return defaults;
+    static std::mutex lock;
+    static const void* keys[3] {};
+    static int count = -1;
+    static std::shared_ptr<const DefaultTable> table;
+
+    const auto& parameters = processor.getParameters();
+    const void* now[3] { &processor, parameters.getFirst(), parameters.getLast() };
+    const std::lock_guard<std::mutex> guard (lock);
+
+    if (table == nullptr || count != parameters.size() || ! std::equal (now, now + 3, keys))
+    {
+        auto defaults = std::make_shared<DefaultTable>();
+        for (auto* p : parameters)
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                (*defaults)[ranged->paramID] = (double) ranged->convertFrom0to1 (ranged->getDefaultValue());
+        table = std::move (defaults);
+        count = parameters.size();
+        std::copy (now, now + 3, keys);
+    }
+
+    return table;
 }
 
 // Parameters of effect types that their slot does not hold are not saved.
@@ -103,8 +126,8 @@ std::unique_ptr<juce::XmlElement> writeStateDocument (const StateDocumentParts& 
             continue;
 
         const auto id = child[idKey].toString();
-        const auto found = defaults.find (id);
-        const bool atDefault = found != defaults.end()
+        const auto found = defaults->find (id);
+        const bool atDefault = found != defaults->end()
                                && std::abs ((double) child[valueKey] - found->second)
                                       <= juce::jmax (std::abs (found->second), 1.0) * 1.0e-6;
         if (atDefault || leftOut.count (id) > 0)
@@ -257,23 +280,31 @@ bool readStateDocument (const StateDocumentParts& parts, const juce::XmlElement&
             }
             else
             {
-                value = child.getProperty (valueKey, 0.0).toString().getDoubleValue();
+                value = readOutsideNumber (child.getProperty (valueKey, 0.0).toString());
             }
             child.setProperty (valueKey, value, nullptr);
             child.removeProperty (choiceKey, nullptr);
         }
 
         // A value that is no finite number would reach the parameter as it stands; such a
-        // parameter takes its default instead.
-        if (child.hasProperty (valueKey) && ! std::isfinite (child[valueKey].toString().getDoubleValue()))
-            tree.removeChild (i, nullptr);
+        // parameter takes its default instead. The rest reach it as numbers, read here.
+        if (child.hasProperty (valueKey))
+        {
+            const auto& given = child[valueKey];
+            const double value = given.isString() ? readOutsideNumber (given.toString()) : (double) given;
+            if (std::isfinite (value))
+                child.setProperty (valueKey, value, nullptr);
+            else
+                tree.removeChild (i, nullptr);
+        }
     }
 
     std::set<juce::String> present;
     for (const auto child : tree)
         if (child.hasType (paramTag))
             present.insert (child[idKey].toString());
-    for (const auto& [id, value] : defaultValues (parameters.processor))
+    const auto defaults = defaultValues (parameters.processor);
+    for (const auto& [id, value] : *defaults)
         if (present.count (id) == 0)
         {
             juce::ValueTree param (paramTag);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/core/ProcessorBindings.h"
 #include "engine/modulation/GlobalModulationSources.h"
-#include "processor/ProcessorBindings.h"
-#include "state/PatternSnapshot.h"
+#include "engine/modulation/PatternSnapshot.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -141,8 +141,8 @@ private:
     void arpNoteOn (juce::MidiBuffer& out, int note, float velocity, int sample, double lengthSamples) noexcept;
     void playArpChord (juce::MidiBuffer& out, int sample, double lengthSamples, float level) noexcept;
     double arpGrooveFactor (int step) noexcept;
-    void firePatternNote (juce::MidiBuffer& out, const PatternNote& note, int sample, double ticksPerSample,
-                          double gate, bool legato, bool notesOn) noexcept;
+    void firePatternNote (juce::MidiBuffer& out, const PatternNote& note, int sample, double gate, bool legato,
+                          bool notesOn) noexcept;
     double effectiveStart (const PatternNote& note, double swing, int length) const noexcept;
     float modulated (ParamPtr p, float fallback, int destination) const noexcept;
 
@@ -199,7 +199,7 @@ private:
     std::unique_ptr<PatternSnapshot> snapshot;
     std::uint64_t appliedRevision = 0;
     double patternPosition = 0.0, expectedHostPosition = -1.0;
-    bool patternWasPlaying = false, keysHeldBefore = false;
+    bool patternWasPlaying = false, keysHeldBefore = false, patternWrappedAtBlockEnd = false;
     int transposition = 0;
     std::vector<SoundingNote> seqSounding;
     std::array<std::uint8_t, maxPatternNotes> noteDone {};

@@ -1,6 +1,7 @@
 #include "engine/modulation/NotePipeline.h"
 
-#include "engine/voice/MusicalKernels.h"
+#include "engine/core/DspMath.h"
+#include "engine/core/MusicalKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,11 +17,6 @@ constexpr double arpRateFactors[7] = { 0.25, 1.0 / 3.0, 0.5, 1.0, 2.0, 3.0, 4.0 
 constexpr int arpRandom = 8, arpRandomTwice = 9, arpChord = 11;
 constexpr int dstGrooveAmount = 77, dstGrooveJitter = 78, dstArpGate = 79, dstArpVelocity = 80,
               dstArpVelTarget = 81, dstArpVelDecay = 82;
-
-float clampUnit (float x) noexcept
-{
-    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-}
 
 int choiceOf (ParamPtr p, int count, float fallback = 0.0f) noexcept
 {
@@ -42,7 +38,7 @@ NoteClockStep NotePipeline::getNoteClockStep() const noexcept
 {
     NoteClockStep c;
     c.index = choiceOf (globals.noteRate, 6);
-    c.samples = std::max (noteRateBeats[c.index] * 60.0 / std::max (bpm, 1.0) * sampleRate, 1.0);
+    c.samples = std::max (noteRateBeats[c.index] * 60.0 * sampleRate / std::max (bpm, 1.0), 1.0);
     return c;
 }
 
@@ -110,7 +106,7 @@ void NotePipeline::runArpeggiator (juce::MidiBuffer& out, int n, const NoteClock
     const int shiftSemitones = choiceOf (globals.arpShift, 25, 0.5f) - 12;
     const int cycles = choiceOf (globals.arpShiftCycles, 8) + 1;
     const int shiftDirection = choiceOf (globals.arpShiftDir, 4);
-    const double gate = juce::jlimit (0.02f, 0.995f, modulated (globals.arpGate, 0.5f, dstArpGate));
+    const double gate = std::clamp ((double) modulated (globals.arpGate, 0.5f, dstArpGate), 0.02, 0.995);
     const float level = modulated (globals.arpVelocity, 1.0f, dstArpVelocity);
     const float target = modulated (globals.arpVelTarget, 1.0f, dstArpVelTarget);
     const float decay = modulated (globals.arpVelDecay, 0.0f, dstArpVelDecay);
@@ -138,8 +134,10 @@ void NotePipeline::runArpeggiator (juce::MidiBuffer& out, int n, const NoteClock
 
     for (int s = 0; s < n; ++s)
     {
+        // Counted before the test, so a note of L samples ends L samples after its start.
         for (size_t i = 0; i < arpSounding.size();)
         {
+            arpSounding[i].samplesLeft -= 1.0;
             if (arpSounding[i].samplesLeft <= 0.0)
             {
                 addNoteMessage (out, false, arpSounding[i].note, 0, s);
@@ -147,7 +145,6 @@ void NotePipeline::runArpeggiator (juce::MidiBuffer& out, int n, const NoteClock
             }
             else
             {
-                arpSounding[i].samplesLeft -= 1.0;
                 ++i;
             }
         }

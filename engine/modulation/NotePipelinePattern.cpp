@@ -1,6 +1,7 @@
 #include "engine/modulation/NotePipeline.h"
 
-#include "engine/voice/MusicalKernels.h"
+#include "engine/core/DspMath.h"
+#include "engine/core/MusicalKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,11 +14,6 @@ namespace
 {
 constexpr int dstSeqGate = 69, dstSeqLength = 70, dstSeqSwing = 71, dstSeqRate = 72, dstLaneRate1 = 73;
 constexpr double swingTicks = 0.36 * ticksPerStep;
-
-float clampUnit (float x) noexcept
-{
-    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-}
 
 int choiceOf (ParamPtr p, int count, float fallback = 0.0f) noexcept
 {
@@ -38,14 +34,16 @@ double NotePipeline::effectiveStart (const PatternNote& note, double swing, int 
     return std::min (start, (double) (length - 1));
 }
 
-void NotePipeline::firePatternNote (juce::MidiBuffer& out, const PatternNote& note, int sample, double ticksPerSample,
-                                    double gate, bool legato, bool notesOn) noexcept
+void NotePipeline::firePatternNote (juce::MidiBuffer& out, const PatternNote& note, int sample, double gate,
+                                    bool legato, bool notesOn) noexcept
 {
     if (! notesOn || note.level <= 0.0f)
         return;
 
     const int pitch = juce::jlimit (0, 127, note.pitch + transposition);
-    double samples = std::min ((double) note.length, publishedLength) / ticksPerSample * gate;
+    // Ticks to samples in one division, so that a length of whole samples comes out whole.
+    const double ticks = std::min ((double) note.length, publishedLength);
+    double samples = ticks * 60.0 * sampleRate / (bpm * ticksPerQuarter * publishedRate) * gate;
     if (legato)
         samples += 1.0;
     const int velocity = (int) std::round (clampUnit (note.level) * 127.0f);
@@ -123,6 +121,7 @@ void NotePipeline::playPattern (juce::MidiBuffer& out, int n) noexcept
         if (patternWasPlaying)
             releaseAll (seqSounding, out, 0);
         patternWasPlaying = false;
+        patternWrappedAtBlockEnd = false;
         expectedHostPosition = -1.0;
         return;
     }
@@ -136,8 +135,13 @@ void NotePipeline::playPattern (juce::MidiBuffer& out, int n) noexcept
     if (patternPosition < 0.0 || patternPosition >= length)
         patternPosition = std::fmod (std::abs (patternPosition), (double) length);
 
+    // A pass that began on the previous block's last sample has played nothing yet, though the
+    // position may already lie a rounding error past its first notes.
+    const bool passJustBegan = patternWrappedAtBlockEnd && ! restart;
+    patternWrappedAtBlockEnd = false;
+
     const bool legato = isOn (globals.seqLegato, false);
-    const double gate = legato ? 1.0 : juce::jlimit (0.02f, 1.0f, modulated (globals.seqGate, 0.5f, dstSeqGate));
+    const double gate = legato ? 1.0 : std::clamp ((double) modulated (globals.seqGate, 0.5f, dstSeqGate), 0.02, 1.0);
     const double swing = modulated (globals.seqSwing, 0.0f, dstSeqSwing);
     const bool notesOn = isOn (globals.seqNotes, true);
     if (! notesOn)
@@ -151,7 +155,7 @@ void NotePipeline::playPattern (juce::MidiBuffer& out, int n) noexcept
     // notes are fired by flag, scanning from the first unfired one while starts lie behind.
     std::fill (noteDone.begin(), noteDone.end(), (std::uint8_t) 0);
     int next = 0;
-    for (int i = 0; playable (i) && notes[i].start < patternPosition; ++i)
+    for (int i = 0; ! passJustBegan && playable (i) && notes[i].start < patternPosition; ++i)
         if (effectiveStart (notes[i], swing, length) < patternPosition)
             noteDone[(size_t) i] = 1;
     while (playable (next) && noteDone[(size_t) next] != 0)
@@ -178,7 +182,7 @@ void NotePipeline::playPattern (juce::MidiBuffer& out, int n) noexcept
         {
             if (noteDone[(size_t) i] == 0 && effectiveStart (notes[i], swing, length) < newPosition)
             {
-                firePatternNote (out, notes[i], s, ticksPerSample, gate, legato, notesOn);
+                firePatternNote (out, notes[i], s, gate, legato, notesOn);
                 noteDone[(size_t) i] = 1;
             }
         }
@@ -191,6 +195,7 @@ void NotePipeline::playPattern (juce::MidiBuffer& out, int n) noexcept
             patternPosition -= length;
             std::fill (noteDone.begin(), noteDone.end(), (std::uint8_t) 0);
             next = 0;
+            patternWrappedAtBlockEnd = s == n - 1;
         }
     }
 

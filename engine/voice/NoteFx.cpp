@@ -22,7 +22,7 @@ void NoteFxSlot::reset (NoteFxState& state) noexcept
 int noteFxLineLength (double sampleRate) noexcept
 {
     const double sr = sampleRate > 1.0 ? sampleRate : 1.0;
-    return (int)std::ceil (sr * 0.05) + 8;
+    return (int)std::ceil (sr * 0.025) + 8;
 }
 
 void attachNoteFxLines (NoteFxState* states, int numStates, float* span, int lineLength) noexcept

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/effects/FxCatalogue.h"
+#include "engine/core/FxCatalogue.h"
 
 #include <algorithm>
 #include <atomic>
@@ -149,7 +149,8 @@ NoteFxParams readNoteFxParams (const std::atomic<float>* const* slotTable, int s
 NoteFxCoefficients computeNoteFxCoefficients (int type, const NoteFxParams& params, float noteHz,
                                               double sampleRate) noexcept;
 
-// Floats of one slot line (per channel): 50 ms plus 8 samples. A voice needs 4 x this.
+// Floats of one slot line (per channel): 25 ms plus 8 samples, enough for STRING's lowest
+// pitch (40 Hz) and DRIFT's longest delay (10 ms). A voice needs 4 x this.
 int noteFxLineLength (double sampleRate) noexcept;
 
 // Lends a voice's span of 4 x lineLength floats to its six slot states: slot 0 the start,

@@ -1,3 +1,5 @@
+#include "TestEnvironment.h"
+#include "platform/DiagnosticLog.h"
 #include "processor/VantorelProcessor.h"
 
 #include <gtest/gtest.h>
@@ -175,4 +177,58 @@ TEST_F (ProcessorVoices, PerNoteSlotsRunInsideTheVoicesOnlyWhileSwitchedOn)
     // SUB always runs per note: an octave below appears.
     const auto sub = render (vantorel::fxSub, false, true);
     EXPECT_GT (toneLevel (sub, from, length, 110.0) / toneLevel (sub, from, length, 220.0), 10.0 * dryOctaveDown + 0.1);
+}
+
+TEST_F (ProcessorVoices, NoteEffectLinesHoldTwentyFiveMillisecondsAndStringsStillReachTheirLowestPitch)
+{
+    vantorel::test::setEnvironment ("VANTOREL_LOG", "1");
+    vantorel::diag::initialise();
+    ASSERT_TRUE (vantorel::diag::isLogging());
+    const auto linesSaying = [] (const juce::String& text)
+    {
+        juce::StringArray lines;
+        lines.addLines (vantorel::diag::logFolder().getChildFile ("vantorel.log").loadFileAsString());
+        int count = 0;
+        for (const auto& line : lines)
+            count += line.endsWith (text) ? 1 : 0;
+        return count;
+    };
+
+    // 512 voices x 4 x (ceil (rate x 0.025) + 8) floats.
+    for (const auto& [rate, text] : { std::pair { 48000.0, "note fx lines: 9.4 MB" },
+                                      std::pair { 44100.0, "note fx lines: 8.7 MB" } })
+    {
+        const int before = linesSaying (text);
+        processor->prepareToPlay (rate, 256);
+        EXPECT_EQ (linesSaying (text), before + 1) << rate;
+    }
+
+    // STRING at its lowest pitch: note 36 (65.4 Hz) at ratio 0.5 is held at the 40 Hz floor, a
+    // loop of 1200 samples, which the shorter line still holds.
+    processor = std::make_unique<VantorelProcessor>();
+    processor->setNonRealtime (true);
+    setParameter (*processor, "fx-slot1", typeValue (vantorel::fxString));
+    setParameter (*processor, "fx-slot1-on", 1.0f);
+    setParameter (*processor, "fx-slot1-string-tune", 0.0f);
+    setParameter (*processor, "fx-slot1-string-decay", 1.0f);
+    setParameter (*processor, "fx-slot1-string-mix", 1.0f);
+    setParameter (*processor, "fx-slot1-string-damp", 1.0f);
+    setParameter (*processor, "fx-slot1-string-excite", 0.0f);
+    const auto out = play (36, 0.5);
+    const int from = 9600, length = 9600;
+    ASSERT_GT (rms (out, from, length), 1.0e-4);
+    int bestLag = 0;
+    double best = -1.0e9;
+    for (int lag = 900; lag <= 1500; ++lag)
+    {
+        double sum = 0.0;
+        for (int i = from; i < from + length; ++i)
+            sum += (double) out.getSample (0, i) * out.getSample (0, i + lag);
+        if (sum > best)
+        {
+            best = sum;
+            bestLag = lag;
+        }
+    }
+    EXPECT_NEAR (bestLag, 1200, 3);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,6 +115,35 @@ TEST (SettingsStore, ValueIsOnDiskAtOnceAndOtherInstancesSeeItOnTheirNextAcquire
     EXPECT_EQ (again.get(), plugin.get());
     EXPECT_EQ (plugin->getValue ("patternView"), "grid");
     EXPECT_EQ (plugin->getIntValue ("uiMaxFps"), 30);
+}
+
+TEST (SettingsStore, AnUnreadableFileIsSetAsideBeforeJuceReadsIt)
+{
+    // A processing instruction then text inside an element: JUCE's parser never returns.
+    const char* hanging = "<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"w\"><W a=\"1\"<?xml x?>text"
+                          "<PROPERTIES><VAL\"/></PROPERTIES>\n";
+    const auto file = expectedSettingsFile();
+    const auto aside = file.getSiblingFile ("Vantorel.settings.unreadable");
+    const juce::ScopedJuceInitialiser_GUI gui;
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+
+    for (const bool alreadyHeld : { false, true })
+    {
+        auto holder = alreadyHeld ? acquirePluginSettings() : nullptr;
+        if (holder != nullptr)
+            holder->setValue ("kept", 3);
+        aside.deleteFile();
+        ASSERT_TRUE (file.replaceWithData (hanging, std::strlen (hanging)));
+
+        auto plugin = acquirePluginSettings(); // made anew, or reloaded
+        EXPECT_EQ (aside.loadFileAsString(), juce::String (hanging)) << alreadyHeld;
+        EXPECT_FALSE (plugin->containsKey ("w")) << alreadyHeld;
+        EXPECT_EQ (plugin->getIntValue ("kept"), alreadyHeld ? 3 : 0);
+
+        // The next change saves a readable file in its place.
+        plugin->setValue ("after", alreadyHeld ? 2 : 1);
+        EXPECT_EQ (valueOnDisk ("after"), alreadyHeld ? "2" : "1") << alreadyHeld;
+    }
 }
 
 TEST (SettingsStore, StandalonePointerWinsOverThePluginFile)

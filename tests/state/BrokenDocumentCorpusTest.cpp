@@ -2,10 +2,13 @@
 // same readers. A file named "accept-..." must be taken, and one named "refuse-..." refused with
 // at most one log line; whatever the name, the processor stays silent and keeps working.
 
+#include "processor/SettingsStore.h"
 #include "processor/VantorelProcessor.h"
 #include "state/BoundedXml.h"
 #include "state/FactoryInstaller.h"
 #include "state/PatchFile.h"
+#include "state/PatternDocument.h"
+#include "state/PatternFiles.h"
 
 #include "PatchLibraryTestSupport.h"
 
@@ -167,5 +170,76 @@ TEST_F (BrokenDocumentCorpus, PatchFilesAreReadOrRefusedWithAtMostOneLine)
 
         target.deleteFile();
     }
+}
+
+TEST_F (BrokenDocumentCorpus, PatternFilesAreAppliedOrRefusedAndTheStoreHoldsASanitisedPattern)
+{
+    const auto files = corpusFiles ("pattern");
+    expectBothKinds (files);
+
+    VantorelProcessor processor;
+    auto& store = processor.getSequenceStore();
+    const auto target = userPatternFolder().getChildFile (juce::String ("Corpus") + patternFileExtension);
+    ASSERT_NE (userPatternFolder(), juce::File());
+
+    for (const auto& file : files)
+    {
+        const auto name = file.getFileName();
+        const auto bytes = bytesOfFile (file);
+        ASSERT_TRUE (target.replaceWithData (bytes.getData(), bytes.getSize()) || bytes.isEmpty()) << name;
+
+        // Each file starts from a known pattern, so a refusal shows as that pattern kept.
+        Pattern known;
+        known.notes.push_back ({ 2520, 630, 50, 0.5f });
+        store.setSequence (known, false);
+
+        const auto document = readPatternFile (target);
+        const bool applied = applyPatternDocument (store, processor.getParameterState(), document);
+        const auto stored = store.getSequence();
+        auto sanitised = stored;
+        sanitised.sanitise();
+        EXPECT_EQ (stored, sanitised) << name;
+
+        if (isToBeRefused (file))
+        {
+            EXPECT_FALSE (applied) << name;
+            EXPECT_EQ (stored, known) << name;
+        }
+        else if (isToBeTaken (file))
+        {
+            EXPECT_TRUE (applied) << name;
+            EXPECT_EQ (stored, Pattern::fromVar (document.getProperty ("pattern", {}))) << name;
+        }
+
+        target.deleteFile();
+    }
+}
+
+TEST_F (BrokenDocumentCorpus, SettingsFilesAreReadOrReadAsNoSettingsWithoutHanging)
+{
+    const auto files = corpusFiles ("settings");
+    expectBothKinds (files);
+
+    const auto target = settingsFileOptions().getDefaultFile();
+    ASSERT_TRUE (target.getParentDirectory().createDirectory().wasOk());
+
+    for (const auto& file : files)
+    {
+        const auto name = file.getFileName();
+        const auto bytes = bytesOfFile (file);
+        ASSERT_TRUE (target.replaceWithData (bytes.getData(), bytes.getSize()) || bytes.isEmpty()) << name;
+
+        // Made anew from the file, as the first editor of a session makes it.
+        const auto settings = acquirePluginSettings();
+        ASSERT_NE (settings, nullptr) << name;
+
+        if (isToBeRefused (file))
+            EXPECT_EQ (settings->getAllProperties().size(), 0) << name;
+        else if (isToBeTaken (file))
+            EXPECT_GT (settings->getAllProperties().size(), 0) << name;
+    }
+
+    target.deleteFile();
+    target.getSiblingFile (target.getFileName() + ".unreadable").deleteFile();
 }
 } // namespace

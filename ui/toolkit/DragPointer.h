@@ -44,6 +44,7 @@ public:
     bool hasSavedScreenPosition() const noexcept { return hasSavedPosition; }
     juce::Point<float> getSavedScreenPosition() const noexcept { return savedScreenPosition; }
     juce::Point<float> getVirtualPosition() const noexcept { return virtualPosition; }
+    juce::Point<float> startPosition() const noexcept { return origin; }
 
 private:
     juce::WeakReference<juce::Component> owner;

@@ -1,8 +1,10 @@
 #include "ui/toolkit/ParameterControl.h"
 
+#include "engine/modulation/ModIds.h"
 #include "processor/VantorelProcessor.h"
 #include "ui/toolkit/DragValueBubble.h"
 #include "ui/toolkit/ParameterGestures.h"
+#include "ui/toolkit/RouteMenuHooks.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StepperBubble.h"
 #include "ui/toolkit/StyleKeys.h"
@@ -429,7 +431,12 @@ void ParameterControl::itemDropped (const SourceDetails& details)
     dropHover = false;
     const auto source = details.description.toString();
     if (processor != nullptr && source.isNotEmpty() && destinationId.isNotEmpty())
+    {
         processor->setRouteAmount (source, destinationId, 0.5f);
+        const int index = modSourceIndex (source);
+        if (index >= 0)
+            processor->armedModSource.store (index);
+    }
     repaint();
 }
 } // namespace vantorel

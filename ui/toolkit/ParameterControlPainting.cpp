@@ -2,7 +2,6 @@
 
 #include "engine/modulation/ModIds.h"
 #include "processor/VantorelProcessor.h"
-#include "ui/editor/UiState.h"
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/FieldFrame.h"
 #include "ui/toolkit/Fonts.h"
@@ -16,6 +15,8 @@
 
 namespace vantorel
 {
+juce::String draggedSourceId;
+
 namespace
 {
 constexpr float minimumExtent = 1e-4f;
@@ -25,7 +26,7 @@ constexpr float minimumExtent = 1e-4f;
 std::pair<float, float> routeRange (const ParameterRoute& route, const VantorelProcessor* processor)
 {
     float m0 = route.minimum, m1 = route.maximum;
-    if (isBipolarSource (route.sourceId, processor))
+    if (isBipolarSource (route.source, processor))
     {
         m0 = 2.0f * m0 - 1.0f;
         m1 = 2.0f * m1 - 1.0f;
@@ -163,7 +164,7 @@ void paintFieldModulation (ParameterControl& control, juce::Graphics& g, juce::R
         const float bottom = juce::jlimit (0.0f, 1.0f, v + std::min (0.0f, a));
         const float y0 = yb - h * top;
         const float y1 = std::max (yb - h * bottom, y0 + 1.0f);
-        g.setColour (sourceColour (route.sourceId, false).withAlpha (route.active ? 0.95f : 0.55f));
+        g.setColour (sourceColour (route.source, false).withAlpha (route.isActiveSource ? 0.95f : 0.55f));
         g.fillRect (juce::Rectangle<float> (x, y0, 2.0f, y1 - y0));
     }
 
@@ -173,7 +174,7 @@ void paintFieldModulation (ParameterControl& control, juce::Graphics& g, juce::R
         const float yg = yb - h * ghostValue (control);
         const float w = std::max (field.getWidth() - 2.0f, 0.0f);
         const auto colour = sourceColour (control.shownSourceId.isNotEmpty() ? control.shownSourceId
-                                                                                : control.routes.front().sourceId, false);
+                                                                                : control.routes.front().source, false);
         g.setColour (withAlpha255 (colour, 56));
         g.fillRect (juce::Rectangle<float> (x, std::min (yv, yg), w, std::abs (yv - yg)));
         g.setColour (withAlpha255 (colour, 217));
@@ -409,9 +410,7 @@ void ParameterControl::paintOverChildren (juce::Graphics& g)
         }
     }
 
-    const bool previewed = std::any_of (routes.begin(), routes.end(), [] (const ParameterRoute& r) { return r.previewed; });
-    const bool active = std::any_of (routes.begin(), routes.end(), [] (const ParameterRoute& r) { return r.active; });
-    if ((previewed || (sourceRoutesHighlighted.load (std::memory_order_relaxed) && active))
+    if (anyRouteHighlighted (routes, processor)
         && kind != ControlKind::CycleField && kind != ControlKind::ModField && stepping != ControlStepping::DragStepped)
         paintPulseHighlight (g, local, sourceColour (sourceShownFor (destinationId, processor), false), tile, this);
 
@@ -442,12 +441,12 @@ void ParameterControl::paintKnobModulation (juce::Graphics& g)
 
     for (const auto& route : routes)
     {
-        const auto [neg, pos] = modulationSpan (route.amount, route.sourceId, processor, route.minimum, route.maximum);
+        const auto [neg, pos] = modulationSpan (route.amount, route.source, processor, route.minimum, route.maximum);
         const float lo = std::max (ring.low, neg), hi = std::min (ring.high, pos);
-        const float f = route.active ? 1.0f : 0.52f;
-        const auto c = sourceColour (route.sourceId, route.previewed);
+        const float f = route.isActiveSource ? 1.0f : 0.52f;
+        const auto c = sourceColour (route.source, route.isPreviewed);
 
-        if (route.active && hi - lo >= minimumExtent)
+        if (route.isActiveSource && hi - lo >= minimumExtent)
         {
             g.setColour (juce::Colours::black.withAlpha ((juce::uint8) juce::roundToInt (ring.shadowAlpha * 255.0f)));
             arc (lo, hi, ring.ringWidth + ring.shadowExtra, juce::PathStrokeType::butt);
@@ -467,7 +466,7 @@ void ParameterControl::paintKnobModulation (juce::Graphics& g)
             arc (from, to, ring.ringWidth * f, juce::PathStrokeType::butt);
         }
 
-        if (route.active)
+        if (route.isActiveSource)
         {
             if (neg < ring.low - minimumExtent)
                 paintClipGlow (g, ring, lo, 1.0f);

@@ -7,6 +7,9 @@
 
 namespace vantorel
 {
+// The source being dragged out of the drawer (written by the drawer); empty for none.
+extern juce::String draggedSourceId;
+
 // The knob's ring geometry, computed afresh for each paint.
 struct RingGeometry
 {

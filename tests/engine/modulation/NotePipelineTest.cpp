@@ -1,7 +1,7 @@
 #include "engine/modulation/NotePipeline.h"
 
 #include "AllocationGuard.h"
-#include "state/SequenceStore.h"
+#include "engine/modulation/SequenceStore.h"
 
 #include <gtest/gtest.h>
 
@@ -195,12 +195,12 @@ TEST_F (NotePipelineFixture, ArpNoteLengthFollowsGateAndHostNotesDoNotPassThroug
         pitchBends += meta.getMessage().isPitchWheel() ? 1 : 0;
     EXPECT_EQ (pitchBends, 1);
     ASSERT_GE (events.size(), 3u);
-    // Only the arpeggiator's note-ons: one at 0 and one at 6000; the 3000-sample note ends one
-    // sample after its count reaches 0.
+    // Only the arpeggiator's note-ons: one at 0 and one at 6000; the 3000-sample note ends
+    // 3000 samples after it began.
     EXPECT_TRUE (events[0].on);
     EXPECT_EQ (events[0].time, 0);
     EXPECT_FALSE (events[1].on);
-    EXPECT_EQ (events[1].time, 3001);
+    EXPECT_EQ (events[1].time, 3000);
     EXPECT_TRUE (events[2].on);
     EXPECT_EQ (events[2].time, 6000);
 }

@@ -239,13 +239,13 @@ TEST (NoteFx, ResetWritesItsValuesAndKeepsTheLineAndRandomState)
     EXPECT_EQ (NoteFxState{}.rng, 0x2545F491u);
 }
 
-TEST (NoteFx, LineLengthIsFiftyMillisecondsPlusEight)
+TEST (NoteFx, LineLengthIsTwentyFiveMillisecondsPlusEight)
 {
     const struct
     {
         double rate;
         int length;
-    } cases[] = {{48000.0, 2408}, {44100.0, 2213}, {96000.0, 4808}, {22050.5, 1111},
+    } cases[] = {{48000.0, 1208}, {44100.0, 1111}, {96000.0, 2408}, {22050.5, 560},
                  {0.0, 9},        {-5.0, 9},       {1.0, 9}};
     for (const auto& c : cases)
         EXPECT_EQ (noteFxLineLength (c.rate), c.length) << c.rate;

@@ -7,7 +7,9 @@
 #include "ui/toolkit/DragValueBubble.h"
 #include "ui/toolkit/ModulationReadouts.h"
 #include "ui/toolkit/ParameterControlPainting.h"
-#include "ui/toolkit/RouteQueries.h"
+#include "ui/routing/RouteQueries.h"
+#include "ui/routing/RoutingContext.h"
+#include "ui/toolkit/RouteMenuHooks.h"
 #include "ui/toolkit/ThemeColours.h"
 #include "ui/toolkit/ValueEntry.h"
 
@@ -33,6 +35,7 @@ protected:
         ParameterControlFixture::SetUp();
         if (IsSkipped())
             return;
+        routing = std::make_unique<RoutingContext> (*processor);
         parameterRouteMenuHook = [this] (juce::Component&, VantorelProcessor*, const juce::String& destination) {
             parameterMenus.add (destination);
         };
@@ -43,9 +46,9 @@ protected:
 
     void TearDown() override
     {
-        parameterRouteMenuHook = nullptr;
-        sourceRouteMenuHook = nullptr;
-        hoveredSourceId = {};
+        parameterRouteMenuHook = savedParameterHook;
+        sourceRouteMenuHook = savedSourceHook;
+        routing.reset();
         applyMouseMode (1);
         ParameterControlFixture::TearDown();
     }
@@ -66,7 +69,12 @@ protected:
         c.mouseUp (test::dragAt (c, from, last, mods.withoutMouseButtons()));
     }
 
+    void hover (const juce::String& sourceId) { routing->setHoveredSourceId (sourceId); }
+
     juce::StringArray parameterMenus, sourceMenus;
+    std::unique_ptr<RoutingContext> routing;
+    decltype (parameterRouteMenuHook) savedParameterHook = parameterRouteMenuHook;
+    decltype (sourceRouteMenuHook) savedSourceHook = sourceRouteMenuHook;
 };
 
 TEST_F (ControlInteractionTest, KnobDragsMoveTheParameterByTheMouseModesGain)
@@ -134,7 +142,7 @@ TEST_F (ControlInteractionTest, KnobRightDragSetsTheDepthAndARightClickOpensTheR
     auto& slider = *knob.getSlider();
     const juce::Point<float> p (20.0f, 20.0f);
 
-    hoveredSourceId = "lfo1";
+    hover ("lfo1");
     slider.mouseDown (test::dragAt (slider, p, p, right));
     slider.mouseDrag (test::dragAt (slider, p, p.translated (0.0f, -80.0f), right));
     EXPECT_FLOAT_EQ (amountOf ("lfo1", "osc1-level"), 1.0f);
@@ -149,7 +157,7 @@ TEST_F (ControlInteractionTest, KnobRightDragSetsTheDepthAndARightClickOpensTheR
     EXPECT_TRUE (parameterMenus.isEmpty());
 
     // A click without movement opens the menu, also with no source in play.
-    hoveredSourceId = {};
+    hover ({});
     drag (slider, p, { p.translated (2.0f, 0.0f) }, right);
     EXPECT_EQ (parameterMenus, juce::StringArray ("osc1-level"));
     EXPECT_FLOAT_EQ (amountOf ("lfo1", "osc1-level"), -1.0f);
@@ -179,7 +187,7 @@ TEST_F (ControlInteractionTest, ModFieldDragsValueAndDepth)
         EXPECT_EQ (host.ends.size(), 1u);
     }
 
-    hoveredSourceId = "lfo2";
+    hover ("lfo2");
     drag (field, centre, { centre.translated (0.0f, -2.0f) }, right);
     EXPECT_EQ (parameterMenus, juce::StringArray ("osc1-level"));
     EXPECT_FLOAT_EQ (amountOf ("lfo2", "osc1-level"), 0.0f);
@@ -377,10 +385,12 @@ TEST_F (ControlInteractionTest, DroppingASourceCreatesAHalfDepthRoute)
     knob.itemDropped (lfo);
     EXPECT_FALSE (knob.isDropHover());
     EXPECT_FLOAT_EQ (amountOf ("lfo3", "osc1-level"), 0.5f);
+    EXPECT_EQ (processor->armedModSource.load(), modSourceIndex ("lfo3"));
     knob.itemDropped (lfo);
     EXPECT_FLOAT_EQ (amountOf ("lfo3", "osc1-level"), 0.5f);
 
     knob.itemDropped ({ juce::var ("no-such-source"), nullptr, {} });
+    EXPECT_EQ (processor->armedModSource.load(), modSourceIndex ("lfo3"));
     EXPECT_EQ (routesForParameter (processor.get(), "osc1-level").size(), 1u);
 }
 
@@ -396,11 +406,11 @@ TEST_F (ControlInteractionTest, AKnobPaintsItsRoutesRingAndTheDropHighlight)
     knob.refreshFrame (farAway);
     const auto before = test::snapshotOf (page);
 
-    hoveredSourceId = "lfo1";
+    hover ("lfo1");
     processor->setRouteAmount ("lfo1", "osc1-level", 0.25f);
     knob.refreshFrame (farAway);
     ASSERT_EQ (knob.getRoutes().size(), 1u);
-    ASSERT_TRUE (knob.getRoutes()[0].active);
+    ASSERT_TRUE (knob.getRoutes()[0].isActiveSource);
     const auto after = test::snapshotOf (page);
     if (const auto* dir = std::getenv ("VANTOREL_TEST_SHOTS"))
     {
