@@ -147,6 +147,9 @@ void ParameterControl::showValueBubble (const juce::MouseEvent& e)
 {
     if (slider == nullptr || e.eventComponent != slider.get() || parameter == nullptr || valueLabel.isVisible())
         return;
+    // A right-button gesture shows the depth in the same bubble; the value must not overwrite it.
+    if (slider->isRightGesture())
+        return;
 
     const auto value = valueTextFunction ? valueTextFunction() : juce::String();
     const auto text = (longCaption.isNotEmpty() ? longCaption : caption) + ": "

@@ -143,16 +143,31 @@ TEST_F (ControlInteractionTest, KnobRightDragSetsTheDepthAndARightClickOpensTheR
     const juce::Point<float> p (20.0f, 20.0f);
 
     hover ("lfo1");
-    slider.mouseDown (test::dragAt (slider, p, p, right));
-    slider.mouseDrag (test::dragAt (slider, p, p.translated (0.0f, -80.0f), right));
+    knob.getValueLabel().setVisible (false);
+    // As the framework delivers them: the slider first, then the control as its listener.
+    const auto deliver = [&] (const juce::MouseEvent& e, bool down) {
+        if (down)
+        {
+            slider.mouseDown (e);
+            knob.mouseDown (e);
+        }
+        else
+        {
+            slider.mouseDrag (e);
+            knob.mouseDrag (e);
+        }
+    };
+    deliver (test::dragAt (slider, p, p, right), true);
+    deliver (test::dragAt (slider, p, p.translated (0.0f, -80.0f), right), false);
     EXPECT_FLOAT_EQ (amountOf ("lfo1", "osc1-level"), 1.0f);
     ASSERT_NE (knob.getValueBubble(), nullptr);
-    EXPECT_TRUE (knob.getValueBubble()->shownText().startsWith ("LFO1: "));
+    EXPECT_TRUE (knob.getValueBubble()->shownText().startsWith ("LFO1: ")) << knob.getValueBubble()->shownText();
     slider.mouseDrag (test::dragAt (slider, p, p.translated (0.0f, -300.0f), right));
     EXPECT_FLOAT_EQ (amountOf ("lfo1", "osc1-level"), 1.0f);
     slider.mouseDrag (test::dragAt (slider, p, p.translated (0.0f, 80.0f), right));
     EXPECT_FLOAT_EQ (amountOf ("lfo1", "osc1-level"), -1.0f) << "the drag feel holds travel beyond 160 px";
     slider.mouseUp (test::dragAt (slider, p, p.translated (0.0f, 80.0f), {}));
+    knob.mouseUp (test::dragAt (slider, p, p.translated (0.0f, 80.0f), {}));
     EXPECT_EQ (knob.getValueBubble(), nullptr);
     EXPECT_TRUE (parameterMenus.isEmpty());
 
