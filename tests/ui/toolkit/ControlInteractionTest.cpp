@@ -3,6 +3,7 @@
 #include "ControlTestSupport.h"
 #include "ParameterControlFixture.h"
 #include "engine/modulation/ModIds.h"
+#include "ui/toolkit/Accents.h"
 #include "ui/toolkit/DragPointer.h"
 #include "ui/toolkit/DragValueBubble.h"
 #include "ui/toolkit/ModulationReadouts.h"
@@ -455,6 +456,42 @@ TEST_F (ControlInteractionTest, AKnobPaintsItsRoutesRingAndTheDropHighlight)
     const auto dropping = test::snapshotOf (page);
     EXPECT_TRUE (test::coloursNear (dropping.getPixelAt (6, 40), test::over (after.getPixelAt (6, 40), withAlpha255 (palette.accent, 0x2e))));
     EXPECT_TRUE (test::coloursNear (dropping.getPixelAt (70, 70), palette.background)) << "outside the control";
+}
+
+TEST_F (ControlInteractionTest, ALevelBarFillsTheFieldByTheValueAndNothingAtZero)
+{
+    auto& level = param ("osc1-level");
+    test::Backdrop page (palette.background, 60, 40);
+    canvas->addAndMakeVisible (page, 0);
+    const auto snapshot = [&] (bool bar, float value) {
+        auto spec = specOf ("osc1-level", ControlKind::ModField);
+        spec.valueOnHover = true;
+        spec.levelBar = bar;
+        ParameterControl field (state(), spec);
+        page.addAndMakeVisible (field);
+        field.setBounds (0, 0, 48, 32);
+        level.setValueNotifyingHost (value);
+        field.refreshFrame (farAway);
+        return std::pair { test::snapshotOf (page), field.fieldBounds() };
+    };
+
+    const auto [plain, fb] = snapshot (false, 0.0f);
+    const auto [empty, fb0] = snapshot (true, 0.0f);
+    const auto [full, fb1] = snapshot (true, 1.0f);
+    const int x = fb.getX() + 5;
+    const int top = fb.getY() + 2, bottom = fb.getBottom() - 3;
+    for (const int y : { top, bottom })
+        EXPECT_TRUE (test::coloursNear (empty.getPixelAt (x, y), plain.getPixelAt (x, y))) << "no bar at 0, row " << y;
+
+    // At 1 the bar covers the whole inner height: alpha 56 at its top rising to 140 at its bottom.
+    const float innerTop = (float) fb.getY() + 1.5f, innerBottom = (float) fb.getBottom() - 1.5f;
+    const auto accent = accentFor (page);
+    for (const int y : { top, bottom })
+    {
+        const float alpha = 140.0f - 84.0f * (innerBottom - ((float) y + 0.5f)) / (innerBottom - innerTop);
+        const auto expected = test::over (plain.getPixelAt (x, y), accent.withAlpha ((juce::uint8) juce::roundToInt (alpha)));
+        EXPECT_TRUE (test::coloursNear (full.getPixelAt (x, y), expected, 2)) << "row " << y;
+    }
 }
 
 TEST_F (ControlInteractionTest, ACapturedDragPutsThePointerBackWhereItBegan)
