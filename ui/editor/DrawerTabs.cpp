@@ -4,6 +4,7 @@
 #include "ui/routing/DrawerText.h"
 #include "ui/toolkit/EasedLevels.h"
 #include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/ParameterControlPainting.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
@@ -12,12 +13,6 @@
 
 namespace vantorel
 {
-juce::String& draggedSourceId()
-{
-    static juce::String id;
-    return id;
-}
-
 namespace
 {
 void repaintWindow (juce::Component& component)
@@ -197,7 +192,7 @@ void DrawerTabs::beginSourceDrag (const juce::String& sourceId, juce::Component&
     if (isDragAndDropActive())
         return;
 
-    draggedSourceId() = sourceId;
+    draggedSourceId = sourceId;
     repaintWindow (*this);
     startDragging (juce::var (sourceId), &source, juce::ScaledImage (image, 1.0), false);
 
@@ -209,10 +204,10 @@ void DrawerTabs::beginSourceDrag (const juce::String& sourceId, juce::Component&
 
 void DrawerTabs::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
 {
-    if (draggedSourceId().isEmpty())
+    if (draggedSourceId.isEmpty())
         return;
 
-    draggedSourceId() = {};
+    draggedSourceId = {};
     repaintWindow (*this);
 }
 } // namespace vantorel

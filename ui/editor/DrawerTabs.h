@@ -9,14 +9,10 @@ class VantorelProcessor;
 
 namespace vantorel
 {
-// The id of the modulation source being dragged; empty while no source drag runs. Drop targets
-// read it while painting to mark themselves. Message thread only.
-juce::String& draggedSourceId();
-
 // The band between the rack and the performance strip: the strip of modulation-source chips on
 // top, a row of page tabs below. The pages are the editor's; the drawer only reports the tab
 // chosen. Every modulation-source drag of the editor starts here, so drop targets anywhere in
-// the window take part in it.
+// the window take part in it; while one runs, draggedSourceId (the controls' painting) holds its id.
 class DrawerTabs : public juce::Component, public juce::DragAndDropContainer
 {
 public:

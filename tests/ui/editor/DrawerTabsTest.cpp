@@ -6,6 +6,7 @@
 #include "ui/editor/UiState.h"
 #include "ui/routing/RoutingContext.h"
 #include "ui/routing/RoutingTestSupport.h"
+#include "ui/toolkit/ParameterControlPainting.h"
 
 namespace vantorel::test
 {
@@ -244,7 +245,7 @@ TEST_F (DrawerTabsTest, ADragOfMoreThanThreePixelsDragsTheSourceAndNeverLeavesIt
     s.mouseDown (mouseEventAt (s, env));
     s.mouseDrag (mouseEventAt (s, env + juce::Point<float> (6, 0), juce::ModifierKeys::leftButtonModifier, env));
     EXPECT_TRUE (s.isDragging());
-    EXPECT_TRUE (draggedSourceId().isEmpty());
+    EXPECT_TRUE (draggedSourceId.isEmpty());
     EXPECT_FALSE (drawer().isDragAndDropActive());
 
     // A drag ends without a click: the page stays.
