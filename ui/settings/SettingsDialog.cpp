@@ -25,6 +25,9 @@ juce::Colour dividerColour() { return panelOverridden() ? palette.standingOutlin
 constexpr juce::uint8 warningRestAlpha = 140;
 constexpr const char* applicationVersion = "1.0.2";
 
+// Divider, caption and the 28 px button strip of a toggle or action row.
+juce::Rectangle<int> layOutRowHead (juce::Rectangle<int> area, juce::Rectangle<int>& divider, juce::Label& caption);
+
 void placeWidth (juce::Component& c, int x, int y, int w, int h) { c.setBounds (x, y, juce::jmax (0, w), juce::jmax (0, h)); }
 } // namespace
 
@@ -32,6 +35,18 @@ juce::Rectangle<int> takeTop (juce::Rectangle<int>& area, int height)
 {
     return area.removeFromTop (juce::jlimit (0, juce::jmax (0, area.getHeight()), height));
 }
+
+namespace
+{
+juce::Rectangle<int> layOutRowHead (juce::Rectangle<int> area, juce::Rectangle<int>& divider, juce::Label& caption)
+{
+    divider = {area.getX(), area.getY() + 10, area.getWidth(), area.getHeight() > 10 ? 1 : 0};
+    takeTop (area, 20);
+    caption.setBounds (takeTop (area, 16));
+    takeTop (area, 8);
+    return takeTop (area, 28);
+}
+} // namespace
 
 void dressOnFace (juce::TextButton& button)
 {
@@ -79,11 +94,7 @@ void SettingsDialog::ToggleRow::refresh()
 
 void SettingsDialog::ToggleRow::layout (juce::Rectangle<int> area)
 {
-    divider = {area.getX(), area.getY() + 10, area.getWidth(), area.getHeight() > 10 ? 1 : 0};
-    takeTop (area, 20);
-    caption.setBounds (takeTop (area, 16));
-    takeTop (area, 8);
-    const auto strip = takeTop (area, 28);
+    const auto strip = layOutRowHead (area, divider, caption);
     const int half = strip.getWidth() / 2;
     placeWidth (onButton, strip.getX() + 4, strip.getY(), half - 8, strip.getHeight());
     placeWidth (offButton, strip.getX() + half + 4, strip.getY(), strip.getWidth() - half - 8, strip.getHeight());
@@ -134,11 +145,7 @@ void SettingsDialog::ActionRow::clicked()
 
 void SettingsDialog::ActionRow::layout (juce::Rectangle<int> area)
 {
-    divider = {area.getX(), area.getY() + 10, area.getWidth(), area.getHeight() > 10 ? 1 : 0};
-    takeTop (area, 20);
-    caption.setBounds (takeTop (area, 16));
-    takeTop (area, 8);
-    const auto strip = takeTop (area, 28);
+    const auto strip = layOutRowHead (area, divider, caption);
     placeWidth (button, strip.getX() + 4, strip.getY(), strip.getWidth() / 2 - 8, strip.getHeight());
 }
 
