@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/VantorelProcessor.h"
+#include "ui/toolkit/ControlSpec.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/VantorelLookAndFeel.h"
 
