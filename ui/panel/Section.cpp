@@ -169,6 +169,11 @@ void Section::buildFront (juce::AudioProcessorValueTreeState& state, const Secti
     }
 
     hasDisplay = spec.display.waveId != nullptr;
+    if (hasDisplay)
+    {
+        front.waterfall = std::make_unique<WaveformWaterfall> (state, spec.display);
+        addAndMakeVisible (*front.waterfall);
+    }
     hasMorphField = hasDisplay && spec.morphTypeId != nullptr && spec.morphAmountId != nullptr;
     if (hasDisplay && !spec.sends.empty())
         frontSlot = spec.sendsSlot;
@@ -527,6 +532,7 @@ void Section::layoutFront()
     t += r;
     const auto w = std::min (a, 96);
     const juce::Rectangle<int> display (112, t, 224, w);
+    front.waterfall->setBounds (display);
     const auto b = std::min (a - w, 32);
     frontFlow (4, { 112, t + w + b }, true);
     layoutBesideDisplay (display);

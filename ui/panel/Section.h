@@ -2,6 +2,7 @@
 
 #include "ui/editor/SectionSpec.h"
 #include "ui/panel/PanelAudit.h"
+#include "ui/panel/WaveformWaterfall.h"
 #include "ui/toolkit/ParameterControl.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -57,6 +58,7 @@ public:
     {
         std::vector<std::unique_ptr<ParameterControl>> frontControls;
         std::vector<std::unique_ptr<ParameterControl>> moreControls;
+        std::unique_ptr<WaveformWaterfall> waterfall;
         int currentPage = -1;
         std::unique_ptr<juce::TextButton> powerButton;
         std::unique_ptr<juce::ButtonParameterAttachment> powerAttachment;

@@ -111,6 +111,12 @@ TEST_F (RackTest, StandingRackShowsEverySectionAndPaints)
         EXPECT_TRUE (section->isVisible());
         EXPECT_GT (section->getHeight(), 0) << section->id;
         EXPECT_EQ (section->powerLayoutReport(), juce::String()) << section->id;
+        if (auto* display = section->getFront().waterfall.get())
+        {
+            display->showingTest = [] { return true; };
+            display->onFrame();
+            EXPECT_GE (display->getShownWave(), 0);
+        }
     }
 
     const auto image = rack->getContent().createComponentSnapshot (rack->getContent().getLocalBounds(), true, 1.0f);

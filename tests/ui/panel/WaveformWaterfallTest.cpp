@@ -1,0 +1,153 @@
+#include "ui/panel/WaveformWaterfall.h"
+
+#include "PanelTestSupport.h"
+#include "engine/wavetables/WavetableBank.h"
+#include "ui/editor/OscillatorSectionSpec.h"
+#include "ui/panel/Section.h"
+#include "ui/panel/WaveShapes.h"
+#include "ui/toolkit/Accents.h"
+#include "ui/toolkit/ToolkitTestSupport.h"
+
+#include <cmath>
+
+namespace vantorel
+{
+namespace
+{
+class WaveformWaterfallTest : public test::PanelTest
+{
+protected:
+    std::unique_ptr<WaveformWaterfall> display (int width = 224, int height = 96)
+    {
+        auto w = std::make_unique<WaveformWaterfall> (state(), buildOscillatorSpec (1).display);
+        w->stopTimer();
+        w->showingTest = [] { return true; };
+        w->setSize (width, height);
+        return w;
+    }
+
+    void setChoice (const char* id, int choice, int count) { param (id).setValueNotifyingHost ((choice + 0.5f) / count); }
+
+    // A wave of the given frame count.
+    static int waveWithFrames (int frames)
+    {
+        for (int wave = 0; wave < 73; ++wave)
+            if (WavetableBank::frameCount (wave) == frames)
+                return wave;
+        return -1;
+    }
+};
+
+TEST_F (WaveformWaterfallTest, LayoutAtTheFrontSize)
+{
+    auto w = display();
+    EXPECT_EQ (w->cardBounds(), juce::Rectangle<float> (4, 2, 216, 92));
+    EXPECT_EQ (w->stripBounds(), juce::Rectangle<float> (4, 79, 216, 15));
+    const auto curve = w->curveGeometry();
+    EXPECT_FLOAT_EQ (curve.left, 14.0f);
+    EXPECT_FLOAT_EQ (curve.left + curve.width, 210.0f);
+    EXPECT_FLOAT_EQ (curve.centre, 40.5f);
+    EXPECT_FLOAT_EQ (curve.amplitude, 21.2f);
+
+    // 30 pixels high: a flat line at y 14.
+    auto flat = display (224, 30);
+    EXPECT_FLOAT_EQ (flat->curveGeometry().amplitude, 0.0f);
+    EXPECT_FLOAT_EQ (flat->curveGeometry().centre, 14.0f);
+    EXPECT_TRUE (w->ownedParameterIds().contains ("osc1-position"));
+}
+
+TEST_F (WaveformWaterfallTest, FollowsWavePositionPhaseAndMorph)
+{
+    auto w = display();
+    for (const auto frames : { 128, 512 })
+    {
+        const auto wave = waveWithFrames (frames);
+        ASSERT_GE (wave, 0) << frames;
+        setChoice ("osc1-wave", wave, 73);
+        w->onFrame();
+        EXPECT_EQ (w->getShownWave(), wave);
+        EXPECT_EQ (w->getSliceCount(), frames);
+        EXPECT_EQ (w->getRowCount(), 64);
+    }
+
+    param ("osc1-position").setValueNotifyingHost (0.5f);
+    w->onFrame();
+    EXPECT_EQ (w->getHighlightRow(), 32); // round (31.5)
+    EXPECT_FLOAT_EQ (w->getModulatedPosition(), 0.5f);
+
+    // Rows are the morphed wave at evenly spaced positions, starting at the phase.
+    setChoice ("osc1-morph-type", 11, 19);
+    param ("osc1-morph-amount").setValueNotifyingHost (0.5f);
+    param ("osc1-phase").setValueNotifyingHost (0.25f);
+    w->onFrame();
+    const auto wave = w->getShownWave();
+    EXPECT_EQ (w->getShownMorphType(), 11);
+    EXPECT_FLOAT_EQ (w->getShownMorphAmount(), 0.5f);
+    EXPECT_FLOAT_EQ (w->rowSample (63, 0), waveShapeAt (wave, w->getShownPhase(), 1.0f, 11, 0.5f));
+    EXPECT_FLOAT_EQ (w->rowSample (0, 64), waveShapeAt (wave, std::fmod (w->getShownPhase() + 0.25f, 1.0f), 0.0f, 11, 0.5f));
+
+    // A morph change inside one 1/128 step computes nothing; a larger one recomputes.
+    const auto computed = w->getRowComputations();
+    param ("osc1-morph-amount").setValueNotifyingHost (0.503f);
+    w->onFrame();
+    w->onFrame();
+    EXPECT_EQ (w->getRowComputations(), computed);
+    param ("osc1-morph-amount").setValueNotifyingHost (0.505f);
+    w->onFrame();
+    EXPECT_EQ (w->getRowComputations(), computed + 1);
+    EXPECT_FLOAT_EQ (w->getShownMorphAmount(), 65.0f / 128.0f);
+
+    // Nothing while not showing.
+    w->showingTest = [] { return false; };
+    setChoice ("osc1-wave", 0, 73);
+    w->onFrame();
+    EXPECT_NE (w->getShownWave(), 0);
+}
+
+TEST_F (WaveformWaterfallTest, MorphShapesFollowTheirRules)
+{
+    const auto s = [] (float x) { return wavetableSampleAt (3, x, 0.25f); };
+    // Amount 0 is the plain wave; ring and AM scale it by a 3-cycle modulator.
+    EXPECT_FLOAT_EQ (waveShapeAt (3, 0.3f, 0.25f, 16, 0.0f), s (0.3f));
+    const auto m = std::sin (juce::MathConstants<float>::twoPi * 3.0f * 0.1f);
+    EXPECT_NEAR (waveShapeAt (3, 0.1f, 0.25f, 16, 1.0f), s (0.1f) * m, 1e-5f);
+    EXPECT_NEAR (waveShapeAt (3, 0.1f, 0.25f, 15, 0.5f), s (0.1f) + (s (0.1f) * (0.5f * m + 0.5f) - s (0.1f)) * 0.5f, 1e-5f);
+    // Formant: the window's zero at phase 0 silences full amount.
+    EXPECT_NEAR (waveShapeAt (3, 0.0f, 0.25f, 9, 1.0f), 0.0f, 1e-6f);
+    // Harmonics at amount 0.5: weights 0.5, 0.1665, 0.
+    const auto p = 0.2f;
+    EXPECT_NEAR (waveShapeAt (3, p, 0.25f, 18, 0.5f),
+                 (s (p) + 0.5f * s (0.4f) + 0.1665f * s (0.6f)) / ((0.5f + 0.1665f) * 0.5f + 1.0f), 1e-5f);
+    // Out-of-range types and waves are clamped.
+    EXPECT_FLOAT_EQ (waveShapeAt (99, 0.3f, 0.5f, 40, 0.0f), wavetableSampleAt (72, 0.3f, 0.5f));
+}
+
+TEST_F (WaveformWaterfallTest, PaintsTheCardAndTheCurve)
+{
+    auto w = display();
+    setChoice ("osc1-wave", 0, 73);
+    w->onFrame();
+    test::Backdrop backdrop (palette.panel, 224, 96);
+    backdrop.addAndMakeVisible (*w);
+    const auto image = test::snapshotOf (backdrop);
+
+    // The card's outline on its left edge, and the accent curve crossing somewhere in the
+    // column at x 100 between the centre and the amplitude.
+    EXPECT_TRUE (test::coloursNear (image.getPixelAt (4, 50), palette.outline, 12));
+    const auto geometry = w->curveGeometry();
+    auto found = false;
+    for (int y = (int) (geometry.centre - geometry.amplitude) - 2; y <= (int) (geometry.centre + geometry.amplitude) + 2; ++y)
+        found = found || test::coloursNear (image.getPixelAt (100, y), accentFor (w.get()), 40);
+    EXPECT_TRUE (found);
+}
+
+TEST_F (WaveformWaterfallTest, OscillatorSectionHostsItsDisplay)
+{
+    Section section (state(), buildOscillatorSpec (1), 6);
+    section.setSize (336, section.preferredHeight());
+    auto* w = section.getFront().waterfall.get();
+    ASSERT_NE (w, nullptr);
+    EXPECT_EQ (w->getBounds(), juce::Rectangle<int> (112, 16 + 28, 224, 96));
+}
+} // namespace
+} // namespace vantorel

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "ui/editor/SectionSpec.h"
+#include "ui/panel/ModulationPreviewCache.h"
+#include "ui/panel/PanelAudit.h"
+#include "ui/toolkit/FrameTimer.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <functional>
+
+class VantorelProcessor;
+
+// The large display of an oscillator section: one cycle of the oscillator's wave after the
+// morph at the current modulated table position. Every value is read on the frame clock; the
+// sample rows are recomputed only when the wave, the phase or the quantised morph changed, and
+// only the changed region is repainted. Message thread only.
+
+namespace vantorel
+{
+class WaveformWaterfall : public juce::Component, public FrameTimer, public audit::OwnsParameters
+{
+public:
+    static constexpr int maxRows = 64;
+    static constexpr int rowPoints = 256;
+
+    WaveformWaterfall (juce::AudioProcessorValueTreeState& state, const WaveformDisplaySpec& spec);
+    ~WaveformWaterfall() override;
+
+    void paint (juce::Graphics& g) override;
+    void onFrame() override;
+    juce::StringArray ownedParameterIds() const override { return ownedIds; }
+
+    // Layout, in component coordinates.
+    juce::Rectangle<float> cardBounds() const;
+    juce::Rectangle<float> stripBounds() const;
+    juce::Rectangle<float> displayBounds() const;
+
+    // Whether the frame work runs: the component is showing (tests replace it).
+    std::function<bool()> showingTest;
+
+    // What the last frame saw.
+    int getShownWave() const noexcept { return shownWave; }
+    float getShownPhase() const noexcept { return shownPhase; }
+    int getShownMorphType() const noexcept { return shownMorphType; }
+    float getShownMorphAmount() const noexcept { return shownMorphAmount; }
+    float getModulatedPosition() const noexcept { return modulatedPosition; }
+    int getRowCount() const noexcept { return rowCount; }
+    int getSliceCount() const noexcept { return sliceCount; }
+    int getHighlightRow() const noexcept { return highlightRow; }
+    int getHighlightRadius() const noexcept { return highlightRadius; }
+    int getShownSlice() const noexcept { return shownSlice; }
+    int getRowComputations() const noexcept { return rowComputations; }
+    float rowSample (int row, int point) const { return rows[(size_t) row][(size_t) point]; }
+    // The single-curve view's geometry: left x, width, centre line y and amplitude.
+    struct CurveGeometry
+    {
+        float left, width, centre, amplitude;
+    };
+    CurveGeometry curveGeometry() const;
+
+private:
+    float readValue (const juce::RangedAudioParameter* parameter) const;
+    float modulatedValue (const juce::RangedAudioParameter* parameter, int destinationIndex) const;
+    void computeRows (int wave, float phase, int morphType, float morphAmount);
+    void paintSingleCurve (juce::Graphics& g);
+
+    int shownSlice = -1;
+    int shownModulatedSlice = -1;
+    juce::String shownSourceId;
+    float shownDepth = 0.0f;
+    float shownModulatedPosition = 0.0f;
+    float modulatedPosition = 0.0f;
+    juce::RangedAudioParameter* waveParameter = nullptr;
+    juce::RangedAudioParameter* positionParameter = nullptr;
+    juce::RangedAudioParameter* phaseParameter = nullptr;
+    VantorelProcessor* processor = nullptr;
+    juce::String positionDestinationId;
+    ModulationPreviewCache modulationPreview;
+    int positionDestinationIndex = -1;
+    juce::RangedAudioParameter* morphTypeParameter = nullptr;
+    juce::RangedAudioParameter* morphAmountParameter = nullptr;
+    int morphAmountDestinationIndex = -1;
+    int shownMorphType = -1;
+    float shownMorphAmount = -1.0f;
+    int morphFrameCounter = 0;
+    std::array<std::array<float, rowPoints>, maxRows> rows {};
+    int rowCount = maxRows, sliceCount = maxRows, highlightRow = 0, highlightRadius = 0;
+    juce::RangedAudioParameter* jitterParameter = nullptr;
+    bool rowsValid = false;
+    int shownWave = -1;
+    float shownPhase = -1.0f;
+    bool singleCurve = true;
+    juce::StringArray ownedIds;
+    int rowComputations = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformWaterfall)
+};
+} // namespace vantorel
