@@ -1,5 +1,5 @@
+#include "engine/core/FxCatalogue.h"
 #include "engine/effects/BlockEffects.h"
-#include "engine/effects/FxCatalogue.h"
 
 #include <benchmark/benchmark.h>
 

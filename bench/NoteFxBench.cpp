@@ -1,4 +1,4 @@
-#include "engine/effects/FxCatalogue.h"
+#include "engine/core/FxCatalogue.h"
 #include "engine/voice/NoteFx.h"
 
 #include <benchmark/benchmark.h>

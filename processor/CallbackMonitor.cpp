@@ -1,6 +1,6 @@
 #include "processor/CallbackMonitor.h"
 
-#include "processor/DiagnosticLog.h"
+#include "platform/DiagnosticLog.h"
 
 #include <cmath>
 

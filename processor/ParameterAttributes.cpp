@@ -1,8 +1,8 @@
 #include "processor/ParameterAttributes.h"
 
-#include "processor/ChoiceLists.h"
 #include "processor/ParameterDefaults.h"
 #include "processor/ValueTexts.h"
+#include "state/ChoiceLists.h"
 
 #include <set>
 

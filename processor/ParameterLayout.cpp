@@ -1,11 +1,11 @@
 #include "processor/ParameterLayout.h"
 
-#include "engine/effects/FxCatalogue.h"
-#include "processor/ChoiceLists.h"
+#include "engine/core/FxCatalogue.h"
+#include "engine/core/ParameterIdTables.h"
 #include "processor/ParameterAttributes.h"
 #include "processor/ParameterDefaults.h"
-#include "processor/ParameterIdTables.h"
 #include "processor/ValueTexts.h"
+#include "state/ChoiceLists.h"
 
 namespace vantorel
 {

@@ -1,7 +1,8 @@
 #include "processor/VantorelProcessor.h"
 
+#include "engine/voice/VoiceParameterRows.h"
 #include "engine/wavetables/WavetableBank.h"
-#include "processor/DiagnosticLog.h"
+#include "platform/DiagnosticLog.h"
 
 // Every parameter the audio thread reads is resolved once, here, to the address of its atomic
 // value; the audio thread never looks a parameter up by name.
@@ -15,8 +16,7 @@ juce::String numbered (const juce::String& prefix, int number, const char* suffi
 
 const char* const sourceNames[vantorel::numSignalSources] = { "osc1", "noise", "osc2", "noise2", "osc3", "noise3",
                                                               "sub" };
-const char* const filterPrefixes[3] = { "filter", "filter2", "filter3" };
-const char* const noisePrefixes[3] = { "noise", "noise2", "noise3" };
+const auto& noisePrefixes = vantorel::noiseLayerPrefixes;
 
 // Built at load time, so the listener never allocates.
 const juce::String waveIds[3] = { "osc1-wave", "osc2-wave", "osc3-wave" };
@@ -73,27 +73,9 @@ void VantorelProcessor::bindVoiceParameters()
     e.portaCurve = bindParameter ("porta-curve");
     e.portaAlways = bindParameter ("porta-always");
 
-    auto& sub = e.sub;
-    sub.on = bindParameter ("sub-on");
-    sub.level = bindParameter ("sub-level");
-    sub.keyLow = bindParameter ("sub-key-low");
-    sub.keyHigh = bindParameter ("sub-key-high");
-    sub.velLow = bindParameter ("sub-vel-low");
-    sub.velHigh = bindParameter ("sub-vel-high");
-    sub.octave = bindParameter ("sub-octave");
-    sub.wave = bindParameter ("sub-wave");
-    sub.tune = bindParameter ("sub-tune");
-    sub.unison = bindParameter ("sub-unison");
-    sub.spread = bindParameter ("sub-spread");
-    sub.width = bindParameter ("sub-width");
-    sub.start = bindParameter ("sub-start");
-    sub.phase = bindParameter ("sub-phase");
-    sub.drift = bindParameter ("sub-drift");
-    sub.keytrack = bindParameter ("sub-keytrack");
-    sub.ampAttack = bindParameter ("sub-amp-attack");
-    sub.ampDecay = bindParameter ("sub-amp-decay");
-    sub.ampSustain = bindParameter ("sub-amp-sustain");
-    sub.ampRelease = bindParameter ("sub-amp-release");
+    for (const auto& row : vantorel::subParameterRows)
+        if (row.binding != nullptr)
+            e.sub.*row.binding = bindParameter (juce::String ("sub") + row.suffix);
     e.subEnvelope = bindEnvelopeParameters ("sub-amp");
 
     e.semitones = bindParameter ("semitones");
@@ -104,36 +86,13 @@ void VantorelProcessor::bindVoiceParameters()
     e.velFloor = bindParameter ("vel-floor");
     e.velFixed = bindParameter ("vel-fixed");
 
-    const char* const cutoffIds[3] = { "cutoff", "filter2-cutoff", "filter3-cutoff" };
-    const char* const resonanceIds[3] = { "res", "filter2-res", "filter3-res" };
     for (int f = 0; f < 3; ++f)
     {
-        const juce::String p (filterPrefixes[f]);
+        const juce::String p (vantorel::filterPrefixes[f]);
         auto& filter = e.filters[f];
-        filter.on = bindParameter (p + "-on");
-        filter.cutoff = bindParameter (cutoffIds[f]);
-        filter.resonance = bindParameter (resonanceIds[f]);
-        filter.type = bindParameter (p + "-type");
-        filter.slope = bindParameter (p + "-slope");
-        filter.character = bindParameter (p + "-character");
-        filter.amount = bindParameter (p + "-amount");
-        filter.drive = bindParameter (p + "-drive");
-        filter.key = bindParameter (p + "-key");
-        filter.env = bindParameter (p + "-env");
-        filter.attack = bindParameter (p + "-attack");
-        filter.decay = bindParameter (p + "-decay");
-        filter.sustain = bindParameter (p + "-sustain");
-        filter.release = bindParameter (p + "-release");
+        for (const auto& row : vantorel::filterParameterRows)
+            filter.*row.binding = bindParameter (vantorel::filterParameterId (f, row));
         filter.envelope = bindEnvelopeParameters (p);
-    }
-
-    for (int n = 1; n <= 3; ++n)
-    {
-        auto& filter = e.filters[n - 1];
-        filter.mix = bindParameter (numbered ("filter", n, "-mix"));
-        filter.feedback = bindParameter (numbered ("filter", n, "-feedback"));
-        filter.fxSendA = bindParameter (numbered ("filter", n, "-fx-send-a"));
-        filter.fxSendB = bindParameter (numbered ("filter", n, "-fx-send-b"));
     }
 
     for (int s = 0; s < vantorel::numSignalSources; ++s)
@@ -186,24 +145,9 @@ void VantorelProcessor::bindVoiceParameters()
     {
         const juce::String p (noisePrefixes[l]);
         auto& noise = e.noise[l];
-        noise.on = bindParameter (p + "-on");
-        noise.level = bindParameter (p + "-level");
-        noise.type = bindParameter (p + "-type");
-        noise.width = bindParameter (p + "-width");
-        noise.freq = bindParameter (p + "-freq");
-        noise.ampAttack = bindParameter (p + "-amp-attack");
-        noise.ampDecay = bindParameter (p + "-amp-decay");
-        noise.ampSustain = bindParameter (p + "-amp-sustain");
-        noise.ampRelease = bindParameter (p + "-amp-release");
+        for (const auto& row : vantorel::noiseParameterRows)
+            noise.*row.binding = bindParameter (p + row.suffix);
         noise.envelope = bindEnvelopeParameters (p + "-amp");
-        noise.vel = bindParameter (p + "-vel");
-        noise.oneshot = bindParameter (p + "-oneshot");
-        noise.rate = bindParameter (p + "-rate");
-        noise.sync = bindParameter (p + "-sync");
-        noise.keyLow = bindParameter (p + "-key-low");
-        noise.keyHigh = bindParameter (p + "-key-high");
-        noise.velLow = bindParameter (p + "-vel-low");
-        noise.velHigh = bindParameter (p + "-vel-high");
     }
 
     e.tempo = &tempo;
@@ -222,45 +166,9 @@ void VantorelProcessor::bindVoiceParameters()
             oscWaveIndex[n - 1].store (waveIndexFromValue (wave->load()), std::memory_order_relaxed);
         vantorel::WavetableBank::instance().request (oscWaveIndex[n - 1].load (std::memory_order_relaxed));
 
-        osc.level = bindParameter (o + "-level");
-        osc.keyLow = bindParameter (o + "-key-low");
-        osc.keyHigh = bindParameter (o + "-key-high");
-        osc.velLow = bindParameter (o + "-vel-low");
-        osc.velHigh = bindParameter (o + "-vel-high");
-        osc.on = bindParameter (o + "-on");
-        osc.pitch = bindParameter (o + "-pitch");
-        osc.position = bindParameter (o + "-position");
-        osc.jitter = bindParameter (o + "-jitter");
-        osc.unison = bindParameter (o + "-unison");
-        osc.unisonRandom = bindParameter (o + "-unison-random");
-        osc.spread = bindParameter (o + "-spread");
-        osc.curve = bindParameter (o + "-curve");
-        osc.xmodSource = bindParameter (o + "-xmod-source");
-        osc.xmodDepth = bindParameter (o + "-xmod-depth");
-        osc.xmodDest = bindParameter (o + "-xmod-dest");
-        osc.phase = bindParameter (o + "-phase");
-        osc.filterCutoff = bindParameter (o + "-filter-cutoff");
-        osc.filterMix = bindParameter (o + "-filter-mix");
-        osc.pan = bindParameter (o + "-pan");
-        osc.morphType = bindParameter (o + "-morph-type");
-        osc.morphAmount = bindParameter (o + "-morph-amount");
-        osc.morphRate = bindParameter (o + "-morph-rate");
-        osc.morphWidth = bindParameter (o + "-morph-width");
-        osc.pitchEnv = bindParameter (o + "-pitch-env");
-        osc.pitchEnvAttack = bindParameter (o + "-pitch-env-attack");
-        osc.pitchEnvDecay = bindParameter (o + "-pitch-env-decay");
-        osc.pitchEnvCurve = bindParameter (o + "-pitch-env-curve");
-        osc.start = bindParameter (o + "-start");
-        osc.width = bindParameter (o + "-width");
-        osc.polarity = bindParameter (o + "-polarity");
-        osc.split = bindParameter (o + "-split");
-        osc.fixed = bindParameter (o + "-fixed");
-        osc.ampAttack = bindParameter (o + "-amp-attack");
-        osc.ampDecay = bindParameter (o + "-amp-decay");
-        osc.ampSustain = bindParameter (o + "-amp-sustain");
-        osc.ampRelease = bindParameter (o + "-amp-release");
+        for (const auto& row : vantorel::oscillatorParameterRows)
+            osc.*row.binding = bindParameter (o + row.suffix);
         osc.envelope = bindEnvelopeParameters (o + "-amp");
-        osc.vel = bindParameter (o + "-vel");
     }
 
     e.oscillators[1].hardSync = bindParameter ("osc2-hard-sync");

@@ -1,8 +1,9 @@
 #include "processor/VantorelProcessor.h"
 
+#include "engine/core/ModDestinations.h"
 #include "engine/effects/EqualPowerPan.h"
 #include "engine/effects/OutputMeters.h"
-#include "processor/DiagnosticLog.h"
+#include "platform/DiagnosticLog.h"
 
 // The audio callback. Each block runs the engine in a fixed order; a block longer than the
 // prepared size is cut into chunks of at most that size so no buffer is ever overrun.
@@ -11,9 +12,6 @@ namespace
 {
 constexpr float silenceThreshold = 1.0e-8f;
 
-// Pan destinations of the seven sources (source-mix order) and of the three filter outputs.
-constexpr int sourcePanDestinations[vantorel::numSignalSources] = { 311, 314, 312, 315, 313, 316, 317 };
-constexpr int filterPanDestinations[3] = { 318, 319, 320 };
 
 bool isQuiet (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
@@ -84,28 +82,47 @@ void VantorelProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::Mi
     const int n = main.getNumSamples();
     const auto& plan = routePlans.latchForBlock();
 
+    beginChunk (midi, n);
+    const int capturedChannels = captureExternalInput (main, n);
+    runNoteEngine (midi, n);
+    computeModulation (n);
+    renderVoices (main, n);
+    mixExternalInput (main, capturedChannels, n);
+    runEffects (main, plan, n);
+    mixToOutput (main, plan, n);
+    masterChain.processOutputStage (main, n);
+    publishMeters (main, n);
+    auditChunk (main, n);
+    copyMainReturn (main, n);
+    copyExtraOutputs (buffer, n);
+}
+
+void VantorelProcessor::beginChunk (juce::MidiBuffer& midi, int numSamples)
+{
     monitor.markCallbackStart();
 
     if (playbackResetRequested.exchange (false))
         resetPlaybackState();
 
+    // Offline renders may not wait for the builder thread: every table in use is built now.
     if (isNonRealtime())
-        for (auto& index : oscWaveIndex)
-            vantorel::WavetableBank::instance().getOrBuild (index.load (std::memory_order_relaxed));
+        vantorel::WavetableBank::instance().buildAll (oscWaveIndex);
 
-    editorMidi.removeNextBlockOfMessages (midi, n);
+    editorMidi.removeNextBlockOfMessages (midi, numSamples);
+}
 
-    const int capturedChannels = captureExternalInput (main, n);
-
-    // Note engine: tempo, voice mode, the pattern hand-off, MIDI input, pattern, arpeggiator.
+// Tempo, voice mode, the pattern hand-off, MIDI input, pattern, arpeggiator.
+void VantorelProcessor::runNoteEngine (juce::MidiBuffer& midi, int numSamples)
+{
     updateTempo();
     const auto voiceMode = notePipeline.readVoiceMode (synthesiser.getNumVoices());
     synthesiser.updateVoiceMode (voiceMode.mono, voiceMode.legato, voiceMode.voiceCap, voiceMode.priority);
     notePipeline.takePendingPattern (sequenceStore);
-    notePipeline.runNoteSteps (midi, pipelineMidi, n);
+    notePipeline.runNoteSteps (midi, pipelineMidi, numSamples);
+}
 
-    computeModulation (n);
-
+void VantorelProcessor::renderVoices (juce::AudioBuffer<float>& main, int numSamples)
+{
     synthMidi.clear();
     notePipeline.applyChordsAndScale (pipelineMidi, synthMidi);
 
@@ -116,15 +133,23 @@ void VantorelProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::Mi
     updateSourceMix();
     noteFxList = vantorel::buildNoteFxList (noteFxBinding);
 
-    synthesiser.renderNextBlock (main, synthMidi, 0, n);
+    synthesiser.renderNextBlock (main, synthMidi, 0, numSamples);
 
-    editorSnapshot.publish (n, isEditorOpen(), currentSampleRate);
-    applyVoiceGain (main, n);
+    editorSnapshot.publish (numSamples, isEditorOpen(), currentSampleRate);
+    applyVoiceGain (main, numSamples);
+}
 
+void VantorelProcessor::mixExternalInput (juce::AudioBuffer<float>& main, int capturedChannels, int numSamples) noexcept
+{
     for (int c = 0; c < juce::jmin (capturedChannels, main.getNumChannels()); ++c)
-        main.addFrom (c, 0, externalCapture, c, 0, n, 1.0f);
+        main.addFrom (c, 0, externalCapture, c, 0, numSamples, 1.0f);
+}
 
-    const bool silent = voiceOutputIsSilent (main, n);
+// The series slots, the effect bus and the master filter; skipped while the voices and the
+// effects' tails are silent.
+void VantorelProcessor::runEffects (juce::AudioBuffer<float>& main, const vantorel::RoutePlan& plan, int numSamples)
+{
+    const bool silent = voiceOutputIsSilent (main, numSamples);
 
     if (silenceTracker.shouldSkip (silent))
     {
@@ -132,52 +157,50 @@ void VantorelProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::Mi
         effectRack.clearForSleep();
         clearIfNeeded (laneBuffers[vantorel::laneBusAReturn]);
         clearIfNeeded (laneBuffers[vantorel::laneBusBReturn]);
-    }
-    else
-    {
-        runSeriesSlots (main, n);
-
-        FxSlotConfig rackConfig;
-        readRackSlotConfig (rackConfig);
-        const vantorel::RackBlock rackBlock { &plan, &laneBuffers[vantorel::laneBusAInput],
-                                              &laneBuffers[vantorel::laneBusBInput], tempo.load (std::memory_order_relaxed),
-                                              vantorel::oversamplingFactorFromValue (
-                                                  vantorel::paramOr (globals.oversampling, 0.0f)) };
-        effectRack.processFxBus (main, n, rackConfig, rackBlock);
-
-        addInto (main, laneBuffers[vantorel::laneMasterFilterInput], n);
-        masterFilter.processMasterFilter (main, n);
-        silenceTracker.trackSilence (silent, main, n, effectRack.silenceSignals());
+        return;
     }
 
-    // The master filter reaches the output only through a route from "mflt" to "out".
+    runSeriesSlots (main, numSamples);
+
+    FxSlotConfig rackConfig;
+    readRackSlotConfig (rackConfig);
+    const vantorel::RackBlock rackBlock { &plan, &laneBuffers[vantorel::laneBusAInput],
+                                          &laneBuffers[vantorel::laneBusBInput], tempo.load (std::memory_order_relaxed),
+                                          vantorel::oversamplingFactorFromValue (
+                                              vantorel::paramOr (globals.oversampling, 0.0f)) };
+    effectRack.processFxBus (main, numSamples, rackConfig, rackBlock);
+
+    addInto (main, laneBuffers[vantorel::laneMasterFilterInput], numSamples);
+    masterFilter.processMasterFilter (main, numSamples);
+    silenceTracker.trackSilence (silent, main, numSamples, effectRack.silenceSignals());
+}
+
+// The master filter reaches the output only through a route from "mflt" to "out"; the direct
+// lane joins it, then the master level.
+void VantorelProcessor::mixToOutput (juce::AudioBuffer<float>& main, const vantorel::RoutePlan& plan, int numSamples)
+{
     if (! plan.hasRoute (vantorel::moduleMasterFilter, vantorel::moduleOut))
         main.clear();
 
-    addInto (main, laneBuffers[vantorel::laneDirectOutput], n);
+    addInto (main, laneBuffers[vantorel::laneDirectOutput], numSamples);
+    applyMasterLevel (main, numSamples);
+}
 
-    applyMasterLevel (main, n);
-
-    masterChain.processEq (main, n);
-    masterChain.processTransientShaper (main, n);
-    masterChain.processCompressor (main);
-    masterChain.processStereoOutput (main, n);
-    masterChain.processLimiter (main, n);
-
-    publishMeters (main, n);
-
+void VantorelProcessor::auditChunk (const juce::AudioBuffer<float>& main, int numSamples)
+{
     clickAudit.auditClicks (
-        main, n, currentSampleRate, [this] { return synthesiser.getNumActiveVoices(); },
+        main, numSamples, currentSampleRate, [this] { return synthesiser.getNumActiveVoices(); },
         [this] { return clickAuditPatch(); });
     // Counting voices takes the voice lock: only while the monitor can report.
-    monitor.updateCallbackStatistics (n, currentSampleRate,
+    monitor.updateCallbackStatistics (numSamples, currentSampleRate,
                                       vantorel::diag::isLogging() ? synthesiser.getNumActiveVoices() : 0);
+}
 
-    copyMainReturn (main, n);
-
+void VantorelProcessor::copyExtraOutputs (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
     const juce::AudioBuffer<float>* const auxiliary[3] { &effectRack.dryOut(), &effectRack.laneAOut(),
                                                         &effectRack.laneBOut() };
-    vantorel::copyExtraOutputBuses (*this, buffer, n, auxiliary);
+    vantorel::copyExtraOutputBuses (*this, buffer, numSamples, auxiliary);
 }
 
 int VantorelProcessor::captureExternalInput (juce::AudioBuffer<float>& main, int numSamples)
@@ -233,7 +256,7 @@ void VantorelProcessor::updateSourceMix() noexcept
             gain = -gain;
 
         const float x = juce::jlimit (0.0f, 1.0f, paramOr (source.pan, 0.5f)
-                                                      + modulationOffset (sourcePanDestinations[i]));
+                                                      + modulationOffset (destSourcePans[i]));
         const auto [left, right] = vantorel::equalPowerPan ((x - 0.5f) * 2.0f);
         sourceMixGains[i] = left * gain;
         sourceMixGains[numSignalSources + i] = right * gain;
@@ -247,7 +270,7 @@ void VantorelProcessor::updateSourceMix() noexcept
             gain = -gain;
 
         const float x = juce::jlimit (0.0f, 1.0f, paramOr (output.pan, 0.5f)
-                                                      + modulationOffset (filterPanDestinations[j]));
+                                                      + modulationOffset (destFilterOutputPans[j]));
         const auto [left, right] = vantorel::equalPowerPan ((x - 0.5f) * 2.0f);
         sourceMixGains[2 * numSignalSources + j] = left * gain;
         sourceMixGains[2 * numSignalSources + 3 + j] = right * gain;
@@ -289,7 +312,7 @@ void VantorelProcessor::computeModulation (int numSamples) noexcept
     readFxSlotConfig (config);
     std::array<int, vantorel::numFxSlots> types {};
     std::array<bool, vantorel::numFxSlots> switches {};
-    for (int s = 0; s < vantorel::numFxSlots; ++s)
+    for (std::size_t s = 0; s < types.size(); ++s)
     {
         types[s] = config.type[s];
         switches[s] = config.perNote[s] != 0;
@@ -309,7 +332,7 @@ void VantorelProcessor::computeModulation (int numSamples) noexcept
 void VantorelProcessor::applyMasterLevel (juce::AudioBuffer<float>& main, int numSamples)
 {
     const float v = juce::jlimit (0.0f, 1.0f, vantorel::paramOr (globals.level, 0.8f)
-                                                  + modulationOffset (26));
+                                                  + modulationOffset (vantorel::destLevel));
     masterLevelSmoother.setTargetValue (v * v);
     const float start = masterLevelSmoother.getCurrentValue();
     const float end = masterLevelSmoother.skip (numSamples);

@@ -1,7 +1,7 @@
 #include "processor/VantorelProcessor.h"
 
-#include "processor/DiagnosticLog.h"
 #include "engine/voice/VantorelVoice.h"
+#include "platform/DiagnosticLog.h"
 
 // Preparation is the one place besides construction where the engine allocates: everything the
 // audio callback touches is sized here for the largest block the host announced.

@@ -1,10 +1,11 @@
 #include "processor/ValueTexts.h"
 
-#include "engine/effects/FxCatalogue.h"
-#include "engine/voice/EnvelopeTimes.h"
-#include "engine/voice/MusicalKernels.h"
-#include "ui/modulators/Proportions.h"
-#include "ui/panel/FineTune.h"
+#include "engine/core/DspMath.h"
+#include "engine/core/EnvelopeTimes.h"
+#include "engine/core/FxCatalogue.h"
+#include "engine/core/MusicalKernels.h"
+#include "processor/FineTune.h"
+#include "processor/Proportions.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -32,15 +33,10 @@ Attributes makeTextOnly (ToText toText)
 }
 
 // 0 below 0, at most 1; NaN reads as 0 so that no NaN reaches an int conversion or a text.
-float clamp01 (float v) noexcept
-{
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-}
-
 // For the texts that show x as it comes: finite values unchanged, the rest pinned to 0..1.
 float finiteOrClamped (float v) noexcept
 {
-    return std::isfinite (v) ? v : clamp01 (v);
+    return std::isfinite (v) ? v : clampUnit (v);
 }
 
 // A double narrowed to float without the undefined out-of-range conversion.
@@ -139,7 +135,7 @@ float bipolarProportion (float v, float range) noexcept
     if (v > range)
         v = range;
 
-    return clamp01 ((v + range) / (2.0f * range));
+    return clampUnit ((v + range) / (2.0f * range));
 }
 
 [[maybe_unused]] const bool staticValueTextsBuilt = (buildStaticValueTexts(), true);
@@ -200,7 +196,7 @@ const Attributes& percentAttributes()
 {
     static const Attributes attributes = makeAttributes (
         [] (float x, int) { return fixed (finiteOrClamped (x) * 100.0f, 2); },
-        [] (const juce::String& text) { return clamp01 (numberOr (text, 0.0f) * 0.01f); });
+        [] (const juce::String& text) { return clampUnit (numberOr (text, 0.0f) * 0.01f); });
     return attributes;
 }
 
@@ -209,7 +205,7 @@ const Attributes& cutoffAttributes()
     static const Attributes attributes = makeAttributes (
         [] (float x, int)
         {
-            const float f = 20.0f * std::pow (900.0f, clamp01 (x));
+            const float f = 20.0f * std::pow (900.0f, clampUnit (x));
 
             if (f < 100.0f)
                 return fixed (f, 2) + " Hz";
@@ -230,14 +226,14 @@ const Attributes& bipolarPercentAttributes()
     static const Attributes attributes = makeAttributes (
         [] (float x, int)
         {
-            const float v = (clamp01 (x) - 0.5f) * 2.0f * 100.0f;
+            const float v = (clampUnit (x) - 0.5f) * 2.0f * 100.0f;
 
             if (std::abs (v) < 0.5f)
                 return juce::String ("0");
 
             return (v > 0.0f ? "+" : "-") + juce::String (roundedInt (std::abs (v)));
         },
-        [] (const juce::String& text) { return clamp01 (wholeTextNumber (text) * 0.005f + 0.5f); });
+        [] (const juce::String& text) { return clampUnit (wholeTextNumber (text) * 0.005f + 0.5f); });
     return attributes;
 }
 
@@ -271,7 +267,7 @@ const Attributes& offOrSignedAttributes()
     static const Attributes attributes = makeAttributes (
         [] (float x, int)
         {
-            const int n = roundedInt ((2.0f * clamp01 (x) - 1.0f) * 100.0f);
+            const int n = roundedInt ((2.0f * clampUnit (x) - 1.0f) * 100.0f);
             return n == 0 ? juce::String ("Off") : signedInteger (n);
         },
         [] (const juce::String& text)
@@ -280,7 +276,7 @@ const Attributes& offOrSignedAttributes()
                 return 0.5f;
 
             float v = 0.0f;
-            return parseLeadingNumber (text, v) ? clamp01 (v * 0.005f + 0.5f) : 0.5f;
+            return parseLeadingNumber (text, v) ? clampUnit (v * 0.005f + 0.5f) : 0.5f;
         });
     return attributes;
 }
@@ -290,7 +286,7 @@ const Attributes& envelopeCurveAttributes()
     static const Attributes attributes = makeAttributes (
         [] (float x, int)
         {
-            const float c = clamp01 (x);
+            const float c = clampUnit (x);
 
             if (c < 0.01f)
                 return juce::String ("Exp");
@@ -323,7 +319,7 @@ const Attributes& semitoneStepAttributes()
     static const Attributes attributes = makeAttributes (
         [] (float x, int)
         {
-            const int k = std::min ((int) std::floor (clamp01 (x) * 129.0f), 128);
+            const int k = std::min ((int) std::floor (clampUnit (x) * 129.0f), 128);
             return signedInteger (k - 64) + " st";
         },
         [] (const juce::String& text)
@@ -344,11 +340,11 @@ const Attributes& semitoneStepAttributes()
 const Attributes& tempoAttributes()
 {
     static const Attributes attributes = makeAttributes (
-        [] (float x, int) { return juce::String (roundedInt (20.0f + 280.0f * clamp01 (x))) + " BPM"; },
+        [] (float x, int) { return juce::String (roundedInt (20.0f + 280.0f * clampUnit (x))) + " BPM"; },
         [] (const juce::String& text)
         {
             float v = 0.0f;
-            return parseLeadingNumber (text, v) ? clamp01 ((v - 20.0f) / 280.0f) : 0.0f;
+            return parseLeadingNumber (text, v) ? clampUnit ((v - 20.0f) / 280.0f) : 0.0f;
         });
     return attributes;
 }
@@ -359,7 +355,7 @@ const Attributes& fineTuneAttributes()
         [] (float x, int)
         {
             // Ten-thousandths of a semitone, the knob's resolution.
-            const int t = (int) std::round (clamp01 (x) * 2019800.0f) - 1009900;
+            const int t = (int) std::round (clampUnit (x) * 2019800.0f) - 1009900;
             const int semitones = percentFromNormalised (x);
             const int rest = t - 10000 * semitones;
 
@@ -378,7 +374,7 @@ const Attributes& panAttributes()
     static const Attributes attributes = makeAttributes (
         [] (float x, int)
         {
-            const float c = clamp01 (x);
+            const float c = clampUnit (x);
             const float d = std::abs (c - 0.5f);
 
             if (d < 0.0001f)
@@ -402,7 +398,7 @@ const Attributes& panAttributes()
             if (v >= 0.0f && lower.containsChar ('l'))
                 v = -v;
 
-            return clamp01 (v * 0.005f + 0.5f);
+            return clampUnit (v * 0.005f + 0.5f);
         });
     return attributes;
 }
@@ -410,8 +406,8 @@ const Attributes& panAttributes()
 const Attributes& detuneCentsAttributes()
 {
     static const Attributes attributes = makeAttributes (
-        [] (float x, int) { return fixed (clamp01 (x) * 50.0f, 3) + " ct"; },
-        [] (const juce::String& text) { return clamp01 (numberOr (text, 0.0f) / 50.0f); });
+        [] (float x, int) { return fixed (clampUnit (x) * 50.0f, 3) + " ct"; },
+        [] (const juce::String& text) { return clampUnit (numberOr (text, 0.0f) / 50.0f); });
     return attributes;
 }
 
@@ -420,22 +416,22 @@ const Attributes& rateMultiplierAttributes()
     static const Attributes attributes = makeAttributes (
         [] (float x, int)
         {
-            const float c = clamp01 (x);
+            const float c = clampUnit (x);
             const int position = roundHalfEven ((c - 0.5f) * 200.0f);
             return signedInteger (position) + "  x" + juce::String (rateMultiplierFromValue (c), 2);
         },
-        [] (const juce::String& text) { return clamp01 (numberOr (text, 0.0f) * 0.005f + 0.5f); });
+        [] (const juce::String& text) { return clampUnit (numberOr (text, 0.0f) * 0.005f + 0.5f); });
     return attributes;
 }
 
 const Attributes& barsAttributes()
 {
     static const Attributes attributes = makeAttributes (
-        [] (float x, int) { return fixed (clamp01 (x) * 8.0f, 2) + " Bars"; },
+        [] (float x, int) { return fixed (clampUnit (x) * 8.0f, 2) + " Bars"; },
         [] (const juce::String& text)
         {
             float v = 0.0f;
-            return parseLeadingNumber (text, v) ? clamp01 (v * 0.125f) : 0.5f;
+            return parseLeadingNumber (text, v) ? clampUnit (v * 0.125f) : 0.5f;
         });
     return attributes;
 }
@@ -459,7 +455,7 @@ const Attributes& noiseRateAttributes()
     static const Attributes attributes = makeTextOnly (
         [] (float x, int)
         {
-            const float f = 0.25f * std::pow (2000.0f, clamp01 (x));
+            const float f = 0.25f * std::pow (2000.0f, clampUnit (x));
             return fixed (f, f >= 10.0f ? 1 : 2) + " Hz";
         });
     return attributes;
@@ -470,7 +466,7 @@ const Attributes& bipolarSemitoneAttributes()
     static const Attributes attributes = makeTextOnly (
         [] (float x, int)
         {
-            const float v = (2.0f * clamp01 (x) - 1.0f) * 64.0f;
+            const float v = (2.0f * clampUnit (x) - 1.0f) * 64.0f;
             return (v > 0.0f ? "+" : "") + fixed (v, 1) + " st";
         });
     return attributes;
@@ -479,7 +475,7 @@ const Attributes& bipolarSemitoneAttributes()
 const Attributes& trimDecibelAttributes()
 {
     static const Attributes attributes =
-        makeTextOnly ([] (float x, int) { return fixed (12.0f * clamp01 (x) - 12.0f, 2) + " dB"; });
+        makeTextOnly ([] (float x, int) { return fixed (12.0f * clampUnit (x) - 12.0f, 2) + " dB"; });
     return attributes;
 }
 
@@ -507,7 +503,7 @@ const Attributes& bitsAttributes()
 const Attributes& attenuationDecibelAttributes()
 {
     static const Attributes attributes = makeAttributes (
-        [] (float x, int) { return fixed (48.0f * clamp01 (x) - 48.0f, 1) + " dB"; },
+        [] (float x, int) { return fixed (48.0f * clampUnit (x) - 48.0f, 1) + " dB"; },
         [] (const juce::String& text)
         {
             float v = 0.0f;
@@ -526,7 +522,7 @@ const Attributes& ratioAttributes()
     static const Attributes attributes = makeAttributes (
         [] (float x, int)
         {
-            const float a = clamp01 (x);
+            const float a = clampUnit (x);
 
             if (a >= 1.0f)
                 return juce::String ("LIMIT");
@@ -540,7 +536,7 @@ const Attributes& ratioAttributes()
                 return 1.0f;
 
             const float v = numberOr (text, 0.0f);
-            return v <= 1.0f ? 0.0f : clamp01 (1.0f - 1.0f / v);
+            return v <= 1.0f ? 0.0f : clampUnit (1.0f - 1.0f / v);
         });
     return attributes;
 }
@@ -553,7 +549,7 @@ const Attributes& shortTimeAttributes()
             if (! (x > 0.0001f))
                 return juce::String ("0 ms");
 
-            return fixed (0.05f * std::pow (4000.0f, clamp01 (x)), 2) + " ms";
+            return fixed (0.05f * std::pow (4000.0f, clampUnit (x)), 2) + " ms";
         },
         [] (const juce::String& text)
         {
@@ -606,7 +602,7 @@ Attributes choiceAttributes (std::vector<juce::String> names)
             if (n == 1)
                 return names.front();
 
-            return names[(size_t) std::min ((int) ((float) n * clamp01 (x)), n - 1)];
+            return names[(size_t) std::min ((int) ((float) n * clampUnit (x)), n - 1)];
         },
         [names] (const juce::String& text)
         {
@@ -635,7 +631,7 @@ Attributes bipolarUnitAttributes (float range, const char* unit)
         [range, unit] (float x, int)
         {
             const auto unitText = juce::String::fromUTF8 (unit != nullptr ? unit : "");
-            const float v = (range - (-range)) * clamp01 (x) + (-range);
+            const float v = (range - (-range)) * clampUnit (x) + (-range);
 
             if (std::abs (v) < 0.005f)
                 return "0.00" + unitText;
@@ -651,7 +647,7 @@ Attributes bipolarUnitAttributes (float range, const char* unit)
             if (range == -range)
                 return 0.0f;
 
-            return clamp01 ((v + range) / (2.0f * range));
+            return clampUnit ((v + range) / (2.0f * range));
         });
 }
 
@@ -659,9 +655,9 @@ Attributes millisecondAttributes (float maxSeconds)
 {
     return makeAttributes (
         [maxSeconds] (float x, int)
-        { return juce::String (roundedInt (clamp01 (x) * maxSeconds * 1000.0f)) + " ms"; },
+        { return juce::String (roundedInt (clampUnit (x) * maxSeconds * 1000.0f)) + " ms"; },
         [maxSeconds] (const juce::String& text)
-        { return clamp01 (wholeTextNumber (text) * 0.001f / std::max (maxSeconds, 0.000001f)); });
+        { return clampUnit (wholeTextNumber (text) * 0.001f / std::max (maxSeconds, 0.000001f)); });
 }
 
 Attributes centsSpreadAttributes (float range)
@@ -669,7 +665,7 @@ Attributes centsSpreadAttributes (float range)
     return makeAttributes (
         [range] (float x, int)
         {
-            const float v = clamp01 (x) * range;
+            const float v = clampUnit (x) * range;
 
             if (v < 0.005f)
                 return juce::String ("0.00 ct");
@@ -677,7 +673,7 @@ Attributes centsSpreadAttributes (float range)
             return juce::String (juce::CharPointer_UTF8 ("\xc2\xb1 ")) + fixed (v, 2) + " ct";
         },
         [range] (const juce::String& text)
-        { return clamp01 (std::abs (numberOr (text, 0.0f)) / std::max (range, 0.000001f)); });
+        { return clampUnit (std::abs (numberOr (text, 0.0f)) / std::max (range, 0.000001f)); });
 }
 
 Attributes bipolarHertzAttributes (float range)
@@ -685,7 +681,7 @@ Attributes bipolarHertzAttributes (float range)
     return makeAttributes (
         [range] (float x, int)
         {
-            const float v = range * (2.0f * clamp01 (x) - 1.0f);
+            const float v = range * (2.0f * clampUnit (x) - 1.0f);
 
             if (std::abs (v) < 0.05f)
                 return juce::String ("0.0 Hz");
@@ -700,7 +696,7 @@ Attributes logTimeAttributes (float lo, float hi)
     return makeAttributes (
         [lo, hi] (float x, int)
         {
-            const float t = lo * std::pow (hi / lo, clamp01 (x));
+            const float t = lo * std::pow (hi / lo, clampUnit (x));
 
             if (t < 1.0f)
                 return juce::String (roundedInt (t * 1000.0f)) + " ms";
@@ -719,7 +715,7 @@ Attributes logFrequencyAttributes (float lo, float hi)
     return makeAttributes (
         [lo, hi] (float x, int)
         {
-            const float f = lo * std::pow (hi / lo, clamp01 (x));
+            const float f = lo * std::pow (hi / lo, clampUnit (x));
 
             if (f < 1000.0f)
                 return (f < 100.0f ? fixed (f, 1) : general (f)) + " Hz";
@@ -736,7 +732,7 @@ Attributes logFrequencyAttributes (float lo, float hi)
 Attributes logPlainAttributes (float lo, float hi)
 {
     return makeAttributes (
-        [lo, hi] (float x, int) { return fixed (lo * std::pow (hi / lo, clamp01 (x)), 2); },
+        [lo, hi] (float x, int) { return fixed (lo * std::pow (hi / lo, clampUnit (x)), 2); },
         [lo, hi] (const juce::String& text)
         {
             float v = 0.0f;
@@ -749,7 +745,7 @@ Attributes bipolarDecibelAttributes (float range)
     return makeAttributes (
         [range] (float x, int)
         {
-            const float v = range * (2.0f * clamp01 (x) - 1.0f);
+            const float v = range * (2.0f * clampUnit (x) - 1.0f);
 
             if (std::abs (v) < 0.05f)
                 return juce::String ("0.0 dB");
@@ -766,12 +762,12 @@ Attributes bipolarDecibelAttributes (float range)
 Attributes gainDecibelAttributes()
 {
     return makeAttributes ([] (float x, int) { return "+" + fixed (finiteOrClamped (x) * 24.0f, 1) + " dB"; },
-                           [] (const juce::String& text) { return clamp01 (numberOr (text, 0.0f) / 24.0f); });
+                           [] (const juce::String& text) { return clampUnit (numberOr (text, 0.0f) / 24.0f); });
 }
 
 juce::String ccNumberText (float x, int)
 {
-    const int k = (int) (clamp01 (x) * 129.0f);
+    const int k = (int) (clampUnit (x) * 129.0f);
 
     if (k == 0)
         return "Off";

@@ -1,12 +1,11 @@
 #include "processor/VantorelProcessor.h"
 
-#include "platform/RunningMarker.h"
-#include "processor/DiagnosticLog.h"
-#include "processor/ParameterLayout.h"
-#include "processor/SettingsStore.h"
+#include "engine/core/ModDestinations.h"
 #include "engine/voice/VantorelSound.h"
 #include "engine/voice/VantorelVoice.h"
-#include "ui/editor/VantorelEditor.h"
+#include "platform/DiagnosticLog.h"
+#include "processor/ParameterLayout.h"
+#include "processor/SettingsStore.h"
 
 juce::AudioProcessor::BusesProperties VantorelProcessor::makeBusesProperties()
 {
@@ -166,7 +165,8 @@ juce::AudioProcessorEditor* VantorelProcessor::createEditor()
             vantorel::reloadSettings (*pluginSettings);
     }
 
-    return new VantorelEditor (*this);
+    const auto factory = editorFactory.load();
+    return factory != nullptr ? factory (*this) : nullptr;
 }
 
 void VantorelProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -254,7 +254,7 @@ float VantorelProcessor::getFxParamModulated (int slot, int type, int index) con
         || index >= vantorel::fxParamCount (type))
         return 0.0f;
 
-    const int destination = 327 + slot * vantorel::fxParamsPerSlot + vantorel::fxParamOffset (type) + index;
+    const int destination = vantorel::fxDestinationIndex (slot, vantorel::fxParamOffset (type) + index);
     const float offset = modulationOffset (destination);
     return juce::jlimit (0.0f, 1.0f, getFxParam (slot, type, index) + offset);
 }
@@ -269,11 +269,4 @@ void VantorelProcessor::commitGraph (const vantorel::Graph& graph)
 {
     signalGraph = graph;
     routePlans.commitGraph (signalGraph);
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    // Referencing the marker keeps its static lock in every deliverable that links the shared code.
-    juce::ignoreUnused (vantorel::platform::RunningMarker::isHeld());
-    return new VantorelProcessor();
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/core/EngineState.h"
+#include "engine/core/ProcessorBindings.h"
+#include "engine/core/VoiceEngineInputs.h"
 #include "engine/effects/BlockEffects.h"
 #include "engine/effects/EffectRack.h"
 #include "engine/effects/FxSlotConfig.h"
@@ -8,24 +11,21 @@
 #include "engine/effects/MasterFilter.h"
 #include "engine/effects/SilenceTracker.h"
 #include "engine/modulation/CurveShapeStore.h"
+#include "engine/modulation/GlobalModulationSources.h"
 #include "engine/modulation/Graph.h"
 #include "engine/modulation/ModulationMatrix.h"
 #include "engine/modulation/ModulationRouter.h"
-#include "engine/modulation/RoutePlan.h"
-#include "engine/modulation/EditorSnapshot.h"
-#include "engine/modulation/GlobalModulationSources.h"
 #include "engine/modulation/NotePipeline.h"
-#include "engine/voice/EngineState.h"
+#include "engine/modulation/RoutePlan.h"
+#include "engine/modulation/SequenceStore.h"
+#include "engine/voice/EditorSnapshot.h"
 #include "engine/voice/NoteFxList.h"
 #include "engine/voice/ParameterValueCache.h"
-#include "engine/voice/VoiceEngineInputs.h"
-#include "engine/voice/VoiceMemoryPools.h"
-#include "state/SequenceStore.h"
-#include "state/StateDocument.h"
 #include "engine/voice/VantorelSynthesiser.h"
+#include "engine/voice/VoiceMemoryPools.h"
 #include "engine/wavetables/WavetableBank.h"
 #include "processor/CallbackMonitor.h"
-#include "processor/ProcessorBindings.h"
+#include "state/StateDocument.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -43,7 +43,7 @@ class VantorelProcessor : public juce::AudioProcessor,
 {
 public:
     static constexpr int numVoices = 512;
-    static constexpr int numModDestinations = vantorel::numModDestinationChannels;
+    static constexpr int numModDestinations = vantorel::numModDestinations;
     static constexpr int midiStorageBytes = 6152;
 
     VantorelProcessor();
@@ -58,7 +58,12 @@ public:
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return editorFactory.load() != nullptr; }
+
+    // The editor lives in the layer above the processor: the plug-in's entry point installs how
+    // to make one before it creates the first processor.
+    using EditorFactory = juce::AudioProcessorEditor* (*) (VantorelProcessor&);
+    static void setEditorFactory (EditorFactory factory) noexcept { editorFactory.store (factory); }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
@@ -83,6 +88,12 @@ public:
     // Editor-open flag: set and cleared by the editor, read by the audio thread.
     void setEditorOpen (bool isOpen) noexcept { editorOpen.store (isOpen, std::memory_order_relaxed); }
     bool isEditorOpen() const noexcept { return editorOpen.load (std::memory_order_relaxed); }
+
+    // The sound the patch browser loaded or named last, kept across editor instances so a
+    // reopened editor shows the same sound and edited mark. Message thread.
+    bool loadedSoundKnown = false;
+    bool loadedSoundEdited = false;
+    juce::String loadedSoundName, loadedSoundShelf, loadedSoundFolder;
 
     // Notes and wheel moves from the editor's keyboard and wheels, played in the next block.
     void postNoteOn (int note, float velocity);
@@ -125,6 +136,22 @@ public:
 
     std::uint64_t getStateRevision() const noexcept { return modMatrix.getStateRevision(); }
     std::uint64_t getMatrixRevision() const noexcept { return modMatrix.getMatrixRevision(); }
+    // Display-only changes (hovered sources, previewed routes); never makes the audio thread recompile.
+    std::uint64_t getDisplayRevision() const noexcept { return modMatrix.getDisplayRevision(); }
+    void bumpDisplayRevision() noexcept { modMatrix.bumpDisplayRevision(); }
+
+    // The modulation source the user armed, 0..51; any other value is none. Written with one
+    // exchange (a source dropped on a page, the editor showing a source), read on the editor's timers.
+    std::atomic<int> armedModSource { -1 };
+
+    bool setRouteBypassed (const juce::String& source, const juce::String& destination, bool bypassed)
+    {
+        return modMatrix.setRouteBypassed (source, destination, bypassed);
+    }
+    bool isRouteBypassed (const juce::String& source, const juce::String& destination) const noexcept
+    {
+        return modMatrix.isRouteBypassed (source, destination);
+    }
 
     // The modulation matrix, the curve shapes and the signal graph the editor edits.
     vantorel::ModulationMatrix& getModulationMatrix() noexcept { return modMatrix; }
@@ -180,6 +207,7 @@ public:
     static int valueToCcNumber (float value) noexcept;
 
 private:
+    static inline std::atomic<EditorFactory> editorFactory { nullptr };
     static BusesProperties makeBusesProperties();
 
     // Binding, once, at construction.
@@ -195,6 +223,15 @@ private:
 
     // The audio callback, one chunk of at most the prepared block size.
     void processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    // Its steps, in callback order.
+    void beginChunk (juce::MidiBuffer& midi, int numSamples);
+    void runNoteEngine (juce::MidiBuffer& midi, int numSamples);
+    void renderVoices (juce::AudioBuffer<float>& main, int numSamples);
+    void mixExternalInput (juce::AudioBuffer<float>& main, int capturedChannels, int numSamples) noexcept;
+    void runEffects (juce::AudioBuffer<float>& main, const vantorel::RoutePlan& plan, int numSamples);
+    void mixToOutput (juce::AudioBuffer<float>& main, const vantorel::RoutePlan& plan, int numSamples);
+    void auditChunk (const juce::AudioBuffer<float>& main, int numSamples);
+    void copyExtraOutputs (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     int captureExternalInput (juce::AudioBuffer<float>& main, int numSamples);
     void updateTempo();
     void updateSourceMix() noexcept;

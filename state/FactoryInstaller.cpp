@@ -1,6 +1,6 @@
 #include "state/FactoryInstaller.h"
 
-#include "processor/DiagnosticLog.h"
+#include "platform/DiagnosticLog.h"
 #include "state/BoundedXml.h"
 #include "state/FileReplacement.h"
 #include "state/PatchPaths.h"

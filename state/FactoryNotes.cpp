@@ -1,6 +1,6 @@
 #include "state/FactoryNotes.h"
 
-#include "processor/DiagnosticLog.h"
+#include "platform/DiagnosticLog.h"
 #include "state/BoundedXml.h"
 #include "state/FileReplacement.h"
 #include "state/PatchFile.h"

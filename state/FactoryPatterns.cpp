@@ -1,6 +1,6 @@
 #include "state/FactoryPatterns.h"
 
-#include "state/Pattern.h"
+#include "engine/modulation/Pattern.h"
 #include "state/PatternDocument.h"
 #include "state/PatternText.h"
 

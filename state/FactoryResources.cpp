@@ -15,15 +15,15 @@ const FactoryResourceTable& builtInFactoryResources()
 
 GeneratedResourceTable::GeneratedResourceTable (const char* const* namedResourceList,
                                                 const char* const* originalFilenames,
-                                                int namedResourceListSize, Lookup getNamedResource) noexcept
+                                                int namedResourceListSize, Lookup lookupResource) noexcept
 {
-    if (namedResourceList == nullptr || originalFilenames == nullptr || getNamedResource == nullptr)
+    if (namedResourceList == nullptr || originalFilenames == nullptr || lookupResource == nullptr)
         return;
 
     names = namedResourceList;
     filenames = originalFilenames;
     count = juce::jmax (0, namedResourceListSize);
-    lookup = getNamedResource;
+    lookup = lookupResource;
 }
 
 int GeneratedResourceTable::size() const

@@ -45,7 +45,7 @@ public:
     // The lists must hold namedResourceListSize entries each; the table is empty when a list or
     // the lookup is null.
     GeneratedResourceTable (const char* const* namedResourceList, const char* const* originalFilenames,
-                            int namedResourceListSize, Lookup getNamedResource) noexcept;
+                            int namedResourceListSize, Lookup lookupResource) noexcept;
 
     int size() const override;
     const char* resourceName (int index) const override;

@@ -1,7 +1,7 @@
 #include "state/ModRoutesState.h"
 
 #include "engine/modulation/ModIds.h"
-#include "processor/DiagnosticLog.h"
+#include "platform/DiagnosticLog.h"
 #include "state/BoundedXml.h"
 
 #include <cmath>

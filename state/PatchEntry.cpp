@@ -1,6 +1,6 @@
 #include "state/PatchEntry.h"
 
-#include "processor/DiagnosticLog.h"
+#include "platform/DiagnosticLog.h"
 #include "state/PatchFile.h"
 #include "state/PatchPaths.h"
 

@@ -1,6 +1,6 @@
 #include "state/PatchLibrary.h"
 
-#include "processor/DiagnosticLog.h"
+#include "platform/DiagnosticLog.h"
 #include "state/PatchPaths.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "state/PatchLibraryLoader.h"
 
-#include "processor/DiagnosticLog.h"
+#include "platform/DiagnosticLog.h"
 #include "state/FactoryInstaller.h"
 #include "state/FactoryNotes.h"
 #include "state/PatchFile.h"

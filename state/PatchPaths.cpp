@@ -1,7 +1,7 @@
 #include "state/PatchPaths.h"
 
+#include "platform/DiagnosticLog.h"
 #include "platform/SpecialFolders.h"
-#include "processor/DiagnosticLog.h"
 #include "state/PatchFile.h"
 
 namespace vantorel::patchstorage

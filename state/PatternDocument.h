@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/SequenceStore.h"
+#include "engine/modulation/SequenceStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

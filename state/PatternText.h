@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/Pattern.h"
+#include "engine/modulation/Pattern.h"
 
 #include <juce_core/juce_core.h>
 

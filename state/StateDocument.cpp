@@ -1,14 +1,14 @@
 #include "state/StateDocument.h"
 
-#include "engine/effects/FxCatalogue.h"
+#include "engine/core/FxCatalogue.h"
+#include "engine/modulation/Pattern.h"
 #include "engine/wavetables/WavetableBank.h"
 #include "engine/wavetables/WavetableCatalogue.h"
-#include "processor/ChoiceLists.h"
-#include "processor/DiagnosticLog.h"
+#include "platform/DiagnosticLog.h"
 #include "state/BoundedJson.h"
 #include "state/BoundedXml.h"
+#include "state/ChoiceLists.h"
 #include "state/ModRoutesState.h"
-#include "state/Pattern.h"
 
 #include <algorithm>
 #include <cmath>

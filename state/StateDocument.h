@@ -3,7 +3,7 @@
 #include "engine/modulation/CurveShapeStore.h"
 #include "engine/modulation/Graph.h"
 #include "engine/modulation/ModulationMatrix.h"
-#include "state/SequenceStore.h"
+#include "engine/modulation/SequenceStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

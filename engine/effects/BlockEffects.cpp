@@ -1,6 +1,6 @@
 #include "engine/effects/BlockEffects.h"
 
-#include "engine/effects/FxCatalogue.h"
+#include "engine/core/FxCatalogue.h"
 
 namespace vantorel
 {

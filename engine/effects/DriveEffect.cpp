@@ -1,7 +1,8 @@
 #include "engine/effects/DriveEffect.h"
 
-#include "engine/effects/FxCatalogue.h"
-#include "engine/effects/Saturate.h"
+#include "engine/core/DspMath.h"
+#include "engine/core/FxCatalogue.h"
+#include "engine/core/Saturate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,16 +10,6 @@
 
 namespace vantorel
 {
-namespace
-{
-constexpr double twoPi = 6.283185307179586;
-
-float clamp01 (float x) noexcept
-{
-    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-}
-} // namespace
-
 void DriveEffect::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
@@ -56,7 +47,7 @@ void DriveEffect::run (float* const* channels, int numChannels, int numSamples, 
     for (int i = 0; i < numSamples; ++i)
     {
         const float m = (k.driveRow != nullptr && i < k.driveRowLength) ? k.driveRow[i] : k.driveOffset;
-        const float driveAmount = clamp01 (k.driveValue + m);
+        const float driveAmount = clampUnit (k.driveValue + m);
         float dryEnergy = 0.0f, wetEnergy = 0.0f;
 
         for (int c = 0; c < numChannels; ++c)

@@ -1,12 +1,12 @@
 #include "engine/effects/EffectRack.h"
 
+#include "engine/core/FxParamIndex.h"
 #include "engine/effects/DelayLine.h"
-#include "engine/effects/PitchEffect.h"
-#include "engine/effects/SpectralEffect.h"
 #include "engine/effects/EqualPowerPan.h"
-#include "engine/effects/FxParamIndex.h"
+#include "engine/effects/PitchEffect.h"
 #include "engine/effects/RackDelay.h"
 #include "engine/effects/RackKernels.h"
+#include "engine/effects/SpectralEffect.h"
 
 #include <cmath>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/ProcessorBindings.h"
 #include "engine/effects/BlockEffects.h"
 #include "engine/effects/FxSlotConfig.h"
 #include "engine/effects/FxSlotDelayLines.h"
@@ -7,7 +8,6 @@
 #include "engine/effects/RackSlotState.h"
 #include "engine/effects/SilenceTracker.h"
 #include "engine/modulation/RoutePlan.h"
-#include "processor/ProcessorBindings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>

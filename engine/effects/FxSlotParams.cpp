@@ -1,6 +1,7 @@
 #include "engine/effects/FxSlotParams.h"
 
-#include "engine/effects/FxCatalogue.h"
+#include "engine/core/DspMath.h"
+#include "engine/core/FxCatalogue.h"
 #include "engine/modulation/ModIds.h"
 
 namespace vantorel
@@ -12,11 +13,6 @@ float load (const std::atomic<float>* p) noexcept
     return p != nullptr ? p->load (std::memory_order_relaxed) : 0.0f;
 }
 
-float clamp01 (float x) noexcept
-{
-    // Written so that NaN falls to 0 rather than passing through.
-    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-}
 } // namespace
 
 bool FxSlotParams::isOn() const noexcept
@@ -45,7 +41,7 @@ float FxSlotParams::offsetOf (int d) const noexcept
 
 float FxSlotParams::modulated (int type, int index) const noexcept
 {
-    return clamp01 (value (type, index) + offsetOf (destination (type, index)));
+    return clampUnit (value (type, index) + offsetOf (destination (type, index)));
 }
 
 void FxSlotParams::readModulated (int type, float* out, int count) const noexcept
@@ -56,7 +52,7 @@ void FxSlotParams::readModulated (int type, float* out, int count) const noexcep
     for (int i = 0; i < count; ++i)
     {
         const float raw = (table != nullptr && i < available) ? load (table[1 + offset + i]) : 0.0f;
-        out[i] = clamp01 (raw + offsetOf (fxDestinationIndex (slot, offset + i)));
+        out[i] = clampUnit (raw + offsetOf (fxDestinationIndex (slot, offset + i)));
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ProcessorBindings.h"
+#include "engine/core/ProcessorBindings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -34,6 +34,17 @@ public:
     // Message thread, before the first block: prepares the compressor for two channels and
     // clears every stage's state. Meters keep their values.
     void prepare (double sampleRate, int maximumBlockSize);
+
+    // The whole output stage in its fixed order: EQ, transient shaper, compressor, stereo
+    // output, limiter.
+    void processOutputStage (juce::AudioBuffer<float>& main, int numSamples) noexcept
+    {
+        processEq (main, numSamples);
+        processTransientShaper (main, numSamples);
+        processCompressor (main);
+        processStereoOutput (main, numSamples);
+        processLimiter (main, numSamples);
+    }
 
     void processEq (juce::AudioBuffer<float>& main, int numSamples) noexcept;
     void processTransientShaper (juce::AudioBuffer<float>& main, int numSamples) noexcept;

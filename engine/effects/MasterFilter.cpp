@@ -1,12 +1,14 @@
 #include "engine/effects/MasterFilter.h"
 
+#include "engine/core/ModDestinations.h"
 #include "engine/effects/FxSlotParams.h"
 
 namespace vantorel
 {
 namespace
 {
-constexpr int destCutoff = 40, destResonance = 41, destMix = 42, destCharacter = 135, destAmount = 326;
+constexpr int destCutoff = destMasterFilterCutoff, destResonance = destMasterFilterResonance, destMix = destMasterFilterMix,
+              destCharacter = destMasterFilterCharacter, destAmount = destMasterFilterAmount;
 
 int choiceIndex (ParamPtr p, float fallback, int count) noexcept
 {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/core/ProcessorBindings.h"
 #include "engine/voice/ModelFilter.h"
-#include "processor/ProcessorBindings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

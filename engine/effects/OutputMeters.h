@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/voice/EngineState.h"
+#include "engine/core/EngineState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #include "engine/effects/PitchEffect.h"
 
-#include "engine/effects/FxCatalogue.h"
+#include "engine/core/FxCatalogue.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,7 @@
 #include "engine/effects/RackDelay.h"
 
-#include "engine/effects/RackSine.h"
+#include "engine/core/DspMath.h"
+#include "engine/core/RackSine.h"
 
 #include <cmath>
 
@@ -20,7 +21,6 @@ enum DelayParam
     pTime = 0, pFeedback, pMix, pSync, pPingPong, pPre, pWidth, pMode, pHiCut, pBits, pDiffuse, pWow, pSat, pDamp,
     pClock, pNoise, pOffsetR, pFeedbackR, pCross, pLoCut
 };
-constexpr double twoPi = 6.283185307179586;
 } // namespace
 
 void prepareDelaySettings (RackSlotSettings& s, const FxSlotParams& params, double sampleRate, int lineLength,

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/core/KernelRun.h"
 #include "engine/effects/FxSlotDelayLines.h"
 #include "engine/effects/FxSlotParams.h"
-#include "engine/effects/KernelRun.h"
 #include "engine/effects/RackSlotSettings.h"
 #include "engine/effects/RackSlotState.h"
 

@@ -1,12 +1,13 @@
 #include "engine/effects/RackKernels.h"
 
-#include "engine/effects/CrushKernel.h"
+#include "engine/core/CrushKernel.h"
+#include "engine/core/DspMath.h"
+#include "engine/core/RackSine.h"
+#include "engine/core/ResonKernel.h"
+#include "engine/core/RingKernel.h"
+#include "engine/core/RuinKernel.h"
+#include "engine/core/ShiftKernel.h"
 #include "engine/effects/RackDelay.h"
-#include "engine/effects/RackSine.h"
-#include "engine/effects/ResonKernel.h"
-#include "engine/effects/RingKernel.h"
-#include "engine/effects/RuinKernel.h"
-#include "engine/effects/ShiftKernel.h"
 #include "engine/voice/FilterModelRules.h"
 #include "engine/voice/Oversampling.h"
 
@@ -16,8 +17,6 @@ namespace vantorel
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
-
 float sampleRateOf (const RackRun& run) noexcept
 {
     return (float) (run.sampleRate > 1.0 ? run.sampleRate : 1.0);

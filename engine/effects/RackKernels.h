@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/core/KernelRun.h"
 #include "engine/effects/FxSlotDelayLines.h"
-#include "engine/effects/KernelRun.h"
 #include "engine/effects/RackSlotSettings.h"
 #include "engine/effects/RackSlotState.h"
 

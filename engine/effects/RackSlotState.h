@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/effects/CrushKernel.h"
-#include "engine/effects/FxCatalogue.h"
-#include "engine/effects/ResonKernel.h"
-#include "engine/effects/RingKernel.h"
-#include "engine/effects/RuinKernel.h"
-#include "engine/effects/ShiftKernel.h"
+#include "engine/core/CrushKernel.h"
+#include "engine/core/FxCatalogue.h"
+#include "engine/core/ResonKernel.h"
+#include "engine/core/RingKernel.h"
+#include "engine/core/RuinKernel.h"
+#include "engine/core/ShiftKernel.h"
 #include "engine/voice/ModelFilter.h"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "engine/effects/RotaryEffect.h"
 
-#include "engine/effects/FxCatalogue.h"
+#include "engine/core/DspMath.h"
+#include "engine/core/FxCatalogue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,6 @@ namespace vantorel
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
 
 // Linear read `delay` samples behind the write head.
 inline float readBehind (const float* ring, int length, int writeIndex, float delay) noexcept

@@ -1,6 +1,6 @@
 #include "engine/effects/StereoImageEffect.h"
 
-#include "engine/effects/FxCatalogue.h"
+#include "engine/core/FxCatalogue.h"
 
 #include <algorithm>
 #include <cmath>

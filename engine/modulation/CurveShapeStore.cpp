@@ -1,5 +1,7 @@
 #include "engine/modulation/CurveShapeStore.h"
 
+#include "engine/core/ModDestinations.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,8 +15,6 @@ const char* const envelopeTable[numEnvelopeShapes] = {
 
 namespace
 {
-constexpr int firstNodeLevelDestination = 1335;
-constexpr int firstNodeCurveDestination = 1351;
 
 bool validIndex (int i, int count) noexcept
 {

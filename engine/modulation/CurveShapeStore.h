@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/modulation/CurveEvaluation.h"
+#include "engine/core/CurveEvaluation.h"
 #include "engine/modulation/CurveText.h"
 #include "engine/modulation/ModulationMatrix.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/modulation/CurvePoint.h"
-#include "engine/modulation/CurvePointAccess.h"
+#include "engine/core/CurvePoint.h"
+#include "engine/core/CurvePointAccess.h"
 
 #include <juce_core/juce_core.h>
 

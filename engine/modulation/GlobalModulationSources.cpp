@@ -1,6 +1,8 @@
 #include "engine/modulation/GlobalModulationSources.h"
 
-#include "engine/modulation/CurveEvaluation.h"
+#include "engine/core/CurveEvaluation.h"
+#include "engine/core/DspMath.h"
+#include "engine/core/ModDestinations.h"
 #include "engine/modulation/CurveShapeStore.h"
 #include "engine/wavetables/LfoShapeLibrary.h"
 
@@ -20,15 +22,10 @@ constexpr int srcMacro1 = 15, srcSequencer = 23, srcExternal = 24, srcCc1 = 25, 
 constexpr int srcVoiceRandom = 47, srcLane1 = 48;
 
 // Destinations of the LFO settings (six rows of six), the macros and the tracker levels.
-constexpr int dstLfoRate = 172, dstLfoPhase = 178, dstLfoDelay = 184, dstLfoRise = 190, dstLfoSmooth = 196,
-              dstLfoAmount = 202;
-constexpr int dstMacro1 = 164, dstTrackerLevel1 = 216;
-constexpr int dstNodeLevel1 = 1335, dstNodeCurve1 = 1351;
-
-float clampUnit (float x) noexcept
-{
-    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-}
+constexpr int dstLfoRate = destLfo1Rate, dstLfoPhase = destLfo1Phase, dstLfoDelay = destLfo1Delay,
+              dstLfoRise = destLfo1Rise, dstLfoSmooth = destLfo1Smooth, dstLfoAmount = destLfo1Amount;
+constexpr int dstMacro1 = destMacro1, dstTrackerLevel1 = destTracker1Level;
+constexpr int dstNodeLevel1 = firstNodeLevelDestination, dstNodeCurve1 = firstNodeCurveDestination;
 
 float offsetAt (const std::atomic<float>* offsets, int d) noexcept
 {

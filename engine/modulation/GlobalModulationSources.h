@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/core/ProcessorBindings.h"
+#include "engine/core/VoiceEngineInputs.h"
 #include "engine/modulation/LfoTiming.h"
 #include "engine/modulation/ModEnvelopeBank.h"
 #include "engine/modulation/ModulationRouter.h"
-#include "engine/voice/VoiceEngineInputs.h"
-#include "processor/ProcessorBindings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

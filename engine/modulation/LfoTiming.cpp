@@ -1,6 +1,7 @@
 #include "engine/modulation/LfoTiming.h"
 
-#include "engine/voice/EnvelopeTimes.h"
+#include "engine/core/DspMath.h"
+#include "engine/core/EnvelopeTimes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,14 +15,6 @@ const LengthDivision lengthDivisions[numLengthDivisions] = {
 };
 
 const int lfoStepCounts[numLfoStepCounts] = { 1, 2, 3, 4, 5, 6, 8, 12 };
-
-namespace
-{
-float clampUnit (float x) noexcept
-{
-    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-}
-} // namespace
 
 double lfoRateHz (float x, bool synced, double bpm) noexcept
 {

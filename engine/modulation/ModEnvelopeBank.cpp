@@ -1,7 +1,8 @@
 #include "engine/modulation/ModEnvelopeBank.h"
 
+#include "engine/core/Envelope.h"
+#include "engine/core/ModDestinations.h"
 #include "engine/modulation/CurveShapeStore.h"
-#include "engine/voice/Envelope.h"
 
 #include <algorithm>
 
@@ -10,10 +11,8 @@ namespace vantorel
 namespace
 {
 // Destinations of the four stages of each mod envelope, and of the node slots.
-constexpr int stageDestinations[8] = { 13, 17, 208, 212, 247, 251, 255, 259 };
-constexpr int firstCurveDestination = 1281;
-constexpr int firstNodeLevelDestination = 1335;
-constexpr int firstNodeCurveDestination = 1351;
+constexpr const int (&stageDestinations)[8] = destModEnvelopeAttacks;
+constexpr int firstCurveDestination = firstEnvelopeCurveDestination;
 
 float offsetAt (const std::atomic<float>* offsets, int destination) noexcept
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ProcessorBindings.h"
+#include "engine/core/ProcessorBindings.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "engine/modulation/ModIds.h"
 
-#include "engine/effects/FxCatalogue.h"
+#include "engine/core/FxCatalogue.h"
 
 #include <array>
 #include <cmath>
@@ -9,89 +9,115 @@
 
 namespace vantorel
 {
-const char* const modSourceIds[numModSources] = {
-    "modenv1",    "modenv2",  "modenv3",     "modenv4",     "lfo1",        "lfo2",         "lfo3",
-    "lfo4",       "lfo5",     "lfo6",        "arp",         "velocity",    "aftertouch",   "modwheel",
-    "expression", "macro1",   "macro2",      "macro3",      "macro4",      "macro5",       "macro6",
-    "macro7",     "macro8",   "sequencer",   "external",    "cc1",         "cc2",          "cc3",
-    "cc4",        "track1",   "track2",      "track3",      "track4",      "modenv5",      "modenv6",
-    "modenv7",    "modenv8",  "env-filter1", "env-filter2", "env-filter3", "env-noise1",   "env-noise2",
-    "env-noise3", "env-osc1", "env-osc2",    "env-osc3",    "env-sub",     "voice-random", "lane1",
-    "lane2",      "lane3",    "lane4",
+namespace
+{
+struct SourceRow
+{
+    const char* id;
+    const char* tag; // two capitals
+    const char* longName;
+    std::int32_t kind;
+    std::uint8_t shown;
+    std::uint8_t bipolar; // LFOs, key trackers, voice random and pattern lanes swing both ways
+    int displayPosition;  // where the editor lists it
 };
 
-const ModSourceInfo modSourceInfo[numModSources] = {
-    {"lfo1", "L1", "LFO 1", 0, 1},
-    {"lfo2", "L2", "LFO 2", 0, 1},
-    {"lfo3", "L3", "LFO 3", 0, 1},
-    {"lfo4", "L4", "LFO 4", 0, 1},
-    {"lfo5", "L5", "LFO 5", 0, 1},
-    {"lfo6", "L6", "LFO 6", 0, 1},
-    {"modenv1", "E1", "Envelope 1", 0, 1},
-    {"modenv2", "E2", "Envelope 2", 0, 1},
-    {"modenv3", "E3", "Envelope 3", 0, 1},
-    {"modenv4", "E4", "Envelope 4", 0, 1},
-    {"modenv5", "E5", "Envelope 5", 0, 1},
-    {"modenv6", "E6", "Envelope 6", 0, 1},
-    {"modenv7", "E7", "Envelope 7", 0, 1},
-    {"modenv8", "E8", "Envelope 8", 0, 1},
-    {"arp", "AR", "Arpeggiator", 3, 1},
-    {"sequencer", "SQ", "Sequencer", 3, 1},
-    {"velocity", "VE", "Velocity", 4, 1},
-    {"external", "XT", "External Input", 2, 1},
-    {"modwheel", "MW", "Mod Wheel", 4, 1},
-    {"aftertouch", "AT", "Aftertouch", 4, 1},
-    {"expression", "EX", "Expression", 4, 1},
-    {"voice-random", "RV", "Voice Random", 4, 1},
-    {"macro1", "M1", "Macro 1", 4, 0},
-    {"macro2", "M2", "Macro 2", 4, 0},
-    {"macro3", "M3", "Macro 3", 4, 0},
-    {"macro4", "M4", "Macro 4", 4, 0},
-    {"macro5", "M5", "Macro 5", 4, 0},
-    {"macro6", "M6", "Macro 6", 4, 0},
-    {"macro7", "M7", "Macro 7", 4, 0},
-    {"macro8", "M8", "Macro 8", 4, 0},
-    {"cc1", "K1", "MIDI CC 1", 4, 1},
-    {"cc2", "K2", "MIDI CC 2", 4, 1},
-    {"cc3", "K3", "MIDI CC 3", 4, 1},
-    {"cc4", "K4", "MIDI CC 4", 4, 1},
-    {"track1", "T1", "Key Tracker 1", 5, 1},
-    {"track2", "T2", "Key Tracker 2", 5, 1},
-    {"track3", "T3", "Key Tracker 3", 5, 1},
-    {"track4", "T4", "Key Tracker 4", 5, 1},
-    {"env-filter1", "F1", "Filter 1 Envelope", 0, 1},
-    {"env-filter2", "F2", "Filter 2 Envelope", 0, 1},
-    {"env-filter3", "F3", "Filter 3 Envelope", 0, 1},
-    {"env-noise1", "N1", "Noise 1 Envelope", 0, 0},
-    {"env-noise2", "N2", "Noise 2 Envelope", 0, 0},
-    {"env-noise3", "N3", "Noise 3 Envelope", 0, 0},
-    {"env-osc1", "O1", "Osc 1 Envelope", 0, 1},
-    {"env-osc2", "O2", "Osc 2 Envelope", 0, 1},
-    {"env-osc3", "O3", "Osc 3 Envelope", 0, 1},
-    {"env-sub", "SB", "Sub Envelope", 0, 1},
-    {"lane1", "P1", "Pattern Lane 1", 3, 1},
-    {"lane2", "P2", "Pattern Lane 2", 3, 1},
-    {"lane3", "P3", "Pattern Lane 3", 3, 1},
-    {"lane4", "P4", "Pattern Lane 4", 3, 1},
+// The one table of the sources, in matrix order: id, chip tag, long name, kind (see
+// ModSourceInfo), offered as a chip, bipolar by default, position in the editor's list. The
+// three public lists below are derived from it.
+// clang-format off
+constexpr SourceRow sourceRows[numModSources] = {
+    { "modenv1",      "E1", "Envelope 1",          0, 1, 0,  6 },
+    { "modenv2",      "E2", "Envelope 2",          0, 1, 0,  7 },
+    { "modenv3",      "E3", "Envelope 3",          0, 1, 0,  8 },
+    { "modenv4",      "E4", "Envelope 4",          0, 1, 0,  9 },
+    { "lfo1",         "L1", "LFO 1",               0, 1, 1,  0 },
+    { "lfo2",         "L2", "LFO 2",               0, 1, 1,  1 },
+    { "lfo3",         "L3", "LFO 3",               0, 1, 1,  2 },
+    { "lfo4",         "L4", "LFO 4",               0, 1, 1,  3 },
+    { "lfo5",         "L5", "LFO 5",               0, 1, 1,  4 },
+    { "lfo6",         "L6", "LFO 6",               0, 1, 1,  5 },
+    { "arp",          "AR", "Arpeggiator",         3, 1, 0, 14 },
+    { "velocity",     "VE", "Velocity",            4, 1, 0, 16 },
+    { "aftertouch",   "AT", "Aftertouch",          4, 1, 0, 19 },
+    { "modwheel",     "MW", "Mod Wheel",           4, 1, 0, 18 },
+    { "expression",   "EX", "Expression",          4, 1, 0, 20 },
+    { "macro1",       "M1", "Macro 1",             4, 0, 0, 22 },
+    { "macro2",       "M2", "Macro 2",             4, 0, 0, 23 },
+    { "macro3",       "M3", "Macro 3",             4, 0, 0, 24 },
+    { "macro4",       "M4", "Macro 4",             4, 0, 0, 25 },
+    { "macro5",       "M5", "Macro 5",             4, 0, 0, 26 },
+    { "macro6",       "M6", "Macro 6",             4, 0, 0, 27 },
+    { "macro7",       "M7", "Macro 7",             4, 0, 0, 28 },
+    { "macro8",       "M8", "Macro 8",             4, 0, 0, 29 },
+    { "sequencer",    "SQ", "Sequencer",           3, 1, 0, 15 },
+    { "external",     "XT", "External Input",      2, 1, 0, 17 },
+    { "cc1",          "K1", "MIDI CC 1",           4, 1, 0, 30 },
+    { "cc2",          "K2", "MIDI CC 2",           4, 1, 0, 31 },
+    { "cc3",          "K3", "MIDI CC 3",           4, 1, 0, 32 },
+    { "cc4",          "K4", "MIDI CC 4",           4, 1, 0, 33 },
+    { "track1",       "T1", "Key Tracker 1",       5, 1, 1, 34 },
+    { "track2",       "T2", "Key Tracker 2",       5, 1, 1, 35 },
+    { "track3",       "T3", "Key Tracker 3",       5, 1, 1, 36 },
+    { "track4",       "T4", "Key Tracker 4",       5, 1, 1, 37 },
+    { "modenv5",      "E5", "Envelope 5",          0, 1, 0, 10 },
+    { "modenv6",      "E6", "Envelope 6",          0, 1, 0, 11 },
+    { "modenv7",      "E7", "Envelope 7",          0, 1, 0, 12 },
+    { "modenv8",      "E8", "Envelope 8",          0, 1, 0, 13 },
+    { "env-filter1",  "F1", "Filter 1 Envelope",   0, 1, 0, 38 },
+    { "env-filter2",  "F2", "Filter 2 Envelope",   0, 1, 0, 39 },
+    { "env-filter3",  "F3", "Filter 3 Envelope",   0, 1, 0, 40 },
+    { "env-noise1",   "N1", "Noise 1 Envelope",    0, 0, 0, 41 },
+    { "env-noise2",   "N2", "Noise 2 Envelope",    0, 0, 0, 42 },
+    { "env-noise3",   "N3", "Noise 3 Envelope",    0, 0, 0, 43 },
+    { "env-osc1",     "O1", "Osc 1 Envelope",      0, 1, 0, 44 },
+    { "env-osc2",     "O2", "Osc 2 Envelope",      0, 1, 0, 45 },
+    { "env-osc3",     "O3", "Osc 3 Envelope",      0, 1, 0, 46 },
+    { "env-sub",      "SB", "Sub Envelope",        0, 1, 0, 47 },
+    { "voice-random", "RV", "Voice Random",        4, 1, 1, 21 },
+    { "lane1",        "P1", "Pattern Lane 1",      3, 1, 1, 48 },
+    { "lane2",        "P2", "Pattern Lane 2",      3, 1, 1, 49 },
+    { "lane3",        "P3", "Pattern Lane 3",      3, 1, 1, 50 },
+    { "lane4",        "P4", "Pattern Lane 4",      3, 1, 1, 51 },
+};
+// clang-format on
+
+struct SourceLists
+{
+    const char* ids[numModSources] {};
+    ModSourceInfo inDisplayOrder[numModSources] {};
+    std::uint8_t bipolar[numModSources] {};
 };
 
-// LFOs, key trackers, voice random and pattern lanes swing both ways.
-const std::uint8_t sourceBipolarDefaults[numModSources] = {
-    0, 0, 0, 0,             // modenv1-4
-    1, 1, 1, 1, 1, 1,       // lfo1-6
-    0,                      // arp
-    0, 0, 0, 0,             // velocity, aftertouch, modwheel, expression
-    0, 0, 0, 0, 0, 0, 0, 0, // macro1-8
-    0, 0,                   // sequencer, external
-    0, 0, 0, 0,             // cc1-4
-    1, 1, 1, 1,             // track1-4
-    0, 0, 0, 0,             // modenv5-8
-    0, 0, 0,                // env-filter1-3
-    0, 0, 0,                // env-noise1-3
-    0, 0, 0,                // env-osc1-3
-    0, 1,                   // env-sub, voice-random
-    1, 1, 1, 1,             // lane1-4
-};
+constexpr bool displayPositionsArePermutation()
+{
+    int seen[numModSources] {};
+    for (const auto& row : sourceRows)
+        if (row.displayPosition < 0 || row.displayPosition >= numModSources || seen[row.displayPosition]++ != 0)
+            return false;
+    return true;
+}
+static_assert (displayPositionsArePermutation(), "every source has its own place in the editor's list");
+
+constexpr SourceLists deriveSourceLists()
+{
+    SourceLists lists {};
+    for (int i = 0; i < numModSources; ++i)
+    {
+        const auto& row = sourceRows[i];
+        lists.ids[i] = row.id;
+        lists.inDisplayOrder[row.displayPosition] = { row.id, row.tag, row.longName, row.kind, row.shown };
+        lists.bipolar[i] = row.bipolar;
+    }
+    return lists;
+}
+
+constexpr SourceLists sourceLists = deriveSourceLists();
+} // namespace
+
+const char* const (&modSourceIds)[numModSources] = sourceLists.ids;
+const ModSourceInfo (&modSourceInfo)[numModSources] = sourceLists.inDisplayOrder;
+const std::uint8_t (&sourceBipolarDefaults)[numModSources] = sourceLists.bipolar;
 
 // Per LFO its rate, phase, delay, rise, smooth and amount; per macro its own value; mod
 // envelopes 1-4 their stages; key trackers their levels.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/effects/FxCatalogue.h"
+#include "engine/core/ModDestinations.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
@@ -14,14 +14,9 @@
 namespace vantorel
 {
 constexpr int numModSources = 52;
-constexpr int numModDestinations = 1367;
-
-// Destinations 327 .. 1280 are the effect-slot parameters, 159 per slot.
-constexpr int firstFxDestination = 327;
-constexpr int firstEnvelopeCurveDestination = firstFxDestination + numFxSlots * fxParamsPerSlot; // 1281
 
 // Sources in matrix order.
-extern const char* const modSourceIds[numModSources];
+extern const char* const (&modSourceIds)[numModSources];
 
 struct ModSourceInfo
 {
@@ -34,14 +29,14 @@ struct ModSourceInfo
 };
 
 // Sources in display order (the order the editor lists them).
-extern const ModSourceInfo modSourceInfo[numModSources];
+extern const ModSourceInfo (&modSourceInfo)[numModSources];
 
 // The 1367 destination ids in matrix order. Built on first use (thread-safe); the table and
 // its strings live until process exit.
 const char* const* modDestinationIds();
 
 // 1 for the sources that are bipolar unless a polarity switch says otherwise.
-extern const std::uint8_t sourceBipolarDefaults[numModSources];
+extern const std::uint8_t (&sourceBipolarDefaults)[numModSources];
 
 struct SelfModPair
 {
@@ -61,12 +56,6 @@ int modSourceIndex (const juce::String& id);
 int findModIdIndex (const juce::String& id, const char* const* table);
 
 int modDestinationIndex (const juce::String& id);
-
-// Destination index of type parameter `index` (0..158) of effect slot `slot` (0..5).
-constexpr int fxDestinationIndex (int slot, int index) noexcept
-{
-    return slot * fxParamsPerSlot + index + firstFxDestination;
-}
 
 // The chip colour of source index 0..51: a golden-ratio walk over the hue wheel, so that
 // neighbouring sources differ. The saturation and brightness are the theme's; an index outside

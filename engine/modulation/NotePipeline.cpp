@@ -1,7 +1,8 @@
 #include "engine/modulation/NotePipeline.h"
 
-#include "engine/voice/MusicalKernels.h"
-#include "state/SequenceStore.h"
+#include "engine/core/DspMath.h"
+#include "engine/core/MusicalKernels.h"
+#include "engine/modulation/SequenceStore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,11 +14,6 @@ const int voiceCounts[6] = { 4, 8, 16, 32, 64, 128 };
 
 namespace
 {
-float clampUnit (float x) noexcept
-{
-    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-}
-
 int choiceOf (ParamPtr p, int count, float fallback = 0.0f) noexcept
 {
     return std::min ((int) std::floor (clampUnit (paramOr (p, fallback)) * (float) count), count - 1);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/core/ProcessorBindings.h"
 #include "engine/modulation/GlobalModulationSources.h"
-#include "processor/ProcessorBindings.h"
-#include "state/PatternSnapshot.h"
+#include "engine/modulation/PatternSnapshot.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,6 +1,7 @@
 #include "engine/modulation/NotePipeline.h"
 
-#include "engine/voice/MusicalKernels.h"
+#include "engine/core/DspMath.h"
+#include "engine/core/MusicalKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,11 +17,6 @@ constexpr double arpRateFactors[7] = { 0.25, 1.0 / 3.0, 0.5, 1.0, 2.0, 3.0, 4.0 
 constexpr int arpRandom = 8, arpRandomTwice = 9, arpChord = 11;
 constexpr int dstGrooveAmount = 77, dstGrooveJitter = 78, dstArpGate = 79, dstArpVelocity = 80,
               dstArpVelTarget = 81, dstArpVelDecay = 82;
-
-float clampUnit (float x) noexcept
-{
-    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-}
 
 int choiceOf (ParamPtr p, int count, float fallback = 0.0f) noexcept
 {

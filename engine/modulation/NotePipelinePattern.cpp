@@ -1,6 +1,7 @@
 #include "engine/modulation/NotePipeline.h"
 
-#include "engine/voice/MusicalKernels.h"
+#include "engine/core/DspMath.h"
+#include "engine/core/MusicalKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,11 +14,6 @@ namespace
 {
 constexpr int dstSeqGate = 69, dstSeqLength = 70, dstSeqSwing = 71, dstSeqRate = 72, dstLaneRate1 = 73;
 constexpr double swingTicks = 0.36 * ticksPerStep;
-
-float clampUnit (float x) noexcept
-{
-    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-}
 
 int choiceOf (ParamPtr p, int count, float fallback = 0.0f) noexcept
 {

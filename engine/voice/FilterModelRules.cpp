@@ -1,5 +1,7 @@
 #include "engine/voice/FilterModelRules.h"
 
+#include "engine/core/DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,11 +9,6 @@ namespace vantorel
 {
 namespace
 {
-float clamp01 (float x) noexcept
-{
-    return std::clamp (x, 0.0f, 1.0f);
-}
-
 constexpr double pi = 3.14159265358979323846;
 } // namespace
 

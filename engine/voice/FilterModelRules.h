@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/voice/AlwaysInline.h"
+#include "engine/core/AlwaysInline.h"
 #include "engine/voice/FilterModelTable.h"
 
 // What a filter-model row means for the signal: the amount and character laws, the resonance

@@ -1,5 +1,6 @@
 #include "engine/voice/FilterNode.h"
 
+#include "engine/core/DspMath.h"
 #include "engine/voice/StateSnap.h"
 
 #include <array>
@@ -34,11 +35,6 @@ struct FilterNodeSpan
 
 namespace
 {
-float clamp01 (float x) noexcept
-{
-    return std::clamp (x, 0.0f, 1.0f);
-}
-
 // Clears a saturator's histories but keeps the factor it was prepared for, so the prepared
 // sample path stays valid.
 void clearHistory (OversampledShaper& s) noexcept
@@ -232,7 +228,7 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
         return spanLoop (n, block, step, span, &cascadeKernel<Stages, Factor, Shape>);
 
     SvfRamp ramp = n.main;
-    SvfStageState stage[Stages];
+    SvfStageState stage[static_cast<std::size_t> (Stages)];
     for (int s = 0; s < Stages; ++s)
         stage[s] = n.stage[s];
     auto peak = n.peak;

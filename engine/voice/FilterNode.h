@@ -1,7 +1,8 @@
 #pragma once
 
+#include "engine/core/AlwaysInline.h"
+#include "engine/core/DspMath.h"
 #include "engine/voice/AdaaSaturators.h"
-#include "engine/voice/AlwaysInline.h"
 #include "engine/voice/FilterModelRules.h"
 #include "engine/voice/FormantBank.h"
 #include "engine/voice/Oversampling.h"
@@ -266,7 +267,6 @@ VANTOREL_ALWAYS_INLINE void processFilterNode (FilterNodeState& node, const Filt
                                                Values& values, float& left, float& right,
                                                VoicePoolView& combPool) noexcept
 {
-    const auto clamp01 = [] (float x) noexcept { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); };
     const auto amount = clamp01 (values.amount());
     const auto frame = beginFilterNodeSample (node, block, clamp01 (values.character()), amount);
 

@@ -1,5 +1,7 @@
 #include "engine/voice/ModelFilter.h"
 
+#include "engine/core/DspMath.h"
+
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -18,11 +20,6 @@ struct ModelFilter::BlockContext
 
 namespace
 {
-float clamp01 (float x) noexcept
-{
-    return std::clamp (x, 0.0f, 1.0f);
-}
-
 float lossGainFor (ModelFilter::Voicing& v, float cutoffHz) noexcept
 {
     if (cutoffHz != v.lossHz)

@@ -1,5 +1,7 @@
 #include "engine/voice/NoiseLayer.h"
 
+#include "engine/core/DspMath.h"
+
 #include <array>
 #include <cmath>
 #include <utility>
@@ -9,7 +11,6 @@ namespace vantorel
 namespace
 {
 constexpr float pi = 3.14159265358979323846f;
-constexpr float twoPi = 2.0f * pi;
 
 struct NoiseTypeInfo
 {
@@ -107,7 +108,7 @@ public:
         {
             cache.frequency = f;
             const float hz = std::fmax (1.0f, f * g.pitch);
-            cache.c = clampTo (1.0f - std::exp (-twoPi * hz / sr), 1.0e-4f, 1.0f);
+            cache.c = clampTo (1.0f - std::exp (-twoPiF * hz / sr), 1.0e-4f, 1.0f);
         }
         return cache.c;
     }
@@ -201,7 +202,7 @@ public:
         if (c.hold.frequency != rate)
         {
             c.hold.frequency = rate;
-            c.hold.c = clampTo (1.0f - std::exp (-twoPi * std::fmax (1.0f, 2.0f * rate) / sr), 1.0e-4f, 1.0f);
+            c.hold.c = clampTo (1.0f - std::exp (-twoPiF * std::fmax (1.0f, 2.0f * rate) / sr), 1.0e-4f, 1.0f);
         }
         g.heldSmooth += (g.held - g.heldSmooth) * c.hold.c;
         return g.heldSmooth;
@@ -218,7 +219,7 @@ private:
         c = NoiseCoefficients{};
         c.forPitch = pitch;
         c.forRate = sr;
-        c.rumble = clampTo (1.0f - std::exp (-twoPi * 12.0f / sr), 1.0e-4f, 1.0f);
+        c.rumble = clampTo (1.0f - std::exp (-twoPiF * 12.0f / sr), 1.0e-4f, 1.0f);
     }
 
     void setBand (float& bg, float& bk, float& bh, float hz, float q) const noexcept
@@ -358,7 +359,7 @@ template <int T> float recipe (float a, Blocks& b) noexcept
     {
         g.phaseB = wrapPhase (g.phaseB + 1.5023f * 55.0f * g.pitch / sr);
         g.phaseA = wrapPhase (g.phaseA + 55.0f * g.pitch / sr);
-        return clip (0.52f * (std::sin (twoPi * g.phaseA) + 0.34f * std::sin (twoPi * g.phaseB)) +
+        return clip (0.52f * (std::sin (twoPiF * g.phaseA) + 0.34f * std::sin (twoPiF * g.phaseB)) +
                      0.14f * b.lpb (a, 320.0f));
     }
     else
@@ -427,7 +428,7 @@ template <int T> float recipe (float a, Blocks& b) noexcept
             const float body3 = g.bodyLevel * g.bodyLevel * g.bodyLevel;
             const float hz = T == 29 ? 24.0f * body3 + 48.0f : 170.0f * body3 + 38.0f;
             g.phaseA = wrapPhase (g.phaseA + hz * g.pitch / sr);
-            return clip (0.9f * d * std::sin (twoPi * g.phaseA) + 0.4f * h * a);
+            return clip (0.9f * d * std::sin (twoPiF * g.phaseA) + 0.4f * h * a);
         }
         else if constexpr (T == 31) // Floor Tom
         {

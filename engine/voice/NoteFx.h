@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/effects/FxCatalogue.h"
+#include "engine/core/FxCatalogue.h"
 
 #include <algorithm>
 #include <atomic>

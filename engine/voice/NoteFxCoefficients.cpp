@@ -1,6 +1,6 @@
 #include "engine/voice/NoteFx.h"
 
-#include "engine/effects/FxParamIndex.h"
+#include "engine/core/FxParamIndex.h"
 
 // The per-type coefficient rules of the per-note effects, run once per block and slot. All the
 // exponentials and trigonometry of the effects live here so the sample loop stays arithmetic.

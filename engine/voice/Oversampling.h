@@ -1,8 +1,9 @@
 #pragma once
 
+#include "engine/core/AlwaysInline.h"
 #include "engine/voice/AdaaSaturators.h"
-#include "engine/voice/AlwaysInline.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Running a saturator at 2x or 4x: an 8-taps-per-phase polyphase interpolator in front of it
@@ -126,7 +127,7 @@ private:
         return a + b + c;
     }
 
-    template <int N> VANTOREL_ALWAYS_INLINE void interpolate (const float* in, float (&u)[N]) const noexcept
+    template <int N> VANTOREL_ALWAYS_INLINE void interpolate (const float* in, float (&u)[static_cast<std::size_t> (N)]) const noexcept
     {
         const auto& kern = *kernel;
         for (int j = 0; j < N; ++j)
@@ -140,7 +141,7 @@ private:
     VANTOREL_ALWAYS_INLINE float oversampled (const float* in, const Curve& curve) noexcept
     {
         constexpr int taps = 8 * N;
-        float u[N];
+        float u[static_cast<std::size_t> (N)];
         interpolate<N> (in, u);
 
         for (int j = 0; j < N; ++j)
@@ -170,7 +171,7 @@ private:
         outputPos = 0;
         for (int step = 0; step < 8; ++step)
         {
-            float u[N];
+            float u[static_cast<std::size_t> (N)];
             interpolate<N> (input + inputPos + 1 + step, u);
             for (int j = 0; j < N; ++j)
             {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/voice/EngineState.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/ModDestinations.h"
 
 #include <cstdint>
 
@@ -14,7 +15,7 @@ namespace vantorel
 class ParameterValueCache
 {
 public:
-    static constexpr int numDestinations = numModDestinationChannels;
+    static constexpr int numDestinations = numModDestinations;
 
     ParameterValueCache() noexcept;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/DspMath.h"
 #include "engine/voice/VoiceRandom.h"
 
 #include <algorithm>
@@ -56,7 +57,6 @@ inline float polyBlamp (float t, float d) noexcept
 // One sample of a wave at phase t with phase step u (0..0.5).
 inline float subWaveSample (int wave, float t, float u) noexcept
 {
-    constexpr float twoPi = 6.28318530717958647692f;
     switch (wave)
     {
     case subSquare:
@@ -70,10 +70,10 @@ inline float subWaveSample (int wave, float t, float u) noexcept
         return (polyBlep (t, u) + (t < 0.25f ? 1.0f : -1.0f) - polyBlep (t3, u) + 0.5f) / 1.5f;
     }
     case subSine:
-        return std::sin (twoPi * t);
+        return std::sin (twoPiF * t);
     case subFatSine:
     {
-        float s = std::sin (twoPi * t);
+        float s = std::sin (twoPiF * t);
         s = 1.5f * s - 0.5f * s * s * s;
         return 1.5f * s - 0.5f * s * s * s;
     }

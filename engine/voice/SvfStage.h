@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/voice/AlwaysInline.h"
+#include "engine/core/AlwaysInline.h"
 
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/ModDestinations.h"
 #include "engine/voice/VoiceMarkers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -27,7 +28,7 @@ public:
 
     static constexpr int maxHeldNotes = 128;
     static constexpr int numEnvelopeSlots = 18;
-    static constexpr int numModulationValues = 1367;
+    static constexpr int numModulationValues = vantorel::numModDestinations;
 
     enum NotePriority
     {

@@ -1,7 +1,8 @@
 #include "engine/voice/VantorelVoice.h"
 
+#include "engine/core/DspMath.h"
+#include "engine/core/EnvelopeTimes.h"
 #include "engine/modulation/RoutePlan.h"
-#include "engine/voice/EnvelopeTimes.h"
 #include "engine/voice/VantorelSound.h"
 
 #include <algorithm>
@@ -11,11 +12,6 @@ namespace vantorel
 {
 namespace
 {
-inline float clamp01 (float x) noexcept
-{
-    return std::clamp (x, 0.0f, 1.0f);
-}
-
 inline bool switchOn (ParamPtr p) noexcept
 {
     return p != nullptr && p->load (std::memory_order_relaxed) > 0.5f;

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "engine/core/EngineState.h"
+#include "engine/core/Envelope.h"
+#include "engine/core/VoiceEngineInputs.h"
 #include "engine/modulation/RoutePlan.h"
-#include "engine/voice/EngineState.h"
-#include "engine/voice/Envelope.h"
 #include "engine/voice/FilterNode.h"
 #include "engine/voice/NoiseLayer.h"
 #include "engine/voice/NoteFxBank.h"
 #include "engine/voice/SubOscillator.h"
 #include "engine/voice/VoiceDestinations.h"
-#include "engine/voice/VoiceEngineInputs.h"
 #include "engine/voice/VoiceMemoryPools.h"
 #include "engine/voice/VoiceModulation.h"
 #include "engine/voice/VoiceRandom.h"

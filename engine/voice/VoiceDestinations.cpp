@@ -1,6 +1,7 @@
 #include "engine/voice/VoiceDestinations.h"
 
 #include "engine/modulation/ModIds.h"
+#include "engine/voice/VoiceParameterRows.h"
 
 namespace vantorel
 {
@@ -34,41 +35,22 @@ VoiceDestinations build()
     {
         const juce::String p = "osc" + juce::String (i + 1);
         auto& o = d.oscillators[i];
-        o.level = find (p + "-level");
-        o.vel = find (p + "-vel");
-        o.pitch = find (p + "-pitch");
-        o.position = find (p + "-position");
-        o.morph = find (p + "-morph");
-        o.morphRate = find (p + "-morph-rate");
-        o.morphWidth = find (p + "-morph-width");
-        o.xmodDepth = find (p + "-xmod-depth");
-        o.filterMix = find (p + "-filter-mix");
-        o.filterCutoff = find (p + "-filter-cutoff");
-        o.pan = find (p + "-pan");
-        o.phase = find (p + "-phase");
-        o.unison = find (p + "-unison");
-        o.unisonRandom = find (p + "-unison-random");
-        o.spread = find (p + "-spread");
-        o.width = find (p + "-width");
-        o.curve = find (p + "-curve");
-        o.jitter = find (p + "-jitter");
+        for (const auto& row : oscillatorParameterRows)
+            if (row.destination != nullptr)
+                o.*row.destination = find (p + row.destinationSuffix);
     }
 
-    d.subLevel = find ("sub-level");
-    d.subTune = find ("sub-tune");
-    d.subSpread = find ("sub-spread");
-    d.subDrift = find ("sub-drift");
-    d.subUnison = find ("sub-unison");
-    d.subPhase = find ("sub-phase");
-    d.subWidth = find ("sub-width");
-    d.subVel = find ("sub-vel");
+    for (const auto& row : subParameterRows)
+        if (row.destination != nullptr)
+            d.*row.destination = find (juce::String ("sub") + row.suffix);
 
-    const char* const noisePrefixes[3] = {"noise", "noise2", "noise3"};
+    const auto& noisePrefixes = noiseLayerPrefixes;
     for (int i = 0; i < 3; ++i)
     {
         const juce::String p (noisePrefixes[i]);
-        d.noise[i] = {find (p + "-level"), find (p + "-vel"), find (p + "-rate"), find (p + "-width"),
-                      find (p + "-freq")};
+        for (const auto& row : noiseParameterRows)
+            if (row.destination != nullptr)
+                d.noise[i].*row.destination = find (p + row.destinationSuffix);
     }
 
     d.portaAmount = find ("porta-amount");
@@ -100,18 +82,10 @@ VoiceDestinations build()
     // parameter ids.
     for (int f = 0; f < 3; ++f)
     {
-        const juce::String p = "filter" + juce::String (f + 1);
         auto& fd = d.filters[f];
-        fd.cutoff = find (p + "-cutoff");
-        fd.resonance = find (p + "-res");
-        fd.env = find (p + "-env");
-        fd.drive = find (p + "-drive");
-        fd.character = find (p + "-character");
-        fd.amount = find (p + "-amount");
-        fd.feedback = find (p + "-feedback");
-        fd.mix = find (p + "-mix");
-        fd.sendA = find (p + "-fx-send-a");
-        fd.sendB = find (p + "-fx-send-b");
+        for (const auto& row : filterParameterRows)
+            if (row.destination != nullptr)
+                fd.*row.destination = find (filterDestinationId (f, row));
     }
     d.velFilter = find ("vel-filter");
 
@@ -122,9 +96,8 @@ VoiceDestinations build()
         const juce::String p = "modenv" + juce::String (i + 1);
         d.envelopes[i] = envelopeDestinations (p, p);
     }
-    const char* const filterCurvePrefixes[3] = {"filter", "filter2", "filter3"};
     for (int i = 0; i < 3; ++i)
-        d.envelopes[8 + i] = envelopeDestinations ("filter" + juce::String (i + 1), filterCurvePrefixes[i]);
+        d.envelopes[8 + i] = envelopeDestinations ("filter" + juce::String (i + 1), filterPrefixes[i]);
     for (int i = 0; i < 3; ++i)
         d.envelopes[11 + i] = envelopeDestinations (juce::String (noisePrefixes[i]) + "-amp",
                                                     juce::String (noisePrefixes[i]) + "-amp");

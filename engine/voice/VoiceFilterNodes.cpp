@@ -1,5 +1,7 @@
 #include "engine/voice/VantorelVoice.h"
 
+#include "engine/core/DspMath.h"
+
 #include <algorithm>
 
 // The voice's side of its three filter nodes: the per-block choices and values, and the
@@ -11,11 +13,6 @@ namespace
 {
 constexpr int numFilterModelChoices = 43;
 constexpr int numSlopeChoices = 4;
-
-inline float clamp01 (float x) noexcept
-{
-    return std::clamp (x, 0.0f, 1.0f);
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "engine/voice/VoiceModulation.h"
 
+#include "engine/core/DspMath.h"
 #include "engine/modulation/ModulationRouter.h"
 #include "engine/voice/ParameterValueCache.h"
 
@@ -14,11 +15,6 @@ namespace
 {
 const RouteShapingGlobals neutralGlobals{};
 const VoiceRouteList emptyList{};
-
-inline float clamp01 (float x) noexcept
-{
-    return std::clamp (x, 0.0f, 1.0f);
-}
 
 // Envelopes are unipolar, so an envelope route has one flag: whether its own shape is neutral.
 // Writers put it in either flag byte (the other stays 0).
@@ -82,7 +78,7 @@ float VoiceModulation::cachedValue (int destination, ParamPtr source, float fall
 //==============================================================================
 bool VoiceModulation::isActive (int d) const noexcept
 {
-    if (d < 0 || d >= numModDestinationChannels)
+    if (d < 0 || d >= numModDestinations)
         return false;
     return inputs == nullptr || inputs->anyRoute == nullptr || inputs->anyRoute[d] != 0;
 }
@@ -164,7 +160,7 @@ float VoiceModulation::sumList (const VoiceRouteList& list, int d, SourceAt&& so
 
 float VoiceModulation::sumTrackerRoutes (int d) const noexcept
 {
-    if (inputs == nullptr || d < 0 || d >= numModDestinationChannels)
+    if (inputs == nullptr || d < 0 || d >= numModDestinations)
         return 0.0f;
     return sumList (inputs->trackerRoutes, d,
                     [this] (int s) { return s >= 0 && s < numVoiceTrackerSources ? trackers[s] : 0.0f; });
@@ -172,7 +168,7 @@ float VoiceModulation::sumTrackerRoutes (int d) const noexcept
 
 float VoiceModulation::sumVoiceLfoRoutes (int d) const noexcept
 {
-    if (inputs == nullptr || d < 0 || d >= numModDestinationChannels)
+    if (inputs == nullptr || d < 0 || d >= numModDestinations)
         return 0.0f;
     return sumList (inputs->lfoRoutes, d,
                     [this] (int s) { return s >= 0 && s < numVoiceLfos ? lfoValue[s] : 0.0f; });
@@ -180,7 +176,7 @@ float VoiceModulation::sumVoiceLfoRoutes (int d) const noexcept
 
 float VoiceModulation::sumEnvelopeRoutes (int d, const float* levels) const noexcept
 {
-    if (inputs == nullptr || d < 0 || d >= numModDestinationChannels)
+    if (inputs == nullptr || d < 0 || d >= numModDestinations)
         return 0.0f;
 
     const auto& list = inputs->envelopeRoutes;
@@ -333,7 +329,7 @@ void VoiceModulation::collect (float* values, const float* envelopeLevels) const
         for (int i = 0; i < list->count; ++i)
         {
             const int d = list->routes[i].destination;
-            if (d >= 0 && d < numModDestinationChannels)
+            if (d >= 0 && d < numModDestinations)
                 values[d] =
                     sumVoiceLfoRoutes (d) + sumTrackerRoutes (d) + sumEnvelopeRoutes (d, envelopeLevels);
         }
@@ -374,7 +370,7 @@ void VoiceModulation::rebuildRouteFlags() noexcept
         for (int k = 0; k < lists[l]->count; ++k)
         {
             const int d = lists[l]->routes[k].destination;
-            if (d < 0 || d >= numModDestinationChannels)
+            if (d < 0 || d >= numModDestinations)
                 continue;
             if (flags[d] == 0)
                 flagged[flaggedCount++] = d;
@@ -384,7 +380,7 @@ void VoiceModulation::rebuildRouteFlags() noexcept
 
 std::uint8_t VoiceModulation::routeFlags (int d) const noexcept
 {
-    if (inputs == nullptr || d < 0 || d >= numModDestinationChannels)
+    if (inputs == nullptr || d < 0 || d >= numModDestinations)
         return 0;
     if (!indexed)
         return flags[d];

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "engine/voice/EngineState.h"
-#include "engine/voice/VoiceEngineInputs.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/ModDestinations.h"
+#include "engine/core/VoiceEngineInputs.h"
 
 #include <cstdint>
 
@@ -121,8 +122,8 @@ private:
     bool cacheOn = false;
 
     // Flags by destination, used only when a list arrives without its destination index.
-    std::uint8_t flags[numModDestinationChannels]{};
-    std::int32_t flagged[numModDestinationChannels]{};
+    std::uint8_t flags[numModDestinations]{};
+    std::int32_t flagged[numModDestinations]{};
     int flaggedCount = 0;
     bool indexed = false;
     bool envelopeRouted[numVoiceEnvelopeSources]{};

@@ -1,5 +1,7 @@
 #include "engine/voice/VantorelVoice.h"
 
+#include "engine/core/DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -29,11 +31,6 @@ inline int moduleOfSlot (int slot) noexcept
 inline bool switchOn (ParamPtr p) noexcept
 {
     return p != nullptr && p->load (std::memory_order_relaxed) > 0.5f;
-}
-
-inline float clamp01 (float x) noexcept
-{
-    return std::clamp (x, 0.0f, 1.0f);
 }
 
 // Which returned block a feedback route into a filter reads.

@@ -1,8 +1,9 @@
 #include "engine/voice/VantorelVoice.h"
 
-#include "engine/modulation/CurveEvaluation.h"
-#include "engine/modulation/CurvePointAccess.h"
-#include "engine/voice/EnvelopeTimes.h"
+#include "engine/core/CurveEvaluation.h"
+#include "engine/core/CurvePointAccess.h"
+#include "engine/core/DspMath.h"
+#include "engine/core/EnvelopeTimes.h"
 #include "engine/voice/OscillatorMorphs.h"
 #include "engine/wavetables/WavetableBank.h"
 
@@ -23,12 +24,6 @@ namespace vantorel
 namespace
 {
 constexpr float pi = 3.14159265358979323846f;
-constexpr float twoPi = 2.0f * pi;
-
-inline float clamp01 (float x) noexcept
-{
-    return std::clamp (x, 0.0f, 1.0f);
-}
 
 inline bool switchOn (ParamPtr p) noexcept
 {
@@ -842,7 +837,7 @@ bool VantorelVoice::oscillatorPostStages (int i, int length, SteadyPost& steady)
     auto coefficientFor = [sr] (float c)
     {
         const float f = std::min (20.0f * std::pow (900.0f, c), 18000.0f);
-        return 1.0f - std::exp (-twoPi * f / sr);
+        return 1.0f - std::exp (-twoPiF * f / sr);
     };
     const float constantCoefficient = dCutoff ? 0.0f : coefficientFor (cutoff[0]);
 
@@ -967,11 +962,11 @@ void VantorelVoice::splitStage (int i, float& left, float& right) noexcept
             p.splitPhases[0] = wrapUnit (p.splitPhases[0] + 0.19f / sr);
             const float ph = p.splitPhases[0];
             outLeft += readRing (ring, p.splitWrite,
-                                 (std::sin (twoPi * ph) + 1.0f) * 0.6f * depthScale * msToSamples) +
+                                 (std::sin (twoPiF * ph) + 1.0f) * 0.6f * depthScale * msToSamples) +
                        side;
             outRight +=
                 readRing (ring, p.splitWrite,
-                          (std::sin (twoPi * (ph + 0.25f)) + 1.0f) * 0.6f * depthScale * msToSamples) -
+                          (std::sin (twoPiF * (ph + 0.25f)) + 1.0f) * 0.6f * depthScale * msToSamples) -
                 side;
             continue;
         }
@@ -979,8 +974,8 @@ void VantorelVoice::splitStage (int i, float& left, float& right) noexcept
         const int l = band - 1;
         p.splitPhases[band] = wrapUnit (p.splitPhases[band] + splitRates[l] / sr);
         const float ph = p.splitPhases[band];
-        const float s1 = std::sin (twoPi * ph);
-        const float s2 = std::sin (twoPi * (ph + 0.25f));
+        const float s1 = std::sin (twoPiF * ph);
+        const float s2 = std::sin (twoPiF * (ph + 0.25f));
         const float base = depthScale * splitBases[l];
         const float depth = depthScale * 1.4f;
         const float skew = depthScale * splitSkews[l];

@@ -1,5 +1,6 @@
 #include "engine/voice/WavetableOscillator.h"
 
+#include "engine/core/DspMath.h"
 #include "engine/voice/OscillatorMorphs.h"
 #include "engine/voice/PlainSlotReads.h"
 
@@ -10,12 +11,6 @@ namespace vantorel
 {
 namespace
 {
-constexpr float twoPi = 6.28318530717958647692f;
-
-inline float clamp01 (float x) noexcept
-{
-    return std::clamp (x, 0.0f, 1.0f);
-}
 
 inline double wrapPhase (double p) noexcept
 {
@@ -306,7 +301,7 @@ float WavetableOscillator::applySampleMorph (int s, int type, float amount, floa
     {
     case morphFormant:
     {
-        const float w = 0.5f - 0.5f * std::cos (twoPi * p);
+        const float w = 0.5f - 0.5f * std::cos (twoPiF * p);
         return x * (w * w * amount + 1.0f - amount);
     }
     case morphClip:
@@ -343,7 +338,7 @@ float WavetableOscillator::applySampleMorph (int s, int type, float amount, floa
         if (!second)
             modPhase[s] = fractionalPart (modPhase[s] + rate);
         const float phi = second && width > 0.0f ? fractionalPart (modPhase[s] + 0.25f * width) : modPhase[s];
-        float m = std::sin (twoPi * phi);
+        float m = std::sin (twoPiF * phi);
         if (type == morphAm)
             m = 0.5f * m + 0.5f;
         return x + (m * x - x) * amount;

@@ -1,5 +1,6 @@
 #include "engine/wavetables/BankFrames.h"
 
+#include "engine/core/DspMath.h"
 #include "engine/wavetables/GeneratorToolkit.h"
 #include "engine/wavetables/WavetableCatalogue.h"
 #include "engine/wavetables/WavetableSignal.h"
@@ -14,7 +15,6 @@ namespace vantorel
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr double pi = 3.14159265358979323846264338327950;
 
 WavetableFrame fromPartials (const std::vector<Partial>& partials)

@@ -1,5 +1,6 @@
 #include "engine/wavetables/BellGenerators.h"
 
+#include "engine/core/DspMath.h"
 #include "engine/wavetables/BankFrames.h"
 #include "engine/wavetables/WavetableCatalogue.h"
 
@@ -9,7 +10,6 @@ namespace vantorel
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr double pi = 3.14159265358979323846264338327950;
 
 bool oneOf (int h, std::initializer_list<int> values) noexcept

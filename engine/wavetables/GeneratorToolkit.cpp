@@ -1,16 +1,12 @@
 #include "engine/wavetables/GeneratorToolkit.h"
 
+#include "engine/core/DspMath.h"
 #include "engine/wavetables/WavetableSignal.h"
 
 #include <complex>
 
 namespace vantorel
 {
-namespace
-{
-constexpr double twoPi = 6.283185307179586476925286766559;
-}
-
 std::vector<float> renderOversampledCycle (const WaveShape& shape)
 {
     const auto bigSize = (std::size_t) oversampledCycleSize;

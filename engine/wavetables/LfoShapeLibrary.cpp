@@ -1,6 +1,7 @@
 #include "engine/wavetables/LfoShapeLibrary.h"
 
-#include "engine/modulation/CurveEvaluation.h"
+#include "engine/core/CurveEvaluation.h"
+#include "engine/core/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,6 @@ namespace vantorel::lfoshapes
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr double pi = 3.14159265358979323846264338327950;
 
 struct Library

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/modulation/CurvePoint.h"
+#include "engine/core/CurvePoint.h"
 
 #include <vector>
 

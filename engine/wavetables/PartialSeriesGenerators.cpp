@@ -1,5 +1,6 @@
 #include "engine/wavetables/PartialSeriesGenerators.h"
 
+#include "engine/core/DspMath.h"
 #include "engine/wavetables/BankFrames.h"
 #include "engine/wavetables/GeneratorToolkit.h"
 #include "engine/wavetables/WavetableCatalogue.h"
@@ -12,13 +13,7 @@ namespace vantorel
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr double pi = 3.14159265358979323846264338327950;
-
-double clamp01 (double x) noexcept
-{
-    return std::min (std::max (x, 0.0), 1.0);
-}
 
 KindGeneratorRow row (int kind)
 {

@@ -1,5 +1,6 @@
 #include "engine/wavetables/ShapedGenerators.h"
 
+#include "engine/core/DspMath.h"
 #include "engine/wavetables/BankFrames.h"
 #include "engine/wavetables/GeneratorToolkit.h"
 #include "engine/wavetables/WavetableCatalogue.h"
@@ -26,7 +27,6 @@ const double vowelFormants[5][3] = {
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr double pi = 3.14159265358979323846264338327950;
 
 // Nearest integer, halves away from zero.

@@ -92,6 +92,13 @@ public:
     // Null only when the build ran out of memory.
     const Wavetable* getOrBuild (int bank);
 
+    // getOrBuild for each of the oscillators' current wave indices.
+    void buildAll (const std::atomic<int> (&waveIndices)[3])
+    {
+        for (const auto& index : waveIndices)
+            getOrBuild (index.load (std::memory_order_relaxed));
+    }
+
     // Builds the bank under its lock unless it is built; null only when memory ran out.
     const Wavetable* build (int bank);
 

@@ -1,5 +1,7 @@
 #include "engine/wavetables/WavetableSignal.h"
 
+#include "engine/core/DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,7 +45,6 @@ void fft (std::vector<std::complex<double>>& data, int sign)
             std::swap (data[i], data[j]);
     }
 
-    const double twoPi = 6.283185307179586476925286766559;
     const auto& table = twiddleTable();
     const bool tabled = n <= twiddleTableSize;
 

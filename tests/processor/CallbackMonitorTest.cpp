@@ -1,6 +1,6 @@
-#include "TestEnvironment.h"
+#include "platform/DiagnosticLog.h"
 #include "processor/CallbackMonitor.h"
-#include "processor/DiagnosticLog.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 

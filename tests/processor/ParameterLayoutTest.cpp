@@ -1,8 +1,8 @@
-#include "engine/effects/FxCatalogue.h"
-#include "processor/ChoiceLists.h"
+#include "engine/core/FxCatalogue.h"
 #include "processor/ParameterDefaults.h"
 #include "processor/ParameterLayout.h"
 #include "processor/VantorelProcessor.h"
+#include "state/ChoiceLists.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "AllocationGuard.h"
-#include "TestEnvironment.h"
-#include "processor/DiagnosticLog.h"
+#include "platform/DiagnosticLog.h"
 #include "processor/VantorelProcessor.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -337,11 +337,57 @@ TEST (ConvolutionResponse, LengthPreDelayFadeAndDeterminism)
 
 TEST_F (Runtime, ConvolutionRequestsAreBuiltOffTheAudioThread)
 {
+    // CONV fully wet on the serial lane of slot 2, fed an impulse through the external input.
+    enableExternalInput();
+    set ("fx-bus-on", 1.0f);
+    set ("fx-slot2", (vantorel::fxConv + 0.5f) / (float) vantorel::numFxTypes);
+    set ("fx-slot2-lane", 0.5f / 3.0f);
+    set ("fx-slot2-on", 1.0f);
+    set ("fx-slot2-convolution-size", 0.0f);
+    set ("fx-slot2-convolution-damp", 0.25f);
+    set ("fx-slot2-convolution-mix", 1.0f);
     processor->prepareToPlay (48000.0, 256);
+
     processor->requestConvolutionResponse (1, 0.0f, 0.25f);
-    processor->requestConvolutionResponse (7, 0.0f, 0.25f); // no such slot
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-    SUCCEED(); // built and handed to the slot's engine without blocking
+    processor->requestConvolutionResponse (7, 0.0f, 0.25f); // no such slot: ignored
+    auto* messages = juce::MessageManager::getInstance();
+    messages->runDispatchLoopUntil (200);
+
+    // The response is built on the message thread and swapped in by the slot's engine; the
+    // audio thread only plays it. Its tail, 10 to 100 ms after the impulse, carries the sound.
+    const auto tailAfterImpulse = [&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        double tail = 0.0;
+        for (int block = 0; block < 24; ++block)
+        {
+            buffer.clear();
+            if (block == 0)
+                buffer.setSample (0, 0, 1.0f), buffer.setSample (1, 0, 1.0f);
+            juce::MidiBuffer midi;
+            processor->processBlock (buffer, midi);
+            for (int i = 0; i < 256; ++i)
+            {
+                const int t = block * 256 + i;
+                if (t >= 480 && t < 4800)
+                    tail += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
+            }
+        }
+        return tail;
+    };
+
+    set ("fx-slot2-on", 0.0f);
+    const double without = tailAfterImpulse();
+    set ("fx-slot2-on", 1.0f);
+
+    double tail = 0.0;
+    for (int attempt = 0; attempt < 50 && tail < 1.0e-3; ++attempt)
+    {
+        tail = tailAfterImpulse();
+        messages->runDispatchLoopUntil (20);
+    }
+    EXPECT_GT (tail, 1.0e-3);
+    EXPECT_GT (tail, 100.0 * without);
 }
 
 TEST_F (Runtime, TheCallbackNeverAllocates)

@@ -1,8 +1,11 @@
 #include "TestEnvironment.h"
-#include "processor/DiagnosticLog.h"
+#include "platform/DiagnosticLog.h"
 #include "processor/VantorelProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 namespace
 {
@@ -15,6 +18,28 @@ struct ProcessorState : public ::testing::Test
     static float value (VantorelProcessor& p, const juce::String& id)
     {
         return p.getParameterState().getParameter (id)->getValue();
+    }
+
+    // An empty first block, then one note, the left channel of every block after it. Offline,
+    // so the wavetables are built before the note starts.
+    static std::vector<float> playNote (VantorelProcessor& p)
+    {
+        constexpr int blockSize = 128;
+        p.setNonRealtime (true);
+        p.prepareToPlay (48000.0, blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        std::vector<float> left;
+        for (int block = 0; block < 121; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block == 1)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            if (block > 0)
+                left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+        return left;
     }
 };
 } // namespace
@@ -61,12 +86,21 @@ TEST_F (ProcessorState, TheInitPatchBringsBackTheInitSound)
     EXPECT_NEAR (value (*a, "level"), 0.8f, 1.0e-4f);
     EXPECT_EQ (a->getMacroName (0), "");
 
-    // The load reaches the audio thread as a request it carries out in its next block.
-    a->prepareToPlay (48000.0, 128);
-    juce::AudioBuffer<float> buffer (2, 128);
-    juce::MidiBuffer midi;
-    a->processBlock (buffer, midi);
-    SUCCEED();
+    // The load reaches the audio thread as a request it carries out in its next block; after it
+    // the edited processor plays what a fresh one plays (the edited level, 0.1, would be 36 dB
+    // quieter).
+    const auto reloaded = playNote (*a);
+    const auto fresh = playNote (*b);
+    ASSERT_EQ (reloaded.size(), fresh.size());
+    const auto rms = [] (const std::vector<float>& x)
+    {
+        double sum = 0.0;
+        for (size_t i = x.size() / 2; i < x.size(); ++i)
+            sum += (double) x[i] * x[i];
+        return std::sqrt (sum / (double) (x.size() - x.size() / 2));
+    };
+    ASSERT_GT (rms (fresh), 1.0e-3);
+    EXPECT_NEAR (rms (reloaded) / rms (fresh), 1.0, 0.05);
 }
 
 namespace

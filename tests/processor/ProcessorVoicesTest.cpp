@@ -1,5 +1,5 @@
 #include "TestEnvironment.h"
-#include "processor/DiagnosticLog.h"
+#include "platform/DiagnosticLog.h"
 #include "processor/VantorelProcessor.h"
 
 #include <gtest/gtest.h>

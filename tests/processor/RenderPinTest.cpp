@@ -1,4 +1,4 @@
-#include "engine/effects/FxCatalogue.h"
+#include "engine/core/FxCatalogue.h"
 #include "engine/voice/FilterModelTable.h"
 #include "engine/voice/OscillatorMorphs.h"
 #include "engine/voice/VantorelVoice.h"

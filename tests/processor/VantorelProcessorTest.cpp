@@ -1,6 +1,6 @@
-#include "TestEnvironment.h"
-#include "processor/DiagnosticLog.h"
+#include "platform/DiagnosticLog.h"
 #include "processor/VantorelProcessor.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "state/FactoryPatterns.h"
 
-#include "engine/voice/MusicalKernels.h"
-#include "state/Pattern.h"
+#include "engine/core/MusicalKernels.h"
+#include "engine/modulation/Pattern.h"
 #include "state/PatternDocument.h"
 #include "state/PatternText.h"
 

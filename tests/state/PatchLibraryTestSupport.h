@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/DiagnosticLog.h"
+#include "platform/DiagnosticLog.h"
 #include "state/PatchStorage.h"
 #include "TestEnvironment.h"
 

@@ -1,8 +1,8 @@
 #include "state/PatternFiles.h"
 
-#include "TestEnvironment.h"
+#include "engine/modulation/Pattern.h"
 #include "state/FactoryPatterns.h"
-#include "state/Pattern.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/modulation/SequenceStore.h"
 #include "processor/ParameterLayout.h"
-#include "state/SequenceStore.h"
 
 #include "NullProcessor.h"
 

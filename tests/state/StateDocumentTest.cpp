@@ -1,11 +1,11 @@
 #include "state/StateDocument.h"
 
-#include "engine/effects/FxCatalogue.h"
+#include "engine/core/FxCatalogue.h"
+#include "engine/modulation/Pattern.h"
 #include "engine/wavetables/WavetableBank.h"
-#include "processor/ChoiceLists.h"
 #include "processor/ParameterLayout.h"
+#include "state/ChoiceLists.h"
 #include "state/ModRoutesState.h"
-#include "state/Pattern.h"
 #include "tests/NullProcessor.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ui/browser/FolderReveal.h"
 
-#include "processor/DiagnosticLog.h"
+#include "platform/DiagnosticLog.h"
 
 namespace vantorel
 {

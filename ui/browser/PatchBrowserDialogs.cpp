@@ -1,6 +1,6 @@
 #include "ui/browser/PatchBrowser.h"
 
-#include "processor/DiagnosticLog.h"
+#include "platform/DiagnosticLog.h"
 #include "state/PatchStorage.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "ui/editor/ModulatorPageSpecs.h"
 
-#include "processor/ParameterIdTables.h"
+#include "engine/core/ParameterIdTables.h"
 #include "ui/editor/ControlSpecBuilder.h"
 #include "ui/editor/InternedIds.h"
 #include "ui/panel/PickerCatalogues.h"

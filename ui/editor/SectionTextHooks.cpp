@@ -1,6 +1,6 @@
 #include "ui/editor/SectionTextHooks.h"
 
-#include "engine/voice/EnvelopeTimes.h"
+#include "engine/core/EnvelopeTimes.h"
 #include "engine/voice/FilterModelTable.h"
 #include "engine/voice/FormantBank.h"
 #include "engine/voice/NoiseTypes.h"

@@ -1,22 +1,484 @@
 #include "ui/editor/VantorelEditor.h"
 
+#include "platform/KeyboardFocus.h"
+#include "processor/SettingsStore.h"
 #include "processor/VantorelProcessor.h"
+#include "ui/editor/EditorBackdrop.h"
+#include "ui/editor/EditorCanvas.h"
+#include "ui/editor/UiState.h"
+#include "ui/toolkit/ParameterControl.h"
+#include "ui/toolkit/SelectionPanel.h"
+#include "ui/toolkit/StepperBubble.h"
+#include "ui/toolkit/StyleKeys.h"
+#include "ui/toolkit/Theme.h"
 
-VantorelEditor::VantorelEditor (VantorelProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
+namespace
 {
+constexpr int editorTickMs = 10;
+
+double nowMs()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+template <typename ComponentType>
+void placeIfPresent (const std::unique_ptr<ComponentType>& component, juce::Rectangle<int> area)
+{
+    if (component != nullptr)
+        component->setBounds (area);
+}
+} // namespace
+
+VantorelEditor::VantorelEditor (VantorelProcessor& p)
+    : juce::AudioProcessorEditor (p), processor (p), history (p)
+{
+    lookAndFeel.applyPaletteColours();
+    history.onRestored = [this] { canvas.repaint(); };
+
+    // The on-screen keys never take the focus and have no computer-key mappings of their own:
+    // the editor's polling is the only path from the computer keyboard to notes.
+    keyboard.setWantsKeyboardFocus (false);
+    keyboard.clearKeyMappings();
+    keyboard.setScrollButtonsVisible (false);
+    keyboard.setAvailableRange (36, 96); // the computer keys' 48..71 in the middle
+
+    // The Windows build raises the system timer resolution here; Linux timers are already fine
+    // enough for the 10 ms tick.
+
+    const auto storedWindow = vantorel::isRunningStandalone()
+                                  ? vantorel::readWindowSize (vantorel::userSettings())
+                                  : juce::Point<int>();
+
+    vantorel::applyTheme (initialThemeId());
+    lookAndFeel.applyPaletteColours();
+    if (&getLookAndFeel() != &lookAndFeel)
+        setLookAndFeel (&lookAndFeel);
+
+    setWantsKeyboardFocus (vantorel::isRunningStandalone());
+
+    buildHeader();
+
+    rack = addRegion ("rack", true);
+    vantorel::setStyleFlag (*rack, vantorel::styleKeys::standingSurface, true);
+
+    buildModulatorPanels();
+    buildDrawerPages();
+    buildPerformanceControls();
+
+    setZoom (readZoomPercent(), false);
+
+    if (storedWindow.x > 0 && storedWindow.y > 0)
+    {
+        juce::Component::SafePointer<VantorelEditor> self (this);
+        const int width = storedWindow.x;
+        juce::MessageManager::callAsync (
+            [self, width]
+            {
+                if (self != nullptr)
+                    self->setSize (width, vantorel::canvas::heightForWidth (width));
+            });
+    }
+
+    showDrawerPage (vantorel::readDrawerPage (processor.getParameterState().state), false);
+
     processor.setEditorOpen (true);
-    setSize (960, 600);
+    startTimer (editorTickMs);
 }
 
 VantorelEditor::~VantorelEditor()
 {
     processor.setEditorOpen (false);
+    stopTimer();
+    // A running slide's vertical-blank attachment holds its page; it must go before the pages do.
+    slides.clear();
+    processor.removeListener (this);
+    noteSources.reset(); // ends every note the editor started
+    setLookAndFeel (nullptr);
+}
+
+std::unique_ptr<juce::Component> VantorelEditor::addRegion (const char* id, bool visible)
+{
+    auto region = std::make_unique<juce::Component> (id);
+    region->setComponentID (id);
+    if (visible)
+        canvas.addAndMakeVisible (*region);
+    else
+        canvas.addChildComponent (*region);
+    return region;
+}
+
+void VantorelEditor::buildHeader()
+{
+    canvas.setComponentID ("canvas");
+    headerCard.setComponentID ("headerCard");
+    addAndMakeVisible (canvas);
+    canvas.addAndMakeVisible (headerCard);
+    canvas.addMouseListener (this, true);
+
+    computerKeyboardEnabled = vantorel::readComputerKeyboardEnabled (processor.getParameterState().state,
+                                                                     vantorel::standaloneSettings());
+}
+
+void VantorelEditor::buildModulatorPanels()
+{
+    lfoPanel = addRegion ("lfoPanel", false);
+    envelopePanel = addRegion ("envelopePanel", false);
+    trackerPanel = addRegion ("trackerPanel", false);
+}
+
+void VantorelEditor::buildDrawerPages()
+{
+    drawerTabs = addRegion ("drawerTabs", true);
+    vantorel::setStyleFlag (*drawerTabs, vantorel::styleKeys::drawerSurface, true);
+
+    routingPage = addRegion ("routingPage", false);
+    modRoutesPage = addRegion ("modRoutesPage", false);
+    patternPage = addRegion ("patternPage", false);
+    fxRackPage = addRegion ("fxRackPage", false);
+    mixPage = addRegion ("mixPage", false);
+    for (auto* page : {routingPage.get(), modRoutesPage.get(), patternPage.get(), fxRackPage.get(),
+                       mixPage.get(), lfoPanel.get(), envelopePanel.get(), trackerPanel.get()})
+        vantorel::setStyleFlag (*page, vantorel::styleKeys::drawerSurface, true);
+
+    // The process-wide overlays; click-transparent until they open.
+    stepperBubble = std::make_unique<vantorel::StepperBubble>();
+    stepperBubble->setComponentID ("stepperBubble");
+    canvas.addAndMakeVisible (*stepperBubble);
+    selectionPanel = std::make_unique<vantorel::SelectionPanel>();
+    selectionPanel->setComponentID ("selectionPanel");
+    canvas.addAndMakeVisible (*selectionPanel);
+
+    patchBrowser = std::make_unique<vantorel::PatchBrowser>();
+    patchBrowser->setComponentID ("patchBrowser");
+    canvas.addChildComponent (*patchBrowser);
+
+    // The loaded sound and its edited mark outlive the editor; a new editor shows them again.
+    if (processor.loadedSoundKnown)
+        patchBrowser->setLoadedSound (processor.loadedSoundShelf, processor.loadedSoundFolder,
+                                      processor.loadedSoundName);
+    patchBrowser->setEdited (history.isEdited());
+    history.onEdited = [this] { patchBrowser->setEdited (true); };
+
+    processor.addListener (this);
+}
+
+void VantorelEditor::buildPerformanceControls()
+{
+    setResizable (true, true);
+
+    keyboard.setComponentID ("keyboard");
+    keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, vantorel::palette.whiteKey);
+    keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, vantorel::palette.blackKey);
+    canvas.addAndMakeVisible (keyboard);
+    noteSources = std::make_unique<vantorel::NoteSources> (processor, keyboardState);
+
+    // The overlays stay above everything the strip added, each above the one before.
+    for (auto* overlay : std::initializer_list<juce::Component*>{patchBrowser.get(), stepperBubble.get(),
+                                                                 selectionPanel.get()})
+        if (overlay != nullptr)
+            overlay->toFront (false);
+
+    // The editor never installs a constrainer of its own, so the default one takes the limits.
+    setResizeLimits (vantorel::canvas::minimumWidth, vantorel::canvas::minimumHeight,
+                     vantorel::canvas::maximumWidth, vantorel::canvas::maximumHeight);
+    getConstrainer()->setFixedAspectRatio (vantorel::canvas::aspectRatio);
+}
+
+void VantorelEditor::HeaderCard::paint (juce::Graphics& g)
+{
+    g.fillAll (vantorel::palette.headerCard);
+}
+
+void VantorelEditor::resized()
+{
+    namespace canvas = vantorel::canvas;
+
+    this->canvas.setTransform (canvas::transformFor (getWidth(), getHeight()));
+    this->canvas.setBounds (canvas::bounds());
+
+    placeIfPresent (stepperBubble, canvas::bounds());
+    placeIfPresent (selectionPanel, canvas::bounds());
+
+    if (vantorel::isRunningStandalone())
+        vantorel::storeWindowSize (vantorel::userSettings(), {getWidth(), getHeight()});
+
+    headerCard.setBounds (canvas::headerCardArea());
+    keyboard.setBounds (canvas::keyboardArea (keyboard.getTotalKeyboardWidth()));
+
+    placeIfPresent (patchBrowser, canvas::expandedPageArea());
+    placeIfPresent (drawerTabs, canvas::drawerTabsArea());
+    placeIfPresent (routingPage, canvas::routingPageArea());
+    placeIfPresent (modRoutesPage, canvas::routingPageArea());
+    placeIfPresent (patternPage, canvas::patternPageArea());
+    placeIfPresent (fxRackPage, canvas::fullWidthPageArea());
+    placeIfPresent (mixPage, canvas::fullWidthPageArea());
+    if (lfoPanel != nullptr && envelopePanel != nullptr)
+    {
+        lfoPanel->setBounds (canvas::lfoPanelArea());
+        envelopePanel->setBounds (canvas::envelopePanelArea());
+        placeIfPresent (trackerPanel, canvas::trackerPanelArea());
+    }
+    placeIfPresent (rack, canvas::rackArea());
 }
 
 void VantorelEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff16181d));
-    g.setColour (juce::Colours::white.withAlpha (0.8f));
-    g.setFont (24.0f);
-    g.drawText ("VANTOREL", getLocalBounds(), juce::Justification::centred);
+    if (!firstPaintDone)
+    {
+        firstPaintDone = true;
+        vantorel::editorFirstPaintTime = nowMs();
+    }
+
+    g.fillAll (vantorel::palette.background);
+
+    if (drawerTabs != nullptr)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (canvas.getTransform());
+        vantorel::paintEditorBackdrop (g, drawerTabs->getY(), drawerTabs->getBottom());
+    }
+}
+
+void VantorelEditor::paintOverChildren (juce::Graphics& g)
+{
+    if (drawerTabs != nullptr && vantorel::themeMetrics.shadowStrength > 0.01f)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (canvas.getTransform());
+
+        // The shadows never fall over an open overlay.
+        const auto exclude = [&g] (const juce::Component* overlay, juce::Rectangle<float> area)
+        {
+            if (overlay != nullptr && overlay->isVisible() && !area.isEmpty())
+                g.excludeClipRegion (area.getSmallestIntegerContainer() + overlay->getPosition());
+        };
+        if (selectionPanel != nullptr && (selectionPanel->isOpen() || selectionPanel->isClosing()))
+            exclude (selectionPanel.get(), selectionPanel->panelBounds());
+        if (stepperBubble != nullptr && stepperBubble->currentLevel() > 0.0f)
+            exclude (stepperBubble.get(), stepperBubble->bubbleRectangle());
+        if (patchBrowser != nullptr)
+            exclude (patchBrowser.get(), patchBrowser->getLocalBounds().toFloat());
+
+        vantorel::paintDrawerShadows (g, drawerTabs->getBottom(), vantorel::themeMetrics.shadowStrength);
+    }
+
+    g.setColour (vantorel::palette.standingOutline);
+    g.drawRect (getLocalBounds(), 1);
+}
+
+void VantorelEditor::mouseDown (const juce::MouseEvent& event)
+{
+    if (patchBrowser == nullptr || !patchBrowser->isVisible())
+        return;
+
+    const auto point = event.getEventRelativeTo (&canvas).getPosition();
+    if (vantorel::canvas::clickClosesBrowser (point, headerCard.getBounds(), false,
+                                              patchBrowser->getBottom()))
+        patchBrowser->hideBrowser();
+}
+
+void VantorelEditor::visibilityChanged()
+{
+    if (isVisible() && isShowing() && vantorel::isRunningStandalone())
+        grabKeyboardFocus();
+}
+
+bool VantorelEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (!vantorel::isRunningStandalone())
+        return false; // the host keeps its keys
+
+    if (vantorel::isComputerKeyboardToggle (key))
+        toggleComputerKeyboard();
+    return true;
+}
+
+bool VantorelEditor::keyStateChanged (bool)
+{
+    return vantorel::isRunningStandalone();
+}
+
+void VantorelEditor::timerCallback()
+{
+    history.tick();
+    if (computerKeyboardEnabled && vantorel::isRunningStandalone())
+        pollComputerKeyboard();
+}
+
+void VantorelEditor::pollComputerKeyboard()
+{
+    // Keys play only while this program is in front and the editor's window has the focus,
+    // whichever of its components holds it.
+    auto* peer = getPeer();
+    if (!vantorel::platform::isForegroundOwnedByProcess() || peer == nullptr || !peer->isFocused())
+    {
+        releaseComputerKeys();
+        return;
+    }
+
+    noteSources->pollComputerKeys (vantorel::platform::isCharacterKeyDown,
+                                   juce::ModifierKeys::getCurrentModifiersRealtime().isCtrlDown());
+}
+
+void VantorelEditor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
+{
+    history.parameterChanged();
+}
+
+void VantorelEditor::setZoom (int percent, bool persist)
+{
+    const int p = vantorel::supportedZoomPercent (percent);
+    const auto size = vantorel::canvas::sizeForZoom (p);
+    canvas.setTransform (juce::AffineTransform::scale ((float)p / 100.0f));
+    setSize (size.x, size.y);
+
+    if (persist)
+        vantorel::storeZoomPercent (processor.getParameterState().state, p);
+}
+
+int VantorelEditor::readZoomPercent() const
+{
+    return vantorel::readZoomPercent (processor.getParameterState().state);
+}
+
+juce::String VantorelEditor::initialThemeId() const
+{
+    return vantorel::initialThemeId (processor.getParameterState().state, vantorel::userSettings());
+}
+
+void VantorelEditor::showDrawerPage (int page, bool persist)
+{
+    const bool showing = isVisible() && isShowing();
+    const int direction = vantorel::drawerSlideDirection (currentDrawerPage, page);
+    currentDrawerPage = page;
+
+    slidePage (routingPage.get(), page == 4, showing, direction);
+    slidePage (modRoutesPage.get(), page == 1, showing, direction);
+    slidePage (patternPage.get(), page == 3, showing, direction);
+    slidePage (fxRackPage.get(), page == 2, showing, direction);
+    slidePage (mixPage.get(), page == 6, showing, direction);
+    slidePage (lfoPanel.get(), page == 0, showing, direction);
+    slidePage (envelopePanel.get(), page == 0, showing, direction);
+    slidePage (trackerPanel.get(), page == 5, showing, direction);
+
+    if (vantorel::highlightSourceRoutesFor (page))
+        repaint();
+
+    if (persist)
+        vantorel::storeDrawerPage (processor.getParameterState().state, page);
+}
+
+void VantorelEditor::slidePage (juce::Component* page, bool show, bool showing, int direction)
+{
+    if (page == nullptr)
+        return;
+
+    if (!show)
+    {
+        finishSlide (page);
+        page->setVisible (false);
+        return;
+    }
+
+    if (page->isVisible() || !showing)
+    {
+        page->setVisible (true);
+        return;
+    }
+
+    finishSlide (page);
+    auto slide = std::make_unique<PageSlide>();
+    slide->page = page;
+    slide->startMs = nowMs();
+    slide->startOffset = vantorel::drawerSlideDistance * (float)direction;
+    page->setTransform (juce::AffineTransform::translation (slide->startOffset, 0.0f));
+    page->setAlpha (0.0f);
+    page->setVisible (true);
+
+    auto* running = slide.get();
+    slide->attachment =
+        std::make_unique<juce::VBlankAttachment> (page, [this, running] { stepSlide (*running); });
+    slides.push_back (std::move (slide));
+}
+
+void VantorelEditor::stepSlide (PageSlide& slide)
+{
+    const auto frame = vantorel::drawerSlideFrame (nowMs() - slide.startMs, slide.startOffset);
+
+    if (frame.finished)
+    {
+        if (slide.finishPosted)
+            return;
+        slide.finishPosted = true;
+        juce::Component::SafePointer<VantorelEditor> self (this);
+        juce::Component::SafePointer<juce::Component> page (slide.page);
+        juce::MessageManager::callAsync (
+            [self, page]
+            {
+                if (self != nullptr && page != nullptr)
+                    self->finishSlide (page.getComponent());
+            });
+        return;
+    }
+
+    if (auto* page = slide.page.getComponent())
+    {
+        page->setTransform (juce::AffineTransform::translation (frame.offset, 0.0f));
+        page->setAlpha (frame.alpha);
+    }
+}
+
+void VantorelEditor::finishSlide (juce::Component* page)
+{
+    slides.erase (std::remove_if (slides.begin(), slides.end(),
+                                  [page] (const auto& slide)
+                                  { return slide->page == nullptr || slide->page == page; }),
+                  slides.end());
+
+    page->setTransform ({});
+    if (page->getAlpha() != 1.0f)
+        page->setAlpha (1.0f);
+}
+
+void VantorelEditor::setComputerKeyboardEnabled (bool enabled)
+{
+    computerKeyboardEnabled = enabled;
+    if (!enabled)
+        releaseComputerKeys();
+    vantorel::storeComputerKeyboardEnabled (processor.getParameterState().state,
+                                            vantorel::standaloneSettings(), enabled);
+}
+
+void VantorelEditor::toggleComputerKeyboard()
+{
+    setComputerKeyboardEnabled (!computerKeyboardEnabled);
+}
+
+void VantorelEditor::releaseComputerKeys()
+{
+    if (noteSources != nullptr)
+        noteSources->releaseComputerKeys();
+}
+
+void VantorelEditor::auditionNote (int note, int milliseconds)
+{
+    if (noteSources != nullptr)
+        noteSources->auditionNote (note, milliseconds);
+}
+
+void VantorelEditor::undo()
+{
+    history.undo();
+}
+
+void VantorelEditor::redo()
+{
+    history.redo();
+}
+
+void VantorelEditor::markSaved()
+{
+    history.markSaved();
+    if (patchBrowser != nullptr)
+        patchBrowser->setEdited (false);
 }

@@ -1,20 +1,127 @@
 #pragma once
 
+#include "ui/browser/PatchBrowser.h"
+#include "ui/editor/EditHistory.h"
+#include "ui/editor/NoteSources.h"
+#include "ui/toolkit/VantorelLookAndFeel.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <memory>
+#include <vector>
 
 class VantorelProcessor;
 
-// The editor window. It marks the processor's editor-open flag for its whole life.
-class VantorelEditor : public juce::AudioProcessorEditor
+namespace vantorel
+{
+class SelectionPanel;
+class StepperBubble;
+} // namespace vantorel
+
+// The editor window. Everything lives on one child, the canvas, laid out once at the fixed design
+// size and drawn through a scale transform, so zoom and window size never relayout a page. The
+// editor owns every component; while it exists the processor's editor-open flag is set and its
+// 10 ms timer tracks edits for undo and polls the computer keyboard.
+//
+// Regions whose components are still to come (the rack's sections, the drawer's tabs and pages,
+// the modulator panels) are held as empty components in their rectangles, so layout, painting and
+// page switching already run over them.
+class VantorelEditor : public juce::AudioProcessorEditor,
+                       public juce::Timer,
+                       public juce::AudioProcessorListener
 {
 public:
     explicit VantorelEditor (VantorelProcessor& processor);
     ~VantorelEditor() override;
 
+    void mouseDown (const juce::MouseEvent& event) override;
+    void visibilityChanged() override;
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void resized() override;
+    void timerCallback() override;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    // 100 or 125 (anything else is 100); persist stores it with the sound.
+    void setZoom (int percent, bool persist);
+    int readZoomPercent() const;
+    juce::String initialThemeId() const;
+
+    // 0..6; any other page hides every page.
+    void showDrawerPage (int page, bool persist);
+
+    void setComputerKeyboardEnabled (bool enabled);
+    void toggleComputerKeyboard();
+    void releaseComputerKeys();
+    void auditionNote (int note, int milliseconds);
+
+    void undo();
+    void redo();
+    void markSaved();
 
 private:
-    VantorelProcessor& processor;
+    struct PageSlide
+    {
+        juce::Component::SafePointer<juce::Component> page;
+        double startMs = 0.0;
+        float startOffset = 0.0f;
+        bool finishPosted = false;
+        std::unique_ptr<juce::VBlankAttachment> attachment;
+    };
 
+    class HeaderCard : public juce::Component
+    {
+    public:
+        void paint (juce::Graphics& g) override;
+
+        juce::Rectangle<int> wordmarkArea; // in the card's coordinates; empty = no wordmark
+    };
+
+    void buildHeader();
+    void buildModulatorPanels();
+    void buildDrawerPages();
+    void buildPerformanceControls();
+    std::unique_ptr<juce::Component> addRegion (const char* id, bool visible);
+
+    void slidePage (juce::Component* page, bool show, bool showing, int direction);
+    void stepSlide (PageSlide& slide);
+    void finishSlide (juce::Component* page);
+    void pollComputerKeyboard();
+
+    bool firstPaintDone = false;
+    int currentDrawerPage = -1;
+    std::vector<std::unique_ptr<PageSlide>> slides;
+
+    VantorelProcessor& processor;
+    vantorel::VantorelLookAndFeel lookAndFeel;
+    juce::Component canvas;
+    HeaderCard headerCard;
+
+    std::unique_ptr<vantorel::StepperBubble> stepperBubble;
+    std::unique_ptr<vantorel::SelectionPanel> selectionPanel;
+    std::unique_ptr<vantorel::PatchBrowser> patchBrowser;
+    std::unique_ptr<juce::Component> rack;
+    std::unique_ptr<juce::Component> routingPage;
+    std::unique_ptr<juce::Component> modRoutesPage;
+    std::unique_ptr<juce::Component> patternPage;
+    std::unique_ptr<juce::Component> fxRackPage;
+    std::unique_ptr<juce::Component> mixPage;
+    std::unique_ptr<juce::Component> lfoPanel;
+    std::unique_ptr<juce::Component> envelopePanel;
+    std::unique_ptr<juce::Component> trackerPanel;
+    std::unique_ptr<juce::Component> drawerTabs;
+
+    juce::MidiKeyboardState keyboardState;
+    juce::MidiKeyboardComponent keyboard{keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard};
+    std::unique_ptr<vantorel::NoteSources> noteSources;
+    bool computerKeyboardEnabled = true;
+
+    vantorel::EditHistory history;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (VantorelEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelEditor)
 };

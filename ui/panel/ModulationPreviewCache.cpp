@@ -1,10 +1,9 @@
 #include "ui/panel/ModulationPreviewCache.h"
 
 #include "processor/VantorelProcessor.h"
-#include "ui/editor/UiState.h"
+#include "ui/routing/RouteQueries.h"
+#include "ui/routing/RoutingContext.h"
 #include "ui/toolkit/FrameTimer.h"
-#include "ui/toolkit/ModulationReadouts.h"
-#include "ui/toolkit/RouteQueries.h"
 
 #include <cmath>
 
@@ -25,21 +24,26 @@ bool routed (const VantorelProcessor* processor, const juce::String& source, con
 bool ModulationPreviewCache::isModulated (const VantorelProcessor* processor, const juce::String& destinationId)
 {
     const auto revision = processor != nullptr ? processor->getMatrixRevision() : std::uint64_t { 0 };
-    const auto armed = -1; // the processor arms no source yet
-    const auto page = sourceRoutesHighlighted.load();
+    const auto armed = processor != nullptr ? processor->armedModSource.load() : -1;
+    const auto* context = RoutingContext::find (processor);
+    const auto page = context != nullptr && context->sourcesPageShown();
+    static const juce::String none;
+    const auto& held = context != nullptr ? context->hoveredSourceId() : none;
+    const auto& previewSource = context != nullptr ? context->previewedRouteSource() : none;
+    const auto& previewDestination = context != nullptr ? context->previewedRouteDestination() : none;
 
-    if (valid && revision == matrixRevision && armed == armedSource && page == sourcesPage
-        && heldSource == hoveredSourceId && previewedSource == previewedSourceId
-        && previewedDestination == previewedDestinationId && destination == destinationId)
+    if (valid && revision == matrixRevision && armed == armedSource && page == sourcesPage && heldSource == held
+        && previewedSource == previewSource && previewedDestination == previewDestination
+        && destination == destinationId)
         return result;
 
     valid = true;
     matrixRevision = revision;
     armedSource = armed;
     sourcesPage = page;
-    heldSource = hoveredSourceId;
-    previewedSource = previewedSourceId;
-    previewedDestination = previewedDestinationId;
+    heldSource = held;
+    previewedSource = previewSource;
+    previewedDestination = previewDestination;
     destination = destinationId;
 
     if (previewedSource.isNotEmpty() && previewedDestination == destination)

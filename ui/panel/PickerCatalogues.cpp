@@ -2,7 +2,7 @@
 
 #include "engine/voice/NoiseTypes.h"
 #include "engine/wavetables/LfoShapeLibrary.h"
-#include "processor/ChoiceLists.h"
+#include "state/ChoiceLists.h"
 
 #include <algorithm>
 

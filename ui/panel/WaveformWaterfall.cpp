@@ -5,9 +5,9 @@
 #include "processor/VantorelProcessor.h"
 #include "ui/panel/Section.h"
 #include "ui/panel/WaveShapes.h"
+#include "ui/routing/RouteQueries.h"
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/PaintingHelpers.h"
-#include "ui/toolkit/RouteQueries.h"
 #include "ui/toolkit/Theme.h"
 
 #include <algorithm>

@@ -2,7 +2,9 @@
 
 #include "engine/modulation/ModIds.h"
 #include "processor/VantorelProcessor.h"
-#include "ui/toolkit/RouteQueries.h"
+#include "ui/routing/DrawerText.h"
+#include "ui/routing/RouteQueries.h"
+#include "ui/routing/RoutingContext.h"
 #include "ui/toolkit/Theme.h"
 
 #include <algorithm>
@@ -10,29 +12,31 @@
 
 namespace vantorel
 {
-juce::String previewedSourceId;
-juce::String previewedDestinationId;
-
 namespace
 {
 constexpr float routeThreshold = 0.000001f;
 
-bool previewing (const juce::String& destinationId)
+// The route the route table of this processor's editor previews, when it lands on the destination.
+juce::String previewedSourceFor (const juce::String& destinationId, const VantorelProcessor* processor)
 {
-    return previewedSourceId.isNotEmpty() && previewedDestinationId == destinationId;
+    const auto* context = RoutingContext::find (processor);
+    if (context == nullptr || context->previewedRouteDestination() != destinationId)
+        return {};
+    return context->previewedRouteSource();
 }
 } // namespace
 
 juce::String sourceShownFor (const juce::String& destinationId, const VantorelProcessor* processor)
 {
-    return previewing (destinationId) ? previewedSourceId : activeSourceId (processor);
+    const auto previewed = previewedSourceFor (destinationId, processor);
+    return previewed.isNotEmpty() ? previewed : activeSourceId (processor);
 }
 
 juce::String shownSourceFor (const VantorelProcessor* processor, const juce::String& destinationId,
                              const juce::String& current)
 {
-    if (previewing (destinationId))
-        return previewedSourceId;
+    if (const auto previewed = previewedSourceFor (destinationId, processor); previewed.isNotEmpty())
+        return previewed;
 
     const auto inPlay = activeSourceId (processor);
     if (inPlay.isEmpty() || inPlay == current || processor == nullptr)
@@ -43,14 +47,9 @@ juce::String shownSourceFor (const VantorelProcessor* processor, const juce::Str
 
 juce::Colour sourceColour (const juce::String& sourceId, bool muted)
 {
+    // The same hue rule as the index form.
     const int i = modSourceIndex (sourceId);
-    juce::Colour colour = palette.modAccent;
-
-    if (i >= 0 && i < numModSources)
-    {
-        const float hue = (float) std::fmod ((i - 4) * 0.618034 + 0.9371428 + 1000.0, 1.0) * 0.4861111f + 0.06944445f;
-        colour = juce::Colour::fromHSV (hue, themeMetrics.sourceSaturation, themeMetrics.sourceBrightness, 1.0f);
-    }
+    const auto colour = i >= 0 && i < numModSources ? sourceColourAt (i) : palette.modAccent;
 
     return muted ? colour.interpolatedWith (palette.text, 0.35f) : colour;
 }

@@ -11,10 +11,6 @@ class VantorelProcessor;
 
 namespace vantorel
 {
-// The route the routing page previews while the pointer rests on one of its rows; empty for none.
-extern juce::String previewedSourceId;
-extern juce::String previewedDestinationId;
-
 // The previewed source when this destination is previewed, else the source in play.
 juce::String sourceShownFor (const juce::String& destinationId, const VantorelProcessor* processor);
 

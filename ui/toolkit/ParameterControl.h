@@ -3,7 +3,7 @@
 #include "ui/panel/PickerCatalogues.h"
 #include "ui/toolkit/ControlSpec.h"
 #include "ui/toolkit/DragValueBubble.h"
-#include "ui/toolkit/RouteQueries.h"
+#include "ui/routing/RouteQueries.h"
 #include "ui/toolkit/RoutableSlider.h"
 #include "ui/toolkit/SwitchStack.h"
 

@@ -367,7 +367,8 @@ void ParameterControl::refreshRoutes()
     if (processor == nullptr || destinationId.isEmpty())
         return;
 
-    const auto counter = processor->getMatrixRevision();
+    // Hover and preview changes move the display revision, route edits the matrix revision.
+    const auto counter = processor->getMatrixRevision() + processor->getDisplayRevision();
     const auto source = activeSourceId (processor);
     if (counter != routesCounter || source != routesSourceId)
     {
@@ -386,7 +387,7 @@ void ParameterControl::refreshRoutes()
         repaint();
     }
 
-    if (anyRouteHighlighted (routes))
+    if (anyRouteHighlighted (routes, processor))
         repaint();
     else if (routes.empty() && ghostValue != 0.0f)
     {

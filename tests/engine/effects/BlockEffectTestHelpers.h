@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/effects/FxCatalogue.h"
+#include "engine/core/FxCatalogue.h"
 #include "engine/effects/FxSlotParams.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -1,5 +1,5 @@
+#include "engine/core/Saturate.h"
 #include "engine/effects/DriveEffect.h"
-#include "engine/effects/Saturate.h"
 
 #include "BlockEffectTestHelpers.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/effects/FxCatalogue.h"
-#include "processor/ProcessorBindings.h"
+#include "engine/core/FxCatalogue.h"
+#include "engine/core/ProcessorBindings.h"
 
 #include <atomic>
 #include <deque>

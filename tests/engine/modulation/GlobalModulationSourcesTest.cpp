@@ -1,10 +1,10 @@
 #include "engine/modulation/GlobalModulationSources.h"
 
 #include "AllocationGuard.h"
-#include "ParameterStateFixture.h"
+#include "engine/core/EnvelopeTimes.h"
 #include "engine/modulation/CurveShapeStore.h"
-#include "engine/voice/EnvelopeTimes.h"
 #include "engine/wavetables/LfoShapeLibrary.h"
+#include "ParameterStateFixture.h"
 
 #include <gtest/gtest.h>
 

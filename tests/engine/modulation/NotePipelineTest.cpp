@@ -1,7 +1,7 @@
 #include "engine/modulation/NotePipeline.h"
 
 #include "AllocationGuard.h"
-#include "state/SequenceStore.h"
+#include "engine/modulation/SequenceStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "AllocationGuard.h"
-#include "VoiceTestRig.h"
+#include "engine/core/EnvelopeTimes.h"
 #include "engine/modulation/ModIds.h"
 #include "engine/modulation/ModulationRouter.h"
-#include "engine/voice/EnvelopeTimes.h"
+#include "VoiceTestRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "processor/ParameterIdTables.h"
+#include "engine/core/ParameterIdTables.h"
+#include "SpecTestSupport.h"
 #include "ui/editor/ModulatorPageSpecs.h"
 #include "ui/panel/PickerCatalogues.h"
-#include "SpecTestSupport.h"
 
 #include <gtest/gtest.h>
 

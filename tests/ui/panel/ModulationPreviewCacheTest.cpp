@@ -1,10 +1,10 @@
 #include "ui/panel/ModulationPreviewCache.h"
 
 #include "PanelTestSupport.h"
-#include "ui/editor/UiState.h"
+#include "engine/modulation/ModIds.h"
+#include "ui/routing/RouteQueries.h"
+#include "ui/routing/RoutingContext.h"
 #include "ui/toolkit/FrameTimer.h"
-#include "ui/toolkit/ModulationReadouts.h"
-#include "ui/toolkit/RouteQueries.h"
 
 namespace vantorel
 {
@@ -15,10 +15,6 @@ class ModulationPreviewCacheTest : public test::PanelTest
 protected:
     void TearDown() override
     {
-        previewedSourceId = {};
-        previewedDestinationId = {};
-        hoveredSourceId = {};
-        sourceRoutesHighlighted = false;
         frameRateIndex = 0;
         PanelTest::TearDown();
     }
@@ -29,25 +25,26 @@ TEST_F (ModulationPreviewCacheTest, AnswersForThePreviewedRouteOrTheSourceInPlay
     const juce::String level = destinationIdFor ("osc1-level"), pan = destinationIdFor ("osc1-pan");
     ASSERT_TRUE (level.isNotEmpty() && pan.isNotEmpty());
     ASSERT_TRUE (processor->setRouteAmount ("lfo1", level, 0.5f));
+    RoutingContext context (*processor);
     ModulationPreviewCache cache;
 
     // Nothing shown: not modulated.
     EXPECT_FALSE (cache.isModulated (processor.get(), level));
 
     // A preview of lfo1 on another destination, page closed: false although lfo1 reaches level.
-    previewedSourceId = "lfo1";
-    previewedDestinationId = pan;
+    context.setPreviewedRoute ("lfo1", pan);
     EXPECT_FALSE (cache.isModulated (processor.get(), level));
-    previewedDestinationId = level;
+    context.setPreviewedRoute ("lfo1", level);
     EXPECT_TRUE (cache.isModulated (processor.get(), level));
-    previewedSourceId = {};
-    previewedDestinationId = {};
+    context.setPreviewedRoute ({}, {});
 
-    // Page open: the held source decides.
-    sourceRoutesHighlighted = true;
-    hoveredSourceId = "lfo2";
+    // Page open: the armed source, unless a held chip takes precedence.
+    context.setSourcesPageShown (true);
+    processor->armedModSource = modSourceIndex ("lfo1");
+    EXPECT_TRUE (cache.isModulated (processor.get(), level));
+    context.setHoveredSourceId ("lfo2");
     EXPECT_FALSE (cache.isModulated (processor.get(), level));
-    hoveredSourceId = "lfo1";
+    context.setHoveredSourceId ("lfo1");
     EXPECT_TRUE (cache.isModulated (processor.get(), level));
 
     // A matrix write is seen through the revision.
@@ -56,7 +53,7 @@ TEST_F (ModulationPreviewCacheTest, AnswersForThePreviewedRouteOrTheSourceInPlay
     processor->setRouteAmount ("lfo1", level, -0.25f);
     EXPECT_TRUE (cache.isModulated (processor.get(), level));
 
-    sourceRoutesHighlighted = false;
+    context.setSourcesPageShown (false);
     EXPECT_FALSE (cache.isModulated (processor.get(), level));
     EXPECT_FALSE (cache.isModulated (nullptr, level));
 }

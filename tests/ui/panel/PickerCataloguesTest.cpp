@@ -1,4 +1,4 @@
-#include "processor/ChoiceLists.h"
+#include "state/ChoiceLists.h"
 #include "ui/panel/PickerCatalogues.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,8 @@
 
 #include "ToolkitTestSupport.h"
 #include "processor/VantorelProcessor.h"
-#include "ui/toolkit/RouteQueries.h"
+#include "ui/routing/RouteQueries.h"
+#include "ui/routing/RoutingContext.h"
 #include "ui/toolkit/Theme.h"
 
 #include <memory>
@@ -39,30 +40,30 @@ TEST_F (ModulationReadoutsTest, BipolarSourcesSpanBothSides)
 TEST_F (ModulationReadoutsTest, AControlKeepsItsSourceUntilAnotherInPlayHasARoute)
 {
     std::unique_ptr<VantorelProcessor> processor { static_cast<VantorelProcessor*> (createPluginFilter()) };
+    RoutingContext routing (*processor);
     const juce::String destination = destinationIdFor ("osc1-level");
     ASSERT_TRUE (destination.isNotEmpty());
     ASSERT_TRUE (processor->setRouteAmount ("lfo1", destination, 0.4f));
     ASSERT_TRUE (processor->setRouteAmount ("lfo2", destination, -0.8f));
 
-    hoveredSourceId = "lfo1";
+    routing.setHoveredSourceId ("lfo1");
     EXPECT_EQ (shownSourceFor (processor.get(), destination, {}), "lfo1");
-    hoveredSourceId = "modenv3"; // in play, but without a route here
+    routing.setHoveredSourceId ("modenv3"); // in play, but without a route here
     EXPECT_EQ (shownSourceFor (processor.get(), destination, "lfo1"), "lfo1");
 
     // The routes: others by magnitude first, the source in play last.
-    hoveredSourceId = "lfo1";
+    routing.setHoveredSourceId ("lfo1");
     const auto routes = routesForParameter (processor.get(), destination);
     ASSERT_EQ (routes.size(), 2u);
-    EXPECT_EQ (routes[0].sourceId, "lfo2");
-    EXPECT_EQ (routes[1].sourceId, "lfo1");
-    EXPECT_TRUE (routes[1].active);
+    EXPECT_EQ (routes[0].source, "lfo2");
+    EXPECT_EQ (routes[1].source, "lfo1");
+    EXPECT_TRUE (routes[1].isActiveSource);
 
-    previewedSourceId = "lfo2";
-    previewedDestinationId = destination;
+    routing.setPreviewedRoute ("lfo2", destination);
     EXPECT_EQ (sourceShownFor (destination, processor.get()), "lfo2");
-    EXPECT_TRUE (anyRouteHighlighted (routesForParameter (processor.get(), destination)));
-    previewedSourceId = previewedDestinationId = {};
-    hoveredSourceId = {};
+    EXPECT_TRUE (anyRouteHighlighted (routesForParameter (processor.get(), destination), processor.get()));
+    routing.setPreviewedRoute ({}, {});
+    routing.setHoveredSourceId ({});
     EXPECT_EQ (activeSourceId (nullptr), juce::String());
     EXPECT_TRUE (destinationIdFor ("no-such-parameter").isEmpty());
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/core/CurvePoint.h"
+
+// The one curve evaluator shared by drawn shapes, built-in LFO shapes, trackers and
+// envelopes. Real-time safe: no allocation, no locks.
+
+namespace vantorel
+{
+constexpr int numNodeSlots = 16;
+
+// Bends t (0..1) by c: straight at 0, slow start for c > 0, fast start for c < 0, and the
+// exponential envelope code (c <= -100) as 1 - 10^(-3t).
+float shapeCurve (float t, float c) noexcept;
+
+// The bipolar value (-1..1) of a point list at x. Node offsets (16 entries each, either may be
+// null) move the level and the bend of points that are bound to a node slot. The points are
+// read as relaxed atomic values, so a list that is being republished is never torn mid-field.
+float evaluateCurvePoints (const CurvePoint* points, int count, float x, const float* nodeLevelOffsets,
+                           const float* nodeCurveOffsets) noexcept;
+} // namespace vantorel

@@ -1,0 +1,545 @@
+#include "engine/core/Envelope.h"
+
+#include "engine/core/CurveEvaluation.h"
+#include "engine/core/CurvePointAccess.h"
+#include "engine/core/DspMath.h"
+#include "engine/core/EnvelopeTimes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vantorel
+{
+namespace
+{
+// NaN goes to 0.
+float clampTo (float v, float lo, float hi) noexcept
+{
+    return v > lo ? (v < hi ? v : hi) : lo;
+}
+
+float nonNegative (float v) noexcept
+{
+    return v > 0.0f ? v : 0.0f;
+}
+
+constexpr float maxStageSeconds = 100.0f;
+
+float capTime (float seconds) noexcept
+{
+    return seconds < maxStageSeconds ? nonNegative (seconds) : maxStageSeconds;
+}
+
+float startLevelFrom (float output, float depth) noexcept
+{
+    return depth > 1.0e-6f ? output / depth : 0.0f;
+}
+} // namespace
+
+EnvelopeStageValues envelopeStageDefaults (int slot) noexcept
+{
+    if (slot >= firstFilterEnvelopeSlot && slot < firstNoiseEnvelopeSlot)
+        return {0.02f, 0.3f, 0.5f, 0.3f};
+    if (slot >= firstNoiseEnvelopeSlot && slot < firstOscEnvelopeSlot)
+        return {0.0f, 0.35f, 1.0f, 0.0f};
+    if (slot >= firstOscEnvelopeSlot)
+        return {0.0f, 0.0f, 1.0f, 1.0f};
+    return {0.0f, 0.35f, 1.0f, 0.25f};
+}
+
+void NodeOffsets::updateActive() noexcept
+{
+    active = false;
+    for (int n = 0; n < numEnvelopeNodeSlots; ++n)
+        if (levelOffsets[n] != 0.0f || curveOffsets[n] != 0.0f)
+            active = true;
+}
+
+EnvelopeStages readEnvelopeStages (const EnvelopeBinding& binding, float attackValue, float decayValue,
+                                   float sustainValue, float releaseValue, int note, bool noSustain,
+                                   double bpm) noexcept
+{
+    EnvelopeStages stages;
+
+    const bool synced = paramOr (binding.sync, 0.0f) > 0.5f;
+    auto time = [synced, bpm] (float v) noexcept { return rateFromValue (v, synced, bpm); };
+
+    // Positive key tracking makes higher keys run faster.
+    const float k = 2.0f * clampUnit (paramOr (binding.keytrack, 0.5f)) - 1.0f;
+    const float kf = k == 0.0f ? 1.0f : std::exp2 ((float)(note - 60) * -k / 12.0f);
+
+    const float a = octaveScaleFromValue (paramOr (binding.masterAttack, 0.5f));
+    const float d = octaveScaleFromValue (paramOr (binding.masterDecay, 0.5f));
+    const float r = octaveScaleFromValue (paramOr (binding.masterRelease, 0.5f));
+
+    stages.delay = capTime (time (paramOr (binding.delay, 0.0f)) * kf * a);
+    stages.attack = capTime (time (attackValue) * kf * a);
+    stages.hold = capTime (time (paramOr (binding.hold, 0.0f)) * kf * a);
+    stages.decay = capTime (time (decayValue) * kf * d);
+    stages.release = capTime (time (releaseValue) * kf * r);
+
+    stages.sustain = skewLevel (sustainValue, paramOr (binding.masterSustain, 0.5f));
+
+    stages.curveAttack = envelopeCurveFromValue (paramOr (binding.curveAttack, 0.5f));
+    stages.curveDecay = envelopeCurveFromValue (paramOr (binding.curveDecay, 0.5f));
+    stages.curveRelease = envelopeCurveFromValue (paramOr (binding.curveRelease, 0.5f));
+
+    const int m = std::min (3, (int)(4.0f * clampUnit (paramOr (binding.mode, 0.0f))));
+    stages.through = m == 3;
+    stages.mode = m == 3 ? envelopeSustain : m;
+    stages.noSustain = noSustain;
+    return stages;
+}
+
+//==============================================================================
+EnvelopeCurve::EnvelopeCurve() noexcept
+{
+    for (auto& p : points)
+        p = {0.0f, 0.0f, 0.0f, -1};
+}
+
+EnvelopeCurve::EnvelopeCurve (const EnvelopeStages& stages, const CurvePoint* nodes, int nodeCount,
+                              const float* levelOffsets, const float* curveOffsets) noexcept
+    : EnvelopeCurve()
+{
+    build (stages, nodes, nodeCount, levelOffsets, curveOffsets);
+}
+
+void EnvelopeCurve::build (const EnvelopeStages& stages, const CurvePoint* nodes, int nodeCount,
+                           const NodeOffsets* offsets) noexcept
+{
+    const bool useOffsets = offsets != nullptr && offsets->active;
+    build (stages, nodes, nodeCount, useOffsets ? offsets->levelOffsets : nullptr,
+           useOffsets ? offsets->curveOffsets : nullptr);
+}
+
+void EnvelopeCurve::build (const EnvelopeStages& stages, const CurvePoint* nodes, int nodeCount,
+                           const float* levelOffsets, const float* curveOffsets) noexcept
+{
+    const float lengths[6] = {0.0f,
+                              nonNegative (stages.delay),
+                              nonNegative (stages.attack),
+                              nonNegative (stages.hold),
+                              nonNegative (stages.decay),
+                              nonNegative (stages.release)};
+    const float endLevels[6] = {0.0f, 0.0f, 1.0f, 1.0f, clampUnit (stages.sustain), 0.0f};
+    const float endCurves[6] = {0.0f, 0.0f, stages.curveAttack, 0.0f, stages.curveDecay, stages.curveRelease};
+
+    if (nodes == nullptr)
+        nodeCount = 0;
+
+    points[0] = {0.0f, 0.0f, 0.0f, -1};
+    count = 1;
+    stageEnd[0] = 0;
+
+    float t = 0.0f;
+    int i = 0;
+
+    for (int k = 1; k <= 5; ++k)
+    {
+        const float stageEndTime = t + lengths[k];
+
+        // Nodes sit on a 0..1 axis of five equal stage spans; the list is ascending, so the
+        // first node of another stage ends this stage's run.
+        while (i < nodeCount)
+        {
+            const CurvePoint node = loadPointRelaxed (nodes[i]);
+            const float scaled = 5.0f * node.x;
+            const float whole = std::floor (scaled);
+            if (!(whole + 1.0f == (float)k))
+                break;
+
+            const float u = clampUnit (scaled - whole);
+            float y = node.y;
+            float c = node.curve;
+            if (node.slot >= 0 && node.slot < numEnvelopeNodeSlots)
+            {
+                if (levelOffsets != nullptr)
+                    y += levelOffsets[node.slot];
+                if (curveOffsets != nullptr)
+                    c += 2.0f * curveOffsets[node.slot];
+            }
+
+            if (count < maxEnvelopePoints)
+                points[count++] = {t + (stageEndTime - t) * u, clampUnit (y), clampTo (c, -3.0f, 3.0f),
+                                   node.slot};
+            ++i;
+        }
+
+        stageEnd[k] = count;
+        if (count < maxEnvelopePoints)
+            points[count++] = {stageEndTime, endLevels[k], endCurves[k], -1};
+        t = stageEndTime;
+    }
+
+    sustainIndex = stageEnd[4];
+    loopStart = stageEnd[1];
+    loopEnd = stageEnd[4];
+}
+
+//==============================================================================
+Envelope::Envelope() noexcept
+{
+    curve.build (stages, nullptr, 0, nullptr, nullptr);
+}
+
+void Envelope::setSampleRate (double newRate) noexcept
+{
+    sampleRate = newRate >= 1.0 ? newRate : 1.0;
+    cachedSegment = -1;
+    expValid = false;
+}
+
+void Envelope::setStages (const EnvelopeStages& newStages, const CurvePoint* nodes, int nodeCount,
+                          const NodeOffsets* offsets) noexcept
+{
+    stages = newStages;
+    cachedSegment = -1;
+    curve.build (stages, nodes, nodeCount, offsets);
+    curve.loopMode = stages.mode;
+    if (stages.noSustain)
+        curve.sustainIndex = -1;
+}
+
+void Envelope::reset() noexcept
+{
+    segment = -1;
+    position = 0.0;
+    output = 0.0f;
+    startLevel = 0.0f;
+    cachedSegment = -1;
+    keyHeld = false;
+    holding = false;
+    expValid = false;
+}
+
+void Envelope::trigger() noexcept
+{
+    keyHeld = true;
+    startSegmentFromOutput (0);
+    cachedSegment = -1;
+
+    // Without a delay the first segment has no length and ends on level 0, which would drop a
+    // sounding envelope to silence for a sample; start at the attack so it rises from where it is.
+    const int attackStart = curve.stageEnd[1];
+    if (attackStart > 0 && attackStart < curve.count && curve.points[attackStart].x <= curve.points[0].x)
+        segment = attackStart;
+}
+
+void Envelope::release() noexcept
+{
+    keyHeld = false;
+    if (segment >= 0 && !stages.noSustain && curve.sustainIndex >= 0 && segment < curve.sustainIndex)
+        enterSegment (curve.sustainIndex);
+}
+
+void Envelope::startSegmentFromOutput (int segmentIndex) noexcept
+{
+    segment = segmentIndex;
+    position = 0.0;
+    holding = false;
+    startLevel = startLevelFrom (output, stages.depth);
+    expValid = false;
+}
+
+void Envelope::enterSegment (int segmentIndex) noexcept
+{
+    startSegmentFromOutput (segmentIndex);
+}
+
+void Envelope::refreshIncrement() noexcept
+{
+    if (cachedSegment == segment)
+        return;
+
+    const double length = (double)curve.points[segment + 1].x - (double)curve.points[segment].x;
+    increment = length > 0.0 ? 1.0 / (length * sampleRate) : 1.0;
+    cachedSegment = segment;
+    expValid = false;
+}
+
+float Envelope::shapeAt (float curveAmount) noexcept
+{
+    if (curveAmount == 0.0f)
+        return (float)position;
+
+    if (curveAmount <= -100.0f)
+    {
+        // 10^(-3 position) with position rising by a fixed step is a geometric sequence.
+        if (!expValid)
+        {
+            refreshIncrement();
+            expTerm = std::pow (10.0, -3.0 * position);
+            expStep = std::pow (10.0, -3.0 * increment);
+            expValid = true;
+        }
+        return 1.0f - (float)expTerm;
+    }
+
+    return shapeCurve ((float)position, curveAmount);
+}
+
+float Envelope::tick() noexcept
+{
+    if (segment < 0)
+        return 0.0f;
+
+    if (segment + 1 >= curve.count)
+    {
+        segment = -1;
+        output = 0.0f;
+        return 0.0f;
+    }
+
+    const CurvePoint& end = curve.points[segment + 1];
+
+    // Parked exactly on the sustain level: the exponential shape stops 0.1 % short of its end,
+    // which would step back from the level the segment ended on.
+    if (holding)
+    {
+        output = end.y * stages.depth;
+        return output;
+    }
+
+    output = (startLevel + (end.y - startLevel) * shapeAt (end.curve)) * stages.depth;
+
+    refreshIncrement();
+    position += increment;
+    expTerm *= expStep;
+
+    if (position < 1.0)
+        return output;
+
+    nextSegment();
+    return output;
+}
+
+template <typename Shape>
+int Envelope::runSegment (float* out, int index, int numSamples, Shape shape) noexcept
+{
+    const float from = startLevel;
+    const float span = curve.points[segment + 1].y - from;
+    const float depth = stages.depth;
+    double p = position;
+    const double step = increment;
+
+    while (index < numSamples)
+    {
+        const float value = (from + span * shape.at (p)) * depth;
+        p += step;
+        shape.next();
+
+        if (p < 1.0)
+        {
+            out[index++] = value;
+            continue;
+        }
+
+        position = p;
+        output = value;
+        nextSegment();
+        out[index++] = output;
+        return index;
+    }
+
+    position = p;
+    output = out[numSamples - 1];
+    shape.store (*this);
+    return index;
+}
+
+namespace
+{
+struct LinearShape
+{
+    static float at (double p) noexcept { return (float)p; }
+    static void next() noexcept {}
+    static void store (Envelope&) noexcept {}
+};
+
+struct PowerShape
+{
+    float c;
+    float at (double p) const noexcept { return shapeCurve ((float)p, c); }
+    static void next() noexcept {}
+    static void store (Envelope&) noexcept {}
+};
+} // namespace
+
+void Envelope::process (float* out, int numSamples) noexcept
+{
+    int i = 0;
+    while (i < numSamples)
+    {
+        if (segment < 0)
+            break;
+
+        if (segment + 1 >= curve.count)
+        {
+            segment = -1;
+            output = 0.0f;
+            break;
+        }
+
+        const CurvePoint& end = curve.points[segment + 1];
+        if (holding)
+        {
+            // Nothing inside a block moves a parked envelope; the key comes up between blocks.
+            output = end.y * stages.depth;
+            std::fill (out + i, out + numSamples, output);
+            return;
+        }
+
+        refreshIncrement();
+        if (end.curve == 0.0f)
+        {
+            i = runSegment (out, i, numSamples, LinearShape{});
+        }
+        else if (end.curve <= -100.0f)
+        {
+            if (!expValid)
+                shapeAt (end.curve);
+
+            struct ExpShape
+            {
+                double term, step;
+                float at (double) const noexcept { return 1.0f - (float)term; }
+                void next() noexcept { term *= step; }
+                void store (Envelope& e) const noexcept { e.expTerm = term; }
+            };
+            // A segment that ends inside the block leaves the ramp invalid; one that goes on stores its term.
+            i = runSegment (out, i, numSamples, ExpShape{expTerm, expStep});
+        }
+        else
+        {
+            i = runSegment (out, i, numSamples, PowerShape{end.curve});
+        }
+    }
+
+    if (i < numSamples)
+        std::fill (out + i, out + numSamples, 0.0f);
+}
+
+void Envelope::nextSegment() noexcept
+{
+    const int point = segment + 1;
+    output = stages.depth * curve.points[point].y;
+    applyPointRules (point);
+}
+
+void Envelope::applyPointRules (int point) noexcept
+{
+    const bool sustainOff = stages.noSustain || stages.through;
+    const int sustainPoint = sustainOff ? -1 : curve.sustainIndex;
+
+    if (point == sustainPoint && keyHeld)
+    {
+        if (curve.loopMode != envelopeSustain)
+        {
+            enterSegment (curve.loopStart);
+        }
+        else
+        {
+            holding = true;
+            position = 1.0;
+            expValid = false;
+        }
+    }
+    else if (curve.loopMode == envelopeLoopFree && point == curve.loopEnd &&
+             (sustainOff || curve.sustainIndex < 0))
+    {
+        // "Loop Free" keeps cycling after the key is up when nothing holds it.
+        enterSegment (curve.loopStart);
+    }
+    else if (point + 1 >= curve.count)
+    {
+        segment = -1;
+        output = 0.0f;
+        holding = false;
+    }
+    else
+    {
+        startSegmentFromOutput (point);
+    }
+}
+
+void Envelope::advance (int samples) noexcept
+{
+    if (samples < 1)
+        return;
+
+    int remaining = samples;
+    while (remaining > 1)
+    {
+        if (segment < 0 || holding || segment + 1 >= curve.count)
+            break;
+
+        refreshIncrement();
+        const double steps = std::max (1.0, std::ceil ((1.0 - position) / increment));
+        if (steps > (double)(remaining - 1))
+        {
+            position += (double)(remaining - 1) * increment;
+            break;
+        }
+
+        position += steps * increment;
+        const int point = segment + 1;
+        output = stages.depth * curve.points[point].y;
+        applyPointRules (point);
+        remaining -= (int)steps;
+    }
+
+    expValid = false;
+    tick();
+}
+
+//==============================================================================
+int setupEnvelope (Envelope& envelope, const EnvelopeBinding& binding, const EnvelopeSetup& setup) noexcept
+{
+    const auto& v = setup.values;
+    const auto& mod = setup.modulation;
+
+    // Compared bytewise: no padding may hide between the fields.
+    static_assert (sizeof (Envelope::SetupMemo) ==
+                       16 * sizeof (float) + sizeof (double) + 2 * sizeof (std::int32_t),
+                   "SetupMemo must be packed");
+    Envelope::SetupMemo in;
+    float* f = in.values;
+    f[0] = clampUnit (v.attack + mod.attack);
+    f[1] = clampUnit (v.decay + mod.decay);
+    // A one-shot envelope plays the stage values it was given, unmodulated.
+    f[2] = setup.noSustain ? v.sustain : clampUnit (v.sustain + mod.sustain);
+    f[3] = setup.noSustain ? v.release : clampUnit (v.release + mod.release);
+    f[4] = clampUnit (paramOr (binding.curveAttack, 0.5f) + mod.curveAttack);
+    f[5] = clampUnit (paramOr (binding.curveDecay, 0.5f) + mod.curveDecay);
+    f[6] = clampUnit (paramOr (binding.curveRelease, 0.5f) + mod.curveRelease);
+    f[7] = paramOr (binding.delay, 0.0f);
+    f[8] = paramOr (binding.hold, 0.0f);
+    f[9] = paramOr (binding.keytrack, 0.5f);
+    f[10] = paramOr (binding.mode, 0.0f);
+    f[11] = paramOr (binding.sync, 0.0f);
+    f[12] = paramOr (binding.masterAttack, 0.5f);
+    f[13] = paramOr (binding.masterDecay, 0.5f);
+    f[14] = paramOr (binding.masterSustain, 0.5f);
+    f[15] = paramOr (binding.masterRelease, 0.5f);
+    in.bpm = setup.bpm;
+    in.note = setup.note;
+    in.noSustain = setup.noSustain ? 1 : 0;
+
+    if (!envelope.setupMemoValid || std::memcmp (&envelope.setupMemo, &in, sizeof (in)) != 0)
+    {
+        EnvelopeStages stages =
+            readEnvelopeStages (binding, f[0], f[1], f[2], f[3], setup.note, setup.noSustain, setup.bpm);
+        stages.curveAttack = envelopeCurveFromValue (f[4]);
+        stages.curveDecay = envelopeCurveFromValue (f[5]);
+        stages.curveRelease = envelopeCurveFromValue (f[6]);
+        envelope.memoStages = stages;
+        envelope.setupMemo = in;
+        envelope.setupMemoValid = true;
+    }
+
+    envelope.setStages (envelope.memoStages, setup.nodes, setup.nodeCount, setup.nodeOffsets);
+    return envelope.memoStages.mode;
+}
+} // namespace vantorel

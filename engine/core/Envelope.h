@@ -1,0 +1,197 @@
+#pragma once
+
+#include "engine/core/CurvePoint.h"
+#include "engine/core/EngineState.h"
+
+#include <cstdint>
+
+// The breakpoint envelope shared by the voices and the note engine's global envelopes: stage
+// settings read from the parameters, the breakpoint curve built from them and the user's nodes,
+// and the small state machine that runs the curve. Everything here is real-time safe.
+
+namespace vantorel
+{
+constexpr int maxEnvelopePoints = 64;
+constexpr int maxEnvelopeNodes = 26; // user nodes stored per envelope
+constexpr int numEnvelopeNodeSlots = 16;
+
+// Voice envelope slots (18 in all, numVoiceEnvelopes of engine/modulation/ModulationRouter.h).
+constexpr int firstModEnvelopeSlot = 0;    // 0-7
+constexpr int firstFilterEnvelopeSlot = 8; // 8-10
+constexpr int firstNoiseEnvelopeSlot = 11; // 11-13
+constexpr int firstOscEnvelopeSlot = 14;   // 14-16
+constexpr int subEnvelopeSlot = 17;
+
+enum EnvelopeMode
+{
+    envelopeSustain = 0,
+    envelopeLoop = 1,
+    envelopeLoopFree = 2
+};
+
+struct EnvelopeStages
+{
+    float delay = 0.0f, attack = 0.0f, hold = 0.0f, decay = 0.1f; // seconds, at most 100
+    float sustain = 1.0f;                                         // level 0..1
+    float release = 0.1f;                                         // seconds, at most 100
+    float curveAttack = 0.0f, curveDecay = 0.0f, curveRelease = 0.0f;
+    float depth = 1.0f;
+    std::int32_t mode = envelopeSustain;
+    bool noSustain = false; // one-shot: no sustain hold and no release jump
+    bool through = false;   // the sustain point is passed, not held
+};
+
+// Normalised attack, decay, sustain and release of a slot before modulation.
+struct EnvelopeStageValues
+{
+    float attack = 0.0f, decay = 0.35f, sustain = 1.0f, release = 0.25f;
+};
+
+// The parameter defaults of voice envelope slot 0..17 (clamped).
+EnvelopeStageValues envelopeStageDefaults (int slot) noexcept;
+
+// Modulation of the node slots that envelope nodes may be bound to.
+struct NodeOffsets
+{
+    float levelOffsets[numEnvelopeNodeSlots]{};
+    float curveOffsets[numEnvelopeNodeSlots]{};
+    bool active = false;
+
+    // Sets active from the offsets.
+    void updateActive() noexcept;
+};
+
+// Reads the stage settings of one envelope: times in seconds (key-tracked, master-scaled,
+// optionally tempo-synced), the skewed sustain, the three curves and the mode. Stage values
+// are normalised 0..1; unbound parameters take their fallbacks.
+EnvelopeStages readEnvelopeStages (const EnvelopeBinding& binding, float attackValue, float decayValue,
+                                   float sustainValue, float releaseValue, int note, bool noSustain,
+                                   double bpm) noexcept;
+
+struct EnvelopeCurve
+{
+    CurvePoint points[maxEnvelopePoints];
+    std::int32_t count = 0;
+    std::int32_t sustainIndex = -1;
+    std::int32_t loopStart = 0;
+    std::int32_t loopEnd = 0;
+    std::int32_t loopMode = 0;
+    std::int32_t stageEnd[6]{0, 1, 2, 3, 4, 5};
+
+    EnvelopeCurve() noexcept;
+
+    // nodes: the envelope's stored user nodes in ascending x (x on a 0..1 axis of five equal
+    // stage spans), or null. The offsets (either may be null) move nodes bound to a node slot.
+    EnvelopeCurve (const EnvelopeStages& stages, const CurvePoint* nodes, int nodeCount,
+                   const float* levelOffsets, const float* curveOffsets) noexcept;
+
+    void build (const EnvelopeStages& stages, const CurvePoint* nodes, int nodeCount,
+                const float* levelOffsets, const float* curveOffsets) noexcept;
+
+    // Uses the offsets only when they are active.
+    void build (const EnvelopeStages& stages, const CurvePoint* nodes, int nodeCount,
+                const NodeOffsets* offsets) noexcept;
+};
+
+struct EnvelopeSetup;
+
+class Envelope
+{
+public:
+    EnvelopeStages stages;
+    EnvelopeCurve curve;
+
+    double sampleRate = 44100.0;
+    std::int32_t segment = -1; // index of the point the segment starts from, -1 idle
+    double position = 0.0;     // 0..1 within the segment
+    double increment = 0.0;    // position per sample
+    std::int32_t cachedSegment = -1;
+    float output = 0.0f; // current value x depth
+    float startLevel = 0.0f;
+    bool keyHeld = false;
+    bool holding = false; // parked at the sustain point
+
+    Envelope() noexcept;
+
+    void setSampleRate (double newRate) noexcept;
+
+    // Copies the stages in and rebuilds the curve (mode as loop mode; no sustain point for
+    // one-shot use). The run state is kept, so this may be called before every block.
+    void setStages (const EnvelopeStages& newStages, const CurvePoint* nodes, int nodeCount,
+                    const NodeOffsets* offsets) noexcept;
+
+    // Idle, output 0, key up.
+    void reset() noexcept;
+
+    // Starts the attack from the current output (no step), key down.
+    void trigger() noexcept;
+
+    // Key up: jumps to the release from the current output when the sustain point is still ahead.
+    void release() noexcept;
+
+    bool isActive() const noexcept { return segment >= 0; }
+
+    // One sample.
+    float tick() noexcept;
+
+    // n samples into out; the same as n ticks, with the work per segment hoisted out of the loop.
+    void process (float* out, int numSamples) noexcept;
+
+    // Moves n samples ahead, computing only the last; the result equals n ticks.
+    void advance (int samples) noexcept;
+
+    void enterSegment (int segmentIndex) noexcept;
+
+    // Called when the segment has reached its end point: hold, loop, continue or end.
+    void nextSegment() noexcept;
+
+private:
+    friend int setupEnvelope (Envelope&, const EnvelopeBinding&, const EnvelopeSetup&) noexcept;
+
+    // Everything the stage conversion of setupEnvelope reads, and what it gave: when the inputs
+    // are unchanged the block skips the conversion's exponentials.
+    struct SetupMemo
+    {
+        float values[16]{};
+        double bpm = 0.0;
+        std::int32_t note = 0;
+        std::int32_t noSustain = 0;
+    };
+    SetupMemo setupMemo;
+    EnvelopeStages memoStages;
+    bool setupMemoValid = false;
+
+    // The fixed exponential shape runs as a geometric ramp: expTerm = 10^(-3 position).
+    double expTerm = 1.0;
+    double expStep = 1.0;
+    bool expValid = false;
+
+    void refreshIncrement() noexcept;
+    template <typename Shape> int runSegment (float* out, int index, int numSamples, Shape shape) noexcept;
+    void applyPointRules (int point) noexcept;
+    float shapeAt (float curveAmount) noexcept;
+    void startSegmentFromOutput (int segmentIndex) noexcept;
+};
+
+// Modulation of an envelope's seven destinations (stages and curves), added before clamping.
+struct EnvelopeModulation
+{
+    float attack = 0.0f, decay = 0.0f, sustain = 0.0f, release = 0.0f;
+    float curveAttack = 0.0f, curveDecay = 0.0f, curveRelease = 0.0f;
+};
+
+struct EnvelopeSetup
+{
+    EnvelopeStageValues values; // normalised, before modulation
+    EnvelopeModulation modulation;
+    int note = 60;
+    bool noSustain = false;
+    double bpm = 120.0;
+    const CurvePoint* nodes = nullptr; // the slot's stored node list
+    int nodeCount = 0;
+    const NodeOffsets* nodeOffsets = nullptr; // used when active
+};
+
+// Reads, modulates and builds one envelope (at note start and before each block); returns its mode.
+int setupEnvelope (Envelope& envelope, const EnvelopeBinding& binding, const EnvelopeSetup& setup) noexcept;
+} // namespace vantorel

@@ -1,0 +1,93 @@
+#include "engine/voice/EditorSnapshot.h"
+
+#include "engine/voice/VantorelSynthesiser.h"
+
+#include <algorithm>
+
+namespace vantorel
+{
+EditorSnapshot::EditorSnapshot (VantorelSynthesiser& s, ModulationMatrix& m, const ModEnvelopeBank& e)
+    : synth (s), matrix (m), envelopes (e)
+{
+    for (int k = 0; k < numEnvelopes; ++k)
+        playheads[(size_t) (k * valuesPerPlayhead)].store (-1.0f, std::memory_order_relaxed);
+}
+
+void EditorSnapshot::publish (int numSamples, bool editorOpen, double sampleRate) noexcept
+{
+    if (! editorOpen)
+    {
+        countdown = 0;
+        return;
+    }
+
+    updateDisplayPeaks();
+    countdown -= numSamples;
+    if (countdown < 1)
+    {
+        updateEditorSnapshot();
+        countdown = std::max (1, (int) (sampleRate / 30.0));
+    }
+}
+
+void EditorSnapshot::updateDisplayPeaks() noexcept
+{
+    synth.snapshotNewestVoice (scratch.data()); // zeroes first; the newest voice only
+    const auto* offsets = matrix.modulationOffsets();
+    for (int d = 0; d < numModDestinations; ++d)
+        matrix.offerDisplayPeak (d, offsets[d].load (std::memory_order_relaxed) + scratch[(size_t) d]);
+}
+
+void EditorSnapshot::updateEditorSnapshot() noexcept
+{
+    const int count = synth.snapshotVoices (markers, time, level, segment, startLevel, fraction, scratch.data());
+
+    markerCount.store (count, std::memory_order_relaxed);
+    for (int i = 0; i < VoiceMarkers::capacity; ++i)
+    {
+        const auto& m = markers.markers[i];
+        markerValues[(size_t) (4 * i)].store (m.keyPosition, std::memory_order_relaxed);
+        markerValues[(size_t) (4 * i + 1)].store (m.velocity, std::memory_order_relaxed);
+        markerValues[(size_t) (4 * i + 2)].store (m.releaseVelocity, std::memory_order_relaxed);
+        markerValues[(size_t) (4 * i + 3)].store (m.sounding, std::memory_order_relaxed);
+    }
+
+    // A global mod envelope that no voice runs shows its own playhead while it runs.
+    for (int e = 0; e < ModEnvelopeBank::numEnvelopes; ++e)
+    {
+        if (time[e] >= 0.0f)
+            continue;
+        const auto p = envelopes.getPlayhead (e);
+        if (p.position < 0.0f)
+            continue;
+        time[e] = p.position;
+        level[e] = p.level;
+        segment[e] = p.segment;
+        startLevel[e] = p.startValue;
+        fraction[e] = p.progress;
+    }
+
+    for (int e = 0; e < numEnvelopes; ++e)
+    {
+        const float values[valuesPerPlayhead] = { time[e], level[e], segment[e], startLevel[e], fraction[e] };
+        for (int f = 0; f < valuesPerPlayhead; ++f)
+            playheads[(size_t) (e * valuesPerPlayhead + f)].store (values[f], std::memory_order_relaxed);
+    }
+
+    auto* display = matrix.voiceDisplayModulation();
+    for (int d = 0; d < numModDestinations; ++d)
+        display[d].store (scratch[(size_t) d], std::memory_order_relaxed);
+}
+
+VoiceMarker EditorSnapshot::getMarker (int index) const noexcept
+{
+    VoiceMarker m;
+    if (index < 0 || index >= VoiceMarkers::capacity)
+        return m;
+    m.keyPosition = markerValues[(size_t) (4 * index)].load (std::memory_order_relaxed);
+    m.velocity = markerValues[(size_t) (4 * index + 1)].load (std::memory_order_relaxed);
+    m.releaseVelocity = markerValues[(size_t) (4 * index + 2)].load (std::memory_order_relaxed);
+    m.sounding = markerValues[(size_t) (4 * index + 3)].load (std::memory_order_relaxed) > 0.5f ? 1 : 0;
+    return m;
+}
+} // namespace vantorel

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "processor/VantorelProcessor.h"
+#include "ui/editor/VantorelEditor.h"
+#include "ui/toolkit/Theme.h"
+
+#include <gtest/gtest.h>
+
+namespace vantorel::test
+{
+// A real processor and its editor, created the way a host creates them; headless unless a test
+// puts the editor on a window.
+struct EditorFixture : public ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    std::unique_ptr<VantorelProcessor> processor{static_cast<VantorelProcessor*> (createPluginFilter())};
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+
+    void SetUp() override { applyTheme ("dark"); }
+
+    void TearDown() override
+    {
+        editor.reset();
+        applyTheme ("dark");
+    }
+
+    VantorelEditor& open()
+    {
+        editor.reset (processor->createEditorIfNeeded());
+        return *static_cast<VantorelEditor*> (editor.get());
+    }
+
+    juce::ValueTree& state() { return processor->getParameterState().state; }
+
+    juce::Component& canvas() { return *editor->findChildWithID ("canvas"); }
+
+    juce::Component* region (const char* id) { return canvas().findChildWithID (id); }
+};
+} // namespace vantorel::test

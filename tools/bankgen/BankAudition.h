@@ -1,0 +1,68 @@
+#pragma once
+
+#include "processor/VantorelProcessor.h"
+
+#include <vector>
+
+// How a factory sound is auditioned, shared by the bank generator and the bank's tests: the
+// category's phrase and a held chord rendered through a real processor, and the measurements
+// taken from them (loudness, release tail, a mel-band profile, render speed).
+
+namespace vantorel::bankaudition
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+// The loudness every sound's phrase is set to (gated, K-weighted, in LUFS), and how far a
+// sound may lie from the bank's median.
+constexpr float targetLoudness = -18.0f;
+constexpr float loudnessTolerance = 4.0f;
+
+// Two sounds of one folder must lie at least this far apart (RMS of the mel-band profiles'
+// differences, in dB).
+constexpr float minimumMelDistance = 1.2f;
+
+enum class Category { bass, keys, lead, pad, percussion, pluck, sequence, texture };
+
+// From a patch's "path": "Factory/Pad/Evolving" is a pad, "Factory/Percussion/Kick" percussion.
+Category categoryOf (const juce::String& path);
+const char* categoryName (Category);
+
+// Seconds after the last note-off by which the sound has died away.
+float releaseLimitSeconds (Category);
+
+// The "STATE" document of a patch file's text, as XML text (empty when there is none).
+juce::String stateOfPatchText (const juce::String& patchText);
+
+// A fresh processor at the audition rate, prepared, tables built synchronously.
+std::unique_ptr<VantorelProcessor> makeProcessor();
+// makeProcessor with the patch file's sound loaded (null when the load is refused).
+std::unique_ptr<VantorelProcessor> loadFresh (const juce::String& patchText);
+
+struct Take
+{
+    juce::AudioBuffer<float> audio;
+    int releaseSample = 0; // where the last note-off falls
+};
+
+// The category's phrase (a bass line, a melody, a chord, drum hits, a held key for sequences)
+// followed by the category's release time, and a held four-note chord followed by a second.
+Take renderPhrase (VantorelProcessor&, Category);
+Take renderHeldChord (VantorelProcessor&, Category);
+
+// Gated K-weighted loudness of the whole take in LUFS (-100 when silent).
+float loudness (const juce::AudioBuffer<float>&);
+float peak (const juce::AudioBuffer<float>&);
+// The largest per-channel mean, as an absolute value.
+float dcOffset (const juce::AudioBuffer<float>&);
+bool allFinite (const juce::AudioBuffer<float>&);
+// Seconds from the release until the level stays 60 dB below the take's loudest 50 ms.
+float tailSeconds (const Take&);
+
+// Mel-band energies (dB) over successive stretches of the take, and their distance.
+std::vector<float> melProfile (const juce::AudioBuffer<float>&);
+float melDistance (const std::vector<float>&, const std::vector<float>&);
+
+// How many times faster than real time the loaded sound renders with `voices` held notes.
+double realtimeFactor (VantorelProcessor&, int voices, double seconds = 2.0);
+} // namespace vantorel::bankaudition

@@ -1,0 +1,313 @@
+#include "BankAudition.h"
+#include "SoundRecipe.h"
+
+#include "engine/modulation/Graph.h"
+#include "state/ChoiceLists.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <iostream>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+
+// Writes the factory bank: every recipe applied to a processor from its init patch, captured
+// with the processor's own state writer, auditioned, levelled to the bank's loudness, and
+// written as a patch file; then the report of the whole bank.
+//
+//   vantorel_bankgen --out resources/patches --report tools/bankgen/BankReport.md [--only NAME] [--jobs N]
+//   vantorel_bankgen --dump        (every parameter with its default text and choices)
+
+namespace
+{
+using namespace vantorel;
+using namespace vantorel::bankgen;
+namespace audition = vantorel::bankaudition;
+
+const char* const author = "Vantorel";
+
+struct Measured
+{
+    SoundDefinition definition;
+    juce::String text;
+    float loudness = 0, chordLoudness = 0, peak = 0, tail = 0, dc = 0;
+    double realtime = 0;
+    std::vector<float> profile;
+};
+
+const juce::StringArray vocabulary {
+    "Analog", "Digital", "Dark", "Bright", "Wide", "Mono", "Soft", "Hard", "Evolving", "Short", "Detuned",
+    "Clean", "Dirty", "Metallic", "Wooden", "Noisy", "Airy", "Arp", "Big", "Choir", "Deep", "Dry",
+    "Expressive", "Lo-Fi", "Long", "Loud", "Pad", "Pattern", "Pluck", "Rhythmic", "Shimmer", "Slow",
+    "Stereo", "Vocal", "Warm", "Wavetable"};
+
+bool tagsAreValid (const SoundDefinition& sound)
+{
+    juce::StringArray seen;
+    for (const auto& tag : sound.tags)
+    {
+        if (! vocabulary.contains (tag) || seen.contains (tag))
+        {
+            std::cerr << sound.name << ": tag " << tag << " is unknown or repeated" << std::endl;
+            return false;
+        }
+        seen.add (tag);
+    }
+    if (seen.size() < 2 || seen.size() > 5)
+    {
+        std::cerr << sound.name << ": " << seen.size() << " tags" << std::endl;
+        return false;
+    }
+    return true;
+}
+
+void dumpParameters (VantorelProcessor& processor)
+{
+    for (auto* p : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (ranged == nullptr)
+            continue;
+        std::cout << ranged->getParameterID() << "\t" << ranged->getDefaultValue() << "\t"
+                  << ranged->getText (ranged->getDefaultValue(), 32);
+        if (const auto* names = choiceNamesFor (ranged->getParameterID()))
+        {
+            std::cout << "\t[";
+            for (const auto& n : *names)
+                std::cout << n << "|";
+            std::cout << "]";
+        }
+        std::cout << "\n";
+    }
+}
+
+// The recipe on the init patch, at the given output level, captured as a patch file.
+juce::String buildPatchText (VantorelProcessor& processor, const SoundDefinition& sound, float levelDb)
+{
+    processor.loadInitPatch();
+    SoundRecipe recipe (processor);
+    sound.build (recipe);
+
+    // Output level: "level" is a square-law gain (0.8 at the init sound); what it cannot reach
+    // comes from the voice gain (0..+24 dB) and then the output trim.
+    const float baseLevel = recipe.normalised ("level");
+    float level = baseLevel * std::pow (10.0f, levelDb / 40.0f);
+    float boostDb = 0.0f;
+    if (level > 0.9f)
+    {
+        boostDb = 40.0f * std::log10 (level / 0.9f);
+        level = 0.9f;
+    }
+    recipe.value ("level", level);
+    recipe.value ("voice-gain", juce::jlimit (0.0f, 1.0f, boostDb / 24.0f));
+    // Beyond that the output trim (+-24 dB, before the limiter) lifts the quietest sounds.
+    recipe.value ("output-trim", juce::jlimit (0.5f, 1.0f, 0.5f + (boostDb - 24.0f) / 48.0f));
+
+    Graph graph;
+    graph.buildFromLegacyParams (processor.getParameterState());
+    processor.commitGraph (graph);
+
+    auto& tree = processor.getParameterState().state;
+    tree.setProperty ("stateVersion", 5, nullptr);
+    if (! tree.getChildWithName ("ENVELOPES").isValid())
+        tree.appendChild (juce::ValueTree ("ENVELOPES"), nullptr);
+
+    auto state = juce::parseXML (processor.capturePatchXml());
+    if (state == nullptr)
+    {
+        std::cerr << "could not capture " << sound.name << std::endl;
+        std::exit (2);
+    }
+
+    juce::XmlElement patch ("VANTORELPATCH");
+    patch.setAttribute ("version", "1");
+    patch.setAttribute ("name", sound.name);
+    patch.setAttribute ("path", sound.path);
+    patch.setAttribute ("category", sound.path.fromFirstOccurrenceOf ("/", false, false).upToFirstOccurrenceOf ("/", false, false));
+    patch.setAttribute ("author", author);
+    patch.setAttribute ("description", sound.description);
+    patch.setAttribute ("notes", "");
+    patch.setAttribute ("rating", "0");
+    patch.setAttribute ("favourite", "0");
+    patch.setAttribute ("tags", sound.tags.joinIntoString ("|"));
+    patch.createNewChildElement ("STATE")->addChildElement (state.release());
+    return patch.toString();
+}
+
+Measured auditionSound (VantorelProcessor& processor, const SoundDefinition& sound)
+{
+    const auto category = audition::categoryOf (sound.path);
+    Measured m;
+    m.definition = sound;
+
+    // Level the phrase to the bank's loudness; the limiter and saturators make the gain law
+    // only nearly linear, so a few rounds. Every render starts from a fresh processor that
+    // has loaded the file, as the bank's tests do, so nothing of an earlier sound carries over.
+    float levelDb = 0.0f;
+    for (int round = 0; round < 5; ++round)
+    {
+        m.text = buildPatchText (processor, sound, levelDb);
+        m.loudness = audition::loudness (audition::renderPhrase (*audition::loadFresh (m.text), category).audio);
+        const float error = audition::targetLoudness - m.loudness;
+        if (std::abs (error) < 0.25f || m.loudness < -90.0f)
+            break;
+        levelDb += error;
+    }
+
+    auto fresh = audition::loadFresh (m.text);
+    const auto phrase = audition::renderPhrase (*fresh, category);
+    const auto chord = audition::renderHeldChord (*fresh, category);
+    m.loudness = audition::loudness (phrase.audio);
+    m.chordLoudness = audition::loudness (chord.audio);
+    m.peak = std::max (audition::peak (phrase.audio), audition::peak (chord.audio));
+    m.dc = std::max (audition::dcOffset (phrase.audio), audition::dcOffset (chord.audio));
+    m.tail = audition::tailSeconds (phrase);
+    m.profile = audition::melProfile (phrase.audio);
+
+    if (! audition::allFinite (phrase.audio) || ! audition::allFinite (chord.audio))
+        std::cerr << "warning: " << sound.name << " renders non-finite samples" << std::endl;
+
+    m.realtime = audition::realtimeFactor (*audition::loadFresh (m.text), 8, 1.0);
+    return m;
+}
+
+juce::String dB (float v) { return juce::String (v, 1); }
+
+void writeReport (const std::vector<Measured>& bank, const juce::File& file)
+{
+    juce::String out;
+    out << "# Factory bank report\n\n"
+        << "Written by vantorel_bankgen. Loudness: gated K-weighted loudness of the category's phrase "
+        << "(LUFS, target " << dB (audition::targetLoudness) << "); chord: a held four-note chord; peak in dBFS; "
+        << "tail: seconds from the last note-off until the level stays 60 dB down; CPU: times faster than "
+        << "real time with 8 held voices on one core; nearest: the closest sound of the same folder by the "
+        << "mel-band profile distance (dB).\n\n";
+
+    std::vector<float> levels;
+    for (const auto& m : bank)
+        levels.push_back (m.loudness);
+    std::sort (levels.begin(), levels.end());
+    out << "Sounds: " << (int)bank.size() << ". Median loudness: " << dB (levels[levels.size() / 2]) << " LUFS.\n\n";
+
+    std::map<juce::String, std::vector<const Measured*>> folders;
+    std::vector<juce::String> order;
+    for (const auto& m : bank)
+    {
+        if (folders.find (m.definition.path) == folders.end())
+            order.push_back (m.definition.path);
+        folders[m.definition.path].push_back (&m);
+    }
+
+    float smallest = 1.0e9f;
+    for (const auto& path : order)
+    {
+        const auto& sounds = folders[path];
+        out << "## " << path << " (" << (int)sounds.size() << ")\n\n"
+            << "| sound | tags | loudness | chord | peak | tail s | CPU x | nearest | distance |\n"
+            << "|---|---|---|---|---|---|---|---|---|\n";
+        for (const auto* m : sounds)
+        {
+            const Measured* nearest = nullptr;
+            float distance = 1.0e9f;
+            for (const auto* other : sounds)
+                if (other != m)
+                    if (const auto d = audition::melDistance (m->profile, other->profile); d < distance)
+                        distance = d, nearest = other;
+            if (nearest != nullptr)
+                smallest = std::min (smallest, distance);
+            out << "| " << m->definition.name << " | " << m->definition.tags.joinIntoString (", ") << " | "
+                << dB (m->loudness) << " | " << dB (m->chordLoudness) << " | "
+                << dB (juce::Decibels::gainToDecibels (m->peak)) << " | " << juce::String (m->tail, 2) << " | "
+                << juce::String ((int)m->realtime) << " | " << (nearest != nullptr ? nearest->definition.name : "-")
+                << " | " << (nearest != nullptr ? dB (distance) : "-") << " |\n";
+        }
+        out << "\n";
+    }
+    out << "Smallest distance between two sounds of one folder: " << dB (smallest) << " dB.\n";
+    file.replaceWithText (out, false, false, "\n");
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (argv[i]);
+
+    if (args.contains ("--dump"))
+    {
+        dumpParameters (*audition::makeProcessor());
+        return 0;
+    }
+
+    const auto argAfter = [&] (const char* flag) {
+        const int i = args.indexOf (flag);
+        return i >= 0 && i + 1 < args.size() ? args[i + 1] : juce::String();
+    };
+    const juce::File outFolder = juce::File::getCurrentWorkingDirectory().getChildFile (argAfter ("--out"));
+    const auto reportPath = argAfter ("--report");
+    const auto only = argAfter ("--only");
+
+    const auto sounds = allFactorySounds();
+    juce::StringArray names;
+    std::vector<const SoundDefinition*> chosen;
+    for (const auto& sound : sounds)
+    {
+        if (names.contains (sound.name, true))
+        {
+            std::cerr << "duplicate name " << sound.name << std::endl;
+            return 2;
+        }
+        names.add (sound.name);
+        if (! tagsAreValid (sound))
+            return 2;
+        if (only.isEmpty() || sound.name.startsWith (only) || sound.path.contains (only))
+            chosen.push_back (&sound);
+    }
+
+    // Sounds are independent: a few workers, each with its own processors (as a host runs
+    // several instances at once).
+    std::vector<Measured> bank (chosen.size());
+    std::atomic<size_t> next { 0 };
+    std::mutex printing;
+    const int workers = juce::jlimit (1, 8, argAfter ("--jobs").getIntValue() > 0 ? argAfter ("--jobs").getIntValue() : 4);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w)
+        threads.emplace_back ([&] {
+            auto recipeProcessor = audition::makeProcessor();
+            for (size_t i = next++; i < chosen.size(); i = next++)
+            {
+                const auto& sound = *chosen[i];
+                bank[i] = auditionSound (*recipeProcessor, sound);
+                const auto& m = bank[i];
+                const std::lock_guard<std::mutex> lock (printing);
+                std::cout << sound.path << "/" << sound.name << ": " << dB (m.loudness) << " LUFS, chord "
+                          << dB (m.chordLoudness) << ", peak " << dB (juce::Decibels::gainToDecibels (m.peak))
+                          << " dB, tail " << m.tail << " s, dc " << m.dc << ", " << (int)m.realtime << "x, "
+                          << m.text.getNumBytesAsUTF8() << " bytes" << std::endl;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+
+    for (const auto& m : bank)
+    {
+        const auto size = m.text.getNumBytesAsUTF8();
+        if (size < 3780 || size > 39506)
+            std::cerr << "warning: " << m.definition.name << " is " << (int)size << " bytes" << std::endl;
+        if (argAfter ("--out").isNotEmpty())
+        {
+            outFolder.createDirectory();
+            outFolder.getChildFile (juce::File::createLegalFileName (m.definition.name) + ".vantorelpatch")
+                .replaceWithText (m.text, false, false, "\r\n");
+        }
+    }
+    std::cout << names.size() << " sounds defined" << std::endl;
+
+    if (reportPath.isNotEmpty())
+        writeReport (bank, juce::File::getCurrentWorkingDirectory().getChildFile (reportPath));
+    return 0;
+}

@@ -1,0 +1,148 @@
+#include "RecipeKit.h"
+
+#include <cmath>
+
+namespace vantorel::bankgen::kit
+{
+namespace
+{
+juce::String pct (float v) { return juce::String (v * 100.0f); }
+juce::String ms (float s) { return juce::String (s * 1000.0f) + " ms"; }
+} // namespace
+
+void start (SoundRecipe& r)
+{
+    r.off ("sub-on");
+    r.value ("osc1-level", 0.7f);
+    r.filter ("LP", 18000.0f, 0.0f);
+    r.value ("filter-env", 0.5f);
+    r.value ("pitch-bend-range", 2.0f / 24.0f);
+    r.route ("velocity", "level", 0.1f);
+}
+
+void reverb (SoundRecipe& r, int slot, const char* type, float size, float mix, float damp)
+{
+    r.fx (slot, "REVERB");
+    r.fxSet (slot, "reverb-type", type);
+    r.fxValue (slot, "reverb-size", size);
+    r.fxValue (slot, "reverb-mix", mix);
+    r.fxValue (slot, "reverb-damp", damp);
+    r.fxSet (slot, "reverb-lo-cut", "120 Hz");
+}
+
+void delay (SoundRecipe& r, int slot, float seconds, float feedback, float mix, bool pingPong, const char* mode)
+{
+    r.fx (slot, "DELAY");
+    r.fxSet (slot, "delay-time", ms (seconds));
+    r.fxValue (slot, "delay-feedback", feedback);
+    r.fxValue (slot, "delay-mix", mix);
+    r.fxValue (slot, "ping-pong", pingPong ? 1.0f : 0.0f);
+    r.fxSet (slot, "delay-mode", mode);
+    r.fxSet (slot, "delay-hi-cut", "6 kHz");
+    r.fxSet (slot, "delay-lo-cut", "150 Hz");
+}
+
+void chorus (SoundRecipe& r, int slot, float rate, float depth, float mix)
+{
+    r.fx (slot, "CHORUS");
+    r.fxValue (slot, "chorus-rate", rate);
+    r.fxValue (slot, "chorus-depth", depth);
+    r.fxValue (slot, "chorus-mix", mix);
+}
+
+void phaser (SoundRecipe& r, int slot, float rate, float depth, float mix, const char* stages)
+{
+    r.fx (slot, "PHASER");
+    r.fxValue (slot, "phaser-rate", rate);
+    r.fxValue (slot, "phaser-depth", depth);
+    r.fxValue (slot, "phaser-mix", mix);
+    r.fxSet (slot, "phaser-stages", stages);
+    r.fxValue (slot, "phaser-feedback", 0.4f);
+}
+
+void flanger (SoundRecipe& r, int slot, float rate, float feedback, float mix)
+{
+    r.fx (slot, "FLANGER");
+    r.fxValue (slot, "flanger-rate", rate);
+    r.fxValue (slot, "flanger-feedback", feedback);
+    r.fxValue (slot, "flanger-mix", mix);
+}
+
+void drive (SoundRecipe& r, int slot, const char* type, float amount, float mix)
+{
+    r.fx (slot, "DRIVE");
+    r.fxSet (slot, "drive-type", type);
+    r.fxValue (slot, "drive", amount);
+    r.fxValue (slot, "drive-mix", mix);
+    r.fxSet (slot, "drive-lo-cut", "30 Hz");
+}
+
+void crush (SoundRecipe& r, int slot, const char* bits, float rate, float mix)
+{
+    r.fx (slot, "CRUSH");
+    r.fxSet (slot, "crush-bits", bits);
+    r.fxValue (slot, "crush-rate", rate);
+    r.fxValue (slot, "crush-mix", mix);
+}
+
+void rotary (SoundRecipe& r, int slot, float speed, float mix)
+{
+    r.fx (slot, "ROTARY");
+    r.fxValue (slot, "rotary-speed", speed);
+    r.fxValue (slot, "rotary-mix", mix);
+}
+
+void eq (SoundRecipe& r, int slot, float lowDb, float midHz, float midDb, float highDb)
+{
+    r.fx (slot, "EQ");
+    r.fxSet (slot, "eq-low-gain", juce::String (lowDb));
+    r.fxSet (slot, "eq-mid-freq", juce::String (midHz) + " Hz");
+    r.fxSet (slot, "eq-mid-gain", juce::String (midDb));
+    r.fxSet (slot, "eq-high-gain", juce::String (highDb));
+}
+
+void widen (SoundRecipe& r, int slot, float width)
+{
+    r.fx (slot, "STEREO");
+    r.fxValue (slot, "stereo-width", width);
+    r.fxValue (slot, "stereo-bass-mono", 0.5f);
+}
+
+void drift (SoundRecipe& r, int slot, float depth, float rate)
+{
+    r.fx (slot, "DRIFT");
+    r.fxValue (slot, "drift-depth", depth);
+    r.fxValue (slot, "drift-rate", rate);
+}
+
+void wheelVibrato (SoundRecipe& r, int lfo, float hz, float depth)
+{
+    const auto l = "lfo" + juce::String (lfo);
+    r.lfo (lfo, "Sine", hz);
+    r.value (l + "-amount", 0.0f);
+    r.route ("modwheel", l + "-amount", 1.0f);
+    r.route (l, "pitch", depth);
+}
+
+void toneMacro (SoundRecipe& r, int macro, float amount)
+{
+    r.macro (macro, "Tone", 0.5f);
+    r.route ("macro" + juce::String (macro), "filter1-cutoff", amount);
+}
+
+void spaceMacro (SoundRecipe& r, int macro, int slot, const char* mixSuffix, float amount)
+{
+    r.macro (macro, "Space");
+    r.route ("macro" + juce::String (macro), "fx-slot" + juce::String (slot) + "-" + mixSuffix, amount);
+}
+
+float pick (int index, int salt, float lo, float hi)
+{
+    // A small integer hash: the same sound always gets the same value.
+    auto h = (unsigned) (index * 2654435761u) ^ (unsigned) (salt * 40503u + 0x9e3779b9u);
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return lo + (hi - lo) * (float) (h % 10000u) / 9999.0f;
+}
+} // namespace vantorel::bankgen::kit

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "SoundRecipe.h"
+
+// The building blocks the category recipes share: a clean starting voice and the usual effect
+// set-ups, each a few calls on a SoundRecipe.
+
+namespace vantorel::bankgen::kit
+{
+// Oscillator 1 alone, no sub, every source into filter 1 (an open LP), a two-semitone bend.
+void start (SoundRecipe& r);
+
+// Effects, each in the given slot of the serial lane with its mix 0..1.
+void reverb (SoundRecipe& r, int slot, const char* type, float size, float mix, float damp = 0.5f);
+void delay (SoundRecipe& r, int slot, float seconds, float feedback, float mix, bool pingPong = false,
+            const char* mode = "Digital");
+void chorus (SoundRecipe& r, int slot, float rate, float depth, float mix);
+void phaser (SoundRecipe& r, int slot, float rate, float depth, float mix, const char* stages = "4");
+void flanger (SoundRecipe& r, int slot, float rate, float feedback, float mix);
+void drive (SoundRecipe& r, int slot, const char* type, float amount, float mix = 1.0f);
+void crush (SoundRecipe& r, int slot, const char* bits, float rate, float mix);
+void rotary (SoundRecipe& r, int slot, float speed, float mix);
+void eq (SoundRecipe& r, int slot, float lowDb, float midHz, float midDb, float highDb);
+void widen (SoundRecipe& r, int slot, float width);
+void drift (SoundRecipe& r, int slot, float depth, float rate);
+
+// Vibrato from an LFO onto the pitch, brought in by the mod wheel.
+void wheelVibrato (SoundRecipe& r, int lfo, float hz, float depth);
+
+// Named macros that most sounds carry: "Tone" opens filter 1, "Space" raises an effect's mix.
+void toneMacro (SoundRecipe& r, int macro, float amount = 0.35f);
+void spaceMacro (SoundRecipe& r, int macro, int slot, const char* mixSuffix, float amount = 0.4f);
+
+// One sound per row of a category's table, filed at `path`, built by build (recipe, row, index).
+template <typename Row, size_t count, typename Build>
+void addRows (SoundList& list, const Row (&rows)[count], const juce::String& path, Build build)
+{
+    for (int index = 0; index < (int) count; ++index)
+    {
+        const auto& row = rows[index];
+        list.push_back ({row.name, path, row.description, juce::StringArray::fromTokens (row.tags, "|", ""),
+                         [row, index, build] (SoundRecipe& r) { build (r, row, index); }});
+    }
+}
+
+// Deterministic variation: a value in lo..hi picked by a sound's index and a salt.
+float pick (int index, int salt, float lo, float hi);
+} // namespace vantorel::bankgen::kit
