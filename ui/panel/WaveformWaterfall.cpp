@@ -186,7 +186,10 @@ void WaveformWaterfall::onFrame()
 
     const auto slice = nearestIndex (std::clamp (readValue (positionParameter), 0.0f, 1.0f), sliceCount);
     if (slice != shownSlice)
+    {
         shownSlice = slice;
+        strip = strip || scrubbing || labelFlashFrames > 0;
+    }
 
     if (singleCurve)
     {
@@ -197,6 +200,9 @@ void WaveformWaterfall::onFrame()
             display = true;
         }
     }
+
+    if (labelFlashFrames >= 1 && --labelFlashFrames == 0)
+        strip = true;
 
     const auto sourceId = activeSourceId (processor);
     const auto depth = processor != nullptr && positionDestinationId.isNotEmpty() && sourceId.isNotEmpty()
@@ -243,6 +249,18 @@ void WaveformWaterfall::paint (juce::Graphics& g)
 
     if (singleCurve)
         paintSingleCurve (g);
+    paintStrip (g);
+
+    if (dropHover)
+    {
+        // The drop-target highlight: a faint accent fill and a 1-pixel accent outline.
+        const auto accent = accentFor (this);
+        const auto area = getLocalBounds().toFloat();
+        g.setColour (accent.withAlpha ((juce::uint8) 0x2e));
+        g.fillRoundedRectangle (area, 5.0f);
+        g.setColour (accent);
+        g.drawRoundedRectangle (area.reduced (1.0f), 5.0f, 1.0f);
+    }
 }
 
 void WaveformWaterfall::paintSingleCurve (juce::Graphics& g)

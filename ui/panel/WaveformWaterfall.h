@@ -3,12 +3,14 @@
 #include "ui/editor/SectionSpec.h"
 #include "ui/panel/ModulationPreviewCache.h"
 #include "ui/panel/PanelAudit.h"
+#include "ui/toolkit/DragPointer.h"
 #include "ui/toolkit/FrameTimer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class VantorelProcessor;
 
@@ -19,7 +21,10 @@ class VantorelProcessor;
 
 namespace vantorel
 {
-class WaveformWaterfall : public juce::Component, public FrameTimer, public audit::OwnsParameters
+class WaveformWaterfall : public juce::Component,
+                          public juce::DragAndDropTarget,
+                          public FrameTimer,
+                          public audit::OwnsParameters
 {
 public:
     static constexpr int maxRows = 64;
@@ -28,14 +33,31 @@ public:
     WaveformWaterfall (juce::AudioProcessorValueTreeState& state, const WaveformDisplaySpec& spec);
     ~WaveformWaterfall() override;
 
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
+
+    bool isInterestedInDragSource (const SourceDetails& details) override;
+    void itemDragEnter (const SourceDetails& details) override;
+    void itemDragExit (const SourceDetails& details) override;
+    void itemDropped (const SourceDetails& details) override;
+
     void onFrame() override;
+    void openSliceEntry();
     juce::StringArray ownedParameterIds() const override { return ownedIds; }
 
     // Layout, in component coordinates.
     juce::Rectangle<float> cardBounds() const;
     juce::Rectangle<float> stripBounds() const;
     juce::Rectangle<float> displayBounds() const;
+    juce::Rectangle<float> sliceLabelBounds() const;
+    juce::Rectangle<float> trackBounds() const;
+    // The value span of the track: left edge and width.
+    std::pair<float, float> valueSpan() const;
+    float positionFromX (float x) const;
 
     // Whether the frame work runs: the component is showing (tests replace it).
     std::function<bool()> showingTest;
@@ -52,6 +74,10 @@ public:
     int getHighlightRadius() const noexcept { return highlightRadius; }
     int getShownSlice() const noexcept { return shownSlice; }
     int getRowComputations() const noexcept { return rowComputations; }
+    bool isSingleCurve() const noexcept { return singleCurve; }
+    bool isScrubbing() const noexcept { return scrubbing; }
+    int getLabelFlashFrames() const noexcept { return labelFlashFrames; }
+    juce::TextEditor* getEntryEditor() const noexcept { return entryEditor.get(); }
     float rowSample (int row, int point) const { return rows[(size_t) row][(size_t) point]; }
     // The single-curve view's geometry: left x, width, centre line y and amplitude.
     struct CurveGeometry
@@ -65,7 +91,24 @@ private:
     float modulatedValue (const juce::RangedAudioParameter* parameter, int destinationIndex) const;
     void computeRows (int wave, float phase, int morphType, float morphAmount);
     void paintSingleCurve (juce::Graphics& g);
+    void paintStrip (juce::Graphics& g);
+    void setPosition (float x);
+    void repaintStrip();
+    bool onStrip (juce::Point<float> p) const;
+    bool onDisplayArea (juce::Point<float> p) const;
+    juce::String sourceInPlay() const;
 
+    std::unique_ptr<juce::TextEditor> entryEditor;
+    bool scrubbing = false;
+    bool fineScrub = false;
+    float scrubAnchorValue = 0.0f;
+    float scrubAnchorX = 0.0f;
+    int labelFlashFrames = 0;
+    bool depthDragging = false;
+    DragPointer dragPointer;
+    bool depthDragMoved = false;
+    float depthAtDragStart = 0.0f;
+    bool dropHover = false;
     int shownSlice = -1;
     int shownModulatedSlice = -1;
     juce::String shownSourceId;

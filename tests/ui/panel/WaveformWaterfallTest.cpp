@@ -1,6 +1,9 @@
 #include "ui/panel/WaveformWaterfall.h"
 
 #include "PanelTestSupport.h"
+#include "engine/modulation/ModIds.h"
+#include "ui/routing/RouteQueries.h"
+#include "ui/toolkit/ControlTestSupport.h"
 #include "engine/wavetables/WavetableBank.h"
 #include "ui/editor/OscillatorSectionSpec.h"
 #include "ui/panel/Section.h"
@@ -139,6 +142,158 @@ TEST_F (WaveformWaterfallTest, PaintsTheCardAndTheCurve)
     for (int y = (int) (geometry.centre - geometry.amplitude) - 2; y <= (int) (geometry.centre + geometry.amplitude) + 2; ++y)
         found = found || test::coloursNear (image.getPixelAt (100, y), accentFor (w.get()), 40);
     EXPECT_TRUE (found);
+}
+
+class WaveformWaterfallInputTest : public WaveformWaterfallTest
+{
+protected:
+    void SetUp() override
+    {
+        WaveformWaterfallTest::SetUp();
+        wave256 = waveWithFrames (256);
+        ASSERT_GE (wave256, 0);
+        setChoice ("osc1-wave", wave256, 73);
+        param ("osc1-position").setValueNotifyingHost (0.0f);
+        w = display();
+        w->onFrame();
+        ASSERT_EQ (w->getSliceCount(), 256);
+    }
+
+    void TearDown() override
+    {
+        w.reset();
+        WaveformWaterfallTest::TearDown();
+    }
+
+    juce::Point<int> stripPointAt (float position) const
+    {
+        const auto [x0, sw] = w->valueSpan();
+        return { juce::roundToInt (x0 + position * sw), (int) w->stripBounds().getCentreY() };
+    }
+
+    void type (const juce::String& text)
+    {
+        w->openSliceEntry();
+        auto* entry = w->getEntryEditor();
+        ASSERT_NE (entry, nullptr);
+        entry->setText (text, false);
+        entry->onReturnKey();
+    }
+
+    // The parameter keeps steps of 1e-4, so positions are compared to that.
+    float position() { return param ("osc1-position").getValue(); }
+
+    int wave256 = -1;
+    std::unique_ptr<WaveformWaterfall> w;
+};
+
+TEST_F (WaveformWaterfallInputTest, PressAndDragOnTheStripSnapToSlicesAsOneGesture)
+{
+    test::HostRecorder host (*processor);
+    const auto middle = w->valueSpan().first + 0.5f * w->valueSpan().second;
+    const juce::Point<int> press (juce::roundToInt (middle), (int) w->stripBounds().getCentreY());
+    w->mouseDown (test::mouseAt (*w, press));
+    EXPECT_TRUE (w->isScrubbing());
+    const auto expected = std::round (255.0f * w->positionFromX ((float) press.x)) / 255.0f;
+    EXPECT_NEAR (position(), expected, 1e-4f);
+    EXPECT_NEAR (expected, 128.0f / 255.0f, 1.5f / 255.0f);
+    EXPECT_TRUE (host.hadGestureOn (param ("osc1-position")));
+    EXPECT_NEAR (host.lastValueOf (param ("osc1-position")), expected, 1e-4f);
+
+    // A plain drag follows the pointer, snapped.
+    auto drag = test::mouseAt (*w, stripPointAt (0.25f));
+    w->mouseDrag (drag);
+    EXPECT_NEAR (position(), std::round (255.0f * w->positionFromX ((float) stripPointAt (0.25f).x)) / 255.0f, 1e-4f);
+    w->mouseUp (test::mouseAt (*w, stripPointAt (0.25f), juce::ModifierKeys()));
+    EXPECT_FALSE (w->isScrubbing());
+
+    // A click on the display area switches the view; a double click's two presses switch it back.
+    const auto area = w->displayBounds().getCentre().toInt();
+    w->mouseDown (test::mouseAt (*w, area));
+    EXPECT_FALSE (w->isSingleCurve());
+    w->mouseDown (test::mouseAt (*w, area));
+    EXPECT_TRUE (w->isSingleCurve());
+}
+
+TEST_F (WaveformWaterfallInputTest, WheelStepsOneSliceAndFlashesTheLabel)
+{
+    const juce::MouseWheelDetails up { 0.0f, 0.1f, false, false, false };
+    const juce::MouseWheelDetails down { 0.0f, -0.1f, false, false, false };
+    const auto onStrip = test::mouseAt (*w, stripPointAt (0.5f));
+    w->mouseWheelMove (onStrip, up);
+    EXPECT_NEAR (position(), 1.0f / 255.0f, 1e-4f);
+    EXPECT_EQ (w->getLabelFlashFrames(), 30);
+
+    param ("osc1-position").setValueNotifyingHost (1.0f);
+    w->mouseWheelMove (onStrip, up);
+    EXPECT_NEAR (position(), 1.0f, 1e-4f); // the last slice stays
+    w->mouseWheelMove (onStrip, down);
+    EXPECT_NEAR (position(), 254.0f / 255.0f, 1e-4f);
+
+    // Off the strip the wheel changes nothing here.
+    w->mouseWheelMove (test::mouseAt (*w, w->displayBounds().getCentre().toInt()), up);
+    EXPECT_NEAR (position(), 254.0f / 255.0f, 1e-4f);
+
+    for (int i = 0; i < 30; ++i)
+        w->onFrame();
+    EXPECT_EQ (w->getLabelFlashFrames(), 0);
+}
+
+TEST_F (WaveformWaterfallInputTest, TypedSliceNumbers)
+{
+    struct Case
+    {
+        const char* typed;
+        int slice; // 1-based; 0 = unchanged
+    };
+    const Case cases[] = {
+        { "12a3", 123 }, { "-5", 5 }, { "0", 0 }, { "999", 256 }, { "abc", 0 },
+        // A run of digits far beyond any integer is the last slice, not an overflow.
+        { "99999999999999999999999", 256 }, { "4294967297", 256 },
+    };
+    for (const auto& c : cases)
+    {
+        param ("osc1-position").setValueNotifyingHost (10.0f / 255.0f);
+        type (c.typed);
+        const auto expected = c.slice == 0 ? 10.0f / 255.0f : (float) (c.slice - 1) / 255.0f;
+        EXPECT_NEAR (position(), expected, 1e-4f) << c.typed;
+    }
+    EXPECT_EQ (w->getLabelFlashFrames(), 30);
+}
+
+TEST_F (WaveformWaterfallInputTest, FineDragMovesATenthAsFast)
+{
+    param ("osc1-position").setValueNotifyingHost (0.5f);
+    const juce::ModifierKeys shift (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    const auto start = stripPointAt (0.25f);
+    w->mouseDown (test::mouseAt (*w, start, shift));
+    EXPECT_NEAR (position(), 0.5f, 1e-4f); // a fine press does not jump
+    w->mouseDrag (test::mouseAt (*w, start + juce::Point<int> (10, 0), shift));
+    const auto sw = w->valueSpan().second;
+    const auto target = 0.5f + 10.0f / std::max (8.0f * 255.0f, 10.0f * sw);
+    EXPECT_NEAR (position(), std::round (255.0f * target) / 255.0f, 1e-4f);
+}
+
+TEST_F (WaveformWaterfallInputTest, DroppedSourceIsRoutedAndArmed)
+{
+    const auto destination = destinationIdFor ("osc1-position");
+    juce::Component source;
+    const juce::DragAndDropTarget::SourceDetails details (juce::var ("lfo2"), &source, {});
+    EXPECT_TRUE (w->isInterestedInDragSource (details));
+    EXPECT_FALSE (w->isInterestedInDragSource ({ juce::var (""), &source, {} }));
+    w->itemDropped (details);
+    EXPECT_FLOAT_EQ (processor->getRouteAmount ("lfo2", destination), 0.5f);
+    EXPECT_EQ (processor->armedModSource.load(), modSourceIndex ("lfo2"));
+
+    // With the source in play a right drag sets its depth: 16 pixels up adds 0.2.
+    const auto at = w->displayBounds().getCentre().toInt();
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+    w->mouseDown (test::mouseAt (*w, at, right));
+    const auto now = juce::Time::getCurrentTime();
+    w->mouseDrag (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
+                                    at.toFloat() + juce::Point<float> (0.0f, -16.0f), right, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                    w.get(), w.get(), now, at.toFloat(), now, 1, false));
+    EXPECT_NEAR (processor->getRouteAmount ("lfo2", destination), 0.7f, 1e-5f);
 }
 
 TEST_F (WaveformWaterfallTest, OscillatorSectionHostsItsDisplay)
