@@ -171,6 +171,8 @@ void Section::buildFront (juce::AudioProcessorValueTreeState& state, const Secti
     hasDisplay = spec.display.waveId != nullptr;
     if (hasDisplay)
     {
+        front.toolbar = std::make_unique<OscillatorToolbar> (state, spec.display);
+        addAndMakeVisible (*front.toolbar);
         front.waterfall = std::make_unique<WaveformWaterfall> (state, spec.display);
         addAndMakeVisible (*front.waterfall);
     }
@@ -529,6 +531,7 @@ void Section::layoutFront()
     // The toolbar row, then the waveform display's area, then the page-button row.
     const auto r = std::min (a, 28);
     a -= r;
+    front.toolbar->setBounds (112, t, 224, r);
     t += r;
     const auto w = std::min (a, 96);
     const juce::Rectangle<int> display (112, t, 224, w);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/editor/SectionSpec.h"
+#include "ui/panel/OscillatorToolbar.h"
 #include "ui/panel/PanelAudit.h"
 #include "ui/panel/WaveformWaterfall.h"
 #include "ui/toolkit/ParameterControl.h"
@@ -58,6 +59,7 @@ public:
     {
         std::vector<std::unique_ptr<ParameterControl>> frontControls;
         std::vector<std::unique_ptr<ParameterControl>> moreControls;
+        std::unique_ptr<OscillatorToolbar> toolbar;
         std::unique_ptr<WaveformWaterfall> waterfall;
         int currentPage = -1;
         std::unique_ptr<juce::TextButton> powerButton;
