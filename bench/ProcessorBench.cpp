@@ -6,7 +6,12 @@
 
 // The whole processor at 48 kHz in 256-sample blocks with held notes: the init sound, and
 // three saws (unison 1 and 4) through filter 1 with the amplitude and filter envelopes. The
-// counters give the cost per voice-second and how many times faster than real time it runs.
+// counters give the cost per voice-second and how many times faster than real time it runs;
+// with no notes, the fixed cost of a block.
+//
+// Goals, on one core: "3 saws + filter" at least 20x real time at 64 voices and 10x at 128,
+// "3 saws unison 4 + filter" at least 6x at 64 voices, the block with no notes within half of
+// 25 us; side by side with the open peer (bench/compare-peer.sh), twice its factor at 64 notes.
 
 namespace
 {
@@ -73,9 +78,10 @@ void renderProcessor (benchmark::State& state)
 
     const double blockSeconds = blockSize / sampleRate;
     state.SetLabel (std::string (patchNames[patch]) + ", " + std::to_string (voices) + " voices");
-    state.counters["per_voice_second"] =
-        benchmark::Counter ((double)state.iterations() * voices * blockSeconds,
-                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (voices > 0)
+        state.counters["per_voice_second"] =
+            benchmark::Counter ((double)state.iterations() * voices * blockSeconds,
+                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_x"] =
         benchmark::Counter ((double)state.iterations() * blockSeconds, benchmark::Counter::kIsRate);
 }
@@ -83,4 +89,5 @@ void renderProcessor (benchmark::State& state)
 
 BENCHMARK (renderProcessor)
     ->ArgsProduct ({{1, 16, 64, 128}, {initSound, threeSaws, threeSawsUnison4}})
+    ->Args ({0, initSound}) // the fixed cost of a block with no notes
     ->Unit (benchmark::kMicrosecond);

@@ -17,6 +17,11 @@ packages=(
 if [ "${1:-}" = "--fuzz" ]; then
     packages+=(clang libclang-rt-14-dev)
 fi
+# The side-by-side benchmark (bench/compare-peer.sh) renders the open peer too; only asked for
+# with --compare.
+if [ "${1:-}" = "--compare" ]; then
+    packages+=(zynaddsubfx-lv2)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -435,41 +435,66 @@ const ModSourceBlock& GlobalModulationSources::computeSources (const juce::MidiB
     auto event = midi.cbegin();
     const auto end = midi.cend();
     float envelopeValues[ModEnvelopeBank::numEnvelopes] {};
-    for (int i = 0; i < n; ++i)
+    // With no note held before or now and every envelope idle, a step would only give zeros.
+    bool envelopesIdle = ! wasHeld && envelopes.allIdle();
+    bool anyPerSampleLfo = false;
+    for (const bool perSample : perSampleLfo)
+        anyPerSampleLfo = anyPerSampleLfo || perSample;
+
+    // No note, no MIDI and nothing per sample: the streams hold still over the block.
+    if (event == end && envelopesIdle && heldCount == 0 && ! anyPerSampleLfo)
     {
-        bool noteOn = false;
-        for (; event != end && (*event).samplePosition <= i; ++event)
-        {
-            const auto m = (*event).getMessage();
-            if (m.isNoteOn())
-            {
-                ++heldCount;
-                lastRandom = 2.0f * voiceRandom.nextFloat() - 1.0f;
-                block.value[srcVoiceRandom] = lastRandom;
-                noteOn = true;
-            }
-            else if (m.isNoteOff())
-            {
-                heldCount = std::max (0, heldCount - 1);
-            }
-            else if (m.isController() && (m.getControllerNumber() == 120 || m.getControllerNumber() == 123))
-            {
-                heldCount = 0;
-            }
-        }
-
-        const bool held = heldCount > 0;
-        const bool firstNote = held && ! wasHeld;
-        envelopes.step (held, wasHeld, firstNote, noteOn, envelopeValues);
         for (int e = 0; e < ModEnvelopeBank::numEnvelopes; ++e)
-            envelopeSamples[e][i] = envelopeValues[e];
-        randomSamples[i] = block.value[srcVoiceRandom];
+            std::fill (envelopeSamples[e], envelopeSamples[e] + n, 0.0f);
+        std::fill (randomSamples, randomSamples + n, block.value[srcVoiceRandom]);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            bool noteOn = false;
+            for (; event != end && (*event).samplePosition <= i; ++event)
+            {
+                const auto m = (*event).getMessage();
+                if (m.isNoteOn())
+                {
+                    ++heldCount;
+                    lastRandom = 2.0f * voiceRandom.nextFloat() - 1.0f;
+                    block.value[srcVoiceRandom] = lastRandom;
+                    noteOn = true;
+                }
+                else if (m.isNoteOff())
+                {
+                    heldCount = std::max (0, heldCount - 1);
+                }
+                else if (m.isController() && (m.getControllerNumber() == 120 || m.getControllerNumber() == 123))
+                {
+                    heldCount = 0;
+                }
+            }
 
-        for (int l = 0; l < numGlobalLfos; ++l)
-            if (perSampleLfo[l])
-                lfoSamples[l][i] = stepLfo (l, noteOn, firstNote, c);
+            const bool held = heldCount > 0;
+            const bool firstNote = held && ! wasHeld;
+            if (envelopesIdle && ! held)
+            {
+                for (int e = 0; e < ModEnvelopeBank::numEnvelopes; ++e)
+                    envelopeSamples[e][i] = 0.0f;
+            }
+            else
+            {
+                envelopes.step (held, wasHeld, firstNote, noteOn, envelopeValues);
+                for (int e = 0; e < ModEnvelopeBank::numEnvelopes; ++e)
+                    envelopeSamples[e][i] = envelopeValues[e];
+                envelopesIdle = ! held && envelopes.allIdle();
+            }
+            randomSamples[i] = block.value[srcVoiceRandom];
 
-        wasHeld = held;
+            for (int l = 0; l < numGlobalLfos; ++l)
+                if (perSampleLfo[l])
+                    lfoSamples[l][i] = stepLfo (l, noteOn, firstNote, c);
+
+            wasHeld = held;
+        }
     }
 
     for (int l = 0; l < numGlobalLfos; ++l)

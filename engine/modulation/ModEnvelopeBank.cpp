@@ -128,6 +128,14 @@ bool ModEnvelopeBank::isRunning (int envelope) const noexcept
     return impl->envelopes[envelope].segment >= 0;
 }
 
+bool ModEnvelopeBank::allIdle() const noexcept
+{
+    for (int i = 0; i < numEnvelopes; ++i)
+        if (impl->envelopes[i].segment >= 0)
+            return false;
+    return true;
+}
+
 float ModEnvelopeBank::getValue (int envelope) const noexcept
 {
     const auto& e = impl->envelopes[envelope];

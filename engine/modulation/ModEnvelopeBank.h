@@ -51,6 +51,8 @@ public:
 
     int getTriggerMode (int envelope) const noexcept { return triggerModes[envelope]; }
     bool isRunning (int envelope) const noexcept;
+    // No envelope is in a segment: until a note is held, every step gives zeros and changes nothing.
+    bool allIdle() const noexcept;
     float getValue (int envelope) const noexcept;
 
     // The envelope's own playhead while it runs, for the editor.

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vantorel
 {
 // What one sample's kernel needs beyond the state and the block.
@@ -35,6 +39,17 @@ struct FilterNodeSpan
 
 namespace
 {
+// One sample of the per-note sweep's decay, cut to 0 below 1e-4.
+VANTOREL_ALWAYS_INLINE void decaySweep (float& sweep, float decay) noexcept
+{
+    if (sweep > 0.0f)
+    {
+        sweep = decay > 0.0f ? sweep * decay : 0.0f;
+        if (sweep < 1.0e-4f)
+            sweep = 0.0f;
+    }
+}
+
 // Clears a saturator's histories but keeps the factor it was prepared for, so the prepared
 // sample path stays valid.
 void clearHistory (OversampledShaper& s) noexcept
@@ -172,12 +187,7 @@ void cascadeKernel (FilterNodeState& n, const FilterNodeBlock& block, const Filt
         for (int c = 0; c < 2; ++c)
             x[c] += v.sideLevel * n.side[c].tick (c, sideIn[c], n.sideCoefficients[c]);
 
-    if (n.sweep > 0.0f)
-    {
-        n.sweep = n.sweepDecay > 0.0f ? n.sweep * n.sweepDecay : 0.0f;
-        if (n.sweep < 1.0e-4f)
-            n.sweep = 0.0f;
-    }
+    decaySweep (n.sweep, n.sweepDecay);
 
     left = n.postDrive[0].template runAt<Factor> (x[0], v.post);
     right = n.postDrive[1].template runAt<Factor> (x[1], v.post);
@@ -217,6 +227,138 @@ int genericSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
     return spanLoop (n, block, step, span, Kernel);
 }
 
+// A span of the plainest cascades: no oversampling, nothing between the stages, both drives
+// bypassed and one response for every stage, settled before the loop. A bypassed drive passes
+// its input and only remembers it, so the drives' states are written once after the loop. The
+// two channels share one register, lane for lane the scalar stage's arithmetic; the peak runs
+// per lane (a maximum commutes with the decay's rounding, so the lanes' maximum is the peak).
+#if defined(__SSE2__)
+template <int Stages, bool PureWet, int Response>
+int plainCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeSpan& span) noexcept
+{
+    SvfRamp ramp = n.main;
+    __m128 s1[Stages], s2[Stages];
+    for (int s = 0; s < Stages; ++s)
+    {
+        s1[s] = _mm_setr_ps (n.stage[s].state[0], n.stage[s].state[2], 0.0f, 0.0f);
+        s2[s] = _mm_setr_ps (n.stage[s].state[1], n.stage[s].state[3], 0.0f, 0.0f);
+    }
+    auto sweep = n.sweep;
+    const auto sweepDecay = n.sweepDecay;
+    const __m128 peakDecay = _mm_set1_ps (block.peakDecay);
+    const __m128 signBits = _mm_set1_ps (-0.0f);
+    __m128 peak = _mm_set1_ps (n.peak);
+    const auto mix = n.voicing.mix;
+    const __m128 wet = _mm_set1_ps (mix.wet), dry = _mm_set1_ps (mix.dry);
+
+    __m128 g = _mm_set1_ps (ramp.g), k = _mm_set1_ps (ramp.k), a1 = _mm_set1_ps (ramp.a1);
+    __m128 gk = _mm_set1_ps (ramp.g + ramp.k);
+    __m128 qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+    float lastIn[2]{}, lastOut[2]{};
+
+    const auto peakOf = [] (__m128 p) noexcept
+    {
+        float lanes[4];
+        _mm_storeu_ps (lanes, p);
+        return std::max (lanes[0], lanes[1]);
+    };
+
+    int i = 0;
+    for (; i < span.count; ++i)
+    {
+        const float l = span.left[i], r = span.right[i];
+        if (!(l != 0.0f || r != 0.0f || peakOf (peak) > 1.0e-5f))
+            break;
+        if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
+            break;
+
+        if (ramp.steps > 0)
+        {
+            ramp.step();
+            g = _mm_set1_ps (ramp.g);
+            k = _mm_set1_ps (ramp.k);
+            a1 = _mm_set1_ps (ramp.a1);
+            gk = _mm_set1_ps (ramp.g + ramp.k);
+            qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+        }
+        lastIn[0] = l;
+        lastIn[1] = r;
+
+        __m128 x = _mm_unpacklo_ps (_mm_set_ss (l), _mm_set_ss (r));
+        for (int s = 0; s < Stages; ++s)
+        {
+            const __m128 hp = _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (gk, s1[s])), s2[s]), a1);
+            const __m128 v1 = _mm_mul_ps (g, hp);
+            const __m128 bp = _mm_add_ps (v1, s1[s]);
+            s1[s] = _mm_add_ps (bp, v1);
+            const __m128 v2 = _mm_mul_ps (g, bp);
+            const __m128 lp = _mm_add_ps (v2, s2[s]);
+            s2[s] = _mm_add_ps (lp, v2);
+
+            __m128 y = lp;
+            if constexpr (Response == filterBandPass)
+                y = bp;
+            else if constexpr (Response == filterHighPass)
+                y = hp;
+
+            if constexpr (PureWet)
+                x = y;
+            else
+            {
+                if (mix.divideByQ)
+                    y = _mm_mul_ps (y, qGain);
+                x = _mm_add_ps (_mm_mul_ps (wet, y), _mm_mul_ps (dry, x));
+            }
+        }
+
+        decaySweep (sweep, sweepDecay);
+
+        peak = _mm_max_ps (_mm_mul_ps (peak, peakDecay), _mm_andnot_ps (signBits, x));
+        float out[4];
+        _mm_storeu_ps (out, x);
+        assert (std::isfinite (out[0]) && std::isfinite (out[1]));
+        span.left[i] = lastOut[0] = out[0];
+        span.right[i] = lastOut[1] = out[1];
+    }
+
+    n.main = ramp;
+    for (int s = 0; s < Stages; ++s)
+    {
+        float a[4], b[4];
+        _mm_storeu_ps (a, s1[s]);
+        _mm_storeu_ps (b, s2[s]);
+        n.stage[s].state[0] = a[0];
+        n.stage[s].state[1] = b[0];
+        n.stage[s].state[2] = a[1];
+        n.stage[s].state[3] = b[1];
+    }
+    n.peak = peakOf (peak);
+    n.sweep = sweep;
+    n.refreshCountdown -= i;
+    if (i > 0)
+    {
+        n.lastHz = n.cutoffHz;
+        for (int c = 0; c < 2; ++c)
+        {
+            adaa::bypass (lastIn[c], n.preDrive[c].saturator);
+            adaa::bypass (lastOut[c], n.postDrive[c].saturator);
+        }
+    }
+    return i;
+}
+
+template <int Stages, bool PureWet>
+int plainCascadeSpanFor (int response, FilterNodeState& n, const FilterNodeBlock& block,
+                         const FilterNodeSpan& span) noexcept
+{
+    if (response == filterBandPass)
+        return plainCascadeSpan<Stages, PureWet, filterBandPass> (n, block, span);
+    if (response == filterHighPass)
+        return plainCascadeSpan<Stages, PureWet, filterHighPass> (n, block, span);
+    return plainCascadeSpan<Stages, PureWet, filterLowPass> (n, block, span);
+}
+#endif
+
 // The cascades over a span. Rows without side pair, loss, hold or comb (the common ones) keep
 // the ramp, the stage states, the sweep and the peak in locals; the arithmetic is the kernel's.
 template <int Stages, int Factor, int Shape>
@@ -226,6 +368,22 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
     const auto& v = n.voicing;
     if (v.side || v.loss || v.sampleHold || v.comb)
         return spanLoop (n, block, step, span, &cascadeKernel<Stages, Factor, Shape>);
+
+#if defined(__SSE2__)
+    if constexpr (Factor == 1 && Shape == 0)
+    {
+        const auto response = n.stage[0].response;
+        bool oneResponse = response >= filterLowPass && response <= filterHighPass;
+        for (int s = 1; s < Stages; ++s)
+            oneResponse = oneResponse && n.stage[s].response == response;
+        if (v.pre.bypassed && v.post.bypassed && oneResponse)
+        {
+            if (v.mix.wet == 1.0f && v.mix.dry == 0.0f && !v.mix.divideByQ)
+                return plainCascadeSpanFor<Stages, true> (response, n, block, span);
+            return plainCascadeSpanFor<Stages, false> (response, n, block, span);
+        }
+    }
+#endif
 
     SvfRamp ramp = n.main;
     SvfStageState stage[static_cast<std::size_t> (Stages)];
@@ -273,12 +431,7 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
             }
         }
 
-        if (sweep > 0.0f)
-        {
-            sweep = sweepDecay > 0.0f ? sweep * sweepDecay : 0.0f;
-            if (sweep < 1.0e-4f)
-                sweep = 0.0f;
-        }
+        decaySweep (sweep, sweepDecay);
 
         const auto l = n.postDrive[0].template runAt<Factor> (x[0], v.post);
         const auto r = n.postDrive[1].template runAt<Factor> (x[1], v.post);

@@ -14,25 +14,96 @@ namespace vantorel
 {
 namespace
 {
-template <bool frames, bool blend, bool sameSize>
-VANTOREL_ALWAYS_INLINE float readNarrow (const PlainRead& r, const InterpolationKernel& kernel, float p) noexcept
+constexpr int maxSlotStretch = 64; // PlainSlotRun::count
+
+// Where each sample of a stretch reads: its phase's tap and kernel row at both level sizes.
+struct SlotPoints
 {
-    const auto at = cyclePoint (r.size, p);
-    const float* k = kernel[at.row];
-    float v = dotTwelve (r.below + at.first, k);
+    float phase[maxSlotStretch];
+    int first[maxSlotStretch], row[maxSlotStretch];
+    int firstNext[maxSlotStretch], rowNext[maxSlotStretch];
+};
+
+// The slot's phases over the stretch: the one serial chain, kept apart from the reads.
+VANTOREL_ALWAYS_INLINE void slotPhases (PlainSlotRun& s, float* __restrict phases) noexcept
+{
+    const float* __restrict glide = s.glide;
+    const float inc = s.increment;
+    double ph = s.phase;
+    for (int n = 0; n < s.count; ++n)
+    {
+        phases[n] = (float)ph;
+        double next = ph + (double)(glide[n] * inc);
+        if (next >= 1.0)
+            next -= std::floor (next);
+        ph = next;
+    }
+    s.phase = ph;
+}
+
+// cyclePoint for every phase of the stretch, in a loop of its own that vectorises.
+VANTOREL_ALWAYS_INLINE void slotCyclePoints (int size, const float* __restrict phases, int count,
+                                             int* __restrict first, int* __restrict row) noexcept
+{
+    const float fsize = (float)size;
+    for (int n = 0; n < count; ++n)
+    {
+        // max (0, y) is y above 0 and 0 otherwise (a NaN included), as cyclePoint's tests are;
+        // converting it unconditionally lets the loop vectorise.
+        const float x = fsize * phases[n];
+        const int j = std::min ((int)std::max (0.0f, x), size - 1);
+        const float fraction = x - (float)j;
+        const int r = std::min ((int)std::max (0.0f, fraction * (float)interpolationKernelRows),
+                                interpolationKernelRows - 1);
+        first[n] = j - 5;
+        row[n] = r;
+    }
+}
+
+template <bool blend, bool sameSize>
+VANTOREL_ALWAYS_INLINE void slotPoints (PlainSlotRun& s, const PlainRead& r, SlotPoints& points) noexcept
+{
+    slotPhases (s, points.phase);
+    slotCyclePoints (r.size, points.phase, s.count, points.first, points.row);
+    if constexpr (blend && !sameSize)
+        slotCyclePoints (r.sizeNext, points.phase, s.count, points.firstNext, points.rowNext);
+}
+
+// The unison sums and the last two values read.
+VANTOREL_ALWAYS_INLINE void slotSums (PlainSlotRun& s, const float* __restrict values) noexcept
+{
+    const float* __restrict level = s.level;
+    float* __restrict left = s.left;
+    float* __restrict right = s.right;
+    const float g = s.gain, gl = s.gainLeft, gr = s.gainRight;
+    for (int n = 0; n < s.count; ++n)
+    {
+        left[n] += g * level[n] * values[n] * gl;
+        right[n] += g * level[n] * values[n] * gr;
+    }
+    s.last = s.count > 0 ? values[s.count - 1] : 0.0f;
+    s.beforeLast = s.count > 1 ? values[s.count - 2] : 0.0f;
+}
+
+template <bool frames, bool blend, bool sameSize>
+VANTOREL_ALWAYS_INLINE float readNarrow (const PlainRead& r, const InterpolationKernel& kernel,
+                                         const SlotPoints& points, int n) noexcept
+{
+    const float* k = kernel[points.row[n]];
+    const int at = points.first[n];
+    float v = dotTwelve (r.below + at, k);
     if constexpr (frames)
-        v = dotTwelve (r.above + at.first, k) * r.amount + v * (1.0f - r.amount);
+        v = dotTwelve (r.above + at, k) * r.amount + v * (1.0f - r.amount);
     if constexpr (!blend)
         return v;
     else
     {
-        int first = at.first;
+        int first = at;
         const float* kn = k;
         if constexpr (!sameSize)
         {
-            const auto next = cyclePoint (r.sizeNext, p);
-            first = next.first;
-            kn = kernel[next.row];
+            first = points.firstNext[n];
+            kn = kernel[points.rowNext[n]];
         }
         float w = dotTwelve (r.belowNext + first, kn);
         if constexpr (frames)
@@ -41,36 +112,19 @@ VANTOREL_ALWAYS_INLINE float readNarrow (const PlainRead& r, const Interpolation
     }
 }
 
-// Each kernel instance keeps its own copy of the loop: a loop shared through a template would
-// have to inline the wide reads into code compiled without AVX2.
+// Each kernel instance keeps its own copy of the read loop: a loop shared through a template
+// would have to inline the wide reads into code compiled without AVX2. The phases, the read
+// points and the sums run as passes of their own around it.
 template <bool frames, bool blend, bool sameSize>
 void slotNarrow (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel& kernel) noexcept
 {
-    const float* __restrict glide = s.glide;
-    const float* __restrict level = s.level;
-    float* __restrict left = s.left;
-    float* __restrict right = s.right;
+    SlotPoints points;
+    slotPoints<blend, sameSize> (s, r, points);
     const PlainRead read = r;
-    const float inc = s.increment, g = s.gain, gl = s.gainLeft, gr = s.gainRight;
-
-    double ph = s.phase;
-    float v = 0.0f, before = 0.0f;
+    float values[maxSlotStretch];
     for (int n = 0; n < s.count; ++n)
-    {
-        const float p = (float)ph;
-        double next = ph + (double)(glide[n] * inc);
-        if (next >= 1.0)
-            next -= std::floor (next);
-        ph = next;
-
-        before = v;
-        v = readNarrow<frames, blend, sameSize> (read, kernel, p);
-        left[n] += g * level[n] * v * gl;
-        right[n] += g * level[n] * v * gr;
-    }
-    s.phase = ph;
-    s.last = v;
-    s.beforeLast = before;
+        values[n] = readNarrow<frames, blend, sameSize> (read, kernel, points, n);
+    slotSums (s, values);
 }
 
 #if VANTOREL_WIDE_SLOT_READS
@@ -107,41 +161,40 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void dotPair (const float* 
 template <bool frames, bool blend, bool sameSize>
 VANTOREL_WIDE inline __attribute__ ((always_inline)) float readWide (const PlainRead& r,
                                                                       const InterpolationKernel& kernel,
-                                                                      float p) noexcept
+                                                                      const SlotPoints& points, int n) noexcept
 {
-    const auto at = cyclePoint (r.size, p);
-    const float* k = kernel[at.row];
+    const float* k = kernel[points.row[n]];
+    const int at = points.first[n];
     if constexpr (!blend)
     {
         if constexpr (!frames)
-            return dotTwelve (r.below + at.first, k);
+            return dotTwelve (r.below + at, k);
         else
         {
             float v, a;
-            dotPair<true> (r.below + at.first, k, r.above + at.first, k, v, a);
+            dotPair<true> (r.below + at, k, r.above + at, k, v, a);
             return a * r.amount + v * (1.0f - r.amount);
         }
     }
     else
     {
-        int first = at.first;
+        int first = at;
         const float* kn = k;
         if constexpr (!sameSize)
         {
-            const auto next = cyclePoint (r.sizeNext, p);
-            first = next.first;
-            kn = kernel[next.row];
+            first = points.firstNext[n];
+            kn = kernel[points.rowNext[n]];
         }
         if constexpr (!frames)
         {
             float v, w;
-            dotPair<sameSize> (r.below + at.first, k, r.belowNext + first, kn, v, w);
+            dotPair<sameSize> (r.below + at, k, r.belowNext + first, kn, v, w);
             return v + (w - v) * r.blend;
         }
         else
         {
             float v, a, w, b;
-            dotPair<true> (r.below + at.first, k, r.above + at.first, k, v, a);
+            dotPair<true> (r.below + at, k, r.above + at, k, v, a);
             dotPair<true> (r.belowNext + first, kn, r.aboveNext + first, kn, w, b);
             v = a * r.amount + v * (1.0f - r.amount);
             w = b * r.amount + w * (1.0f - r.amount);
@@ -153,31 +206,13 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) float readWide (const Plain
 template <bool frames, bool blend, bool sameSize>
 VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel& kernel) noexcept
 {
-    const float* __restrict glide = s.glide;
-    const float* __restrict level = s.level;
-    float* __restrict left = s.left;
-    float* __restrict right = s.right;
+    SlotPoints points;
+    slotPoints<blend, sameSize> (s, r, points);
     const PlainRead read = r;
-    const float inc = s.increment, g = s.gain, gl = s.gainLeft, gr = s.gainRight;
-
-    double ph = s.phase;
-    float v = 0.0f, before = 0.0f;
+    float values[maxSlotStretch];
     for (int n = 0; n < s.count; ++n)
-    {
-        const float p = (float)ph;
-        double next = ph + (double)(glide[n] * inc);
-        if (next >= 1.0)
-            next -= std::floor (next);
-        ph = next;
-
-        before = v;
-        v = readWide<frames, blend, sameSize> (read, kernel, p);
-        left[n] += g * level[n] * v * gl;
-        right[n] += g * level[n] * v * gr;
-    }
-    s.phase = ph;
-    s.last = v;
-    s.beforeLast = before;
+        values[n] = readWide<frames, blend, sameSize> (read, kernel, points, n);
+    slotSums (s, values);
 }
 
 bool detectWide() noexcept

@@ -410,6 +410,14 @@ void VantorelSynthesiser::startMonoNote (const HeldNote& entry, bool legato, boo
 }
 
 //==============================================================================
+void VantorelSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    // What isVoiceActive checks (our voices keep JUCE's test), without a virtual call per voice.
+    for (auto* voice : voices)
+        if (voice->getCurrentlyPlayingNote() >= 0)
+            voice->renderNextBlock (buffer, startSample, numSamples);
+}
+
 void VantorelSynthesiser::updateVoiceMode (bool mono, bool legato, int cap, int priority)
 {
     const juce::ScopedLock sl (lock);
@@ -437,7 +445,7 @@ void VantorelSynthesiser::updateVoiceMode (bool mono, bool legato, int cap, int 
     // Voices whose key the synthesiser no longer holds down.
     for (auto* v : voices)
     {
-        if (v == nullptr || !v->isVoiceActive() || !v->isKeyDown())
+        if (v == nullptr || !v->isKeyDown() || !v->isVoiceActive())
             continue;
         const int k = v->getCurrentlyPlayingNote();
         if (k < 0 || k > 127 || !keyDown[k])

@@ -50,6 +50,11 @@ public:
     // A new rate stops every voice at once, held ones included.
     void setCurrentPlaybackSampleRate (double newRate) override;
 
+    // Renders the active voices only: an idle voice has nothing to render, and the whole pool
+    // is walked every block.
+    void renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
+    using juce::Synthesiser::renderVoices;
+
     // Voices sounding now (release tails and steal fades included); takes the voice lock.
     int getNumActiveVoices() const;
 

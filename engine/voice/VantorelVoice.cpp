@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vantorel
 {
 namespace
@@ -608,6 +612,7 @@ void VantorelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int start
     advanceFrozenEnvelopes (numSamples);
     blockPeak = 0.0f;
     renderStart = startSample;
+    routingSteady = false;
     updateNoteFxSlots();
 
     for (int offset = 0; offset < numSamples; offset += chunkSize)
@@ -786,7 +791,28 @@ void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, in
     float* right = chunk.offsets;
     const float* a = chunk.laneLeft;
     const float* b = chunk.laneRight;
-    for (int n = 0; n < length; ++n)
+    int scalarFrom = 0;
+#if defined(__SSE2__)
+    // Four samples to a register with the scalar loop's operations; the clamp and the two
+    // one-sided limits give the same values for every balance (a zero's sign drops out in 1 -/+ k).
+    {
+        const __m128 half = _mm_set1_ps (0.5f), two = _mm_set1_ps (2.0f), one = _mm_set1_ps (1.0f);
+        const __m128 minusOne = _mm_set1_ps (-1.0f), zero = _mm_setzero_ps();
+        for (; scalarFrom + 4 <= length; scalarFrom += 4)
+        {
+            const int n = scalarFrom;
+            const __m128 w = _mm_loadu_ps (width + n);
+            const __m128 k = _mm_min_ps (
+                one, _mm_max_ps (minusOne, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (balance + n), half), two)));
+            const __m128 av = _mm_loadu_ps (a + n), bv = _mm_loadu_ps (b + n);
+            const __m128 mid = _mm_mul_ps (_mm_add_ps (av, bv), half);
+            const __m128 side = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_sub_ps (av, bv), half), two), w);
+            _mm_storeu_ps (left + n, _mm_mul_ps (_mm_sub_ps (one, _mm_max_ps (k, zero)), _mm_add_ps (mid, side)));
+            _mm_storeu_ps (right + n, _mm_mul_ps (_mm_add_ps (one, _mm_min_ps (k, zero)), _mm_sub_ps (mid, side)));
+        }
+    }
+#endif
+    for (int n = scalarFrom; n < length; ++n)
     {
         const float w = width[n];
         const float k = std::clamp ((balance[n] - 0.5f) * 2.0f, -1.0f, 1.0f);

@@ -312,6 +312,7 @@ private:
 
     const RoutePlan* activePlan() const noexcept;
     void prepareRouting (int length) noexcept;
+    bool routingHoldsStill() const noexcept; // no send or filter value moves within a stretch
     void prepareSourceRouting (const RoutePlan& plan, int slot, int length) noexcept;
     void prepareFilterRouting (const RoutePlan& plan) noexcept;
     StretchValue sendChunk (int destination, ParamPtr source, bool zeroWhenUnbound, bool directRead,
@@ -397,6 +398,7 @@ private:
     int filterOrder[3]{};
     int filterOrderCount = 0;
     int renderStart = 0; // host-buffer position where this render call began
+    bool routingSteady = false; // the routing of the call's first stretch serves its later ones
 
     VoiceWorkArea* area; // the synthesiser's shared one, or ownArea
     std::unique_ptr<VoiceWorkArea> ownArea;

@@ -276,11 +276,42 @@ void VantorelVoice::prepareRouting (int length) noexcept
 {
     clearStretchSums();
 
+    // Routing that holds still over a stretch holds still over the render call: the plan, the
+    // cached values and the modulation flags are the call's.
+    if (routingSteady)
+        return;
+
     const RoutePlan* plan = activePlan();
     const RoutePlan& p = plan != nullptr ? *plan : emptyPlan;
     for (int slot = 0; slot < numSignalSources; ++slot)
         prepareSourceRouting (p, slot, length);
     prepareFilterRouting (p);
+    routingSteady = routingHoldsStill();
+}
+
+bool VantorelVoice::routingHoldsStill() const noexcept
+{
+    for (const auto& r : sourceRouting)
+    {
+        const bool marked = r.toSerial || r.toMaster || r.toDirect;
+        if (r.send[0].step != 0 || r.send[1].step != 0 || r.send[2].step != 0 || (marked && r.dry.step != 0) ||
+            r.busA.step != 0 || r.busB.step != 0)
+            return false;
+    }
+    for (int f = 0; f < 3; ++f)
+    {
+        const auto& r = filterRouting[f];
+        if (r.busA.step != 0 || r.busB.step != 0)
+            return false;
+        if (!r.on)
+            continue;
+        if (r.feedback.step != 0 || r.mix.step != 0)
+            return false;
+        for (const auto& v : nodeStream[f])
+            if (v.step != 0)
+                return false;
+    }
+    return true;
 }
 
 //==============================================================================

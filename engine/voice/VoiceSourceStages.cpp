@@ -175,28 +175,50 @@ void VantorelVoice::routeStretch (int slot, const float* left, const float* righ
     const float gainL = gains != nullptr ? gains[slot] : 1.0f;
     const float gainR = gains != nullptr ? gains[slot + numSignalSources] : 1.0f;
 
-    // The gained signal and its audibility once, then one loop per destination.
+    // The gained signal and its audibility once, then one loop per destination. The peak is
+    // taken in its own pass: a maximum does not depend on the order of its terms, and plain
+    // loops vectorise.
     float gainedL[chunkSize], gainedR[chunkSize];
-    int audibleCount = 0;
-    float peak = sourcePeaks[slot];
-    for (int n = 0; n < length; ++n)
+    bool audible = false;
+    int first = 0;
+#if defined(__SSE2__)
+    {
+        const __m128 threshold = _mm_set1_ps (1.0e-4f), gl = _mm_set1_ps (gainL), gr = _mm_set1_ps (gainR);
+        __m128 any = _mm_setzero_ps();
+        for (; first + 4 <= length; first += 4)
+        {
+            const __m128 on = _mm_cmpgt_ps (_mm_loadu_ps (level + first), threshold);
+            _mm_storeu_ps (gainedL + first, _mm_and_ps (on, _mm_mul_ps (_mm_loadu_ps (left + first), gl)));
+            _mm_storeu_ps (gainedR + first, _mm_and_ps (on, _mm_mul_ps (_mm_loadu_ps (right + first), gr)));
+            any = _mm_or_ps (any, on);
+        }
+        audible = _mm_movemask_ps (any) != 0;
+    }
+#endif
+    for (int n = first; n < length; ++n)
     {
         const bool on = level[n] > 1.0e-4f;
-        const float l = on ? left[n] * gainL : 0.0f;
-        const float rr = on ? right[n] * gainR : 0.0f;
-        gainedL[n] = l;
-        gainedR[n] = rr;
-        audibleCount += on ? 1 : 0;
-        peak = std::max (peak, std::max (std::abs (l), std::abs (rr)));
+        gainedL[n] = on ? left[n] * gainL : 0.0f;
+        gainedR[n] = on ? right[n] * gainR : 0.0f;
+        audible = audible || on;
     }
-    if (audibleCount == 0)
+    if (!audible)
         return;
-    sourcePeaks[slot] = peak;
+    sourcePeaks[slot] = peakMagnitude (gainedR, length, peakMagnitude (gainedL, length, sourcePeaks[slot]));
 
     // Sends are clamped to 0..1, so a silent sample (gained +0) adds +0.
     const auto addScaled = [&] (float* sumL, float* sumR, float v) noexcept
     {
-        for (int n = 0; n < length; ++n)
+        int n = 0;
+#if defined(__SSE2__)
+        const __m128 scale = _mm_set1_ps (v);
+        for (; n + 4 <= length; n += 4)
+        {
+            _mm_storeu_ps (sumL + n, _mm_add_ps (_mm_loadu_ps (sumL + n), _mm_mul_ps (_mm_loadu_ps (gainedL + n), scale)));
+            _mm_storeu_ps (sumR + n, _mm_add_ps (_mm_loadu_ps (sumR + n), _mm_mul_ps (_mm_loadu_ps (gainedR + n), scale)));
+        }
+#endif
+        for (; n < length; ++n)
         {
             sumL[n] += gainedL[n] * v;
             sumR[n] += gainedR[n] * v;
@@ -736,35 +758,80 @@ void VantorelVoice::renderOscillators (int length) noexcept
 
 namespace
 {
-// The pre-filters of count steady oscillators, sample by sample, side by side.
-template <std::size_t count>
-void preFilterSideBySide (VantorelVoice::SteadyPost* s, int length) noexcept
+// One channel of a steady oscillator's pre-filter: a one-pole low-pass blended in by q.
+struct PreFilterChain
 {
-    float* left[count];
-    float* right[count];
-    float a[count], q[count], s0[count], s1[count];
-    for (std::size_t j = 0; j < count; ++j)
+    float* x = nullptr;
+    float a = 0.0f, q = 0.0f;
+    float* state = nullptr;
+};
+
+void preFilterChain (const PreFilterChain& c, int from, int length) noexcept
+{
+    float s = *c.state;
+    for (int n = from; n < length; ++n)
     {
-        left[j] = s[j].left;
-        right[j] = s[j].right;
-        a[j] = s[j].coefficient;
-        q[j] = s[j].mix;
-        s0[j] = s[j].state[0];
-        s1[j] = s[j].state[1];
+        const float l = c.x[n];
+        s += (l - s) * c.a;
+        c.x[n] = l + (s - l) * c.q;
     }
-    for (int n = 0; n < length; ++n)
-        for (std::size_t j = 0; j < count; ++j)
-        {
-            const float l = left[j][n], r = right[j][n];
-            s0[j] += (l - s0[j]) * a[j];
-            s1[j] += (r - s1[j]) * a[j];
-            left[j][n] = l + (s0[j] - l) * q[j];
-            right[j][n] = r + (s1[j] - r) * q[j];
-        }
-    for (std::size_t j = 0; j < count; ++j)
+    *c.state = s;
+}
+
+// Four chains side by side, four samples at a time transposed into one register per sample:
+// each lane does exactly the scalar chain's arithmetic, the chains' recursions overlap.
+void preFilterFour (const PreFilterChain* c, int length) noexcept
+{
+    int n = 0;
+#if defined(__SSE2__)
+    const __m128 a = _mm_setr_ps (c[0].a, c[1].a, c[2].a, c[3].a);
+    const __m128 q = _mm_setr_ps (c[0].q, c[1].q, c[2].q, c[3].q);
+    __m128 s = _mm_setr_ps (*c[0].state, *c[1].state, *c[2].state, *c[3].state);
+    for (; n + 4 <= length; n += 4)
     {
-        s[j].state[0] = s0[j];
-        s[j].state[1] = s1[j];
+        __m128 r0 = _mm_loadu_ps (c[0].x + n), r1 = _mm_loadu_ps (c[1].x + n);
+        __m128 r2 = _mm_loadu_ps (c[2].x + n), r3 = _mm_loadu_ps (c[3].x + n);
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        __m128* rows[4] = {&r0, &r1, &r2, &r3};
+        for (auto* row : rows)
+        {
+            const __m128 l = *row;
+            s = _mm_add_ps (s, _mm_mul_ps (_mm_sub_ps (l, s), a));
+            *row = _mm_add_ps (l, _mm_mul_ps (_mm_sub_ps (s, l), q));
+        }
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        _mm_storeu_ps (c[0].x + n, r0);
+        _mm_storeu_ps (c[1].x + n, r1);
+        _mm_storeu_ps (c[2].x + n, r2);
+        _mm_storeu_ps (c[3].x + n, r3);
+    }
+    float lanes[4];
+    _mm_storeu_ps (lanes, s);
+    for (int j = 0; j < 4; ++j)
+        *c[j].state = lanes[j];
+#endif
+    for (int j = 0; j < 4; ++j)
+        preFilterChain (c[j], n, length);
+}
+
+// The pre-filters of count steady oscillators (both channels), four chains at a time; a
+// group short of four is filled with chains over a scratch stretch nobody reads.
+void preFilterSideBySide (VantorelVoice::SteadyPost* s, int count, int length) noexcept
+{
+    PreFilterChain chains[8];
+    int total = 0;
+    for (int j = 0; j < count; ++j)
+        for (int c = 0; c < 2; ++c)
+            chains[total++] = {c == 0 ? s[j].left : s[j].right, s[j].coefficient, s[j].mix, &s[j].state[c]};
+
+    float spare[VantorelVoice::chunkSize]{};
+    float spareState = 0.0f;
+    for (int first = 0; first < total; first += 4)
+    {
+        PreFilterChain group[4];
+        for (int j = 0; j < 4; ++j)
+            group[j] = first + j < total ? chains[first + j] : PreFilterChain{spare, 0.0f, 0.0f, &spareState};
+        preFilterFour (group, length);
     }
 }
 } // namespace
@@ -777,12 +844,7 @@ void VantorelVoice::steadyPostStages (SteadyPost* steady, int count, int length)
         if (steady[j].mix > 0.0f)
             together[filterCount++] = steady[j];
 
-    if (filterCount == 3)
-        preFilterSideBySide<3> (together, length);
-    else if (filterCount == 2)
-        preFilterSideBySide<2> (together, length);
-    else if (filterCount == 1)
-        preFilterSideBySide<1> (together, length);
+    preFilterSideBySide (together, filterCount, length);
 
     for (int j = 0; j < filterCount; ++j)
     {

@@ -1,4 +1,5 @@
 #include "BankAudition.h"
+#include "engine/voice/VantorelVoice.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -184,6 +185,13 @@ std::unique_ptr<VantorelProcessor> makeProcessor()
     auto processor = std::make_unique<VantorelProcessor>();
     processor->setNonRealtime (true);
     processor->prepareToPlay (sampleRate, blockSize);
+
+    // Fixed noise and unison seeds, so every audition of a sound renders the same samples and
+    // the bank's checks do not depend on the run.
+    auto& synth = processor->getSynthesiser();
+    for (int v = 0; v < synth.getNumVoices(); ++v)
+        if (auto* voice = dynamic_cast<VantorelVoice*> (synth.getVoice (v)))
+            voice->setRandomSeeds (1000 + 7919 * v);
     return processor;
 }
 

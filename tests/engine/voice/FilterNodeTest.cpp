@@ -17,7 +17,7 @@ namespace
 using test::BlockProcess;
 using test::pi;
 
-constexpr int lpModel = 0, hpModel = 2, velvetModel = 8, chimeModel = 14, furnaceHalfModel = 32;
+constexpr int lpModel = 0, bpModel = 1, hpModel = 2, notchModel = 3, velvetModel = 8, chimeModel = 14, furnaceHalfModel = 32;
 constexpr int noteCombModel = 41, vowelModel = 42;
 
 // Fixed parameter values, as a voice without modulation would give them.
@@ -712,6 +712,11 @@ INSTANTIATE_TEST_SUITE_P (Models, FilterNodeSpans,
                                              SpanCase{chimeModel, 2, 4, 0.5f, 0.6f},
                                              SpanCase{furnaceHalfModel, 1, 2, 0.8f, 0.2f},
                                              SpanCase{noteCombModel, 0, 1, 0.4f, 0.7f},
-                                             SpanCase{vowelModel, 0, 2, 0.5f, 0.5f}));
+                                             SpanCase{vowelModel, 0, 2, 0.5f, 0.5f},
+                                             // Undriven, unoversampled rows take the two-lane span:
+                                             // each response, one to four stages, a dry share.
+                                             SpanCase{lpModel, 0, 1, 0.0f, 0.9f}, SpanCase{bpModel, 2, 1, 0.0f, 0.5f},
+                                             SpanCase{hpModel, 3, 1, 0.0f, 0.7f},
+                                             SpanCase{notchModel, 1, 1, 0.0f, 0.6f}));
 } // namespace
 } // namespace vantorel

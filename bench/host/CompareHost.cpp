@@ -1,0 +1,164 @@
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <ctime>
+#include <iostream>
+
+// Renders the comparison patch through JUCE's own plug-in hosting, once in the open peer
+// (LV2) and once in the built Vantorel.vst3, and prints each one's real-time factor: audio
+// seconds per CPU second of the rendering thread, held notes at 48 kHz in 256-sample blocks.
+//
+//   vantorel_compare_host [--notes N] [--seconds S] [--only vantorel|peer] VST3_BUNDLE PEER_STATE
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+const char* const peerUri = "http://zynaddsubfx.sourceforge.net";
+
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + 1.0e-9 * (double)t.tv_nsec;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat& format, const juce::String& id)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, id);
+    if (types.isEmpty())
+    {
+        std::cerr << "no plug-in found at " << id << "\n";
+        return {};
+    }
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+    if (instance == nullptr)
+        std::cerr << "cannot load " << id << ": " << error << "\n";
+    return instance;
+}
+
+// The matching patch of ours: three "Saw Rolloff" oscillators into filter 1, the sub off.
+void setVantorelPatch (juce::AudioPluginInstance& plugin)
+{
+    const std::pair<const char*, float> values[] = {
+        {"osc1-on", 1.0f},           {"osc2-on", 1.0f},           {"osc3-on", 1.0f},
+        {"osc1-wave", 1.5f / 73.0f}, {"osc2-wave", 1.5f / 73.0f}, {"osc3-wave", 1.5f / 73.0f},
+        {"sub-on", 0.0f},            {"cutoff", 0.6f},            {"res", 0.4f},
+        {"voice-count", 1.0f}, // "MAX"
+    };
+    for (const auto& [id, value] : values)
+    {
+        bool found = false;
+        for (auto* p : plugin.getParameters())
+            if (p->getName (1024) == id)
+            {
+                p->setValueNotifyingHost (value);
+                found = true;
+                break;
+            }
+        if (!found)
+            std::cerr << "warning: no parameter " << id << "\n";
+    }
+}
+
+// Held notes from the second block on; the first block takes the parameter changes. Returns
+// the real-time factor over the timed part (the notes' whole length).
+double realTimeFactor (juce::AudioPluginInstance& plugin, int notes, double seconds, float& peak)
+{
+    const int channels = std::max (2, std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()));
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::MidiBuffer none, on;
+    for (int k = 0; k < notes; ++k)
+        on.addEvent (juce::MidiMessage::noteOn (1, 30 + k % 64, (juce::uint8)100), 0);
+
+    for (int b = 0; b < 8; ++b)
+    {
+        buffer.clear();
+        plugin.processBlock (buffer, none);
+    }
+
+    const int blocks = (int)(seconds * sampleRate / blockSize);
+    peak = 0.0f;
+    double cpu = 0.0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        const double before = threadSeconds();
+        plugin.processBlock (buffer, b == 0 ? on : none);
+        cpu += threadSeconds() - before;
+        peak = std::max (peak, buffer.getMagnitude (0, blockSize));
+    }
+    return (double)blocks * blockSize / sampleRate / std::max (cpu, 1.0e-9);
+}
+
+double run (juce::AudioPluginInstance& plugin, int notes, double seconds, const char* name)
+{
+    plugin.enableAllBuses();
+    plugin.setNonRealtime (true); // our wavetables are built inside the first block
+    plugin.prepareToPlay (sampleRate, blockSize);
+    float peak = 0.0f;
+    const double factor = realTimeFactor (plugin, notes, seconds, peak);
+    plugin.releaseResources();
+    std::cout << name << ": " << juce::String (factor, 2) << "x real time (" << notes << " notes, "
+              << seconds << " s, peak " << juce::String (peak, 3) << ")" << std::endl;
+    return factor;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+
+    int notes = 64;
+    double seconds = 10.0;
+    juce::String only;
+    juce::StringArray paths;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String a (argv[i]);
+        if (a == "--notes" && i + 1 < argc)
+            notes = juce::jlimit (1, 128, juce::String (argv[++i]).getIntValue());
+        else if (a == "--seconds" && i + 1 < argc)
+            seconds = juce::jmax (0.1, juce::String (argv[++i]).getDoubleValue());
+        else if (a == "--only" && i + 1 < argc)
+            only = argv[++i];
+        else
+            paths.add (a);
+    }
+    if (paths.size() != 2)
+    {
+        std::cerr << "usage: vantorel_compare_host [--notes N] [--seconds S] [--only vantorel|peer] "
+                     "VST3_BUNDLE PEER_STATE\n";
+        return 2;
+    }
+
+    double ours = 0.0, peer = 0.0;
+    if (only != "peer")
+    {
+        juce::VST3PluginFormat vst3;
+        auto plugin = load (vst3, juce::File (paths[0]).getFullPathName());
+        if (plugin == nullptr)
+            return 1;
+        setVantorelPatch (*plugin);
+        ours = run (*plugin, notes, seconds, "Vantorel");
+    }
+    if (only != "vantorel")
+    {
+        juce::MemoryBlock state;
+        if (!juce::File (paths[1]).loadFileAsData (state))
+        {
+            std::cerr << "cannot read " << paths[1] << "\n";
+            return 1;
+        }
+        juce::LV2PluginFormat lv2;
+        auto plugin = load (lv2, peerUri);
+        if (plugin == nullptr)
+            return 1;
+        plugin->setStateInformation (state.getData(), (int)state.getSize());
+        peer = run (*plugin, notes, seconds, "ZynAddSubFX");
+    }
+    if (ours > 0.0 && peer > 0.0)
+        std::cout << "ratio: " << juce::String (ours / peer, 2) << " (goal: at least 2)" << std::endl;
+    return 0;
+}
