@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class VantorelProcessor;
 
@@ -21,6 +22,21 @@ class VantorelProcessor;
 
 namespace vantorel
 {
+// How far a route of this depth sweeps a position v: the shown span low..high (offsets from v
+// kept inside 0..1), up to two bars (the part against the depth's sign at weight 0.46) and
+// whether the sweep is cut off below 0 or above 1.
+struct PositionSweep
+{
+    struct Bar
+    {
+        float from, to, weight;
+    };
+    float low = 0.0f, high = 0.0f;
+    std::vector<Bar> bars;
+    bool cutBelow = false, cutAbove = false;
+};
+PositionSweep positionSweep (float v, float minimum, float maximum, bool bipolar, float depth);
+
 class WaveformWaterfall : public juce::Component,
                           public juce::DragAndDropTarget,
                           public FrameTimer,
@@ -92,6 +108,7 @@ private:
     void computeRows (int wave, float phase, int morphType, float morphAmount);
     void paintSingleCurve (juce::Graphics& g);
     void paintStrip (juce::Graphics& g);
+    void paintSweep (juce::Graphics& g, float v);
     void setPosition (float x);
     void repaintStrip();
     bool onStrip (juce::Point<float> p) const;

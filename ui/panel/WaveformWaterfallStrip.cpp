@@ -5,6 +5,7 @@
 #include "ui/routing/RouteQueries.h"
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/ModulationReadouts.h"
 #include "ui/toolkit/ParameterGestures.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
@@ -46,6 +47,32 @@ float depthFromDrag (float startDepth, float dragPixels, float span)
     return std::clamp (startDepth - std::clamp (dragPixels, -span, span) / span * 2.0f, -1.0f, 1.0f);
 }
 } // namespace
+
+PositionSweep positionSweep (float v, float minimum, float maximum, bool bipolar, float depth)
+{
+    if (bipolar)
+    {
+        minimum = 2.0f * minimum - 1.0f;
+        maximum = 2.0f * maximum - 1.0f;
+    }
+    const auto a = minimum * depth, b = maximum * depth;
+    const auto L = std::min (a, b), U = std::max (a, b);
+
+    PositionSweep sweep;
+    sweep.low = std::max (-v, std::min (L, 0.0f));
+    sweep.high = std::min (1.0f - v, std::max (U, 0.0f));
+    const auto addBar = [&sweep] (float e, float d, float weight) {
+        e = std::clamp (e, sweep.low, sweep.high);
+        d = std::clamp (d, sweep.low, sweep.high);
+        if (d - e >= 1e-4f)
+            sweep.bars.push_back ({ e, d, weight });
+    };
+    addBar (std::min (L, 0.0f), std::min (U, 0.0f), depth > 0.0f ? 0.46f : 1.0f);
+    addBar (std::max (L, 0.0f), std::max (U, 0.0f), depth > 0.0f ? 1.0f : 0.46f);
+    sweep.cutBelow = std::min (L, 0.0f) < -v - 1e-4f;
+    sweep.cutAbove = std::max (U, 0.0f) > 1.0f - v + 1e-4f;
+    return sweep;
+}
 
 juce::Rectangle<float> WaveformWaterfall::sliceLabelBounds() const
 {
@@ -131,6 +158,8 @@ void WaveformWaterfall::paintStrip (juce::Graphics& g)
         g.setColour (palette.outline.withAlpha ((juce::uint8) 140));
         g.drawRect (track, 1.0f);
 
+        paintSweep (g, v);
+
         g.setColour (dimIfModuleOff (this, palette.accent));
         g.fillRect (juce::Rectangle<float> (xOf (v) - 1.25f, track.getY(), 2.5f, track.getHeight()));
         if (std::abs (shownModulatedPosition - v) > 1e-4f)
@@ -154,6 +183,50 @@ void WaveformWaterfall::paintStrip (juce::Graphics& g)
     g.drawText (juce::String (shownSlice + 1) + " / " + juce::String (sliceCount),
                 label.withTrimmedLeft (3.0f).withWidth (std::max (label.getWidth() - 6.0f, 0.0f)),
                 juce::Justification::centredRight, false);
+}
+
+void WaveformWaterfall::paintSweep (juce::Graphics& g, float v)
+{
+    const auto source = processor != nullptr ? activeSourceId (processor) : juce::String();
+    const auto depth = source.isNotEmpty() && positionDestinationId.isNotEmpty()
+                           ? processor->getRouteAmount (source, positionDestinationId)
+                           : 0.0f;
+    if (std::abs (depth) <= 1e-6f)
+        return;
+
+    const auto index = modSourceIndex (source);
+    const auto colour = index >= 0 ? sourceColour (source, false) : palette.modAccent;
+    const auto shape = processor->getRouteShape (source, positionDestinationId);
+    const auto bipolar = index >= 0 && processor->getModulationMatrix().isSourceBipolar (index);
+    const auto sweep = positionSweep (v, shape.min, shape.max, bipolar, depth);
+
+    const auto track = trackBounds();
+    const auto [x0, sw] = valueSpan();
+    const auto xOf = [x0 = x0, sw = sw] (float p) { return std::clamp (p, 0.0f, 1.0f) * sw + x0; };
+    const auto span = [&] (float from, float to) {
+        const auto a = xOf (v + from), b = xOf (v + to);
+        return juce::Rectangle<float> (std::min (a, b), track.getY(), std::abs (b - a), track.getHeight());
+    };
+
+    for (const auto& bar : sweep.bars)
+    {
+        g.setColour (withAlphaTimes (modulationTint (colour, bar.weight), 0.3f));
+        g.fillRect (span (bar.from, bar.to));
+    }
+
+    // Where the sweep is cut off by an end of the range, a glow that whitens towards the edge.
+    const auto glow = [&] (float offset, float direction) {
+        for (int i = 0; i < 5; ++i)
+        {
+            const auto c = colour.withAlpha ((juce::uint8) 250).interpolatedWith (juce::Colours::white, (0.2f + 0.2f * (float) i) * 0.7f);
+            g.setColour (withAlphaTimes (c, 0.55f));
+            g.fillRect (span (offset, offset + direction * 1.75f / std::max (sw, 1.0f) * (1.0f - 0.195f * (float) i)));
+        }
+    };
+    if (sweep.cutBelow)
+        glow (sweep.low, 1.0f);
+    if (sweep.cutAbove)
+        glow (sweep.high, -1.0f);
 }
 
 // ---- gestures ----

@@ -296,6 +296,33 @@ TEST_F (WaveformWaterfallInputTest, DroppedSourceIsRoutedAndArmed)
     EXPECT_NEAR (processor->getRouteAmount ("lfo2", destination), 0.7f, 1e-5f);
 }
 
+TEST (PositionSweep, BarsWeightsAndCutOffs)
+{
+    // Unipolar 0..1 at depth 0.5 from 0.8: the sweep is cut at 1.
+    const auto up = positionSweep (0.8f, 0.0f, 1.0f, false, 0.5f);
+    EXPECT_FLOAT_EQ (up.low, 0.0f);
+    EXPECT_NEAR (up.high, 0.2f, 1e-6f);
+    ASSERT_EQ (up.bars.size(), 1u);
+    EXPECT_NEAR (up.bars[0].to, 0.2f, 1e-6f);
+    EXPECT_FLOAT_EQ (up.bars[0].weight, 1.0f);
+    EXPECT_TRUE (up.cutAbove);
+    EXPECT_FALSE (up.cutBelow);
+
+    // Bipolar (-1..1) at depth -0.25 from the middle: both halves, the negative one strong.
+    const auto both = positionSweep (0.5f, 0.0f, 1.0f, true, -0.25f);
+    ASSERT_EQ (both.bars.size(), 2u);
+    EXPECT_FLOAT_EQ (both.bars[0].from, -0.25f);
+    EXPECT_FLOAT_EQ (both.bars[0].to, 0.0f);
+    EXPECT_FLOAT_EQ (both.bars[0].weight, 1.0f);
+    EXPECT_FLOAT_EQ (both.bars[1].to, 0.25f);
+    EXPECT_FLOAT_EQ (both.bars[1].weight, 0.46f);
+    EXPECT_FALSE (both.cutAbove || both.cutBelow);
+
+    const auto none = positionSweep (0.5f, 0.0f, 1.0f, false, 0.0f);
+    EXPECT_TRUE (none.bars.empty());
+    EXPECT_FALSE (none.cutAbove || none.cutBelow);
+}
+
 TEST_F (WaveformWaterfallTest, OscillatorSectionHostsItsDisplay)
 {
     Section section (state(), buildOscillatorSpec (1), 6);
