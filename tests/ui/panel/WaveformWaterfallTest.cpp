@@ -3,6 +3,9 @@
 #include "PanelTestSupport.h"
 #include "engine/modulation/ModIds.h"
 #include "ui/routing/RouteQueries.h"
+#include "ui/routing/RoutingContext.h"
+#include "ui/toolkit/ModulationReadouts.h"
+#include "ui/toolkit/ThemeColours.h"
 #include "ui/toolkit/ControlTestSupport.h"
 #include "engine/wavetables/WavetableBank.h"
 #include "ui/editor/OscillatorSectionSpec.h"
@@ -294,6 +297,32 @@ TEST_F (WaveformWaterfallInputTest, DroppedSourceIsRoutedAndArmed)
                                     at.toFloat() + juce::Point<float> (0.0f, -16.0f), right, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                     w.get(), w.get(), now, at.toFloat(), now, 1, false));
     EXPECT_NEAR (processor->getRouteAmount ("lfo2", destination), 0.7f, 1e-5f);
+}
+
+TEST_F (WaveformWaterfallInputTest, StripDrawsTheSweepOfTheSourceInPlay)
+{
+    RoutingContext context (*processor);
+    param ("osc1-position").setValueNotifyingHost (0.25f);
+    w->onFrame();
+    const auto [x0, sw] = w->valueSpan();
+    const juce::Point<int> inSweep (juce::roundToInt (x0 + 0.35f * sw), (int) w->trackBounds().getCentreY());
+
+    const auto pixel = [this, inSweep] {
+        test::Backdrop backdrop (palette.panel, 224, 96);
+        backdrop.addAndMakeVisible (*w);
+        const auto colour = test::snapshotOf (backdrop).getPixelAt (inSweep.x, inSweep.y);
+        backdrop.removeChildComponent (w.get());
+        return colour;
+    };
+    const auto plain = pixel();
+
+    ASSERT_TRUE (processor->setRouteAmount ("lfo1", destinationIdFor ("osc1-position"), 0.5f));
+    context.setHoveredSourceId ("lfo1");
+    const auto swept = pixel();
+    EXPECT_FALSE (test::coloursNear (swept, plain, 4)) << swept.toDisplayString (true);
+    EXPECT_TRUE (test::coloursNear (swept, plain.overlaidWith (withAlphaTimes (modulationTint (sourceColour ("lfo1", false),
+                                                                                                1.0f), 0.3f)),
+                                    3));
 }
 
 TEST (PositionSweep, BarsWeightsAndCutOffs)
