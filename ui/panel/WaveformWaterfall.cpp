@@ -120,6 +120,7 @@ void WaveformWaterfall::computeRows (int wave, float phase, int morphType, float
     shownPhase = phase;
     shownMorphType = morphType;
     shownMorphAmount = morphAmount;
+    pathsValid = false;
     ++rowComputations;
 }
 
@@ -249,6 +250,8 @@ void WaveformWaterfall::paint (juce::Graphics& g)
 
     if (singleCurve)
         paintSingleCurve (g);
+    else
+        paintWaterfallView (g);
     paintStrip (g);
 
     if (dropHover)

@@ -102,6 +102,16 @@ public:
     };
     CurveGeometry curveGeometry() const;
 
+    // One row of the waterfall view, built for one waterfall area.
+    struct RowPaths
+    {
+        juce::Path curve, area, lobe, axis;
+        float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
+        float amplitude = 0.0f;
+    };
+    juce::Rectangle<float> waterfallArea() const;
+    const std::vector<RowPaths>& getRowPaths() const noexcept { return rowPaths; }
+
 private:
     float readValue (const juce::RangedAudioParameter* parameter) const;
     float modulatedValue (const juce::RangedAudioParameter* parameter, int destinationIndex) const;
@@ -109,6 +119,8 @@ private:
     void paintSingleCurve (juce::Graphics& g);
     void paintStrip (juce::Graphics& g);
     void paintSweep (juce::Graphics& g, float v);
+    void buildRowPaths (juce::Rectangle<float> area);
+    void paintWaterfallView (juce::Graphics& g);
     void setPosition (float x);
     void repaintStrip();
     bool onStrip (juce::Point<float> p) const;
@@ -152,6 +164,9 @@ private:
     int shownWave = -1;
     float shownPhase = -1.0f;
     bool singleCurve = true;
+    std::vector<RowPaths> rowPaths;
+    bool pathsValid = false;
+    juce::Rectangle<float> pathsArea;
     juce::StringArray ownedIds;
     int rowComputations = 0;
 

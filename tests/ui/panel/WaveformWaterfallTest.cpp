@@ -325,6 +325,42 @@ TEST_F (WaveformWaterfallInputTest, StripDrawsTheSweepOfTheSourceInPlay)
                                     3));
 }
 
+TEST_F (WaveformWaterfallInputTest, WaterfallViewRowsRecedeInPerspective)
+{
+    w->mouseDown (test::mouseAt (*w, w->displayBounds().getCentre().toInt()));
+    ASSERT_FALSE (w->isSingleCurve());
+    EXPECT_EQ (w->waterfallArea(), juce::Rectangle<float> (10, 12, 204, 57));
+
+    param ("osc1-position").setValueNotifyingHost (1.0f);
+    w->onFrame();
+    test::Backdrop backdrop (palette.panel, 224, 96);
+    backdrop.addAndMakeVisible (*w);
+    const auto image = test::snapshotOf (backdrop);
+    if (const auto* path = std::getenv ("VANTOREL_WATERFALL_PNG"))
+    {
+        juce::FileOutputStream out { juce::File (path) };
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (image.rescaled (448, 192), out);
+    }
+
+    const auto& rows = w->getRowPaths();
+    ASSERT_EQ (rows.size(), 64u);
+    const auto m = 7.0f * 0.055f * 204.0f;
+    EXPECT_FLOAT_EQ (rows[0].left, 10.0f);
+    EXPECT_NEAR (rows[0].right - rows[0].left, 204.0f - m, 1e-3f);
+    EXPECT_NEAR (rows[63].right - rows[63].left, (204.0f - m) * 0.78f, 1e-3f);
+    EXPECT_NEAR (rows[63].left, 10.0f + m + (204.0f - m) * 0.22f / 2.0f, 1e-3f);
+    EXPECT_LT (rows[63].bottom, rows[0].bottom); // the back row stands higher
+
+    // The back row is the highlighted one: accent pixels appear in its band.
+    auto accentPixels = 0;
+    for (int y = (int) rows[63].top; y <= (int) rows[63].bottom; ++y)
+        for (int x = (int) rows[63].left + 2; x < (int) rows[63].right - 2; ++x)
+            accentPixels += test::coloursNear (image.getPixelAt (x, y), palette.accent, 40) ? 1 : 0;
+    EXPECT_GT (accentPixels, 10);
+}
+
 TEST (PositionSweep, BarsWeightsAndCutOffs)
 {
     // Unipolar 0..1 at depth 0.5 from 0.8: the sweep is cut at 1.
