@@ -8,6 +8,7 @@
 #include "ui/editor/UiState.h"
 #include "ui/editor/VoiceStripSpec.h"
 #include "ui/panel/Rack.h"
+#include "ui/pattern/PatternPage.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/SelectionPanel.h"
@@ -140,7 +141,9 @@ void VantorelEditor::buildDrawerPages()
 {
     routingPage = addRegion ("routingPage", false);
     modRoutesPage = addRegion ("modRoutesPage", false);
-    patternPage = addRegion ("patternPage", false);
+    patternPage = std::make_unique<vantorel::PatternPage> (processor);
+    patternPage->setComponentID ("patternPage");
+    canvas.addChildComponent (*patternPage);
     fxRackPage = addRegion ("fxRackPage", false);
     mixPage = addRegion ("mixPage", false);
     for (auto* page : {routingPage.get(), modRoutesPage.get(), patternPage.get(), fxRackPage.get(),

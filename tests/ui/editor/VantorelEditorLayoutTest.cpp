@@ -5,6 +5,7 @@
 #include "ui/editor/UiState.h"
 #include "ui/editor/VoiceStripSpec.h"
 #include "ui/panel/Rack.h"
+#include "ui/pattern/PatternPage.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StepperBubble.h"
@@ -150,13 +151,14 @@ TEST_F (VantorelEditorLayout, TheSoundsDrawerPageIsShownAndTheOthersHidden)
     EXPECT_EQ (readDrawerPage (state()), 2);
 }
 
-TEST_F (VantorelEditorLayout, TheRackRegionHoldsTheStandingRacksSections)
+TEST_F (VantorelEditorLayout, TheRackAndPatternRegionsHoldTheirPanels)
 {
     open();
     auto* rack = dynamic_cast<Rack*> (region ("rack"));
     ASSERT_NE (rack, nullptr);
     EXPECT_EQ (rack->getSections().size(), buildStandingRackSpec().sections.size());
     EXPECT_EQ (rack->getBounds(), canvas::rackArea());
+    EXPECT_NE (dynamic_cast<PatternPage*> (region ("patternPage")), nullptr);
 }
 
 TEST_F (VantorelEditorLayout, PaintsTheBackdropRegionsAndTheOutlineAtEveryScale)
