@@ -1,13 +1,19 @@
 #pragma once
 
 #include "ui/browser/PatchBrowser.h"
+#include "ui/editor/CpuChip.h"
 #include "ui/editor/EditHistory.h"
+#include "ui/editor/GlyphButtons.h"
+#include "ui/editor/HeaderMeter.h"
 #include "ui/editor/NoteSources.h"
+#include "ui/editor/PresetChip.h"
+#include "ui/editor/TempoChip.h"
 #include "ui/toolkit/VantorelLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,6 +69,17 @@ public:
     void redo();
     void markSaved();
 
+    // The overflow menu and its commands.
+    void showOverflowMenu();
+    void resetToInitPatch();
+    void resetEnvelopeViews();
+    void reinstallFactorySounds();
+
+    // "Settings..." in the overflow menu calls this; the settings dialog sets it when it exists.
+    std::function<void()> onShowSettings;
+    // The factory reinstall's message, for the dialog's REINSTALL row.
+    std::function<void (const juce::String&)> onReinstallResult;
+
 private:
     struct PageSlide
     {
@@ -82,6 +99,9 @@ private:
     };
 
     void buildHeader();
+    void layoutHeader();
+    void updateUndoButtons();
+    void installNoiseOneShotWatchers();
     void buildModulatorPanels();
     void buildDrawerPages();
     void buildPerformanceControls();
@@ -100,6 +120,16 @@ private:
     vantorel::VantorelLookAndFeel lookAndFeel;
     juce::Component canvas;
     HeaderCard headerCard;
+    vantorel::PresetChip presetChip;
+    vantorel::GlyphButton saveButton{"save", 2};
+    vantorel::GlyphButton saveAsButton{"save as", 3};
+    vantorel::GlyphButton undoButton{"undo", 0};
+    vantorel::GlyphButton redoButton{"redo", 1};
+    vantorel::TempoChip tempoChip{processor};
+    vantorel::CpuChip cpuChip{processor};
+    vantorel::HeaderMeter headerMeter{processor};
+    vantorel::OverflowButton menuButton{"menu"};
+    std::vector<std::unique_ptr<juce::ParameterAttachment>> headerAttachments;
 
     std::unique_ptr<vantorel::StepperBubble> stepperBubble;
     std::unique_ptr<vantorel::SelectionPanel> selectionPanel;
