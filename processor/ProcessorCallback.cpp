@@ -119,6 +119,10 @@ void VantorelProcessor::runNoteEngine (juce::MidiBuffer& midi, int numSamples)
     synthesiser.updateVoiceMode (voiceMode.mono, voiceMode.legato, voiceMode.voiceCap, voiceMode.priority);
     notePipeline.takePendingPattern (sequenceStore);
     notePipeline.runNoteSteps (midi, pipelineMidi, numSamples);
+    patternPlayTick.store (notePipeline.isPatternPlaying() ? notePipeline.getPatternPosition() : -1.0,
+                           std::memory_order_relaxed);
+    for (int lane = 0; lane < 4; ++lane)
+        lanePlayTicks[lane].store (notePipeline.getLanePosition (lane), std::memory_order_relaxed);
 }
 
 void VantorelProcessor::renderVoices (juce::AudioBuffer<float>& main, int numSamples)

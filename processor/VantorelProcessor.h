@@ -106,6 +106,20 @@ public:
         return notePipeline.queueEditorNote (note, velocity, lengthMs);
     }
     vantorel::SequenceStore& getSequenceStore() noexcept { return sequenceStore; }
+
+    // The pattern as the editor hands it over: stored only when it differs (sanitised) from the
+    // current one; a stored pattern moves both revisions, logs, and with notify tells the host.
+    void setSequence (const vantorel::Pattern& pattern, bool notify) { sequenceStore.setSequence (pattern, notify); }
+    vantorel::Pattern getSequence() const { return sequenceStore.getSequence(); }
+
+    // Pattern playback as the last block left it: the pattern position in ticks (-1 while the
+    // pattern is not playing), each lane's position, and the tempo. Read without a lock.
+    double getPatternPlayTick() const noexcept { return patternPlayTick.load (std::memory_order_relaxed); }
+    double getLanePlayTick (int lane) const noexcept
+    {
+        return lane >= 0 && lane < 4 ? lanePlayTicks[lane].load (std::memory_order_relaxed) : 0.0;
+    }
+    double getPublishedTempo() const noexcept { return tempo.load (std::memory_order_relaxed); }
     const vantorel::NotePipeline& getNotePipeline() const noexcept { return notePipeline; }
 
     // Macro names and polarity.
@@ -318,6 +332,8 @@ private:
     // The block's tempo, kept for the voices and the editor.
     std::atomic<double> tempo { 120.0 };
     std::atomic<double> previousTempo { 120.0 };
+    std::atomic<double> patternPlayTick { -1.0 };
+    std::atomic<double> lanePlayTicks[4] {};
 
     // Voice engine.
     VantorelSynthesiser synthesiser;

@@ -123,6 +123,8 @@ public:
     const std::vector<SoundingNote>& getArpSounding() const noexcept { return arpSounding; }
     const std::vector<SoundingNote>& getSequencerSounding() const noexcept { return seqSounding; }
     double getPatternPosition() const noexcept { return patternPosition; }
+    // Whether the last block played the pattern.
+    bool isPatternPlaying() const noexcept { return patternWasPlaying; }
     double getPatternLength() const noexcept { return publishedLength; }
     double getPatternRate() const noexcept { return publishedRate; }
     float getLaneValue (int lane) const noexcept { return laneValues[(size_t) lane]; }
