@@ -323,6 +323,32 @@ TEST_F (HeaderBar, TheOverflowMenuListsItsItemsAndEachDoesItsCommand)
     EXPECT_TRUE (region ("save as")->isEnabled());
 }
 
+TEST_F (HeaderBar, ChoosingAOneShotNoiseTypeSwitchesTheLayersOneShotOnOncePerEntry)
+{
+    auto* type = processor->getParameterState().getParameter ("noise2-type");
+    auto* oneShot = processor->getParameterState().getParameter ("noise2-oneshot");
+    ASSERT_NE (type, nullptr);
+    ASSERT_NE (oneShot, nullptr);
+    auto choose = [type] (int index) { type->setValueNotifyingHost (((float) index + 0.5f) / 35.0f); };
+
+    // Already in the group when the editor opens: left alone.
+    choose (30);
+    oneShot->setValueNotifyingHost (0.0f);
+    open();
+    choose (31);
+    EXPECT_EQ (oneShot->getValue(), 0.0f);
+
+    choose (0);  // White
+    choose (29); // Sub Boom
+    EXPECT_EQ (oneShot->getValue(), 1.0f);
+    oneShot->setValueNotifyingHost (0.0f);
+    choose (31); // Floor Tom, still in the group
+    EXPECT_EQ (oneShot->getValue(), 0.0f);
+    choose (1);  // Pink
+    choose (32); // Gong Low
+    EXPECT_EQ (oneShot->getValue(), 1.0f);
+}
+
 TEST_F (HeaderBar, FactoryReinstallWritesTheBuiltInSoundsAndReportsTheCount)
 {
     ASSERT_TRUE (patchstorage::patchFolder().getFullPathName().startsWith (temporaryHome().getFullPathName()));
