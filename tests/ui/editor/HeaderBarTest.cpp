@@ -291,15 +291,17 @@ TEST_F (HeaderBar, TheOverflowMenuListsItsItemsAndEachDoesItsCommand)
         panel.advanceTo (juce::Time::getMillisecondCounterHiRes() + 2000.0);
     };
 
-    pick (0);
-    EXPECT_EQ (settingsShown, 1);
-
-    // A second click while the panel is still open changes nothing.
+    // A second click while the list is open is refused: one list, nothing picked.
+    click (child<OverflowButton> ("menu"), {12, 10});
     click (child<OverflowButton> ("menu"), {12, 10});
     ASSERT_TRUE (panel.isOpen());
-    click (child<OverflowButton> ("menu"), {12, 10});
+    EXPECT_TRUE (panel.isShownFor (&e));
     panel.dismiss();
-    panel.advanceTo (juce::Time::getMillisecondCounterHiRes() + 3000.0);
+    panel.advanceTo (juce::Time::getMillisecondCounterHiRes() + 1000.0);
+    ASSERT_FALSE (panel.isOpen());
+    EXPECT_EQ (settingsShown, 0);
+
+    pick (0);
     EXPECT_EQ (settingsShown, 1);
 
     // "Load init values": the whole sound back to the init patch, as a host sees the parameters.
