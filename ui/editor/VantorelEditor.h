@@ -22,6 +22,7 @@ class VantorelProcessor;
 namespace vantorel
 {
 class SelectionPanel;
+class SettingsDialog;
 class StepperBubble;
 } // namespace vantorel
 
@@ -73,12 +74,18 @@ public:
     void showOverflowMenu();
     void resetToInitPatch();
     void resetEnvelopeViews();
-    void reinstallFactorySounds();
 
-    // "Settings..." in the overflow menu calls this; the settings dialog sets it when it exists.
-    std::function<void()> onShowSettings;
-    // The factory reinstall's message, for the dialog's REINSTALL row.
-    std::function<void (const juce::String&)> onReinstallResult;
+    // The preferences overlay; the header's overflow entry "Settings..." calls showSettings.
+    void showSettings();
+    vantorel::SettingsDialog* getSettingsDialog() const noexcept { return settingsDialog.get(); }
+
+    // The settings the dialog changes; each is written to the settings file at once.
+    void setFrameRate (int index);
+    void setMouseMode (int mode);
+    void setTheme (const juce::String& themeId);
+    void setTrails (bool on);
+    int reinstallFactorySounds();
+    void rescanLibrary();
 
 private:
     struct PageSlide
@@ -105,6 +112,7 @@ private:
     void buildModulatorPanels();
     void buildDrawerPages();
     void buildPerformanceControls();
+    void buildSettingsDialog();
     std::unique_ptr<juce::Component> addRegion (const char* id, bool visible);
 
     void slidePage (juce::Component* page, bool show, bool showing, int direction);
@@ -151,6 +159,9 @@ private:
     bool computerKeyboardEnabled = true;
 
     vantorel::EditHistory history;
+
+    // Last child: it lies over everything, and goes first.
+    std::unique_ptr<vantorel::SettingsDialog> settingsDialog;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VantorelEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelEditor)

@@ -1,17 +1,14 @@
 // The editor's header bar: building and wiring its widgets, its layout, and the overflow menu's
-// commands.
+// commands (the settings and library commands live with the settings dialog).
 
 #include "ui/editor/VantorelEditor.h"
 
-#include "platform/DiagnosticLog.h"
 #include "processor/SettingsStore.h"
 #include "processor/VantorelProcessor.h"
-#include "state/FactoryInstaller.h"
 #include "ui/editor/EditorCanvas.h"
 #include "ui/editor/HeaderChipPainting.h"
 #include "ui/editor/UiState.h"
 #include "ui/toolkit/Fonts.h"
-#include "ui/toolkit/FrameTimer.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/Theme.h"
 
@@ -96,8 +93,6 @@ void VantorelEditor::buildHeader()
 
     computerKeyboardEnabled = vantorel::readComputerKeyboardEnabled (processor.getParameterState().state,
                                                                      vantorel::standaloneSettings());
-    vantorel::frameRateIndex = vantorel::readFrameRateIndex (vantorel::userSettings());
-    vantorel::drawTrails = vantorel::readTrails (vantorel::userSettings());
 
     menuButton.setComponentID ("menu");
     menuButton.onClick = [this] { showOverflowMenu(); };
@@ -224,8 +219,8 @@ void VantorelEditor::showOverflowMenu()
         {
             if (self == nullptr)
                 return;
-            if (index == 0 && self->onShowSettings)
-                self->onShowSettings();
+            if (index == 0)
+                self->showSettings();
             else if (index == 1)
                 self->resetToInitPatch();
         },
@@ -259,16 +254,4 @@ void VantorelEditor::resetEnvelopeViews()
     // The envelope pages have no zoomable views until the modulator panel exists.
     if (envelopePanel != nullptr)
         envelopePanel->repaint();
-}
-
-void VantorelEditor::reinstallFactorySounds()
-{
-    const int written = vantorel::patchstorage::installFactorySounds();
-    if (patchBrowser != nullptr)
-        patchBrowser->rescan();
-    vantorel::diag::log ("Factory reset wrote " + juce::String (written) + " sound(s)");
-    if (onReinstallResult)
-        onReinstallResult (written <= 0
-                               ? juce::String ("Nothing written - this build has no factory sounds baked in.")
-                               : "Wrote " + juce::String (written) + " factory sound(s) over the Factory bank.");
 }

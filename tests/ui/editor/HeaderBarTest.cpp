@@ -10,6 +10,7 @@
 #include "ui/editor/HeaderMeter.h"
 #include "ui/editor/PresetChip.h"
 #include "ui/editor/TempoChip.h"
+#include "ui/settings/SettingsDialog.h"
 #include "ui/toolkit/SelectionPanel.h"
 
 #include <cmath>
@@ -277,8 +278,8 @@ TEST_F (HeaderBar, TheOverflowMenuListsItsItemsAndEachDoesItsCommand)
 {
     auto& e = open();
     auto& panel = child<SelectionPanel> ("selectionPanel");
-    int settingsShown = 0;
-    e.onShowSettings = [&] { ++settingsShown; };
+    ASSERT_NE (e.getSettingsDialog(), nullptr);
+    auto settingsShown = [&] { return e.getSettingsDialog()->isVisible() ? 1 : 0; };
 
     auto pick = [&] (int item)
     {
@@ -299,10 +300,11 @@ TEST_F (HeaderBar, TheOverflowMenuListsItsItemsAndEachDoesItsCommand)
     panel.dismiss();
     panel.advanceTo (juce::Time::getMillisecondCounterHiRes() + 1000.0);
     ASSERT_FALSE (panel.isOpen());
-    EXPECT_EQ (settingsShown, 0);
+    EXPECT_EQ (settingsShown(), 0);
 
     pick (0);
-    EXPECT_EQ (settingsShown, 1);
+    EXPECT_EQ (settingsShown(), 1);
+    e.getSettingsDialog()->setVisible (false);
 
     // "Load init values": the whole sound back to the init patch, as a host sees the parameters.
     auto& browser = child<PatchBrowser> ("patchBrowser");
@@ -355,16 +357,14 @@ TEST_F (HeaderBar, FactoryReinstallWritesTheBuiltInSoundsAndReportsTheCount)
 {
     ASSERT_TRUE (patchstorage::patchFolder().getFullPathName().startsWith (temporaryHome().getFullPathName()));
     auto& e = open();
-    juce::String result;
-    e.onReinstallResult = [&] (const juce::String& text) { result = text; };
 
     const auto factory = patchstorage::patchFolder().getChildFile ("Factory");
     factory.deleteRecursively();
-    e.reinstallFactorySounds();
+    const int reported = e.reinstallFactorySounds();
 
     const int written = factory.findChildFiles (juce::File::findFiles, true, "*.vantorelpatch").size();
     ASSERT_GT (written, 0);
-    EXPECT_EQ (result, "Wrote " + juce::String (written) + " factory sound(s) over the Factory bank.");
+    EXPECT_EQ (reported, written);
 }
 } // namespace
 } // namespace vantorel::test
