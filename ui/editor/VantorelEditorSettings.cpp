@@ -9,6 +9,7 @@
 #include "state/FactoryInstaller.h"
 #include "ui/editor/UiState.h"
 #include "ui/settings/SettingsDialog.h"
+#include "ui/toolkit/DragPointer.h"
 #include "ui/toolkit/FrameTimer.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemedColours.h"
@@ -28,7 +29,9 @@ void VantorelEditor::buildSettingsDialog()
     dialog.onReinstallFactorySounds = [this] { reinstallFactorySounds(); };
     dialog.onRescanLibrary = [this] { rescanLibrary(); };
 
-    dialog.showMouseMode (vantorel::readMouseMode (settings));
+    const int mouseMode = vantorel::readMouseMode (settings);
+    vantorel::applyMouseMode (mouseMode);
+    dialog.showMouseMode (mouseMode);
     dialog.showTheme (vantorel::currentThemeId());
     dialog.showComputerKeyboard (computerKeyboardEnabled);
     vantorel::frameRateIndex = vantorel::readFrameRateIndex (settings);
@@ -55,6 +58,7 @@ void VantorelEditor::setFrameRate (int index)
 void VantorelEditor::setMouseMode (int mode)
 {
     const int m = vantorel::storeMouseMode (vantorel::userSettings(), mode);
+    vantorel::applyMouseMode (m);
     if (settingsDialog != nullptr)
         settingsDialog->showMouseMode (m);
 }

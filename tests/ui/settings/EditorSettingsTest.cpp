@@ -3,6 +3,7 @@
 #include "tests/ui/settings/SettingsTestSupport.h"
 #include "ui/editor/UiState.h"
 #include "ui/settings/SettingsDialog.h"
+#include "ui/toolkit/DragPointer.h"
 #include "ui/toolkit/FrameTimer.h"
 
 namespace vantorel::test
@@ -57,6 +58,7 @@ TEST_F (EditorSettings, RowsWriteTheSettingsFileAtOnce)
     EXPECT_EQ ((int)onDisk (uikeys::mouseSensitivity), 0);
     EXPECT_TRUE (dialog.mouseButtons[0]->getToggleState());
     EXPECT_FALSE (dialog.mouseButtons[1]->getToggleState());
+    EXPECT_FLOAT_EQ (mouseSensitivity, mouseSensitivities[0].sensitivity); // drags follow at once
 
     dialog.showPage (1);
     click (*dialog.frameRateButtons[2]);
@@ -85,6 +87,11 @@ TEST_F (EditorSettings, RowsWriteTheSettingsFileAtOnce)
     auto& again = open();
     EXPECT_TRUE (again.getSettingsDialog()->frameRateButtons[2]->getToggleState());
     EXPECT_TRUE (again.getSettingsDialog()->mouseButtons[0]->getToggleState());
+    mouseSensitivity = 0.0f;
+    editor.reset();
+    open();
+    EXPECT_FLOAT_EQ (mouseSensitivity, mouseSensitivities[0].sensitivity); // and from the file
+    applyMouseMode (1);
     frameRateIndex = 1;
     drawTrails = true;
 }
