@@ -344,6 +344,17 @@ void VantorelProcessor::applyMasterLevel (juce::AudioBuffer<float>& main, int nu
         main.applyGainRamp (0, juce::jmin (numSamples, main.getNumSamples()), start, end);
 }
 
+void VantorelProcessor::raiseOutputPeak (int channel, float peak) noexcept
+{
+    if (channel < 0 || channel >= 2)
+        return;
+    // Raise the held peak without losing one the editor has not read yet.
+    float held = outputPeaks[channel].load (std::memory_order_relaxed);
+    while (peak > held && ! outputPeaks[channel].compare_exchange_weak (held, peak))
+    {
+    }
+}
+
 void VantorelProcessor::publishMeters (const juce::AudioBuffer<float>& main, int numSamples) noexcept
 {
     double sum = 0.0;
@@ -355,6 +366,13 @@ void VantorelProcessor::publishMeters (const juce::AudioBuffer<float>& main, int
     }
     const float rms = (float) std::sqrt (sum / juce::jmax (1, numSamples));
     outputLevel.exchange (juce::jlimit (0.0f, 1.0f, rms * 2.5f));
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const int source = juce::jmin (channel, main.getNumChannels() - 1);
+        raiseOutputPeak (channel, source >= 0 && ! main.hasBeenCleared() ? main.getMagnitude (source, 0, numSamples)
+                                                                         : 0.0f);
+    }
 
     previousTempo.store (tempo.load (std::memory_order_relaxed), std::memory_order_relaxed);
 

@@ -204,6 +204,16 @@ public:
     bool isEffectsSectionAsleep() const noexcept { return silenceTracker.isAsleep(); }
     double getTempo() const noexcept { return tempo.load (std::memory_order_relaxed); }
     double getPreviousTempo() const noexcept { return previousTempo.load (std::memory_order_relaxed); }
+    double getCurrentTempo() const noexcept { return tempo.load (std::memory_order_relaxed); }
+    // Fraction of the available block time the last callbacks used (1 = all of it).
+    double getAudioLoad() const noexcept { return loadMeasurer.getLoadAsProportion(); }
+    // The output peak of channel 0 or 1 since the last call; each peak reaches one reader.
+    float takeOutputPeak (int channel) noexcept
+    {
+        return channel >= 0 && channel < 2 ? outputPeaks[channel].exchange (0.0f) : 0.0f;
+    }
+    // The audio thread's side: keeps the highest peak until it is taken.
+    void raiseOutputPeak (int channel, float peak) noexcept;
     float takeDisplayValue (int destination) noexcept { return modMatrix.takeDisplayValue (destination); }
 
     const vantorel::EngineState& getEngineState() const noexcept { return engine; }
@@ -286,6 +296,7 @@ private:
     juce::MidiBuffer pipelineMidi, synthMidi, chunkMidi;
     std::atomic<float> sourcePeakSums[vantorel::numSignalSources] {};
     std::atomic<float> outputLevel { 0.0f };
+    std::atomic<float> outputPeaks[2] {};
     std::atomic<float> externalInputLevel { 0.0f };
     std::atomic<float> sourceMeters[vantorel::numSignalSources] {};
     juce::SmoothedValue<float> voiceGainSmoother { 1.0f };

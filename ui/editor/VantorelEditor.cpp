@@ -118,18 +118,6 @@ std::unique_ptr<juce::Component> VantorelEditor::addRegion (const char* id, bool
     return region;
 }
 
-void VantorelEditor::buildHeader()
-{
-    canvas.setComponentID ("canvas");
-    headerCard.setComponentID ("headerCard");
-    addAndMakeVisible (canvas);
-    canvas.addAndMakeVisible (headerCard);
-    canvas.addMouseListener (this, true);
-
-    computerKeyboardEnabled = vantorel::readComputerKeyboardEnabled (processor.getParameterState().state,
-                                                                     vantorel::standaloneSettings());
-}
-
 void VantorelEditor::buildModulatorPanels()
 {
     lfoPanel = addRegion ("lfoPanel", false);
@@ -199,11 +187,6 @@ void VantorelEditor::buildPerformanceControls()
     getConstrainer()->setFixedAspectRatio (vantorel::canvas::aspectRatio);
 }
 
-void VantorelEditor::HeaderCard::paint (juce::Graphics& g)
-{
-    g.fillAll (vantorel::palette.headerCard);
-}
-
 void VantorelEditor::resized()
 {
     namespace canvas = vantorel::canvas;
@@ -217,7 +200,7 @@ void VantorelEditor::resized()
     if (vantorel::isRunningStandalone())
         vantorel::storeWindowSize (vantorel::userSettings(), {getWidth(), getHeight()});
 
-    headerCard.setBounds (canvas::headerCardArea());
+    layoutHeader();
     keyboard.setBounds (canvas::keyboardArea (keyboard.getTotalKeyboardWidth()));
 
     placeIfPresent (patchBrowser, canvas::expandedPageArea());

@@ -1,15 +1,21 @@
 #pragma once
 
 #include "ui/browser/PatchBrowser.h"
+#include "ui/editor/CpuChip.h"
 #include "ui/editor/DrawerTabs.h"
 #include "ui/editor/EditHistory.h"
+#include "ui/editor/GlyphButtons.h"
+#include "ui/editor/HeaderMeter.h"
 #include "ui/editor/NoteSources.h"
+#include "ui/editor/PresetChip.h"
+#include "ui/editor/TempoChip.h"
 #include "ui/routing/RoutingContext.h"
 #include "ui/toolkit/VantorelLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,6 +72,11 @@ public:
     void redo();
     void markSaved();
 
+    // The overflow menu and its commands.
+    void showOverflowMenu();
+    void resetToInitPatch();
+    void resetEnvelopeViews();
+
     // The preferences overlay; the header's overflow entry "Settings..." calls showSettings.
     void showSettings();
     vantorel::SettingsDialog* getSettingsDialog() const noexcept { return settingsDialog.get(); }
@@ -104,6 +115,9 @@ private:
     };
 
     void buildHeader();
+    void layoutHeader();
+    void updateUndoButtons();
+    void installNoiseOneShotWatchers();
     void buildModulatorPanels();
     void buildDrawerPages();
     void buildPerformanceControls();
@@ -137,6 +151,16 @@ private:
     vantorel::VantorelLookAndFeel lookAndFeel;
     juce::Component canvas;
     HeaderCard headerCard;
+    vantorel::PresetChip presetChip;
+    vantorel::GlyphButton saveButton{"save", 2};
+    vantorel::GlyphButton saveAsButton{"save as", 3};
+    vantorel::GlyphButton undoButton{"undo", 0};
+    vantorel::GlyphButton redoButton{"redo", 1};
+    vantorel::TempoChip tempoChip{processor};
+    vantorel::CpuChip cpuChip{processor};
+    vantorel::HeaderMeter headerMeter{processor};
+    vantorel::OverflowButton menuButton{"menu"};
+    std::vector<std::unique_ptr<juce::ParameterAttachment>> headerAttachments;
 
     std::unique_ptr<vantorel::StepperBubble> stepperBubble;
     std::unique_ptr<vantorel::SelectionPanel> selectionPanel;

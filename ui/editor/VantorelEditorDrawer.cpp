@@ -20,6 +20,7 @@ void VantorelEditor::wirePatchBrowser()
     browser.onLoadPatch = [this] (const juce::String& xml)
     {
         processor.applyPatchXml (xml);
+        resetEnvelopeViews();
         repaint();
     };
     browser.onAudition = [this] (int note, int milliseconds) { auditionNote (note, milliseconds); };
@@ -32,6 +33,8 @@ void VantorelEditor::wirePatchBrowser()
     // The loaded sound and its edited mark outlive the editor; a new editor shows them again.
     if (processor.loadedSoundKnown)
         browser.setLoadedSound (processor.loadedSoundShelf, processor.loadedSoundFolder, processor.loadedSoundName);
+    if (processor.loadedSoundKnown || processor.loadedSoundName.isNotEmpty())
+        presetChip.setSoundName (processor.loadedSoundName);
     browser.setEdited (history.isEdited());
     history.onEdited = [this] { patchBrowser->setEdited (true); };
 
@@ -39,9 +42,10 @@ void VantorelEditor::wirePatchBrowser()
     browserEditedChanged();
 }
 
-void VantorelEditor::soundNamed (const juce::String&)
+void VantorelEditor::soundNamed (const juce::String& name)
 {
     // The loaded sound now carries that name and is the stored one.
+    presetChip.setSoundName (name);
     markSaved();
 }
 
@@ -52,11 +56,18 @@ void VantorelEditor::loadedSoundChanged()
     processor.loadedSoundName = browser.hasLoadedSound ? browser.currentSoundName() : juce::String();
     processor.loadedSoundShelf = browser.loadedShelf;
     processor.loadedSoundFolder = browser.loadedFolder;
+    if (browser.hasLoadedSound)
+        presetChip.setShelfAndFolder (processor.loadedSoundShelf, processor.loadedSoundFolder);
+    else
+        presetChip.setShelfAndFolder ({}, {});
+    presetChip.repaint();
 }
 
 void VantorelEditor::browserEditedChanged()
 {
-    // The header shows the browser's edited mark.
+    // Save stores in place only over a sound that can be saved there; save as always can.
+    saveButton.setEnabled (patchBrowser->canSaveInPlace());
+    saveAsButton.setEnabled (true);
     headerCard.repaint();
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/editor/DrawerTabs.h"
 #include "ui/editor/ModulationSourceStrip.h"
+#include "ui/editor/PresetChip.h"
 #include "ui/editor/SourceHandle.h"
 #include "ui/editor/UiState.h"
 #include "ui/routing/RoutingContext.h"
@@ -324,6 +325,14 @@ TEST_F (DrawerTabsTest, ASoundLoadedThroughTheBrowserReachesTheProcessor)
     EXPECT_EQ (processor->loadedSoundFolder, "Bass");
     browser.onSoundName ("Deep One");
     EXPECT_FALSE (processor->loadedSoundEdited);
+
+    // The header's sound chip names it, and save stores in place exactly when the browser can.
+    auto* chip = dynamic_cast<PresetChip*> (region ("presetChip"));
+    ASSERT_NE (chip, nullptr);
+    EXPECT_EQ (chip->getSoundName(), "Deep One");
+    browser.setEdited (true);
+    EXPECT_EQ (region ("save")->isEnabled(), browser.canSaveInPlace());
+    EXPECT_TRUE (region ("save as")->isEnabled());
 
     // The full browser takes the place of rack and drawer; hiding it brings back the page.
     e.showDrawerPage (2, true);
