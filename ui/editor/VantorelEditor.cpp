@@ -6,6 +6,7 @@
 #include "ui/editor/EditorBackdrop.h"
 #include "ui/editor/EditorCanvas.h"
 #include "ui/editor/UiState.h"
+#include "ui/settings/SettingsDialog.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StepperBubble.h"
@@ -64,6 +65,7 @@ VantorelEditor::VantorelEditor (VantorelProcessor& p)
     buildModulatorPanels();
     buildDrawerPages();
     buildPerformanceControls();
+    buildSettingsDialog();
 
     setZoom (readZoomPercent(), false);
 
@@ -93,6 +95,7 @@ VantorelEditor::~VantorelEditor()
     slides.clear();
     processor.removeListener (this);
     noteSources.reset(); // ends every note the editor started
+    settingsDialog.reset();
     setLookAndFeel (nullptr);
 }
 
@@ -219,6 +222,7 @@ void VantorelEditor::resized()
         placeIfPresent (trackerPanel, canvas::trackerPanelArea());
     }
     placeIfPresent (rack, canvas::rackArea());
+    placeIfPresent (settingsDialog, getLocalBounds());
 }
 
 void VantorelEditor::paint (juce::Graphics& g)
@@ -447,6 +451,8 @@ void VantorelEditor::setComputerKeyboardEnabled (bool enabled)
         releaseComputerKeys();
     vantorel::storeComputerKeyboardEnabled (processor.getParameterState().state,
                                             vantorel::standaloneSettings(), enabled);
+    if (settingsDialog != nullptr)
+        settingsDialog->showComputerKeyboard (enabled);
 }
 
 void VantorelEditor::toggleComputerKeyboard()

@@ -16,6 +16,7 @@ class VantorelProcessor;
 namespace vantorel
 {
 class SelectionPanel;
+class SettingsDialog;
 class StepperBubble;
 } // namespace vantorel
 
@@ -63,6 +64,18 @@ public:
     void redo();
     void markSaved();
 
+    // The preferences overlay; the header's overflow entry "Settings..." calls showSettings.
+    void showSettings();
+    vantorel::SettingsDialog* getSettingsDialog() const noexcept { return settingsDialog.get(); }
+
+    // The settings the dialog changes; each is written to the settings file at once.
+    void setFrameRate (int index);
+    void setMouseMode (int mode);
+    void setTheme (const juce::String& themeId);
+    void setTrails (bool on);
+    int reinstallFactorySounds();
+    void rescanLibrary();
+
 private:
     struct PageSlide
     {
@@ -85,6 +98,7 @@ private:
     void buildModulatorPanels();
     void buildDrawerPages();
     void buildPerformanceControls();
+    void buildSettingsDialog();
     std::unique_ptr<juce::Component> addRegion (const char* id, bool visible);
 
     void slidePage (juce::Component* page, bool show, bool showing, int direction);
@@ -121,6 +135,9 @@ private:
     bool computerKeyboardEnabled = true;
 
     vantorel::EditHistory history;
+
+    // Last child: it lies over everything, and goes first.
+    std::unique_ptr<vantorel::SettingsDialog> settingsDialog;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VantorelEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelEditor)

@@ -486,7 +486,7 @@ void RoutingPage::mouseDrag (const juce::MouseEvent& e)
     if (t <= 0.0f)
         return;
 
-    const auto p = dragPointer.follow (e, t);
+    const auto p = dragPointer.follow (e, t).position;
     const float v = juce::jlimit (0.0f, 1.0f, dragStartValue + (p.x - dragPointer.startPosition().x) / t);
     if (! setItemValue (item.id, v) && item.binding != nullptr)
         item.binding->setNormalisedValue (v);

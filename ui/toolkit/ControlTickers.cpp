@@ -55,6 +55,10 @@ void ControlTicker::add (ParameterControl* control)
 void ControlTicker::remove (ParameterControl* control)
 {
     removeFrom (controls, walking, control);
+    // Stopped at once rather than at the next tick: the framework may shut down before it, and a
+    // timer left marked as running would never be restarted by the next control.
+    if (controls.empty())
+        stopTimer();
 }
 
 bool ControlTicker::holds (const ParameterControl* control) const
@@ -86,6 +90,8 @@ void GhostTicker::add (ParameterControl* control)
 void GhostTicker::remove (ParameterControl* control)
 {
     removeFrom (controls, walking, control);
+    if (controls.empty())
+        stopTimer();
 }
 
 bool GhostTicker::holds (const ParameterControl* control) const

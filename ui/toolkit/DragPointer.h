@@ -2,25 +2,61 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The shared drag feel: a virtual pointer that follows the mouse movement times a gain (a tenth
-// while Shift is held), optionally with the real pointer hidden and captured so a drag is not
-// stopped by the screen edge. The framework shows the pointer again on mouse-up.
+#include <array>
+
+// Turns the raw pointer travel of a value drag into a virtual pointer whose travel is scaled by
+// the user's mouse mode (a tenth with Shift). Optionally hides the system pointer during the
+// drag and puts it back where the drag began. Message thread only.
 
 namespace vantorel
 {
-class DragPointer
+// Process-wide drag settings, written by the editor and the settings dialog.
+extern float mouseSensitivity;
+extern bool mouseAcceleration;
+
+struct MouseMode
+{
+    const char* name;
+    float sensitivity;
+    bool acceleration;
+};
+
+// Indexed as the settings key "uiMouseSensitivity" stores them.
+extern const std::array<MouseMode, 4> mouseSensitivities;
+
+// Clamps the mode to 0..3 and applies its row.
+void applyMouseMode (int mode);
+
+class DragPointer : public juce::MouseListener
 {
 public:
-    // Process-wide gain of every drag (the mouse-sensitivity setting); 1 is normal.
-    static float& gain() noexcept;
+    DragPointer() = default;
+    ~DragPointer() override;
 
     void begin (const juce::MouseEvent& e, bool capture);
-    // The virtual pointer position; with maxStep > 0 each axis stays within maxStep of the start.
-    juce::Point<float> follow (const juce::MouseEvent& e, float maxStep);
+    void capture (const juce::MouseEvent& e);
+    // e with its position replaced by the virtual position; maxStep > 0 holds it within maxStep
+    // pixels of the drag's origin on each axis.
+    juce::MouseEvent follow (const juce::MouseEvent& e, float maxStep);
+    void mouseUp (const juce::MouseEvent& e) override;
 
-    juce::Point<float> startPosition() const noexcept { return start; }
+    bool isCaptured() const noexcept { return captured; }
+    bool hasSavedScreenPosition() const noexcept { return hasSavedPosition; }
+    juce::Point<float> getSavedScreenPosition() const noexcept { return savedScreenPosition; }
+    juce::Point<float> getVirtualPosition() const noexcept { return virtualPosition; }
+    juce::Point<float> startPosition() const noexcept { return origin; }
 
 private:
-    juce::Point<float> start, last, virtualPosition;
+    juce::WeakReference<juce::Component> owner;
+    juce::Point<float> savedScreenPosition;
+    bool hasSavedPosition = false;
+    juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
+    bool captured = false;
+    double recentDistance = 0.0;
+    double recentTime = 0.0;
+    double lastTime = 0.0;
+    juce::Point<float> lastRaw, virtualPosition, origin;
+
+    JUCE_DECLARE_NON_COPYABLE (DragPointer)
 };
 } // namespace vantorel

@@ -2,18 +2,40 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The read-out bubble a control shows while its knob is dragged or a modulation depth is set.
-// This form only holds the text; showing it on screen comes with the drag handling.
+#include <memory>
+
+class VantorelProcessor;
+
+// A small borderless desktop window that shows a line of text beside the pointer while a value
+// or a modulation depth is dragged. It never takes the mouse or the keyboard. Message thread only.
 
 namespace vantorel
 {
 class DragValueBubble : public juce::Component
 {
 public:
-    void show (const juce::String& newText, juce::Point<int>) { text = newText; }
+    DragValueBubble();
+    ~DragValueBubble() override;
+
+    // Shows newText right of and above the screen position, kept inside that display's user area.
+    void show (const juce::String& newText, juce::Point<int> screenPosition);
     const juce::String& shownText() const noexcept { return text; }
+
+    void paint (juce::Graphics& g) override;
+
+    static juce::Font bubbleFont();
 
 private:
     juce::String text;
 };
+
+// The text a depth bubble shows: the upper-case source id, ": " and the range the route sweeps
+// (or the depth in percent without a sign for none, "+" for positive).
+juce::String depthBubbleText (const VantorelProcessor* processor, const juce::String& destinationId,
+                              const juce::String& sourceId, float depth);
+
+// Creates the bubble in the holder when it is empty and shows the depth text at the position.
+void showDepthBubble (std::unique_ptr<DragValueBubble>& holder, VantorelProcessor* processor,
+                      const juce::String& destinationId, const juce::String& sourceId, float depth,
+                      juce::Point<int> screenPosition);
 } // namespace vantorel

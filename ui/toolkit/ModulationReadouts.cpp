@@ -54,17 +54,18 @@ juce::Colour sourceColour (const juce::String& sourceId, bool muted)
     return muted ? colour.interpolatedWith (palette.text, 0.35f) : colour;
 }
 
+bool isBipolarSource (const juce::String& sourceId, const VantorelProcessor* processor)
+{
+    const int index = modSourceIndex (sourceId);
+    if (processor != nullptr)
+        return const_cast<VantorelProcessor*> (processor)->getModulationMatrix().isSourceBipolar (index);
+    return index >= 0 && index < numModSources && sourceBipolarDefaults[index] != 0;
+}
+
 std::pair<float, float> modulationSpan (float depth, const juce::String& sourceId, const VantorelProcessor* processor,
                                         float low, float high)
 {
-    const int index = modSourceIndex (sourceId);
-    bool bipolar = false;
-    if (processor != nullptr)
-        bipolar = const_cast<VantorelProcessor*> (processor)->getModulationMatrix().isSourceBipolar (index);
-    else
-        bipolar = index >= 0 && index < numModSources && sourceBipolarDefaults[index] != 0;
-
-    if (bipolar)
+    if (isBipolarSource (sourceId, processor))
     {
         low = 2.0f * low - 1.0f;
         high = 2.0f * high - 1.0f;

@@ -22,6 +22,9 @@ juce::String shownSourceFor (const VantorelProcessor* processor, const juce::Str
 // toward the text colour.
 juce::Colour sourceColour (const juce::String& sourceId, bool muted);
 
+// Whether the source swings both ways: the matrix's polarity, or the fixed table without a processor.
+bool isBipolarSource (const juce::String& sourceId, const VantorelProcessor* processor);
+
 // {negative excursion, positive excursion} of a route of this depth over low..high of the source.
 std::pair<float, float> modulationSpan (float depth, const juce::String& sourceId, const VantorelProcessor* processor,
                                         float low, float high);

@@ -396,6 +396,14 @@ void ParameterControl::buildKnob (juce::AudioProcessorValueTreeState& state, con
     setStyleFlag (*slider, styleKeys::pieDialBipolar, pie && spec.bipolar);
     addAndMakeVisible (*slider);
     slider->setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    slider->onRightPress = [this] (const juce::MouseEvent&) { return beginKnobDepthDrag(); };
+    slider->onRightRelease = [this] { valueBubble.reset(); };
+    slider->onRightDrag = [this] (const juce::MouseEvent& e) { knobDepthDrag (e); };
+    slider->onRouteMenu = [this] { openKnobRouteMenu(); };
+    slider->onTypedEntry = [this] {
+        const bool onCaption = captionLabel.isVisible() && !captionLabel.isEditable();
+        openTypedValue (onCaption ? captionLabel.getBounds() : juce::Rectangle<int>());
+    };
     slider->onResetRequest = [this] { resetToDefault(); };
     slider->onValueChange = [this] { repaint(); };
 

@@ -48,6 +48,16 @@ ChoiceList groupedByPrefix (const ChoiceList& list);
 int nearestChoice (const std::vector<float>& values, float x);
 // 0..7 for "macro1".."macro8", else -1.
 int macroIndexOf (const juce::String& parameterId);
+// startDepth moved by a vertical drag: one span (pixels, clamped to +-span) changes it by 2, the
+// whole bipolar range; upward drags (negative pixels) raise it; the result stays in -1..1.
+float depthFromDrag (float startDepth, float dragPixels, float span);
+
+class ParameterControl;
+struct RingGeometry;
+// The painters of a control's modulation cues (ParameterControlPainting.h).
+void paintFieldModulation (ParameterControl& control, juce::Graphics& g, juce::Rectangle<float> field);
+float ghostValue (const ParameterControl& control);
+RingGeometry ringGeometry (const ParameterControl& control);
 
 class ParameterControl : public juce::Component, public juce::DragAndDropTarget
 {
@@ -101,6 +111,10 @@ public:
     void selectNextChoice();
     void resetToDefault();
     void openSelection (juce::Rectangle<int> anchor);
+    // Typed entry over area (an empty area: the field, or a box centred in the control).
+    void openTypedValue (juce::Rectangle<int> area);
+    // The value bubble while the knob is pressed or dragged.
+    void showValueBubble (const juce::MouseEvent& e);
 
     // The text the control shows for its value: the list box's, the button's, or the value text.
     juce::String shownValueText() const;
@@ -127,6 +141,10 @@ public:
     juce::ComboBox* getCombo() const noexcept { return combo.get(); }
     juce::TextButton* getDecrementButton() const noexcept { return decrementButton.get(); }
     juce::TextButton* getIncrementButton() const noexcept { return incrementButton.get(); }
+    juce::TextEditor* getValueEntry() const noexcept { return valueEntry.get(); }
+    DragValueBubble* getValueBubble() const noexcept { return valueBubble.get(); }
+    bool isDropHover() const noexcept { return dropHover; }
+    VantorelProcessor* getProcessor() const noexcept { return processor; }
 
     // Set by owners between construction and the first layout.
     int fieldSlot = -1;
@@ -161,6 +179,15 @@ private:
     void refreshValueText();
     void refreshKnobHover();
     void stepValueLabelFade();
+    bool beginKnobDepthDrag();
+    void knobDepthDrag (const juce::MouseEvent& e);
+    void openKnobRouteMenu();
+    void paintField (juce::Graphics& g);
+    void paintStepperChrome (juce::Graphics& g);
+    void paintKnobModulation (juce::Graphics& g);
+    friend void paintFieldModulation (ParameterControl&, juce::Graphics&, juce::Rectangle<float>);
+    friend float ghostValue (const ParameterControl&);
+    friend RingGeometry ringGeometry (const ParameterControl&);
 
     std::function<juce::String()> valueTextFunction;
     std::function<float (const juce::String&)> textToValueFunction;

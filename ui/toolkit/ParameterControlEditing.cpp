@@ -1,22 +1,30 @@
 #include "ui/toolkit/ParameterControl.h"
 
+#include "engine/modulation/ModIds.h"
 #include "processor/VantorelProcessor.h"
-#include "ui/toolkit/FieldFrame.h"
+#include "ui/toolkit/DragValueBubble.h"
 #include "ui/toolkit/ParameterGestures.h"
+#include "ui/toolkit/RouteMenuHooks.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StepperBubble.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/Theme.h"
+#include "ui/toolkit/ValueEntry.h"
 
 #include <cmath>
 
-// The edits every control kind makes (steps, choices, resets, the selection list) and the
-// press handling that reaches them. Drags, typed entry and the full painting come with the
-// knob's mouse and painting code.
+// What a control does under the mouse: presses, drags and releases of every kind and modifier,
+// typed entry, the value and depth bubbles, route menus and source drops.
 
 namespace vantorel
 {
+float depthFromDrag (float startDepth, float dragPixels, float span)
+{
+    const float pixels = juce::jlimit (-span, span, dragPixels);
+    return juce::jlimit (-1.0f, 1.0f, startDepth - pixels / span * 2.0f);
+}
+
 juce::String ParameterControl::shownValueText() const
 {
     if (parameter == nullptr)
@@ -100,9 +108,107 @@ void ParameterControl::openSelection (juce::Rectangle<int> anchor)
         palette.controlFill, popupHighlight, this);
 }
 
+void ParameterControl::openTypedValue (juce::Rectangle<int> area)
+{
+    if (parameter == nullptr)
+        return;
+
+    const bool given = area.getWidth() >= 1 && area.getHeight() >= 1;
+    if (!given)
+    {
+        if (style == ControlStyle::Field)
+            area = fieldBounds();
+        else
+        {
+            const int w = std::max (getWidth() - 4, 48);
+            area = { (getWidth() - w) / 2, (getHeight() - 18) / 2, w, 18 };
+        }
+    }
+
+    juce::Component::SafePointer<ParameterControl> self (this);
+    openValueEntry (valueEntry, *this, area, parameter->getCurrentValueAsText(), [self] (const juce::String& typed) {
+        if (self == nullptr || self->parameter == nullptr)
+            return;
+        const auto text = typed.trim();
+        float v = self->textToValueFunction ? self->textToValueFunction (text) : -1.0f;
+        if (!(v >= 0.0f)) // a declined (negative) or not-a-number result
+            v = self->parameter->getValueForText (text);
+        // Limited here, before the parameter turns it into a plain (possibly integer) value.
+        if (!std::isfinite (v))
+            return;
+        setParameterAsGesture (*self->parameter, juce::jlimit (0.0f, 1.0f, v));
+    });
+
+    if (given && valueEntry != nullptr)
+        applyNamedFont (*valueEntry, compact ? namedFontCaption : namedFontControl);
+}
+
+void ParameterControl::showValueBubble (const juce::MouseEvent& e)
+{
+    if (slider == nullptr || e.eventComponent != slider.get() || parameter == nullptr || valueLabel.isVisible())
+        return;
+    // A right-button gesture shows the depth in the same bubble; the value must not overwrite it.
+    if (slider->isRightGesture())
+        return;
+
+    const auto value = valueTextFunction ? valueTextFunction() : juce::String();
+    const auto text = (longCaption.isNotEmpty() ? longCaption : caption) + ": "
+                      + (value.isNotEmpty() ? value : parameter->getCurrentValueAsText());
+    const auto& pointer = slider->dragPointer;
+    const auto position = pointer.hasSavedScreenPosition() ? pointer.getSavedScreenPosition().roundToInt()
+                                                           : e.getScreenPosition();
+    if (valueBubble == nullptr)
+        valueBubble = std::make_unique<DragValueBubble>();
+    valueBubble->show (text, position);
+}
+
+bool ParameterControl::beginKnobDepthDrag()
+{
+    const auto source = activeSourceId (processor);
+    if (processor == nullptr || destinationId.isEmpty() || source.isEmpty())
+        return false;
+    depthDragStart = processor->getRouteAmount (source, destinationId);
+    return true;
+}
+
+void ParameterControl::knobDepthDrag (const juce::MouseEvent& e)
+{
+    const auto source = activeSourceId (processor);
+    if (processor == nullptr || source.isEmpty())
+        return;
+    const auto span = RoutableSlider::depthDragSpan;
+    const float dy = juce::jlimit (-span, span, (float) juce::roundToInt (e.position.y - e.mouseDownPosition.y));
+    const float amount = depthFromDrag (depthDragStart, dy, span);
+    processor->setRouteAmount (source, destinationId, amount);
+    showDepthBubble (valueBubble, processor, destinationId, source, amount,
+                     e.eventComponent != nullptr ? e.eventComponent->localPointToGlobal (e.position).roundToInt()
+                                                 : e.getScreenPosition());
+    repaint();
+}
+
+void ParameterControl::openKnobRouteMenu()
+{
+    if (macroIndex < 0)
+        openParameterRouteMenu (*this, processor, destinationId);
+    else
+        openSourceRouteMenu (*this, processor, "macro" + juce::String (macroIndex + 1));
+}
+
 void ParameterControl::mouseDown (const juce::MouseEvent& event)
 {
     const auto e = event.getEventRelativeTo (this);
+    const auto position = e.getPosition();
+
+    if (valueEntry == nullptr && hoverValueShown && captionLabel.isVisible()
+        && captionLabel.getBounds().contains (position))
+    {
+        openTypedValue (captionLabel.getBounds());
+        return;
+    }
+
+    showValueBubble (event);
+
+    // The control listens to itself, so a press on it arrives twice; it acts once.
     if (pressed)
         return;
     pressed = true;
@@ -113,6 +219,11 @@ void ParameterControl::mouseDown (const juce::MouseEvent& event)
     if (onPress)
         onPress();
 
+    if (style == ControlStyle::Field && e.mods.isAltDown() && kind != ControlKind::CycleField)
+    {
+        openTypedValue ({});
+        return;
+    }
     if (style == ControlStyle::Field && e.mods.isCommandDown())
     {
         resetToDefault();
@@ -120,7 +231,6 @@ void ParameterControl::mouseDown (const juce::MouseEvent& event)
     }
 
     auto* panel = SelectionPanel::instance;
-    const auto position = e.getPosition();
 
     if ((kind == ControlKind::BubbleStepper || kind == ControlKind::ListStepper) && combo != nullptr)
     {
@@ -156,10 +266,103 @@ void ParameterControl::mouseDown (const juce::MouseEvent& event)
     }
 
     if (kind == ControlKind::CycleField)
+    {
         selectNextChoice();
+        return;
+    }
+
+    if (kind == ControlKind::ModField)
+    {
+        if (e.mods.isRightButtonDown())
+        {
+            depthDragActive = true;
+            depthDragMoved = false;
+            const auto source = activeSourceId (processor);
+            depthDragStart = processor != nullptr && source.isNotEmpty() && destinationId.isNotEmpty()
+                                 ? processor->getRouteAmount (source, destinationId)
+                                 : 0.0f;
+            return;
+        }
+        valueDragActive = parameter != nullptr;
+        if (parameter != nullptr)
+        {
+            dragStartValue = parameter->getValue();
+            parameter->beginChangeGesture();
+        }
+    }
+
+    if (stepping == ControlStepping::DragStepped)
+    {
+        dragSteps = 0;
+        if (parameter != nullptr)
+            dragStartPlain = parameter->convertFrom0to1 (parameter->getValue());
+    }
 }
 
-void ParameterControl::mouseDrag (const juce::MouseEvent&) {}
+void ParameterControl::mouseDrag (const juce::MouseEvent& event)
+{
+    const auto e = event.getEventRelativeTo (this);
+    const int dy = juce::roundToInt (e.position.y - e.mouseDownPosition.y);
+
+    if (depthDragActive)
+    {
+        if (juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition)) > 3)
+            depthDragMoved = true;
+        const auto source = activeSourceId (processor);
+        if (depthDragMoved && processor != nullptr && source.isNotEmpty() && destinationId.isNotEmpty())
+        {
+            const float amount = depthFromDrag (depthDragStart, (float) dy, RoutableSlider::depthDragSpan);
+            processor->setRouteAmount (source, destinationId, amount);
+            showDepthBubble (valueBubble, processor, destinationId, source, amount, e.getScreenPosition());
+            repaint();
+        }
+        return;
+    }
+
+    showValueBubble (event);
+
+    if (valueDragActive)
+    {
+        const float sensitivity = e.mods.isShiftDown() ? 0.2f : 1.0f;
+        const float v = juce::jlimit (0.0f, 1.0f, dragStartValue + (-(float) dy / 180.0f) * sensitivity);
+        if (std::abs (v - parameter->getValue()) > 1e-6f)
+            parameter->setValueNotifyingHost (v);
+        repaint();
+        return;
+    }
+
+    if (stepping != ControlStepping::DragStepped)
+        return;
+
+    if (choices.values.size() >= 2)
+    {
+        const int steps = -(dy / 32);
+        if (steps == dragSteps)
+            return;
+        if (parameter != nullptr)
+        {
+            const int current = currentChoiceIndex();
+            const int index = juce::jlimit (0, (int) choices.values.size() - 1, current + (steps - dragSteps));
+            if (index != current)
+            {
+                setParameterAsGesture (*parameter, choices.values[(size_t) index]);
+                repaint();
+            }
+        }
+        dragSteps = steps;
+    }
+    else if (parameter != nullptr)
+    {
+        const auto& range = parameter->getNormalisableRange();
+        const float span = range.end - range.start;
+        const float v = juce::jlimit (range.start, range.end, dragStartPlain + (-(float) dy / 360.0f) * span);
+        if (std::abs (v - parameter->convertFrom0to1 (parameter->getValue())) >= 1e-6f)
+        {
+            setParameterAsGesture (*parameter, parameter->convertTo0to1 (v));
+            repaint();
+        }
+    }
+}
 
 void ParameterControl::mouseUp (const juce::MouseEvent&)
 {
@@ -169,10 +372,26 @@ void ParameterControl::mouseUp (const juce::MouseEvent&)
         valueLabelHeld = false;
         valueLabelUntil = juce::Time::getMillisecondCounterHiRes() + valueLabelShowMs;
     }
+
+    if (depthDragActive)
+    {
+        depthDragActive = false;
+        valueBubble.reset();
+        if (!depthDragMoved)
+            openParameterRouteMenu (*this, processor, destinationId);
+        return;
+    }
+
     if (valueOnHover)
     {
         revealUntil = juce::Time::getMillisecondCounter() + valueRevealMs;
         repaint();
+    }
+    if (valueDragActive)
+    {
+        valueDragActive = false;
+        if (parameter != nullptr)
+            parameter->endChangeGesture();
     }
     valueBubble.reset();
 }
@@ -192,28 +411,6 @@ bool ParameterControl::hitTest (int x, int y)
     }
     return juce::Component::hitTest (x, y);
 }
-
-void ParameterControl::paint (juce::Graphics& g)
-{
-    if (parameter == nullptr)
-        return;
-
-    if (style == ControlStyle::Field)
-    {
-        const auto frame = paintFieldFrame (g, this, fieldBounds().toFloat(), false);
-        g.setColour (frame.ink);
-        g.setFont (namedFont (namedFontField));
-        g.drawText (displayCase (this, valueText), fieldBounds(), juce::Justification::centred, true);
-    }
-    else if (kind == ControlKind::BubbleStepper || kind == ControlKind::ListStepper)
-    {
-        const auto geometry = stepperGeometry();
-        paintFieldFrame (g, this, geometry.outline, false);
-        drawChoiceText (g, geometry.text.toFloat());
-    }
-}
-
-void ParameterControl::paintOverChildren (juce::Graphics&) {}
 
 bool ParameterControl::isInterestedInDragSource (const SourceDetails& details)
 {
@@ -237,7 +434,12 @@ void ParameterControl::itemDropped (const SourceDetails& details)
     dropHover = false;
     const auto source = details.description.toString();
     if (processor != nullptr && source.isNotEmpty() && destinationId.isNotEmpty())
+    {
         processor->setRouteAmount (source, destinationId, 0.5f);
+        const int index = modSourceIndex (source);
+        if (index >= 0)
+            processor->armedModSource.store (index);
+    }
     repaint();
 }
 } // namespace vantorel

@@ -50,6 +50,89 @@ void RoutableSlider::setAllowedStops (std::vector<float> stops)
     setNormalisableRange (range);
 }
 
+void RoutableSlider::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isAltDown() && onTypedEntry)
+    {
+        onTypedEntry();
+        return;
+    }
+    if (e.mods.isCtrlDown() && onResetRequest)
+    {
+        onResetRequest();
+        return;
+    }
+
+    rightGesture = e.mods.isRightButtonDown();
+    if (!rightGesture)
+    {
+        dragPointer.begin (e, false);
+        pressPosition = lastPosition = e.position;
+        pressTime = juce::Time::getMillisecondCounterHiRes();
+        juce::Slider::mouseDown (e);
+        return;
+    }
+
+    rightMoved = false;
+    if (onRightPress && onRightPress (e))
+    {
+        depthDragActive = true;
+        dragPointer.begin (e, false);
+        pressPosition = lastPosition = e.position;
+        pressTime = juce::Time::getMillisecondCounterHiRes();
+    }
+}
+
+void RoutableSlider::mouseDrag (const juce::MouseEvent& e)
+{
+    if (rightGesture)
+    {
+        if (juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition)) > 3)
+            rightMoved = true;
+        if (depthDragActive)
+        {
+            const auto felt = dragPointer.follow (e, depthDragSpan);
+            lastPosition = felt.position;
+            if (onRightDrag)
+                onRightDrag (felt);
+        }
+        return;
+    }
+
+    if (isEnabled() && (getParentComponent() == nullptr || getParentComponent()->isEnabled()))
+    {
+        const auto felt = dragPointer.follow (e, (float) getMouseDragSensitivity());
+        lastPosition = felt.position;
+        juce::Slider::mouseDrag (felt);
+    }
+}
+
+void RoutableSlider::mouseUp (const juce::MouseEvent& e)
+{
+    if (!rightGesture)
+    {
+        juce::Slider::mouseUp (e);
+        return;
+    }
+
+    const bool moved = rightMoved;
+    depthDragActive = false;
+    rightMoved = false;
+    rightGesture = false;
+    if (onRightRelease)
+        onRightRelease();
+    if (!moved && onRouteMenu)
+        onRouteMenu();
+}
+
+void RoutableSlider::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (onResetRequest)
+        onResetRequest();
+    else
+        juce::Slider::mouseDoubleClick (e);
+}
+
 double RoutableSlider::snapValue (double attemptedValue, DragMode)
 {
     if (allowedStops.empty())

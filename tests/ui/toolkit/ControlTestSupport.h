@@ -18,6 +18,15 @@ inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<int> po
              0.0f, &component, &component, now, position.toFloat(), now, clicks, false };
 }
 
+// A drag event at `position` of a press that began at `down`, both in the component's coordinates.
+inline juce::MouseEvent dragAt (juce::Component& component, juce::Point<float> down, juce::Point<float> position,
+                                juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+             &component, &component, now, down, now, 1, position != down };
+}
+
 inline void click (juce::Component& component, juce::Point<int> position)
 {
     component.mouseDown (mouseAt (component, position));
