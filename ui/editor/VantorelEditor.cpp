@@ -6,6 +6,8 @@
 #include "ui/editor/EditorBackdrop.h"
 #include "ui/editor/EditorCanvas.h"
 #include "ui/editor/UiState.h"
+#include "ui/editor/VoiceStripSpec.h"
+#include "ui/panel/Rack.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/SelectionPanel.h"
@@ -59,8 +61,10 @@ VantorelEditor::VantorelEditor (VantorelProcessor& p)
 
     buildHeader();
 
-    rack = addRegion ("rack", true);
+    rack = std::make_unique<vantorel::Rack> (processor.getParameterState(), vantorel::buildStandingRackSpec(), 3, 6);
+    rack->setComponentID ("rack");
     vantorel::setStyleFlag (*rack, vantorel::styleKeys::standingSurface, true);
+    canvas.addAndMakeVisible (*rack);
 
     buildModulatorPanels();
     buildDrawerPages();

@@ -175,7 +175,7 @@ void PatternPage::paintToolbarItems (juce::Graphics& g)
         {
             if (! first.bounds.isEmpty())
             {
-                std::vector<standin::GroupCell> cells;
+                std::vector<GroupCell> cells;
                 int active = -1, hovered = -1;
 
                 for (size_t i = start; i < end; ++i)
@@ -187,7 +187,7 @@ void PatternPage::paintToolbarItems (juce::Graphics& g)
                         hovered = (int) (i - start);
                 }
 
-                standin::paintCellGroup (g, cells, active, hovered, accent, font, true);
+                paintCellGroup (g, cells, active, hovered, accent, font, true);
 
                 for (size_t i = start; i < end; ++i)
                 {
@@ -213,7 +213,7 @@ void PatternPage::paintToolbarItems (juce::Graphics& g)
                 const auto& middle = items[start + 1];
                 const auto& right = items[start + 2];
                 const auto span = left.bounds.getUnion (right.bounds);
-                standin::paintCard (g, span.toFloat().expanded (2.0f, 1.0f), true);
+                paintCard (g, span.toFloat().expanded (2.0f, 1.0f), true);
                 g.setFont (font);
                 g.setColour (text());
                 g.drawText (toolbarItemText (middle).toUpperCase(), middle.bounds, juce::Justification::centred, true);
@@ -229,7 +229,7 @@ void PatternPage::paintToolbarItems (juce::Graphics& g)
             if (content.isNotEmpty())
             {
                 const auto r = first.bounds;
-                standin::paintCard (g, r.toFloat(), true);
+                paintCard (g, r.toFloat(), true);
                 g.setFont (captionFont());
                 g.setColour (text());
                 g.drawText (content.toUpperCase(), juce::Rectangle<int> (r.getX() + 6, r.getY(), juce::jmax (0, r.getWidth() - 12),

@@ -114,7 +114,7 @@ void PatternPage::paintPickerPanel (juce::Graphics& g)
 {
     const auto a = pickerArea;
     const int w = juce::jmax (0, a.getWidth() - 8), h = juce::jmax (0, a.getHeight() - 8);
-    standin::paintInsetPanel (g, juce::Rectangle<int> (a.getX() + 4, a.getY() + 4, w, h).toFloat(), panelCorner);
+    paintInsetPanel (g, juce::Rectangle<int> (a.getX() + 4, a.getY() + 4, w, h).toFloat(), panelCorner);
     g.setColour (outline().withAlpha (0.6f));
     g.fillRect ((float) a.getX() + 136.0f, (float) a.getY() + 6.0f, 1.0f, (float) juce::jmax (0, h - 26));
 }
@@ -222,7 +222,7 @@ void PatternPage::paintTimeRuler (juce::Graphics& g)
 {
     const auto R = timeRulerArea;
     const auto pageAccent = inheritedPanelAccent (this);
-    standin::paintCard (g, R.toFloat(), true);
+    paintCard (g, R.toFloat(), true);
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (R);
 
@@ -299,7 +299,7 @@ void PatternPage::paintNoteGrid (juce::Graphics& g)
     if (G.isEmpty())
         return;
 
-    standin::paintInsetPanel (g, G.toFloat(), panelCorner);
+    paintInsetPanel (g, G.toFloat(), panelCorner);
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (G);
     const int rh = rowHeight();
@@ -372,7 +372,7 @@ void PatternPage::paintLevelStrip (juce::Graphics& g)
     if (S.isEmpty())
         return;
 
-    standin::paintInsetPanel (g, S.toFloat(), panelCorner);
+    paintInsetPanel (g, S.toFloat(), panelCorner);
     const auto label = levelLabelArea;
     g.setFont (captionFont());
     g.setColour (mutedText());
@@ -419,7 +419,7 @@ void PatternPage::paintScrollStrips (juce::Graphics& g)
     if (! overviewArea.isEmpty())
     {
         const auto O = overviewArea.toFloat();
-        standin::paintCard (g, O, true);
+        paintCard (g, O, true);
         const float M = (float) juce::jmax (1, maxPatternTicks());
         g.setColour (pageAccent.withAlpha (0.4f));
         g.fillRect (juce::Rectangle<float> (O.getX() + (float) patternLengthTicks() * O.getWidth() / M, O.getY(), 1.0f, O.getHeight()));
@@ -432,7 +432,7 @@ void PatternPage::paintScrollStrips (juce::Graphics& g)
     if (! pitchScrollArea.isEmpty())
     {
         const auto P = pitchScrollArea.toFloat();
-        standin::paintCard (g, P, true);
+        paintCard (g, P, true);
         const float rows = (float) noteGridArea.getHeight() / (float) rowHeight();
         g.setColour (pageAccent.withAlpha (gesture.dragMode == DragMode::pitchScroll ? 0.85f : 0.45f));
         g.fillRoundedRectangle ({ P.getX() + 1.0f, P.getY() + (float) (84 - topPitch) * P.getHeight() / 61.0f,
@@ -545,7 +545,7 @@ void PatternPage::paintLaneArea (juce::Graphics& g)
     const auto colour = laneColour (lane);
     const auto& ids = laneParameterIds[(size_t) lane];
 
-    standin::paintInsetPanel (g, A.toFloat(), panelCorner);
+    paintInsetPanel (g, A.toFloat(), panelCorner);
     const bool bipolar = parameterValue (ids[1]) > 0.5f;
 
     if (! laneScaleArea.isEmpty())

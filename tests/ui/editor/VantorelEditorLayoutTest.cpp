@@ -3,6 +3,8 @@
 #include "ui/editor/EditorBackdrop.h"
 #include "ui/editor/EditorCanvas.h"
 #include "ui/editor/UiState.h"
+#include "ui/editor/VoiceStripSpec.h"
+#include "ui/panel/Rack.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StepperBubble.h"
@@ -148,9 +150,19 @@ TEST_F (VantorelEditorLayout, TheSoundsDrawerPageIsShownAndTheOthersHidden)
     EXPECT_EQ (readDrawerPage (state()), 2);
 }
 
+TEST_F (VantorelEditorLayout, TheRackRegionHoldsTheStandingRacksSections)
+{
+    open();
+    auto* rack = dynamic_cast<Rack*> (region ("rack"));
+    ASSERT_NE (rack, nullptr);
+    EXPECT_EQ (rack->getSections().size(), buildStandingRackSpec().sections.size());
+    EXPECT_EQ (rack->getBounds(), canvas::rackArea());
+}
+
 TEST_F (VantorelEditorLayout, PaintsTheBackdropRegionsAndTheOutlineAtEveryScale)
 {
     auto& e = open();
+    region ("rack")->setVisible (false); // the backdrop the rack's sections stand on
     for (const int zoom : {100, 125})
     {
         e.setZoom (zoom, false);

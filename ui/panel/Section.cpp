@@ -1,0 +1,688 @@
+#include "ui/panel/Section.h"
+
+#include "ui/toolkit/StyleKeys.h"
+#include "ui/toolkit/Theme.h"
+#include "ui/toolkit/ThemedColours.h"
+
+#include <algorithm>
+
+namespace vantorel
+{
+namespace
+{
+// Layout class of a control kind: 0 knobs, 1 pie dials, 3 fields, 2 steppers.
+int layoutClassOf (ControlKind kind)
+{
+    switch (effectiveKind (kind))
+    {
+        case ControlKind::Knob:
+        case ControlKind::SteppedKnob: return 0;
+        case ControlKind::PieDial:
+        case ControlKind::SteppedPieDial: return 1;
+        case ControlKind::DragField:
+        case ControlKind::CycleField:
+        case ControlKind::ModField: return 3;
+        case ControlKind::Stepper:
+        case ControlKind::BubbleStepper:
+        case ControlKind::ListStepper: break;
+    }
+    return 2;
+}
+
+int controlHeightOf (const ControlSpec& spec)
+{
+    if (spec.compact)
+        return 28;
+    return controlHeightForSizeClass[std::clamp (sizeClassOf (spec), 0, 2)];
+}
+
+juce::String textOf (const char* text) { return juce::String::fromUTF8 (text != nullptr ? text : ""); }
+} // namespace
+
+Section::Section (juce::AudioProcessorValueTreeState& state, const SectionSpec& spec, int columnCount)
+    : id (textOf (spec.id)),
+      title (textOf (spec.title)),
+      columns (std::max (1, columnCount)),
+      fullWidth (spec.fullWidth),
+      rows (std::max (1, (int) spec.rows)),
+      compact (spec.compact),
+      shadedBackground (spec.gradientBackdrop),
+      preferredColumn (spec.column)
+{
+    clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    buildBlocks (state, spec);
+    buildFront (state, spec);
+    refreshFrontModuleOff();
+}
+
+Section::~Section() { stopTimer(); }
+
+std::unique_ptr<ParameterControl> Section::makeControl (juce::AudioProcessorValueTreeState& state, ControlSpec spec)
+{
+    if (compact)
+        spec.compact = true;
+    auto control = std::make_unique<ParameterControl> (state, spec);
+    control->fieldSlot = spec.fieldSlot;
+    return control;
+}
+
+bool Section::makePowerToggle (juce::AudioProcessorValueTreeState& state, const char* parameterId,
+                               std::unique_ptr<juce::TextButton>& button,
+                               std::unique_ptr<juce::ButtonParameterAttachment>& attachment,
+                               std::function<void()> onClick)
+{
+    auto* parameter = parameterId != nullptr ? state.getParameter (textOf (parameterId)) : nullptr;
+    if (parameter == nullptr)
+        return false;
+
+    attachment.reset();
+    button = std::make_unique<juce::TextButton> ("ON");
+    button->setClickingTogglesState (true);
+    button->onClick = std::move (onClick);
+    addChildComponent (*button);
+    attachment = std::make_unique<juce::ButtonParameterAttachment> (*parameter, *button, state.undoManager);
+    attachment->sendInitialUpdate();
+    return true;
+}
+
+void Section::buildBlocks (juce::AudioProcessorValueTreeState& state, const SectionSpec& spec)
+{
+    blocks.reserve (spec.blocks.size());
+
+    for (const auto& blockSpec : spec.blocks)
+    {
+        const auto b = (int) blocks.size();
+        Block block;
+        block.title = textOf (blockSpec.title);
+        block.powerId = textOf (blockSpec.powerId);
+
+        const auto addControl = [&] (const ControlSpec& controlSpec) {
+            auto control = makeControl (state, controlSpec);
+            control->onPress = [this, b] { flashBlockPower (b); };
+            if (blockSpec.darkSurface)
+                setStyleFlag (*control, styleKeys::darkSurface, true);
+            addAndMakeVisible (*control);
+            return control;
+        };
+
+        for (const auto& controlSpec : blockSpec.controls)
+            block.controls.push_back (addControl (controlSpec));
+        for (const auto& list : blockSpec.lists)
+        {
+            block.groups.emplace_back();
+            for (const auto& controlSpec : list)
+                block.groups.back().push_back (addControl (controlSpec));
+        }
+
+        block.dark = blockSpec.darkSurface;
+        block.continuesStrip = blockSpec.continuesStrip;
+        block.showsChevron = blockSpec.showsChevron;
+        block.span = blockSpec.span;
+        block.tabs = blockSpec.groups;
+
+        for (size_t i = 0; i < block.tabs.size(); ++i)
+        {
+            auto tab = std::make_unique<juce::TextButton> (textOf (block.tabs[i].title));
+            tab->setClickingTogglesState (false);
+            bindThemedColour (*tab, juce::TextButton::buttonOnColourId, [] { return palette.accent; });
+            tab->onClick = [this, b, i] { selectTab (b, (int) i); };
+            addAndMakeVisible (*tab);
+            block.tabButtons.push_back (std::move (tab));
+        }
+
+        block.tabPowerButtons.resize (block.tabs.size());
+        block.tabPowerAttachments.resize (block.tabs.size());
+        for (size_t i = 0; i < block.tabs.size(); ++i)
+            makePowerToggle (state, block.tabs[i].powerId, block.tabPowerButtons[i], block.tabPowerAttachments[i],
+                             [this] { refreshModuleOff(); });
+
+        makePowerToggle (state, blockSpec.powerId, block.powerButton, block.powerAttachment,
+                         [this] { refreshModuleOff(); });
+
+        blocks.push_back (std::move (block));
+    }
+
+    refreshModuleOff();
+}
+
+void Section::buildFront (juce::AudioProcessorValueTreeState& state, const SectionSpec& spec)
+{
+    for (const auto& controlSpec : spec.frontControls)
+    {
+        auto control = makeControl (state, controlSpec);
+        control->onPress = [this] { flashFrontPower(); };
+        addAndMakeVisible (*control);
+        front.frontControls.push_back (std::move (control));
+        frontLayoutClass.push_back (layoutClassOf (controlSpec.kind));
+        frontHeight.push_back (compact ? 28 : controlHeightOf (controlSpec));
+        frontBeside.push_back (controlSpec.inStrip);
+        frontStepper.push_back (styleOf (controlSpec.kind) == ControlStyle::Stepper);
+    }
+
+    // Extra controls wait, hidden, for the pages that show them.
+    for (const auto& controlSpec : spec.moreControls)
+    {
+        auto control = makeControl (state, controlSpec);
+        control->onPress = [this] { flashFrontPower(); };
+        addChildComponent (*control);
+        front.moreControls.push_back (std::move (control));
+    }
+
+    hasDisplay = spec.display.waveId != nullptr;
+    if (hasDisplay)
+    {
+        front.toolbar = std::make_unique<OscillatorToolbar> (state, spec.display);
+        addAndMakeVisible (*front.toolbar);
+        front.waterfall = std::make_unique<WaveformWaterfall> (state, spec.display);
+        addAndMakeVisible (*front.waterfall);
+    }
+    hasMorphField = hasDisplay && spec.morphTypeId != nullptr && spec.morphAmountId != nullptr;
+    if (hasDisplay && !spec.sends.empty())
+        frontSlot = spec.sendsSlot;
+
+    if (makePowerToggle (state, spec.powerId, front.powerButton, front.powerAttachment,
+                         [this] { refreshFrontModuleOff(); }))
+        ownedIds.addIfNotAlreadyThere (textOf (spec.powerId));
+}
+
+// ---- geometry ----
+
+int Section::gridColumnOffset() const { return (gridX % gridGroupWidth) / gridColumnWidth + (gridX / gridGroupWidth) * 6; }
+
+int Section::blockSpan (int i) const { return juce::isPositiveAndBelow (i, (int) blocks.size()) ? blocks[(size_t) i].span : 0; }
+
+int Section::blockStartColumn (int i) const
+{
+    auto column = gridColumnOffset();
+    for (int k = 0; k < i && k < (int) blocks.size(); ++k)
+        column += blocks[(size_t) k].span;
+    return column;
+}
+
+juce::Rectangle<int> Section::blockBounds (int i) const
+{
+    if (!juce::isPositiveAndBelow (i, (int) blocks.size()))
+        return {};
+    const auto d = blockStartColumn (i);
+    const auto s = blocks[(size_t) i].span;
+    const auto width = gridColumnWidth * s + 2 * ((d + s - 1) / 6 - d / 6);
+    return { gridColumnX (d) - gridX, 0, width, getHeight() };
+}
+
+juce::Rectangle<int> Section::blockStripBounds (int i) const
+{
+    if (!juce::isPositiveAndBelow (i, (int) blocks.size()) || blocks[(size_t) i].continuesStrip)
+        return {};
+    auto r = blockBounds (i);
+    if (r.isEmpty())
+        return r;
+    for (auto k = i + 1; k < (int) blocks.size() && blocks[(size_t) k].continuesStrip; ++k)
+        r = r.withRight (blockBounds (k).getRight());
+    return r.withHeight (16);
+}
+
+juce::Rectangle<int> Section::blockPowerBounds (int i) const
+{
+    if (!juce::isPositiveAndBelow (i, (int) blocks.size()) || blocks[(size_t) i].powerButton == nullptr)
+        return {};
+    const auto s = blockStripBounds (i);
+    const auto x = s.getWidth() < 9 ? s.getX() - 12 : s.getX() + s.getWidth() - 20;
+    return { x, s.getY() + std::max (0, s.getHeight()) / 2 - 6, 12, 12 };
+}
+
+juce::Rectangle<int> Section::cardBounds (int i) const
+{
+    if (!juce::isPositiveAndBelow (i, (int) blocks.size()) || !blocks[(size_t) i].dark)
+        return {};
+    const auto r = blockBounds (i);
+    const auto a = std::max (0, r.getHeight() - 16);
+    return { r.getX(), r.getY() + 16, r.getWidth(), std::max (0, a - std::min (a, 32)) };
+}
+
+juce::Rectangle<int> Section::cardInnerBounds (int i) const
+{
+    if (!juce::isPositiveAndBelow (i, (int) blocks.size()) || !tabShowsCard (blocks[(size_t) i]))
+        return {};
+    const auto card = cardBounds (i);
+    if (card.isEmpty())
+        return card;
+    return { card.getX() + 4, card.getY() + 2, std::max (0, card.getWidth() - 8), std::max (0, card.getHeight() - 4) };
+}
+
+juce::Rectangle<int> Section::captionBounds (int i) const
+{
+    if (!juce::isPositiveAndBelow (i, (int) blocks.size()) || selectedTabSpec (blocks[(size_t) i]).longTitle == nullptr)
+        return {};
+    return cardInnerBounds (i).withHeight (16);
+}
+
+juce::Rectangle<int> Section::tabPowerBounds (int i) const
+{
+    if (!juce::isPositiveAndBelow (i, (int) blocks.size()))
+        return {};
+    const auto& block = blocks[(size_t) i];
+    const auto t = block.selectedTab;
+    if (!juce::isPositiveAndBelow (t, (int) block.tabPowerButtons.size()) || block.tabPowerButtons[(size_t) t] == nullptr)
+        return {};
+
+    const auto inner = cardInnerBounds (i);
+    if (block.tabs[(size_t) t].longTitle != nullptr && !inner.isEmpty())
+        return { inner.getX() + 8, inner.getBottom() - 20, 44, 16 };
+
+    const auto card = cardBounds (i);
+    if (card.isEmpty())
+        return {};
+    return { card.getX() + 8, card.getY() + 6, 12, 12 };
+}
+
+juce::Rectangle<int> Section::headerBounds() const
+{
+    if (isBlockSection())
+        return {};
+    return { 0, 0, getWidth(), std::min (getHeight(), 16) };
+}
+
+juce::Rectangle<int> Section::titleBounds() const
+{
+    if (isBlockSection())
+        return {};
+    return { 8, 0, std::max (0, getWidth() - 16), std::min (getHeight(), 16) };
+}
+
+juce::Rectangle<int> Section::frontPowerBounds() const
+{
+    if (front.powerButton == nullptr)
+        return {};
+    if (isBlockSection())
+        return { -12, -12, 12, 12 }; // only display sections have a front lamp
+    const auto x = getWidth() < 9 ? -12 : getWidth() - 20;
+    return { x, std::min (getHeight(), 16) / 2 - 6, 12, 12 };
+}
+
+juce::Rectangle<int> Section::chevronBlockBounds() const
+{
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (blocks[i].showsChevron)
+            return blockBounds ((int) i);
+    return {};
+}
+
+void Section::setGridX (int x)
+{
+    if (x == gridX)
+        return;
+    gridX = x;
+    resized();
+}
+
+// ---- tabs and module-off ----
+
+BlockSpec::Group Section::selectedTabSpec (const Block& block)
+{
+    if (juce::isPositiveAndBelow (block.selectedTab, (int) block.tabs.size()))
+        return block.tabs[(size_t) block.selectedTab];
+    BlockSpec::Group none;
+    none.range = -1;
+    return none;
+}
+
+bool Section::tabShowsCard (const Block& block)
+{
+    const auto tab = selectedTabSpec (block);
+    return tab.drawerSurface || tab.longTitle != nullptr;
+}
+
+void Section::applyTabSelection (Block& block)
+{
+    for (size_t k = 0; k < block.tabButtons.size(); ++k)
+        block.tabButtons[k]->setToggleState ((int) k == block.selectedTab, juce::dontSendNotification);
+
+    const auto g = selectedTabSpec (block).range;
+    for (auto& control : block.controls)
+        control->setVisible (g == 0);
+    for (size_t k = 0; k < block.groups.size(); ++k)
+        for (auto& control : block.groups[k])
+            control->setVisible (g == (int) k + 1);
+}
+
+void Section::selectTab (int b, int t)
+{
+    if (!juce::isPositiveAndBelow (b, (int) blocks.size()) || blocks[(size_t) b].selectedTab == t)
+        return;
+    blocks[(size_t) b].selectedTab = t;
+    applyTabSelection (blocks[(size_t) b]);
+    resized();
+    repaint();
+}
+
+void Section::refreshModuleOff()
+{
+    const juce::TextButton* current = nullptr;
+
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        auto& block = blocks[i];
+        if (block.powerButton != nullptr || !block.continuesStrip)
+            current = block.powerButton.get();
+
+        const auto off = current != nullptr && !current->getToggleState();
+        const auto setOff = [] (std::vector<std::unique_ptr<ParameterControl>>& list, bool value) {
+            for (auto& control : list)
+                setStyleFlag (*control, styleKeys::moduleOff, value);
+        };
+
+        setOff (block.controls, off);
+        for (auto& group : block.groups)
+            setOff (group, off);
+
+        for (auto& tab : block.tabButtons)
+            setStyleFlag (*tab, styleKeys::moduleOff, off);
+
+        for (size_t t = 0; t < block.tabs.size(); ++t)
+        {
+            const auto* toggle = block.tabPowerButtons[t].get();
+            if (toggle == nullptr)
+                continue;
+            const auto tabOff = !toggle->getToggleState();
+            const auto group = block.tabs[t].range;
+            if (group >= 1 && group - 1 < (int) block.groups.size())
+                setOff (block.groups[(size_t) group - 1], tabOff);
+            else if (group == 0)
+                setOff (block.controls, tabOff);
+            setStyleFlag (*block.tabButtons[t], styleKeys::moduleOff, tabOff);
+        }
+    }
+    repaint();
+}
+
+void Section::refreshFrontModuleOff()
+{
+    setStyleFlag (*this, styleKeys::moduleOff, front.powerButton != nullptr && !front.powerButton->getToggleState());
+    repaint();
+}
+
+bool Section::blockIsOn (int i) const
+{
+    const auto& button = blocks[(size_t) i].powerButton;
+    return button == nullptr || button->getToggleState();
+}
+
+bool Section::frontIsOn() const { return front.powerButton == nullptr || front.powerButton->getToggleState(); }
+
+// ---- layout ----
+
+int Section::frontHeightOf (size_t index) const { return frontHeight[index]; }
+
+// Lays out (when apply is set) the front controls that are not beside the display, in rows of
+// columnCount 56-pixel cells from the origin, and answers the total row height.
+int Section::frontFlow (int columnCount, juce::Point<int> origin, bool apply)
+{
+    const auto c = std::max (1, columnCount);
+    int ry = 0, col = 0, rh = 0;
+    const auto count = front.frontControls.size();
+
+    for (size_t i = 0; i < count;)
+    {
+        if (frontBeside[i])
+        {
+            ++i;
+            continue;
+        }
+
+        if (frontLayoutClass[i] != 1)
+        {
+            const auto s = std::min (c, frontStepper[i] && frontLayoutClass[i] != 2 ? 2 : 1);
+            if (col + s > c)
+            {
+                ry += rh;
+                col = 0;
+                rh = 0;
+            }
+            const auto h = frontHeightOf (i);
+            if (apply)
+                front.frontControls[i]->setBounds (origin.x + gridColumnWidth * col, origin.y + ry, gridColumnWidth * s, h);
+            rh = std::max (rh, h);
+            col += s;
+            ++i;
+            continue;
+        }
+
+        // A run of pie dials stays in one row.
+        std::vector<size_t> run;
+        auto tallest = 0;
+        for (auto k = i; k < count && (frontBeside[k] || frontLayoutClass[k] == 1); ++k)
+            if (!frontBeside[k])
+            {
+                run.push_back (k);
+                tallest = std::max (tallest, frontHeightOf (k));
+            }
+        const auto m = (int) run.size();
+
+        if (col > 0 && c - col >= m)
+        {
+            for (auto k : run)
+            {
+                const auto h = frontHeightOf (k);
+                if (apply)
+                    front.frontControls[k]->setBounds (origin.x + gridColumnWidth * col, origin.y + ry + (rh - h) / 2,
+                                                       gridColumnWidth, h);
+                col += 1;
+                rh = std::max (rh, h);
+            }
+        }
+        else
+        {
+            if (col > 0)
+            {
+                ry += rh;
+                col = 0;
+                rh = 0;
+            }
+            const auto total = gridColumnWidth * c;
+            for (int k = 0; k < m; ++k)
+            {
+                const auto x0 = total * k / m;
+                const auto x1 = total * (k + 1) / m;
+                if (apply)
+                    front.frontControls[run[(size_t) k]]->setBounds (origin.x + x0, origin.y + ry, x1 - x0,
+                                                                     frontHeightOf (run[(size_t) k]));
+            }
+            ry += tallest;
+        }
+        i = run.back() + 1;
+    }
+    return ry + rh;
+}
+
+// The display's column count: four cells beside the displays, else the section's own.
+int Section::preferredHeight() const
+{
+    if (isBlockSection())
+        return rowHeight() * rows + 16;
+
+    const auto base = hasDisplay ? 172 : 16;
+    const auto flowColumns = hasDisplay ? 4 : columns;
+    return base + const_cast<Section*> (this)->frontFlow (flowColumns, {}, false);
+}
+
+void Section::resized()
+{
+    if (isBlockSection())
+        layoutBlocks();
+    else
+        layoutFront();
+}
+
+void Section::layoutFront()
+{
+    if (front.powerButton != nullptr)
+        front.powerButton->setBounds (0, 0, 0, 0);
+
+    const auto height = getHeight();
+    auto t = std::min (height, 16);
+    auto a = height - t;
+
+    if (!hasDisplay)
+    {
+        frontFlow (columns, { 0, t }, true);
+        return;
+    }
+
+    // The toolbar row, then the waveform display's area, then the page-button row.
+    const auto r = std::min (a, 28);
+    a -= r;
+    front.toolbar->setBounds (112, t, 224, r);
+    t += r;
+    const auto w = std::min (a, 96);
+    const juce::Rectangle<int> display (112, t, 224, w);
+    front.waterfall->setBounds (display);
+    const auto b = std::min (a - w, 32);
+    frontFlow (4, { 112, t + w + b }, true);
+    layoutBesideDisplay (display);
+}
+
+void Section::layoutBesideDisplay (juce::Rectangle<int> display)
+{
+    const auto x = display.getX() - 112;
+    const auto y = display.getY();
+    const auto bottom = display.getBottom();
+    const auto firstCell = hasMorphField ? 2 : 0;
+    const auto cellCount = hasMorphField ? 6 : 4;
+    const auto lastRow = hasMorphField ? 2 : 1;
+    const auto cellY = [&] (int i) {
+        return i < 2 ? y : y + 64 * (i / 2) - (hasMorphField ? 38 : 0);
+    };
+
+    std::vector<size_t> beside;
+    for (size_t i = 0; i < front.frontControls.size(); ++i)
+        if (frontBeside[i])
+            beside.push_back (i);
+
+    auto cell = firstCell;
+    for (size_t k = 0; k < beside.size(); ++k)
+    {
+        while (cell == frontSlot)
+            ++cell;
+        if (cell >= cellCount)
+            break;
+
+        const auto remaining = beside.size() - k;
+        if (cell / 2 == lastRow && frontSlot / 2 != lastRow && remaining >= 3)
+        {
+            const auto rowY = y + (hasMorphField ? 90 : 64);
+            const auto h = std::max (frontHeightOf (beside[k]), bottom - rowY + 32);
+            const auto m = (int) remaining;
+            for (int j = 0; j < m; ++j)
+                front.frontControls[beside[k + (size_t) j]]->setBounds (x + 112 * j / m, rowY,
+                                                                      112 * (j + 1) / m - 112 * j / m, h);
+            return;
+        }
+
+        const auto cy = cellY (cell);
+        auto h = frontHeightOf (beside[k]);
+        if (cell / 2 == lastRow)
+            h = std::max (h, bottom - cy + 32);
+        front.frontControls[beside[k]]->setBounds (x + gridColumnWidth * (cell % 2), cy, gridColumnWidth, h);
+        ++cell;
+    }
+}
+
+void Section::layoutBlocks()
+{
+    for (int i = 0; i < (int) blocks.size(); ++i)
+    {
+        auto& block = blocks[(size_t) i];
+        if (block.powerButton != nullptr)
+            block.powerButton->setBounds (0, 0, 0, 0);
+        for (auto& button : block.tabPowerButtons)
+            if (button != nullptr)
+                button->setBounds (0, 0, 0, 0);
+
+        if (block.dark)
+        {
+            layoutDarkBlock (i);
+            continue;
+        }
+
+        const auto r = blockBounds (i);
+        const auto top = r.getY() + 16;
+        const auto d = blockStartColumn (i);
+        const auto h = rowHeight();
+        const auto span = std::max (1, block.span);
+
+        for (size_t j = 0; j < block.controls.size(); ++j)
+        {
+            const auto c = (int) j % span;
+            const auto k = (int) j / span;
+            auto& control = *block.controls[j];
+            control.setVisible (k < rows);
+            control.setBounds (gridColumnX (d + c) - gridX, top + k * h, gridColumnWidth, h);
+        }
+    }
+}
+
+void Section::layoutDarkBlock (int i)
+{
+    auto& block = blocks[(size_t) i];
+    const auto r = blockBounds (i);
+    const auto top = r.getY() + 16;
+    const auto a = std::max (0, r.getHeight() - 16);
+    const auto t = std::min (a, 32);
+    auto x0 = r.getX() + 4;
+    auto w0 = std::max (0, r.getWidth() - 8);
+    const auto y0 = top + 2;
+    const auto h0 = std::max (0, a - t - 4);
+    const auto tab = selectedTabSpec (block);
+
+    if (!tabPowerBounds (i).isEmpty() && tab.longTitle == nullptr)
+    {
+        const auto m = std::min (w0, 20);
+        x0 += m;
+        w0 -= m;
+    }
+
+    const auto onCard = tabShowsCard (block);
+    const auto layoutList = [&] (std::vector<std::unique_ptr<ParameterControl>>& list) {
+        const auto n = (int) list.size();
+        const auto main = tab.knobCount > 0 ? std::min ((int) tab.knobCount, n) : n;
+        const auto slots = std::max (1, std::max (main, (int) tab.minColumns));
+        const auto W = std::max (0, w0 - 8);
+        const auto H = h0 < 5 ? 0 : std::max (0, h0 - 4);
+        const auto kh = std::min (H, 64);
+        auto u = 0;
+
+        for (int j = 0; j < n; ++j)
+        {
+            auto& control = *list[(size_t) j];
+            setStyleFlag (control, styleKeys::drawerSurface, onCard);
+            if (j < main)
+            {
+                const auto height = control.getStyle() == ControlStyle::Knob && kh > 60 ? 60 : kh;
+                control.setBounds (x0 + W * j / slots + 2, y0 + 2 + H / 2 - kh / 2, W * (j + 1) / slots - W * j / slots,
+                                   height);
+                continue;
+            }
+            if (control.fieldSlot >= 0)
+                u = std::min (slots - 1, control.fieldSlot);
+            const auto x = x0 + W * u / slots + (W * (u + 1) / slots - W * u / slots - 48) / 2 + 2;
+            control.setBounds (x, y0 + h0 - 22, 48, 20);
+            ++u;
+        }
+    };
+
+    layoutList (block.controls);
+    for (auto& group : block.groups)
+        layoutList (group);
+
+    const auto n = (int) block.tabButtons.size();
+    if (n > 0)
+    {
+        const auto q = (r.getWidth() - 8) - 4 * (n - 1);
+        for (int k = 0; k < n; ++k)
+            block.tabButtons[(size_t) k]->setBounds (r.getX() + 4 + k * q / n + 4 * k, top + (a - t) + (t - 20) / 2,
+                                                     q * (k + 1) / n - k * q / n, 20);
+    }
+
+    applyTabSelection (block);
+}
+} // namespace vantorel
