@@ -202,6 +202,7 @@ public:
     float getSourceMeter (int source) const noexcept;
     float getBusMeter (int bus) const noexcept { return bus >= 0 && bus < 2 ? effectRack.busMeter (bus) : 0.0f; }
     bool isEffectsSectionAsleep() const noexcept { return silenceTracker.isAsleep(); }
+    double getTempo() const noexcept { return tempo.load (std::memory_order_relaxed); }
     double getPreviousTempo() const noexcept { return previousTempo.load (std::memory_order_relaxed); }
     float takeDisplayValue (int destination) noexcept { return modMatrix.takeDisplayValue (destination); }
 

@@ -191,9 +191,9 @@ std::vector<Entry> buildEnvelopeEntries()
     for (int n = 1; n <= 3; ++n)
         entries.push_back (buildEnvelopeEntry (firstFilterEnvelopeRow + n - 1, "FILTER " + juce::String (n),
                                                "env-filter" + juce::String (n)));
-    // The noise envelopes are no modulation sources.
+    // The noise envelopes carry their source ids, so their pages can be found, dragged and routed.
     for (int n = 1; n <= 3; ++n)
-        entries.push_back (buildEnvelopeEntry (firstNoiseEnvelopeRow + n - 1, "NOISE " + juce::String (n), {}));
+        entries.push_back (buildEnvelopeEntry (firstNoiseEnvelopeRow + n - 1, "NOISE " + juce::String (n), "env-noise" + juce::String (n)));
     for (int n = 1; n <= numModEnvelopes; ++n)
     {
         auto entry = buildEnvelopeEntry (n - 1, "ENV " + juce::String (n), "modenv" + juce::String (n));

@@ -8,6 +8,7 @@
 #include "ui/editor/UiState.h"
 #include "ui/editor/VoiceStripSpec.h"
 #include "ui/panel/Rack.h"
+#include "ui/pattern/PatternPage.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/SelectionPanel.h"
@@ -85,7 +86,7 @@ VantorelEditor::VantorelEditor (VantorelProcessor& p)
             });
     }
 
-    showDrawerPage (vantorel::readDrawerPage (processor.getParameterState().state), false);
+    showDrawerPage (drawerTabs->getCurrentPage(), false);
 
     processor.setEditorOpen (true);
     startTimer (editorTickMs);
@@ -97,6 +98,9 @@ VantorelEditor::~VantorelEditor()
     stopTimer();
     // A running slide's vertical-blank attachment holds its page; it must go before the pages do.
     slides.clear();
+    routing.setRevealHook ({}); // no route pop-up reaches this editor from here on
+    if (patchBrowser != nullptr)
+        patchBrowser->removeComponentListener (&sheetHider);
     processor.removeListener (this);
     noteSources.reset(); // ends every note the editor started
     settingsDialog.reset();
@@ -135,17 +139,26 @@ void VantorelEditor::buildModulatorPanels()
 
 void VantorelEditor::buildDrawerPages()
 {
-    drawerTabs = addRegion ("drawerTabs", true);
-    vantorel::setStyleFlag (*drawerTabs, vantorel::styleKeys::drawerSurface, true);
-
     routingPage = addRegion ("routingPage", false);
     modRoutesPage = addRegion ("modRoutesPage", false);
-    patternPage = addRegion ("patternPage", false);
+    patternPage = std::make_unique<vantorel::PatternPage> (processor);
+    patternPage->setComponentID ("patternPage");
+    canvas.addChildComponent (*patternPage);
     fxRackPage = addRegion ("fxRackPage", false);
     mixPage = addRegion ("mixPage", false);
     for (auto* page : {routingPage.get(), modRoutesPage.get(), patternPage.get(), fxRackPage.get(),
                        mixPage.get(), lfoPanel.get(), envelopePanel.get(), trackerPanel.get()})
+    {
         vantorel::setStyleFlag (*page, vantorel::styleKeys::drawerSurface, true);
+        vantorel::setStyleFlag (*page, vantorel::styleKeys::lowerPanel, true);
+    }
+
+    const juce::StringArray captions{"MOD SOURCES", "MOD ROUTES", "FX", "PATTERN", "ROUTING", "MAPPING", "MIX"};
+    drawerTabs = std::make_unique<vantorel::DrawerTabs> (
+        processor, captions, vantorel::readDrawerPage (processor.getParameterState().state));
+    drawerTabs->setComponentID ("drawerTabs");
+    drawerTabs->onPageChanged = [this] (int page) { showDrawerPage (page, true); };
+    canvas.addAndMakeVisible (*drawerTabs);
 
     // The process-wide overlays; click-transparent until they open.
     stepperBubble = std::make_unique<vantorel::StepperBubble>();
@@ -157,16 +170,11 @@ void VantorelEditor::buildDrawerPages()
 
     patchBrowser = std::make_unique<vantorel::PatchBrowser>();
     patchBrowser->setComponentID ("patchBrowser");
+    wirePatchBrowser();
     canvas.addChildComponent (*patchBrowser);
 
-    // The loaded sound and its edited mark outlive the editor; a new editor shows them again.
-    if (processor.loadedSoundKnown)
-        patchBrowser->setLoadedSound (processor.loadedSoundShelf, processor.loadedSoundFolder,
-                                      processor.loadedSoundName);
-    patchBrowser->setEdited (history.isEdited());
-    history.onEdited = [this] { patchBrowser->setEdited (true); };
-
     processor.addListener (this);
+    wireDrawer();
 }
 
 void VantorelEditor::buildPerformanceControls()
@@ -369,6 +377,7 @@ void VantorelEditor::showDrawerPage (int page, bool persist)
     slidePage (envelopePanel.get(), page == 0, showing, direction);
     slidePage (trackerPanel.get(), page == 5, showing, direction);
 
+    routing.setSourcesPageShown (page == 0);
     if (vantorel::highlightSourceRoutesFor (page))
         repaint();
 

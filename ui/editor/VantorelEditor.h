@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ui/browser/PatchBrowser.h"
+#include "ui/editor/DrawerTabs.h"
 #include "ui/editor/EditHistory.h"
 #include "ui/editor/NoteSources.h"
+#include "ui/routing/RoutingContext.h"
 #include "ui/toolkit/VantorelLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,8 +27,8 @@ class StepperBubble;
 // editor owns every component; while it exists the processor's editor-open flag is set and its
 // 10 ms timer tracks edits for undo and polls the computer keyboard.
 //
-// Regions whose components are still to come (the rack's sections, the drawer's tabs and pages,
-// the modulator panels) are held as empty components in their rectangles, so layout, painting and
+// Regions whose components are still to come (the rack's sections, the drawer's pages, the
+// modulator panels) are held as empty components in their rectangles, so layout, painting and
 // page switching already run over them.
 class VantorelEditor : public juce::AudioProcessorEditor,
                        public juce::Timer,
@@ -86,6 +88,13 @@ private:
         std::unique_ptr<juce::VBlankAttachment> attachment;
     };
 
+    // Tells the editor when the patch browser shows or hides.
+    struct SheetHider : public juce::ComponentListener
+    {
+        std::function<void (bool visible)> onVisibilityChanged;
+        void componentVisibilityChanged (juce::Component& component) override;
+    };
+
     class HeaderCard : public juce::Component
     {
     public:
@@ -101,6 +110,17 @@ private:
     void buildSettingsDialog();
     std::unique_ptr<juce::Component> addRegion (const char* id, bool visible);
 
+    // The drawer's wiring: the patch browser's callbacks, the drawer's and the route pop-ups'.
+    void wirePatchBrowser();
+    void wireDrawer();
+    void showSource (const juce::String& sourceId);
+    void revealSource (const juce::String& sourceId);
+    void showSourceRoutes (int sourceIndex);
+    void browserVisibilityChanged (bool visible);
+    void soundNamed (const juce::String& name);
+    void loadedSoundChanged();
+    void browserEditedChanged();
+
     void slidePage (juce::Component* page, bool show, bool showing, int direction);
     void stepSlide (PageSlide& slide);
     void finishSlide (juce::Component* page);
@@ -111,6 +131,9 @@ private:
     std::vector<std::unique_ptr<PageSlide>> slides;
 
     VantorelProcessor& processor;
+    // What the controls of this editor preview (hovered source, previewed route, sources page);
+    // outlives every page and control.
+    vantorel::RoutingContext routing{processor};
     vantorel::VantorelLookAndFeel lookAndFeel;
     juce::Component canvas;
     HeaderCard headerCard;
@@ -118,6 +141,8 @@ private:
     std::unique_ptr<vantorel::StepperBubble> stepperBubble;
     std::unique_ptr<vantorel::SelectionPanel> selectionPanel;
     std::unique_ptr<vantorel::PatchBrowser> patchBrowser;
+    SheetHider sheetHider;
+    bool browserSheetShown = false;
     std::unique_ptr<juce::Component> rack;
     std::unique_ptr<juce::Component> routingPage;
     std::unique_ptr<juce::Component> modRoutesPage;
@@ -127,7 +152,7 @@ private:
     std::unique_ptr<juce::Component> lfoPanel;
     std::unique_ptr<juce::Component> envelopePanel;
     std::unique_ptr<juce::Component> trackerPanel;
-    std::unique_ptr<juce::Component> drawerTabs;
+    std::unique_ptr<vantorel::DrawerTabs> drawerTabs;
 
     juce::MidiKeyboardState keyboardState;
     juce::MidiKeyboardComponent keyboard{keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard};

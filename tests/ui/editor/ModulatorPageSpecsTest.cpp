@@ -118,8 +118,8 @@ TEST (EnvelopeEntries, NineteenPagesInPanelOrder)
     const Page pages[] = {
         { "OSC 1", 14, "env-osc1" },      { "OSC 2", 15, "env-osc2" },      { "OSC 3", 16, "env-osc3" },
         { "SUB", 17, "env-sub" },         { "FILTER 1", 8, "env-filter1" }, { "FILTER 2", 9, "env-filter2" },
-        { "FILTER 3", 10, "env-filter3" }, { "NOISE 1", 11, "" },           { "NOISE 2", 12, "" },
-        { "NOISE 3", 13, "" },            { "ENV 1", 0, "modenv1" },        { "ENV 2", 1, "modenv2" },
+        { "FILTER 3", 10, "env-filter3" }, { "NOISE 1", 11, "env-noise1" }, { "NOISE 2", 12, "env-noise2" },
+        { "NOISE 3", 13, "env-noise3" },  { "ENV 1", 0, "modenv1" },        { "ENV 2", 1, "modenv2" },
         { "ENV 3", 2, "modenv3" },        { "ENV 4", 3, "modenv4" },        { "ENV 5", 4, "modenv5" },
         { "ENV 6", 5, "modenv6" },        { "ENV 7", 6, "modenv7" },        { "ENV 8", 7, "modenv8" },
     };

@@ -5,6 +5,7 @@
 #include "ui/editor/UiState.h"
 #include "ui/editor/VoiceStripSpec.h"
 #include "ui/panel/Rack.h"
+#include "ui/pattern/PatternPage.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StepperBubble.h"
@@ -150,13 +151,14 @@ TEST_F (VantorelEditorLayout, TheSoundsDrawerPageIsShownAndTheOthersHidden)
     EXPECT_EQ (readDrawerPage (state()), 2);
 }
 
-TEST_F (VantorelEditorLayout, TheRackRegionHoldsTheStandingRacksSections)
+TEST_F (VantorelEditorLayout, TheRackAndPatternRegionsHoldTheirPanels)
 {
     open();
     auto* rack = dynamic_cast<Rack*> (region ("rack"));
     ASSERT_NE (rack, nullptr);
     EXPECT_EQ (rack->getSections().size(), buildStandingRackSpec().sections.size());
     EXPECT_EQ (rack->getBounds(), canvas::rackArea());
+    EXPECT_NE (dynamic_cast<PatternPage*> (region ("patternPage")), nullptr);
 }
 
 TEST_F (VantorelEditorLayout, PaintsTheBackdropRegionsAndTheOutlineAtEveryScale)
@@ -173,7 +175,8 @@ TEST_F (VantorelEditorLayout, PaintsTheBackdropRegionsAndTheOutlineAtEveryScale)
             return image.getPixelAt ((int)p.x, (int)p.y);
         };
         EXPECT_TRUE (coloursNear (at (500.0f, 200.0f), palette.standingBack)) << zoom;
-        EXPECT_TRUE (coloursNear (at (500.0f, 400.0f), palette.tabBand)) << zoom;
+        EXPECT_TRUE (coloursNear (at (500.0f, 395.0f), palette.controlFill)) << zoom; // the chip strip
+        EXPECT_TRUE (coloursNear (at (500.0f, 421.0f), palette.tabBand)) << zoom;     // the tab row
         EXPECT_TRUE (coloursNear (at (500.0f, 600.0f), lowerDrawerFill())) << zoom;
         EXPECT_TRUE (coloursNear (at (800.0f, 720.0f), lowerDrawerFill())) << zoom;
         EXPECT_TRUE (coloursNear (at (500.0f, 18.0f), palette.headerCard)) << zoom;

@@ -1,0 +1,114 @@
+// The editor's drawer wiring: what the patch browser, the drawer's tabs and chips and the route
+// pop-ups call on the editor, and the actions behind them.
+
+#include "ui/editor/VantorelEditor.h"
+
+#include "processor/VantorelProcessor.h"
+
+void VantorelEditor::SheetHider::componentVisibilityChanged (juce::Component& component)
+{
+    if (onVisibilityChanged)
+        onVisibilityChanged (component.isVisible());
+}
+
+void VantorelEditor::wirePatchBrowser()
+{
+    auto& browser = *patchBrowser;
+    browser.onSoundName = [this] (juce::String name) { soundNamed (name); };
+    browser.onSaved = [this] { markSaved(); };
+    browser.captureState = [this] { return processor.capturePatchXml(); };
+    browser.onLoadPatch = [this] (const juce::String& xml)
+    {
+        processor.applyPatchXml (xml);
+        repaint();
+    };
+    browser.onAudition = [this] (int note, int milliseconds) { auditionNote (note, milliseconds); };
+
+    sheetHider.onVisibilityChanged = [this] (bool visible) { browserVisibilityChanged (visible); };
+    browser.addComponentListener (&sheetHider);
+
+    browser.onLoadedChanged = [this] { loadedSoundChanged(); };
+
+    // The loaded sound and its edited mark outlive the editor; a new editor shows them again.
+    if (processor.loadedSoundKnown)
+        browser.setLoadedSound (processor.loadedSoundShelf, processor.loadedSoundFolder, processor.loadedSoundName);
+    browser.setEdited (history.isEdited());
+    history.onEdited = [this] { patchBrowser->setEdited (true); };
+
+    browser.onChanged = [this] { browserEditedChanged(); };
+    browserEditedChanged();
+}
+
+void VantorelEditor::soundNamed (const juce::String&)
+{
+    // The loaded sound now carries that name and is the stored one.
+    markSaved();
+}
+
+void VantorelEditor::loadedSoundChanged()
+{
+    const auto& browser = *patchBrowser;
+    processor.loadedSoundKnown = browser.hasLoadedSound;
+    processor.loadedSoundName = browser.hasLoadedSound ? browser.currentSoundName() : juce::String();
+    processor.loadedSoundShelf = browser.loadedShelf;
+    processor.loadedSoundFolder = browser.loadedFolder;
+}
+
+void VantorelEditor::browserEditedChanged()
+{
+    // The header shows the browser's edited mark.
+    headerCard.repaint();
+}
+
+void VantorelEditor::wireDrawer()
+{
+    drawerTabs->onRevealSource = [this] (const juce::String& id) { revealSource (id); };
+    drawerTabs->onShowSourceRoutes = [this] (int sourceIndex) { showSourceRoutes (sourceIndex); };
+
+    // A route pop-up's "Go to source" reaches this editor only while it exists: the hook is this
+    // editor's context's, cleared when the editor goes.
+    juce::Component::SafePointer<VantorelEditor> self (this);
+    routing.setRevealHook (
+        [self] (const juce::String& id)
+        {
+            if (self != nullptr)
+                self->showSource (id);
+        });
+}
+
+void VantorelEditor::showSource (const juce::String&)
+{
+    // The modulator panels that show a source's own page are still to come; the sources page is
+    // where they will.
+    if (drawerTabs != nullptr)
+        drawerTabs->selectPage (0);
+}
+
+void VantorelEditor::revealSource (const juce::String&)
+{
+    // The strip has already chosen the source's page; the pattern page's views and the modulator
+    // panels' own pages are still to come.
+}
+
+void VantorelEditor::showSourceRoutes (int sourceIndex)
+{
+    processor.armedModSource.exchange (sourceIndex);
+    if (drawerTabs != nullptr)
+        drawerTabs->selectPage (1);
+}
+
+void VantorelEditor::browserVisibilityChanged (bool visible)
+{
+    // The save-as sheet floats over rack and drawer; only the full browser takes their place.
+    if ((visible && patchBrowser->sheetMode) || (!visible && !browserSheetShown))
+        return;
+
+    browserSheetShown = visible;
+    if (rack != nullptr)
+        rack->setVisible (!visible);
+    if (drawerTabs != nullptr)
+    {
+        drawerTabs->setVisible (!visible);
+        showDrawerPage (visible ? -1 : drawerTabs->getCurrentPage(), false);
+    }
+}
