@@ -8,6 +8,8 @@ namespace vantorel
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr float twoPiF = 6.28318530717958647692f; // the float nearest 2 pi, also 2 * (float) pi
+static_assert (twoPi == 6.283185307179586 && twoPi == 2.0 * 3.14159265358979323846,
+               "the shorter spellings the effects once used name the same double");
 
 // Limits to 0..1; NaN passes through (std::clamp).
 inline float clamp01 (float x) noexcept

@@ -19,6 +19,9 @@ constexpr int firstNodeCurveDestination = 1351; // "node1-curve" .. "node16-curv
 
 constexpr int destLevel = 26;
 
+// The effect rack's global controls: bus send, ducking, feedback and the two lane pans.
+constexpr int destFxSend = 27, destFxDuck = 94, destFxFeedback = 95, destFxLaneAPan = 321, destFxLaneBPan = 322;
+
 // Master filter.
 constexpr int destMasterFilterCutoff = 40, destMasterFilterResonance = 41, destMasterFilterMix = 42,
               destMasterFilterCharacter = 135, destMasterFilterAmount = 326;

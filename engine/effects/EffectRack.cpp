@@ -1,6 +1,8 @@
 #include "engine/effects/EffectRack.h"
 
+#include "engine/core/DspMath.h"
 #include "engine/core/FxParamIndex.h"
+#include "engine/core/ModDestinations.h"
 #include "engine/effects/DelayLine.h"
 #include "engine/effects/EqualPowerPan.h"
 #include "engine/effects/PitchEffect.h"
@@ -18,10 +20,6 @@ namespace
 {
 constexpr float silenceThreshold = 1.0e-8f;
 constexpr std::int64_t silenceCap = 1 << 30;
-constexpr double twoPi = 6.283185307179586;
-
-constexpr int destSend = 27, destDuck = 94, destFeedback = 95, destLaneAPan = 321, destLaneBPan = 322;
-
 // The index of each rack type's mix parameter.
 int mixIndexOf (int type) noexcept
 {
@@ -197,11 +195,11 @@ RackSettings EffectRack::prepareRackSlots (const FxSlotConfig& rack, const RackB
 
     if (globals != nullptr)
     {
-        const float send = modulatedGlobal (globals->fxSend, 1.0f, destSend);
+        const float send = modulatedGlobal (globals->fxSend, 1.0f, destFxSend);
         settings.sendA = routed (moduleFxSerial, moduleFxBusA) ? send : 0.0f;
         settings.sendB = routed (moduleFxSerial, moduleFxBusB) ? send : 0.0f;
-        settings.feedback = modulatedGlobal (globals->fxFeedback, 0.0f, destFeedback);
-        settings.duck = modulatedGlobal (globals->fxDuck, 0.0f, destDuck);
+        settings.feedback = modulatedGlobal (globals->fxFeedback, 0.0f, destFxFeedback);
+        settings.duck = modulatedGlobal (globals->fxDuck, 0.0f, destFxDuck);
         settings.chainAB = paramOr (globals->fxChainAB, 0.0f) > 0.5f || routed (moduleFxBusA, moduleFxBusB);
         settings.laneALevel = juce::jlimit (0.0f, 1.0f, paramOr (globals->fxLaneA, 1.0f));
     }
@@ -559,8 +557,8 @@ void EffectRack::processRackLanes (juce::AudioBuffer<float>& main, int numSample
         const float x = juce::jlimit (0.0f, 1.0f, g (p, 0.5f) + offsetOf (destination));
         return equalPowerPan ((x - 0.5f) * 2.0f);
     };
-    const auto [panAL, panAR] = panOf (globals != nullptr ? globals->fxLaneAPan : nullptr, destLaneAPan);
-    const auto [panBL, panBR] = panOf (globals != nullptr ? globals->fxLaneBPan : nullptr, destLaneBPan);
+    const auto [panAL, panAR] = panOf (globals != nullptr ? globals->fxLaneAPan : nullptr, destFxLaneAPan);
+    const auto [panBL, panBR] = panOf (globals != nullptr ? globals->fxLaneBPan : nullptr, destFxLaneBPan);
     const float widthA = juce::jlimit (0.0f, 2.0f, 2.0f * g (globals != nullptr ? globals->fxLaneAWidth : nullptr, 0.5f));
     const float widthB = juce::jlimit (0.0f, 2.0f, 2.0f * g (globals != nullptr ? globals->fxLaneBWidth : nullptr, 0.5f));
     const float dry = serToM ? juce::jlimit (0.0f, 1.0f, g (globals != nullptr ? globals->fxDryLevel : nullptr, 1.0f)) : 0.0f;

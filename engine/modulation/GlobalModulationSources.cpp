@@ -14,13 +14,6 @@ namespace vantorel
 {
 namespace
 {
-// Matrix source indices.
-constexpr int srcModEnvelope[8] = { 0, 1, 2, 3, 33, 34, 35, 36 };
-constexpr int srcLfo1 = 4;
-constexpr int srcArp = 10, srcVelocity = 11, srcAftertouch = 12, srcModwheel = 13, srcExpression = 14;
-constexpr int srcMacro1 = 15, srcSequencer = 23, srcExternal = 24, srcCc1 = 25, srcTrack1 = 29;
-constexpr int srcVoiceRandom = 47, srcLane1 = 48;
-
 // Destinations of the LFO settings (six rows of six), the macros and the tracker levels.
 constexpr int dstLfoRate = destLfo1Rate, dstLfoPhase = destLfo1Phase, dstLfoDelay = destLfo1Delay,
               dstLfoRise = destLfo1Rise, dstLfoSmooth = destLfo1Smooth, dstLfoAmount = destLfo1Amount;

@@ -119,18 +119,35 @@ const char* const (&modSourceIds)[numModSources] = sourceLists.ids;
 const ModSourceInfo (&modSourceInfo)[numModSources] = sourceLists.inDisplayOrder;
 const std::uint8_t (&sourceBipolarDefaults)[numModSources] = sourceLists.bipolar;
 
-// Per LFO its rate, phase, delay, rise, smooth and amount; per macro its own value; mod
-// envelopes 1-4 their stages; key trackers their levels.
-const SelfModPair selfModPairs[numSelfModPairs] = {
-    {172, 4},  {178, 4},  {184, 4},  {190, 4},  {196, 4},  {202, 4},  {173, 5},  {179, 5},
-    {185, 5},  {191, 5},  {197, 5},  {203, 5},  {174, 6},  {180, 6},  {186, 6},  {192, 6},
-    {198, 6},  {204, 6},  {175, 7},  {181, 7},  {187, 7},  {193, 7},  {199, 7},  {205, 7},
-    {176, 8},  {182, 8},  {188, 8},  {194, 8},  {200, 8},  {206, 8},  {177, 9},  {183, 9},
-    {189, 9},  {195, 9},  {201, 9},  {207, 9},  {164, 15}, {165, 16}, {166, 17}, {167, 18},
-    {168, 19}, {169, 20}, {170, 21}, {171, 22}, {13, 0},   {14, 0},   {15, 0},   {16, 0},
-    {17, 1},   {18, 1},   {19, 1},   {20, 1},   {208, 2},  {209, 2},  {210, 2},  {211, 2},
-    {212, 3},  {213, 3},  {214, 3},  {215, 3},  {216, 29}, {217, 30}, {218, 31}, {219, 32},
+namespace
+{
+struct SelfModPairList
+{
+    SelfModPair pairs[numSelfModPairs] {};
 };
+
+constexpr SelfModPairList deriveSelfModPairs()
+{
+    constexpr int lfoSettings[6] = { destLfo1Rate, destLfo1Phase, destLfo1Delay, destLfo1Rise, destLfo1Smooth, destLfo1Amount };
+    SelfModPairList list {};
+    int n = 0;
+    for (int k = 0; k < numSourceLfos; ++k)
+        for (const int setting : lfoSettings)
+            list.pairs[n++] = { setting + k, srcLfo1 + k };
+    for (int m = 0; m < numSourceMacros; ++m)
+        list.pairs[n++] = { destMacro1 + m, srcMacro1 + m };
+    for (int e = 0; e < 4; ++e)
+        for (int stage = 0; stage < 4; ++stage)
+            list.pairs[n++] = { destModEnvelopeAttacks[e] + stage, srcModEnvelope[e] };
+    for (int t = 0; t < numSourceTrackers; ++t)
+        list.pairs[n++] = { destTracker1Level + t, srcTrack1 + t };
+    return list;
+}
+
+constexpr SelfModPairList selfModPairList = deriveSelfModPairs();
+} // namespace
+
+const SelfModPair (&selfModPairs)[numSelfModPairs] = selfModPairList.pairs;
 
 namespace
 {

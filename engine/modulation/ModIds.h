@@ -38,6 +38,16 @@ const char* const* modDestinationIds();
 // 1 for the sources that are bipolar unless a polarity switch says otherwise.
 extern const std::uint8_t (&sourceBipolarDefaults)[numModSources];
 
+// Sources the engine reads by number (positions in modSourceIds; ModIdsTest checks each
+// against its id). Mod envelopes 5-8 and then the per-voice envelopes run from
+// srcModEnvelope[4] to srcSubEnvelope.
+constexpr int srcModEnvelope[8] = { 0, 1, 2, 3, 33, 34, 35, 36 };
+constexpr int srcLfo1 = 4;
+constexpr int srcArp = 10, srcVelocity = 11, srcAftertouch = 12, srcModwheel = 13, srcExpression = 14;
+constexpr int srcMacro1 = 15, srcSequencer = 23, srcExternal = 24, srcCc1 = 25, srcTrack1 = 29;
+constexpr int srcSubEnvelope = 46, srcVoiceRandom = 47, srcLane1 = 48;
+constexpr int numSourceLfos = 6, numSourceMacros = 8, numSourceTrackers = 4;
+
 struct SelfModPair
 {
     std::int32_t destination;
@@ -45,8 +55,10 @@ struct SelfModPair
 };
 
 // Routes a source may not make to its own controls; every destination occurs at most once.
-constexpr int numSelfModPairs = 64;
-extern const SelfModPair selfModPairs[numSelfModPairs];
+// Derived from the named destinations: per LFO its six settings, per macro its value, mod
+// envelopes 1-4 their four stages, key trackers their levels.
+constexpr int numSelfModPairs = numSourceLfos * 6 + numSourceMacros + 4 * 4 + numSourceTrackers;
+extern const SelfModPair (&selfModPairs)[numSelfModPairs];
 
 // Linear search of modSourceIds; -1 when absent.
 int modSourceIndex (const juce::String& id);

@@ -284,10 +284,12 @@ void ModulationRouter::rebuild (std::uint32_t mask,
         if (matrix.sourceBypassByte (j) != 0)
             continue;
 
-        const bool isTracker = (j >= 29 && j <= 32) || j == 47;
-        const bool isLfo = j >= 4 && j <= 9;
-        const bool isVoiceLfo = isLfo && perVoiceLfos[(size_t) (j - 4)];
-        const bool isEnvelope = j <= 3 || (j >= 33 && j <= 46);
+        // The voice's tracker list holds the four key trackers, then voice random.
+        const bool isTracker = (j >= srcTrack1 && j < srcTrack1 + numSourceTrackers) || j == srcVoiceRandom;
+        const bool isLfo = j >= srcLfo1 && j < srcLfo1 + numSourceLfos;
+        const bool isVoiceLfo = isLfo && perVoiceLfos[(size_t) (j - srcLfo1)];
+        // The voice's envelope list holds mod envelopes 1-4, then 5-8 and the per-voice ones.
+        const bool isEnvelope = j < srcLfo1 || (j >= srcModEnvelope[4] && j <= srcSubEnvelope);
         const bool bipolar = matrix.isSourceBipolar (j);
 
         const ModMatrixCell* row = cells + (size_t) ModulationMatrix::cellIndex (j, 0);
@@ -318,21 +320,21 @@ void ModulationRouter::rebuild (std::uint32_t mask,
 
             if (isTracker && voiceDestination)
             {
-                entry.source = j == 47 ? 4 : j - 29;
+                entry.source = j == srcVoiceRandom ? numSourceTrackers : j - srcTrack1;
                 entry.amount = amount * viaFactorNow (via);
                 entry.bipolar = bipolar ? 1 : 0;
                 trackerList.push (entry);
             }
             else if (isVoiceLfo && voiceDestination)
             {
-                entry.source = j - 4;
+                entry.source = j - srcLfo1;
                 entry.amount = amount * viaFactorNow (via);
                 entry.bipolar = bipolar ? 1 : 0;
                 lfoList.push (entry);
             }
             else if (isEnvelope && voiceDestination)
             {
-                entry.source = j <= 3 ? j : j - 29;
+                entry.source = j < srcLfo1 ? j : j - srcModEnvelope[4] + 4;
                 entry.amount = amount * viaFactorNow (via);
                 entry.bipolar = 0;
                 if (envelopeList.push (entry) && entry.source < numGlobalModEnvelopes)

@@ -1,5 +1,6 @@
 #include "engine/voice/NoteFx.h"
 
+#include "engine/core/DspMath.h"
 #include "engine/core/FxParamIndex.h"
 
 // The per-type coefficient rules of the per-note effects, run once per block and slot. All the
@@ -20,12 +21,6 @@ namespace
 using namespace fxparam;
 
 constexpr double pi = 3.14159265358979323846;
-constexpr double twoPi = 2.0 * pi;
-
-double clamp01 (double x) noexcept
-{
-    return std::clamp (x, 0.0, 1.0);
-}
 
 // One-pole coefficient of a corner at hz.
 double onePole (double hz, double sr) noexcept

@@ -15,6 +15,11 @@ TEST (ModDestinations, NamedNumbersMatchTheirIds)
     };
     const Case cases[] = {
         { destLevel, "level" },
+        { destFxSend, "fx-send" },
+        { destFxDuck, "fx-duck" },
+        { destFxFeedback, "fx-feedback" },
+        { destFxLaneAPan, "fx-lane-a-pan" },
+        { destFxLaneBPan, "fx-lane-b-pan" },
         { destMasterFilterCutoff, "filter4-cutoff" },
         { destMasterFilterResonance, "filter4-res" },
         { destMasterFilterMix, "filter4-mix" },

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace vantorel
 {
@@ -195,6 +197,45 @@ TEST (ModIds, UnknownIdsAreAbsent)
     for (const auto* id : {"", "Pitch", "lfo1", "cutoff", "filter-cutoff", "fx-slot7-drive", "fx-slot1",
                            "fx-slot1-lane", "fx-slot1-on", "node17-level", "node0-curve"})
         EXPECT_EQ (modDestinationIndex (id), -1) << id;
+}
+
+// The derived pairs are exactly the list the matrix and the state reader used when it was written
+// out by hand.
+TEST (ModIds, DerivedSelfModulationPairsEqualTheFormerList)
+{
+    const SelfModPair former[] = {
+        {172, 4},  {178, 4},  {184, 4},  {190, 4},  {196, 4},  {202, 4},  {173, 5},  {179, 5},
+        {185, 5},  {191, 5},  {197, 5},  {203, 5},  {174, 6},  {180, 6},  {186, 6},  {192, 6},
+        {198, 6},  {204, 6},  {175, 7},  {181, 7},  {187, 7},  {193, 7},  {199, 7},  {205, 7},
+        {176, 8},  {182, 8},  {188, 8},  {194, 8},  {200, 8},  {206, 8},  {177, 9},  {183, 9},
+        {189, 9},  {195, 9},  {201, 9},  {207, 9},  {164, 15}, {165, 16}, {166, 17}, {167, 18},
+        {168, 19}, {169, 20}, {170, 21}, {171, 22}, {13, 0},   {14, 0},   {15, 0},   {16, 0},
+        {17, 1},   {18, 1},   {19, 1},   {20, 1},   {208, 2},  {209, 2},  {210, 2},  {211, 2},
+        {212, 3},  {213, 3},  {214, 3},  {215, 3},  {216, 29}, {217, 30}, {218, 31}, {219, 32},
+    };
+    ASSERT_EQ ((int) std::size (former), numSelfModPairs);
+    for (int i = 0; i < numSelfModPairs; ++i)
+    {
+        EXPECT_EQ (selfModPairs[i].destination, former[i].destination) << i;
+        EXPECT_EQ (selfModPairs[i].source, former[i].source) << i;
+    }
+
+    for (int e = 0; e < 8; ++e)
+        EXPECT_EQ (modSourceIndex ("modenv" + juce::String (e + 1)), srcModEnvelope[e]) << e;
+    const std::pair<const char*, int> named[] = {
+        { "arp", srcArp },           { "velocity", srcVelocity }, { "aftertouch", srcAftertouch },
+        { "modwheel", srcModwheel }, { "expression", srcExpression }, { "sequencer", srcSequencer },
+        { "external", srcExternal }, { "cc1", srcCc1 },           { "env-sub", srcSubEnvelope },
+        { "voice-random", srcVoiceRandom }, { "lane1", srcLane1 },
+    };
+    for (const auto& [id, index] : named)
+        EXPECT_EQ (modSourceIndex (id), index) << id;
+    EXPECT_EQ (modSourceIndex ("lfo1"), srcLfo1);
+    EXPECT_EQ (modSourceIndex ("lfo" + juce::String (numSourceLfos)), srcLfo1 + numSourceLfos - 1);
+    EXPECT_EQ (modSourceIndex ("macro1"), srcMacro1);
+    EXPECT_EQ (modSourceIndex ("macro" + juce::String (numSourceMacros)), srcMacro1 + numSourceMacros - 1);
+    EXPECT_EQ (modSourceIndex ("track1"), srcTrack1);
+    EXPECT_EQ (modSourceIndex ("track" + juce::String (numSourceTrackers)), srcTrack1 + numSourceTrackers - 1);
 }
 
 TEST (ModIds, SelfModulationPairs)
