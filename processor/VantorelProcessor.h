@@ -204,7 +204,6 @@ public:
     bool isEffectsSectionAsleep() const noexcept { return silenceTracker.isAsleep(); }
     double getTempo() const noexcept { return tempo.load (std::memory_order_relaxed); }
     double getPreviousTempo() const noexcept { return previousTempo.load (std::memory_order_relaxed); }
-    double getCurrentTempo() const noexcept { return tempo.load (std::memory_order_relaxed); }
     // Fraction of the available block time the last callbacks used (1 = all of it).
     double getAudioLoad() const noexcept { return loadMeasurer.getLoadAsProportion(); }
     // The output peak of channel 0 or 1 since the last call; each peak reaches one reader.

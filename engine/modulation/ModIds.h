@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/ModDestinations.h"
+#include "engine/core/VoiceEngineInputs.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
@@ -46,7 +47,8 @@ constexpr int srcLfo1 = 4;
 constexpr int srcArp = 10, srcVelocity = 11, srcAftertouch = 12, srcModwheel = 13, srcExpression = 14;
 constexpr int srcMacro1 = 15, srcSequencer = 23, srcExternal = 24, srcCc1 = 25, srcTrack1 = 29;
 constexpr int srcSubEnvelope = 46, srcVoiceRandom = 47, srcLane1 = 48;
-constexpr int numSourceLfos = 6, numSourceMacros = 8, numSourceTrackers = 4;
+// The six LFOs run globally or per voice; one count serves both.
+constexpr int numSourceLfos = numVoiceLfos, numSourceMacros = 8, numSourceTrackers = 4;
 
 struct SelfModPair
 {

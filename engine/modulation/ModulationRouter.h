@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/modulation/CurveShapeStore.h"
+#include "engine/modulation/ModIds.h"
 #include "engine/modulation/ModulationMatrix.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -92,7 +93,7 @@ struct VoiceRouteList
 
 constexpr int numVoiceEnvelopes = 18;
 constexpr int numGlobalModEnvelopes = 8;
-constexpr int numGlobalLfos = 6;
+constexpr int numGlobalLfos = numSourceLfos;
 
 // What the voices read each block; written only by the audio thread before the render.
 struct VoiceModulationInputs

@@ -106,7 +106,7 @@ void TempoChip::mouseDown (const juce::MouseEvent&)
 {
     if (entry.isVisible())
         return;
-    entry.setText (tempoText (processor.getCurrentTempo()), false);
+    entry.setText (tempoText (processor.getTempo()), false);
     entry.setVisible (true);
     entry.grabKeyboardFocus();
     entry.selectAll();
@@ -121,7 +121,7 @@ void TempoChip::resized()
 
 void TempoChip::timerCallback()
 {
-    const double v = roundedTempo (processor.getCurrentTempo());
+    const double v = roundedTempo (processor.getTempo());
     if (v != shownTempo)
     {
         shownTempo = v;
@@ -136,7 +136,7 @@ void TempoChip::paint (juce::Graphics& g)
         return;
     g.setColour (state == 2 ? palette.accent : (state == 1 ? palette.text : palette.textMuted));
     g.setFont (chipFont());
-    g.drawText (("BPM " + tempoText (processor.getCurrentTempo())).toUpperCase(), getLocalBounds(),
+    g.drawText (("BPM " + tempoText (processor.getTempo())).toUpperCase(), getLocalBounds(),
                 juce::Justification::centred, true);
 }
 } // namespace vantorel

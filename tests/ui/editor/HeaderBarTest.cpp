@@ -135,7 +135,7 @@ TEST_F (HeaderBar, ChipsShowTheProcessorsTempoLoadAndPeaks)
     renderAtTempo (87.25);
     auto& tempoChip = child<TempoChip> ("tempoChip");
     tempoChip.timerCallback();
-    EXPECT_EQ (TempoChip::tempoText (processor->getCurrentTempo()), "87.3");
+    EXPECT_EQ (TempoChip::tempoText (processor->getTempo()), "87.3");
     tempoChip.mouseDown (mouseAt (tempoChip, {5, 5}));
     EXPECT_TRUE (tempoChip.isEditing());
     EXPECT_EQ (tempoChip.getEntry().getText(), "87.3");
