@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 // The processor's binding as it was written out by hand before it walked the parameter rows.
 // Each test binds a fresh record the former way and requires the processor's record to hold
@@ -332,6 +333,18 @@ void expectSamePointers (const Record& actual, const Record& expected, const cha
     }
 }
 
+template <typename Record>
+void collectPointers (const Record& record, std::set<const void*>& out)
+{
+    constexpr std::size_t pointerSize = sizeof (void*);
+    for (size_t i = 0; i < sizeof (Record) / pointerSize; ++i)
+    {
+        const void* p = nullptr;
+        std::memcpy (&p, reinterpret_cast<const char*> (&record) + i * pointerSize, pointerSize);
+        out.insert (p);
+    }
+}
+
 struct ProcessorBindingTest : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
@@ -371,5 +384,40 @@ TEST_F (ProcessorBindingTest, EngineBindingsEqualTheFormerHandBinding)
     auto expected = actual; // the pools, buffers and row-bound fields stay as they are
     former.engine (expected);
     expectSamePointers (actual, expected, "engine");
+}
+
+// The other direction: every parameter the catalogue creates lands in a binding field, so a
+// parameter added without a row fails here. The exceptions are read another way.
+TEST_F (ProcessorBindingTest, EveryCatalogueParameterHasABindingTarget)
+{
+    std::set<const void*> bound;
+    const auto& e = processor.getEngineState();
+    collectPointers (e, bound);
+    collectPointers (processor.getGlobalBindings(), bound);
+    const auto& m = processor.getModulatorBindings();
+    collectPointers (m.modEnvelopeStages, bound);
+    collectPointers (m.modEnvelopeTriggers, bound);
+    collectPointers (m.modEnvelopeSettings, bound);
+    collectPointers (m.lfoCore, bound);
+    collectPointers (m.lfoOptions, bound);
+    bound.insert (m.modwheelRest);
+    bound.insert (m.aftertouchRest);
+    for (int slot = 0; slot < numFxSlots; ++slot)
+        for (int entry = -1; entry < fxParamsPerSlot; ++entry) // entry -1: the slot's on switch
+            bound.insert (e.fxSlotTables[slot][entry]);
+
+    std::set<juce::String> unbound;
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (bound.count (processor.getParameterState().getRawParameterValue (ranged->getParameterID())) == 0)
+                unbound.insert (ranged->getParameterID());
+
+    // The wave choices reach the voices as a wave index; the curve editors' grid and snap
+    // settings are read by the editor only.
+    std::set<juce::String> expected { "osc1-wave", "osc2-wave", "osc3-wave", "env-grid", "env-grid-down", "env-snap" };
+    for (int n = 1; n <= 6; ++n)
+        for (const char* suffix : { "-grid", "-grid-down", "-snap" })
+            expected.insert ("lfo" + juce::String (n) + suffix);
+    EXPECT_EQ (unbound, expected);
 }
 } // namespace vantorel
