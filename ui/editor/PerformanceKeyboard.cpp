@@ -22,6 +22,15 @@ juce::Colour lifted (juce::Colour c, float keep)
     return juce::Colour (lift (c.getRed()), lift (c.getGreen()), lift (c.getBlue()), c.getAlpha());
 }
 
+// A band drawn only inside the key's outline.
+void fillWithinKey (juce::Graphics& g, const juce::Path& key, juce::Rectangle<float> band, juce::Colour colour)
+{
+    juce::Graphics::ScopedSaveState clip (g);
+    g.reduceClipRegion (key);
+    g.setColour (colour);
+    g.fillRect (band);
+}
+
 void paintPressedGlow (juce::Graphics& g, const juce::Path& key, juce::Rectangle<float> area, int alpha)
 {
     juce::ColourGradient glow (palette.accent.withAlpha ((juce::uint8) alpha), 0.0f, area.getBottom(),
@@ -64,12 +73,7 @@ void PerformanceKeyboard::drawWhiteNote (int, juce::Graphics& g, juce::Rectangle
     g.setGradientFill (juce::ColourGradient (scaled (k, 0.89285713f), 0.0f, area.getY(), k, 0.0f,
                                              area.getY() + 0.3f * area.getHeight(), false));
     g.fillPath (key);
-    {
-        juce::Graphics::ScopedSaveState clip (g);
-        g.reduceClipRegion (key);
-        g.setColour (scaled (k, 0.8333333f));
-        g.fillRect (juce::Rectangle<float> (left, bottom - 3.0f, innerW, 3.0f));
-    }
+    fillWithinKey (g, key, { left, bottom - 3.0f, innerW, 3.0f }, scaled (k, 0.8333333f));
     if (isDown)
         paintPressedGlow (g, key, area, 230);
 
@@ -90,12 +94,8 @@ void PerformanceKeyboard::drawBlackNote (int, juce::Graphics& g, juce::Rectangle
 
     g.setColour (k);
     g.fillPath (key);
-    {
-        juce::Graphics::ScopedSaveState clip (g);
-        g.reduceClipRegion (key);
-        g.setColour (lifted (k, 0.64516133f));
-        g.fillRect (juce::Rectangle<float> (left + 1.0f, bottom - 4.0f, std::max (innerW - 2.0f, 0.0f), 3.0f));
-    }
+    fillWithinKey (g, key, { left + 1.0f, bottom - 4.0f, std::max (innerW - 2.0f, 0.0f), 3.0f },
+                   lifted (k, 0.64516133f));
     if (isDown)
         paintPressedGlow (g, key, area, 242);
 

@@ -19,16 +19,7 @@ struct PerformanceStrip : EditorFixture
 {
     PerformanceWheel& wheel (const char* id) { return *dynamic_cast<PerformanceWheel*> (region (id)); }
 
-    std::vector<juce::MidiMessage> nextBlock()
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        processor->processBlock (buffer, midi);
-        std::vector<juce::MidiMessage> messages;
-        for (const auto event : midi)
-            messages.push_back (event.getMessage());
-        return messages;
-    }
+    std::vector<juce::MidiMessage> nextBlock() { return midiOfNextBlock (*processor); }
 
     static void drag (PerformanceWheel& w, float fromY, float toY,
                       juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
