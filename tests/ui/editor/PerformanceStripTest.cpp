@@ -1,6 +1,7 @@
 #include "tests/ui/editor/EditorTestSupport.h"
 #include "tests/ui/toolkit/ControlTestSupport.h"
 #include "tests/ui/toolkit/ToolkitTestSupport.h"
+#include "VirtualDisplay.h"
 #include "ui/editor/PerformanceKeyboard.h"
 #include "ui/editor/PerformanceWheel.h"
 #include "ui/toolkit/ParameterControl.h"
@@ -230,6 +231,36 @@ TEST_F (PerformanceStrip, KeysShowHoverAndPressInTheirOwnLook)
     const auto path = PerformanceKeyboard::keyPath (area);
     EXPECT_TRUE (path.contains (0.6f, 0.1f));
     EXPECT_FALSE (path.contains (0.6f, 51.9f));
+}
+// The rest menu is a real pop-up: it needs a window peer.
+TEST (PerformanceWheelMenu, ARightPressOpensTheRestMenuAndAWheelGoneIgnoresItsResult)
+{
+    if (!ensureVirtualDisplay())
+        GTEST_SKIP() << "no X display and no Xvfb";
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "the framework opened no display in this process";
+
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    auto* rest = static_cast<VantorelProcessor&> (*processor).getParameterState().getParameter ("modwheel-rest");
+    ASSERT_NE (rest, nullptr);
+    rest->setValueNotifyingHost (0.25f);
+
+    auto wheel = std::make_unique<PerformanceWheel> (PerformanceWheel::modulation);
+    wheel->setStoredRest (rest);
+    wheel->setBounds (100, 100, 18, 48);
+    wheel->addToDesktop (0);
+    wheel->setVisible (true);
+    const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
+
+    wheel->mouseDown (mouseAt (*wheel, { 9, 10 }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore + 1) << "the menu's window";
+    EXPECT_EQ (wheel->getValue(), 0.0f) << "no drag began";
+
+    wheel.reset(); // gone while its menu is open
+    juce::PopupMenu::dismissAllActiveMenus();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    EXPECT_EQ (rest->getValue(), 0.25f);
 }
 } // namespace
 } // namespace vantorel::test
