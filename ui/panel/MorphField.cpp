@@ -3,7 +3,7 @@
 #include "engine/modulation/ModIds.h"
 #include "processor/VantorelProcessor.h"
 #include "ui/panel/PickerCatalogues.h"
-#include "ui/routing/RouteMenus.h"
+#include "ui/toolkit/RouteMenuHooks.h"
 #include "ui/routing/RouteQueries.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/ModulationReadouts.h"
@@ -165,7 +165,7 @@ void MorphField::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isRightButtonDown() && !e.mods.isAltDown())
     {
         pressedZone = none;
-        showParameterRouteMenu (*this, processor, destinationId);
+        openParameterRouteMenu (*this, processor, destinationId);
         return;
     }
 

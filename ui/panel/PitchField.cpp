@@ -3,7 +3,7 @@
 #include "engine/modulation/ModIds.h"
 #include "processor/FineTune.h"
 #include "processor/VantorelProcessor.h"
-#include "ui/routing/RouteMenus.h"
+#include "ui/toolkit/RouteMenuHooks.h"
 #include "ui/routing/RouteQueries.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/ModulationReadouts.h"
@@ -383,7 +383,7 @@ void PitchField::mouseDown (const juce::MouseEvent& e)
     else if (e.mods.isRightButtonDown() && !e.mods.isAltDown())
     {
         grab = none;
-        showParameterRouteMenu (*this, processor, destinationId);
+        openParameterRouteMenu (*this, processor, destinationId);
     }
     else if (e.mods.isAltDown())
     {
