@@ -2,7 +2,7 @@
 
 #include "engine/modulation/ModIds.h"
 #include "processor/VantorelProcessor.h"
-#include "ui/toolkit/RouteMenuHooks.h"
+#include "ui/panel/SourceDrops.h"
 #include "ui/routing/RoutingContext.h"
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/Fonts.h"
@@ -11,6 +11,7 @@
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/ParameterControlPainting.h"
 #include "ui/toolkit/ParameterGestures.h"
+#include "ui/toolkit/RouteMenuHooks.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
 #include "ui/toolkit/ValueEntry.h"
@@ -304,12 +305,8 @@ void FaderStack::itemDropped (const SourceDetails& details)
     const auto i = dropIndex;
     dropIndex = -1;
     repaint();
-    const auto sourceId = details.description.toString();
-    if (i < 0 || processor == nullptr || sourceId.isEmpty() || faders[(size_t) i].destinationId.isEmpty())
-        return;
-    processor->setRouteAmount (sourceId, faders[(size_t) i].destinationId, 0.5f);
-    if (const auto index = modSourceIndex (sourceId); index >= 0)
-        processor->armedModSource.exchange (index);
+    if (i >= 0)
+        routeDroppedSource (processor, details.description.toString(), faders[(size_t) i].destinationId);
 }
 
 // ---- frames ----

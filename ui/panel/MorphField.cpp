@@ -1,14 +1,14 @@
 #include "ui/panel/MorphField.h"
 
-#include "engine/modulation/ModIds.h"
 #include "processor/VantorelProcessor.h"
 #include "ui/panel/PickerCatalogues.h"
-#include "ui/toolkit/RouteMenuHooks.h"
+#include "ui/panel/SourceDrops.h"
 #include "ui/routing/RouteQueries.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/ModulationReadouts.h"
 #include "ui/toolkit/ParameterControlPainting.h"
 #include "ui/toolkit/ParameterGestures.h"
+#include "ui/toolkit/RouteMenuHooks.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/Theme.h"
@@ -234,7 +234,7 @@ void MorphField::openMorphBrowser()
 
 bool MorphField::isInterestedInDragSource (const SourceDetails& details)
 {
-    return processor != nullptr && destinationId.isNotEmpty() && details.description.toString().isNotEmpty();
+    return takesSourceDrag (processor, destinationId, details);
 }
 
 void MorphField::setDropHighlight (bool on)
@@ -259,12 +259,8 @@ void MorphField::itemDropped (const SourceDetails& details)
     itemDragEnter (details);
     const auto onAmount = dropHighlight;
     setDropHighlight (false);
-    const auto sourceId = details.description.toString();
-    if (!onAmount || processor == nullptr || sourceId.isEmpty() || destinationId.isEmpty())
-        return;
-    processor->setRouteAmount (sourceId, destinationId, 0.5f);
-    if (const auto index = modSourceIndex (sourceId); index >= 0)
-        processor->armedModSource.exchange (index);
+    if (onAmount)
+        routeDroppedSource (processor, details.description.toString(), destinationId);
 }
 
 // ---- frames and painting ----
@@ -350,9 +346,7 @@ void MorphField::paint (juce::Graphics& g)
 
     if (previewCache.isModulated (processor, destinationId))
     {
-        const auto source = sourceShownFor (destinationId, processor);
-        const auto colour = modSourceIndex (source) >= 0 ? sourceColour (source, false) : palette.modAccent;
-        paintPulseHighlight (g, amountCell, colour, 3.0f, this);
+        paintPulseHighlight (g, amountCell, sourceColour (sourceShownFor (destinationId, processor), false), 3.0f, this);
     }
 }
 } // namespace vantorel

@@ -1,13 +1,13 @@
 #include "ui/panel/PitchField.h"
 
-#include "engine/modulation/ModIds.h"
 #include "processor/FineTune.h"
 #include "processor/VantorelProcessor.h"
-#include "ui/toolkit/RouteMenuHooks.h"
+#include "ui/panel/SourceDrops.h"
 #include "ui/routing/RouteQueries.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/ModulationReadouts.h"
 #include "ui/toolkit/ParameterControlPainting.h"
+#include "ui/toolkit/RouteMenuHooks.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
@@ -451,7 +451,7 @@ void PitchField::mouseDoubleClick (const juce::MouseEvent& e) { resetPart (grabA
 
 bool PitchField::isInterestedInDragSource (const SourceDetails& details)
 {
-    return processor != nullptr && destinationId.isNotEmpty() && details.description.toString().isNotEmpty();
+    return takesSourceDrag (processor, destinationId, details);
 }
 
 void PitchField::setDropHighlight (bool on)
@@ -474,13 +474,8 @@ void PitchField::itemDragExit (const SourceDetails&) { setDropHighlight (false);
 void PitchField::itemDropped (const SourceDetails& details)
 {
     setDropHighlight (false);
-    const auto sourceId = details.description.toString();
-    if (!getLocalBounds().contains (details.localPosition) || processor == nullptr || sourceId.isEmpty()
-        || destinationId.isEmpty())
-        return;
-    processor->setRouteAmount (sourceId, destinationId, 0.5f);
-    if (const auto index = modSourceIndex (sourceId); index >= 0)
-        processor->armedModSource.exchange (index);
+    if (getLocalBounds().contains (details.localPosition))
+        routeDroppedSource (processor, details.description.toString(), destinationId);
 }
 
 // ---- frames and painting ----
@@ -569,9 +564,7 @@ void PitchField::paint (juce::Graphics& g)
 
     if (previewCache.isModulated (processor, destinationId))
     {
-        const auto source = sourceShownFor (destinationId, processor);
-        const auto colour = modSourceIndex (source) >= 0 ? sourceColour (source, false) : palette.modAccent;
-        paintPulseHighlight (g, R, colour, rc, this);
+        paintPulseHighlight (g, R, sourceColour (sourceShownFor (destinationId, processor), false), rc, this);
     }
 }
 } // namespace vantorel
