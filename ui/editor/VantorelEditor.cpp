@@ -9,6 +9,7 @@
 #include "ui/editor/UiState.h"
 #include "ui/editor/VoiceStripSpec.h"
 #include "ui/panel/Rack.h"
+#include "ui/panel/SubFlyOut.h"
 #include "ui/pattern/PatternPage.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/toolkit/ParameterControl.h"
@@ -147,6 +148,13 @@ void VantorelEditor::buildDrawerPages()
     drawerTabs->setComponentID ("drawerTabs");
     drawerTabs->onPageChanged = [this] (int page) { showDrawerPage (page, true); };
     canvas.addAndMakeVisible (*drawerTabs);
+
+    // The sub-oscillator's fly-out places and shows itself under its block of the rack.
+    auto flyOut = std::make_unique<vantorel::SubFlyOut> (processor.getParameterState());
+    flyOut->setComponentID ("subFlyOut");
+    flyOut->anchor = rack.get();
+    canvas.addChildComponent (*flyOut);
+    subFlyOut = std::move (flyOut);
 
     // The process-wide overlays; click-transparent until they open.
     stepperBubble = std::make_unique<vantorel::StepperBubble>();

@@ -177,6 +177,7 @@ private:
     SheetHider sheetHider;
     bool browserSheetShown = false;
     std::unique_ptr<juce::Component> rack;
+    std::unique_ptr<juce::Component> subFlyOut; // anchored to the rack, so it goes first
     std::unique_ptr<juce::Component> routingPage;
     std::unique_ptr<juce::Component> modRoutesPage;
     std::unique_ptr<juce::Component> patternPage;
