@@ -141,7 +141,8 @@ TEST_F (FxSlotOperationsTest, SettingATypeWritesTheSlotAsAHostSeesIt)
     EXPECT_EQ (page.selectedSlot(), 1);
     EXPECT_EQ (host.begins, host.ends);
     EXPECT_GE (host.begins, 4); // off, type, lane, on: each its own gesture
-    EXPECT_GT (page.pulseStartOf (1), 0.0);
+    EXPECT_EQ (page.getPulseTarget(), 1);
+    EXPECT_FLOAT_EQ (page.getPulseAmount(), 1.0f);
 
     // The same type in the same mode only selects the slot.
     putType (3, fxChorus);
