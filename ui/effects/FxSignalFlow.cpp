@@ -27,7 +27,7 @@ FxRackPage::FlowLayout FxRackPage::computeFlowLayout() const
     std::vector<int> lanes[3];
     for (int i = 0; i < numFxSlots; ++i)
         if (slotType (i) != 0)
-            lanes[juce::jlimit (0, 2, slotLane (i))].push_back (i);
+            lanes[runsPerNote (i) ? 0 : juce::jlimit (0, 2, slotLane (i))].push_back (i); // per note is in line
 
     const auto area = areaBounds (1);
     const int ax = area.getX(), ay = area.getY(), aw = area.getWidth(), ah = area.getHeight();
@@ -156,8 +156,17 @@ void FxRackPage::paintFlowStrip (juce::Graphics& g)
         g.drawRoundedRectangle (inner, corner, 1.0f);
         g.setFont (namedFont (namedFontChip));
         g.setColour (on ? rackColours::text().withAlpha (0.95f) : rackColours::secondaryText().withAlpha (hovered ? 0.7f : 0.4f));
-        g.drawText (juce::String::charToString ((juce::juce_wchar) 0x2192) + "B", L.chainToggle,
-                    juce::Justification::centred, true);
+        // The embedded faces have no arrow glyph, so the arrow of "->B" is drawn.
+        const auto font = g.getCurrentFont();
+        const float textWidth = font.getStringWidthFloat ("B"), arrowWidth = 7.0f, gapWidth = 2.0f;
+        const float left = R.getCentreX() - (arrowWidth + gapWidth + textWidth) / 2.0f, cy = R.getCentreY();
+        juce::Path arrow;
+        arrow.addLineSegment ({ left, cy, left + arrowWidth - 1.5f, cy }, 1.0f);
+        arrow.addTriangle (left + arrowWidth, cy, left + arrowWidth - 3.0f, cy - 2.5f, left + arrowWidth - 3.0f, cy + 2.5f);
+        if (R.getWidth() >= arrowWidth + gapWidth + textWidth)
+            g.fillPath (arrow);
+        g.drawText ("B", juce::Rectangle<float> (left + arrowWidth + gapWidth, R.getY(), textWidth + 2.0f, R.getHeight()),
+                    juce::Justification::centredLeft, true);
     }
 
     if (L.seriesIsEmpty)
