@@ -691,5 +691,75 @@ TEST_F (FxRackPageInEditor, TheFxTabShowsTheRackPage)
     EXPECT_EQ (rack->getWidth(), 1016);
     EXPECT_EQ (rack->getBusStrip()->getWidth(), 336);
 }
+
+// The page's edits as the processor hears them: a sine through the external input.
+class FxRackPageSound : public FxRackPageTest
+{
+protected:
+    void SetUp() override
+    {
+        FxRackPageTest::SetUp();
+        setHost ("dc-block", 0.0f);
+        setHost ("dyn-on", 0.0f);
+        setHost ("fx-bus-on", 0.0f);
+        auto layout = processor->getBusesLayout();
+        layout.getChannelSet (true, 0) = juce::AudioChannelSet::stereo();
+        ASSERT_TRUE (processor->setBusesLayout (layout));
+        processor->prepareToPlay (48000.0, 512);
+    }
+
+    juce::AudioBuffer<float> render()
+    {
+        processor->reset();
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int block = 0; block < 8; ++block)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (c, i, 0.4f * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0
+                                                            * (block * 512 + i) / 48000.0));
+            juce::MidiBuffer midi;
+            processor->processBlock (buffer, midi);
+        }
+        return buffer;
+    }
+
+    static float difference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        float worst = 0.0f;
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            worst = juce::jmax (worst, std::abs (a.getSample (0, i) - b.getSample (0, i)));
+        return worst;
+    }
+};
+
+TEST_F (FxRackPageSound, APaletteItemIsHeardAndAMovedSlotSoundsTheSame)
+{
+    auto& p = makePage();
+    const auto clean = render();
+
+    p.openPalette (0);
+    settlePanel();
+    test::click (panel, panel.groupRowBounds (1).getCentre());
+    test::click (panel, panel.itemBounds (indexIn (rackFxTypes(), fxDrive)).getCentre());
+    ASSERT_EQ (hostType (0), fxDrive);
+    settlePanel();
+    setHost ("fx-slot1-drive", 1.0f);
+    setHost ("fx-slot1-drive-tone", 0.8f);
+    const auto driven = render();
+    EXPECT_GT (difference (driven, clean), 0.01f);
+
+    // Dragged to the fourth column, the slot keeps its settings, so the sound does not change.
+    press ({ 6, 8 });
+    dragTo ({ 6, 8 }, { 560, 40 });
+    release ({ 560, 40 });
+    ASSERT_EQ (hostType (3), fxDrive);
+    ASSERT_EQ (hostType (0), fxEmpty);
+    EXPECT_LT (difference (render(), driven), 1.0e-4f);
+
+    // Its lamp switches it off: the clean sound again.
+    clickAt ({ p.cardBounds (3).getRight() - 10, 8 });
+    EXPECT_LT (difference (render(), clean), 1.0e-4f);
+}
 } // namespace
 } // namespace vantorel
