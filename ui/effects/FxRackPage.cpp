@@ -556,26 +556,20 @@ void FxRackPage::tickAt (double now)
         repaint();
     }
 
-    if (pulseAmount > 0.0f)
-    {
-        pulseAmount -= (float) dt / 200.0f;
-        if (pulseAmount <= 0.0f)
+    // An animation runs its amount from 1 down to 0 over its length, then forgets its target.
+    const auto runDown = [this, dt] (float& amount, int& target, double lengthMs) {
+        if (amount <= 0.0f)
+            return;
+        amount -= (float) (dt / lengthMs);
+        if (amount <= 0.0f)
         {
-            pulseAmount = 0.0f;
-            pulseTarget = -1;
+            amount = 0.0f;
+            target = -1;
         }
         repaint();
-    }
-    if (flashAmount > 0.0f)
-    {
-        flashAmount -= (float) dt / 800.0f;
-        if (flashAmount <= 0.0f)
-        {
-            flashAmount = 0.0f;
-            flashTarget = -1;
-        }
-        repaint();
-    }
+    };
+    runDown (pulseAmount, pulseTarget, 200.0);
+    runDown (flashAmount, flashTarget, 800.0);
 
     if (pulseAmount <= 0.0f && flashAmount <= 0.0f && getTimerInterval() < idleTimerMs())
         runAtIdleRate();

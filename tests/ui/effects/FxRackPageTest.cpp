@@ -10,6 +10,7 @@
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/Theme.h"
 #include "VirtualDisplay.h"
+#include "FxTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,32 +25,13 @@ using Zone = FxRackPage::Zone;
 using ZK = FxRackPage::ZoneKind;
 
 // The page at the drawer's size against a real processor, with the editor's list pop-up.
-class FxRackPageTest : public ::testing::Test
+class FxRackPageTest : public test::FxProcessorTest
 {
 protected:
     void SetUp() override
     {
         applyTheme ("dark");
         panel.setBounds (0, 0, 1016, 736);
-    }
-
-    juce::RangedAudioParameter& param (const juce::String& id)
-    {
-        auto* p = processor->getParameterState().getParameter (id);
-        EXPECT_NE (p, nullptr) << id;
-        return *p;
-    }
-
-    static juce::String slotId (int slot, const char* suffix = "") { return "fx-slot" + juce::String (slot + 1) + suffix; }
-
-    void setHost (const juce::String& id, float normalised) { param (id).setValueNotifyingHost (normalised); }
-
-    void putType (int slot, int type, bool on = true, int lane = 0, bool note = false)
-    {
-        setHost (slotId (slot), ((float) type + 0.5f) / 26.0f);
-        setHost (slotId (slot, "-lane"), ((float) lane + 0.5f) / 3.0f);
-        setHost (slotId (slot, "-on"), on ? 1.0f : 0.0f);
-        setHost (slotId (slot, "-note"), note ? 1.0f : 0.0f);
     }
 
     int hostType (int slot) { return juce::jmin (25, (int) (param (slotId (slot)).getValue() * 26.0f)); }
@@ -105,8 +87,6 @@ protected:
         return ids;
     }
 
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    std::unique_ptr<VantorelProcessor> processor { static_cast<VantorelProcessor*> (createPluginFilter()) };
     SelectionPanel panel;
     std::unique_ptr<FxRackPage> page;
     double clock = 0.0;
