@@ -1,7 +1,7 @@
 #include "ui/effects/FxRackPage.h"
 
 #include "ui/effects/FxControlTemplates.h"
-#include "ui/effects/RackColours.h"
+#include "ui/routing/RoutingColours.h"
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/FrameTimer.h"
 #include "ui/toolkit/ParameterGestures.h"
@@ -155,13 +155,13 @@ void FxRackPage::writeAsGesture (juce::RangedAudioParameter* p, float normalised
 
 juce::Colour FxRackPage::laneColour (int lane) const
 {
-    return lane == 1 ? rackColours::busA() : lane == 2 ? defaultAccent : rackColours::secondaryText();
+    return lane == 1 ? routingColours::cyan() : lane == 2 ? defaultAccent : routingColours::secondaryText();
 }
 
 juce::Colour FxRackPage::slotAccent (int slot) const
 {
     const bool laneA = slot >= 0 && slot < numFxSlots && (laneParams[(size_t) slot] == nullptr || slotLane (slot) == 1);
-    return laneA ? rackColours::busA() : defaultAccent;
+    return laneA ? routingColours::cyan() : defaultAccent;
 }
 
 //==============================================================================

@@ -1,8 +1,8 @@
 #include "ui/effects/CardPainting.h"
 #include "ui/effects/FxRackPage.h"
 #include "ui/effects/FxTypeLists.h"
-#include "ui/effects/RackColours.h"
 #include "ui/routing/DrawerText.h"
+#include "ui/routing/RoutingColours.h"
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/PaintingHelpers.h"
@@ -70,14 +70,14 @@ void FxRackPage::paintEditorHeader (juce::Graphics& g)
     const int s = selectedSlot();
     const auto font = namedFont (namedFontSwitch);
     g.setFont (font);
-    g.setColour (rackColours::secondaryText().withAlpha (0.5f));
+    g.setColour (routingColours::secondaryText().withAlpha (0.5f));
     const auto slotText = s < 0 ? juce::String ("RACK EMPTY") : "SLOT " + juce::String (s + 1);
     g.drawText (slotText, juce::Rectangle<int> (8, 86, 494, 16), juce::Justification::centredLeft, false);
     if (s < 0)
         return;
 
     const int w = (int) font.getStringWidthFloat (slotText);
-    g.setColour (rackColours::text());
+    g.setColour (routingColours::text());
     g.drawText (catalogueName (slotType (s), true), juce::Rectangle<int> (w + 18, 86, juce::jmax (0, 484 - w), 16),
                 juce::Justification::centredLeft, true);
 }
@@ -96,7 +96,7 @@ void FxRackPage::paintTailHeader (juce::Graphics& g)
 
     const auto tail = areaBounds (2);
     const bool on = switchOnOrMissing (tailSwitchId());
-    const auto colour = on ? accent : dimmedAsOff (rackColours::secondaryText()).withAlpha (0.5f);
+    const auto colour = on ? accent : dimmedAsOff (routingColours::secondaryText()).withAlpha (0.5f);
     paintPowerLamp (g, juce::Rectangle<float> ((float) (tail.getRight() - 22), 89.0f, 18.0f, 18.0f),
                     flashColour (tailTarget, colour), on, hover.kind == ZoneKind::TailLamp,
                     pulseTarget == tailTarget ? pulseAmount : 0.0f);
@@ -113,10 +113,10 @@ void FxRackPage::paintSlotCard (juce::Graphics& g, int i)
         const auto well = juce::Rectangle<float> ((float) x + 1.0f, 0.0f, (float) juce::jmax (0, w - 2), 86.0f);
         g.setColour (wellFillColour().withAlpha (0.55f));
         g.fillRect (well);
-        g.setColour (rackColours::edge().withAlpha (hovered ? 0.85f : 0.4f));
+        g.setColour (routingColours::edge().withAlpha (hovered ? 0.85f : 0.4f));
         drawDashedRoundedRect (g, well, 0.0f, 4.0f, 3.0f);
         g.setFont (namedFont (namedFontSwitch));
-        g.setColour (hovered ? rackColours::text().withAlpha (0.95f) : rackColours::secondaryText().withAlpha (0.6f));
+        g.setColour (hovered ? routingColours::text().withAlpha (0.95f) : routingColours::secondaryText().withAlpha (0.6f));
         g.drawText ("+ ADD FX", juce::Rectangle<int> (x, 0, w, 68), juce::Justification::centred, false);
         return;
     }
@@ -137,7 +137,7 @@ void FxRackPage::paintSlotCard (juce::Graphics& g, int i)
     if (layered)
         g.beginTransparencyLayer (0.4f);
 
-    g.setColour (rackColours::secondaryText().withAlpha (isHovered (ZoneKind::Grip) ? 0.85f : 0.42f));
+    g.setColour (routingColours::secondaryText().withAlpha (isHovered (ZoneKind::Grip) ? 0.85f : 0.42f));
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 2; ++column)
             g.fillRect ((float) (x + 4 + 4 * column), (float) (2 + 3 * row), 1.6f, 1.6f);
@@ -154,14 +154,14 @@ void FxRackPage::paintSlotCard (juce::Graphics& g, int i)
 
     const int x0 = x + 17 + b + 6;
     g.setFont (namedFont (namedFontSwitch));
-    g.setColour (dimIfModuleOff (this, live ? rackColours::text() : rackColours::secondaryText().withAlpha (0.45f)));
+    g.setColour (dimIfModuleOff (this, live ? routingColours::text() : routingColours::secondaryText().withAlpha (0.45f)));
     g.drawText (catalogueName (slotType (i), false),
                 juce::Rectangle<int> (juce::jmin (x0, r - 57), 0, juce::jmax (0, r - 57 - x0), 16),
                 juce::Justification::centredLeft, true);
 
     const auto arrowInk = [&] (ZoneKind kind) {
-        return dimIfModuleOff (this, isHovered (kind) ? rackColours::text().withAlpha (0.95f)
-                                                      : rackColours::secondaryText().withAlpha (0.4f));
+        return dimIfModuleOff (this, isHovered (kind) ? routingColours::text().withAlpha (0.95f)
+                                                      : routingColours::secondaryText().withAlpha (0.4f));
     };
     const float fr = (float) r;
     g.setColour (arrowInk (ZoneKind::PreviousType));
@@ -169,12 +169,12 @@ void FxRackPage::paintSlotCard (juce::Graphics& g, int i)
     g.setColour (arrowInk (ZoneKind::NextType));
     fillTriangle (g, { fr - 43.0f, 4.5f }, { fr - 43.0f, 11.5f }, { fr - 37.0f, 8.0f });
 
-    g.setColour (isHovered (ZoneKind::Remove) ? rackColours::coral().withAlpha (0.95f)
-                                               : rackColours::secondaryText().withAlpha (0.4f));
+    g.setColour (isHovered (ZoneKind::Remove) ? palette.accentWarm.withAlpha (0.95f)
+                                               : routingColours::secondaryText().withAlpha (0.4f));
     drawCross (g, { fr - 28.0f, 5.0f, 6.0f, 6.0f }, 1.2f);
 
     const auto lampColour = live ? (lane == 0 ? inheritedPanelAccent (this) : laneInk)
-                                 : dimmedAsOff (rackColours::secondaryText()).withAlpha (0.5f);
+                                 : dimmedAsOff (routingColours::secondaryText()).withAlpha (0.5f);
     paintPowerLamp (g, { fr - 16.0f, 2.0f, 12.0f, 12.0f }, flashColour (i, lampColour), live,
                     isHovered (ZoneKind::Lamp), pulseTarget == i ? pulseAmount : 0.0f);
 
@@ -188,7 +188,7 @@ void FxRackPage::paintOverChildren (juce::Graphics& g)
         return;
 
     const int W = getWidth(), H = getHeight();
-    const auto shade = rackColours::background().withAlpha ((juce::uint8) 140);
+    const auto shade = palette.background.withAlpha ((juce::uint8) 140);
     g.setColour (shade);
     g.fillRect (2, 86, 506, juce::jmax (0, H - 86));
     g.fillRect (678, 86, juce::jmax (0, W - 678), juce::jmax (0, H - 86));

@@ -1,5 +1,5 @@
 #include "ui/effects/FxRackPage.h"
-#include "ui/effects/RackColours.h"
+#include "ui/routing/RoutingColours.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/Theme.h"
@@ -125,22 +125,22 @@ void FxRackPage::paintFlowCaption (juce::Graphics& g, juce::Rectangle<int> area,
 void FxRackPage::paintFlowHint (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text)
 {
     g.setFont (namedFont (namedFontCaption));
-    g.setColour (rackColours::secondaryText().withAlpha ((juce::uint8) 61));
+    g.setColour (routingColours::secondaryText().withAlpha ((juce::uint8) 61));
     g.drawText (upperCased (text), area, juce::Justification::centredLeft, false);
 }
 
 void FxRackPage::paintFlowStrip (juce::Graphics& g)
 {
     g.setFont (namedFont (namedFontSwitch));
-    g.setColour (rackColours::secondaryText().withAlpha (0.5f));
+    g.setColour (routingColours::secondaryText().withAlpha (0.5f));
     g.drawText ("SIGNAL", juce::Rectangle<int> (514, 86, 158, 16), juce::Justification::centredLeft, false);
 
     const auto L = computeFlowLayout();
     const int s = selectedSlot();
     const float corner = themeMetrics.controlCorner;
 
-    paintFlowCaption (g, L.seriesCaption, "Series - in line", rackColours::secondaryText());
-    paintFlowCaption (g, L.busCaption[0], "FX bus A", rackColours::busA());
+    paintFlowCaption (g, L.seriesCaption, "Series - in line", routingColours::secondaryText());
+    paintFlowCaption (g, L.busCaption[0], "FX bus A", routingColours::cyan());
     paintFlowCaption (g, L.busCaption[1], "FX bus B", defaultAccent);
 
     if (auto* chain = parameter ("fx-chain-ab"))
@@ -155,7 +155,7 @@ void FxRackPage::paintFlowStrip (juce::Graphics& g)
         g.setColour (defaultAccent.withAlpha (on ? 0.7f : hovered ? 0.4f : 0.18f));
         g.drawRoundedRectangle (inner, corner, 1.0f);
         g.setFont (namedFont (namedFontChip));
-        g.setColour (on ? rackColours::text().withAlpha (0.95f) : rackColours::secondaryText().withAlpha (hovered ? 0.7f : 0.4f));
+        g.setColour (on ? routingColours::text().withAlpha (0.95f) : routingColours::secondaryText().withAlpha (hovered ? 0.7f : 0.4f));
         // The embedded faces have no arrow glyph, so the arrow of "->B" is drawn.
         const auto font = g.getCurrentFont();
         const float textWidth = font.getStringWidthFloat ("B"), arrowWidth = 7.0f, gapWidth = 2.0f;
@@ -178,10 +178,10 @@ void FxRackPage::paintFlowStrip (juce::Graphics& g)
     const auto st = L.stems;
     const int label = juce::jmin (st.getWidth(), 40);
     g.setFont (namedFont (namedFontCaption));
-    g.setColour (rackColours::secondaryText().withAlpha (0.4f));
+    g.setColour (routingColours::secondaryText().withAlpha (0.4f));
     g.drawText ("STEMS", juce::Rectangle<int> (st.getX(), st.getY(), label, st.getHeight()), juce::Justification::centredLeft, false);
     const int cell = juce::jmax (26, (st.getWidth() - label) / 3);
-    const juce::Colour stemInks[] = { rackColours::secondaryText(), rackColours::busA(), defaultAccent };
+    const juce::Colour stemInks[] = { routingColours::secondaryText(), routingColours::cyan(), defaultAccent };
     static const char* const stemNames[] = { "DRY", "A", "B" };
     for (int k = 0; k < 3; ++k)
     {
@@ -207,7 +207,7 @@ void FxRackPage::paintFlowStrip (juce::Graphics& g)
         g.drawRoundedRectangle ({ b.getX() + 1.0f, b.getY() + 1.0f, juce::jmax (0.0f, b.getWidth() - 2.0f),
                                   juce::jmax (0.0f, b.getHeight() - 2.0f) },
                                 corner, 1.0f);
-        g.setColour (live ? rackColours::text().withAlpha (0.95f) : rackColours::secondaryText().withAlpha (0.4f));
+        g.setColour (live ? routingColours::text().withAlpha (0.95f) : routingColours::secondaryText().withAlpha (0.4f));
         g.drawText (displayNameOf (C.type), C.bounds, juce::Justification::centred, true);
     }
 }
@@ -215,7 +215,7 @@ void FxRackPage::paintFlowStrip (juce::Graphics& g)
 void FxRackPage::paintLaneZones (juce::Graphics& g)
 {
     const auto L = computeFlowLayout();
-    const juce::Colour inks[] = { rackColours::secondaryText(), rackColours::busA(), defaultAccent };
+    const juce::Colour inks[] = { routingColours::secondaryText(), routingColours::cyan(), defaultAccent };
     const float corner = 0.0f; // the theme's lane zone corner
     for (int z = 0; z < 3; ++z)
     {
