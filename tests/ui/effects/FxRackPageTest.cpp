@@ -657,6 +657,57 @@ TEST_F (FxRackPageOnScreen, TimerFollowsHostChangesAndAnimations)
     EXPECT_EQ (p.getEditorControls()[6]->parameter->paramID, fxSlotParamId (2, fxDelay, 14));
 }
 
+TEST_F (FxRackPageOnScreen, ReturnMetersRiseAtOnceAndFallSmoothly)
+{
+    setHost ("dc-block", 0.0f);
+    setHost ("fx-bus-on", 1.0f);
+    setHost ("fx-slot1", ((float) fxChorus + 0.5f) / 26.0f);
+    setHost ("fx-slot1-lane", 1.5f / 3.0f);
+    setHost ("fx-slot1-on", 1.0f);
+    setHost ("filter1-fx-send-a", 1.0f);
+    auto layout = processor->getBusesLayout();
+    layout.getChannelSet (true, 0) = juce::AudioChannelSet::stereo();
+    ASSERT_TRUE (processor->setBusesLayout (layout));
+    processor->prepareToPlay (48000.0, 512);
+
+    // A held note through filter 1, whose send feeds bus A.
+    const auto render = [this] {
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int block = 0; block < 8; ++block)
+        {
+            buffer.clear();
+            juce::MidiBuffer midi;
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+            processor->processBlock (buffer, midi);
+        }
+    };
+
+    auto& strip = *page->getBusStrip();
+    ASSERT_TRUE (strip.isShowing());
+    render();
+    const float level = processor->getBusMeter (0);
+    ASSERT_GT (level, 0.01f);
+    strip.onFrame();
+    EXPECT_FLOAT_EQ (strip.shownMeter (0), level);
+
+    // With the buses off the processor publishes 0; the meter falls by 28 % of the way per frame.
+    setHost ("fx-bus-on", 0.0f);
+    render();
+    EXPECT_EQ (processor->getBusMeter (0), 0.0f);
+    float expected = level;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        strip.onFrame();
+        expected *= 0.72f;
+        EXPECT_NEAR (strip.shownMeter (0), expected, 1.0e-6f) << frame;
+    }
+    for (int frame = 0; frame < 40; ++frame)
+        strip.onFrame();
+    EXPECT_LT (strip.shownMeter (0), 0.01f); // it stops once a step is below the threshold
+    EXPECT_GT (strip.shownMeter (0), 0.0f);
+}
+
 class FxRackPageInEditor : public test::EditorFixture
 {
 };
