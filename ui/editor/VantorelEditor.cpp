@@ -8,6 +8,7 @@
 #include "ui/editor/SourceHandle.h"
 #include "ui/editor/UiState.h"
 #include "ui/editor/VoiceStripSpec.h"
+#include "ui/effects/FxRackPage.h"
 #include "ui/panel/Rack.h"
 #include "ui/panel/SubFlyOut.h"
 #include "ui/pattern/PatternPage.h"
@@ -133,7 +134,9 @@ void VantorelEditor::buildDrawerPages()
     patternPage = std::make_unique<vantorel::PatternPage> (processor);
     patternPage->setComponentID ("patternPage");
     canvas.addChildComponent (*patternPage);
-    fxRackPage = addRegion ("fxRackPage", false);
+    fxRackPage = std::make_unique<vantorel::FxRackPage> (processor);
+    fxRackPage->setComponentID ("fxRackPage");
+    canvas.addChildComponent (*fxRackPage);
     mixPage = addRegion ("mixPage", false);
     for (auto* page : {routingPage.get(), modRoutesPage.get(), patternPage.get(), fxRackPage.get(),
                        mixPage.get(), lfoPanel.get(), envelopePanel.get(), trackerPanel.get()})
