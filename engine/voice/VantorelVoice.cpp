@@ -219,6 +219,7 @@ void VantorelVoice::fullReset() noexcept
         noiseLayers[k].reset (noiseChannelSeed (k, 0, noteOnCounter, noteNumber),
                               noiseChannelSeed (k, 1, noteOnCounter, noteNumber));
         noiseClock[k] = 0.0;
+        noiseClockOwed[k] = 0;
     }
 
     decorrelationHistory[0] = decorrelationHistory[1] = 0.0f;

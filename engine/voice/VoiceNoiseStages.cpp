@@ -2,6 +2,7 @@
 
 #include "engine/core/DspMath.h"
 #include "engine/core/EnvelopeTimes.h"
+#include "engine/voice/NoiseClock.h"
 #include "engine/voice/VoiceRouteSource.h"
 #include "engine/voice/VoiceStageHelpers.h"
 
@@ -103,6 +104,13 @@ void VantorelVoice::renderNoise (int length) noexcept
         const float constantClock = dRate || oneShot ? 0.0f : clockRate (rate[0]);
         const float* env = &chunk.envelope[firstNoiseEnvelopeSlot + i][1];
 
+        if (silent && !dRate && !percussive)
+        {
+            oweNoiseClock (i, oneShot ? 0.0 : (double)(constantClock / std::max (sr, 1.0f)), length);
+            continue;
+        }
+        settleNoiseClock (i);
+
         if (silent && !dRate)
         {
             auto& z = quiet[quietCount++];
@@ -174,6 +182,21 @@ void VantorelVoice::renderNoise (int length) noexcept
     }
 
     runQuietNoise (quiet, quietCount, length);
+}
+
+void VantorelVoice::oweNoiseClock (int layer, double step, int length) noexcept
+{
+    if (noiseClockOwed[layer] > 0 && step != noiseClockOwedStep[layer])
+        settleNoiseClock (layer);
+    noiseClockOwedStep[layer] = step;
+    noiseClockOwed[layer] += length;
+}
+
+void VantorelVoice::settleNoiseClock (int layer) noexcept
+{
+    if (noiseClockOwed[layer] > 0)
+        noiseClock[layer] = runNoiseClock (noiseClock[layer], noiseClockOwedStep[layer], noiseClockOwed[layer]);
+    noiseClockOwed[layer] = 0;
 }
 
 void VantorelVoice::runQuietNoise (const QuietNoise* quiet, int count, int length) noexcept
