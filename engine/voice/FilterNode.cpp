@@ -347,10 +347,177 @@ int plainCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fi
     return i;
 }
 
+// Two stages of the plainest cascade, pipelined: one register holds stage 1 of a sample
+// (lanes 0-1, both channels) and stage 2 of the sample before it (lanes 2-3), so the two
+// stages' recursions overlap instead of queueing. Each lane does exactly the scalar stage's
+// arithmetic with the ramp's values of its own sample. The gate of a sample reads the peak
+// through the sample before it, so stage 1 runs ahead and is taken back when the gate closes.
+template <bool PureWet, int Response>
+int pipelinedTwoStageSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeSpan& span) noexcept
+{
+    SvfRamp ramp = n.main;
+    __m128 s1 = _mm_setr_ps (n.stage[0].state[0], n.stage[0].state[2], n.stage[1].state[0], n.stage[1].state[2]);
+    __m128 s2 = _mm_setr_ps (n.stage[0].state[1], n.stage[0].state[3], n.stage[1].state[1], n.stage[1].state[3]);
+    auto sweep = n.sweep;
+    const auto sweepDecay = n.sweepDecay;
+    const __m128 peakDecay = _mm_set1_ps (block.peakDecay);
+    const __m128 signBits = _mm_set1_ps (-0.0f);
+    __m128 peak = _mm_set1_ps (n.peak); // lanes 2-3: the outputs' peaks
+    const auto mix = n.voicing.mix;
+    const __m128 wet = _mm_set1_ps (mix.wet), dry = _mm_set1_ps (mix.dry);
+
+    const auto peakOf = [] (__m128 p) noexcept
+    {
+        float lanes[4];
+        _mm_storeu_ps (lanes, p);
+        return std::max (lanes[2], lanes[3]);
+    };
+    // Lanes 0-1 from a, lanes 2-3 from b.
+    const auto lowHigh = [] (__m128 a, __m128 b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 2, 1, 0)); };
+
+    // The ramp's values for lanes 0-1 (this sample) and 2-3 (the sample before).
+    struct Coefficients
+    {
+        float g, k, a1;
+    };
+    __m128 g, k, a1, gk, qGain;
+    const auto load = [&] (const Coefficients& now, const Coefficients& before) noexcept
+    {
+        g = _mm_setr_ps (now.g, now.g, before.g, before.g);
+        k = _mm_setr_ps (now.k, now.k, before.k, before.k);
+        a1 = _mm_setr_ps (now.a1, now.a1, before.a1, before.a1);
+        const float gkNow = now.g + now.k, gkBefore = before.g + before.k;
+        gk = _mm_setr_ps (gkNow, gkNow, gkBefore, gkBefore);
+        const float qNow = now.k < 1.0e4f ? now.k : 1.0e4f, qBefore = before.k < 1.0e4f ? before.k : 1.0e4f;
+        qGain = _mm_setr_ps (qNow, qNow, qBefore, qBefore);
+    };
+    const auto tick = [&] (__m128 x) noexcept
+    {
+        const __m128 hp = _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (gk, s1)), s2), a1);
+        const __m128 v1 = _mm_mul_ps (g, hp);
+        const __m128 bp = _mm_add_ps (v1, s1);
+        s1 = _mm_add_ps (bp, v1);
+        const __m128 v2 = _mm_mul_ps (g, bp);
+        const __m128 lp = _mm_add_ps (v2, s2);
+        s2 = _mm_add_ps (lp, v2);
+
+        __m128 y = lp;
+        if constexpr (Response == filterBandPass)
+            y = bp;
+        else if constexpr (Response == filterHighPass)
+            y = hp;
+        if constexpr (PureWet)
+            return y;
+        else
+        {
+            if (mix.divideByQ)
+                y = _mm_mul_ps (y, qGain);
+            return _mm_add_ps (_mm_mul_ps (wet, y), _mm_mul_ps (dry, x));
+        }
+    };
+    float lastIn[2]{}, lastOut[2]{};
+    const auto emit = [&] (__m128 y, int at) noexcept
+    {
+        decaySweep (sweep, sweepDecay);
+        peak = _mm_max_ps (_mm_mul_ps (peak, peakDecay), _mm_andnot_ps (signBits, y));
+        float out[4];
+        _mm_storeu_ps (out, y);
+        assert (std::isfinite (out[2]) && std::isfinite (out[3]));
+        span.left[at] = lastOut[0] = out[2];
+        span.right[at] = lastOut[1] = out[3];
+    };
+
+    Coefficients before { ramp.g, ramp.k, ramp.a1 };
+    bool moving = true; // the coefficient registers need loading
+    __m128 first = _mm_setzero_ps(); // lanes 0-1: stage 1's output of the sample before
+    bool pending = false;
+    int i = 0;
+    for (; i < span.count; ++i)
+    {
+        if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
+            break;
+
+        const float l = span.left[i], r = span.right[i];
+        const SvfRamp rampBefore = ramp;
+        const bool stepped = ramp.steps > 0;
+        if (stepped)
+            ramp.step();
+        const Coefficients now { ramp.g, ramp.k, ramp.a1 };
+        if (stepped || moving)
+            load (now, before);
+        moving = stepped;
+
+        const __m128 s1Before = s1, s2Before = s2;
+        const __m128 y = tick (_mm_movelh_ps (_mm_unpacklo_ps (_mm_set_ss (l), _mm_set_ss (r)), first));
+        if (pending)
+            emit (y, i - 1);
+        else
+        {
+            s1 = lowHigh (s1, s1Before);
+            s2 = lowHigh (s2, s2Before);
+        }
+
+        if (!(l != 0.0f || r != 0.0f || peakOf (peak) > 1.0e-5f))
+        {
+            s1 = lowHigh (s1Before, s1);
+            s2 = lowHigh (s2Before, s2);
+            ramp = rampBefore;
+            pending = false;
+            break;
+        }
+        lastIn[0] = l;
+        lastIn[1] = r;
+        first = y;
+        before = now;
+        pending = true;
+    }
+    if (pending)
+    {
+        load (before, before);
+        const __m128 s1Before = s1, s2Before = s2;
+        emit (tick (_mm_movelh_ps (_mm_setzero_ps(), first)), i - 1);
+        s1 = lowHigh (s1Before, s1);
+        s2 = lowHigh (s2Before, s2);
+    }
+
+    n.main = ramp;
+    float a[4], b[4];
+    _mm_storeu_ps (a, s1);
+    _mm_storeu_ps (b, s2);
+    for (int s = 0; s < 2; ++s)
+    {
+        n.stage[s].state[0] = a[2 * s];
+        n.stage[s].state[1] = b[2 * s];
+        n.stage[s].state[2] = a[2 * s + 1];
+        n.stage[s].state[3] = b[2 * s + 1];
+    }
+    n.peak = peakOf (peak);
+    n.sweep = sweep;
+    n.refreshCountdown -= i;
+    if (i > 0)
+    {
+        n.lastHz = n.cutoffHz;
+        for (int c = 0; c < 2; ++c)
+        {
+            adaa::bypass (lastIn[c], n.preDrive[c].saturator);
+            adaa::bypass (lastOut[c], n.postDrive[c].saturator);
+        }
+    }
+    return i;
+}
+
 template <int Stages, bool PureWet>
 int plainCascadeSpanFor (int response, FilterNodeState& n, const FilterNodeBlock& block,
                          const FilterNodeSpan& span) noexcept
 {
+    if constexpr (Stages == 2)
+    {
+        if (response == filterBandPass)
+            return pipelinedTwoStageSpan<PureWet, filterBandPass> (n, block, span);
+        if (response == filterHighPass)
+            return pipelinedTwoStageSpan<PureWet, filterHighPass> (n, block, span);
+        return pipelinedTwoStageSpan<PureWet, filterLowPass> (n, block, span);
+    }
     if (response == filterBandPass)
         return plainCascadeSpan<Stages, PureWet, filterBandPass> (n, block, span);
     if (response == filterHighPass)
