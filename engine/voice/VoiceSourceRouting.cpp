@@ -1,16 +1,105 @@
 #include "engine/voice/VantorelVoice.h"
 
+#include "engine/voice/PlainSlotReads.h"
 #include "engine/voice/VoiceRouteSource.h"
 #include "engine/voice/VoiceStageHelpers.h"
 
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define VANTOREL_WIDE_ROUTING 1
+#include <immintrin.h>
+#else
+#define VANTOREL_WIDE_ROUTING 0
+#endif
+
 // A source's stretch into the sums of the destinations it is routed to.
 
 namespace vantorel
 {
 using namespace voicestages;
+
+#if VANTOREL_WIDE_ROUTING
+namespace
+{
+// The stretch loops of routeStretch eight samples to a register, lane for lane the arithmetic
+// of the four-sample loops; the tails run as the scalar loops do.
+#define VANTOREL_WIDE __attribute__ ((target ("avx2")))
+
+VANTOREL_WIDE bool gainAndGateWide (const float* level, const float* left, const float* right, float gainL,
+                                    float gainR, float* gainedL, float* gainedR, int length) noexcept
+{
+    const __m256 threshold = _mm256_set1_ps (1.0e-4f), gl = _mm256_set1_ps (gainL), gr = _mm256_set1_ps (gainR);
+    __m256 any = _mm256_setzero_ps();
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        const __m256 on = _mm256_cmp_ps (_mm256_loadu_ps (level + n), threshold, _CMP_GT_OQ);
+        _mm256_storeu_ps (gainedL + n, _mm256_and_ps (on, _mm256_mul_ps (_mm256_loadu_ps (left + n), gl)));
+        _mm256_storeu_ps (gainedR + n, _mm256_and_ps (on, _mm256_mul_ps (_mm256_loadu_ps (right + n), gr)));
+        any = _mm256_or_ps (any, on);
+    }
+    bool audible = _mm256_movemask_ps (any) != 0;
+    for (; n < length; ++n)
+    {
+        const bool on = level[n] > 1.0e-4f;
+        gainedL[n] = on ? left[n] * gainL : 0.0f;
+        gainedR[n] = on ? right[n] * gainR : 0.0f;
+        audible = audible || on;
+    }
+    return audible;
+}
+
+// max (start, |a[n]|, |b[n]|), NaNs passed over as peakMagnitude passes them: a maximum does
+// not depend on the order of its terms.
+VANTOREL_WIDE float peakOfPairWide (const float* a, const float* b, int length, float start) noexcept
+{
+    const __m256 signBits = _mm256_set1_ps (-0.0f);
+    __m256 lanes = _mm256_set1_ps (start);
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        lanes = _mm256_max_ps (_mm256_andnot_ps (signBits, _mm256_loadu_ps (a + n)), lanes);
+        lanes = _mm256_max_ps (_mm256_andnot_ps (signBits, _mm256_loadu_ps (b + n)), lanes);
+    }
+    float eight[8];
+    _mm256_storeu_ps (eight, lanes);
+    float peak = start;
+    for (const float v : eight)
+        peak = std::max (peak, v);
+    for (; n < length; ++n)
+    {
+        peak = std::max (peak, std::abs (a[n])); // NaN: keeps peak
+        peak = std::max (peak, std::abs (b[n]));
+    }
+    return peak;
+}
+
+VANTOREL_WIDE void addScaledWide (float* sumL, float* sumR, const float* gainedL, const float* gainedR, float v,
+                                  int length) noexcept
+{
+    const __m256 scale = _mm256_set1_ps (v);
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        _mm256_storeu_ps (sumL + n, _mm256_add_ps (_mm256_loadu_ps (sumL + n),
+                                                   _mm256_mul_ps (_mm256_loadu_ps (gainedL + n), scale)));
+        _mm256_storeu_ps (sumR + n, _mm256_add_ps (_mm256_loadu_ps (sumR + n),
+                                                   _mm256_mul_ps (_mm256_loadu_ps (gainedR + n), scale)));
+    }
+    for (; n < length; ++n)
+    {
+        sumL[n] += gainedL[n] * v;
+        sumR[n] += gainedR[n] * v;
+    }
+}
+#undef VANTOREL_WIDE
+} // namespace
+#endif
 
 // routeSource over a stretch, for the samples where the source is audible. With every send
 // constant over the stretch the sums run as plain loops; a silent sample adds +0, which leaves
@@ -40,35 +129,54 @@ void VantorelVoice::routeStretch (int slot, const float* left, const float* righ
     // loops vectorise.
     float gainedL[chunkSize], gainedR[chunkSize];
     bool audible = false;
-    int first = 0;
-#if defined(__SSE2__)
+#if VANTOREL_WIDE_ROUTING
+    const bool wide = wideSlotReadsOn();
+    if (wide)
     {
-        const __m128 threshold = _mm_set1_ps (1.0e-4f), gl = _mm_set1_ps (gainL), gr = _mm_set1_ps (gainR);
-        __m128 any = _mm_setzero_ps();
-        for (; first + 4 <= length; first += 4)
-        {
-            const __m128 on = _mm_cmpgt_ps (_mm_loadu_ps (level + first), threshold);
-            _mm_storeu_ps (gainedL + first, _mm_and_ps (on, _mm_mul_ps (_mm_loadu_ps (left + first), gl)));
-            _mm_storeu_ps (gainedR + first, _mm_and_ps (on, _mm_mul_ps (_mm_loadu_ps (right + first), gr)));
-            any = _mm_or_ps (any, on);
-        }
-        audible = _mm_movemask_ps (any) != 0;
+        if (!gainAndGateWide (level, left, right, gainL, gainR, gainedL, gainedR, length))
+            return;
+        sourcePeaks[slot] = peakOfPairWide (gainedL, gainedR, length, sourcePeaks[slot]);
     }
+    else
 #endif
-    for (int n = first; n < length; ++n)
     {
-        const bool on = level[n] > 1.0e-4f;
-        gainedL[n] = on ? left[n] * gainL : 0.0f;
-        gainedR[n] = on ? right[n] * gainR : 0.0f;
-        audible = audible || on;
+        int first = 0;
+#if defined(__SSE2__)
+        {
+            const __m128 threshold = _mm_set1_ps (1.0e-4f), gl = _mm_set1_ps (gainL), gr = _mm_set1_ps (gainR);
+            __m128 any = _mm_setzero_ps();
+            for (; first + 4 <= length; first += 4)
+            {
+                const __m128 on = _mm_cmpgt_ps (_mm_loadu_ps (level + first), threshold);
+                _mm_storeu_ps (gainedL + first, _mm_and_ps (on, _mm_mul_ps (_mm_loadu_ps (left + first), gl)));
+                _mm_storeu_ps (gainedR + first, _mm_and_ps (on, _mm_mul_ps (_mm_loadu_ps (right + first), gr)));
+                any = _mm_or_ps (any, on);
+            }
+            audible = _mm_movemask_ps (any) != 0;
+        }
+#endif
+        for (int n = first; n < length; ++n)
+        {
+            const bool on = level[n] > 1.0e-4f;
+            gainedL[n] = on ? left[n] * gainL : 0.0f;
+            gainedR[n] = on ? right[n] * gainR : 0.0f;
+            audible = audible || on;
+        }
+        if (!audible)
+            return;
+        sourcePeaks[slot] = peakMagnitude (gainedR, length, peakMagnitude (gainedL, length, sourcePeaks[slot]));
     }
-    if (!audible)
-        return;
-    sourcePeaks[slot] = peakMagnitude (gainedR, length, peakMagnitude (gainedL, length, sourcePeaks[slot]));
 
     // Sends are clamped to 0..1, so a silent sample (gained +0) adds +0.
     const auto addScaled = [&] (float* sumL, float* sumR, float v) noexcept
     {
+#if VANTOREL_WIDE_ROUTING
+        if (wide)
+        {
+            addScaledWide (sumL, sumR, gainedL, gainedR, v, length);
+            return;
+        }
+#endif
         int n = 0;
 #if defined(__SSE2__)
         const __m128 scale = _mm_set1_ps (v);
