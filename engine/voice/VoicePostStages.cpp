@@ -1,6 +1,7 @@
 #include "engine/voice/VantorelVoice.h"
 
 #include "engine/core/DspMath.h"
+#include "engine/voice/PlainSlotReads.h"
 #include "engine/voice/VoiceStageHelpers.h"
 
 #include <algorithm>
@@ -8,6 +9,12 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define VANTOREL_WIDE_POST 1
+#include <immintrin.h>
+#else
+#define VANTOREL_WIDE_POST 0
 #endif
 
 // The oscillators' post stages: pre-filters, pan, and the split stage.
@@ -41,12 +48,14 @@ inline float wrapUnit (float x) noexcept
     return x >= 1.0f ? x - std::floor (x) : x;
 }
 
-// One channel of a steady oscillator's pre-filter: a one-pole low-pass blended in by q.
+// One channel of a steady oscillator's pre-filter: a one-pole low-pass blended in by q, then
+// the channel's pan gain (the same two roundings as a pan pass after the filter).
 struct PreFilterChain
 {
     float* x = nullptr;
     float a = 0.0f, q = 0.0f;
     float* state = nullptr;
+    float gain = 1.0f;
 };
 
 void preFilterChain (const PreFilterChain& c, int from, int length) noexcept
@@ -56,7 +65,8 @@ void preFilterChain (const PreFilterChain& c, int from, int length) noexcept
     {
         const float l = c.x[n];
         s += (l - s) * c.a;
-        c.x[n] = l + (s - l) * c.q;
+        const float y = l + (s - l) * c.q;
+        c.x[n] = y * c.gain;
     }
     *c.state = s;
 }
@@ -69,6 +79,8 @@ void preFilterFour (const PreFilterChain* c, int length) noexcept
 #if defined(__SSE2__)
     const __m128 a = _mm_setr_ps (c[0].a, c[1].a, c[2].a, c[3].a);
     const __m128 q = _mm_setr_ps (c[0].q, c[1].q, c[2].q, c[3].q);
+    const __m128 g0 = _mm_set1_ps (c[0].gain), g1 = _mm_set1_ps (c[1].gain);
+    const __m128 g2 = _mm_set1_ps (c[2].gain), g3 = _mm_set1_ps (c[3].gain);
     __m128 s = _mm_setr_ps (*c[0].state, *c[1].state, *c[2].state, *c[3].state);
     for (; n + 4 <= length; n += 4)
     {
@@ -83,10 +95,10 @@ void preFilterFour (const PreFilterChain* c, int length) noexcept
             *row = _mm_add_ps (l, _mm_mul_ps (_mm_sub_ps (s, l), q));
         }
         _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-        _mm_storeu_ps (c[0].x + n, r0);
-        _mm_storeu_ps (c[1].x + n, r1);
-        _mm_storeu_ps (c[2].x + n, r2);
-        _mm_storeu_ps (c[3].x + n, r3);
+        _mm_storeu_ps (c[0].x + n, _mm_mul_ps (r0, g0));
+        _mm_storeu_ps (c[1].x + n, _mm_mul_ps (r1, g1));
+        _mm_storeu_ps (c[2].x + n, _mm_mul_ps (r2, g2));
+        _mm_storeu_ps (c[3].x + n, _mm_mul_ps (r3, g3));
     }
     float lanes[4];
     _mm_storeu_ps (lanes, s);
@@ -97,23 +109,103 @@ void preFilterFour (const PreFilterChain* c, int length) noexcept
         preFilterChain (c[j], n, length);
 }
 
-// The pre-filters of count steady oscillators (both channels), four chains at a time; a
-// group short of four is filled with chains over a scratch stretch nobody reads.
-void preFilterSideBySide (VantorelVoice::SteadyPost* s, int count, int length) noexcept
+#if VANTOREL_WIDE_POST
+#define VANTOREL_WIDE __attribute__ ((target ("avx2")))
+
+// rows[j] (eight samples of chain j) into rows[n] (sample n of the eight chains), and back.
+VANTOREL_WIDE inline void transposeEight (__m256* r) noexcept
+{
+    __m256 t[8], u[8];
+    for (int j = 0; j < 8; j += 2)
+    {
+        t[j] = _mm256_unpacklo_ps (r[j], r[j + 1]);
+        t[j + 1] = _mm256_unpackhi_ps (r[j], r[j + 1]);
+    }
+    for (int j = 0; j < 8; j += 4)
+    {
+        u[j] = _mm256_shuffle_ps (t[j], t[j + 2], _MM_SHUFFLE (1, 0, 1, 0));
+        u[j + 1] = _mm256_shuffle_ps (t[j], t[j + 2], _MM_SHUFFLE (3, 2, 3, 2));
+        u[j + 2] = _mm256_shuffle_ps (t[j + 1], t[j + 3], _MM_SHUFFLE (1, 0, 1, 0));
+        u[j + 3] = _mm256_shuffle_ps (t[j + 1], t[j + 3], _MM_SHUFFLE (3, 2, 3, 2));
+    }
+    for (int j = 0; j < 4; ++j)
+    {
+        r[j] = _mm256_permute2f128_ps (u[j], u[j + 4], 0x20);
+        r[j + 4] = _mm256_permute2f128_ps (u[j], u[j + 4], 0x31);
+    }
+}
+
+// Eight chains side by side, eight samples at a time: the four-chain loop in one wide register.
+VANTOREL_WIDE void preFilterEight (const PreFilterChain* c, int length) noexcept
+{
+    alignas (32) float as[8], qs[8], ss[8];
+    for (int j = 0; j < 8; ++j)
+    {
+        as[j] = c[j].a;
+        qs[j] = c[j].q;
+        ss[j] = *c[j].state;
+    }
+    const __m256 a = _mm256_load_ps (as), q = _mm256_load_ps (qs);
+    __m256 s = _mm256_load_ps (ss);
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        __m256 r[8];
+        for (int j = 0; j < 8; ++j)
+            r[j] = _mm256_loadu_ps (c[j].x + n);
+        transposeEight (r);
+        for (auto& row : r)
+        {
+            const __m256 l = row;
+            s = _mm256_add_ps (s, _mm256_mul_ps (_mm256_sub_ps (l, s), a));
+            row = _mm256_add_ps (l, _mm256_mul_ps (_mm256_sub_ps (s, l), q));
+        }
+        transposeEight (r);
+        for (int j = 0; j < 8; ++j)
+            _mm256_storeu_ps (c[j].x + n, _mm256_mul_ps (r[j], _mm256_set1_ps (c[j].gain)));
+    }
+    _mm256_store_ps (ss, s);
+    for (int j = 0; j < 8; ++j)
+        *c[j].state = ss[j];
+    for (int j = 0; j < 8; ++j)
+        preFilterChain (c[j], n, length);
+}
+#undef VANTOREL_WIDE
+#endif
+
+// The pre-filters of count steady oscillators (both channels) with their pan gains, four chains
+// at a time (eight on AVX2 processors); a short group is filled with chains over a scratch
+// stretch nobody reads.
+void preFilterSideBySide (VantorelVoice::SteadyPost* s, const float (*gains)[2], int count, int length) noexcept
 {
     PreFilterChain chains[8];
     int total = 0;
     for (int j = 0; j < count; ++j)
         for (int c = 0; c < 2; ++c)
-            chains[total++] = {c == 0 ? s[j].left : s[j].right, s[j].coefficient, s[j].mix, &s[j].state[c]};
+            chains[total++] = {c == 0 ? s[j].left : s[j].right, s[j].coefficient, s[j].mix, &s[j].state[c],
+                               gains[j][c]};
 
-    float spare[VantorelVoice::chunkSize]{};
+    float spare[VantorelVoice::chunkSize];
     float spareState = 0.0f;
+    const auto spareChain = [&]
+    {
+        std::fill (spare, spare + length, 0.0f);
+        return PreFilterChain{spare, 0.0f, 0.0f, &spareState};
+    };
+#if VANTOREL_WIDE_POST
+    if (total > 4 && wideSlotReadsOn())
+    {
+        for (int j = total; j < 8; ++j)
+            chains[j] = spareChain();
+        preFilterEight (chains, length);
+        return;
+    }
+#endif
     for (int first = 0; first < total; first += 4)
     {
         PreFilterChain group[4];
         for (int j = 0; j < 4; ++j)
-            group[j] = first + j < total ? chains[first + j] : PreFilterChain{spare, 0.0f, 0.0f, &spareState};
+            group[j] = first + j < total ? chains[first + j] : spareChain();
         preFilterFour (group, length);
     }
 }
@@ -121,21 +213,7 @@ void preFilterSideBySide (VantorelVoice::SteadyPost* s, int count, int length) n
 
 void VantorelVoice::steadyPostStages (SteadyPost* steady, int count, int length) noexcept
 {
-    SteadyPost together[3];
-    int filterCount = 0;
-    for (int j = 0; j < count; ++j)
-        if (steady[j].mix > 0.0f)
-            together[filterCount++] = steady[j];
-
-    preFilterSideBySide (together, filterCount, length);
-
-    for (int j = 0; j < filterCount; ++j)
-    {
-        auto& p = post[together[j].oscillator];
-        p.preFilter[0] = together[j].state[0];
-        p.preFilter[1] = together[j].state[1];
-    }
-
+    float gains[3][2];
     for (int j = 0; j < count; ++j)
     {
         auto& p = post[steady[j].oscillator];
@@ -146,14 +224,40 @@ void VantorelVoice::steadyPostStages (SteadyPost* steady, int count, int length)
             p.panGains[1] = std::sin (w * pi * 0.5f) * 1.41421f;
             p.lastPan = w;
         }
-        const float gl = p.panGains[0], gr = p.panGains[1];
-        float* left = steady[j].left;
-        float* right = steady[j].right;
-        for (int n = 0; n < length; ++n)
+        gains[j][0] = p.panGains[0];
+        gains[j][1] = p.panGains[1];
+    }
+
+    // Pre-filtered oscillators take their pan in the filter's pass, the others in one of their own.
+    SteadyPost together[3];
+    float togetherGains[3][2];
+    int filterCount = 0;
+    for (int j = 0; j < count; ++j)
+        if (steady[j].mix > 0.0f)
         {
-            left[n] *= gl;
-            right[n] *= gr;
+            togetherGains[filterCount][0] = gains[j][0];
+            togetherGains[filterCount][1] = gains[j][1];
+            together[filterCount++] = steady[j];
         }
+        else
+        {
+            const float gl = gains[j][0], gr = gains[j][1];
+            float* left = steady[j].left;
+            float* right = steady[j].right;
+            for (int n = 0; n < length; ++n)
+            {
+                left[n] *= gl;
+                right[n] *= gr;
+            }
+        }
+
+    preFilterSideBySide (together, togetherGains, filterCount, length);
+
+    for (int j = 0; j < filterCount; ++j)
+    {
+        auto& p = post[together[j].oscillator];
+        p.preFilter[0] = together[j].state[0];
+        p.preFilter[1] = together[j].state[1];
     }
 }
 
