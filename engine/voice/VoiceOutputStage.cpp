@@ -1,5 +1,6 @@
 #include "engine/voice/VantorelVoice.h"
 
+#include "engine/voice/PlainSlotReads.h"
 #include "engine/voice/VoiceStageHelpers.h"
 
 #include <algorithm>
@@ -7,6 +8,12 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define VANTOREL_WIDE_OUTPUT 1
+#include <immintrin.h>
+#else
+#define VANTOREL_WIDE_OUTPUT 0
 #endif
 
 // The voice's output stage (width, balance, fades, the voice's outputs) and its peaks.
@@ -25,6 +32,47 @@ inline void atomicAdd (std::atomic<float>& target, float value) noexcept
     {
     }
 }
+
+#if VANTOREL_WIDE_OUTPUT
+#define VANTOREL_WIDE __attribute__ ((target ("avx2")))
+
+// Width and balance eight samples to a register, the four-sample loop's operations; returns
+// where the scalar tail starts.
+VANTOREL_WIDE int widthAndBalanceWide (const float* width, const float* balance, const float* a, const float* b,
+                                       float* left, float* right, int length) noexcept
+{
+    const __m256 half = _mm256_set1_ps (0.5f), two = _mm256_set1_ps (2.0f), one = _mm256_set1_ps (1.0f);
+    const __m256 minusOne = _mm256_set1_ps (-1.0f), zero = _mm256_setzero_ps();
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        const __m256 w = _mm256_loadu_ps (width + n);
+        const __m256 k = _mm256_min_ps (
+            one, _mm256_max_ps (minusOne, _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (balance + n), half), two)));
+        const __m256 av = _mm256_loadu_ps (a + n), bv = _mm256_loadu_ps (b + n);
+        const __m256 mid = _mm256_mul_ps (_mm256_add_ps (av, bv), half);
+        const __m256 side = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_sub_ps (av, bv), half), two), w);
+        _mm256_storeu_ps (left + n, _mm256_mul_ps (_mm256_sub_ps (one, _mm256_max_ps (k, zero)), _mm256_add_ps (mid, side)));
+        _mm256_storeu_ps (right + n, _mm256_mul_ps (_mm256_add_ps (one, _mm256_min_ps (k, zero)), _mm256_sub_ps (mid, side)));
+    }
+    return n;
+}
+
+// out += in x gain over two channels; returns where the scalar tail starts.
+VANTOREL_WIDE int addGainedWide (float* out0, float* out1, const float* in0, const float* in1, const float* gain,
+                                 int length) noexcept
+{
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        const __m256 g = _mm256_loadu_ps (gain + n);
+        _mm256_storeu_ps (out0 + n, _mm256_add_ps (_mm256_loadu_ps (out0 + n), _mm256_mul_ps (_mm256_loadu_ps (in0 + n), g)));
+        _mm256_storeu_ps (out1 + n, _mm256_add_ps (_mm256_loadu_ps (out1 + n), _mm256_mul_ps (_mm256_loadu_ps (in1 + n), g)));
+    }
+    return n;
+}
+#undef VANTOREL_WIDE
+#endif
 } // namespace
 
 //==============================================================================
@@ -53,6 +101,11 @@ void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, in
     const float* a = chunk.laneLeft;
     const float* b = chunk.laneRight;
     int scalarFrom = 0;
+#if VANTOREL_WIDE_OUTPUT
+    const bool wide = wideSlotReadsOn();
+    if (wide)
+        scalarFrom = widthAndBalanceWide (width, balance, a, b, left, right, length);
+#endif
 #if defined(__SSE2__)
     // Four samples to a register with the scalar loop's operations; the clamp and the two
     // one-sided limits give the same values for every balance (a zero's sign drops out in 1 -/+ k).
@@ -147,7 +200,12 @@ void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, in
     {
         float* out0 = output.getWritePointer (0, start);
         float* out1 = output.getWritePointer (1, start);
-        for (int n = 0; n < length; ++n)
+        int n = 0;
+#if VANTOREL_WIDE_OUTPUT
+        if (wide)
+            n = addGainedWide (out0, out1, chunk.laneLeft, chunk.laneRight, gain, length);
+#endif
+        for (; n < length; ++n)
         {
             out0[n] += chunk.laneLeft[n] * gain[n];
             out1[n] += chunk.laneRight[n] * gain[n];
