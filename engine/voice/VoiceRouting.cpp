@@ -263,10 +263,17 @@ void VantorelVoice::clearStretchSums() noexcept
         }
         chunk.laneTouched[k] = false;
     }
-    std::memset (chunk.serialDirect[0], 0, bytes);
-    std::memset (chunk.serialDirect[1], 0, bytes);
-    std::memset (chunk.serialFromFilters[0], 0, bytes);
-    std::memset (chunk.serialFromFilters[1], 0, bytes);
+    // Every writer marks what it writes, so an unmarked sum is still all zeros.
+    if (chunk.serialDirectTouched)
+    {
+        std::memset (chunk.serialDirect[0], 0, bytes);
+        std::memset (chunk.serialDirect[1], 0, bytes);
+    }
+    if (chunk.serialFromFiltersTouched)
+    {
+        std::memset (chunk.serialFromFilters[0], 0, bytes);
+        std::memset (chunk.serialFromFilters[1], 0, bytes);
+    }
     chunk.serialDirectTouched = chunk.serialFromFiltersTouched = false;
 }
 
