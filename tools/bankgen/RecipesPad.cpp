@@ -1,5 +1,7 @@
 #include "RecipeKit.h"
 
+#include <algorithm>
+
 // Pads: slow swells of wavetables and detuned stacks, LFOs walking the wavetable position and
 // the filter, big rooms. Macros for tone, motion, space and width.
 
@@ -80,8 +82,11 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
 {
     kit::start (r);
     r.osc (1, p.wave1, p.position1, 0.6f);
-    if (p.unison > 1)
-        r.unison (1, p.unison, 15.0f + 4.0f * p.unison, 0.9f);
+    // Three detuned voices already make the stack; more only cost render time (a second
+    // oscillator leaves room for two).
+    const int unison = std::min (p.unison, evolving ? 1 : p.wave2 != nullptr ? 2 : 3);
+    if (unison > 1)
+        r.unison (1, unison, 15.0f + 4.0f * unison, 0.9f);
     if (p.wave2 != nullptr)
     {
         r.osc (2, p.wave2, p.position1, 0.4f);
@@ -92,8 +97,10 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
     r.amp (p.attack, 1.0f, 0.9f, p.release);
     r.value ("voice-stereo-width", 0.8f);
 
-    // Slow motion: LFO 1 walks the wavetable position, LFO 3 breathes the filter.
-    r.lfo (1, "Tri", kit::pick (index, 10, 0.05f, 0.25f));
+    // Slow motion: LFO 1 walks the wavetable position, LFO 3 breathes the filter. The walk goes
+    // in steps, each crossfaded from frame to frame: a position that glides every sample costs
+    // the oscillator several times its steady read, a held one between steps does not.
+    r.lfo (1, "Stairs Up/Dn", kit::pick (index, 10, 0.05f, 0.25f));
     r.route ("lfo1", "osc1-position", kit::pick (index, 11, 0.15f, 0.35f));
     r.lfo (3, "Sine", kit::pick (index, 12, 0.08f, 0.3f));
     r.route ("lfo3", "filter1-cutoff", 0.08f);
@@ -124,12 +131,15 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
 
     if (evolving)
     {
-        // Four envelopes-in-loops of different lengths keep the sound changing for minutes.
+        // Looping envelopes and stepped LFOs of different lengths keep the sound changing for
+        // minutes: the second wavetable walks its frames at its own pace, the envelopes swell
+        // the filter and the level.
         r.set ("modenv1-mode", "Loop").set ("modenv2-mode", "Loop");
         r.modEnv (1, 3.0f, 4.0f, 0.2f, 3.0f);
         r.modEnv (2, 5.0f, 7.0f, 0.3f, 3.0f);
-        r.route ("modenv1", "osc1-position", 0.5f);
-        r.route ("modenv2", "osc2-position", 0.4f);
+        r.lfo (2, "Stairs Up/Dn", 0.037f);
+        r.route ("lfo2", "osc2-position", 0.4f);
+        r.route ("modenv1", "filter1-cutoff", 0.1f);
         r.route ("modenv2", "filter1-cutoff", 0.12f);
         r.lfo (4, "Wander", 0.07f);
         r.route ("lfo4", "stereo-pan", 0.3f);
