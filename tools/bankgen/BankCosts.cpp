@@ -89,6 +89,11 @@ std::vector<Variant> variantsOf (const juce::XmlElement& original)
             add (juce::String (type).upToFirstOccurrenceOf ("-", false, false) + " " + model->getStringAttribute ("choice")
                      + " as LP",
                  [type] (juce::XmlElement& p) { param (p, type)->setAttribute ("choice", "LP"); });
+    // Every noise type costs about the same; the layer itself is what costs (see "no noise").
+    if (auto* on = param (params, "noise-on"); on != nullptr && on->getDoubleAttribute ("value") > 0.5)
+        if (auto* noise = param (params, "noise-type"); noise != nullptr && noise->getStringAttribute ("choice") != "White")
+            add ("noise " + noise->getStringAttribute ("choice") + " as White",
+                 [] (juce::XmlElement& p) { param (p, "noise-type")->setAttribute ("choice", "White"); });
     add ("unison 1", [] (juce::XmlElement& p) {
         for (auto* child : p.getChildWithTagNameIterator ("PARAM"))
         {

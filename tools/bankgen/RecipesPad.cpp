@@ -23,7 +23,8 @@ struct Pad
     float attack;  // seconds
     float release; // seconds
     int unison;
-    int flavour;   // 0 reverb, 1 chorus + reverb, 2 phaser, 3 delay + reverb, 4 shimmer, 5 dark, 6 tape, 7 noise air
+    int flavour;   // 0 reverb, 1 chorus + reverb, 2 phaser, 3 delay + reverb, 4 shimmer, 5 dark, 6 tape, 7 noise air,
+                   // 8 warm drive (one drive after the voices costs less than a driven filter in each)
 };
 
 const Pad rows[] = {
@@ -68,7 +69,7 @@ const Pad rows[] = {
     {"Long Goodbye", "Long|Slow|Soft|Pad", "Endless release, slow farewell", "Triangle Bright", 0.5f, nullptr, 0, "LP", 2500, 2.0f, 4.0f, 2, 3},
     {"Twilight", "Dark|Soft|Wide|Pad", "Dim phasing pad", "Saw Rolloff", 0.5f, nullptr, 0, "LP", 2000, 0.8f, 2.5f, 3, 2},
     {"Polar", "Bright|Wide|Digital|Pad", "Icy digital polar wind", "FM Bell", 0.6f, "Super Saw", 0, "HP", 300, 0.8f, 3.0f, 3, 4},
-    {"Emberglow", "Warm|Dirty|Analog|Pad", "Glowing, slightly driven pad", "Saturated Saw", 0.4f, nullptr, 0, "Furnace Half", 1500, 0.6f, 2.5f, 2, 0},
+    {"Emberglow", "Warm|Dirty|Analog|Pad", "Glowing, slightly driven pad", "Saturated Saw", 0.4f, nullptr, 0, "LP", 1500, 0.6f, 2.5f, 2, 8},
     {"Vesper", "Choir|Soft|Long|Pad", "Evening choir", "Formant Pair", 0.5f, "Sine Warp", 0, "LP", 4000, 1.0f, 3.0f, 3, 0},
     {"Reverie", "Soft|Evolving|Airy|Pad", "Wandering reverie of wavetables", "Valley Run", 0.4f, nullptr, 0, "LP", 4500, 1.0f, 3.0f, 2, 3},
     {"Sanctum", "Big|Long|Dark|Pad", "Deep sacred organ-like pad", "Organ Stops", 0.5f, "Sine Warp", -12, "LP", 2500, 1.0f, 3.5f, 1, 4},
@@ -125,6 +126,7 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
         case 7:
             r.on ("noise-on").set ("noise-type", "Wind Low").value ("noise-level", 0.35f);
             break;
+        case 8: kit::drive (r, 1, "Tube", 0.35f, 0.7f); break;
         default: break;
     }
     kit::reverb (r, reverbSlot, "Large", kit::pick (index, 13, 0.7f, 0.95f), kit::pick (index, 14, 0.3f, 0.45f), 0.6f);
