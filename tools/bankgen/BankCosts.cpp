@@ -5,9 +5,10 @@
 
 #include <iostream>
 
-// Where a factory sound's render time goes: the embedded sound at 8 held voices, then the same
-// sound with one cost taken away at a time (all effects, each effect slot, unison, every
-// modulation route, each route). The differences show what a recipe pays for.
+// Where a factory sound's render time goes: the sound at 8 held voices, then the same sound with
+// one cost taken away at a time (all effects, each effect slot, each extra source, a filter
+// model, the noise type, unison, every modulation route, each route). The differences show what
+// a recipe pays for.
 
 namespace vantorel::bankgen
 {
@@ -28,10 +29,15 @@ juce::XmlElement* param (juce::XmlElement& params, const juce::String& id)
     return nullptr;
 }
 
-bool slotIsOn (juce::XmlElement& params, int slot)
+bool isOn (juce::XmlElement& params, const juce::String& id)
 {
-    auto* p = param (params, "fx-slot" + juce::String (slot) + "-on");
+    auto* p = param (params, id);
     return p != nullptr && p->getDoubleAttribute ("value") > 0.5;
+}
+
+juce::String slotOn (int slot)
+{
+    return "fx-slot" + juce::String (slot) + "-on";
 }
 
 juce::XmlElement* matrixOf (juce::XmlElement& params)
@@ -39,11 +45,11 @@ juce::XmlElement* matrixOf (juce::XmlElement& params)
     return params.getChildByName ("MOD_MATRIX");
 }
 
-double speedOf (const juce::XmlElement& state, int repeats)
+double speedOf (const juce::XmlElement& state, int takes)
 {
     auto processor = audition::makeProcessor();
     processor->applyPatchXml (state.toString());
-    return audition::realtimeFactor (*processor, 8, 0.5, repeats);
+    return audition::realtimeFactor (*processor, 8, 0.5, takes);
 }
 
 struct Variant
@@ -67,21 +73,18 @@ std::vector<Variant> variantsOf (const juce::XmlElement& original)
 
     add ("no effects", [] (juce::XmlElement& p) {
         for (int slot = 1; slot <= 6; ++slot)
-            if (auto* on = param (p, "fx-slot" + juce::String (slot) + "-on"))
+            if (auto* on = param (p, slotOn (slot)))
                 on->setAttribute ("value", 0.0);
     });
     for (int slot = 1; slot <= 6; ++slot)
-        if (slotIsOn (params, slot))
+        if (isOn (params, slotOn (slot)))
         {
-            const auto type = param (params, "fx-slot" + juce::String (slot)) != nullptr
-                                  ? param (params, "fx-slot" + juce::String (slot))->getStringAttribute ("choice")
-                                  : juce::String ("?");
-            add ("no slot " + juce::String (slot) + " " + type, [slot] (juce::XmlElement& p) {
-                param (p, "fx-slot" + juce::String (slot) + "-on")->setAttribute ("value", 0.0);
-            });
+            const auto* type = param (params, "fx-slot" + juce::String (slot));
+            add ("no slot " + juce::String (slot) + " " + (type != nullptr ? type->getStringAttribute ("choice") : "?"),
+                 [slot] (juce::XmlElement& p) { param (p, slotOn (slot))->setAttribute ("value", 0.0); });
         }
     for (const auto* source : {"osc2-on", "osc3-on", "sub-on", "noise-on", "noise2-on", "noise3-on"})
-        if (auto* on = param (params, source); on != nullptr && on->getDoubleAttribute ("value") > 0.5)
+        if (isOn (params, source))
             add (juce::String ("no ") + juce::String (source).upToFirstOccurrenceOf ("-", false, false),
                  [source] (juce::XmlElement& p) { param (p, source)->setAttribute ("value", 0.0); });
     for (const auto* type : {"filter-type", "filter2-type", "filter3-type"})
@@ -90,10 +93,10 @@ std::vector<Variant> variantsOf (const juce::XmlElement& original)
                      + " as LP",
                  [type] (juce::XmlElement& p) { param (p, type)->setAttribute ("choice", "LP"); });
     // Every noise type costs about the same; the layer itself is what costs (see "no noise").
-    if (auto* on = param (params, "noise-on"); on != nullptr && on->getDoubleAttribute ("value") > 0.5)
-        if (auto* noise = param (params, "noise-type"); noise != nullptr && noise->getStringAttribute ("choice") != "White")
-            add ("noise " + noise->getStringAttribute ("choice") + " as White",
-                 [] (juce::XmlElement& p) { param (p, "noise-type")->setAttribute ("choice", "White"); });
+    if (auto* noise = param (params, "noise-type"); isOn (params, "noise-on") && noise != nullptr
+                                                    && noise->getStringAttribute ("choice") != "White")
+        add ("noise " + noise->getStringAttribute ("choice") + " as White",
+             [] (juce::XmlElement& p) { param (p, "noise-type")->setAttribute ("choice", "White"); });
     add ("unison 1", [] (juce::XmlElement& p) {
         for (auto* child : p.getChildWithTagNameIterator ("PARAM"))
         {
@@ -144,7 +147,7 @@ std::vector<FactorySound> soundsFrom (const juce::String& folder)
 }
 } // namespace
 
-int printCosts (const juce::String& folder, const juce::String& only, double below, int repeats, bool variants)
+int printCosts (const juce::String& folder, const juce::String& only, double below, int takes, bool variants)
 {
     for (const auto& sound : soundsFrom (folder))
     {
@@ -154,17 +157,17 @@ int printCosts (const juce::String& folder, const juce::String& only, double bel
         const auto state = juce::parseXML (audition::stateOfPatchText (sound.text));
         if (state == nullptr)
             continue;
-        double base = speedOf (*state, repeats);
+        double base = speedOf (*state, takes);
         if (base >= below)
             continue;
         // A shared machine makes single figures move: the base is measured twice.
-        base = std::max (base, speedOf (*state, repeats));
+        base = std::max (base, speedOf (*state, takes));
         std::cout << full << ": " << juce::String (base, 1) << "x\n";
         if (! variants)
             continue;
         for (const auto& v : variantsOf (*state))
         {
-            const double speed = speedOf (*v.state, repeats);
+            const double speed = speedOf (*v.state, takes);
             // The share of the render time the removed part costs.
             const double share = 100.0 * (1.0 - base / speed);
             std::cout << "    " << juce::String (speed, 1).paddedLeft (' ', 6) << "x  " << juce::String ((int)share).paddedLeft (' ', 4)
