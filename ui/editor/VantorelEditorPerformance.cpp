@@ -88,8 +88,9 @@ void VantorelEditor::buildPerformanceControls()
     }
 
     // Every overlay covers the strip, each above the one before.
-    for (auto* overlay : std::initializer_list<juce::Component*>{patchBrowser.get(), stepperBubble.get(),
-                                                                 selectionPanel.get(), settingsDialog.get()})
+    for (auto* overlay : std::initializer_list<juce::Component*>{patchBrowser.get(), subFlyOut.get(),
+                                                                 stepperBubble.get(), selectionPanel.get(),
+                                                                 settingsDialog.get()})
         if (overlay != nullptr)
             overlay->toFront (false);
 
