@@ -39,6 +39,7 @@ void VantorelEditor::buildPerformanceControls()
     keyboard.setOctaveForMiddleC (4);
     keyboard.setKeyWidth (keyboardKeyWidth);
     keyboard.repaint();
+    keyboard.setBufferedToImage (true); // 37 shaded keys; they change only on hover and press
     canvas.addAndMakeVisible (keyboard);
     noteSources = std::make_unique<vantorel::NoteSources> (processor, keyboardState);
 
