@@ -17,7 +17,9 @@ struct EditorRig
     static bool keepHeadless() { return setenv ("DISPLAY", ":vantorel-bench-headless", 0) == 0; }
     const bool headless = keepHeadless();
     juce::ScopedJuceInitialiser_GUI juceInit;
-    VantorelProcessor processor;
+    // Made through the plug-in's entry point, which also installs the editor factory.
+    std::unique_ptr<VantorelProcessor> owned{static_cast<VantorelProcessor*> (createPluginFilter())};
+    VantorelProcessor& processor = *owned;
     juce::Image image{juce::Image::ARGB, 1016, 736, true};
 
     EditorRig() { processor.prepareToPlay (48000.0, 256); }
