@@ -5,8 +5,10 @@
 #include "processor/VantorelProcessor.h"
 #include "ui/editor/EditorBackdrop.h"
 #include "ui/editor/EditorCanvas.h"
+#include "ui/editor/SourceHandle.h"
 #include "ui/editor/UiState.h"
 #include "ui/editor/VoiceStripSpec.h"
+#include "ui/effects/FxRackPage.h"
 #include "ui/panel/Rack.h"
 #include "ui/panel/SubFlyOut.h"
 #include "ui/pattern/PatternPage.h"
@@ -44,8 +46,6 @@ VantorelEditor::VantorelEditor (VantorelProcessor& p)
     // the editor's polling is the only path from the computer keyboard to notes.
     keyboard.setWantsKeyboardFocus (false);
     keyboard.clearKeyMappings();
-    keyboard.setScrollButtonsVisible (false);
-    keyboard.setAvailableRange (36, 96); // the computer keys' 48..71 in the middle
 
     // The Windows build raises the system timer resolution here; Linux timers are already fine
     // enough for the 10 ms tick.
@@ -91,6 +91,7 @@ VantorelEditor::VantorelEditor (VantorelProcessor& p)
 
     processor.setEditorOpen (true);
     startTimer (editorTickMs);
+    startSelfAuditIfAsked();
 }
 
 VantorelEditor::~VantorelEditor()
@@ -133,7 +134,9 @@ void VantorelEditor::buildDrawerPages()
     patternPage = std::make_unique<vantorel::PatternPage> (processor);
     patternPage->setComponentID ("patternPage");
     canvas.addChildComponent (*patternPage);
-    fxRackPage = addRegion ("fxRackPage", false);
+    fxRackPage = std::make_unique<vantorel::FxRackPage> (processor);
+    fxRackPage->setComponentID ("fxRackPage");
+    canvas.addChildComponent (*fxRackPage);
     mixPage = addRegion ("mixPage", false);
     for (auto* page : {routingPage.get(), modRoutesPage.get(), patternPage.get(), fxRackPage.get(),
                        mixPage.get(), lfoPanel.get(), envelopePanel.get(), trackerPanel.get()})
@@ -173,28 +176,6 @@ void VantorelEditor::buildDrawerPages()
     wireDrawer();
 }
 
-void VantorelEditor::buildPerformanceControls()
-{
-    setResizable (true, true);
-
-    keyboard.setComponentID ("keyboard");
-    keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, vantorel::palette.whiteKey);
-    keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, vantorel::palette.blackKey);
-    canvas.addAndMakeVisible (keyboard);
-    noteSources = std::make_unique<vantorel::NoteSources> (processor, keyboardState);
-
-    // The overlays stay above everything the strip added, each above the one before.
-    for (auto* overlay : std::initializer_list<juce::Component*>{patchBrowser.get(), stepperBubble.get(),
-                                                                 selectionPanel.get()})
-        if (overlay != nullptr)
-            overlay->toFront (false);
-
-    // The editor never installs a constrainer of its own, so the default one takes the limits.
-    setResizeLimits (vantorel::canvas::minimumWidth, vantorel::canvas::minimumHeight,
-                     vantorel::canvas::maximumWidth, vantorel::canvas::maximumHeight);
-    getConstrainer()->setFixedAspectRatio (vantorel::canvas::aspectRatio);
-}
-
 void VantorelEditor::resized()
 {
     namespace canvas = vantorel::canvas;
@@ -209,7 +190,7 @@ void VantorelEditor::resized()
         vantorel::storeWindowSize (vantorel::userSettings(), {getWidth(), getHeight()});
 
     layoutHeader();
-    keyboard.setBounds (canvas::keyboardArea (keyboard.getTotalKeyboardWidth()));
+    layoutPerformanceControls();
 
     placeIfPresent (patchBrowser, canvas::expandedPageArea());
     placeIfPresent (drawerTabs, canvas::drawerTabsArea());
@@ -226,6 +207,7 @@ void VantorelEditor::resized()
     }
     placeIfPresent (rack, canvas::rackArea());
     placeIfPresent (settingsDialog, getLocalBounds());
+    runLayoutAudit();
 }
 
 void VantorelEditor::paint (juce::Graphics& g)

@@ -7,6 +7,8 @@
 #include "ui/editor/GlyphButtons.h"
 #include "ui/editor/HeaderMeter.h"
 #include "ui/editor/NoteSources.h"
+#include "ui/editor/PerformanceKeyboard.h"
+#include "ui/editor/PerformanceWheel.h"
 #include "ui/editor/PresetChip.h"
 #include "ui/editor/TempoChip.h"
 #include "ui/routing/RoutingContext.h"
@@ -24,6 +26,7 @@ class VantorelProcessor;
 namespace vantorel
 {
 class SelectionPanel;
+class ParameterControl;
 class SettingsDialog;
 class StepperBubble;
 } // namespace vantorel
@@ -121,6 +124,7 @@ private:
     void buildModulatorPanels();
     void buildDrawerPages();
     void buildPerformanceControls();
+    void layoutPerformanceControls();
     void buildSettingsDialog();
     std::unique_ptr<juce::Component> addRegion (const char* id, bool visible);
 
@@ -140,7 +144,12 @@ private:
     void finishSlide (juce::Component* page);
     void pollComputerKeyboard();
 
+    // The developer checks: the grid audit after every layout, the self-audit when asked for.
+    void runLayoutAudit();
+    void startSelfAuditIfAsked();
+
     bool firstPaintDone = false;
+    juce::String lastGridReport;
     int currentDrawerPage = -1;
     std::vector<std::unique_ptr<PageSlide>> slides;
 
@@ -180,7 +189,11 @@ private:
     std::unique_ptr<vantorel::DrawerTabs> drawerTabs;
 
     juce::MidiKeyboardState keyboardState;
-    juce::MidiKeyboardComponent keyboard{keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard};
+    vantorel::PerformanceKeyboard keyboard{keyboardState};
+    vantorel::PerformanceWheel pitchWheel{vantorel::PerformanceWheel::pitch};
+    vantorel::PerformanceWheel modWheel{vantorel::PerformanceWheel::modulation};
+    std::vector<std::unique_ptr<vantorel::ParameterControl>> macroKnobs;
+    std::vector<std::unique_ptr<vantorel::DrawerTabs::SourceHandle>> macroHandles;
     std::unique_ptr<vantorel::NoteSources> noteSources;
     bool computerKeyboardEnabled = true;
 
