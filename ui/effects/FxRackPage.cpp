@@ -18,27 +18,7 @@ constexpr int dragDeadZone = 4;
 
 int periodOf (int fps) { return fps >= 1 ? 1000 / fps : 0; }
 
-// Sets the two style properties a control reads, each only when it changes.
-bool setControlState (juce::Component& c, bool moduleOff, juce::Colour accent)
-{
-    bool changed = false;
-    auto& props = c.getProperties();
-    if (! props.contains (styleKeys::moduleOff) || (bool) props[styleKeys::moduleOff] != moduleOff)
-    {
-        props.set (styleKeys::moduleOff, moduleOff);
-        changed = true;
-    }
-    const int argb = (int) accent.getARGB();
-    if (! props.contains (styleKeys::panelAccent) || (int) props[styleKeys::panelAccent] != argb)
-    {
-        props.set (styleKeys::panelAccent, argb);
-        changed = true;
-    }
-    if (changed)
-        c.repaint();
-    return changed;
-}
-
+// Each style property is written (and the control repainted) only when it changes.
 bool setModuleOff (juce::Component& c, bool moduleOff)
 {
     auto& props = c.getProperties();
@@ -47,6 +27,23 @@ bool setModuleOff (juce::Component& c, bool moduleOff)
     props.set (styleKeys::moduleOff, moduleOff);
     c.repaint();
     return true;
+}
+
+bool setPanelAccentValue (juce::Component& c, juce::Colour accent)
+{
+    auto& props = c.getProperties();
+    const int argb = (int) accent.getARGB();
+    if (props.contains (styleKeys::panelAccent) && (int) props[styleKeys::panelAccent] == argb)
+        return false;
+    props.set (styleKeys::panelAccent, argb);
+    c.repaint();
+    return true;
+}
+
+bool setControlState (juce::Component& c, bool moduleOff, juce::Colour accent)
+{
+    const bool offChanged = setModuleOff (c, moduleOff);
+    return setPanelAccentValue (c, accent) || offChanged;
 }
 } // namespace
 

@@ -668,6 +668,7 @@ TEST_F (FxRackPageOnScreen, ReturnMetersRiseAtOnceAndFallSmoothly)
     auto layout = processor->getBusesLayout();
     layout.getChannelSet (true, 0) = juce::AudioChannelSet::stereo();
     ASSERT_TRUE (processor->setBusesLayout (layout));
+    processor->setNonRealtime (true); // tables are built in the block
     processor->prepareToPlay (48000.0, 512);
 
     // A held note through filter 1, whose send feeds bus A.
