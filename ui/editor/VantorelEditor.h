@@ -9,6 +9,7 @@
 #include "ui/editor/NoteSources.h"
 #include "ui/editor/PresetChip.h"
 #include "ui/editor/TempoChip.h"
+#include "ui/modulators/ModulatorPanel.h"
 #include "ui/routing/RoutingContext.h"
 #include "ui/toolkit/VantorelLookAndFeel.h"
 
@@ -173,9 +174,9 @@ private:
     std::unique_ptr<juce::Component> patternPage;
     std::unique_ptr<juce::Component> fxRackPage;
     std::unique_ptr<juce::Component> mixPage;
-    std::unique_ptr<juce::Component> lfoPanel;
-    std::unique_ptr<juce::Component> envelopePanel;
-    std::unique_ptr<juce::Component> trackerPanel;
+    std::unique_ptr<vantorel::ModulatorPanel> lfoPanel;
+    std::unique_ptr<vantorel::ModulatorPanel> envelopePanel;
+    std::unique_ptr<vantorel::ModulatorPanel> trackerPanel;
     std::unique_ptr<vantorel::DrawerTabs> drawerTabs;
 
     juce::MidiKeyboardState keyboardState;
