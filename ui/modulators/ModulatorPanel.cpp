@@ -3,11 +3,15 @@
 #include "engine/modulation/LfoTiming.h"
 #include "engine/modulation/ModIds.h"
 #include "engine/wavetables/LfoShapeLibrary.h"
+#include "engine/core/ParameterIdTables.h"
+#include "processor/EditorReadouts.h"
 #include "processor/Proportions.h"
 #include "processor/VantorelProcessor.h"
 #include "ui/editor/InternedIds.h"
+#include "ui/modulators/CurveTools.h"
 #include "ui/modulators/EnvelopeCurveModel.h"
 #include "ui/modulators/LfoCurveModel.h"
+#include "ui/modulators/NodeReadout.h"
 #include "ui/modulators/TrackerCurveModel.h"
 #include "ui/routing/RouteMenus.h"
 #include "ui/toolkit/ParameterControl.h"
@@ -69,12 +73,14 @@ int ModulatorPanel::Page::sourceIndex() const
 ModulatorPanel::ModulatorPanel (VantorelProcessor& p, std::vector<Entry> entries)
     : processor (p), state (p.getParameterState())
 {
+    buildNodeReadout();
     for (auto& entry : entries)
     {
         auto page = std::make_unique<Page>();
         page->entry = entry;
         page->model = makeModel (processor, state, entry);
         buildControls (*page, entry);
+        buildToolbar (*page, entry);
         buildModeColumn (*page, entry);
         buildCanvasWatchers (*page, entry);
         pages.push_back (std::move (page));
@@ -95,6 +101,7 @@ ModulatorPanel::~ModulatorPanel()
         page->triggerWatcher.reset();
     }
     pages.clear();
+    nodeReadout.reset();
 }
 
 ModulatorPanel::Page* ModulatorPanel::shownPage() const noexcept
@@ -119,6 +126,7 @@ void ModulatorPanel::showPage (int index, bool arm)
         page.model->resetView();
 
     framedSignature = {};
+    lastLfoPhase = -1.0f;
     selectedNodes.clear();
     lassoActive = false;
     groupMoveActive = false;
@@ -158,14 +166,19 @@ void ModulatorPanel::setPageVisible (Page& page, bool visible)
             control->setVisible (visible);
     if (page.levelsControl != nullptr)
         page.levelsControl->setVisible (visible);
-    if (page.modeSwitches != nullptr)
-        page.modeSwitches->setVisible (visible);
+    for (juce::Component* child : std::initializer_list<juce::Component*>{
+             page.modeSwitches.get(), page.toolSwitches.get(), page.tools.get(), page.tools2.get()})
+        if (child != nullptr)
+            child->setVisible (visible);
 }
 
 void ModulatorPanel::refreshToolState()
 {
     updateNodeReadout();
-    repaint (toolStripBounds());
+    if (auto* page = shownPage())
+        for (auto* strip : {page->tools.get(), page->tools2.get()})
+            if (strip != nullptr)
+                strip->repaint();
 }
 
 void ModulatorPanel::refitViews()
@@ -200,6 +213,98 @@ void ModulatorPanel::setInsets (int right)
 void ModulatorPanel::repaintCanvas()
 {
     repaint (canvasBounds().getUnion (toolStripBounds()).getIntersection (getLocalBounds()));
+}
+
+//==============================================================================
+void ModulatorPanel::buildNodeReadout()
+{
+    nodeReadout = std::make_unique<NodeReadout>();
+    nodeReadout->onDragStart = [this] {
+        const auto points = currentPoints();
+        readoutDragStart = selectedNode >= 0 && selectedNode < (int) points.size() ? points[(size_t) selectedNode]
+                                                                                     : CurvePoint{0.0f, 0.5f, 0.0f, -1};
+    };
+    nodeReadout->onDragLevel = [this] (int pixels) { setSelectedNodeY (readoutDragStart.y + 0.005f * (float) pixels); };
+    nodeReadout->onDragPosition = [this] (int steps) { dragSelectedNodeX (steps); };
+    nodeReadout->onLevelTyped = [this] (float level) { setSelectedNodeY (level); };
+    nodeReadout->onPositionTyped = [this] (const juce::String& text) { setSelectedNodeXText (text); };
+    addChildComponent (*nodeReadout);
+}
+
+void ModulatorPanel::updateNodeReadout()
+{
+    if (nodeReadout == nullptr)
+        return;
+    const auto* page = shownPage();
+    if (page == nullptr || page->model == nullptr || nodeReadout->getWidth() <= 0 || nodeReadout->getHeight() <= 0)
+    {
+        nodeReadout->setVisible (false);
+        return;
+    }
+    nodeReadout->setVisible (true);
+    const int node = selectedNode >= 0 ? selectedNode : selectedNodes.size() == 1 ? selectedNodes[0] : -1;
+    const auto points = currentPoints();
+    if (node >= 0 && node < (int) points.size() && page->model->canMoveX (node))
+    {
+        const auto& p = points[(size_t) node];
+        nodeReadout->setValues (p.y, page->model->canMoveY (node), page->model->formatX (p.x));
+    }
+    else
+        nodeReadout->clear();
+}
+
+void ModulatorPanel::setSelectedNodeY (float y)
+{
+    auto* page = shownPage();
+    auto points = currentPoints();
+    if (page == nullptr || page->model == nullptr || selectedNode < 0 || selectedNode >= (int) points.size()
+        || !page->model->canMoveY (selectedNode))
+        return;
+    auto target = points[(size_t) selectedNode];
+    target.y = juce::jlimit (0.0f, 1.0f, y);
+    page->model->moveNode (points, selectedNode, target, false, page->model->gridColumns(), page->model->gridRows());
+    commitPoints (std::move (points));
+    updateNodeReadout();
+}
+
+void ModulatorPanel::dragSelectedNodeX (int steps)
+{
+    auto* page = shownPage();
+    auto points = currentPoints();
+    if (page == nullptr || page->model == nullptr || selectedNode < 0 || selectedNode >= (int) points.size())
+        return;
+    auto target = points[(size_t) selectedNode];
+    target.x = page->model->stepX (readoutDragStart.x, steps);
+    page->model->moveNode (points, selectedNode, target, false, page->model->gridColumns(), page->model->gridRows());
+    commitPoints (std::move (points));
+    updateNodeReadout();
+}
+
+void ModulatorPanel::setSelectedNodeXText (const juce::String& text)
+{
+    auto* page = shownPage();
+    auto points = currentPoints();
+    if (page == nullptr || page->model == nullptr || selectedNode < 0 || selectedNode >= (int) points.size())
+        return;
+    float x = 0.0f;
+    if (page->model->parseX (text, x))
+    {
+        auto target = points[(size_t) selectedNode];
+        target.x = x;
+        page->model->moveNode (points, selectedNode, target, false, page->model->gridColumns(), page->model->gridRows());
+        commitPoints (std::move (points));
+        resized();
+    }
+    updateNodeReadout();
+}
+
+void ModulatorPanel::selectNode (int index)
+{
+    if (index != selectedNode)
+    {
+        selectedNode = index;
+        refreshToolState();
+    }
 }
 
 //==============================================================================
@@ -339,6 +444,10 @@ void ModulatorPanel::buildCanvasWatchers (Page& page, const Entry& entry)
                                                {prefix + "-unipolar", "BI", "UNI"},
                                                {prefix + "-voice", "ALL", "PER"}});
     setStyleFlag (*page.modeSwitches, styleKeys::flatFields, true);
+    page.modeSwitches->onSwitched = [this, prefix] (const juce::String& id, bool on) {
+        if (id == prefix + "-sync")
+            convertRateForSync (prefix, on);
+    };
     addChildComponent (*page.modeSwitches);
     ControlSpec levels;
     levels.parameterId = internSuffixedId (prefix, "-levels");
@@ -437,49 +546,102 @@ void ModulatorPanel::convertRateForSync (const juce::String& prefix, bool synced
 }
 
 //==============================================================================
-bool ModulatorPanel::isInterestedInDragSource (const SourceDetails&)
-{
-    // Route drops on the canvas are not built yet; the editor's other targets take them.
-    return false;
-}
 
-void ModulatorPanel::itemDragEnter (const SourceDetails&) {}
-void ModulatorPanel::itemDragMove (const SourceDetails&) {}
-void ModulatorPanel::itemDragExit (const SourceDetails&) {}
-void ModulatorPanel::itemDropped (const SourceDetails&) {}
+float ModulatorPanel::lfoDisplayPhase (int lfo)
+{
+    if (lfo < 1)
+        return -1.0f;
+    const float p = phaseSmoother.update (EditorReadouts::lfoPhase (processor, lfo), lfo, true);
+    const juce::String prefix = "lfo" + juce::String (lfo);
+    const auto* trigger = state.getParameter (prefix + "-trigger");
+    if (trigger != nullptr && (int) (juce::jlimit (0.0f, 1.0f, trigger->getValue()) * 5.0f) == 3)
+        return juce::jlimit (0.0f, 1.0f, p);
+    const auto* phase = state.getParameter (prefix + "-phase");
+    const float shifted = p - (phase != nullptr ? phase->getValue() : 0.0f);
+    return shifted - std::floor (shifted);
+}
 
 void ModulatorPanel::onFrame()
 {
     if (!isShowing())
         return;
 
-    auto& matrix = processor.getModulationMatrix();
-    const auto matrixRevision = matrix.getMatrixRevision();
+    auto* page = shownPage();
+    const bool interacting = draggedNode >= 0 || draggedHandle >= 0 || lassoActive || groupMoveActive
+                             || dragSourceId.isNotEmpty();
+    const auto playhead = page != nullptr && page->isEnvelope()
+                              ? EditorReadouts::envelopePlayhead (processor, page->entry.envelopeRow)
+                              : EditorReadouts::Playhead{};
+    const bool playing = playhead.state >= 0.0f;
+    const bool live = page != nullptr && page->isEnvelope() && playing;
+    bool fadesMoved = stepFade (liveFade, live);
+    fadesMoved = stepFade (nodeFade, overCanvas || interacting) || fadesMoved;
+    if (fadesMoved)
+        repaintCanvas();
+
+    // The envelope view eases toward its target and follows a growing curve.
+    if (page != nullptr && page->model != nullptr && page->model->canZoom())
+    {
+        const bool gesture = draggedNode >= 0 || draggedHandle >= 0 || lassoActive || groupMoveActive;
+        if (!gesture && page->model->followLength())
+        {
+            repaintCanvas();
+            refreshToolState();
+        }
+        const double now = juce::Time::getMillisecondCounterHiRes();
+        const double dt = lastViewTime > 0.0 ? now - lastViewTime : 0.0;
+        lastViewTime = now;
+        if (page->model->animateView (dt, gesture))
+            repaintCanvas();
+        if (!gesture && page->model->isDefaultView() != lastDefaultView)
+        {
+            lastDefaultView = page->model->isDefaultView();
+            refreshToolState();
+        }
+    }
+
+    const auto matrixRevision = processor.getModulationMatrix().getMatrixRevision();
     if (matrixRevision != framedMatrixRevision)
     {
         framedMatrixRevision = matrixRevision;
         repaint (tabColumnBounds());
     }
 
-    auto* page = shownPage();
     if (page == nullptr || page->model == nullptr)
         return;
 
-    // The envelope view eases toward its target; any curve change from outside (automation, a
-    // load, another page's copy) shows at the next frame.
-    bool changed = page->model->animateView (1000.0 / framesPerSecond(), false);
+    // Any curve change from outside (automation, a load, a copy) shows at the next frame.
     juce::String signature;
     for (const auto& point : page->model->points())
         signature << point.x << ',' << point.y << ',' << point.curve << ';';
     if (signature != framedSignature)
     {
         framedSignature = signature;
-        changed = true;
-    }
-    if (changed)
-    {
         repaintCanvas();
         updateNodeReadout();
+    }
+
+    if (page->isLfo())
+    {
+        const float phase = lfoDisplayPhase (page->entry.lfoNumber);
+        if (std::abs (phase - lastLfoPhase) >= 0.0005f)
+        {
+            lastLfoPhase = phase;
+            repaintCanvas();
+        }
+    }
+    else if (page->isEnvelope())
+    {
+        const juce::String prefix = envelopeRows[page->entry.envelopeRow].prefix;
+        float envelopeSignature = 97.0f * playhead.state;
+        float weight = 1.0f;
+        for (const char* suffix : {"-curve-attack", "-curve-decay", "-curve-release", "-sustain"})
+            envelopeSignature += weight++ * processor.getModulatedValue (prefix + suffix);
+        if (playing || std::abs (envelopeSignature - lastEnvelopeSignature) >= 0.0005f)
+        {
+            lastEnvelopeSignature = envelopeSignature;
+            repaintCanvas();
+        }
     }
 }
 } // namespace vantorel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/modulators/CurveModel.h"
+#include "ui/modulators/PlayheadSmoother.h"
 #include "ui/toolkit/ControlSpec.h"
 #include "ui/toolkit/FrameTimer.h"
 
@@ -18,6 +19,9 @@ namespace vantorel
 {
 class ParameterControl;
 class SwitchStack;
+class CurveTools;
+class NodeReadout;
+class EnvelopeCurveModel;
 struct ModRouteMenuExtra;
 
 // The modulator panels of the drawer (LFOs, key trackers and zones, envelopes): one page per
@@ -60,6 +64,8 @@ public:
         std::unique_ptr<ParameterControl> levelsControl;
         std::vector<std::unique_ptr<ParameterControl>> extraControls;
         std::unique_ptr<SwitchStack> modeSwitches;
+        std::unique_ptr<SwitchStack> toolSwitches;
+        std::unique_ptr<CurveTools> tools, tools2;
         std::unique_ptr<juce::ParameterAttachment> triggerWatcher;
         std::vector<std::unique_ptr<juce::ParameterAttachment>> watchers;
 
@@ -123,6 +129,15 @@ public:
     const std::vector<int>& routeCounts();
 
     //==============================================================================
+    // The envelope view's zoom bar (all empty off envelope pages).
+    juce::Rectangle<int> zoomBarBounds() const;
+    int zoomBarButtonAt (juce::Point<int> position) const;
+    juce::Rectangle<int> zoomBarTrack() const;
+    juce::Rectangle<int> zoomBarThumb() const;
+    bool isZoomedIn() const;
+    void dragZoomBarTo (int x);
+
+    //==============================================================================
     // Canvas editing.
     CurvePoints currentPoints() const;
     void commitPoints (CurvePoints points);
@@ -132,9 +147,19 @@ public:
     int segmentAt (juce::Point<int> position) const;
     CurvePoint screenToPoint (juce::Point<int> position, bool snap) const;
     juce::Point<float> pointToScreen (const CurvePoint& point) const;
-    // The envelope's sustain node (the decay end), -1 on other pages.
+    // The envelope's sustain node (the decay end), -1 on other pages and in the fourth mode.
     int sustainNodeIndex() const;
-    void updateNodeReadout() {}
+
+    // Route targets of the envelope canvas: -2 the sustain level, -(100 + i) free node i's
+    // level, i >= 1 the curve of segment i; -1 none.
+    juce::String routeHandleDestination (int handle) const;
+    int dropTargetAt (juce::Point<int> position) const;
+    void updateNodeReadout();
+    NodeReadout* getNodeReadout() const noexcept { return nodeReadout.get(); }
+    void setSelectedNodeY (float y);
+    void dragSelectedNodeX (int steps);
+    void setSelectedNodeXText (const juce::String& text);
+    void selectNode (int index);
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
@@ -159,6 +184,15 @@ public:
     // the drawn curve, not any later change of the parameter.
     void updateTriggerDependents (Page& page, float triggerValue);
     void convertRateForSync (const juce::String& lfoPrefix, bool synced);
+    void keepTimesOnSyncChange (int row, bool synced);
+
+    // The curve tools' actions on the shown page.
+    void deleteSelection();
+    void resetCurve();
+    void zoomView (float factor);
+    void fitView();
+    void toggleSnap();
+    void transformCurve (const std::function<CurvePoints (CurvePoints)>& transform);
 
     //==============================================================================
     // Settings written by the editor after construction.
@@ -187,12 +221,20 @@ public:
     bool overTabColumn = false;
     bool overTabScrollbar = false;
     bool tabScrollbarDragging = false;
+    bool zoomBarDragging = false;
+    bool overZoomBar = false;
+    int hoverZoomPart = -1;
     int dropTarget = -1;
     juce::String dragSourceId;
-    float nodeFade = 1.0f;
+    float nodeFade = 0.0f;
+    float liveFade = 0.0f;
+    // The LFO phase the canvas shows: -1 below LFO 1, else smoothed and shifted by its phase.
+    float lfoDisplayPhase (int lfo);
 
 private:
+    void buildNodeReadout();
     void buildControls (Page& page, const Entry& entry);
+    void buildToolbar (Page& page, const Entry& entry);
     void buildModeColumn (Page& page, const Entry& entry);
     void buildCanvasWatchers (Page& page, const Entry& entry);
     void applyPickedShape (Page& page, float waveValue);
@@ -228,6 +270,8 @@ private:
 
     VantorelProcessor& processor;
     juce::AudioProcessorValueTreeState& state;
+    std::unique_ptr<NodeReadout> nodeReadout;
+    CurvePoint readoutDragStart{0.0f, 0.5f, 0.0f, -1};
     std::vector<std::unique_ptr<Page>> pages;
     int currentPage = 0;
 
@@ -235,10 +279,19 @@ private:
     std::uint64_t tabRouteCountsKey = 0;
     bool tabRouteCountsValid = false;
     std::uint64_t framedMatrixRevision = 0;
-    std::uint64_t framedShapeRevision = 0;
     juce::String framedSignature;
+    PlayheadSmoother phaseSmoother, progressSmoother, levelSmoother;
+    float lastLfoPhase = -1.0f;
+    float lastEnvelopeSignature = -1.0f;
+    double lastViewTime = 0.0;
+    bool lastDefaultView = true;
+    void paintEnvelopePlayhead (juce::Graphics& g, juce::Rectangle<float> area, const CurvePoints& points);
 
     int tabScrollGrab = 0;
+    int zoomBarGrab = 0;
+    bool zoomBarMouseDown (const juce::MouseEvent& e);
+    void paintZoomBar (juce::Graphics& g);
+    EnvelopeCurveModel* shownEnvelope() const;
     bool tabPressArmed = false;
     juce::Point<int> tabPressPos;
     bool tabDragStarted = false;

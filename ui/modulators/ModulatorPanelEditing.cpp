@@ -1,6 +1,7 @@
 #include "ui/modulators/ModulatorPanel.h"
 
 #include "engine/core/CurveEvaluation.h"
+#include "engine/core/ParameterIdTables.h"
 #include "engine/modulation/ModIds.h"
 #include "processor/VantorelProcessor.h"
 #include "ui/modulators/EnvelopeCurveModel.h"
@@ -190,6 +191,12 @@ int ModulatorPanel::sustainNodeIndex() const
     auto* envelope = page != nullptr ? dynamic_cast<EnvelopeCurveModel*> (page->model.get()) : nullptr;
     if (envelope == nullptr)
         return -1;
+    // The fourth envelope mode has no sustain.
+    const int row = page->entry.envelopeRow;
+    if (row >= 0 && row < numEnvelopeRows)
+        if (const auto* mode = state.getParameter (juce::String (envelopeRows[row].prefix) + "-mode"))
+            if (std::min (3, (int) (4.0f * juce::jlimit (0.0f, 1.0f, mode->getValue()))) == 3)
+                return -1;
     const int n = (int) envelope->points().size();
     for (int i = 0; i < n; ++i)
         if (envelope->anchorRole (i) == 4)
@@ -221,7 +228,7 @@ void ModulatorPanel::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (tabMouseDown (e))
+    if (zoomBarMouseDown (e) || tabMouseDown (e))
         return;
 
     const auto* page = shownPage();
@@ -356,6 +363,11 @@ void ModulatorPanel::mouseDrag (const juce::MouseEvent& e)
         dragTabScrollbarTo (e.getPosition().y - tabScrollGrab - tabScrollbarTrack().getY());
         return;
     }
+    if (zoomBarDragging)
+    {
+        dragZoomBarTo (e.getPosition().x - zoomBarGrab - zoomBarTrack().getX());
+        return;
+    }
     if (pressedTab >= 0)
     {
         if (tabPressArmed && !tabDragStarted && distance (e.getPosition(), tabPressPos) > 3)
@@ -470,6 +482,14 @@ void ModulatorPanel::canvasDrag (const juce::MouseEvent& e)
 
 void ModulatorPanel::mouseUp (const juce::MouseEvent& e)
 {
+    if (zoomBarDragging)
+    {
+        zoomBarDragging = false;
+        overCanvas = canvasBounds().contains (e.getPosition());
+        overZoomBar = zoomBarTrack().contains (e.getPosition());
+        repaint (canvasBounds());
+        return;
+    }
     if (tabScrollbarDragging)
     {
         tabScrollbarDragging = false;
@@ -510,7 +530,7 @@ void ModulatorPanel::canvasRelease (const juce::MouseEvent& e)
     const auto* page = shownPage();
     const auto pos = e.getPosition();
     if (pendingInsert && draggedNode < 0 && page != nullptr && page->model != nullptr && canvasBounds().contains (pos)
-        && distance (pos, clickPos) < 3)
+        && !zoomBarTrack().contains (pos) && distance (pos, clickPos) < 3)
     {
         auto& model = *page->model;
         const bool snap = snapEnabled() != e.mods.isAltDown();
@@ -566,8 +586,23 @@ void ModulatorPanel::mouseDoubleClick (const juce::MouseEvent& e)
 
 void ModulatorPanel::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    const float sign = wheel.isReversed ? -1.0f : 1.0f;
     if (tabColumnBounds().contains (e.getPosition()))
-        scrollTabsBy ((int) std::round (-wheel.deltaY * (wheel.isReversed ? -1.0f : 1.0f) * 52.0f));
+    {
+        scrollTabsBy ((int) std::round (-wheel.deltaY * sign * 52.0f));
+        return;
+    }
+    // Over an envelope canvas the wheel zooms around the time under the pointer.
+    auto* page = shownPage();
+    const auto inner = canvasInnerArea();
+    const float t = wheel.deltaY * sign;
+    if (page == nullptr || page->model == nullptr || !page->model->canZoom() || !inner.contains (e.getPosition())
+        || std::abs (t) < 0.0001f)
+        return;
+    const float anchor = (float) (e.getPosition().x - inner.getX()) / (float) std::max (1, inner.getWidth());
+    page->model->zoomAt (t > 0.0f ? 0.75f : 1.0f / 0.75f, anchor);
+    refreshToolState();
+    repaint (canvasBounds());
 }
 
 //==============================================================================
@@ -585,7 +620,16 @@ void ModulatorPanel::mouseMove (const juce::MouseEvent& e)
         repaint (tabColumnBounds());
     }
 
-    overCanvas = canvasBounds().contains (pos);
+    const bool nowOverCanvas = canvasBounds().contains (pos);
+    const bool nowOverBar = zoomBarTrack().contains (pos);
+    const int part = zoomBarButtonAt (pos);
+    if (nowOverCanvas != overCanvas || nowOverBar != overZoomBar || part != hoverZoomPart)
+    {
+        overCanvas = nowOverCanvas;
+        overZoomBar = nowOverBar;
+        hoverZoomPart = part;
+        repaint (canvasBounds());
+    }
     const auto* page = shownPage();
     int node = -1, handle = -1;
     if (page != nullptr && page->model != nullptr)
@@ -610,7 +654,7 @@ void ModulatorPanel::updateCursor (juce::Point<int> pos)
     auto cursor = juce::MouseCursor::NormalCursor;
     if (tabDragStarted || (tab >= 0 && tabGripBounds (tab).contains (pos)))
         cursor = juce::MouseCursor::DraggingHandCursor;
-    else if (tab >= 0)
+    else if (tab >= 0 || zoomBarButtonAt (pos) >= 0 || zoomBarTrack().contains (pos))
         cursor = juce::MouseCursor::PointingHandCursor;
     else if (hoveredNodeHit >= 0)
         cursor = juce::MouseCursor::UpDownLeftRightResizeCursor;
@@ -623,7 +667,8 @@ void ModulatorPanel::mouseExit (const juce::MouseEvent&)
 {
     const bool hadTab = hoveredTab >= 0;
     overTabColumn = overTabScrollbar = false;
-    overCanvas = false;
+    overCanvas = overZoomBar = false;
+    hoverZoomPart = -1;
     repaint (tabColumnBounds());
     repaint (canvasBounds());
     if (hadTab)

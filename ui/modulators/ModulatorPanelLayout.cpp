@@ -2,6 +2,8 @@
 
 #include "engine/modulation/ModIds.h"
 #include "processor/VantorelProcessor.h"
+#include "ui/modulators/CurveTools.h"
+#include "ui/modulators/NodeReadout.h"
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/ParameterControl.h"
@@ -154,7 +156,8 @@ juce::Rectangle<int> ModulatorPanel::toolsBlockBounds() const
     const auto* page = shownPage();
     if (page == nullptr)
         return {};
-    const bool hasBlock = page->levelsControl != nullptr || !page->extraControls.empty() || page->entry.canvasWithoutCurve;
+    const bool hasBlock = page->levelsControl != nullptr || page->tools != nullptr || !page->extraControls.empty()
+                          || page->entry.canvasWithoutCurve;
     if (!hasBlock)
         return {};
 
@@ -186,14 +189,33 @@ void ModulatorPanel::layoutPage (Page& page)
     const int c = page.isEnvelope() ? firstContentColumn()
                                     : firstContentColumn() + (modeColumnBounds().getWidth() > 0 ? 1 : 0);
 
-    for (int i = 0; i < (int) page.controls.size(); ++i)
+    const int n = (int) page.controls.size();
+    if (page.toolSwitches != nullptr && n > 0)
     {
-        const int col = c + i + (page.entry.gapAfter >= 0 && i > page.entry.gapAfter ? 1 : 0);
-        page.controls[(size_t) i]->setBounds (columnLeft (col), canvas.getBottom(), column, rowHeight);
+        // The SEC/BPM switch takes the first of n + 1 equal slots over the controls' columns.
+        const int left = columnLeft (c);
+        const int span = std::max (1, columnRight (c + n - 1) - left);
+        const auto slotX = [&] (int k) { return left + span * k / (n + 1); };
+        for (int i = 0; i < n; ++i)
+            page.controls[(size_t) i]->setBounds (slotX (i + 1), canvas.getBottom(), slotX (i + 2) - slotX (i + 1), rowHeight);
+        const auto& first = *page.controls[0];
+        const int centre = first.getY() + first.fieldBounds().getCentreY();
+        const int height = 25 + 5;
+        page.toolSwitches->setBounds (left, centre - height / 2, span / (n + 1), height);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const int col = c + i + (page.entry.gapAfter >= 0 && i > page.entry.gapAfter ? 1 : 0);
+            page.controls[(size_t) i]->setBounds (columnLeft (col), canvas.getBottom(), column, rowHeight);
+        }
     }
 
     // The tools block: the levels stepper and the side controls, spread over its height.
-    const auto block = toolsBlockBounds();
+    auto block = toolsBlockBounds();
+    if (shown != nullptr && shown->entry.modeColumns > 1 && page.tools2 != nullptr)
+        block.removeFromLeft (std::min (block.getWidth(), column));
     if (!block.isEmpty())
     {
         struct Item
@@ -245,6 +267,23 @@ void ModulatorPanel::layoutPage (Page& page)
             }
         }
     }
+
+    // The tool strip: the node readout (shown page only), the second strip at its own width, the
+    // first strip in the rest; the first strip's last tool starts where the canvas ends.
+    auto toolStrip = toolStripBounds();
+    if (!toolStrip.isEmpty() && page.tools != nullptr)
+    {
+        toolStrip = toolStrip.reduced (1);
+        if (&page == shown && nodeReadout != nullptr)
+            nodeReadout->setBounds (toolStrip.removeFromLeft (std::min (toolStrip.getWidth(), readoutWidth)));
+        if (page.tools2 != nullptr)
+            page.tools2->setBounds (toolStrip.removeFromLeft (std::min (toolStrip.getWidth(), page.tools2->preferredWidth())));
+        page.tools->setBounds (toolStrip);
+        const bool toCanvasEnd = shown != nullptr && shown->isCurvePage() && !toolsBlockBounds().isEmpty();
+        page.tools->setLastToolX (toCanvasEnd ? canvas.getRight() - toolStrip.getX() : -1);
+    }
+    else if (&page == shown && nodeReadout != nullptr)
+        nodeReadout->setBounds ({});
 
     if (&page == shown)
         updateNodeReadout();

@@ -5,9 +5,11 @@
 #include "engine/modulation/LfoTiming.h"
 #include "engine/modulation/ModIds.h"
 #include "engine/wavetables/LfoShapeLibrary.h"
+#include "processor/EditorReadouts.h"
 #include "processor/VantorelProcessor.h"
 #include "ui/modulators/CurvePainting.h"
 #include "ui/modulators/EnvelopeCurveModel.h"
+#include "ui/modulators/KeyStrip.h"
 #include "ui/modulators/TrackerCurveModel.h"
 #include "ui/routing/DrawerText.h"
 #include "ui/toolkit/Accents.h"
@@ -82,9 +84,11 @@ void ModulatorPanel::paint (juce::Graphics& g)
         paintLfoPreview (g, area);
     else if (page->isTracker())
         paintTrackerPreview (g, area);
+    else if (page->entry.canvasKind == 1)
+        drawKeyStrip (g, area, *this, state);
     else if (page->entry.canvasKind == 2)
         paintMasterPreview (g, area);
-    // The KEY page's key strip and the ZONES page's zone editor are not part of this panel yet.
+    // The ZONES page's zone editor is not part of this panel yet.
 }
 
 void ModulatorPanel::paintPanelSurface (juce::Graphics& g)
@@ -284,6 +288,8 @@ void ModulatorPanel::paintEnvelopePage (juce::Graphics& g, juce::Rectangle<float
         }
     }
 
+    paintEnvelopePlayhead (g, area, points);
+
     // Time captions of the shown view.
     g.setFont (namedFont (namedFontCaption));
     const bool synced = model->isSynced();
@@ -309,6 +315,71 @@ void ModulatorPanel::paintEnvelopePage (juce::Graphics& g, juce::Rectangle<float
                 juce::Justification::centred, false);
 
     paintCurveNodes (g, points, colour);
+}
+
+void ModulatorPanel::paintEnvelopePlayhead (juce::Graphics& g, juce::Rectangle<float> area, const CurvePoints& points)
+{
+    const int e = shownPage()->entry.envelopeRow;
+    const auto playhead = EditorReadouts::envelopePlayhead (processor, e);
+    if (e < 0 || e > 17 || playhead.state < 0.0f)
+        return;
+
+    const int s = (int) playhead.segment;
+    const int key = s + 64 * e;
+    const float p = progressSmoother.update (playhead.progress, key, false);
+    const int n = (int) points.size();
+    if (s < 0 || s + 1 >= n)
+        return;
+    const auto colour = curveColour();
+    const auto& a = points[(size_t) s];
+    const auto& b = points[(size_t) s + 1];
+    const auto at = [&area] (float x, float level) {
+        return juce::Point<float> (area.getX() + area.getWidth() * x, canvasValueY (area, level));
+    };
+
+    // The live segment: where this note's segment really started, when that differs from the curve.
+    const float c = juce::jlimit (0.0f, 1.0f, playhead.startLevel);
+    if (std::abs (c - a.y) >= 0.002f)
+    {
+        juce::Path live, band;
+        live.startNewSubPath (at (a.x, c));
+        band.startNewSubPath (at (a.x, c));
+        for (int j = 1; j <= 24; ++j)
+        {
+            const float t = (float) j / 24.0f;
+            const auto q = at (a.x + (b.x - a.x) * t, c + (b.y - c) * shapeCurve (t, b.curve));
+            live.lineTo (q);
+            band.lineTo (q);
+        }
+        for (int j = 24; j >= 0; --j)
+        {
+            const float t = (float) j / 24.0f;
+            band.lineTo (at (a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * shapeCurve (t, b.curve)));
+        }
+        band.closeSubPath();
+        const auto from = at (a.x, c);
+        const auto to = at (a.x, a.y);
+        g.setGradientFill (juce::ColourGradient (withAlphaOf (colour, liveFade * 0.13f), from.x, from.y,
+                                                 colour.withAlpha ((juce::uint8) 0), to.x, to.y, false));
+        g.fillPath (band);
+        g.setColour (withAlphaOf (colour, liveFade * 0.1f));
+        g.strokePath (live, juce::PathStrokeType (3.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    if (p < 0.0f)
+        return;
+    const float x = a.x + (b.x - a.x) * p;
+    if (x < 0.0f || x > 1.0f)
+        return;
+    const float lineX = area.getX() + area.getWidth() * x;
+    g.setColour (colour.withAlpha ((juce::uint8) 64));
+    g.fillRect (juce::Rectangle<float> (lineX, area.getY(), 1.0f, area.getHeight()));
+    const float level = levelSmoother.update (juce::jlimit (0.0f, 1.0f, playhead.level), key, false);
+    const juce::Point<float> dot (lineX, canvasValueY (area, level));
+    g.setColour (canvasInk::body());
+    g.fillEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre (dot));
+    g.setColour (colour);
+    g.fillEllipse (juce::Rectangle<float> (5.0f, 5.0f).withCentre (dot));
 }
 
 void ModulatorPanel::paintCurveNodes (juce::Graphics& g, const CurvePoints& points, juce::Colour colour)
@@ -491,6 +562,12 @@ void ModulatorPanel::paintLfoPreview (juce::Graphics& g, juce::Rectangle<float> 
         g.fillRect (juce::Rectangle<float> (direction == 1 ? A.getRight() - w : A.getX(), A.getY(), w, A.getHeight()));
     }
 
+    if (lastLfoPhase >= 0.0f)
+    {
+        g.setColour (colour.withAlpha ((juce::uint8) 64));
+        g.fillRect (juce::Rectangle<float> (A.getX() + A.getWidth() * lastLfoPhase, A.getY(), 1.0f, A.getHeight()));
+    }
+
     paintCurveNodes (g, points, colour);
 }
 
@@ -617,6 +694,7 @@ void ModulatorPanel::paintOverChildren (juce::Graphics& g)
     const auto* page = shownPage();
     if (page == nullptr)
         return;
+    paintZoomBar (g);
 
     const auto canvas = canvasBounds();
     auto content = canvas;

@@ -1,15 +1,22 @@
 #include "engine/core/CurveEvaluation.h"
+#include "engine/core/EnvelopeTimes.h"
 #include "engine/modulation/ModIds.h"
 #include "engine/wavetables/LfoShapeLibrary.h"
 #include "processor/VantorelProcessor.h"
 #include "ui/editor/ModulatorPageSpecs.h"
+#include "ui/modulators/CurveEdits.h"
 #include "ui/modulators/CurvePainting.h"
+#include "ui/modulators/CurveTools.h"
 #include "ui/modulators/EnvelopeCurveModel.h"
+#include "ui/modulators/KeyStrip.h"
+#include "ui/modulators/NodeReadout.h"
+#include "ui/modulators/PlayheadSmoother.h"
 #include "ui/modulators/ModulatorPanel.h"
 #include "ui/panel/PanelTestSupport.h"
 #include "ui/routing/RouteMenus.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/SelectionPanel.h"
+#include "ui/toolkit/SwitchStack.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +36,15 @@ protected:
     {
         PanelTest::SetUp();
         parent.setBounds (0, 0, 1016, 300);
+    }
+
+    void TearDown() override
+    {
+        // The panels watch the processor's parameters: they go first.
+        lfo.reset();
+        envelopes.reset();
+        trackers.reset();
+        PanelTest::TearDown();
     }
 
     ModulatorPanel& lfoPanel()
@@ -606,6 +622,370 @@ TEST_F (ModulatorPanelTest, EveryPageKindPaints)
             const auto canvas = panel->canvasBounds();
             EXPECT_GT (image.getPixelAt (canvas.getX() + 1, canvas.getY() + 1).getAlpha(), 0) << i;
         }
+}
+} // namespace
+} // namespace vantorel
+
+namespace vantorel
+{
+namespace
+{
+int toolIndex (const CurveTools& strip, const char* label)
+{
+    for (int i = 0; i < strip.getNumTools(); ++i)
+        if (strip.getTool (i).label == label)
+            return i;
+    return -1;
+}
+
+void press (CurveTools& strip, const char* label)
+{
+    const int i = toolIndex (strip, label);
+    ASSERT_GE (i, 0) << label;
+    const auto at = strip.toolBounds (i).getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    strip.mouseDown ({juce::Desktop::getInstance().getMainMouseSource(), at, Mods (Mods::leftButtonModifier), 0.0f, 0.0f,
+                      0.0f, 0.0f, 0.0f, &strip, &strip, now, at, now, 1, false});
+}
+
+TEST (CurveEdits, StaircaseMirrorAndInvertOnKnownCurves)
+{
+    const CurvePoints ramp {{0.0f, 0.0f, 0.0f, -1}, {1.0f, 1.0f, 0.0f, -1}};
+    const auto steps = curveedits::staircase (ramp, false);
+    ASSERT_EQ (steps.size(), 16u);
+    EXPECT_NEAR (steps[0].x, 0.0f, 1e-6f);
+    EXPECT_NEAR (steps[1].x, 0.123f, 1e-6f);
+    EXPECT_NEAR (steps[2].x, 0.125f, 1e-6f);
+    EXPECT_NEAR (steps[15].x, 0.998f, 1e-6f);
+    EXPECT_NEAR (steps[0].y, 0.0625f, 1e-6f); // the ramp at the middle of the first step
+    EXPECT_NEAR (steps[14].y, 0.9375f, 1e-6f);
+    const auto notes = curveedits::staircase (ramp, true);
+    ASSERT_EQ (notes.size(), 22u);
+    EXPECT_NEAR (notes.back().x, 0.998f, 1e-6f);
+
+    const CurvePoints bent {{0.1f, 0.2f, 0.0f, 3}, {0.5f, 0.9f, 1.0f, -1}, {0.9f, 0.4f, -2.0f, 5}};
+    const auto mirrored = curveedits::mirrored (bent);
+    ASSERT_EQ (mirrored.size(), 3u);
+    EXPECT_NEAR (mirrored[0].x, 0.1f, 1e-6f);
+    EXPECT_NEAR (mirrored[2].x, 0.9f, 1e-6f);
+    EXPECT_EQ (mirrored[0].y, 0.4f);
+    EXPECT_EQ (mirrored[1].curve, 2.0f); // the last segment's bend, walked backwards
+    EXPECT_EQ (mirrored[2].curve, -1.0f);
+    for (const auto& p : mirrored)
+        EXPECT_EQ (p.slot, -1);
+
+    const auto inverted = curveedits::inverted (bent);
+    EXPECT_NEAR (inverted[1].y, 0.1f, 1e-6f);
+    EXPECT_EQ (inverted[2].curve, 2.0f);
+    EXPECT_EQ (curveedits::smoothed (bent)[1].curve, -0.257f);
+    EXPECT_EQ (curveedits::smoothed (bent)[2].curve, 0.257f);
+}
+
+TEST_F (ModulatorPanelTest, ToolStripsActOnTheShownCurve)
+{
+    setParameter ("lfo1-phase", 0.0f);
+    processor->getCurveShapes().setLfoShape (0, {{0.0f, 0.2f, 0.0f, -1}, {0.5f, 0.8f, 1.0f, -1}, {1.0f, 0.2f, 0.0f, -1}});
+    auto& panel = lfoPanel();
+    auto& page = panel.getPage (0);
+    ASSERT_NE (page.tools, nullptr);
+    ASSERT_NE (page.tools2, nullptr);
+    EXPECT_TRUE (page.tools->isVisible());
+    EXPECT_FALSE (panel.getPage (1).tools->isVisible());
+
+    // The first strip's last tool starts where the canvas ends.
+    const auto snapBounds = page.tools->toolBounds (toolIndex (*page.tools, "SNAP"));
+    EXPECT_EQ (snapBounds.getX() + page.tools->getX(), panel.canvasBounds().getRight());
+
+    press (*page.tools2, "STRAIGHT");
+    EXPECT_EQ (lfoShape (0)[1].curve, 0.0f);
+    press (*page.tools2, "INVERT");
+    EXPECT_NEAR (lfoShape (0)[1].y, 0.2f, 1e-5f);
+
+    // DELETE: off without a selection; leaving a single point stores nothing.
+    const int remove = toolIndex (*page.tools2, "DELETE");
+    EXPECT_FALSE (page.tools2->isToolEnabled (remove));
+    panel.selectedNodes = {0, 1};
+    EXPECT_TRUE (page.tools2->isToolEnabled (remove));
+    press (*page.tools2, "DELETE");
+    EXPECT_EQ (lfoShape (0).size(), 3u);
+    panel.selectedNode = 1;
+    press (*page.tools2, "DELETE");
+    EXPECT_EQ (lfoShape (0).size(), 2u);
+    EXPECT_EQ (panel.selectedNode, -1);
+
+    // SNAP shows the parameter and flips it: exactly 0.5 shows off and switches to 0.
+    const int snap = toolIndex (*page.tools, "SNAP");
+    setParameter ("lfo1-snap", 0.5f);
+    EXPECT_FALSE (page.tools->getTool (snap).isOn());
+    press (*page.tools, "SNAP");
+    EXPECT_EQ (param ("lfo1-snap").getValue(), 0.0f);
+    press (*page.tools, "SNAP");
+    EXPECT_EQ (param ("lfo1-snap").getValue(), 1.0f);
+    EXPECT_TRUE (page.tools->getTool (snap).isOn());
+
+    press (*page.tools, "RESET");
+    EXPECT_TRUE (lfoShape (0).empty()); // back to the built-in shape
+}
+
+TEST_F (ModulatorPanelTest, EnvelopeToolsZoomFitAndKeepTimesAcrossSync)
+{
+    auto& panel = envelopePanel();
+    panel.showPage (10, false); // ENV 1
+    auto& page = panel.getPage (10);
+    auto* model = page.model.get();
+    const int fit = toolIndex (*page.tools, "FIT");
+    EXPECT_FALSE (page.tools->isToolEnabled (fit));
+    press (*page.tools, "ZOOM IN");
+    EXPECT_FALSE (model->isDefaultView());
+    EXPECT_TRUE (page.tools->isToolEnabled (fit));
+    press (*page.tools, "FIT");
+    EXPECT_TRUE (model->isDefaultView());
+
+    // SEC to BPM at 120 BPM: an attack of 0.5 s becomes the "1/4" division and comes back.
+    ASSERT_NE (page.toolSwitches, nullptr);
+    EXPECT_TRUE (page.toolSwitches->isVisible());
+    auto& attack = param ("modenv1-attack");
+    attack.setValueNotifyingHost (timeToParameterValue (0.5f, false, 120.0));
+    const auto row = page.toolSwitches->rowBounds (0).getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), row, Mods (Mods::leftButtonModifier),
+                                  0.0f, 0.0f, 0.0f, 0.0f, 0.0f, page.toolSwitches.get(), page.toolSwitches.get(), now,
+                                  row, now, 1, false);
+    page.toolSwitches->mouseDown (click);
+    EXPECT_GT (param ("modenv1-sync").getValue(), 0.5f);
+    EXPECT_EQ (23 - std::min (23, (int) std::floor (24.0f * attack.getValue())), 11); // the "1/4" row
+    EXPECT_NEAR (rateFromValue (attack.getValue(), true, 120.0), 0.5f, 1e-4f);
+    page.toolSwitches->mouseDown (click);
+    EXPECT_NEAR (rateFromValue (attack.getValue(), false, 120.0), 0.5f, 0.01f);
+}
+} // namespace
+} // namespace vantorel
+
+namespace vantorel
+{
+namespace
+{
+juce::MouseEvent fieldEvent (juce::Component& field, juce::Point<float> at, juce::Point<float> down, bool moved)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return {juce::Desktop::getInstance().getMainMouseSource(), at, Mods (Mods::leftButtonModifier), 0.0f, 0.0f, 0.0f,
+            0.0f, 0.0f, &field, &field, now, down, now, 1, moved};
+}
+
+TEST_F (ModulatorPanelTest, NodeReadoutShowsTheSelectedNodeAndTakesDragsAndTyping)
+{
+    flatLfo();
+    auto& panel = lfoPanel();
+    auto* readout = panel.getNodeReadout();
+    ASSERT_NE (readout, nullptr);
+    EXPECT_TRUE (readout->isVisible());
+    EXPECT_EQ (readout->getBounds(), juce::Rectangle<int> (113, 1, 104, 20)); // the tool strip's left end
+    EXPECT_EQ (readout->levelField.getText(), "-");
+    EXPECT_FALSE (readout->levelField.isEditable());
+
+    // A lasso of one node fills it too.
+    panel.selectedNodes = {1};
+    processor->getCurveShapes().setLfoShape (0, {{0.0f, 0.5f, 0.0f, -1}, {0.4f, 0.25f, 0.0f, -1}, {1.0f, 0.5f, 0.0f, -1}});
+    panel.updateNodeReadout();
+    EXPECT_EQ (readout->levelField.getText(), "25.0");
+    EXPECT_EQ (readout->positionField.getText(), formatProportionX (0.4f));
+
+    // Typed levels: percent, clamped, or ignored.
+    panel.selectedNodes.clear();
+    panel.selectNode (1);
+    const std::pair<const char*, float> typed[] = {{"75", 0.75f}, {"60%", 0.6f}, {"150", 1.0f}, {"abc", 1.0f}};
+    for (const auto& [text, level] : typed)
+    {
+        readout->levelField.onCommit (text);
+        EXPECT_NEAR (lfoShape (0)[1].y, level, 1e-5f) << text;
+    }
+
+    // Dragging the level field up 20 px adds 0.1 to the level at the start, however many events.
+    setParameter ("lfo1-phase", 0.0f);
+    processor->getCurveShapes().setLfoShape (0, {{0.0f, 0.5f, 0.0f, -1}, {0.4f, 0.3f, 0.0f, -1}, {1.0f, 0.5f, 0.0f, -1}});
+    auto& field = readout->levelField;
+    const juce::Point<float> start (20.0f, 10.0f);
+    field.mouseDown (fieldEvent (field, start, start, false));
+    for (int dy = 1; dy <= 20; ++dy)
+        field.mouseDrag (fieldEvent (field, start.translated (0.0f, (float) -dy), start, true));
+    field.mouseUp (fieldEvent (field, start.translated (0.0f, -20.0f), start, true));
+    EXPECT_NEAR (lfoShape (0)[1].y, 0.4f, 1e-5f);
+    EXPECT_EQ (field.getEditor(), nullptr);
+
+    // A click without movement opens the box with the text up to its first space.
+    field.mouseDown (fieldEvent (field, start, start, false));
+    field.mouseUp (fieldEvent (field, start, start, false));
+    ASSERT_NE (field.getEditor(), nullptr);
+    EXPECT_EQ (field.getEditor()->getText(), "40.0");
+    field.closeEditor (false);
+    EXPECT_EQ (field.getEditor(), nullptr);
+    EXPECT_NEAR (lfoShape (0)[1].y, 0.4f, 1e-5f);
+}
+
+TEST_F (ModulatorPanelTest, EnvelopeZoomBarAndWheel)
+{
+    auto& panel = envelopePanel();
+    panel.showPage (10, false);
+    auto* model = dynamic_cast<EnvelopeCurveModel*> (panel.getPage (10).model.get());
+    const auto inner = panel.canvasInnerArea();
+    const auto bar = panel.zoomBarBounds();
+    EXPECT_EQ (bar, juce::Rectangle<int> (inner.getX(), inner.getBottom() - 11, inner.getWidth(), 11));
+    EXPECT_EQ (panel.zoomBarTrack(), bar.reduced (11, 0));
+
+    // The whole envelope shown: the thumb fills the track and presses do nothing.
+    EXPECT_FALSE (panel.isZoomedIn());
+    EXPECT_EQ (panel.zoomBarThumb().getWidth(), panel.zoomBarTrack().getWidth());
+    click (panel, panel.zoomBarTrack().getCentre());
+    EXPECT_FALSE (panel.zoomBarDragging);
+    EXPECT_EQ (model->points().size(), 6u); // no node either
+
+    // One notch up shows 75 % of the span around the pointer.
+    const float span = model->shownSpan();
+    const juce::Point<int> pointer (inner.getX() + inner.getWidth() / 4, inner.getCentreY());
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.1f;
+    panel.mouseWheelMove (event (panel, pointer, Mods()), wheel);
+    model->animateView (0.0, true);
+    EXPECT_NEAR (model->shownSpan(), 0.75f * span, 1e-4f * span);
+    for (int i = 0; i < 12; ++i)
+        panel.mouseWheelMove (event (panel, pointer, Mods()), wheel);
+    model->animateView (0.0, true);
+    EXPECT_TRUE (panel.isZoomedIn());
+    EXPECT_GE (panel.zoomBarThumb().getWidth(), 16);
+
+    // The end buttons jump to the end and back to the start.
+    panel.mouseDown (event (panel, {bar.getRight() - 3, bar.getCentreY()}));
+    model->animateView (0.0, true);
+    EXPECT_NEAR (model->shownStart() + model->shownSpan(), model->scrollLength(), 1e-3f);
+    panel.mouseDown (event (panel, {bar.getX() + 3, bar.getCentreY()}));
+    model->animateView (0.0, true);
+    EXPECT_NEAR (model->shownStart(), 0.0f, 1e-5f);
+
+    // A press on the track outside the thumb centres the thumb on the pointer.
+    const auto track = panel.zoomBarTrack();
+    const juce::Point<int> onTrack (track.getX() + track.getWidth() / 2, track.getCentreY());
+    panel.mouseDown (event (panel, onTrack));
+    model->animateView (0.0, true);
+    EXPECT_TRUE (panel.zoomBarDragging);
+    EXPECT_NEAR (panel.zoomBarThumb().getCentreX(), onTrack.x, 2);
+    panel.mouseUp (event (panel, onTrack, Mods()));
+    EXPECT_FALSE (panel.zoomBarDragging);
+}
+
+TEST_F (ModulatorPanelTest, KeyStripCaptionAndMarks)
+{
+    // C major, split on at note 60.
+    setParameter ("scale-root", 0.0f);
+    setParameter ("scale-type", 1.5f / 10.0f);
+    setParameter ("key-split-on", 1.0f);
+    param ("key-split-note").setValueNotifyingHost (60.0f / 127.0f);
+    EXPECT_EQ (keyStripCaption (state()), "C MAJOR   SPLIT C4");
+    setParameter ("key-split-on", 0.0f);
+    setParameter ("scale-root", 2.5f / 12.0f);
+    EXPECT_TRUE (keyStripCaption (state()).startsWith ("D "));
+
+    // In C major the black key C# is dark and the white keys of the scale carry the accent.
+    setParameter ("scale-root", 0.0f);
+    auto& panel = trackerPanel();
+    panel.showPage (4, false); // KEY
+    juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        panel.paintEntireComponent (g, false);
+    }
+    const auto area = panel.canvasInnerArea().toFloat();
+    const float kw = (area.getWidth() - 2.0f) / 14.0f;
+    const float y = area.getY() + 17.0f + 2.0f + 4.0f;
+    const auto cSharp = image.getPixelAt ((int) (area.getX() + 1.0f + 1.0f * kw), (int) y);
+    const auto d = image.getPixelAt ((int) (area.getX() + 1.0f + 1.5f * kw), (int) y + 60);
+    EXPECT_LT (cSharp.getBrightness(), 0.25f);
+    EXPECT_GT (d.getRed(), d.getBlue() + 10); // the orange accent
+}
+} // namespace
+} // namespace vantorel
+
+namespace vantorel
+{
+namespace
+{
+TEST (PlayheadSmootherTest, PredictsBetweenUpdatesAndHoldsOnIrregularOnes)
+{
+    PlayheadSmoother s;
+    EXPECT_EQ (s.updateAt (0.2f, 1, false, 1000.0), 0.2f);
+    EXPECT_EQ (s.updateAt (0.2f, 1, false, 1005.0), 0.2f); // the same value stays
+    // 0.1 every 10 ms: halfway through the next interval it is halfway on, and it stops one
+    // interval beyond the last real value.
+    EXPECT_NEAR (s.updateAt (0.3f, 1, false, 1010.0), 0.3f, 1e-6f);
+    EXPECT_NEAR (s.updateAt (0.3f, 1, false, 1015.0), 0.35f, 1e-5f);
+    EXPECT_NEAR (s.updateAt (0.3f, 1, false, 1100.0), 0.4f, 1e-5f);
+    // 300 ms apart: no extrapolation.
+    EXPECT_NEAR (s.updateAt (0.5f, 1, false, 1400.0), 0.5f, 1e-6f);
+    EXPECT_NEAR (s.updateAt (0.5f, 1, false, 1410.0), 0.5f, 1e-6f);
+    // A new key restarts from the published value.
+    EXPECT_EQ (s.updateAt (0.05f, 2, false, 1420.0), 0.05f);
+
+    // Cyclic: 0.95 to 0.05 is an advance of 0.1.
+    PlayheadSmoother phase;
+    phase.updateAt (0.95f, 3, true, 1.0);
+    phase.updateAt (0.05f, 3, true, 11.0);
+    EXPECT_NEAR (phase.updateAt (0.05f, 3, true, 16.0), 0.1f, 1e-5f);
+
+    float fade = 0.0f;
+    int frames = 0;
+    while (stepFade (fade, true))
+        ++frames;
+    EXPECT_EQ (fade, 1.0f);
+    EXPECT_EQ (frames, 7);
+}
+
+TEST_F (ModulatorPanelTest, SourcesDroppedOnTheEnvelopeCanvasCreateRoutesAndClaimSlots)
+{
+    auto& panel = envelopePanel();
+    panel.showPage (10, false); // ENV 1
+    auto* model = dynamic_cast<EnvelopeCurveModel*> (panel.getPage (10).model.get());
+    const juce::var lfo2 ("lfo2");
+    EXPECT_FALSE (lfoPanel().isInterestedInDragSource ({lfo2, nullptr, {}}));
+    EXPECT_TRUE (panel.isInterestedInDragSource ({lfo2, nullptr, {}}));
+
+    // On the sustain node: the sustain level, amount 0.5, and the source is armed.
+    const int sustain = panel.sustainNodeIndex();
+    ASSERT_GE (sustain, 0);
+    const auto points = model->points();
+    const auto onSustain = at (panel, points[(size_t) sustain].x, points[(size_t) sustain].y);
+    panel.itemDragEnter ({lfo2, nullptr, onSustain});
+    EXPECT_EQ (panel.dropTarget, -2);
+    EXPECT_EQ (panel.dragSourceId, "lfo2");
+    panel.itemDropped ({lfo2, nullptr, onSustain});
+    EXPECT_EQ (panel.dropTarget, -1);
+    EXPECT_TRUE (panel.dragSourceId.isEmpty());
+    EXPECT_FLOAT_EQ (processor->getModulationMatrix().getRouteAmount ("lfo2", "modenv1-sustain"), 0.5f);
+    EXPECT_EQ (processor->armedModSource.load(), 5);
+
+    // A free node without a slot gets the lowest free one, then its level route.
+    const int decayEnd = sustain;
+    const auto& a = points[(size_t) decayEnd - 1];
+    const auto& b = points[(size_t) decayEnd];
+    const juce::Point<int> inDecay = at (panel, 0.5f * (a.x + b.x), 0.5f * (a.y + b.y) + 0.25f);
+    click (panel, inDecay);
+    auto withNode = model->points();
+    ASSERT_EQ (withNode.size(), points.size() + 1);
+    const int node = decayEnd;
+    ASSERT_LT (model->anchorRole (node), 0);
+    EXPECT_EQ (withNode[(size_t) node].slot, -1);
+    const auto onNode = at (panel, withNode[(size_t) node].x, withNode[(size_t) node].y);
+    panel.itemDragMove ({juce::var ("modenv2"), nullptr, onNode});
+    EXPECT_EQ (panel.dropTarget, -(100 + node));
+    panel.itemDropped ({juce::var ("modenv2"), nullptr, onNode});
+    withNode = model->points();
+    EXPECT_EQ (withNode[(size_t) node].slot, 0);
+    EXPECT_FLOAT_EQ (processor->getModulationMatrix().getRouteAmount ("modenv2", "node1-level"), 0.5f);
+
+    // A drag that leaves clears the drop state; the fourth mode has no sustain target.
+    panel.itemDragMove ({lfo2, nullptr, onSustain});
+    panel.itemDragExit ({lfo2, nullptr, onSustain});
+    EXPECT_EQ (panel.dropTarget, -1);
+    setParameter ("modenv1-mode", 0.9f);
+    EXPECT_EQ (panel.sustainNodeIndex(), -1);
 }
 } // namespace
 } // namespace vantorel
