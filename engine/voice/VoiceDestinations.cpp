@@ -1,7 +1,8 @@
 #include "engine/voice/VoiceDestinations.h"
 
+#include "engine/core/GlobalParameterRows.h"
+#include "engine/core/VoiceParameterRows.h"
 #include "engine/modulation/ModIds.h"
-#include "engine/voice/VoiceParameterRows.h"
 
 namespace vantorel
 {
@@ -31,27 +32,20 @@ VoiceDestinations build()
     d.unisonDetune = find ("unison-detune");
     d.unisonWidth = find ("unison-width");
 
+    // The layer rows carry their destination numbers; the rest are found by id.
     for (int i = 0; i < 3; ++i)
-    {
-        const juce::String p = "osc" + juce::String (i + 1);
-        auto& o = d.oscillators[i];
         for (const auto& row : oscillatorParameterRows)
             if (row.destination != nullptr)
-                o.*row.destination = find (p + row.destinationSuffix);
-    }
+                d.oscillators[i].*row.destination = row.destinations[(size_t) i];
 
     for (const auto& row : subParameterRows)
         if (row.destination != nullptr)
-            d.*row.destination = find (juce::String ("sub") + row.suffix);
+            d.*row.destination = row.destinationNumber;
 
-    const auto& noisePrefixes = noiseLayerPrefixes;
     for (int i = 0; i < 3; ++i)
-    {
-        const juce::String p (noisePrefixes[i]);
         for (const auto& row : noiseParameterRows)
             if (row.destination != nullptr)
-                d.noise[i].*row.destination = find (p + row.destinationSuffix);
-    }
+                d.noise[i].*row.destination = row.destinations[(size_t) i];
 
     d.portaAmount = find ("porta-amount");
     d.ringLevel = find ("ring-level");
@@ -67,27 +61,25 @@ VoiceDestinations build()
         d.nodeCurve[i] = find ("node" + juce::String (i + 1) + "-curve");
     }
 
-    const char* const sourceNames[7] = {"osc1", "noise", "osc2", "noise2", "osc3", "noise3", "sub"};
-    for (int s = 0; s < 7; ++s)
+    for (int s = 0; s < numSignalSources; ++s)
         for (int f = 0; f < 3; ++f)
-            d.filterSends[s][f] =
-                find ("route-" + juce::String (sourceNames[s]) + "-f" + juce::String (f + 1));
-    for (int s = 0; s < 7; ++s)
+            d.filterSends[s][f] = sourceRouteDestination (s, f);
+    for (int s = 0; s < numSignalSources; ++s)
     {
-        d.busSendA[s] = find (juce::String (sourceNames[s]) + "-fx-send-a");
-        d.busSendB[s] = find (juce::String (sourceNames[s]) + "-fx-send-b");
+        d.busSendA[s] = sourceSendParameterRows[0].destinations[(size_t) s];
+        d.busSendB[s] = sourceSendParameterRows[1].destinations[(size_t) s];
     }
 
-    // Filter 1's node destinations carry a "filter1-" prefix; filters 2 and 3 use their
-    // parameter ids.
     for (int f = 0; f < 3; ++f)
     {
         auto& fd = d.filters[f];
         for (const auto& row : filterParameterRows)
             if (row.destination != nullptr)
-                fd.*row.destination = find (filterDestinationId (f, row));
+                fd.*row.destination = row.destinations[(size_t) f];
     }
     d.velFilter = find ("vel-filter");
+
+    const auto& noisePrefixes = noiseLayerPrefixes;
 
     // Slots 0-7 mod envelopes, 8-10 filter envelopes (stages under "filterN", curves under the
     // parameter prefix), 11-13 noise layers, 14-16 oscillators, 17 the sub.

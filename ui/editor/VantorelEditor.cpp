@@ -6,9 +6,12 @@
 #include "ui/editor/EditorBackdrop.h"
 #include "ui/editor/EditorCanvas.h"
 #include "ui/editor/ModulatorPageSpecs.h"
+#include "ui/editor/SourceHandle.h"
 #include "ui/editor/UiState.h"
 #include "ui/editor/VoiceStripSpec.h"
+#include "ui/effects/FxRackPage.h"
 #include "ui/panel/Rack.h"
+#include "ui/panel/SubFlyOut.h"
 #include "ui/pattern/PatternPage.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/toolkit/Accents.h"
@@ -45,8 +48,6 @@ VantorelEditor::VantorelEditor (VantorelProcessor& p)
     // the editor's polling is the only path from the computer keyboard to notes.
     keyboard.setWantsKeyboardFocus (false);
     keyboard.clearKeyMappings();
-    keyboard.setScrollButtonsVisible (false);
-    keyboard.setAvailableRange (36, 96); // the computer keys' 48..71 in the middle
 
     // The Windows build raises the system timer resolution here; Linux timers are already fine
     // enough for the 10 ms tick.
@@ -92,6 +93,7 @@ VantorelEditor::VantorelEditor (VantorelProcessor& p)
 
     processor.setEditorOpen (true);
     startTimer (editorTickMs);
+    startSelfAuditIfAsked();
 }
 
 VantorelEditor::~VantorelEditor()
@@ -150,7 +152,9 @@ void VantorelEditor::buildDrawerPages()
     patternPage = std::make_unique<vantorel::PatternPage> (processor);
     patternPage->setComponentID ("patternPage");
     canvas.addChildComponent (*patternPage);
-    fxRackPage = addRegion ("fxRackPage", false);
+    fxRackPage = std::make_unique<vantorel::FxRackPage> (processor);
+    fxRackPage->setComponentID ("fxRackPage");
+    canvas.addChildComponent (*fxRackPage);
     mixPage = addRegion ("mixPage", false);
     for (auto* page : std::initializer_list<juce::Component*>{routingPage.get(), modRoutesPage.get(), patternPage.get(),
                                                               fxRackPage.get(), mixPage.get(), lfoPanel.get(),
@@ -166,6 +170,13 @@ void VantorelEditor::buildDrawerPages()
     drawerTabs->setComponentID ("drawerTabs");
     drawerTabs->onPageChanged = [this] (int page) { showDrawerPage (page, true); };
     canvas.addAndMakeVisible (*drawerTabs);
+
+    // The sub-oscillator's fly-out places and shows itself under its block of the rack.
+    auto flyOut = std::make_unique<vantorel::SubFlyOut> (processor.getParameterState());
+    flyOut->setComponentID ("subFlyOut");
+    flyOut->anchor = rack.get();
+    canvas.addChildComponent (*flyOut);
+    subFlyOut = std::move (flyOut);
 
     // The process-wide overlays; click-transparent until they open.
     stepperBubble = std::make_unique<vantorel::StepperBubble>();
@@ -184,28 +195,6 @@ void VantorelEditor::buildDrawerPages()
     wireDrawer();
 }
 
-void VantorelEditor::buildPerformanceControls()
-{
-    setResizable (true, true);
-
-    keyboard.setComponentID ("keyboard");
-    keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, vantorel::palette.whiteKey);
-    keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, vantorel::palette.blackKey);
-    canvas.addAndMakeVisible (keyboard);
-    noteSources = std::make_unique<vantorel::NoteSources> (processor, keyboardState);
-
-    // The overlays stay above everything the strip added, each above the one before.
-    for (auto* overlay : std::initializer_list<juce::Component*>{patchBrowser.get(), stepperBubble.get(),
-                                                                 selectionPanel.get()})
-        if (overlay != nullptr)
-            overlay->toFront (false);
-
-    // The editor never installs a constrainer of its own, so the default one takes the limits.
-    setResizeLimits (vantorel::canvas::minimumWidth, vantorel::canvas::minimumHeight,
-                     vantorel::canvas::maximumWidth, vantorel::canvas::maximumHeight);
-    getConstrainer()->setFixedAspectRatio (vantorel::canvas::aspectRatio);
-}
-
 void VantorelEditor::resized()
 {
     namespace canvas = vantorel::canvas;
@@ -220,7 +209,7 @@ void VantorelEditor::resized()
         vantorel::storeWindowSize (vantorel::userSettings(), {getWidth(), getHeight()});
 
     layoutHeader();
-    keyboard.setBounds (canvas::keyboardArea (keyboard.getTotalKeyboardWidth()));
+    layoutPerformanceControls();
 
     placeIfPresent (patchBrowser, canvas::expandedPageArea());
     placeIfPresent (drawerTabs, canvas::drawerTabsArea());
@@ -239,6 +228,7 @@ void VantorelEditor::resized()
     }
     placeIfPresent (rack, canvas::rackArea());
     placeIfPresent (settingsDialog, getLocalBounds());
+    runLayoutAudit();
 }
 
 void VantorelEditor::paint (juce::Graphics& g)

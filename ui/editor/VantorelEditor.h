@@ -7,6 +7,8 @@
 #include "ui/editor/GlyphButtons.h"
 #include "ui/editor/HeaderMeter.h"
 #include "ui/editor/NoteSources.h"
+#include "ui/editor/PerformanceKeyboard.h"
+#include "ui/editor/PerformanceWheel.h"
 #include "ui/editor/PresetChip.h"
 #include "ui/editor/TempoChip.h"
 #include "ui/modulators/ModulatorPanel.h"
@@ -25,6 +27,7 @@ class VantorelProcessor;
 namespace vantorel
 {
 class SelectionPanel;
+class ParameterControl;
 class SettingsDialog;
 class StepperBubble;
 } // namespace vantorel
@@ -122,6 +125,7 @@ private:
     void buildModulatorPanels();
     void buildDrawerPages();
     void buildPerformanceControls();
+    void layoutPerformanceControls();
     void buildSettingsDialog();
     std::unique_ptr<juce::Component> addRegion (const char* id, bool visible);
 
@@ -141,7 +145,12 @@ private:
     void finishSlide (juce::Component* page);
     void pollComputerKeyboard();
 
+    // The developer checks: the grid audit after every layout, the self-audit when asked for.
+    void runLayoutAudit();
+    void startSelfAuditIfAsked();
+
     bool firstPaintDone = false;
+    juce::String lastGridReport;
     int currentDrawerPage = -1;
     std::vector<std::unique_ptr<PageSlide>> slides;
 
@@ -169,6 +178,7 @@ private:
     SheetHider sheetHider;
     bool browserSheetShown = false;
     std::unique_ptr<juce::Component> rack;
+    std::unique_ptr<juce::Component> subFlyOut; // anchored to the rack, so it goes first
     std::unique_ptr<juce::Component> routingPage;
     std::unique_ptr<juce::Component> modRoutesPage;
     std::unique_ptr<juce::Component> patternPage;
@@ -180,7 +190,11 @@ private:
     std::unique_ptr<vantorel::DrawerTabs> drawerTabs;
 
     juce::MidiKeyboardState keyboardState;
-    juce::MidiKeyboardComponent keyboard{keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard};
+    vantorel::PerformanceKeyboard keyboard{keyboardState};
+    vantorel::PerformanceWheel pitchWheel{vantorel::PerformanceWheel::pitch};
+    vantorel::PerformanceWheel modWheel{vantorel::PerformanceWheel::modulation};
+    std::vector<std::unique_ptr<vantorel::ParameterControl>> macroKnobs;
+    std::vector<std::unique_ptr<vantorel::DrawerTabs::SourceHandle>> macroHandles;
     std::unique_ptr<vantorel::NoteSources> noteSources;
     bool computerKeyboardEnabled = true;
 
