@@ -165,6 +165,7 @@ TEST_F (VantorelEditorLayout, PaintsTheBackdropRegionsAndTheOutlineAtEveryScale)
 {
     auto& e = open();
     region ("rack")->setVisible (false); // the backdrop the rack's sections stand on
+    hideModulatorPanels();               // and the one the drawer's panels cover
     for (const int zoom : {100, 125})
     {
         e.setZoom (zoom, false);
@@ -190,6 +191,7 @@ TEST_F (VantorelEditorLayout, PaintsTheBackdropRegionsAndTheOutlineAtEveryScale)
 TEST_F (VantorelEditorLayout, DrawerShadowsFollowTheThemesStrength)
 {
     auto& e = open();
+    hideModulatorPanels();
     const auto below = [&] { return snapshotOf (e).getPixelAt (500, 446); };
     const auto above = [&] { return snapshotOf (e).getPixelAt (500, 418); };
 
