@@ -9,6 +9,7 @@
 #include "ui/editor/VoiceStripSpec.h"
 #include "ui/panel/Rack.h"
 #include "ui/pattern/PatternPage.h"
+#include "ui/routing/ModRoutesBridge.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/SelectionPanel.h"
@@ -128,7 +129,10 @@ void VantorelEditor::buildModulatorPanels()
 void VantorelEditor::buildDrawerPages()
 {
     routingPage = addRegion ("routingPage", false);
-    modRoutesPage = addRegion ("modRoutesPage", false);
+    auto routeTable = std::make_unique<vantorel::ModRoutesBridge> (processor);
+    routeTable->setComponentID ("modRoutesPage");
+    canvas.addChildComponent (*routeTable);
+    modRoutesPage = std::move (routeTable);
     patternPage = std::make_unique<vantorel::PatternPage> (processor);
     patternPage->setComponentID ("patternPage");
     canvas.addChildComponent (*patternPage);

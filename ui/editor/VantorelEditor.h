@@ -23,6 +23,7 @@ class VantorelProcessor;
 
 namespace vantorel
 {
+class ModRoutingPage;
 class SelectionPanel;
 class SettingsDialog;
 class StepperBubble;
@@ -130,6 +131,7 @@ private:
     void showSource (const juce::String& sourceId);
     void revealSource (const juce::String& sourceId);
     void showSourceRoutes (int sourceIndex);
+    vantorel::ModRoutingPage* routeTablePage() const;
     void browserVisibilityChanged (bool visible);
     void soundNamed (const juce::String& name);
     void loadedSoundChanged();
