@@ -10,6 +10,7 @@
 #include "ui/panel/Rack.h"
 #include "ui/pattern/PatternPage.h"
 #include "ui/routing/ModRoutesBridge.h"
+#include "ui/routing/ModulationAssignmentPanel.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/SelectionPanel.h"
@@ -152,6 +153,10 @@ void VantorelEditor::buildDrawerPages()
     drawerTabs->onPageChanged = [this] (int page) { showDrawerPage (page, true); };
     canvas.addAndMakeVisible (*drawerTabs);
 
+    assignmentPanel = std::make_unique<vantorel::ModulationAssignmentPanel> (processor);
+    assignmentPanel->setComponentID ("assignmentPanel");
+    canvas.addChildComponent (*assignmentPanel);
+
     // The process-wide overlays; click-transparent until they open.
     stepperBubble = std::make_unique<vantorel::StepperBubble>();
     stepperBubble->setComponentID ("stepperBubble");
@@ -200,6 +205,7 @@ void VantorelEditor::resized()
 
     placeIfPresent (stepperBubble, canvas::bounds());
     placeIfPresent (selectionPanel, canvas::bounds());
+    placeIfPresent (assignmentPanel, canvas::bounds());
 
     if (vantorel::isRunningStandalone())
         vantorel::storeWindowSize (vantorel::userSettings(), {getWidth(), getHeight()});

@@ -24,6 +24,7 @@ class VantorelProcessor;
 namespace vantorel
 {
 class ModRoutingPage;
+class ModulationAssignmentPanel;
 class SelectionPanel;
 class SettingsDialog;
 class StepperBubble;
@@ -179,6 +180,7 @@ private:
     std::unique_ptr<juce::Component> envelopePanel;
     std::unique_ptr<juce::Component> trackerPanel;
     std::unique_ptr<vantorel::DrawerTabs> drawerTabs;
+    std::unique_ptr<vantorel::ModulationAssignmentPanel> assignmentPanel;
 
     juce::MidiKeyboardState keyboardState;
     juce::MidiKeyboardComponent keyboard{keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard};

@@ -6,6 +6,7 @@
 #include "processor/VantorelProcessor.h"
 #include "ui/routing/ModRoutesBridge.h"
 #include "ui/routing/ModRoutingPage.h"
+#include "ui/routing/ModulationAssignmentPanel.h"
 
 void VantorelEditor::SheetHider::componentVisibilityChanged (juce::Component& component)
 {
@@ -77,6 +78,7 @@ void VantorelEditor::wireDrawer()
 {
     drawerTabs->onRevealSource = [this] (const juce::String& id) { revealSource (id); };
     drawerTabs->onShowSourceRoutes = [this] (int sourceIndex) { showSourceRoutes (sourceIndex); };
+    drawerTabs->onShowAssignments = [this] (int sourceIndex) { assignmentPanel->showForSource (sourceIndex); };
 
     if (auto* table = routeTablePage())
     {

@@ -4,6 +4,7 @@
 #include "ui/editor/DrawerTabs.h"
 #include "ui/routing/ModRoutesBridge.h"
 #include "ui/routing/ModRoutingPage.h"
+#include "ui/routing/ModulationAssignmentPanel.h"
 
 namespace vantorel::test
 {
@@ -40,6 +41,23 @@ TEST_F (RouteTableInEditor, ShowingASourceFiltersTheTableAndItsSourceCellOpensTh
     table().onSourceClicked ("lfo3");
     EXPECT_EQ (drawer().getCurrentPage(), 0);
     EXPECT_TRUE (table().onSourceDrag != nullptr);
+}
+
+TEST_F (RouteTableInEditor, TheDrawerOpensTheAssignmentPanelOverTheWholeCanvas)
+{
+    processor->setRouteAmount ("lfo2", "osc1-level", 0.5f);
+    open();
+    auto* panel = dynamic_cast<ModulationAssignmentPanel*> (region ("assignmentPanel"));
+    ASSERT_NE (panel, nullptr);
+    EXPECT_FALSE (panel->isVisible());
+    EXPECT_EQ (panel->getBounds(), canvas().getLocalBounds());
+
+    ASSERT_TRUE (drawer().onShowAssignments);
+    drawer().onShowAssignments (modSourceIndex ("lfo2"));
+    EXPECT_TRUE (panel->isVisible());
+    EXPECT_EQ (panel->getSourceIndex(), modSourceIndex ("lfo2"));
+    EXPECT_EQ (panel->getRows().size(), 1u);
+    EXPECT_EQ (canvas().getChildren().getLast(), panel) << "it lies over everything";
 }
 } // namespace
 } // namespace vantorel::test
