@@ -11,6 +11,7 @@
 #include "ui/pattern/PatternPage.h"
 #include "ui/routing/ModRoutesBridge.h"
 #include "ui/routing/ModulationAssignmentPanel.h"
+#include "ui/routing/RoutingBridge.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/SelectionPanel.h"
@@ -129,7 +130,10 @@ void VantorelEditor::buildModulatorPanels()
 
 void VantorelEditor::buildDrawerPages()
 {
-    routingPage = addRegion ("routingPage", false);
+    auto signalRouting = std::make_unique<vantorel::RoutingBridge> (processor);
+    signalRouting->setComponentID ("routingPage");
+    canvas.addChildComponent (*signalRouting);
+    routingPage = std::move (signalRouting);
     auto routeTable = std::make_unique<vantorel::ModRoutesBridge> (processor);
     routeTable->setComponentID ("modRoutesPage");
     canvas.addChildComponent (*routeTable);

@@ -18,8 +18,6 @@ const juce::Colour minColour (0xff7fb2d9), maxColour (0xffb9a7e0), curveColour (
 
 juce::Font chipFont() { return namedFont (namedFontChip); }
 
-juce::Colour coral() { return palette.accentWarm; }
-
 juce::Colour colourOfSource (int source)
 {
     return source >= 0 && source < numModSources ? sourceColourAt (source) : routingColours::cyan();
@@ -170,7 +168,7 @@ void ModRoutingPage::paintRouteRow (juce::Graphics& g, int N)
         const bool over = hovered == 640 + N;
         if (row.bypassed)
         {
-            g.setColour (coral().withAlpha (over ? 0.92f : 0.78f));
+            g.setColour (routingColours::coral().withAlpha (over ? 0.92f : 0.78f));
             g.fillRect (box);
             g.setColour (palette.background);
         }
