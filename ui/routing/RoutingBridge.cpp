@@ -1,5 +1,6 @@
 #include "ui/routing/RoutingBridge.h"
 
+#include "ui/routing/MidiRoutingPage.h"
 #include "ui/routing/PatchRoutingPage.h"
 
 namespace vantorel
@@ -8,6 +9,7 @@ RoutingBridge::RoutingBridge (VantorelProcessor& processor)
 {
     std::vector<std::unique_ptr<RoutingPage>> hosted;
     hosted.push_back (std::make_unique<PatchRoutingPage> (processor));
-    setPages (std::move (hosted), { "PATCH" });
+    hosted.push_back (std::make_unique<MidiRoutingPage> (processor));
+    setPages (std::move (hosted), { "PATCH", "MIDI" });
 }
 } // namespace vantorel
