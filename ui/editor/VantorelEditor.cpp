@@ -9,6 +9,7 @@
 #include "ui/editor/VoiceStripSpec.h"
 #include "ui/panel/Rack.h"
 #include "ui/pattern/PatternPage.h"
+#include "ui/routing/MixBridge.h"
 #include "ui/routing/ModRoutesBridge.h"
 #include "ui/routing/ModulationAssignmentPanel.h"
 #include "ui/routing/RoutingBridge.h"
@@ -142,7 +143,10 @@ void VantorelEditor::buildDrawerPages()
     patternPage->setComponentID ("patternPage");
     canvas.addChildComponent (*patternPage);
     fxRackPage = addRegion ("fxRackPage", false);
-    mixPage = addRegion ("mixPage", false);
+    auto mixer = std::make_unique<vantorel::MixBridge> (processor);
+    mixer->setComponentID ("mixPage");
+    canvas.addChildComponent (*mixer);
+    mixPage = std::move (mixer);
     for (auto* page : {routingPage.get(), modRoutesPage.get(), patternPage.get(), fxRackPage.get(),
                        mixPage.get(), lfoPanel.get(), envelopePanel.get(), trackerPanel.get()})
     {
