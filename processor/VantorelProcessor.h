@@ -88,6 +88,9 @@ public:
     // Editor-open flag: set and cleared by the editor, read by the audio thread.
     void setEditorOpen (bool isOpen) noexcept { editorOpen.store (isOpen, std::memory_order_relaxed); }
     bool isEditorOpen() const noexcept { return editorOpen.load (std::memory_order_relaxed); }
+    // What the audio thread last published of the voices while an editor is open (voice
+    // markers, envelope playheads); plain atomic loads, never a lock.
+    const vantorel::EditorSnapshot& getEditorSnapshot() const noexcept { return editorSnapshot; }
 
     // The sound the patch browser loaded or named last, kept across editor instances so a
     // reopened editor shows the same sound and edited mark. Message thread.
