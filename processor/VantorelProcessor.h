@@ -88,9 +88,6 @@ public:
     // Editor-open flag: set and cleared by the editor, read by the audio thread.
     void setEditorOpen (bool isOpen) noexcept { editorOpen.store (isOpen, std::memory_order_relaxed); }
     bool isEditorOpen() const noexcept { return editorOpen.load (std::memory_order_relaxed); }
-    // What the audio thread last published of the voices while an editor is open (voice
-    // markers, envelope playheads); plain atomic loads, never a lock.
-    const vantorel::EditorSnapshot& getEditorSnapshot() const noexcept { return editorSnapshot; }
 
     // The sound the patch browser loaded or named last, kept across editor instances so a
     // reopened editor shows the same sound and edited mark. Message thread.
@@ -202,6 +199,9 @@ public:
     // Published for the editor.
     float getOutputLevel() const noexcept { return outputLevel.load (std::memory_order_relaxed); }
     float getExternalInputLevel() const noexcept { return externalInputLevel.load (std::memory_order_relaxed); }
+    // The master chain's output peak after the limiter, and the limiter's gain reduction 0..1.
+    float getOutputPeakLevel() const noexcept { return masterChain.outputPeak(); }
+    float getLimiterGainReduction() const noexcept { return masterChain.gainReduction(); }
     float getSourceMeter (int source) const noexcept;
     float getBusMeter (int bus) const noexcept { return bus >= 0 && bus < 2 ? effectRack.busMeter (bus) : 0.0f; }
     bool isEffectsSectionAsleep() const noexcept { return silenceTracker.isAsleep(); }
@@ -219,6 +219,8 @@ public:
     float takeDisplayValue (int destination) noexcept { return modMatrix.takeDisplayValue (destination); }
 
     const vantorel::EngineState& getEngineState() const noexcept { return engine; }
+    // The voices the editor shows (markers, envelope playheads), published about 30 times a second.
+    const vantorel::EditorSnapshot& getEditorSnapshot() const noexcept { return editorSnapshot; }
     const vantorel::GlobalBindings& getGlobalBindings() const noexcept { return globals; }
     const vantorel::ModulatorBindings& getModulatorBindings() const noexcept { return modulators; }
     const vantorel::FxRackBindings& getFxRackBindings() const noexcept { return rack; }
@@ -234,6 +236,7 @@ public:
     static int valueToCcNumber (float value) noexcept;
 
 private:
+    friend struct EditorReadouts; // what the modulator panels read of the published display data
     static inline std::atomic<EditorFactory> editorFactory { nullptr };
     static BusesProperties makeBusesProperties();
 

@@ -3,7 +3,6 @@
 #include "ui/toolkit/FrameTimer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <map>
@@ -11,14 +10,13 @@
 
 class VantorelProcessor;
 
-// The key and velocity zones of the seven sound layers, one axis at a time: a track per layer
-// whose zone bar is dragged by its edges or its body, with lines where the sounding voices fall
-// and the name of the newest note. Its owner gives it its bounds and shows it. Message thread.
+// The key and velocity zones of the seven sound layers: one axis at a time (KEY or VEL), a track
+// per layer whose zone is dragged by its edges or body, the sounding voices marked across the
+// tracks and the newest note named in the corner.
 
 namespace vantorel
 {
-class ZoneEditor : public juce::Component,
-                   public FrameTimer
+class ZoneEditor : public juce::Component, private FrameTimer
 {
 public:
     struct Layer
@@ -29,81 +27,86 @@ public:
 
     enum class Axis : int
     {
-        Key = 0,
-        Velocity = 1
+        key = 0,
+        velocity = 1
     };
 
     enum class ZonePart : int
     {
-        None = 0,
-        LowEdge = 1,
-        HighEdge = 2,
-        Body = 3
+        none = 0,
+        lowEdge = 1,
+        highEdge = 2,
+        body = 3
     };
 
     struct ZoneHit
     {
         int layer = -1;
-        ZonePart part = ZonePart::None;
+        ZonePart part = ZonePart::none;
     };
 
     static constexpr int numLayers = 7;
-    static constexpr int maxMarkers = 16;
 
     ZoneEditor (VantorelProcessor& processor, juce::AudioProcessorValueTreeState& parameters);
     ~ZoneEditor() override;
 
-    ZoneHit zoneAt (juce::Point<int> position) const;
-    // The track of a layer row, where its zone is drawn and dragged.
+    ZoneHit zoneAt (juce::Point<float> point) const;
     juce::Rectangle<int> laneArea (int layer) const;
-    // An edge value on the shown axis: the nearest note name, or the velocity in percent.
-    juce::String valueText (float value) const;
-    // The distinct marker positions of the sounding voices on the shown axis; the count written.
+    juce::String valueText (float v) const;
     int markerValues (float* out, int max) const;
-    // The attachment of a zone parameter; null when the parameter did not exist at construction.
     juce::ParameterAttachment* attachmentFor (const juce::String& parameterId) const;
 
     Axis getAxis() const noexcept { return axis; }
+    void setAxis (Axis newAxis);
     int getLastNote() const noexcept { return lastNote; }
-    const Layer& getLayer (int index) const { return layers[(size_t) juce::jlimit (0, numLayers - 1, index)]; }
+    juce::Rectangle<int> axisButton (Axis which) const;
 
-    void mouseMove (const juce::MouseEvent& event) override;
-    void mouseExit (const juce::MouseEvent& event) override;
-    void mouseDown (const juce::MouseEvent& event) override;
-    void mouseDrag (const juce::MouseEvent& event) override;
-    void mouseUp (const juce::MouseEvent& event) override;
-    void mouseDoubleClick (const juce::MouseEvent& event) override;
+    // The layer's low and high on the shown axis (0 and 1 when missing).
+    float lowValue (int layer) const;
+    float highValue (int layer) const;
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
 
+    // Public for tests: one frame of the marker watch.
     void onFrame() override;
 
 private:
-    struct Geometry;
-    Geometry geometry() const;
+    struct Geometry
+    {
+        int header = 0, strip = 0, rows = 0;
+        int rowTop (int i) const { return header + i * rows / numLayers; }
+        int rowHeight (int i) const { return header + (i + 1) * rows / numLayers - rowTop (i); }
+    };
 
-    juce::String zoneId (int layer, bool high) const;
-    juce::RangedAudioParameter* zoneParameter (int layer, bool high) const;
-    float zoneValue (int layer, bool high) const;
-    void writeZoneValue (int layer, bool high, float value);
-    bool layerIsOn (int layer) const;
-    int axisButtonAt (juce::Point<int> position) const;
-    float trackPosition (int x) const;
-    void endDrag();
+    Geometry geometry() const;
+    int trackX() const;
+    int trackWidth() const;
+    float trackPosition (float x) const;
+    juce::String lowId (int layer) const;
+    juce::String highId (int layer) const;
+    float parameterValue (const juce::String& id, float fallback) const;
+    bool layerOn (int layer) const;
+    int axisButtonAt (juce::Point<float> point) const;
 
     VantorelProcessor& processor;
     juce::AudioProcessorValueTreeState& parameters;
     std::array<Layer, numLayers> layers;
     std::map<juce::String, std::unique_ptr<juce::ParameterAttachment>> attachments;
-    Axis axis = Axis::Key;
+    Axis axis = Axis::key;
     int dragLayer = -1;
-    ZonePart dragPart = ZonePart::None;
-    float grabPosition = 0.0f;
-    float grabLow = 0.0f, grabHigh = 1.0f;
+    ZonePart dragPart = ZonePart::none;
+    float grabPosition = 0.0f, grabLow = 0.0f, grabHigh = 1.0f;
     int hoverLayer = -1;
-    ZonePart hoverPart = ZonePart::None;
-    double markerSignature = -1.0; // double: a note number times 1000 leaves a float too coarse
+    ZonePart hoverPart = ZonePart::none;
+    float markerSignature = -1.0f;
     int lastNote = -1;
-    int lastNotes[maxMarkers] {};
+    int lastNotes[16] {};
     int lastNoteCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZoneEditor)
