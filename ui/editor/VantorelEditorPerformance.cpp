@@ -90,10 +90,9 @@ void VantorelEditor::buildPerformanceControls()
     }
 
     // Every overlay covers the strip, each above the one before.
-    for (auto* overlay : std::initializer_list<juce::Component*>{patchBrowser.get(), subFlyOut.get(),
-                                                                 assignmentPanel.get(),
-                                                                 stepperBubble.get(), selectionPanel.get(),
-                                                                 settingsDialog.get()})
+    for (auto* overlay : std::initializer_list<juce::Component*>{patchBrowser.get(), assignmentPanel.get(),
+                                                                 subFlyOut.get(), stepperBubble.get(),
+                                                                 selectionPanel.get(), settingsDialog.get()})
         if (overlay != nullptr)
             overlay->toFront (false);
 
