@@ -3,6 +3,7 @@
 #include "engine/voice/VoiceRandom.h"
 #include "engine/wavetables/Wavetable.h"
 
+#include <cmath>
 #include <cstdint>
 
 // One of a voice's three wavetable oscillators: up to 8 unison layers x 8 unison voices
@@ -186,6 +187,10 @@ public:
 
 private:
     static constexpr int maxFixedStretch = 64;
+
+    // Phases run in double and wrap to [0, 1).
+    static double wrapPhase (double p) noexcept { return p - std::floor (p); }
+
     using FixedRead = PlainRead;
     bool prepareFixedReads (const OscillatorRenderInputs& in, int begin, int end, FixedRead* reads) noexcept;
     void renderFixed (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,

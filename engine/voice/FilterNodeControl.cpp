@@ -1,0 +1,202 @@
+#include "engine/voice/FilterNode.h"
+
+#include "engine/voice/StateSnap.h"
+
+#include <cmath>
+#include <cstring>
+
+// The voice filter node's life cycle (reset, clear, the note comb's release) and its control
+// side: the row and blend a sample resolves and the coefficient refresh every 16 samples. The
+// sample and span kernels are in FilterNode.cpp.
+
+namespace vantorel
+{
+namespace
+{
+// Clears a saturator's histories but keeps the factor it was prepared for, so the prepared
+// sample path stays valid.
+void clearHistory (OversampledShaper& s) noexcept
+{
+    const auto factor = s.factor;
+    s.clear();
+    s.prepareFactor (factor);
+}
+} // namespace
+
+void NoteComb::reset() noexcept
+{
+    if (buffer != nullptr)
+        std::memset (buffer, 0, noteCombBytes);
+
+    write[0] = write[1] = 0;
+    damp[0] = damp[1] = 0.0f;
+}
+
+void resetFilterNode (FilterNodeState& node) noexcept
+{
+    for (auto& s : node.stage)
+        s.clear();
+    for (auto& s : node.side)
+        s.clear();
+
+    node.hold = SampleHold{};
+    node.comb = ShortComb{};
+    node.noteComb.reset();
+    node.noteComb.claimCountdown = 0;
+    node.formant.clear();
+    node.sideHz[0] = node.sideHz[1] = 0.0f;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        clearHistory (node.preDrive[c]);
+        clearHistory (node.postDrive[c]);
+        for (auto& b : node.between)
+            clearHistory (b[c]);
+    }
+
+    node.sweep = 1.0f;
+    node.lastHz = 0.0f;
+    node.refreshCountdown = 0;
+}
+
+void releaseNoteComb (FilterNodeState& node, VoicePoolView& pool) noexcept
+{
+    auto& comb = node.noteComb;
+    if (comb.slot >= 0)
+        pool.release (comb.slot);
+
+    comb.buffer = nullptr;
+    comb.slot = -1;
+    comb.claimCountdown = 0;
+    comb.reset();
+}
+
+void clearFilterNode (FilterNodeState& node) noexcept
+{
+    auto* buffer = node.noteComb.buffer;
+    const auto slot = node.noteComb.slot;
+
+    node = FilterNodeState{};
+    node.formant.clear();
+
+    node.noteComb.buffer = buffer;
+    node.noteComb.slot = slot;
+    node.noteComb.reset();
+}
+
+void snapFilterNodeStates (FilterNodeState& node) noexcept
+{
+    for (auto& s : node.stage)
+        snapStateToZero (s.state);
+    for (auto& s : node.side)
+        snapStateToZero (s.state);
+    for (auto& s : node.formant.stage)
+        snapStateToZero (s.state);
+}
+
+FilterNodeFrame beginFilterNodeSample (FilterNodeState& node, const FilterNodeBlock& block, float character,
+                                       float amount) noexcept
+{
+    auto& v = node.voicing;
+
+    if (!v.rowValid || block.model != v.rowChoice || block.slope != v.rowSlope)
+    {
+        v.rowValid = true;
+        v.rowChoice = block.model;
+        v.rowSlope = block.slope;
+        v.rowModel = std::clamp (block.model, 0, numFilterModels - 1);
+        v.rowStages = resolveFilterStages (v.rowModel, block.slope);
+    }
+
+    if (!v.blendValid || character != v.blendCharacter || amount != v.blendAmount)
+    {
+        v.blendValid = true;
+        v.blendCharacter = character;
+        v.blendAmount = amount;
+        v.blendValue = characterBlend (character, amount);
+    }
+
+    FilterNodeFrame f;
+    f.model = v.rowModel;
+    f.stages = v.rowStages;
+    f.blend = v.blendValue;
+    f.force = node.lastHz <= 0.0f || f.stages != node.cachedStages || f.model != node.cachedModel;
+    return f;
+}
+
+void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
+                        float amount, const FilterNodeTargets& targets) noexcept
+{
+    node.refreshCountdown = filterRefreshInterval;
+
+    auto& v = node.voicing;
+    const auto m = frame.model;
+    const auto& row = filterModel (m);
+    const auto sampleRate = block.sampleRate;
+    const auto position = clamp01 (targets.cutoff);
+    const auto resonance = clamp01 (targets.resonance);
+
+    // Octave offsets: the envelope swings +-6 octaves, velocity +-3; key tracking moves the
+    // filters but not the note comb, which follows the note itself.
+    const auto envelope = (clamp01 (targets.envAmount) * 12.0f - 6.0f) * block.envelopeLevel;
+    const auto velocity = (clamp01 (targets.velocityAmount) * 6.0f - 3.0f) * block.velocity;
+    const auto pitch = envelope + velocity;
+    const auto total = pitch + block.keyTrackOctaves;
+
+    if (!v.positionValid || position != v.position)
+    {
+        v.positionValid = true;
+        v.position = position;
+        v.positionHz = filterMinHz * std::pow (900.0f, position);
+    }
+
+    if (!v.totalValid || total != v.total)
+    {
+        v.totalValid = true;
+        v.total = total;
+        v.totalRatio = std::exp2 (total);
+    }
+
+    // Also held below 0.45 x sampleRate, where the tangent stays far from Nyquist.
+    const auto target = limitFilterCutoff (v.positionHz * v.totalRatio, sampleRate);
+    const auto tracked = filterCharacterAmount (m, resonance, position, amount);
+    if (!v.qValid || tracked != v.qResonance || frame.blend != v.qBlend || m != v.qModel ||
+        frame.stages != v.qStages)
+    {
+        v.qValid = true;
+        v.qResonance = tracked;
+        v.qBlend = frame.blend;
+        v.qModel = m;
+        v.qStages = frame.stages;
+        v.q = filterQ (tracked, frame.blend, m, frame.stages);
+    }
+    const auto q = v.q;
+
+    if (row.kind == FilterModelKind::NoteComb)
+    {
+        // +-48 semitones by the cutoff, plus the envelope and velocity offsets.
+        const auto exponent = (position * 2.0f - 1.0f) * 4.0f + pitch;
+        if (!v.combPitchValid || exponent != v.combPitch)
+        {
+            v.combPitchValid = true;
+            v.combPitch = exponent;
+            v.combPitchRatio = std::exp2 (exponent);
+        }
+        node.noteCombHz = v.combPitchRatio * block.noteHz;
+        node.noteCombFeedback = (resonance * 2.0f - 1.0f) * 0.99f;
+    }
+    else if (row.kind == FilterModelKind::Formant)
+    {
+        node.formant.update (position, q, total, amount, sampleRate, filterRefreshInterval, frame.force);
+    }
+
+    auto gTarget = node.main.gTarget;
+    if (frame.force || std::abs (target - node.cutoffHz) > filterRetuneThreshold * node.cutoffHz)
+    {
+        node.cutoffHz = target;
+        gTarget = filterTangent (target, sampleRate);
+    }
+
+    node.main.setTargets (gTarget, 1.0f / q, filterRefreshInterval, frame.force);
+}
+} // namespace vantorel
