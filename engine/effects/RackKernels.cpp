@@ -224,6 +224,11 @@ struct FilterKernel
         const float fc = limitFilterCutoff (s.cutoffHz, r.sampleRate);
         const int taps = juce::jlimit (0, 63, oversamplingTaps (s.model, s.stageCount, oversamplingFactor (r.oversampling)));
         const int last = r.channels - 1;
+        if (r.numSamples < 1)
+            return;
+
+        // The model, stage count, factor and response are settled here, once for the block.
+        const auto tick = st.filter.sampleKernel (s.model, s.stageCount, s.character, 0.5f, r.oversampling);
 
         for (int i = 0; i < r.numSamples; ++i)
         {
@@ -232,8 +237,7 @@ struct FilterKernel
             for (int c = 0; c < r.channels; ++c)
             {
                 const float x = r.lane[c][i];
-                const float y = st.filter.process (s.model, s.stageCount, c, x, fc, s.character, 0.5f, r.sampleRate,
-                                                   r.oversampling);
+                const float y = tick (st.filter, c < 1 ? 0 : 1, x, fc, r.sampleRate);
                 st.filterDry[c][st.filterDryWrite] = x;
                 const float dry = taps == 0 ? x : st.filterDry[c][(st.filterDryWrite - taps + 64) & 63];
                 if (c == last)

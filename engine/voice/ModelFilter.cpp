@@ -30,9 +30,9 @@ float lossGainFor (ModelFilter::Voicing& v, float cutoffHz) noexcept
     return v.lossGain;
 }
 
-// The cascade path; the stage count, the oversampling factor and the shape between stages are
-// compile-time, the rest of the row is read from the block-constant voicing.
-template <int Stages, int Factor, int Shape>
+// The cascade path; the stage count, the oversampling factor, the shape between stages and the
+// cascade's response are compile-time, the rest of the row is read from the block-constant voicing.
+template <int Stages, int Factor, int Shape, int Response>
 VANTOREL_ALWAYS_INLINE float cascadeTick (ModelFilter& f, int c, float x, float cutoffHz, double sampleRate)
 {
     auto& v = f.voicing;
@@ -61,7 +61,7 @@ VANTOREL_ALWAYS_INLINE float cascadeTick (ModelFilter& f, int c, float x, float 
             if (s >= 1)
                 signal = f.between[s - 1][c].template runAt<Factor> (signal, shapeCurve);
 
-        const auto y = f.stage[s].tick (c, signal, f.main);
+        const auto y = f.stage[s].template tickAs<Response> (c, signal, f.main);
         signal = applyStageMix (v.mix, signal, y, k);
     }
 
@@ -133,27 +133,43 @@ struct Kernels
 };
 
 // A single stage has nothing between stages, so its shape variants share the plain kernel.
-template <int Stages, int Factor, int Shape> constexpr Kernels cascadeKernels()
+template <int Stages, int Factor, int Shape, int Response> constexpr Kernels cascadeKernels()
 {
     constexpr int shape = Stages > 1 ? Shape : 0;
-    return {&cascadeTick<Stages, Factor, shape>, &runBlock<&cascadeTick<Stages, Factor, shape>>};
+    return {&cascadeTick<Stages, Factor, shape, Response>,
+            &runBlock<&cascadeTick<Stages, Factor, shape, Response>>};
 }
 
-template <int Stages, int Factor> constexpr std::array<Kernels, 5> shapeRow()
+// [low pass, band pass, high pass]
+template <int Stages, int Factor, int Shape> constexpr std::array<Kernels, 3> responseRow()
 {
-    return {cascadeKernels<Stages, Factor, 0>(), cascadeKernels<Stages, Factor, 1>(),
-            cascadeKernels<Stages, Factor, 2>(), cascadeKernels<Stages, Factor, 3>(),
-            cascadeKernels<Stages, Factor, 4>()};
+    return {cascadeKernels<Stages, Factor, Shape, filterLowPass>(),
+            cascadeKernels<Stages, Factor, Shape, filterBandPass>(),
+            cascadeKernels<Stages, Factor, Shape, filterHighPass>()};
 }
 
-template <int Stages> constexpr std::array<std::array<Kernels, 5>, 3> factorRows()
+template <int Stages, int Factor> constexpr std::array<std::array<Kernels, 3>, 5> shapeRow()
+{
+    return {responseRow<Stages, Factor, 0>(), responseRow<Stages, Factor, 1>(),
+            responseRow<Stages, Factor, 2>(), responseRow<Stages, Factor, 3>(),
+            responseRow<Stages, Factor, 4>()};
+}
+
+template <int Stages> constexpr std::array<std::array<std::array<Kernels, 3>, 5>, 3> factorRows()
 {
     return {shapeRow<Stages, 1>(), shapeRow<Stages, 2>(), shapeRow<Stages, 4>()};
 }
 
-// [stages - 1][factor 1, 2, 4][shape between stages]
-constexpr std::array<std::array<std::array<Kernels, 5>, 3>, maxFilterStages> cascadeTable = {
+// [stages - 1][factor 1, 2, 4][shape between stages][response]
+constexpr std::array<std::array<std::array<std::array<Kernels, 3>, 5>, 3>, maxFilterStages> cascadeTable = {
     factorRows<1>(), factorRows<2>(), factorRows<3>(), factorRows<4>()};
+
+// The row's response as a table column; a value outside the three runs as low pass, as the
+// stage's own tick does.
+size_t responseIndex (std::int32_t response) noexcept
+{
+    return response == filterBandPass ? 1 : (response == filterHighPass ? 2 : 0);
+}
 
 constexpr Kernels formantKernels = {&formantTick, &runBlock<&formantTick>};
 
@@ -191,8 +207,8 @@ void ModelFilter::prepareVoicing (int model, int stages, int factor, float chara
         {
             // A comb tuned to a note has no note here: that row runs as its plain cascade.
             const int shape = stages > 1 ? std::clamp ((int)row.stageShape, 0, 4) : 0;
-            const auto& kernels =
-                cascadeTable[(size_t)(stages - 1)][(size_t)factorIndex (factor)][(size_t)shape];
+            const auto& kernels = cascadeTable[(size_t)(stages - 1)][(size_t)factorIndex (factor)]
+                                              [(size_t)shape][responseIndex (row.response)];
             v.tick = kernels.tick;
             v.block = kernels.block;
 
@@ -308,8 +324,8 @@ void ModelFilter::refreshCoefficients (int model, int stages, float cutoffHz, fl
     }
 }
 
-float ModelFilter::process (int model, int stages, int channel, float x, float cutoffHz, float character,
-                            float amount, double sampleRate, int oversampling) noexcept
+ModelFilter::SampleKernel ModelFilter::sampleKernel (int model, int stages, float character, float amount,
+                                                     int oversampling) noexcept
 {
     const auto m = std::clamp (model, 0, numFilterModels - 1);
     const auto n = std::clamp (stages, 1, maxFilterStages);
@@ -321,7 +337,14 @@ float ModelFilter::process (int model, int stages, int channel, float x, float c
     else if (v.character != character || v.amount != amount)
         setVoicingAmounts (character, amount);
 
-    return v.tick (*this, channel < 1 ? 0 : 1, x, cutoffHz, sampleRate);
+    return v.tick;
+}
+
+float ModelFilter::process (int model, int stages, int channel, float x, float cutoffHz, float character,
+                            float amount, double sampleRate, int oversampling) noexcept
+{
+    return sampleKernel (model, stages, character, amount, oversampling) (*this, channel < 1 ? 0 : 1, x,
+                                                                          cutoffHz, sampleRate);
 }
 
 void ModelFilter::processBlock (const ModelFilterSettings& settings, float* left, float* right,

@@ -41,6 +41,9 @@ struct ModelFilterSettings
 
 struct ModelFilter
 {
+    // One sample of one channel with the unit's prepared voicing.
+    using SampleKernel = float (*) (ModelFilter&, int channel, float x, float cutoffHz, double sampleRate);
+
     SvfStageState stage[maxFilterStages];
     SvfStageState side[2]; // channel c runs in the channel-c slots of side stage c
     SvfRamp main;          // the cascade's coefficients
@@ -75,6 +78,12 @@ struct ModelFilter
         sideRamp[1].step();
     }
 
+    // Voices the unit for these settings (as process does) and returns its sample kernel, for a
+    // caller whose settings hold over a block: it then calls the kernel itself each sample,
+    // stepCoefficients() first, channel 0 before channel 1.
+    SampleKernel sampleKernel (int model, int stages, float character, float amount,
+                               int oversampling) noexcept;
+
     // One output sample of one channel. stages is resolved; character is the blended character
     // (characterBlend); oversampling is the setting 1, 2 or 4. Channel 0 runs before channel 1
     // in each sample.
@@ -90,7 +99,6 @@ struct ModelFilter
 
     // What the unit's current sample kernel was prepared for, and its derived constants.
     struct BlockContext;
-    using SampleKernel = float (*) (ModelFilter&, int channel, float x, float cutoffHz, double sampleRate);
     using BlockKernel = void (*) (ModelFilter&, float* left, float* right, int numSamples,
                                   const BlockContext&);
 

@@ -94,6 +94,19 @@ struct SvfStageState
         return response == 1 ? o.bp : (response == 2 ? o.hp : o.lp);
     }
 
+    // The same with the response settled by the caller, for loops that choose it once.
+    template <int Response>
+    VANTOREL_ALWAYS_INLINE float tickAs (int channel, float x, const SvfRamp& r) noexcept
+    {
+        const auto o = tickAll (channel, x, r);
+        if constexpr (Response == 1)
+            return o.bp;
+        else if constexpr (Response == 2)
+            return o.hp;
+        else
+            return o.lp;
+    }
+
     VANTOREL_ALWAYS_INLINE float tickBandPass (int channel, float x, const SvfRamp& r) noexcept
     {
         return tickAll (channel, x, r).bp;
