@@ -5,6 +5,7 @@
 #include "processor/VantorelProcessor.h"
 #include "ui/editor/EditorBackdrop.h"
 #include "ui/editor/EditorCanvas.h"
+#include "ui/editor/ModulatorPageSpecs.h"
 #include "ui/editor/SourceHandle.h"
 #include "ui/editor/UiState.h"
 #include "ui/editor/VoiceStripSpec.h"
@@ -12,7 +13,12 @@
 #include "ui/panel/Rack.h"
 #include "ui/panel/SubFlyOut.h"
 #include "ui/pattern/PatternPage.h"
+#include "ui/routing/MixBridge.h"
+#include "ui/routing/ModRoutesBridge.h"
+#include "ui/routing/ModulationAssignmentPanel.h"
+#include "ui/routing/RoutingBridge.h"
 #include "ui/settings/SettingsDialog.h"
+#include "ui/toolkit/Accents.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StepperBubble.h"
@@ -122,24 +128,50 @@ std::unique_ptr<juce::Component> VantorelEditor::addRegion (const char* id, bool
 
 void VantorelEditor::buildModulatorPanels()
 {
-    lfoPanel = addRegion ("lfoPanel", false);
-    envelopePanel = addRegion ("envelopePanel", false);
-    trackerPanel = addRegion ("trackerPanel", false);
+    const auto make = [this] (const char* id, std::vector<vantorel::ModulatorPanel::Entry> entries, int columns,
+                              const juce::Colour& accent) {
+        auto panel = std::make_unique<vantorel::ModulatorPanel> (processor, std::move (entries));
+        panel->setComponentID (id);
+        panel->canvasColumns = columns;
+        vantorel::setPanelAccent (*panel, accent);
+        panel->onSourceDrag = [this] (const juce::String& sourceId, juce::Component& origin, const juce::Image& image) {
+            if (drawerTabs != nullptr)
+                drawerTabs->beginSourceDrag (sourceId, origin, image);
+        };
+        canvas.addChildComponent (*panel);
+        return panel;
+    };
+    lfoPanel = make ("lfoPanel", vantorel::buildLfoEntries(), 5, vantorel::palette.signalAccent);
+    envelopePanel = make ("envelopePanel", vantorel::buildEnvelopeEntries(), 6, vantorel::defaultAccent);
+    envelopePanel->tabsOnRight = true;
+    envelopePanel->resized();
+    envelopePanel->useThreeTabColumns();
+    trackerPanel = make ("trackerPanel", vantorel::buildTrackerEntries(), 15, vantorel::defaultAccent);
 }
 
 void VantorelEditor::buildDrawerPages()
 {
-    routingPage = addRegion ("routingPage", false);
-    modRoutesPage = addRegion ("modRoutesPage", false);
+    auto signalRouting = std::make_unique<vantorel::RoutingBridge> (processor);
+    signalRouting->setComponentID ("routingPage");
+    canvas.addChildComponent (*signalRouting);
+    routingPage = std::move (signalRouting);
+    auto routeTable = std::make_unique<vantorel::ModRoutesBridge> (processor);
+    routeTable->setComponentID ("modRoutesPage");
+    canvas.addChildComponent (*routeTable);
+    modRoutesPage = std::move (routeTable);
     patternPage = std::make_unique<vantorel::PatternPage> (processor);
     patternPage->setComponentID ("patternPage");
     canvas.addChildComponent (*patternPage);
     fxRackPage = std::make_unique<vantorel::FxRackPage> (processor);
     fxRackPage->setComponentID ("fxRackPage");
     canvas.addChildComponent (*fxRackPage);
-    mixPage = addRegion ("mixPage", false);
-    for (auto* page : {routingPage.get(), modRoutesPage.get(), patternPage.get(), fxRackPage.get(),
-                       mixPage.get(), lfoPanel.get(), envelopePanel.get(), trackerPanel.get()})
+    auto mixer = std::make_unique<vantorel::MixBridge> (processor);
+    mixer->setComponentID ("mixPage");
+    canvas.addChildComponent (*mixer);
+    mixPage = std::move (mixer);
+    for (auto* page : std::initializer_list<juce::Component*>{routingPage.get(), modRoutesPage.get(), patternPage.get(),
+                                                              fxRackPage.get(), mixPage.get(), lfoPanel.get(),
+                                                              envelopePanel.get(), trackerPanel.get()})
     {
         vantorel::setStyleFlag (*page, vantorel::styleKeys::drawerSurface, true);
         vantorel::setStyleFlag (*page, vantorel::styleKeys::lowerPanel, true);
@@ -158,6 +190,10 @@ void VantorelEditor::buildDrawerPages()
     flyOut->anchor = rack.get();
     canvas.addChildComponent (*flyOut);
     subFlyOut = std::move (flyOut);
+
+    assignmentPanel = std::make_unique<vantorel::ModulationAssignmentPanel> (processor);
+    assignmentPanel->setComponentID ("assignmentPanel");
+    canvas.addChildComponent (*assignmentPanel);
 
     // The process-wide overlays; click-transparent until they open.
     stepperBubble = std::make_unique<vantorel::StepperBubble>();
@@ -185,6 +221,7 @@ void VantorelEditor::resized()
 
     placeIfPresent (stepperBubble, canvas::bounds());
     placeIfPresent (selectionPanel, canvas::bounds());
+    placeIfPresent (assignmentPanel, canvas::bounds());
 
     if (vantorel::isRunningStandalone())
         vantorel::storeWindowSize (vantorel::userSettings(), {getWidth(), getHeight()});
@@ -204,6 +241,8 @@ void VantorelEditor::resized()
         lfoPanel->setBounds (canvas::lfoPanelArea());
         envelopePanel->setBounds (canvas::envelopePanelArea());
         placeIfPresent (trackerPanel, canvas::trackerPanelArea());
+        lfoPanel->setInsets (-2);
+        envelopePanel->setInsets (-1);
     }
     placeIfPresent (rack, canvas::rackArea());
     placeIfPresent (settingsDialog, getLocalBounds());

@@ -11,6 +11,7 @@
 #include "ui/editor/PerformanceWheel.h"
 #include "ui/editor/PresetChip.h"
 #include "ui/editor/TempoChip.h"
+#include "ui/modulators/ModulatorPanel.h"
 #include "ui/routing/RoutingContext.h"
 #include "ui/toolkit/VantorelLookAndFeel.h"
 
@@ -25,6 +26,8 @@ class VantorelProcessor;
 
 namespace vantorel
 {
+class ModRoutingPage;
+class ModulationAssignmentPanel;
 class SelectionPanel;
 class ParameterControl;
 class SettingsDialog;
@@ -134,6 +137,7 @@ private:
     void showSource (const juce::String& sourceId);
     void revealSource (const juce::String& sourceId);
     void showSourceRoutes (int sourceIndex);
+    vantorel::ModRoutingPage* routeTablePage() const;
     void browserVisibilityChanged (bool visible);
     void soundNamed (const juce::String& name);
     void loadedSoundChanged();
@@ -183,10 +187,11 @@ private:
     std::unique_ptr<juce::Component> patternPage;
     std::unique_ptr<juce::Component> fxRackPage;
     std::unique_ptr<juce::Component> mixPage;
-    std::unique_ptr<juce::Component> lfoPanel;
-    std::unique_ptr<juce::Component> envelopePanel;
-    std::unique_ptr<juce::Component> trackerPanel;
+    std::unique_ptr<vantorel::ModulatorPanel> lfoPanel;
+    std::unique_ptr<vantorel::ModulatorPanel> envelopePanel;
+    std::unique_ptr<vantorel::ModulatorPanel> trackerPanel;
     std::unique_ptr<vantorel::DrawerTabs> drawerTabs;
+    std::unique_ptr<vantorel::ModulationAssignmentPanel> assignmentPanel;
 
     juce::MidiKeyboardState keyboardState;
     vantorel::PerformanceKeyboard keyboard{keyboardState};

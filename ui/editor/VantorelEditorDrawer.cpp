@@ -4,6 +4,9 @@
 #include "ui/editor/VantorelEditor.h"
 
 #include "processor/VantorelProcessor.h"
+#include "ui/routing/ModRoutesBridge.h"
+#include "ui/routing/ModRoutingPage.h"
+#include "ui/routing/ModulationAssignmentPanel.h"
 
 void VantorelEditor::SheetHider::componentVisibilityChanged (juce::Component& component)
 {
@@ -75,6 +78,14 @@ void VantorelEditor::wireDrawer()
 {
     drawerTabs->onRevealSource = [this] (const juce::String& id) { revealSource (id); };
     drawerTabs->onShowSourceRoutes = [this] (int sourceIndex) { showSourceRoutes (sourceIndex); };
+    drawerTabs->onShowAssignments = [this] (int sourceIndex) { assignmentPanel->showForSource (sourceIndex); };
+
+    if (auto* table = routeTablePage())
+    {
+        table->onSourceDrag = [this] (const juce::String& id, juce::Component& from, const juce::Image& image)
+        { drawerTabs->beginSourceDrag (id, from, image); };
+        table->onSourceClicked = [this] (const juce::String& id) { showSource (id); };
+    }
 
     // A route pop-up's "Go to source" reaches this editor only while it exists: the hook is this
     // editor's context's, cleared when the editor goes.
@@ -87,18 +98,24 @@ void VantorelEditor::wireDrawer()
         });
 }
 
-void VantorelEditor::showSource (const juce::String&)
+void VantorelEditor::showSource (const juce::String& sourceId)
 {
-    // The modulator panels that show a source's own page are still to come; the sources page is
-    // where they will.
+    // The trackers live on their own drawer page; every other panel on the sources page.
+    const bool tracker = trackerPanel != nullptr && trackerPanel->showPageFor (sourceId);
+    if (!tracker)
+        for (auto* panel : {lfoPanel.get(), envelopePanel.get()})
+            if (panel != nullptr)
+                panel->showPageFor (sourceId);
     if (drawerTabs != nullptr)
-        drawerTabs->selectPage (0);
+        drawerTabs->selectPage (tracker ? 5 : 0);
 }
 
-void VantorelEditor::revealSource (const juce::String&)
+void VantorelEditor::revealSource (const juce::String& sourceId)
 {
-    // The strip has already chosen the source's page; the pattern page's views and the modulator
-    // panels' own pages are still to come.
+    // The strip has already chosen the drawer page; the panels show the source's own page.
+    for (auto* panel : {lfoPanel.get(), envelopePanel.get(), trackerPanel.get()})
+        if (panel != nullptr && panel->showPageFor (sourceId))
+            break;
 }
 
 void VantorelEditor::showSourceRoutes (int sourceIndex)
@@ -106,6 +123,14 @@ void VantorelEditor::showSourceRoutes (int sourceIndex)
     processor.armedModSource.exchange (sourceIndex);
     if (drawerTabs != nullptr)
         drawerTabs->selectPage (1);
+    if (auto* table = routeTablePage())
+        table->itemClicked (300 + sourceIndex);
+}
+
+vantorel::ModRoutingPage* VantorelEditor::routeTablePage() const
+{
+    auto* bridge = dynamic_cast<vantorel::ModRoutesBridge*> (modRoutesPage.get());
+    return bridge != nullptr ? bridge->routesPage() : nullptr;
 }
 
 void VantorelEditor::browserVisibilityChanged (bool visible)
