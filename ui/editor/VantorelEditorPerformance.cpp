@@ -5,6 +5,7 @@
 #include "ui/editor/EditorCanvas.h"
 #include "ui/editor/InternedIds.h"
 #include "ui/editor/SourceHandle.h"
+#include "ui/routing/ModulationAssignmentPanel.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StepperBubble.h"
@@ -89,8 +90,8 @@ void VantorelEditor::buildPerformanceControls()
     }
 
     // Every overlay covers the strip, each above the one before.
-    for (auto* overlay : std::initializer_list<juce::Component*>{patchBrowser.get(), subFlyOut.get(),
-                                                                 assignmentPanel.get(),
+    for (auto* overlay : std::initializer_list<juce::Component*>{assignmentPanel.get(), patchBrowser.get(),
+                                                                 subFlyOut.get(),
                                                                  stepperBubble.get(), selectionPanel.get(),
                                                                  settingsDialog.get()})
         if (overlay != nullptr)

@@ -318,6 +318,7 @@ TEST_F (VantorelEditorLayout, TheOverlaysLiveAndDieWithTheEditorAboveEverythingE
     EXPECT_EQ (children.getChildComponent (n - 2), region ("stepperBubble"));
     EXPECT_EQ (children.getChildComponent (n - 3), region ("subFlyOut"));
     EXPECT_EQ (children.getChildComponent (n - 4), region ("patchBrowser"));
+    EXPECT_EQ (children.getChildComponent (n - 5), region ("assignmentPanel"));
 
     editor.reset();
     EXPECT_EQ (SelectionPanel::instance, nullptr);
