@@ -14,6 +14,7 @@
 #include "ui/modulators/NodeReadout.h"
 #include "ui/modulators/TrackerCurveModel.h"
 #include "ui/routing/RouteMenus.h"
+#include "ui/toolkit/GridStepper.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/SwitchStack.h"
@@ -167,7 +168,8 @@ void ModulatorPanel::setPageVisible (Page& page, bool visible)
     if (page.levelsControl != nullptr)
         page.levelsControl->setVisible (visible);
     for (juce::Component* child : std::initializer_list<juce::Component*>{
-             page.modeSwitches.get(), page.toolSwitches.get(), page.tools.get(), page.tools2.get()})
+             page.modeSwitches.get(), page.toolSwitches.get(), page.tools.get(), page.tools2.get(),
+             page.gridStepper.get()})
         if (child != nullptr)
             child->setVisible (visible);
 }
@@ -449,6 +451,9 @@ void ModulatorPanel::buildCanvasWatchers (Page& page, const Entry& entry)
             convertRateForSync (prefix, on);
     };
     addChildComponent (*page.modeSwitches);
+    page.gridStepper = std::make_unique<GridStepper> (state, prefix + "-grid", prefix + "-grid-down", "Grid");
+    addChildComponent (*page.gridStepper);
+
     ControlSpec levels;
     levels.parameterId = internSuffixedId (prefix, "-levels");
     levels.caption = "Levels";

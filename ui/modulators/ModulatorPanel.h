@@ -21,6 +21,7 @@ class ParameterControl;
 class SwitchStack;
 class CurveTools;
 class NodeReadout;
+class GridStepper;
 class EnvelopeCurveModel;
 struct ModRouteMenuExtra;
 
@@ -66,6 +67,7 @@ public:
         std::unique_ptr<SwitchStack> modeSwitches;
         std::unique_ptr<SwitchStack> toolSwitches;
         std::unique_ptr<CurveTools> tools, tools2;
+        std::unique_ptr<GridStepper> gridStepper;
         std::unique_ptr<juce::ParameterAttachment> triggerWatcher;
         std::vector<std::unique_ptr<juce::ParameterAttachment>> watchers;
 
@@ -154,6 +156,13 @@ public:
     // level, i >= 1 the curve of segment i; -1 none.
     juce::String routeHandleDestination (int handle) const;
     int dropTargetAt (juce::Point<int> position) const;
+    bool hasRouteHandles() const;
+    juce::String routeHandleSource (int handle) const;
+    float routeHandleBaseValue (int handle) const;
+    juce::Point<float> routeHandlePosition (int handle) const;
+    int routeHandleAt (juce::Point<int> position) const;
+    float routeHandleValueAt (int handle, juce::Point<int> position) const;
+    void clearRoute (const juce::String& source, const juce::String& destination);
     void updateNodeReadout();
     NodeReadout* getNodeReadout() const noexcept { return nodeReadout.get(); }
     void setSelectedNodeY (float y);
@@ -225,6 +234,9 @@ public:
     bool overZoomBar = false;
     int hoverZoomPart = -1;
     int dropTarget = -1;
+    int hoveredRouteHandle = -1;
+    int amountDragHandle = -1;
+    juce::String amountDragSource;
     juce::String dragSourceId;
     float nodeFade = 0.0f;
     float liveFade = 0.0f;
@@ -289,6 +301,16 @@ private:
 
     int tabScrollGrab = 0;
     int zoomBarGrab = 0;
+    float amountDragStart = 0.0f;
+    float rangeDragStart = 1.0f;
+    juce::Point<int> amountDragOrigin;
+    float amountDragValue = 0.0f;
+    bool amountDragFine = false;
+    void anchorAmountDrag (juce::Point<int> position, bool fine);
+    bool routeHandleMouseDown (const juce::MouseEvent& e);
+    void routeHandleDrag (const juce::MouseEvent& e);
+    void routeHandleRelease (const juce::MouseEvent& e);
+    void paintRouteOverlays (juce::Graphics& g, juce::Rectangle<float> area, const CurvePoints& points);
     bool zoomBarMouseDown (const juce::MouseEvent& e);
     void paintZoomBar (juce::Graphics& g);
     EnvelopeCurveModel* shownEnvelope() const;
