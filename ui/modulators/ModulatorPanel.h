@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -242,6 +243,8 @@ public:
     float liveFade = 0.0f;
     // The LFO phase the canvas shows: -1 below LFO 1, else smoothed and shifted by its phase.
     float lfoDisplayPhase (int lfo);
+    // The inputs tracker n reads of the sounding voices, clamped to 0..1, near-duplicates dropped.
+    std::vector<float> trackerPositions (int tracker) const;
 
 private:
     void buildNodeReadout();
@@ -295,6 +298,12 @@ private:
     PlayheadSmoother phaseSmoother, progressSmoother, levelSmoother;
     float lastLfoPhase = -1.0f;
     float lastEnvelopeSignature = -1.0f;
+    float lastTrackerSignature = -1.0f;
+    // The recent values of the route source under the pointer, drawn over its segment.
+    std::array<float, 128> trail{};
+    int trailCount = 0, trailHead = 0;
+    juce::String trailSourceId;
+    void updateTrail();
     double lastViewTime = 0.0;
     bool lastDefaultView = true;
     void paintEnvelopePlayhead (juce::Graphics& g, juce::Rectangle<float> area, const CurvePoints& points);

@@ -640,6 +640,18 @@ void ModulatorPanel::paintTrackerPreview (juce::Graphics& g, juce::Rectangle<flo
         }
     }
 
+    // Where the sounding voices sit on the curve.
+    for (const float d : trackerPositions (page->entry.trackerNumber))
+    {
+        const float x = A.getX() + A.getWidth() * d;
+        const float e = curveValue (d);
+        g.setColour (palette.text.withAlpha ((juce::uint8) 115));
+        g.fillRect (juce::Rectangle<float> (x, A.getY(), 1.0f, A.getHeight()));
+        g.setColour (palette.text);
+        const float y = A.getCentreY() - (unipolar ? (e + 1.0f) * 0.5f : e) * level * 0.42f * A.getHeight();
+        g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre ({x, y}));
+    }
+
     paintCurveNodes (g, points, colour);
 }
 

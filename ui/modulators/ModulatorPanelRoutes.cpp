@@ -9,6 +9,7 @@
 #include "ui/modulators/EnvelopeCurveModel.h"
 #include "ui/routing/DrawerText.h"
 #include "ui/routing/RouteQueries.h"
+#include "ui/toolkit/FrameTimer.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
 
@@ -36,6 +37,14 @@ juce::Colour routeColour (const juce::String& source)
 {
     const int index = modSourceIndex (source);
     return adjustForTheme (index >= 0 ? sourceColourAt (index) : palette.modAccent);
+}
+
+void extendHistory (juce::Path& path, int j, float x, float y)
+{
+    if (j == 0)
+        path.startNewSubPath (x, y);
+    else
+        path.lineTo (x, y);
 }
 
 float rangeOf (const RouteShape& shape)
@@ -337,6 +346,32 @@ void ModulatorPanel::paintRouteOverlays (juce::Graphics& g, juce::Rectangle<floa
 
         const auto& a = points[(size_t) i - 1];
         const auto& b = points[(size_t) i];
+
+        // The trail of the followed route's source over its band.
+        if ((i == hoveredRouteHandle || i == amountDragHandle || i == hoveredHandle) && source == trailSourceId
+            && trailCount > 1)
+        {
+            const auto bandY = [&] (float curveValue) {
+                return canvasValueY (A, a.y + (b.y - a.y) * shapeCurve (0.5f, envelopeCurveFromValue (curveValue)));
+            };
+            const float yLo = bandY (lo), yHi = bandY (hi);
+            const int index = modSourceIndex (source);
+            const bool bipolar = index >= 0 && matrix.isSourceBipolar (index);
+            juce::Path history;
+            for (int j = 0; j < trailCount; ++j)
+            {
+                float v = trail[(size_t) ((trailHead + j - trailCount + 256) % 128)];
+                if (bipolar)
+                    v = (v + 1.0f) * 0.5f;
+                const float x = A.getX() + A.getWidth() * (a.x + (float) j * (b.x - a.x) / (float) std::max (trailCount - 1, 1));
+                extendHistory (history, j, x, yLo + (yHi - yLo) * juce::jlimit (0.0f, 1.0f, v));
+            }
+            g.setColour (colour.withAlpha ((juce::uint8) 140));
+            g.strokePath (history, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            g.setColour (colour);
+            g.fillEllipse (juce::Rectangle<float> (4.0f, 4.0f).withCentre (history.getCurrentPosition()));
+        }
+
         const auto handle = routeHandlePosition (i);
         g.setColour (colour.withAlpha ((juce::uint8) 76));
         g.drawLine (juce::Line<float> (at (a.x + curveSpot * (b.x - a.x), a.y + (b.y - a.y) * shapeCurve (curveSpot, b.curve)), handle), 1.0f);
