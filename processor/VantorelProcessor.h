@@ -199,6 +199,9 @@ public:
     // Published for the editor.
     float getOutputLevel() const noexcept { return outputLevel.load (std::memory_order_relaxed); }
     float getExternalInputLevel() const noexcept { return externalInputLevel.load (std::memory_order_relaxed); }
+    // The master chain's output peak after the limiter, and the limiter's gain reduction 0..1.
+    float getOutputPeakLevel() const noexcept { return masterChain.outputPeak(); }
+    float getLimiterGainReduction() const noexcept { return masterChain.gainReduction(); }
     float getSourceMeter (int source) const noexcept;
     float getBusMeter (int bus) const noexcept { return bus >= 0 && bus < 2 ? effectRack.busMeter (bus) : 0.0f; }
     bool isEffectsSectionAsleep() const noexcept { return silenceTracker.isAsleep(); }
@@ -216,6 +219,8 @@ public:
     float takeDisplayValue (int destination) noexcept { return modMatrix.takeDisplayValue (destination); }
 
     const vantorel::EngineState& getEngineState() const noexcept { return engine; }
+    // The voices the editor shows (markers, envelope playheads), published about 30 times a second.
+    const vantorel::EditorSnapshot& getEditorSnapshot() const noexcept { return editorSnapshot; }
     const vantorel::GlobalBindings& getGlobalBindings() const noexcept { return globals; }
     const vantorel::ModulatorBindings& getModulatorBindings() const noexcept { return modulators; }
     const vantorel::FxRackBindings& getFxRackBindings() const noexcept { return rack; }

@@ -210,7 +210,8 @@ inline constexpr ArrayParameterRow<ModulatorBindings::LfoOptions, numVoiceLfos> 
 };
 
 // "modenv1" .. "modenv8": the four stages (their destinations follow each envelope's attack) and
-// the trigger; the remaining settings are envelope rows.
+// the trigger; the remaining settings are envelope rows. The stage rows are also the stage order
+// of every envelope's destinations (a layer's stages are its "-amp-attack" .. rows).
 struct ModEnvelopeStageRow
 {
     const char* suffix;

@@ -1,8 +1,7 @@
 #pragma once
 
-// The modulation destination index of every parameter a voice reads with modulation; -1 where
-// the destination list has no such id (the read then has no modulation). The parameter rows
-// name these fields, so they sit below the voice.
+// The modulation destination number of every parameter a voice reads with modulation (-1 would
+// read it without modulation). The parameter rows name these fields, so they sit below the voice.
 
 namespace vantorel
 {

@@ -13,6 +13,10 @@
 #include "ui/panel/Rack.h"
 #include "ui/panel/SubFlyOut.h"
 #include "ui/pattern/PatternPage.h"
+#include "ui/routing/MixBridge.h"
+#include "ui/routing/ModRoutesBridge.h"
+#include "ui/routing/ModulationAssignmentPanel.h"
+#include "ui/routing/RoutingBridge.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/ParameterControl.h"
@@ -147,15 +151,24 @@ void VantorelEditor::buildModulatorPanels()
 
 void VantorelEditor::buildDrawerPages()
 {
-    routingPage = addRegion ("routingPage", false);
-    modRoutesPage = addRegion ("modRoutesPage", false);
+    auto signalRouting = std::make_unique<vantorel::RoutingBridge> (processor);
+    signalRouting->setComponentID ("routingPage");
+    canvas.addChildComponent (*signalRouting);
+    routingPage = std::move (signalRouting);
+    auto routeTable = std::make_unique<vantorel::ModRoutesBridge> (processor);
+    routeTable->setComponentID ("modRoutesPage");
+    canvas.addChildComponent (*routeTable);
+    modRoutesPage = std::move (routeTable);
     patternPage = std::make_unique<vantorel::PatternPage> (processor);
     patternPage->setComponentID ("patternPage");
     canvas.addChildComponent (*patternPage);
     fxRackPage = std::make_unique<vantorel::FxRackPage> (processor);
     fxRackPage->setComponentID ("fxRackPage");
     canvas.addChildComponent (*fxRackPage);
-    mixPage = addRegion ("mixPage", false);
+    auto mixer = std::make_unique<vantorel::MixBridge> (processor);
+    mixer->setComponentID ("mixPage");
+    canvas.addChildComponent (*mixer);
+    mixPage = std::move (mixer);
     for (auto* page : std::initializer_list<juce::Component*>{routingPage.get(), modRoutesPage.get(), patternPage.get(),
                                                               fxRackPage.get(), mixPage.get(), lfoPanel.get(),
                                                               envelopePanel.get(), trackerPanel.get()})
@@ -177,6 +190,10 @@ void VantorelEditor::buildDrawerPages()
     flyOut->anchor = rack.get();
     canvas.addChildComponent (*flyOut);
     subFlyOut = std::move (flyOut);
+
+    assignmentPanel = std::make_unique<vantorel::ModulationAssignmentPanel> (processor);
+    assignmentPanel->setComponentID ("assignmentPanel");
+    canvas.addChildComponent (*assignmentPanel);
 
     // The process-wide overlays; click-transparent until they open.
     stepperBubble = std::make_unique<vantorel::StepperBubble>();
@@ -204,6 +221,7 @@ void VantorelEditor::resized()
 
     placeIfPresent (stepperBubble, canvas::bounds());
     placeIfPresent (selectionPanel, canvas::bounds());
+    placeIfPresent (assignmentPanel, canvas::bounds());
 
     if (vantorel::isRunningStandalone())
         vantorel::storeWindowSize (vantorel::userSettings(), {getWidth(), getHeight()});

@@ -26,6 +26,8 @@ class VantorelProcessor;
 
 namespace vantorel
 {
+class ModRoutingPage;
+class ModulationAssignmentPanel;
 class SelectionPanel;
 class ParameterControl;
 class SettingsDialog;
@@ -135,6 +137,7 @@ private:
     void showSource (const juce::String& sourceId);
     void revealSource (const juce::String& sourceId);
     void showSourceRoutes (int sourceIndex);
+    vantorel::ModRoutingPage* routeTablePage() const;
     void browserVisibilityChanged (bool visible);
     void soundNamed (const juce::String& name);
     void loadedSoundChanged();
@@ -188,6 +191,7 @@ private:
     std::unique_ptr<vantorel::ModulatorPanel> envelopePanel;
     std::unique_ptr<vantorel::ModulatorPanel> trackerPanel;
     std::unique_ptr<vantorel::DrawerTabs> drawerTabs;
+    std::unique_ptr<vantorel::ModulationAssignmentPanel> assignmentPanel;
 
     juce::MidiKeyboardState keyboardState;
     vantorel::PerformanceKeyboard keyboard{keyboardState};

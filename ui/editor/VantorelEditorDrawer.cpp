@@ -4,6 +4,9 @@
 #include "ui/editor/VantorelEditor.h"
 
 #include "processor/VantorelProcessor.h"
+#include "ui/routing/ModRoutesBridge.h"
+#include "ui/routing/ModRoutingPage.h"
+#include "ui/routing/ModulationAssignmentPanel.h"
 
 void VantorelEditor::SheetHider::componentVisibilityChanged (juce::Component& component)
 {
@@ -75,6 +78,14 @@ void VantorelEditor::wireDrawer()
 {
     drawerTabs->onRevealSource = [this] (const juce::String& id) { revealSource (id); };
     drawerTabs->onShowSourceRoutes = [this] (int sourceIndex) { showSourceRoutes (sourceIndex); };
+    drawerTabs->onShowAssignments = [this] (int sourceIndex) { assignmentPanel->showForSource (sourceIndex); };
+
+    if (auto* table = routeTablePage())
+    {
+        table->onSourceDrag = [this] (const juce::String& id, juce::Component& from, const juce::Image& image)
+        { drawerTabs->beginSourceDrag (id, from, image); };
+        table->onSourceClicked = [this] (const juce::String& id) { showSource (id); };
+    }
 
     // A route pop-up's "Go to source" reaches this editor only while it exists: the hook is this
     // editor's context's, cleared when the editor goes.
@@ -112,6 +123,14 @@ void VantorelEditor::showSourceRoutes (int sourceIndex)
     processor.armedModSource.exchange (sourceIndex);
     if (drawerTabs != nullptr)
         drawerTabs->selectPage (1);
+    if (auto* table = routeTablePage())
+        table->itemClicked (300 + sourceIndex);
+}
+
+vantorel::ModRoutingPage* VantorelEditor::routeTablePage() const
+{
+    auto* bridge = dynamic_cast<vantorel::ModRoutesBridge*> (modRoutesPage.get());
+    return bridge != nullptr ? bridge->routesPage() : nullptr;
 }
 
 void VantorelEditor::browserVisibilityChanged (bool visible)

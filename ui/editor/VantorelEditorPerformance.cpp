@@ -39,6 +39,7 @@ void VantorelEditor::buildPerformanceControls()
     keyboard.setOctaveForMiddleC (4);
     keyboard.setKeyWidth (keyboardKeyWidth);
     keyboard.repaint();
+    keyboard.setBufferedToImage (true); // 37 shaded keys; they change only on hover and press
     canvas.addAndMakeVisible (keyboard);
     noteSources = std::make_unique<vantorel::NoteSources> (processor, keyboardState);
 
@@ -88,8 +89,10 @@ void VantorelEditor::buildPerformanceControls()
     }
 
     // Every overlay covers the strip, each above the one before.
-    for (auto* overlay : std::initializer_list<juce::Component*>{patchBrowser.get(), stepperBubble.get(),
-                                                                 selectionPanel.get(), settingsDialog.get()})
+    for (auto* overlay : std::initializer_list<juce::Component*>{patchBrowser.get(), subFlyOut.get(),
+                                                                 assignmentPanel.get(),
+                                                                 stepperBubble.get(), selectionPanel.get(),
+                                                                 settingsDialog.get()})
         if (overlay != nullptr)
             overlay->toFront (false);
 

@@ -3,7 +3,7 @@
 #include "state/PatternFiles.h"
 #include "engine/modulation/Pattern.h"
 #include "ui/effects/CardPainting.h"
-#include "ui/pattern/PatternStandIns.h"
+#include "ui/routing/MidiNoteName.h"
 #include "ui/toolkit/ControlSpec.h"
 #include "ui/toolkit/FrameTimer.h"
 #include "ui/toolkit/ParameterControl.h"

@@ -52,7 +52,7 @@ juce::String PatternPage::toolbarItemText (const ToolbarItem& item) const
             if (selection[i] != 0)
             {
                 const auto& n = pattern.notes[i];
-                return standin::midiNoteName (n.pitch) + "  " + juce::String (n.start / bar + 1) + "."
+                return midiNoteName (n.pitch) + "  " + juce::String (n.start / bar + 1) + "."
                        + juce::String ((n.start % bar) / beatTicks (signature) + 1) + "  " + noteLengthText (n.length)
                        + "  " + juce::String (juce::roundToInt (n.level * 127.0f));
             }

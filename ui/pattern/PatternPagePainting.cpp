@@ -287,7 +287,7 @@ void PatternPage::paintKeyboardColumn (juce::Graphics& g)
         if (isPitchC (n) && rh > 7)
         {
             g.setColour (background());
-            g.drawText (standin::midiNoteName (n).toUpperCase(), K.getX() + 3, y, K.getWidth() >= 7 ? K.getWidth() - 6 : 0,
+            g.drawText (midiNoteName (n).toUpperCase(), K.getX() + 3, y, K.getWidth() >= 7 ? K.getWidth() - 6 : 0,
                         rh, juce::Justification::centredRight, false);
         }
     }

@@ -16,6 +16,12 @@ inline juce::Colour accent() { return palette.accent; }
 inline juce::Colour cyan() { return palette.modAccent; }
 inline juce::Colour secondCyan() { return palette.signalAccent; }
 inline juce::Colour routeTrack() { return palette.rowFill; }
+inline juce::Colour coral() { return palette.accentWarm; }
+inline juce::Colour steel() { return palette.curveLine; }
+inline juce::Colour well() { return palette.cellFill; }
+inline juce::Colour raisedWell() { return palette.panelRaised; }
+inline juce::Colour deep() { return palette.inset; }
+inline juce::Colour boxFill() { return palette.nodeFill; }
 
 inline float chipCornerRadius() { return themeMetrics.comboCorner; }
 inline float barCornerRadius() { return themeMetrics.trackCorner; }

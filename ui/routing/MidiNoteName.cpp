@@ -1,6 +1,6 @@
-#include "ui/pattern/PatternStandIns.h"
+#include "ui/routing/MidiNoteName.h"
 
-namespace vantorel::standin
+namespace vantorel
 {
 juce::String midiNoteName (int note)
 {
@@ -8,5 +8,4 @@ juce::String midiNoteName (int note)
     const int n = juce::jlimit (0, 127, note);
     return juce::String (names[n % 12]) + juce::String (n / 12 - 1);
 }
-
-} // namespace vantorel::standin
+} // namespace vantorel
