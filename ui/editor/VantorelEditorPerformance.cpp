@@ -5,6 +5,7 @@
 #include "ui/editor/EditorCanvas.h"
 #include "ui/editor/InternedIds.h"
 #include "ui/editor/SourceHandle.h"
+#include "ui/routing/ModulationAssignmentPanel.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StepperBubble.h"

@@ -15,6 +15,7 @@
 #include "ui/modulators/NodeReadout.h"
 #include "ui/modulators/TrackerCurveModel.h"
 #include "ui/routing/RouteMenus.h"
+#include "ui/routing/ZoneEditor.h"
 #include "ui/toolkit/GridStepper.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/StyleKeys.h"
@@ -171,7 +172,7 @@ void ModulatorPanel::setPageVisible (Page& page, bool visible)
         page.levelsControl->setVisible (visible);
     for (juce::Component* child : std::initializer_list<juce::Component*>{
              page.modeSwitches.get(), page.toolSwitches.get(), page.tools.get(), page.tools2.get(),
-             page.gridStepper.get()})
+             page.gridStepper.get(), page.zoneEditor.get()})
         if (child != nullptr)
             child->setVisible (visible);
 }
@@ -397,7 +398,11 @@ void ModulatorPanel::buildControls (Page& page, const Entry& entry)
 
 void ModulatorPanel::buildModeColumn (Page& page, const Entry& entry)
 {
-    // The zones page's zone editor belongs to the routing pages and is not part of this panel yet.
+    if (entry.hasZoneEditor)
+    {
+        page.zoneEditor = std::make_unique<ZoneEditor> (processor, state);
+        addChildComponent (*page.zoneEditor);
+    }
     for (const auto& spec : entry.modeControls)
     {
         auto control = std::make_unique<ParameterControl> (state, spec);

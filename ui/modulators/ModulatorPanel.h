@@ -23,6 +23,7 @@ class SwitchStack;
 class CurveTools;
 class NodeReadout;
 class GridStepper;
+class ZoneEditor;
 class EnvelopeCurveModel;
 struct ModRouteMenuExtra;
 
@@ -69,6 +70,7 @@ public:
         std::unique_ptr<SwitchStack> toolSwitches;
         std::unique_ptr<CurveTools> tools, tools2;
         std::unique_ptr<GridStepper> gridStepper;
+        std::unique_ptr<ZoneEditor> zoneEditor;
         std::unique_ptr<juce::ParameterAttachment> triggerWatcher;
         std::vector<std::unique_ptr<juce::ParameterAttachment>> watchers;
 

@@ -4,6 +4,7 @@
 #include "processor/VantorelProcessor.h"
 #include "ui/modulators/CurveTools.h"
 #include "ui/modulators/NodeReadout.h"
+#include "ui/routing/ZoneEditor.h"
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/GridStepper.h"
@@ -325,6 +326,12 @@ void ModulatorPanel::resized()
 {
     for (auto& page : pages)
     {
+        if (page->zoneEditor != nullptr)
+        {
+            const auto canvas = canvasBounds();
+            page->zoneEditor->setBounds (canvas.getX() + 4, canvas.getY() + 4, std::max (0, canvas.getWidth() - 8),
+                                         std::max (0, canvas.getHeight() - 8));
+        }
         layoutPage (*page);
         placeModeColumn (*page);
     }

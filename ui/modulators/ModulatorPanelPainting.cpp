@@ -107,7 +107,6 @@ void ModulatorPanel::paint (juce::Graphics& g)
         drawKeyStrip (g, area, *this, state);
     else if (page->entry.canvasKind == 2)
         paintMasterPreview (g, area);
-    // The ZONES page's zone editor is not part of this panel yet.
 }
 
 void ModulatorPanel::paintPanelSurface (juce::Graphics& g)
