@@ -86,6 +86,11 @@ ModulatorPanel::ModulatorPanel (VantorelProcessor& p, std::vector<Entry> entries
         buildToolbar (*page, entry);
         buildModeColumn (*page, entry);
         buildCanvasWatchers (*page, entry);
+        if (entry.hasZoneEditor)
+        {
+            page->zoneEditor = std::make_unique<ZoneEditor> (processor, state);
+            addChildComponent (*page->zoneEditor);
+        }
         pages.push_back (std::move (page));
     }
     entries.clear();
@@ -398,11 +403,6 @@ void ModulatorPanel::buildControls (Page& page, const Entry& entry)
 
 void ModulatorPanel::buildModeColumn (Page& page, const Entry& entry)
 {
-    if (entry.hasZoneEditor)
-    {
-        page.zoneEditor = std::make_unique<ZoneEditor> (processor, state);
-        addChildComponent (*page.zoneEditor);
-    }
     for (const auto& spec : entry.modeControls)
     {
         auto control = std::make_unique<ParameterControl> (state, spec);

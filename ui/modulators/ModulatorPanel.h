@@ -70,7 +70,7 @@ public:
         std::unique_ptr<SwitchStack> toolSwitches;
         std::unique_ptr<CurveTools> tools, tools2;
         std::unique_ptr<GridStepper> gridStepper;
-        std::unique_ptr<ZoneEditor> zoneEditor;
+        std::unique_ptr<ZoneEditor> zoneEditor; // pages with hasZoneEditor: fills the canvas inset by 4
         std::unique_ptr<juce::ParameterAttachment> triggerWatcher;
         std::vector<std::unique_ptr<juce::ParameterAttachment>> watchers;
 

@@ -188,6 +188,8 @@ void ModulatorPanel::layoutPage (Page& page)
     const auto* shown = shownPage();
     const auto canvas = canvasBounds();
     const int rowHeight = controlRowHeight();
+    if (page.zoneEditor != nullptr)
+        page.zoneEditor->setBounds (canvasInnerArea());
     const int c = page.isEnvelope() ? firstContentColumn()
                                     : firstContentColumn() + (modeColumnBounds().getWidth() > 0 ? 1 : 0);
 
@@ -326,12 +328,6 @@ void ModulatorPanel::resized()
 {
     for (auto& page : pages)
     {
-        if (page->zoneEditor != nullptr)
-        {
-            const auto canvas = canvasBounds();
-            page->zoneEditor->setBounds (canvas.getX() + 4, canvas.getY() + 4, std::max (0, canvas.getWidth() - 8),
-                                         std::max (0, canvas.getHeight() - 8));
-        }
         layoutPage (*page);
         placeModeColumn (*page);
     }
