@@ -6,7 +6,8 @@
 
 // The editor headless on a live processor: opening it up to its first paint, painting the whole
 // window at 100 % into an image, and one tick of its 10 ms timer while nothing changes (the idle
-// cost is the tick cost times 100 per second).
+// cost is the tick cost times 100 per second), and one layout pass (a resize, which ends with the
+// layout-grid audit).
 
 namespace
 {
@@ -17,7 +18,9 @@ struct EditorRig
     static bool keepHeadless() { return setenv ("DISPLAY", ":vantorel-bench-headless", 0) == 0; }
     const bool headless = keepHeadless();
     juce::ScopedJuceInitialiser_GUI juceInit;
-    VantorelProcessor processor;
+    // Made as a host makes it, so the processor knows its editor.
+    std::unique_ptr<juce::AudioProcessor> plugin{createPluginFilter()};
+    VantorelProcessor& processor = static_cast<VantorelProcessor&> (*plugin);
     juce::Image image{juce::Image::ARGB, 1016, 736, true};
 
     EditorRig() { processor.prepareToPlay (48000.0, 256); }
@@ -62,4 +65,17 @@ void BM_EditorIdleTick (benchmark::State& state)
         timer.timerCallback();
 }
 BENCHMARK (BM_EditorIdleTick)->Unit (benchmark::kMicrosecond);
+
+void BM_EditorLayoutPass (benchmark::State& state)
+{
+    EditorRig rig;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (rig.processor.createEditorIfNeeded());
+    bool large = false;
+    for (auto _ : state)
+    {
+        large = !large;
+        editor->setSize (large ? 1270 : 1016, large ? 920 : 736);
+    }
+}
+BENCHMARK (BM_EditorLayoutPass)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -1,25 +1,60 @@
 #include "processor/VantorelProcessor.h"
 
-#include "engine/voice/VoiceParameterRows.h"
+#include "engine/core/GlobalParameterRows.h"
+#include "engine/core/VoiceParameterRows.h"
 #include "engine/wavetables/WavetableBank.h"
 #include "platform/DiagnosticLog.h"
 
 // Every parameter the audio thread reads is resolved once, here, to the address of its atomic
-// value; the audio thread never looks a parameter up by name.
+// value; the audio thread never looks a parameter up by name. The ids and the fields they fill
+// come from the parameter rows (engine/core/GlobalParameterRows.h, VoiceParameterRows.h).
 
 namespace
 {
-juce::String numbered (const juce::String& prefix, int number, const char* suffix = "")
+juce::String numbered (const char* prefix, int number)
 {
-    return prefix + juce::String (number) + suffix;
+    return prefix + juce::String (number);
 }
-
-const char* const sourceNames[vantorel::numSignalSources] = { "osc1", "noise", "osc2", "noise2", "osc3", "noise3",
-                                                              "sub" };
-const auto& noisePrefixes = vantorel::noiseLayerPrefixes;
 
 // Built at load time, so the listener never allocates.
 const juce::String waveIds[3] = { "osc1-wave", "osc2-wave", "osc3-wave" };
+
+template <typename Bind, typename Owner, size_t n>
+void bindSingles (Bind&& bind, Owner& owner, const vantorel::SingleParameterRow<Owner> (&rows)[n])
+{
+    for (const auto& row : rows)
+        if (row.binding != nullptr)
+            owner.*row.binding = bind (juce::String (row.id));
+}
+
+// `name (i)` is member i's name, the prefix of its parameters' ids.
+template <typename Bind, typename Listen, typename Name, typename Member, std::size_t count, size_t n>
+void bindMembers (Bind&& bind, Listen&& listen, Name&& name, Member (&members)[count],
+                  const vantorel::MemberParameterRow<Member, count> (&rows)[n])
+{
+    for (std::size_t i = 0; i < count; ++i)
+        for (const auto& row : rows)
+        {
+            const auto id = name ((int) i) + row.suffix;
+            members[i].*row.binding = bind (id);
+            if (row.listened)
+                listen (id);
+        }
+}
+
+template <typename Bind, typename Listen, typename Name, typename Owner, std::size_t count, size_t n>
+void bindArrays (Bind&& bind, Listen&& listen, Name&& name, Owner& owner,
+                 const vantorel::ArrayParameterRow<Owner, count> (&rows)[n])
+{
+    for (std::size_t i = 0; i < count; ++i)
+        for (const auto& row : rows)
+        {
+            const auto id = name ((int) i) + row.suffix;
+            (owner.*row.binding)[i] = bind (id);
+            if (row.listened)
+                listen (id);
+        }
+}
 } // namespace
 
 const std::atomic<float>* VantorelProcessor::bindParameter (const juce::String& id)
@@ -35,18 +70,8 @@ const std::atomic<float>* VantorelProcessor::bindParameter (const juce::String& 
 vantorel::EnvelopeBinding VantorelProcessor::bindEnvelopeParameters (const juce::String& prefix)
 {
     vantorel::EnvelopeBinding b;
-    b.masterAttack = bindParameter ("master-env-attack");
-    b.masterDecay = bindParameter ("master-env-decay");
-    b.masterSustain = bindParameter ("master-env-sustain");
-    b.masterRelease = bindParameter ("master-env-release");
-    b.delay = bindParameter (prefix + "-delay");
-    b.hold = bindParameter (prefix + "-hold");
-    b.curveAttack = bindParameter (prefix + "-curve-attack");
-    b.curveDecay = bindParameter (prefix + "-curve-decay");
-    b.curveRelease = bindParameter (prefix + "-curve-release");
-    b.keytrack = bindParameter (prefix + "-keytrack");
-    b.mode = bindParameter (prefix + "-mode");
-    b.sync = bindParameter (prefix + "-sync");
+    for (const auto& row : vantorel::envelopeParameterRows)
+        b.*row.binding = bindParameter (row.shared ? juce::String (row.suffix) : prefix + row.suffix);
     return b;
 }
 
@@ -65,85 +90,41 @@ int VantorelProcessor::waveIndexFromValue (float value) noexcept
 void VantorelProcessor::bindVoiceParameters()
 {
     auto& e = engine;
+    const auto bind = [this] (const juce::String& id) { return bindParameter (id); };
+    const auto listen = [this] (const juce::String& id) { listenTo (id); };
+    const auto sourceName = [] (int s) { return juce::String (vantorel::sourceNames[s]); };
+    const auto filterName = [] (int f) { return vantorel::familyMember (vantorel::filterOutputPrefix, f); };
 
-    e.voiceRetrigger = bindParameter ("voice-retrigger");
-    e.morphQuality = bindParameter ("morph-quality");
-    e.oversampling = bindParameter ("oversampling");
-    e.portaAmount = bindParameter ("porta-amount");
-    e.portaCurve = bindParameter ("porta-curve");
-    e.portaAlways = bindParameter ("porta-always");
+    bindSingles (bind, e, vantorel::engineParameterRows);
 
     for (const auto& row : vantorel::subParameterRows)
         if (row.binding != nullptr)
             e.sub.*row.binding = bindParameter (juce::String ("sub") + row.suffix);
     e.subEnvelope = bindEnvelopeParameters ("sub-amp");
 
-    e.semitones = bindParameter ("semitones");
-    e.pitchBendRange = bindParameter ("pitch-bend-range");
-    e.subVel = bindParameter ("sub-vel");
-    e.velFilter = bindParameter ("vel-filter");
-    e.velocityCurve = bindParameter ("velocity-curve");
-    e.velFloor = bindParameter ("vel-floor");
-    e.velFixed = bindParameter ("vel-fixed");
-
     for (int f = 0; f < 3; ++f)
     {
-        const juce::String p (vantorel::filterPrefixes[f]);
         auto& filter = e.filters[f];
         for (const auto& row : vantorel::filterParameterRows)
             filter.*row.binding = bindParameter (vantorel::filterParameterId (f, row));
-        filter.envelope = bindEnvelopeParameters (p);
+        filter.envelope = bindEnvelopeParameters (vantorel::filterPrefixes[f]);
     }
 
-    for (int s = 0; s < vantorel::numSignalSources; ++s)
-    {
-        const juce::String p (sourceNames[s]);
-        auto& mix = globals.sourceMix[s];
-        mix.trim = bindParameter (p + "-route-trim");
-        mix.pan = bindParameter (p + "-route-pan");
-        mix.invert = bindParameter (p + "-route-invert");
-        mix.mute = bindParameter (p + "-route-mute");
-        mix.solo = bindParameter (p + "-route-solo");
-    }
-
-    for (int n = 1; n <= 3; ++n)
-    {
-        auto& out = globals.filterOutputs[n - 1];
-        out.out = bindParameter (numbered ("filter", n, "-out"));
-        out.pan = bindParameter (numbered ("filter", n, "-out-pan"));
-        out.invert = bindParameter (numbered ("filter", n, "-out-invert"));
-    }
+    bindMembers (bind, listen, sourceName, globals.sourceMix, vantorel::sourceMixParameterRows);
+    bindMembers (bind, listen, filterName, globals.filterOutputs, vantorel::filterOutputParameterRows);
 
     updateSourceMix();
     e.sourceMixGains = sourceMixGains;
     e.sourcePeakSums = sourcePeakSums;
 
-    for (int n = 1; n <= 3; ++n)
-    {
-        const int osc = (n - 1) * 2;    // osc1, osc2, osc3 in source-mix order
-        const int noise = osc + 1;      // noise, noise2, noise3
-        const juce::String noiseName (noisePrefixes[n - 1]);
-
-        for (int k = 1; k <= 3; ++k)
-            e.sourceRoutes[osc][k - 1] = bindParameter (numbered ("route-osc", n, "-f") + juce::String (k));
-        for (int k = 1; k <= 3; ++k)
-            e.sourceRoutes[noise][k - 1] = bindParameter ("route-" + noiseName + "-f" + juce::String (k));
-
-        e.fxSendA[osc] = bindParameter (numbered ("osc", n, "-fx-send-a"));
-        e.fxSendB[osc] = bindParameter (numbered ("osc", n, "-fx-send-b"));
-        e.fxSendA[noise] = bindParameter (noiseName + "-fx-send-a");
-        e.fxSendB[noise] = bindParameter (noiseName + "-fx-send-b");
-    }
-
-    for (int k = 1; k <= 3; ++k)
-        e.sourceRoutes[vantorel::sourceSub][k - 1] = bindParameter ("route-sub-f" + juce::String (k));
-    e.fxSendA[vantorel::sourceSub] = bindParameter ("sub-fx-send-a");
-    e.fxSendB[vantorel::sourceSub] = bindParameter ("sub-fx-send-b");
-    e.ringLevel = bindParameter ("ring-level");
+    for (int s = 0; s < vantorel::numSignalSources; ++s)
+        for (int f = 0; f < 3; ++f)
+            e.sourceRoutes[s][f] = bindParameter (vantorel::sourceRouteId (s, f));
+    bindArrays (bind, listen, sourceName, e, vantorel::sourceSendParameterRows);
 
     for (int l = 0; l < 3; ++l)
     {
-        const juce::String p (noisePrefixes[l]);
+        const juce::String p (vantorel::noiseLayerPrefixes[l]);
         auto& noise = e.noise[l];
         for (const auto& row : vantorel::noiseParameterRows)
             noise.*row.binding = bindParameter (p + row.suffix);
@@ -151,9 +132,6 @@ void VantorelProcessor::bindVoiceParameters()
     }
 
     e.tempo = &tempo;
-    e.voiceStereoWidth = bindParameter ("voice-stereo-width");
-    e.voiceStereoBalance = bindParameter ("voice-stereo-balance");
-    e.voiceStereoDecorrelation = bindParameter ("voice-stereo-decorrelation");
 
     for (int n = 1; n <= 3; ++n)
     {
@@ -177,113 +155,25 @@ void VantorelProcessor::bindVoiceParameters()
 void VantorelProcessor::bindGlobalParameters()
 {
     auto& g = globals;
+    const auto bind = [this] (const juce::String& id) { return bindParameter (id); };
+    const auto listen = [this] (const juce::String& id) { listenTo (id); };
 
-    g.voiceMono = bindParameter ("voice-mono");
-    g.voiceLegato = bindParameter ("voice-legato");
-    g.unisonVoices = bindParameter ("unison-voices");
-    g.voiceCount = bindParameter ("voice-count");
-    g.voicePriority = bindParameter ("voice-priority");
-    g.masterFilterOn = bindParameter ("filter4-on");
-    g.masterFilterCutoff = bindParameter ("filter4-cutoff");
-    g.masterFilterRes = bindParameter ("filter4-res");
-    g.masterFilterType = bindParameter ("filter4-type");
-    g.masterFilterSlope = bindParameter ("filter4-slope");
-    g.masterFilterCharacter = bindParameter ("filter4-character");
-    g.masterFilterAmount = bindParameter ("filter4-amount");
-    g.masterFilterMix = bindParameter ("filter4-mix");
+    bindSingles (bind, g, vantorel::globalParameterRows);
+    bindMembers (bind, listen, [] (int n) { return vantorel::familyMember (vantorel::lanePrefix, n); }, g.lanes, vantorel::laneParameterRows);
+    bindArrays (bind, listen, [] (int n) { return vantorel::familyMember (vantorel::macroPrefix, n); }, g, vantorel::macroParameterRows);
+    bindArrays (bind, listen, [] (int n) { return vantorel::familyMember (vantorel::controllerPrefix, n); }, g, vantorel::controllerParameterRows);
+    bindArrays (bind, listen, [] (int n) { return vantorel::familyMember (vantorel::trackerPrefix, n); }, g, vantorel::trackerParameterRows);
+    bindSingles (bind, modulators, vantorel::controllerRestRows);
 
-    engine.unisonVoices = g.unisonVoices;
-    engine.unisonDetune = bindParameter ("unison-detune");
-    engine.unisonWidth = bindParameter ("unison-width");
-
-    g.level = bindParameter ("level");
-    g.synthTempoOn = bindParameter ("synth-tempo-on");
-    g.synthTempo = bindParameter ("synth-tempo");
-    g.arpOn = bindParameter ("arp-on");
-    g.noteRate = bindParameter ("note-rate");
-    g.arpMode = bindParameter ("arp-mode");
-    g.arpOctaves = bindParameter ("arp-octaves");
-    g.arpGate = bindParameter ("arp-gate");
-    g.arpLatch = bindParameter ("arp-latch");
-    g.arpRateMult = bindParameter ("arp-rate-mult");
-    g.arpRepeats = bindParameter ("arp-repeats");
-    g.arpShift = bindParameter ("arp-shift");
-    g.arpShiftCycles = bindParameter ("arp-shift-cycles");
-    g.arpShiftDir = bindParameter ("arp-shift-dir");
-    g.arpVelocity = bindParameter ("arp-velocity");
-    g.arpVelTarget = bindParameter ("arp-vel-target");
-    g.arpVelDecay = bindParameter ("arp-vel-decay");
-    g.seqLength = bindParameter ("seq-length");
-    g.seqRate = bindParameter ("seq-rate");
-    g.seqSignature = bindParameter ("seq-signature");
-    g.seqTrigger = bindParameter ("seq-trigger");
-    g.seqFollow = bindParameter ("seq-follow");
-    g.seqNotes = bindParameter ("seq-notes");
-
-    for (int n = 1; n <= 4; ++n)
+    for (int n = 0; n < 4; ++n)
     {
-        const auto lane = numbered ("lane", n);
-        auto& binding = g.lanes[n - 1];
-        binding.level = bindParameter (lane + "-level");
-        binding.bipolar = bindParameter (lane + "-bipolar");
-        listenTo (lane + "-bipolar"); // lane polarity is read when routes are compiled
-        binding.rate = bindParameter (lane + "-rate");
-        binding.length = bindParameter (lane + "-length");
-        binding.trigger = bindParameter (lane + "-trigger");
-        binding.loop = bindParameter (lane + "-loop");
+        auto& tracker = engine.trackers[n];
+        tracker.source = g.trackerSource[n];
+        tracker.level = g.trackerLevel[n];
+        tracker.unipolar = g.trackerUnipolar[n];
+        tracker.points = curveShapes.trackerShapePoints (n);
+        tracker.pointCount = &curveShapes.trackerShapeCount (n);
     }
-
-    g.seqGate = bindParameter ("seq-gate");
-    g.seqLegato = bindParameter ("seq-legato");
-    g.seqSwing = bindParameter ("seq-swing");
-    g.chordOn = bindParameter ("chord-on");
-    g.chordType = bindParameter ("chord-type");
-    g.chordInversion = bindParameter ("chord-inversion");
-    g.keySplitOn = bindParameter ("key-split-on");
-    g.keySplitNote = bindParameter ("key-split-note");
-    g.grooveTemplate = bindParameter ("groove-template");
-    g.grooveAmount = bindParameter ("groove-amount");
-    g.grooveJitter = bindParameter ("groove-jitter");
-    modulators.modwheelRest = bindParameter ("modwheel-rest");
-    modulators.aftertouchRest = bindParameter ("aftertouch-rest");
-
-    for (int n = 1; n <= 8; ++n)
-    {
-        g.macros[n - 1] = bindParameter (numbered ("macro", n));
-        g.macroBipolar[n - 1] = bindParameter (numbered ("macro", n, "-bipolar"));
-        listenTo (numbered ("macro", n, "-bipolar"));
-    }
-
-    for (int n = 1; n <= 4; ++n)
-    {
-        g.ccNumber[n - 1] = bindParameter (numbered ("cc", n, "-number"));
-        g.ccLearn[n - 1] = bindParameter (numbered ("cc", n, "-learn"));
-    }
-
-    for (int n = 1; n <= 4; ++n)
-    {
-        const auto t = numbered ("track", n);
-        g.trackerSource[n - 1] = bindParameter (t + "-source");
-        g.trackerLevel[n - 1] = bindParameter (t + "-level");
-        g.trackerUnipolar[n - 1] = bindParameter (t + "-unipolar");
-        listenTo (t + "-unipolar");
-
-        auto& tracker = engine.trackers[n - 1];
-        tracker.source = g.trackerSource[n - 1];
-        tracker.level = g.trackerLevel[n - 1];
-        tracker.unipolar = g.trackerUnipolar[n - 1];
-        tracker.points = curveShapes.trackerShapePoints (n - 1);
-        tracker.pointCount = &curveShapes.trackerShapeCount (n - 1);
-    }
-
-    g.modGlobalAmount = bindParameter ("mod-global-amount");
-    g.modGlobalMin = bindParameter ("mod-global-min");
-    g.modGlobalMax = bindParameter ("mod-global-max");
-    g.modGlobalCurve = bindParameter ("mod-global-curve");
-    g.fxBusOn = bindParameter ("fx-bus-on");
-    g.fxSend = bindParameter ("fx-send");
-    g.fxDuck = bindParameter ("fx-duck");
-    g.fxFeedback = bindParameter ("fx-feedback");
 
     for (int slot = 0; slot < vantorel::numFxSlots; ++slot)
     {
@@ -307,93 +197,36 @@ void VantorelProcessor::bindGlobalParameters()
         noteFxBinding.on[slot] = rack.slots[slot][0];
     }
     engine.noteFxList = &noteFxList;
-
-    g.fxLaneA = bindParameter ("fx-lane-a");
-    g.fxLaneAPan = bindParameter ("fx-lane-a-pan");
-    g.fxLaneAWidth = bindParameter ("fx-lane-a-width");
-    g.fxLaneAMute = bindParameter ("fx-lane-a-mute");
-    g.fxLaneB = bindParameter ("fx-lane-b");
-    g.fxLaneBPan = bindParameter ("fx-lane-b-pan");
-    g.fxLaneBWidth = bindParameter ("fx-lane-b-width");
-    g.fxLaneBMute = bindParameter ("fx-lane-b-mute");
-
-    g.fxChainAB = bindParameter ("fx-chain-ab");
-    g.fxDryLevel = bindParameter ("fx-dry-level");
-    g.limiterCeiling = bindParameter ("limiter-ceiling");
-    g.limiterRelease = bindParameter ("limiter-release");
-
-    g.eqOn = bindParameter ("eq-on");
-    g.dynOn = bindParameter ("dyn-on");
-    g.eqLow = bindParameter ("eq-low");
-    g.eqMid = bindParameter ("eq-mid");
-    g.eqHigh = bindParameter ("eq-high");
-    g.eqMidFreq = bindParameter ("eq-mid-freq");
-    g.stereoWidth = bindParameter ("stereo-width");
-    g.stereoPan = bindParameter ("stereo-pan");
-    g.multibandLow = bindParameter ("multiband-low");
-    g.multibandMid = bindParameter ("multiband-mid");
-    g.multibandHigh = bindParameter ("multiband-high");
-    g.msBalance = bindParameter ("ms-balance");
-    g.transientAttack = bindParameter ("transient-attack");
-    g.transientSustain = bindParameter ("transient-sustain");
-    g.compressorThreshold = bindParameter ("compressor-threshold");
-    g.compressorRatio = bindParameter ("compressor-ratio");
-    g.compressorRelease = bindParameter ("compressor-release");
-    g.sidechainMix = bindParameter ("sidechain-mix");
-    g.noiseGate = bindParameter ("noise-gate");
-    g.oversampling = bindParameter ("oversampling");
-    g.outputMono = bindParameter ("output-mono");
-    g.dcBlock = bindParameter ("dc-block");
-    g.dither = bindParameter ("dither");
-    g.outputTrim = bindParameter ("output-trim");
-    g.voiceGain = bindParameter ("voice-gain");
-    g.scaleRoot = bindParameter ("scale-root");
-    g.scaleType = bindParameter ("scale-type");
 }
 
 void VantorelProcessor::bindModulatorParameters()
 {
-    for (int n = 1; n <= 8; ++n)
-    {
-        const auto m = numbered ("modenv", n);
-        auto& stages = modulators.modEnvelopeStages[n - 1];
-        stages[0] = bindParameter (m + "-attack");
-        stages[1] = bindParameter (m + "-decay");
-        stages[2] = bindParameter (m + "-sustain");
-        stages[3] = bindParameter (m + "-release");
-        modulators.modEnvelopeTriggers[n - 1] = bindParameter (m + "-trigger");
-        modulators.modEnvelopeSettings[n - 1] = bindEnvelopeParameters (m);
+    const auto bind = [this] (const juce::String& id) { return bindParameter (id); };
+    const auto listen = [this] (const juce::String& id) { listenTo (id); };
+    const auto modEnvelopeName = [] (int n) { return vantorel::familyMember (vantorel::modEnvelopePrefix, n); };
+    const auto lfoName = [] (int n) { return vantorel::familyMember (vantorel::lfoPrefix, n); };
 
-        auto& voiceCopy = engine.modEnvelopes[n - 1];
+    bindArrays (bind, listen, modEnvelopeName, modulators, vantorel::modEnvelopeParameterRows);
+    for (int n = 0; n < 8; ++n)
+    {
+        const auto m = modEnvelopeName (n);
+        auto& stages = modulators.modEnvelopeStages[n];
+        for (const auto& row : vantorel::modEnvelopeStageRows)
+            stages[row.stage] = bindParameter (m + row.suffix);
+        modulators.modEnvelopeSettings[n] = bindEnvelopeParameters (m);
+
+        auto& voiceCopy = engine.modEnvelopes[n];
         voiceCopy.attack = stages[0];
         voiceCopy.decay = stages[1];
         voiceCopy.sustain = stages[2];
         voiceCopy.release = stages[3];
-        voiceCopy.envelope = modulators.modEnvelopeSettings[n - 1];
+        voiceCopy.envelope = modulators.modEnvelopeSettings[n];
     }
 
-    auto& options = modulators.lfoOptions;
-    for (int n = 1; n <= 6; ++n)
-    {
-        const auto l = numbered ("lfo", n);
-        const int i = n - 1;
-        modulators.lfoCore[i].rate = bindParameter (l + "-rate");
-        modulators.lfoCore[i].wave = bindParameter (l + "-wave");
-        modulators.lfoCore[i].sync = bindParameter (l + "-sync");
-        options.phase[i] = bindParameter (l + "-phase");
-        options.trigger[i] = bindParameter (l + "-trigger");
-        options.delay[i] = bindParameter (l + "-delay");
-        options.rise[i] = bindParameter (l + "-rise");
-        options.riseSync[i] = bindParameter (l + "-rise-sync");
-        options.smooth[i] = bindParameter (l + "-smooth");
-        options.amount[i] = bindParameter (l + "-amount");
-        options.unipolar[i] = bindParameter (l + "-unipolar");
-        listenTo (l + "-unipolar");
-        options.direction[i] = bindParameter (l + "-direction");
-        options.levels[i] = bindParameter (l + "-levels");
-        options.voice[i] = bindParameter (l + "-voice");
-        modulators.lfoDirection[i] = 1;
-    }
+    bindMembers (bind, listen, lfoName, modulators.lfoCore, vantorel::lfoCoreParameterRows);
+    bindArrays (bind, listen, lfoName, modulators.lfoOptions, vantorel::lfoOptionParameterRows);
+    for (auto& direction : modulators.lfoDirection)
+        direction = 1;
 
     modMatrix.resetDisplayValues();
 

@@ -42,6 +42,7 @@ void makeTemporaryHome()
     setEnvironment ("XDG_DATA_HOME", home.getChildFile ("data").getFullPathName().toRawUTF8());
     setEnvironment ("XDG_DOCUMENTS_DIR", home.getChildFile ("Documents").getFullPathName().toRawUTF8());
     setEnvironment ("VANTOREL_LOG", nullptr);
+    setEnvironment ("VANTOREL_AUDIT", nullptr);
 
     if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
         setEnvironment ("DISPLAY", noDisplayName);

@@ -16,6 +16,7 @@ constexpr int firstFxDestination = 327;
 constexpr int firstEnvelopeCurveDestination = firstFxDestination + numFxSlots * fxParamsPerSlot; // 1281
 constexpr int firstNodeLevelDestination = 1335; // "node1-level" .. "node16-level"
 constexpr int firstNodeCurveDestination = 1351; // "node1-curve" .. "node16-curve"
+constexpr int numNodeDestinations = firstNodeCurveDestination - firstNodeLevelDestination;
 
 constexpr int destLevel = 26;
 

@@ -1,6 +1,8 @@
 #include "engine/modulation/ModulationRouter.h"
 
 #include "engine/core/FxCatalogue.h"
+#include "engine/core/GlobalParameterRows.h"
+#include "engine/core/VoiceParameterRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,11 +18,34 @@ struct DestinationRange
     int first, last;
 };
 
-// Destinations each voice evaluates with its own sources.
+// Destinations each voice evaluates with its own sources: stretches of the destination list,
+// named by their first and last rows. The effect slots follow the slot mask instead.
+constexpr int oscDestination (const char* suffix, int osc) { return memberDestinationOf (oscillatorParameterRows, suffix, osc); }
+constexpr int noiseDestination (const char* suffix, int layer) { return memberDestinationOf (noiseParameterRows, suffix, layer); }
+constexpr int filterDestination (const char* suffix, int filter) { return memberDestinationOf (filterParameterRows, suffix, filter); }
+constexpr int engineDestination (const char* id) { return destinationOf (engineParameterRows, id); }
+
 constexpr DestinationRange voiceDestinationRanges[] = {
-    { 0, 25 },    { 34, 39 },   { 43, 68 },   { 83, 83 },   { 97, 134 },
-    { 136, 162 }, { 216, 246 }, { 263, 310 }, { 323, 325 }, { 1281, 1366 },
+    { engineDestination ("pitch"), noiseDestination ("-level", 0) },
+    { filterDestination ("-cutoff", 1), filterDestination ("-env", 2) },
+    { noiseDestination ("-level", 1), memberDestinationOf (sourceSendParameterRows, "-fx-send-b", sourceNoise3) },
+    { engineDestination ("velocity-curve"), engineDestination ("velocity-curve") },
+    { engineDestination ("semitones"), filterDestination ("-character", 2) },
+    { oscDestination ("-filter-cutoff", 0), noiseDestination ("-amp-release", 2) },
+    { memberDestinationOf (trackerParameterRows, "-level", 0), filterDestination ("-mix", 2) },
+    { filterDestination ("-sustain", 1), filterDestination ("-feedback", 2) },
+    { filterDestination ("-amount", 0), filterDestination ("-amount", 2) },
+    { firstEnvelopeCurveDestination, numModDestinations - 1 },
 };
+
+constexpr bool rangesAreNamed()
+{
+    for (const auto& r : voiceDestinationRanges)
+        if (r.first < 0 || r.last < r.first || r.last >= numModDestinations)
+            return false;
+    return true;
+}
+static_assert (rangesAreNamed(), "every stretch names rows that have destinations");
 
 struct VoiceDestinationTable
 {

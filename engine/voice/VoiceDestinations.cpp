@@ -1,112 +1,115 @@
 #include "engine/voice/VoiceDestinations.h"
 
-#include "engine/modulation/ModIds.h"
-#include "engine/voice/VoiceParameterRows.h"
+#include "engine/core/GlobalParameterRows.h"
+#include "engine/core/VoiceParameterRows.h"
+
+// Every number comes from the parameter rows that also give the destination list its ids, so
+// the voice reads each destination at the position its id stands at.
 
 namespace vantorel
 {
 namespace
 {
-int find (const juce::String& id)
+int engineDestination (const char* id)
 {
-    return modDestinationIndex (id);
+    return destinationOf (engineParameterRows, id);
 }
 
-VoiceEnvelopeDestinations envelopeDestinations (const juce::String& stagePrefix,
-                                                const juce::String& curvePrefix)
+int subDestination (const char* suffix)
 {
-    return {find (stagePrefix + "-attack"),       find (stagePrefix + "-decay"),
-            find (stagePrefix + "-sustain"),      find (stagePrefix + "-release"),
-            find (curvePrefix + "-curve-attack"), find (curvePrefix + "-curve-decay"),
-            find (curvePrefix + "-curve-release")};
+    for (const auto& row : subParameterRows)
+        if (sameText (row.suffix, suffix))
+            return row.destinationNumber;
+    return noDestination;
+}
+
+// An envelope's stage destinations, from its own rows (`stage` gives the number of a stage row),
+// and its curves, by its voice slot.
+template <typename Stage>
+VoiceEnvelopeDestinations envelopeDestinations (int slot, Stage&& stage)
+{
+    int stages[4] {};
+    for (const auto& row : modEnvelopeStageRows)
+        stages[row.stage] = stage (row);
+    VoiceEnvelopeDestinations e { stages[0], stages[1], stages[2], stages[3], noDestination, noDestination, noDestination };
+    int* curves[curvesPerEnvelope] = { &e.curveAttack, &e.curveDecay, &e.curveRelease };
+    for (const auto& row : envelopeParameterRows)
+        if (row.curve != noDestination)
+            *curves[row.curve] = firstEnvelopeCurveDestination + slot * curvesPerEnvelope + row.curve;
+    return e;
 }
 
 VoiceDestinations build()
 {
-    VoiceDestinations d{};
-    d.pitch = find ("pitch");
-    d.semitones = find ("semitones");
-    d.velocityCurve = find ("velocity-curve");
-    d.bendRange = find ("bend-range");
-    d.unisonDetune = find ("unison-detune");
-    d.unisonWidth = find ("unison-width");
+    VoiceDestinations d {};
+    d.pitch = engineDestination ("pitch");
+    d.semitones = engineDestination ("semitones");
+    d.velocityCurve = engineDestination ("velocity-curve");
+    d.bendRange = engineDestination ("pitch-bend-range");
+    d.unisonDetune = engineDestination ("unison-detune");
+    d.unisonWidth = engineDestination ("unison-width");
+    d.portaAmount = engineDestination ("porta-amount");
+    d.ringLevel = engineDestination ("ring-level");
+    d.stereoWidth = engineDestination ("voice-stereo-width");
+    d.stereoBalance = engineDestination ("voice-stereo-balance");
+    d.stereoDecorrelation = engineDestination ("voice-stereo-decorrelation");
+    d.velFilter = engineDestination ("vel-filter");
 
     for (int i = 0; i < 3; ++i)
     {
-        const juce::String p = "osc" + juce::String (i + 1);
-        auto& o = d.oscillators[i];
+        const auto layer = (size_t) i;
         for (const auto& row : oscillatorParameterRows)
             if (row.destination != nullptr)
-                o.*row.destination = find (p + row.destinationSuffix);
-    }
-
-    for (const auto& row : subParameterRows)
-        if (row.destination != nullptr)
-            d.*row.destination = find (juce::String ("sub") + row.suffix);
-
-    const auto& noisePrefixes = noiseLayerPrefixes;
-    for (int i = 0; i < 3; ++i)
-    {
-        const juce::String p (noisePrefixes[i]);
+                d.oscillators[i].*row.destination = row.destinations[layer];
         for (const auto& row : noiseParameterRows)
             if (row.destination != nullptr)
-                d.noise[i].*row.destination = find (p + row.destinationSuffix);
-    }
-
-    d.portaAmount = find ("porta-amount");
-    d.ringLevel = find ("ring-level");
-    d.stereoWidth = find ("voice-stereo-width");
-    d.stereoBalance = find ("voice-stereo-balance");
-    d.stereoDecorrelation = find ("voice-stereo-decorrelation");
-
-    for (int i = 0; i < 4; ++i)
-        d.trackerLevel[i] = find ("track" + juce::String (i + 1) + "-level");
-    for (int i = 0; i < 16; ++i)
-    {
-        d.nodeLevel[i] = find ("node" + juce::String (i + 1) + "-level");
-        d.nodeCurve[i] = find ("node" + juce::String (i + 1) + "-curve");
-    }
-
-    const char* const sourceNames[7] = {"osc1", "noise", "osc2", "noise2", "osc3", "noise3", "sub"};
-    for (int s = 0; s < 7; ++s)
-        for (int f = 0; f < 3; ++f)
-            d.filterSends[s][f] =
-                find ("route-" + juce::String (sourceNames[s]) + "-f" + juce::String (f + 1));
-    for (int s = 0; s < 7; ++s)
-    {
-        d.busSendA[s] = find (juce::String (sourceNames[s]) + "-fx-send-a");
-        d.busSendB[s] = find (juce::String (sourceNames[s]) + "-fx-send-b");
-    }
-
-    // Filter 1's node destinations carry a "filter1-" prefix; filters 2 and 3 use their
-    // parameter ids.
-    for (int f = 0; f < 3; ++f)
-    {
-        auto& fd = d.filters[f];
+                d.noise[i].*row.destination = row.destinations[layer];
         for (const auto& row : filterParameterRows)
             if (row.destination != nullptr)
-                fd.*row.destination = find (filterDestinationId (f, row));
+                d.filters[i].*row.destination = row.destinations[layer];
     }
-    d.velFilter = find ("vel-filter");
+    for (const auto& row : subParameterRows)
+        if (row.destination != nullptr)
+            d.*row.destination = row.destinationNumber;
 
-    // Slots 0-7 mod envelopes, 8-10 filter envelopes (stages under "filterN", curves under the
-    // parameter prefix), 11-13 noise layers, 14-16 oscillators, 17 the sub.
+    for (int i = 0; i < 4; ++i)
+        d.trackerLevel[i] = memberDestinationOf (trackerParameterRows, "-level", i);
+    for (int i = 0; i < numNodeDestinations; ++i)
+    {
+        d.nodeLevel[i] = firstNodeLevelDestination + i;
+        d.nodeCurve[i] = firstNodeCurveDestination + i;
+    }
+
+    for (int s = 0; s < numSignalSources; ++s)
+    {
+        for (int f = 0; f < 3; ++f)
+            d.filterSends[s][f] = sourceRouteDestination (s, f);
+        d.busSendA[s] = memberDestinationOf (sourceSendParameterRows, "-fx-send-a", s);
+        d.busSendB[s] = memberDestinationOf (sourceSendParameterRows, "-fx-send-b", s);
+    }
+
+    // Slots 0-7 mod envelopes, 8-10 filter envelopes, 11-13 noise layers, 14-16 oscillators,
+    // 17 the sub. The layers' stage parameters are "<layer>-amp-attack" and so on.
+    const auto amp = [] (const ModEnvelopeStageRow& row) { return "-amp" + juce::String (row.suffix); };
     for (int i = 0; i < 8; ++i)
-    {
-        const juce::String p = "modenv" + juce::String (i + 1);
-        d.envelopes[i] = envelopeDestinations (p, p);
-    }
-    for (int i = 0; i < 3; ++i)
-        d.envelopes[8 + i] = envelopeDestinations ("filter" + juce::String (i + 1), filterPrefixes[i]);
-    for (int i = 0; i < 3; ++i)
-        d.envelopes[11 + i] = envelopeDestinations (juce::String (noisePrefixes[i]) + "-amp",
-                                                    juce::String (noisePrefixes[i]) + "-amp");
+        d.envelopes[i] = envelopeDestinations (i, [i] (const ModEnvelopeStageRow& row) {
+            return destModEnvelopeAttacks[i] + row.stage;
+        });
     for (int i = 0; i < 3; ++i)
     {
-        const juce::String p = "osc" + juce::String (i + 1) + "-amp";
-        d.envelopes[14 + i] = envelopeDestinations (p, p);
+        d.envelopes[8 + i] = envelopeDestinations (8 + i, [i] (const ModEnvelopeStageRow& row) {
+            return memberDestinationOf (filterParameterRows, row.suffix, i);
+        });
+        d.envelopes[11 + i] = envelopeDestinations (11 + i, [&] (const ModEnvelopeStageRow& row) {
+            return memberDestinationOf (noiseParameterRows, amp (row).toRawUTF8(), i);
+        });
+        d.envelopes[14 + i] = envelopeDestinations (14 + i, [&] (const ModEnvelopeStageRow& row) {
+            return memberDestinationOf (oscillatorParameterRows, amp (row).toRawUTF8(), i);
+        });
     }
-    d.envelopes[17] = envelopeDestinations ("sub-amp", "sub-amp");
+    d.envelopes[17] = envelopeDestinations (17, [&] (const ModEnvelopeStageRow& row) {
+        return subDestination (amp (row).toRawUTF8());
+    });
     return d;
 }
 } // namespace

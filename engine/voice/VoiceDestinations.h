@@ -1,50 +1,11 @@
 #pragma once
 
-// The modulation destination index of every parameter a voice reads with modulation, resolved
-// once by id; -1 where the destination list has no such id (the read then has no modulation).
+#include "engine/core/VoiceDestinationFields.h"
+
+// The voice's destination numbers, resolved once from the parameter rows.
 
 namespace vantorel
 {
-struct VoiceOscillatorDestinations
-{
-    int level, vel, pitch, position, morph, morphRate, morphWidth, xmodDepth;
-    int filterMix, filterCutoff, pan, phase, unison, unisonRandom, spread, width, curve, jitter;
-};
-
-struct VoiceNoiseDestinations
-{
-    int level, vel, rate, width, freq;
-};
-
-struct VoiceFilterDestinations
-{
-    int cutoff, resonance, env, drive, character, amount;
-    int feedback, mix, sendA, sendB;
-};
-
-struct VoiceEnvelopeDestinations
-{
-    int attack, decay, sustain, release, curveAttack, curveDecay, curveRelease;
-};
-
-struct VoiceDestinations
-{
-    int pitch, semitones, velocityCurve, bendRange;
-    int unisonDetune, unisonWidth;
-    VoiceOscillatorDestinations oscillators[3];
-    int subLevel, subTune, subSpread, subDrift, subUnison, subPhase, subWidth, subVel;
-    VoiceNoiseDestinations noise[3];
-    int portaAmount, ringLevel;
-    int stereoWidth, stereoBalance, stereoDecorrelation;
-    int trackerLevel[4];
-    int nodeLevel[16], nodeCurve[16];
-    int filterSends[7][3];                   // "route-<source>-f1".."-f3", sources in source-mix order
-    int busSendA[7], busSendB[7];            // "<source>-fx-send-a" / "-b", sources in source-mix order
-    VoiceFilterDestinations filters[3];
-    int velFilter;
-    VoiceEnvelopeDestinations envelopes[18]; // voice envelope slot order
-};
-
 // Built on first use (thread-safe); call it once off the audio thread before rendering.
 const VoiceDestinations& voiceDestinations();
 } // namespace vantorel

@@ -5,9 +5,12 @@
 #include "processor/VantorelProcessor.h"
 #include "ui/editor/EditorBackdrop.h"
 #include "ui/editor/EditorCanvas.h"
+#include "ui/editor/SourceHandle.h"
 #include "ui/editor/UiState.h"
 #include "ui/editor/VoiceStripSpec.h"
+#include "ui/effects/FxRackPage.h"
 #include "ui/panel/Rack.h"
+#include "ui/panel/SubFlyOut.h"
 #include "ui/pattern/PatternPage.h"
 #include "ui/routing/MixBridge.h"
 #include "ui/routing/ModRoutesBridge.h"
@@ -47,8 +50,6 @@ VantorelEditor::VantorelEditor (VantorelProcessor& p)
     // the editor's polling is the only path from the computer keyboard to notes.
     keyboard.setWantsKeyboardFocus (false);
     keyboard.clearKeyMappings();
-    keyboard.setScrollButtonsVisible (false);
-    keyboard.setAvailableRange (36, 96); // the computer keys' 48..71 in the middle
 
     // The Windows build raises the system timer resolution here; Linux timers are already fine
     // enough for the 10 ms tick.
@@ -94,6 +95,7 @@ VantorelEditor::VantorelEditor (VantorelProcessor& p)
 
     processor.setEditorOpen (true);
     startTimer (editorTickMs);
+    startSelfAuditIfAsked();
 }
 
 VantorelEditor::~VantorelEditor()
@@ -142,7 +144,9 @@ void VantorelEditor::buildDrawerPages()
     patternPage = std::make_unique<vantorel::PatternPage> (processor);
     patternPage->setComponentID ("patternPage");
     canvas.addChildComponent (*patternPage);
-    fxRackPage = addRegion ("fxRackPage", false);
+    fxRackPage = std::make_unique<vantorel::FxRackPage> (processor);
+    fxRackPage->setComponentID ("fxRackPage");
+    canvas.addChildComponent (*fxRackPage);
     auto mixer = std::make_unique<vantorel::MixBridge> (processor);
     mixer->setComponentID ("mixPage");
     canvas.addChildComponent (*mixer);
@@ -165,6 +169,13 @@ void VantorelEditor::buildDrawerPages()
     assignmentPanel->setComponentID ("assignmentPanel");
     canvas.addChildComponent (*assignmentPanel);
 
+    // The sub-oscillator's fly-out places and shows itself under its block of the rack.
+    auto flyOut = std::make_unique<vantorel::SubFlyOut> (processor.getParameterState());
+    flyOut->setComponentID ("subFlyOut");
+    flyOut->anchor = rack.get();
+    canvas.addChildComponent (*flyOut);
+    subFlyOut = std::move (flyOut);
+
     // The process-wide overlays; click-transparent until they open.
     stepperBubble = std::make_unique<vantorel::StepperBubble>();
     stepperBubble->setComponentID ("stepperBubble");
@@ -182,28 +193,6 @@ void VantorelEditor::buildDrawerPages()
     wireDrawer();
 }
 
-void VantorelEditor::buildPerformanceControls()
-{
-    setResizable (true, true);
-
-    keyboard.setComponentID ("keyboard");
-    keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, vantorel::palette.whiteKey);
-    keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, vantorel::palette.blackKey);
-    canvas.addAndMakeVisible (keyboard);
-    noteSources = std::make_unique<vantorel::NoteSources> (processor, keyboardState);
-
-    // The overlays stay above everything the strip added, each above the one before.
-    for (auto* overlay : std::initializer_list<juce::Component*>{patchBrowser.get(), stepperBubble.get(),
-                                                                 selectionPanel.get()})
-        if (overlay != nullptr)
-            overlay->toFront (false);
-
-    // The editor never installs a constrainer of its own, so the default one takes the limits.
-    setResizeLimits (vantorel::canvas::minimumWidth, vantorel::canvas::minimumHeight,
-                     vantorel::canvas::maximumWidth, vantorel::canvas::maximumHeight);
-    getConstrainer()->setFixedAspectRatio (vantorel::canvas::aspectRatio);
-}
-
 void VantorelEditor::resized()
 {
     namespace canvas = vantorel::canvas;
@@ -219,7 +208,7 @@ void VantorelEditor::resized()
         vantorel::storeWindowSize (vantorel::userSettings(), {getWidth(), getHeight()});
 
     layoutHeader();
-    keyboard.setBounds (canvas::keyboardArea (keyboard.getTotalKeyboardWidth()));
+    layoutPerformanceControls();
 
     placeIfPresent (patchBrowser, canvas::expandedPageArea());
     placeIfPresent (drawerTabs, canvas::drawerTabsArea());
@@ -236,6 +225,7 @@ void VantorelEditor::resized()
     }
     placeIfPresent (rack, canvas::rackArea());
     placeIfPresent (settingsDialog, getLocalBounds());
+    runLayoutAudit();
 }
 
 void VantorelEditor::paint (juce::Graphics& g)

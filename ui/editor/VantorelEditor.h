@@ -7,6 +7,8 @@
 #include "ui/editor/GlyphButtons.h"
 #include "ui/editor/HeaderMeter.h"
 #include "ui/editor/NoteSources.h"
+#include "ui/editor/PerformanceKeyboard.h"
+#include "ui/editor/PerformanceWheel.h"
 #include "ui/editor/PresetChip.h"
 #include "ui/editor/TempoChip.h"
 #include "ui/routing/RoutingContext.h"
@@ -26,6 +28,7 @@ namespace vantorel
 class ModRoutingPage;
 class ModulationAssignmentPanel;
 class SelectionPanel;
+class ParameterControl;
 class SettingsDialog;
 class StepperBubble;
 } // namespace vantorel
@@ -123,6 +126,7 @@ private:
     void buildModulatorPanels();
     void buildDrawerPages();
     void buildPerformanceControls();
+    void layoutPerformanceControls();
     void buildSettingsDialog();
     std::unique_ptr<juce::Component> addRegion (const char* id, bool visible);
 
@@ -143,7 +147,12 @@ private:
     void finishSlide (juce::Component* page);
     void pollComputerKeyboard();
 
+    // The developer checks: the grid audit after every layout, the self-audit when asked for.
+    void runLayoutAudit();
+    void startSelfAuditIfAsked();
+
     bool firstPaintDone = false;
+    juce::String lastGridReport;
     int currentDrawerPage = -1;
     std::vector<std::unique_ptr<PageSlide>> slides;
 
@@ -171,6 +180,7 @@ private:
     SheetHider sheetHider;
     bool browserSheetShown = false;
     std::unique_ptr<juce::Component> rack;
+    std::unique_ptr<juce::Component> subFlyOut; // anchored to the rack, so it goes first
     std::unique_ptr<juce::Component> routingPage;
     std::unique_ptr<juce::Component> modRoutesPage;
     std::unique_ptr<juce::Component> patternPage;
@@ -183,7 +193,11 @@ private:
     std::unique_ptr<vantorel::ModulationAssignmentPanel> assignmentPanel;
 
     juce::MidiKeyboardState keyboardState;
-    juce::MidiKeyboardComponent keyboard{keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard};
+    vantorel::PerformanceKeyboard keyboard{keyboardState};
+    vantorel::PerformanceWheel pitchWheel{vantorel::PerformanceWheel::pitch};
+    vantorel::PerformanceWheel modWheel{vantorel::PerformanceWheel::modulation};
+    std::vector<std::unique_ptr<vantorel::ParameterControl>> macroKnobs;
+    std::vector<std::unique_ptr<vantorel::DrawerTabs::SourceHandle>> macroHandles;
     std::unique_ptr<vantorel::NoteSources> noteSources;
     bool computerKeyboardEnabled = true;
 

@@ -1,5 +1,6 @@
 #include "ui/panel/Section.h"
 
+#include "ui/panel/CrossModMatrix.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemedColours.h"
@@ -159,12 +160,25 @@ void Section::buildFront (juce::AudioProcessorValueTreeState& state, const Secti
         frontStepper.push_back (styleOf (controlSpec.kind) == ControlStyle::Stepper);
     }
 
-    // Extra controls wait, hidden, for the pages that show them.
+    // Extra controls go to pages of at most five controls that are not attached; slot 0 is the
+    // cross-modulation page, so they start at slot 1.
+    int page = 0, placed = 0;
     for (const auto& controlSpec : spec.moreControls)
     {
+        if (!controlSpec.inFieldRow && placed > 0 && (placed == 5 || controlSpec.newPage))
+        {
+            ++page;
+            placed = 0;
+        }
+        front.pageOfControl.push_back (page + 1);
+        front.attached.push_back (controlSpec.inFieldRow);
+        if (!controlSpec.inFieldRow)
+            ++placed;
+
         auto control = makeControl (state, controlSpec);
+        control->fieldSlot = -1; // a page places its attached controls by their order
         control->onPress = [this] { flashFrontPower(); };
-        addChildComponent (*control);
+        addAndMakeVisible (*control);
         front.moreControls.push_back (std::move (control));
     }
 
@@ -173,17 +187,115 @@ void Section::buildFront (juce::AudioProcessorValueTreeState& state, const Secti
     {
         front.toolbar = std::make_unique<OscillatorToolbar> (state, spec.display);
         addAndMakeVisible (*front.toolbar);
+        if (spec.display.pitchId != nullptr)
+        {
+            front.pitchField = std::make_unique<PitchField> (state, textOf (spec.display.pitchId), textOf (spec.display.fixedId));
+            addAndMakeVisible (*front.pitchField);
+        }
         front.waterfall = std::make_unique<WaveformWaterfall> (state, spec.display);
         addAndMakeVisible (*front.waterfall);
+        if (!spec.sends.empty())
+        {
+            front.faderStack = std::make_unique<FaderStack> (state, spec.sends);
+            front.faderStack->onValueDragStart = [this] { flashFrontPower(); };
+            frontSlot = spec.sendsSlot;
+            addAndMakeVisible (*front.faderStack);
+        }
+        if (spec.morphTypeId != nullptr && spec.morphAmountId != nullptr)
+        {
+            front.morphField = std::make_unique<MorphField> (state, spec.morphTypeId, spec.morphAmountId);
+            addAndMakeVisible (*front.morphField);
+        }
+        buildPages (state);
     }
-    hasMorphField = hasDisplay && spec.morphTypeId != nullptr && spec.morphAmountId != nullptr;
-    if (hasDisplay && !spec.sends.empty())
-        frontSlot = spec.sendsSlot;
+    hasMorphField = front.morphField != nullptr;
 
     if (makePowerToggle (state, spec.powerId, front.powerButton, front.powerAttachment,
                          [this] { refreshFrontModuleOff(); }))
         ownedIds.addIfNotAlreadyThere (textOf (spec.powerId));
+
+    distributeMoreControls();
+    applyFrontVisibility();
 }
+
+void Section::buildPages (juce::AudioProcessorValueTreeState& state)
+{
+    const auto last = front.pageOfControl.empty() ? -1 : front.pageOfControl.back();
+    const auto count = std::max (3, last + 1);
+    const auto oscillator = id.startsWith ("osc") ? id.substring (3).getIntValue() - 1 : -1;
+    static const char* const labels[] = { "X-MOD", "TONE", "UNI", "PITCH", "MORPH" };
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto button = std::make_unique<juce::TextButton> (i < 5 ? juce::String (labels[i]) : "PAGE " + juce::String (i + 1));
+        button->setClickingTogglesState (false);
+        bindThemedColour (*button, juce::TextButton::buttonOnColourId, [] { return palette.accent; });
+        button->onClick = [this, i] { togglePage (i); };
+        addAndMakeVisible (*button);
+        front.pageButtons.push_back (std::move (button));
+
+        auto page = std::make_unique<Page> (i == 0 ? "CROSS MOD" : "");
+        setStyleFlag (*page, styleKeys::darkSurface, true);
+        page->onClose = [this] { showPage (-1); };
+        if (i == 0 && oscillator >= 0 && oscillator <= 2)
+            page->setBody (std::make_unique<CrossModMatrix> (state, oscillator));
+        addAndMakeVisible (*page);
+        front.pages.push_back (std::move (page));
+    }
+}
+
+void Section::distributeMoreControls()
+{
+    if (front.pages.empty())
+        return;
+    const auto slots = front.pages.size();
+    std::vector<std::vector<juce::Component*>> inColumns (slots), attached (slots);
+    for (size_t i = 0; i < front.moreControls.size(); ++i)
+    {
+        const auto slot = front.pageOfControl[i];
+        if (!juce::isPositiveAndBelow (slot, (int) slots))
+            continue;
+        (front.attached[i] ? attached : inColumns)[(size_t) slot].push_back (front.moreControls[i].get());
+    }
+    for (size_t slot = 0; slot < slots; ++slot)
+    {
+        if (!inColumns[slot].empty())
+            front.pages[slot]->setColumnControls (inColumns[slot]);
+        if (!attached[slot].empty())
+            front.pages[slot]->setAttachedControls (attached[slot]);
+    }
+}
+
+void Section::applyFrontVisibility()
+{
+    for (auto& control : front.frontControls)
+        control->setVisible (true);
+    for (auto& control : front.moreControls)
+        control->setVisible (!front.pages.empty());
+    for (juce::Component* c : { (juce::Component*) front.faderStack.get(), (juce::Component*) front.morphField.get(),
+                                (juce::Component*) front.toolbar.get(), (juce::Component*) front.pitchField.get() })
+        if (c != nullptr)
+            c->setVisible (true);
+    if (front.waterfall != nullptr)
+        front.waterfall->setVisible (front.currentPage < 0);
+    for (size_t i = 0; i < front.pages.size(); ++i)
+        front.pages[i]->setVisible ((int) i == front.currentPage);
+    for (auto& button : front.pageButtons)
+        button->setVisible (true);
+}
+
+void Section::showPage (int slot)
+{
+    if (slot == front.currentPage)
+        return;
+    front.currentPage = slot;
+    for (size_t i = 0; i < front.pageButtons.size(); ++i)
+        front.pageButtons[i]->setToggleState ((int) i == slot, juce::dontSendNotification);
+    applyFrontVisibility();
+    resized();
+}
+
+void Section::togglePage (int slot) { showPage (slot == front.currentPage ? -1 : slot); }
 
 // ---- geometry ----
 
@@ -500,7 +612,7 @@ int Section::preferredHeight() const
     if (isBlockSection())
         return rowHeight() * rows + 16;
 
-    const auto base = hasDisplay ? 172 : 16;
+    const auto base = !hasDisplay ? 16 : front.pageButtons.empty() ? 140 : 172;
     const auto flowColumns = hasDisplay ? 4 : columns;
     return base + const_cast<Section*> (this)->frontFlow (flowColumns, {}, false);
 }
@@ -528,16 +640,31 @@ void Section::layoutFront()
         return;
     }
 
-    // The toolbar row, then the waveform display's area, then the page-button row.
+    // The toolbar row with the pitch field, then the waveform display's area (where the pages
+    // show too), then the page-button row.
     const auto r = std::min (a, 28);
     a -= r;
+    if (front.pitchField != nullptr)
+        front.pitchField->setBounds (2, t + 2, 108, std::max (0, r - 4));
     front.toolbar->setBounds (112, t, 224, r);
     t += r;
     const auto w = std::min (a, 96);
     const juce::Rectangle<int> display (112, t, 224, w);
     front.waterfall->setBounds (display);
-    const auto b = std::min (a - w, 32);
-    frontFlow (4, { 112, t + w + b }, true);
+    for (auto& page : front.pages)
+        page->setBounds (display);
+
+    auto flowY = t + w;
+    if (const auto n = (int) front.pageButtons.size(); n > 0)
+    {
+        const auto b = std::min (a - w, 32);
+        const auto span = 4 * (55 - n);
+        for (int i = 0; i < n; ++i)
+            front.pageButtons[(size_t) i]->setBounds (116 + 4 * i + i * span / n, flowY + (b - 20) / 2,
+                                                      (i + 1) * span / n - i * span / n, 20);
+        flowY += b;
+    }
+    frontFlow (4, { 112, flowY }, true);
     layoutBesideDisplay (display);
 }
 
@@ -552,6 +679,11 @@ void Section::layoutBesideDisplay (juce::Rectangle<int> display)
     const auto cellY = [&] (int i) {
         return i < 2 ? y : y + 64 * (i / 2) - (hasMorphField ? 38 : 0);
     };
+
+    if (front.morphField != nullptr)
+        front.morphField->setBounds (x, y, 112, 26);
+    if (front.faderStack != nullptr && frontSlot >= 0)
+        front.faderStack->setBounds (x + gridColumnWidth * (frontSlot % 2), cellY (frontSlot) + 10, gridColumnWidth, 54);
 
     std::vector<size_t> beside;
     for (size_t i = 0; i < front.frontControls.size(); ++i)

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "ui/editor/SectionSpec.h"
+#include "ui/panel/FaderStack.h"
+#include "ui/panel/MorphField.h"
 #include "ui/panel/OscillatorToolbar.h"
+#include "ui/panel/Page.h"
 #include "ui/panel/PanelAudit.h"
+#include "ui/panel/PitchField.h"
 #include "ui/panel/WaveformWaterfall.h"
 #include "ui/toolkit/ParameterControl.h"
 
@@ -54,14 +58,21 @@ public:
         std::unique_ptr<juce::ButtonParameterAttachment> powerAttachment;
     };
 
-    // The display-section front: its controls and the section's own power toggle.
+    // The display-section front: its controls, displays, pages and the section's own power toggle.
     struct Front
     {
         std::vector<std::unique_ptr<ParameterControl>> frontControls;
         std::vector<std::unique_ptr<ParameterControl>> moreControls;
         std::unique_ptr<OscillatorToolbar> toolbar;
+        std::unique_ptr<PitchField> pitchField;
         std::unique_ptr<WaveformWaterfall> waterfall;
-        int currentPage = -1;
+        std::unique_ptr<FaderStack> faderStack;
+        std::unique_ptr<MorphField> morphField;
+        std::vector<std::unique_ptr<juce::TextButton>> pageButtons;
+        std::vector<std::unique_ptr<Page>> pages;
+        std::vector<int> pageOfControl;
+        std::vector<bool> attached;
+        int currentPage = -1; // -1: the waveform display is shown
         std::unique_ptr<juce::TextButton> powerButton;
         std::unique_ptr<juce::ButtonParameterAttachment> powerAttachment;
     };
@@ -108,6 +119,11 @@ public:
     void refreshModuleOff();
     void refreshFrontModuleOff();
 
+    // Pages of a display section: slot 0 the cross-modulation page, then the extra controls'.
+    void showPage (int slot);
+    void togglePage (int slot);
+    int getCurrentPage() const noexcept { return front.currentPage; }
+
     // Lamp animations: a double blink of a powered-off lamp whose control was pressed, and the
     // pulse of a clicked lamp.
     void flashBlockPower (int block);
@@ -147,6 +163,9 @@ private:
     void timerCallback() override;
     void buildBlocks (juce::AudioProcessorValueTreeState& state, const SectionSpec& spec);
     void buildFront (juce::AudioProcessorValueTreeState& state, const SectionSpec& spec);
+    void buildPages (juce::AudioProcessorValueTreeState& state);
+    void distributeMoreControls();
+    void applyFrontVisibility();
     std::unique_ptr<ParameterControl> makeControl (juce::AudioProcessorValueTreeState& state, ControlSpec spec);
     bool makePowerToggle (juce::AudioProcessorValueTreeState& state, const char* parameterId,
                           std::unique_ptr<juce::TextButton>& button,

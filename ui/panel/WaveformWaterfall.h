@@ -111,6 +111,12 @@ public:
     };
     juce::Rectangle<float> waterfallArea() const;
     const std::vector<RowPaths>& getRowPaths() const noexcept { return rowPaths; }
+    // The waterfall view's finished images, one per highlight row seen (at most 16, 48 MiB).
+    static constexpr int maxRowImages = 16;
+    int getCachedImageCount() const noexcept { return (int) imageOrder.size(); }
+    const std::vector<int>& getImageOrder() const noexcept { return imageOrder; }
+    // How often the rows were drawn (into an image or straight to the screen).
+    int getWaterfallDraws() const noexcept { return waterfallDraws; }
 
 private:
     float readValue (const juce::RangedAudioParameter* parameter) const;
@@ -121,6 +127,8 @@ private:
     void paintSweep (juce::Graphics& g, float v);
     void buildRowPaths (juce::Rectangle<float> area);
     void paintWaterfallView (juce::Graphics& g);
+    void drawWaterfall (juce::Graphics& g);
+    void dropRowImages();
     void setPosition (float x);
     void repaintStrip();
     bool onStrip (juce::Point<float> p) const;
@@ -167,6 +175,13 @@ private:
     std::vector<RowPaths> rowPaths;
     bool pathsValid = false;
     juce::Rectangle<float> pathsArea;
+    std::vector<juce::Image> rowImages;
+    std::vector<int> imageOrder;
+    juce::Rectangle<float> imageArea;
+    float imageScale = 0.0f;
+    std::array<juce::Colour, 4> imageColours;
+    int imageRadius = -1;
+    int waterfallDraws = 0;
     juce::StringArray ownedIds;
     int rowComputations = 0;
 

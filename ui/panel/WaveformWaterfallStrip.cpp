@@ -1,11 +1,13 @@
 #include "ui/panel/WaveformWaterfall.h"
 
 #include "processor/VantorelProcessor.h"
+#include "ui/panel/SourceDrops.h"
 #include "ui/routing/RouteMenus.h"
 #include "ui/routing/RouteQueries.h"
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/ModulationReadouts.h"
+#include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/ParameterGestures.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
@@ -42,10 +44,6 @@ int saturatedDigits (const juce::String& text, int limit)
     return (int) value;
 }
 
-float depthFromDrag (float startDepth, float dragPixels, float span)
-{
-    return std::clamp (startDepth - std::clamp (dragPixels, -span, span) / span * 2.0f, -1.0f, 1.0f);
-}
 } // namespace
 
 PositionSweep positionSweep (float v, float minimum, float maximum, bool bipolar, float depth)
@@ -384,7 +382,7 @@ void WaveformWaterfall::openSliceEntry()
 
 bool WaveformWaterfall::isInterestedInDragSource (const SourceDetails& details)
 {
-    return processor != nullptr && positionDestinationId.isNotEmpty() && details.description.toString().isNotEmpty();
+    return takesSourceDrag (processor, positionDestinationId, details);
 }
 
 void WaveformWaterfall::itemDragEnter (const SourceDetails&)
@@ -402,14 +400,7 @@ void WaveformWaterfall::itemDragExit (const SourceDetails&)
 void WaveformWaterfall::itemDropped (const SourceDetails& details)
 {
     dropHover = false;
-    const auto sourceId = details.description.toString();
-    if (processor != nullptr && sourceId.isNotEmpty() && positionDestinationId.isNotEmpty())
-    {
-        processor->setRouteAmount (sourceId, positionDestinationId, 0.5f);
-        const auto index = modSourceIndex (sourceId);
-        if (index >= 0)
-            processor->armedModSource.exchange (index);
-    }
+    routeDroppedSource (processor, details.description.toString(), positionDestinationId);
     repaint();
 }
 } // namespace vantorel

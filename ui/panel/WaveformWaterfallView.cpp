@@ -89,8 +89,18 @@ void WaveformWaterfall::buildRowPaths (juce::Rectangle<float> r)
     }
     pathsValid = true;
     pathsArea = r;
+    dropRowImages();
 }
 
+void WaveformWaterfall::dropRowImages()
+{
+    for (auto& image : rowImages)
+        image = {};
+    imageOrder.clear();
+}
+
+// The rows are drawn once per highlight row into an image at the display's pixel scale; moving
+// through rows already seen only blits.
 void WaveformWaterfall::paintWaterfallView (juce::Graphics& g)
 {
     const auto r = waterfallArea();
@@ -99,6 +109,69 @@ void WaveformWaterfall::paintWaterfallView (juce::Graphics& g)
     if (rowPaths.empty())
         return;
 
+    const std::array<juce::Colour, 4> colours { palette.displayFill, palette.waterfallBack,
+                                                dimIfModuleOff (this, palette.modAccent),
+                                                dimIfModuleOff (this, palette.accent) };
+    const auto scale = std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+    const auto w = getWidth(), h = getHeight();
+    const auto iw = juce::roundToInt ((float) w * scale), ih = juce::roundToInt ((float) h * scale);
+
+    // The jitter radius tints the rows around the highlight, so it belongs to the key too.
+    if (r != imageArea || scale != imageScale || colours != imageColours || highlightRadius != imageRadius
+        || (int) rowImages.size() != rowCount)
+    {
+        dropRowImages();
+        rowImages.assign ((size_t) rowCount, juce::Image());
+        imageArea = r;
+        imageScale = scale;
+        imageColours = colours;
+        imageRadius = highlightRadius;
+    }
+
+    constexpr double budget = 48.0 * 1024.0 * 1024.0;
+    if (iw <= 0 || ih <= 0 || (double) rowCount * iw * ih * 4.0 > budget)
+    {
+        dropRowImages();
+        imageScale = 0.0f;
+        drawWaterfall (g);
+        return;
+    }
+
+    const auto slot = (size_t) std::clamp (highlightRow, 0, rowCount - 1);
+    if (!rowImages[slot].isValid())
+    {
+        imageOrder.push_back ((int) slot);
+        if ((int) imageOrder.size() > maxRowImages)
+        {
+            rowImages[(size_t) imageOrder.front()] = {};
+            imageOrder.erase (imageOrder.begin());
+        }
+        juce::Image image (juce::Image::ARGB, iw, ih, true);
+        {
+            juce::Graphics ig (image);
+            ig.addTransform (juce::AffineTransform::scale (scale));
+            drawWaterfall (ig);
+        }
+        rowImages[slot] = image;
+    }
+
+    const auto& image = rowImages[slot];
+    const auto sx = (float) w / (float) image.getWidth(), sy = (float) h / (float) image.getHeight();
+    if (std::abs (sx - 1.0f) < 1e-4f && std::abs (sy - 1.0f) < 1e-4f)
+    {
+        g.drawImageAt (image, 0, 0);
+    }
+    else
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImageTransformed (image, juce::AffineTransform::scale (sx, sy));
+    }
+}
+
+void WaveformWaterfall::drawWaterfall (juce::Graphics& g)
+{
+    ++waterfallDraws;
     const auto n = rowCount;
     const auto density = std::clamp ((float) n / 64.0f, 0.0f, 1.0f);
     const auto fillFront = palette.displayFill, fillBack = palette.waterfallBack;

@@ -6,8 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vantorel::test
 {
+// Runs one 256-sample block and returns the MIDI the processor took in for it (the editor's
+// notes and wheel messages included).
+inline std::vector<juce::MidiMessage> midiOfNextBlock (juce::AudioProcessor& processor)
+{
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    std::vector<juce::MidiMessage> messages;
+    for (const auto event : midi)
+        messages.push_back (event.getMessage());
+    return messages;
+}
+
 // A real processor and its editor, created the way a host creates them; headless unless a test
 // puts the editor on a window.
 struct EditorFixture : public ::testing::Test

@@ -1,4 +1,5 @@
 #include "processor/VantorelProcessor.h"
+#include "tests/ui/editor/EditorTestSupport.h"
 #include "ui/editor/NoteSources.h"
 
 #include <gtest/gtest.h>
@@ -24,16 +25,7 @@ struct NoteSourcesTest : public ::testing::Test
         sources = std::make_unique<NoteSources> (*processor, keyboard);
     }
 
-    std::vector<juce::MidiMessage> nextBlock()
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        processor->processBlock (buffer, midi);
-        std::vector<juce::MidiMessage> messages;
-        for (const auto event : midi)
-            messages.push_back (event.getMessage());
-        return messages;
-    }
+    std::vector<juce::MidiMessage> nextBlock() { return test::midiOfNextBlock (*processor); }
 
     void poll (bool ctrl = false)
     {

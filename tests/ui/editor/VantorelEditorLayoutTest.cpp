@@ -178,7 +178,7 @@ TEST_F (VantorelEditorLayout, PaintsTheBackdropRegionsAndTheOutlineAtEveryScale)
         EXPECT_TRUE (coloursNear (at (500.0f, 395.0f), palette.controlFill)) << zoom; // the chip strip
         EXPECT_TRUE (coloursNear (at (500.0f, 421.0f), palette.tabBand)) << zoom;     // the tab row
         EXPECT_TRUE (coloursNear (at (500.0f, 600.0f), lowerDrawerFill())) << zoom;
-        EXPECT_TRUE (coloursNear (at (800.0f, 720.0f), lowerDrawerFill())) << zoom;
+        EXPECT_TRUE (coloursNear (at (500.0f, 720.0f), lowerDrawerFill())) << zoom; // between keys and macros
         EXPECT_TRUE (coloursNear (at (500.0f, 18.0f), palette.headerCard)) << zoom;
         EXPECT_TRUE (coloursNear (image.getPixelAt (0, image.getHeight() / 2), palette.standingOutline))
             << zoom;

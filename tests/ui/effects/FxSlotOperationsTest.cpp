@@ -3,6 +3,7 @@
 #include "ui/effects/FxRackPage.h"
 #include "ui/effects/FxTypeLists.h"
 #include "ui/toolkit/Theme.h"
+#include "FxTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ struct HostLog : juce::AudioProcessorListener
     int changes = 0, begins = 0, ends = 0;
 };
 
-class FxSlotOperationsTest : public ::testing::Test
+class FxSlotOperationsTest : public test::FxProcessorTest
 {
 protected:
     void SetUp() override
@@ -34,33 +35,11 @@ protected:
 
     void TearDown() override { processor->removeListener (&host); }
 
-    juce::RangedAudioParameter& param (const juce::String& id)
-    {
-        auto* p = processor->getParameterState().getParameter (id);
-        EXPECT_NE (p, nullptr) << id;
-        return *p;
-    }
-
-    juce::String slotId (int slot, const char* suffix = "")
-    {
-        return "fx-slot" + juce::String (slot + 1) + suffix;
-    }
-
     // The choice a host's value stands for: a type is one of 26 steps, a lane one of 3.
     int hostIndex (const juce::String& id)
     {
         const int steps = id.endsWith ("-lane") ? 3 : numFxTypes;
         return juce::jmin (steps - 1, (int) (param (id).getValue() * (float) steps));
-    }
-
-    void setHost (const juce::String& id, float normalised) { param (id).setValueNotifyingHost (normalised); }
-
-    void putType (int slot, int type, bool on = true, int lane = 0, bool note = false)
-    {
-        setHost (slotId (slot), ((float) type + 0.5f) / 26.0f);
-        setHost (slotId (slot, "-lane"), ((float) lane + 0.5f) / 3.0f);
-        setHost (slotId (slot, "-on"), on ? 1.0f : 0.0f);
-        setHost (slotId (slot, "-note"), note ? 1.0f : 0.0f);
     }
 
     juce::String typeParamId (int slot, int type, int index) { return fxSlotParamId (slot, type, index); }
@@ -84,8 +63,6 @@ protected:
         return nullptr;
     }
 
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    std::unique_ptr<VantorelProcessor> processor { static_cast<VantorelProcessor*> (createPluginFilter()) };
     HostLog host;
 };
 } // namespace
@@ -141,7 +118,8 @@ TEST_F (FxSlotOperationsTest, SettingATypeWritesTheSlotAsAHostSeesIt)
     EXPECT_EQ (page.selectedSlot(), 1);
     EXPECT_EQ (host.begins, host.ends);
     EXPECT_GE (host.begins, 4); // off, type, lane, on: each its own gesture
-    EXPECT_GT (page.pulseStartOf (1), 0.0);
+    EXPECT_EQ (page.getPulseTarget(), 1);
+    EXPECT_FLOAT_EQ (page.getPulseAmount(), 1.0f);
 
     // The same type in the same mode only selects the slot.
     putType (3, fxChorus);

@@ -361,6 +361,51 @@ TEST_F (WaveformWaterfallInputTest, WaterfallViewRowsRecedeInPerspective)
     EXPECT_GT (accentPixels, 10);
 }
 
+// Rows already seen only blit their image; at most 16 stay, the oldest going first.
+TEST_F (WaveformWaterfallInputTest, WaterfallViewCachesOneImagePerHighlightRow)
+{
+    w->mouseDown (test::mouseAt (*w, w->displayBounds().getCentre().toInt()));
+    ASSERT_FALSE (w->isSingleCurve());
+    w->setSize (224, 96);
+    const auto paintAt = [this] (int row) {
+        param ("osc1-position").setValueNotifyingHost ((float) row / 63.0f);
+        w->onFrame();
+        juce::Image image (juce::Image::ARGB, 224, 96, true);
+        juce::Graphics g (image);
+        w->paintEntireComponent (g, false);
+        return image;
+    };
+
+    const auto first = paintAt (10);
+    EXPECT_EQ (w->getWaterfallDraws(), 1);
+    paintAt (40);
+    paintAt (10);
+    const auto again = paintAt (40);
+    EXPECT_EQ (w->getWaterfallDraws(), 2);
+    EXPECT_EQ (w->getCachedImageCount(), 2);
+    const auto blitted = paintAt (10);
+    for (int y = 0; y < 96; y += 7)
+        for (int x = 0; x < 224; x += 5)
+            ASSERT_EQ (blitted.getPixelAt (x, y), first.getPixelAt (x, y)) << x << "," << y;
+
+    const auto firstRow = w->getImageOrder().front();
+    for (int row = 20; row < 35; ++row)
+        paintAt (row);
+    EXPECT_EQ (w->getCachedImageCount(), WaveformWaterfall::maxRowImages);
+    EXPECT_NE (w->getImageOrder().front(), firstRow); // the 17th row released the first
+
+    // A new size or jitter radius discards the images.
+    const auto draws = w->getWaterfallDraws();
+    param ("osc1-jitter").setValueNotifyingHost (param ("osc1-jitter").getValue() > 0.5f ? 0.0f : 1.0f);
+    paintAt (34);
+    EXPECT_EQ (w->getWaterfallDraws(), draws + 1);
+    EXPECT_EQ (w->getCachedImageCount(), 1);
+    w->setSize (224, 90);
+    paintAt (34);
+    EXPECT_EQ (w->getWaterfallDraws(), draws + 2);
+    EXPECT_EQ (w->getCachedImageCount(), 1);
+}
+
 TEST (PositionSweep, BarsWeightsAndCutOffs)
 {
     // Unipolar 0..1 at depth 0.5 from 0.8: the sweep is cut at 1.

@@ -1,5 +1,5 @@
 #include "engine/modulation/ModIds.h"
-#include "engine/voice/VoiceParameterRows.h"
+#include "engine/core/VoiceParameterRows.h"
 #include "processor/VantorelProcessor.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,8 @@ TEST (VoiceParameterRows, EveryFieldHasOneRow)
     EXPECT_EQ (noiseDestinations, sizeof (VoiceNoiseDestinations) / sizeof (int));
 }
 
-// Every row names a parameter of every layer, and every destination row a destination.
+// Every row names a parameter of every layer, and every destination row the destination its
+// number stands at.
 TEST (VoiceParameterRows, IdsNameParametersAndDestinations)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
@@ -48,17 +49,20 @@ TEST (VoiceParameterRows, IdsNameParametersAndDestinations)
         for (const auto& row : oscillatorParameterRows)
         {
             EXPECT_NE (state.getParameter (osc + row.suffix), nullptr) << osc << row.suffix;
+            EXPECT_EQ (row.destinationSuffix != nullptr, row.destinations[(size_t) n - 1] != noDestination) << row.suffix;
             if (row.destinationSuffix != nullptr)
             {
-                EXPECT_GE (modDestinationIndex (osc + row.destinationSuffix), 0) << osc << row.destinationSuffix;
+                EXPECT_EQ (modDestinationIndex (osc + row.destinationSuffix), row.destinations[(size_t) n - 1])
+                    << osc << row.destinationSuffix;
             }
         }
         for (const auto& row : filterParameterRows)
         {
             EXPECT_NE (state.getParameter (filterParameterId (n - 1, row)), nullptr) << filterParameterId (n - 1, row);
-            if (row.destination != nullptr)
+            if (row.destination != nullptr || row.destinations[(size_t) n - 1] != noDestination)
             {
-                EXPECT_GE (modDestinationIndex (filterDestinationId (n - 1, row)), 0) << filterDestinationId (n - 1, row);
+                EXPECT_EQ (modDestinationIndex (filterDestinationId (n - 1, row)), row.destinations[(size_t) n - 1])
+                    << filterDestinationId (n - 1, row);
             }
         }
         EXPECT_EQ (filterParameterId (0, filterParameterRows[1]), "cutoff");
@@ -70,17 +74,19 @@ TEST (VoiceParameterRows, IdsNameParametersAndDestinations)
             for (const auto& row : subParameterRows)
             {
                 EXPECT_NE (state.getParameter (juce::String ("sub") + row.suffix), nullptr) << row.suffix;
-                if (row.destination != nullptr)
+                if (row.destination != nullptr || row.destinationNumber != noDestination)
                 {
-                    EXPECT_GE (modDestinationIndex (juce::String ("sub") + row.suffix), 0) << row.suffix;
+                    EXPECT_EQ (modDestinationIndex (juce::String ("sub") + row.suffix), row.destinationNumber) << row.suffix;
                 }
             }
         for (const auto& row : noiseParameterRows)
         {
             EXPECT_NE (state.getParameter (noise + row.suffix), nullptr) << noise << row.suffix;
+            EXPECT_EQ (row.destinationSuffix != nullptr, row.destinations[(size_t) n - 1] != noDestination) << row.suffix;
             if (row.destinationSuffix != nullptr)
             {
-                EXPECT_GE (modDestinationIndex (noise + row.destinationSuffix), 0) << noise << row.destinationSuffix;
+                EXPECT_EQ (modDestinationIndex (noise + row.destinationSuffix), row.destinations[(size_t) n - 1])
+                    << noise << row.destinationSuffix;
             }
         }
     }
