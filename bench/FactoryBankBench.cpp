@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <iostream>
 
-// Every factory sound with 8 held voices on one core: how many times faster than real time it
-// renders, the slowest ten printed. One pass over the bank per iteration.
+// Every factory sound with 8 held voices: how many times faster than real time it renders (the
+// render thread's CPU time, best of four half-second takes), the slowest ten printed and how many
+// miss the bank's goal of 20x. Run it on one core: taskset -c N vantorel_bench --benchmark_filter=renderFactoryBank
 
 namespace
 {
@@ -23,27 +24,27 @@ void renderFactoryBank (benchmark::State& state)
         return;
     }
 
-    auto processor = audition::makeProcessor();
+    constexpr double goal = audition::speedGoal;
     std::vector<std::pair<double, juce::String>> speeds;
     for (auto _ : state)
     {
         speeds.clear();
+        // A fresh processor per sound, as a host loads it and as the generator measured it.
         for (const auto& sound : sounds)
-        {
-            processor->applyPatchXml (audition::stateOfPatchText (sound.text));
-            speeds.emplace_back (audition::realtimeFactor (*processor, 8, 1.0), sound.path + "/" + sound.name);
-        }
+            if (auto processor = audition::loadFresh (sound.text))
+                speeds.emplace_back (audition::realtimeFactor (*processor, 8, 0.5, 4), sound.path + "/" + sound.name);
     }
 
     std::sort (speeds.begin(), speeds.end());
+    const auto below = std::count_if (speeds.begin(), speeds.end(), [] (const auto& s) { return s.first < goal; });
     std::cout << "Slowest factory sounds, 8 voices (times real time):\n";
     for (size_t i = 0; i < std::min<size_t> (10, speeds.size()); ++i)
         std::cout << "  " << juce::String (speeds[i].first, 1) << "x  " << speeds[i].second << "\n";
+    std::cout << below << " of " << speeds.size() << " sounds below " << goal << "x real time\n";
 
     state.counters["slowest_realtime_x"] = speeds.front().first;
     state.counters["median_realtime_x"] = speeds[speeds.size() / 2].first;
-    state.counters["below_20x"] = (double)std::count_if (speeds.begin(), speeds.end(),
-                                                         [] (const auto& s) { return s.first < 20.0; });
+    state.counters["below_20x"] = (double)below;
 }
 
 BENCHMARK (renderFactoryBank)->Iterations (1)->Unit (benchmark::kSecond);

@@ -236,6 +236,7 @@ public:
     static int valueToCcNumber (float value) noexcept;
 
 private:
+    friend struct EditorReadouts; // what the modulator panels read of the published display data
     static inline std::atomic<EditorFactory> editorFactory { nullptr };
     static BusesProperties makeBusesProperties();
 

@@ -265,6 +265,15 @@ bool wideSlotReadsAvailable() noexcept
 #endif
 }
 
+bool wideSlotReadsOn() noexcept
+{
+#if VANTOREL_WIDE_SLOT_READS
+    return wideOn.load (std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
 void setWideSlotReads (bool on) noexcept
 {
 #if VANTOREL_WIDE_SLOT_READS

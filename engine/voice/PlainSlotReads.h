@@ -108,7 +108,9 @@ struct PlainSlotRun
 void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept;
 
 // Whether this processor takes the wide reads, and a switch to turn them off and on again (for
-// tests and benchmarks that compare both; they give the same values).
+// tests and benchmarks that compare both; they give the same values). The voice's other wide
+// (AVX2) stretch loops follow the same switch.
 bool wideSlotReadsAvailable() noexcept;
 void setWideSlotReads (bool on) noexcept;
+bool wideSlotReadsOn() noexcept;
 } // namespace vantorel

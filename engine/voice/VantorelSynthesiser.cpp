@@ -10,6 +10,10 @@ using vantorel::VantorelVoice;
 VantorelSynthesiser::VantorelSynthesiser() : workArea (std::make_unique<vantorel::VoiceWorkArea>())
 {
     voiceList.reserve (512);
+    // Every event lands on its own sample: the default (32, not strict) would play an event
+    // that follows another within 32 samples at the earlier one's sample. A voice renders any
+    // length, down to one sample.
+    setMinimumRenderingSubdivisionSize (1, true);
 }
 
 VantorelSynthesiser::~VantorelSynthesiser() = default;

@@ -273,6 +273,8 @@ private:
         double step = 0.0; // clock step per sample
     };
     void runQuietNoise (const QuietNoise* quiet, int count, int length) noexcept;
+    void oweNoiseClock (int layer, double step, int length) noexcept;
+    void settleNoiseClock (int layer) noexcept;
     void routeSource (int slot, int n, float left, float right) noexcept;
     void routeStretch (int slot, const float* left, const float* right, const float* level,
                        int length) noexcept;
@@ -375,6 +377,10 @@ private:
     float subZoneGain = 1.0f;
     NoiseLayer noiseLayers[3];
     double noiseClock[3]{};
+    // A silent layer of a type without hits has only its clock to run: the samples are owed
+    // and run when the clock is next read, at the step they were owed at.
+    std::int64_t noiseClockOwed[3]{};
+    double noiseClockOwedStep[3]{};
     float noiseZoneGain[3]{1.0f, 1.0f, 1.0f};
     VoiceRandom oscillatorRandom, noiseRandom, unisonRandom;
 

@@ -1,6 +1,7 @@
 #include "engine/voice/VantorelVoice.h"
 
 #include "engine/core/DspMath.h"
+#include "engine/voice/VoiceStageHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,8 @@
 
 namespace vantorel
 {
+using voicestages::switchOn;
+
 namespace
 {
 inline bool isFilterModule (int m) noexcept
@@ -26,11 +29,6 @@ inline int moduleOfSlot (int slot) noexcept
     if (slot == sourceSub)
         return moduleSub;
     return (slot & 1) == 0 ? moduleOsc1 + slot / 2 : moduleNoise1 + slot / 2;
-}
-
-inline bool switchOn (ParamPtr p) noexcept
-{
-    return p != nullptr && p->load (std::memory_order_relaxed) > 0.5f;
 }
 
 // Which returned block a feedback route into a filter reads.
@@ -265,10 +263,17 @@ void VantorelVoice::clearStretchSums() noexcept
         }
         chunk.laneTouched[k] = false;
     }
-    std::memset (chunk.serialDirect[0], 0, bytes);
-    std::memset (chunk.serialDirect[1], 0, bytes);
-    std::memset (chunk.serialFromFilters[0], 0, bytes);
-    std::memset (chunk.serialFromFilters[1], 0, bytes);
+    // Every writer marks what it writes, so an unmarked sum is still all zeros.
+    if (chunk.serialDirectTouched)
+    {
+        std::memset (chunk.serialDirect[0], 0, bytes);
+        std::memset (chunk.serialDirect[1], 0, bytes);
+    }
+    if (chunk.serialFromFiltersTouched)
+    {
+        std::memset (chunk.serialFromFilters[0], 0, bytes);
+        std::memset (chunk.serialFromFilters[1], 0, bytes);
+    }
     chunk.serialDirectTouched = chunk.serialFromFiltersTouched = false;
 }
 

@@ -269,8 +269,8 @@ float WavetableOscillator::readMip (int s, float framePosition, float p, int mul
     return v + (readTable (*table, framePosition, p, level + 1) - v) * blend;
 }
 
-float WavetableOscillator::readHarmonicFrame (int s, float framePosition, float q, int type,
-                                              float a) const noexcept
+template <int type>
+float WavetableOscillator::readHarmonicFrame (int s, float framePosition, float q, float a) const noexcept
 {
     if (type != morphHarmonics || !(a > 0.0f))
         return readMip (s, framePosition, q, 1);
@@ -291,8 +291,9 @@ float WavetableOscillator::readHarmonicFrame (int s, float framePosition, float 
     return out / (1.0f + 0.5f * (w2 + w3 + w4));
 }
 
-float WavetableOscillator::applySampleMorph (int s, int type, float amount, float x, bool second, float p,
-                                             float rate, float width, VoiceRandom& voice) noexcept
+template <int type>
+float WavetableOscillator::applySampleMorph (int s, float amount, float x, bool second, float p, float rate,
+                                             float width, VoiceRandom& voice) noexcept
 {
     if (!(amount > 0.0f))
         return x;
@@ -348,8 +349,9 @@ float WavetableOscillator::applySampleMorph (int s, int type, float amount, floa
     }
 }
 
-float WavetableOscillator::oscillatorSample (int s, float position, int type, float amount, float rate,
-                                             float width, VoiceRandom& voice) noexcept
+template <int type>
+float WavetableOscillator::oscillatorSample (int s, float position, float amount, float rate, float width,
+                                             VoiceRandom& voice) noexcept
 {
     const float p = (float)phase[s];
     float q = morphPhase (type, amount, p);
@@ -372,15 +374,15 @@ float WavetableOscillator::oscillatorSample (int s, float position, int type, fl
     }
     lastFramePos[s] = framePos;
 
-    float v = readHarmonicFrame (s, framePos, q, type, amount);
+    float v = readHarmonicFrame<type> (s, framePos, q, amount);
     if (frameFade[s] > 0.0f)
-        v = v + (readHarmonicFrame (s, fromFramePos[s], q, type, amount) - v) * frameFade[s];
+        v = v + (readHarmonicFrame<type> (s, fromFramePos[s], q, amount) - v) * frameFade[s];
 
-    const float left = applySampleMorph (s, type, amount, v, false, p, rate, width, voice);
+    const float left = applySampleMorph<type> (s, amount, v, false, p, rate, width, voice);
     float right = left, result = left;
     if (width > 0.0f)
     {
-        right = applySampleMorph (s, type, amount, v, true, p, rate, width, voice);
+        right = applySampleMorph<type> (s, amount, v, true, p, rate, width, voice);
         result = (left + right) * 0.5f;
     }
 
@@ -391,13 +393,13 @@ float WavetableOscillator::oscillatorSample (int s, float position, int type, fl
     return result;
 }
 
-float WavetableOscillator::renderOscillatorSlot (int s, float position, int type, float amount,
-                                                 int subSamples, float rate, float width,
-                                                 VoiceRandom& voice) noexcept
+template <int type>
+float WavetableOscillator::renderOscillatorSlot (int s, float position, float amount, int subSamples, float rate,
+                                                 float width, VoiceRandom& voice) noexcept
 {
     float result;
     if (subSamples < 2)
-        result = oscillatorSample (s, position, type, amount, rate, width, voice);
+        result = oscillatorSample<type> (s, position, amount, rate, width, voice);
     else
     {
         const double p = phase[s];
@@ -406,7 +408,7 @@ float WavetableOscillator::renderOscillatorSlot (int s, float position, int type
         for (int i = 0; i < subSamples; ++i)
         {
             phase[s] = wrapPhase (p + (double)i * step);
-            sum += oscillatorSample (s, position, type, amount, rate, width, voice);
+            sum += oscillatorSample<type> (s, position, amount, rate, width, voice);
             sumLeft += lastLeft;
             sumRight += lastRight;
         }
@@ -667,10 +669,59 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
 void WavetableOscillator::renderStretch (const OscillatorRenderInputs& in, int begin, int end,
                                          OscillatorRenderOutputs& out, VoiceRandom& voice) noexcept
 {
-    const int type = in.morphType;
+    switch (in.morphType)
+    {
+    case morphSync:
+        return renderStretchOf<morphSync> (in, begin, end, out, voice);
+    case morphBendUp:
+        return renderStretchOf<morphBendUp> (in, begin, end, out, voice);
+    case morphBendDown:
+        return renderStretchOf<morphBendDown> (in, begin, end, out, voice);
+    case morphBendBoth:
+        return renderStretchOf<morphBendBoth> (in, begin, end, out, voice);
+    case morphPwm:
+        return renderStretchOf<morphPwm> (in, begin, end, out, voice);
+    case morphAsymUp:
+        return renderStretchOf<morphAsymUp> (in, begin, end, out, voice);
+    case morphAsymDown:
+        return renderStretchOf<morphAsymDown> (in, begin, end, out, voice);
+    case morphFlip:
+        return renderStretchOf<morphFlip> (in, begin, end, out, voice);
+    case morphMirror:
+        return renderStretchOf<morphMirror> (in, begin, end, out, voice);
+    case morphFormant:
+        return renderStretchOf<morphFormant> (in, begin, end, out, voice);
+    case morphClip:
+        return renderStretchOf<morphClip> (in, begin, end, out, voice);
+    case morphFold:
+        return renderStretchOf<morphFold> (in, begin, end, out, voice);
+    case morphSaturate:
+        return renderStretchOf<morphSaturate> (in, begin, end, out, voice);
+    case morphCrush:
+        return renderStretchOf<morphCrush> (in, begin, end, out, voice);
+    case morphFm:
+        return renderStretchOf<morphFm> (in, begin, end, out, voice);
+    case morphAm:
+        return renderStretchOf<morphAm> (in, begin, end, out, voice);
+    case morphRing:
+        return renderStretchOf<morphRing> (in, begin, end, out, voice);
+    case morphNoise:
+        return renderStretchOf<morphNoise> (in, begin, end, out, voice);
+    case morphHarmonics:
+        return renderStretchOf<morphHarmonics> (in, begin, end, out, voice);
+    default: // out of range: no morph, as every per-sample function reads it
+        return renderStretchOf<-1> (in, begin, end, out, voice);
+    }
+}
+
+template <int type>
+void WavetableOscillator::renderStretchOf (const OscillatorRenderInputs& in, int begin, int end,
+                                           OscillatorRenderOutputs& out, VoiceRandom& voice) noexcept
+{
     const bool amplitudeMorph = morphTypeIsAmplitudeMorph (type);
     const bool singleSlot = activeCount == 1;
-    const float sharpness = type >= 0 && type < numOscillatorMorphTypes ? morphSharpness[type] : 0.0f;
+    constexpr bool known = type >= 0 && type < numOscillatorMorphTypes;
+    const float sharpness = known ? morphSharpness[known ? type : 0] : 0.0f;
 
     for (int n = begin; n < end; ++n)
     {
@@ -744,7 +795,7 @@ void WavetableOscillator::renderStretch (const OscillatorRenderInputs& in, int b
             float m = 0.0f, l = 0.0f, r = 0.0f;
             if (!in.skipped)
             {
-                m = renderOscillatorSlot (k, position, type, amount, subSamples, slotRate, width, voice);
+                m = renderOscillatorSlot<type> (k, position, amount, subSamples, slotRate, width, voice);
                 if (width > 0.0f && amplitudeMorph)
                 {
                     l = lastLeft;

@@ -133,10 +133,14 @@ public:
 
     //==============================================================================
     // One slot: the mean over subSamples sub-steps (1: a single read at the slot's phase).
-    float renderOscillatorSlot (int slot, float position, int morphType, float morphAmount, int subSamples,
-                                float morphRate, float morphWidth, VoiceRandom& voice) noexcept;
-    float oscillatorSample (int slot, float position, int morphType, float morphAmount, float morphRate,
-                            float morphWidth, VoiceRandom& voice) noexcept;
+    // The morph kind is a template argument: it is settled once per stretch, and the sample
+    // loop never branches on it.
+    template <int MorphType>
+    float renderOscillatorSlot (int slot, float position, float morphAmount, int subSamples, float morphRate,
+                                float morphWidth, VoiceRandom& voice) noexcept;
+    template <int MorphType>
+    float oscillatorSample (int slot, float position, float morphAmount, float morphRate, float morphWidth,
+                            VoiceRandom& voice) noexcept;
 
     // Reads at the slot's mip level (multiple 1) or a harmonic's (2..4) with the level crossfade.
     float readMip (int slot, float framePosition, float phase, int multiple) const noexcept;
@@ -188,12 +192,16 @@ private:
                       const FixedRead* reads) noexcept;
     void renderStretch (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
                         VoiceRandom& voice) noexcept;
+    template <int MorphType>
+    void renderStretchOf (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
+                          VoiceRandom& voice) noexcept;
 
     void refreshMip (int slot) const noexcept;
-    float readHarmonicFrame (int slot, float framePosition, float phase, int morphType,
-                             float amount) const noexcept;
-    float applySampleMorph (int slot, int type, float amount, float s, bool second, float unmorphedPhase,
-                            float rate, float width, VoiceRandom& voice) noexcept;
+    template <int MorphType>
+    float readHarmonicFrame (int slot, float framePosition, float phase, float amount) const noexcept;
+    template <int MorphType>
+    float applySampleMorph (int slot, float amount, float s, bool second, float unmorphedPhase, float rate,
+                            float width, VoiceRandom& voice) noexcept;
 
     float frameFadeStep = 1.0f / 110.25f;
 

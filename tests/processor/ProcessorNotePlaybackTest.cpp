@@ -208,3 +208,18 @@ TEST (ProcessorArpeggiator, NotesLastTheStepTimesTheGateToTheSample)
         EXPECT_NE (firstDifference (out, keysHeldFor (c.samples + 1, steps, total)), -1) << c.gate;
     }
 }
+
+TEST (ProcessorArpeggiator, AStepStartsOnItsSampleRightAfterTheLastStepEnds)
+{
+    // At the default gate a step ends 30 samples before the next one starts. The second step's
+    // note adds to the first's tail from its own sample on, not from the first's end.
+    Played played;
+    played.set ("arp-on", 1.0f);
+    const int pressed = blockSize, secondStep = pressed + 6000, total = secondStep + 2000;
+    const auto out = played.render (total, { { pressed, 48, true }, { pressed, 52, true } });
+    const auto firstAlone = keysHeldFor (5970, { { pressed, 48 } }, total);
+
+    const int heard = firstDifference (out, firstAlone);
+    EXPECT_GE (heard, secondStep);
+    EXPECT_LE (heard, secondStep + 2) << "the second step sounds";
+}

@@ -119,6 +119,7 @@ TEST_P (FactoryBankFolder, EverySoundLoadsPlaysCleanlyAndDiffersFromItsNeighbour
     const auto category = audition::categoryOf (path);
     const float ceiling = juce::Decibels::decibelsToGain (-12.0f + 12.0f * 0.975f) * 1.001f;
     std::vector<std::vector<float>> profiles;
+    int levelled = 0;
 
     for (const auto& sound : sounds)
     {
@@ -144,10 +145,18 @@ TEST_P (FactoryBankFolder, EverySoundLoadsPlaysCleanlyAndDiffersFromItsNeighbour
             EXPECT_GT (audition::loudness (take->audio), -50.0f) << "silent";
         }
 
-        EXPECT_NEAR (audition::loudness (phrase.audio), audition::targetLoudness, audition::loudnessTolerance);
+        const float loudness = audition::loudness (phrase.audio);
+        EXPECT_NEAR (loudness, audition::targetLoudness, audition::loudnessTolerance - audition::levelledTolerance);
+        levelled += std::abs (loudness - audition::targetLoudness) <= audition::levelledTolerance ? 1 : 0;
         EXPECT_LT (audition::tailSeconds (phrase), audition::releaseLimitSeconds (category));
         profiles.push_back (audition::melProfile (phrase.audio));
     }
+
+    // More than half of every folder of three or more at the target makes at least 158 of the
+    // 305 sounds (the limiter holds back a few short drum kits), so the bank's median lies there
+    // as well, and every sound above within the tolerance of that median.
+    if (sounds.size() >= 3)
+        EXPECT_GT (2 * levelled, (int)sounds.size()) << "too few sounds at the target loudness";
 
     for (size_t a = 0; a < profiles.size(); ++a)
         for (size_t b = a + 1; b < profiles.size(); ++b)

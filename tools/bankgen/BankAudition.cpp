@@ -4,7 +4,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
+#include <ctime>
 #include <cmath>
 
 namespace vantorel::bankaudition
@@ -391,7 +392,7 @@ float melDistance (const std::vector<float>& a, const std::vector<float>& b)
     return n > 0 ? (float)std::sqrt (sum / n) : 0.0f;
 }
 
-double realtimeFactor (VantorelProcessor& processor, int voices, double seconds)
+double realtimeFactor (VantorelProcessor& processor, int voices, double seconds, int takes)
 {
     const int notes[] = {36, 43, 48, 52, 55, 60, 64, 67, 71, 74, 79, 84};
     juce::MidiBuffer on;
@@ -406,18 +407,29 @@ double realtimeFactor (VantorelProcessor& processor, int voices, double seconds)
         processor.processBlock (block, b == 0 ? on : none);
     }
 
+    // The render thread's own CPU time, so that other programs on a shared machine count less;
+    // the best take, since they still evict caches and steal cycles.
+    const auto threadSeconds = [] {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double)t.tv_sec + 1.0e-9 * (double)t.tv_nsec;
+    };
     const int blocks = (int)(seconds * sampleRate / blockSize);
-    const auto start = std::chrono::steady_clock::now();
-    for (int b = 0; b < blocks; ++b)
+    double best = 1.0e9;
+    for (int take = 0; take < std::max (1, takes); ++take)
     {
-        block.clear();
-        processor.processBlock (block, none);
+        const double start = threadSeconds();
+        for (int b = 0; b < blocks; ++b)
+        {
+            block.clear();
+            processor.processBlock (block, none);
+        }
+        best = std::min (best, threadSeconds() - start);
     }
-    const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 
     juce::MidiBuffer allOff;
     allOff.addEvent (juce::MidiMessage::allNotesOff (1), 0);
     processor.processBlock (block, allOff);
-    return (blocks * blockSize / sampleRate) / std::max (elapsed, 1.0e-9);
+    return (blocks * blockSize / sampleRate) / std::max (best, 1.0e-9);
 }
 } // namespace vantorel::bankaudition

@@ -17,6 +17,13 @@ constexpr int blockSize = 512;
 // sound may lie from the bank's median.
 constexpr float targetLoudness = -18.0f;
 constexpr float loudnessTolerance = 4.0f;
+// The generator levels a sound to within a quarter dB of the target; more than half of every
+// folder lying within this of it puts the bank's median there too, so a sound within
+// loudnessTolerance - levelledTolerance of the target lies within loudnessTolerance of the median.
+constexpr float levelledTolerance = 0.5f;
+
+// Render speed every sound reaches with 8 held voices on one core (times real time).
+constexpr double speedGoal = 20.0;
 
 // Two sounds of one folder must lie at least this far apart (RMS of the mel-band profiles'
 // differences, in dB).
@@ -63,6 +70,7 @@ float tailSeconds (const Take&);
 std::vector<float> melProfile (const juce::AudioBuffer<float>&);
 float melDistance (const std::vector<float>&, const std::vector<float>&);
 
-// How many times faster than real time the loaded sound renders with `voices` held notes.
-double realtimeFactor (VantorelProcessor&, int voices, double seconds = 2.0);
+// How many times faster than real time the loaded sound renders with `voices` held notes, on the
+// render thread's CPU time; the best of `takes` successive takes of `seconds` each.
+double realtimeFactor (VantorelProcessor&, int voices, double seconds = 2.0, int takes = 1);
 } // namespace vantorel::bankaudition

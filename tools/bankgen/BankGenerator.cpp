@@ -1,4 +1,5 @@
 #include "BankAudition.h"
+#include "BankCosts.h"
 #include "SoundRecipe.h"
 
 #include "engine/modulation/Graph.h"
@@ -19,6 +20,8 @@
 //
 //   vantorel_bankgen --out resources/patches --report tools/bankgen/BankReport.md [--only NAME] [--jobs N]
 //   vantorel_bankgen --dump        (every parameter with its default text and choices)
+//   vantorel_bankgen --costs [--from resources/patches] [--only NAME] [--below X] [--speeds]
+//                  (what the embedded sounds slower than X times real time spend their time on)
 
 namespace
 {
@@ -145,16 +148,21 @@ Measured auditionSound (VantorelProcessor& processor, const SoundDefinition& sou
     // Level the phrase to the bank's loudness; the limiter and saturators make the gain law
     // only nearly linear, so a few rounds. Every render starts from a fresh processor that
     // has loaded the file, as the bank's tests do, so nothing of an earlier sound carries over.
+    // A take under the loudness gate (-70 LUFS) measures as silence and gives no error to
+    // correct by: it is raised by a fixed step until it reads.
     float levelDb = 0.0f;
-    for (int round = 0; round < 5; ++round)
+    for (int round = 0; round < 8; ++round)
     {
         m.text = buildPatchText (processor, sound, levelDb);
         m.loudness = audition::loudness (audition::renderPhrase (*audition::loadFresh (m.text), category).audio);
-        const float error = audition::targetLoudness - m.loudness;
-        if (std::abs (error) < 0.25f || m.loudness < -90.0f)
+        const float error = m.loudness < -90.0f ? 30.0f : audition::targetLoudness - m.loudness;
+        if (std::abs (error) < 0.25f)
             break;
         levelDb += error;
     }
+    if (std::abs (audition::targetLoudness - m.loudness) > 1.0f)
+        std::cerr << "warning: " << sound.name << " levels only to " << m.loudness
+                  << " LUFS: its recipe is too quiet or too loud for the output gains" << std::endl;
 
     auto fresh = audition::loadFresh (m.text);
     const auto phrase = audition::renderPhrase (*fresh, category);
@@ -169,7 +177,7 @@ Measured auditionSound (VantorelProcessor& processor, const SoundDefinition& sou
     if (! audition::allFinite (phrase.audio) || ! audition::allFinite (chord.audio))
         std::cerr << "warning: " << sound.name << " renders non-finite samples" << std::endl;
 
-    m.realtime = audition::realtimeFactor (*audition::loadFresh (m.text), 8, 1.0);
+    m.realtime = audition::realtimeFactor (*audition::loadFresh (m.text), 8, 1.0, 3);
     return m;
 }
 
@@ -182,14 +190,28 @@ void writeReport (const std::vector<Measured>& bank, const juce::File& file)
         << "Written by vantorel_bankgen. Loudness: gated K-weighted loudness of the category's phrase "
         << "(LUFS, target " << dB (audition::targetLoudness) << "); chord: a held four-note chord; peak in dBFS; "
         << "tail: seconds from the last note-off until the level stays 60 dB down; CPU: times faster than "
-        << "real time with 8 held voices on one core; nearest: the closest sound of the same folder by the "
+        << "real time with 8 held voices (the render thread's CPU time, best of three one-second takes, "
+        << "taken while the generator's other workers ran on other cores: the bank benchmark on an idle "
+        << "core measures it alone); nearest: the closest sound of the same folder by the "
         << "mel-band profile distance (dB).\n\n";
 
     std::vector<float> levels;
     for (const auto& m : bank)
         levels.push_back (m.loudness);
     std::sort (levels.begin(), levels.end());
-    out << "Sounds: " << (int)bank.size() << ". Median loudness: " << dB (levels[levels.size() / 2]) << " LUFS.\n\n";
+    const float median = levels[levels.size() / 2];
+    const auto within = std::count_if (levels.begin(), levels.end(), [median] (float l) {
+        return std::abs (l - median) <= audition::loudnessTolerance;
+    });
+    std::vector<double> speeds;
+    for (const auto& m : bank)
+        speeds.push_back (m.realtime);
+    std::sort (speeds.begin(), speeds.end());
+    const auto slow = std::count_if (speeds.begin(), speeds.end(), [] (double x) { return x < audition::speedGoal; });
+    out << "Sounds: " << (int)bank.size() << ". Median loudness: " << dB (median) << " LUFS; "
+        << (int)within << " within " << dB (audition::loudnessTolerance) << " dB of it. CPU: median "
+        << juce::String ((int)speeds[speeds.size() / 2]) << "x, slowest " << juce::String (speeds.front(), 1) << "x, "
+        << (int)slow << " below " << juce::String ((int)audition::speedGoal) << "x.\n\n";
 
     std::map<juce::String, std::vector<const Measured*>> folders;
     std::vector<juce::String> order;
@@ -247,6 +269,9 @@ int main (int argc, char** argv)
         const int i = args.indexOf (flag);
         return i >= 0 && i + 1 < args.size() ? args[i + 1] : juce::String();
     };
+    if (args.contains ("--costs"))
+        return printCosts (argAfter ("--from"), argAfter ("--only"), argAfter ("--below").isNotEmpty() ? argAfter ("--below").getDoubleValue() : 20.0, 5,
+                           ! args.contains ("--speeds"));
     const juce::File outFolder = juce::File::getCurrentWorkingDirectory().getChildFile (argAfter ("--out"));
     const auto reportPath = argAfter ("--report");
     const auto only = argAfter ("--only");

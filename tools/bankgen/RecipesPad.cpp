@@ -1,5 +1,7 @@
 #include "RecipeKit.h"
 
+#include <algorithm>
+
 // Pads: slow swells of wavetables and detuned stacks, LFOs walking the wavetable position and
 // the filter, big rooms. Macros for tone, motion, space and width.
 
@@ -21,7 +23,8 @@ struct Pad
     float attack;  // seconds
     float release; // seconds
     int unison;
-    int flavour;   // 0 reverb, 1 chorus + reverb, 2 phaser, 3 delay + reverb, 4 shimmer, 5 dark, 6 tape, 7 noise air
+    int flavour;   // 0 reverb, 1 chorus + reverb, 2 phaser, 3 delay + reverb, 4 shimmer, 5 dark, 6 tape, 7 noise air,
+                   // 8 warm drive (one drive after the voices costs less than a driven filter in each)
 };
 
 const Pad rows[] = {
@@ -66,7 +69,7 @@ const Pad rows[] = {
     {"Long Goodbye", "Long|Slow|Soft|Pad", "Endless release, slow farewell", "Triangle Bright", 0.5f, nullptr, 0, "LP", 2500, 2.0f, 4.0f, 2, 3},
     {"Twilight", "Dark|Soft|Wide|Pad", "Dim phasing pad", "Saw Rolloff", 0.5f, nullptr, 0, "LP", 2000, 0.8f, 2.5f, 3, 2},
     {"Polar", "Bright|Wide|Digital|Pad", "Icy digital polar wind", "FM Bell", 0.6f, "Super Saw", 0, "HP", 300, 0.8f, 3.0f, 3, 4},
-    {"Emberglow", "Warm|Dirty|Analog|Pad", "Glowing, slightly driven pad", "Saturated Saw", 0.4f, nullptr, 0, "Furnace Half", 1500, 0.6f, 2.5f, 2, 0},
+    {"Emberglow", "Warm|Dirty|Analog|Pad", "Glowing, slightly driven pad", "Saturated Saw", 0.4f, nullptr, 0, "LP", 1500, 0.6f, 2.5f, 2, 8},
     {"Vesper", "Choir|Soft|Long|Pad", "Evening choir", "Formant Pair", 0.5f, "Sine Warp", 0, "LP", 4000, 1.0f, 3.0f, 3, 0},
     {"Reverie", "Soft|Evolving|Airy|Pad", "Wandering reverie of wavetables", "Valley Run", 0.4f, nullptr, 0, "LP", 4500, 1.0f, 3.0f, 2, 3},
     {"Sanctum", "Big|Long|Dark|Pad", "Deep sacred organ-like pad", "Organ Stops", 0.5f, "Sine Warp", -12, "LP", 2500, 1.0f, 3.5f, 1, 4},
@@ -80,8 +83,11 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
 {
     kit::start (r);
     r.osc (1, p.wave1, p.position1, 0.6f);
-    if (p.unison > 1)
-        r.unison (1, p.unison, 15.0f + 4.0f * p.unison, 0.9f);
+    // Three detuned voices already make the stack; more only cost render time (a second
+    // oscillator leaves room for two).
+    const int unison = std::min (p.unison, evolving ? 1 : p.wave2 != nullptr ? 2 : 3);
+    if (unison > 1)
+        r.unison (1, unison, 15.0f + 4.0f * unison, 0.9f);
     if (p.wave2 != nullptr)
     {
         r.osc (2, p.wave2, p.position1, 0.4f);
@@ -92,8 +98,10 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
     r.amp (p.attack, 1.0f, 0.9f, p.release);
     r.value ("voice-stereo-width", 0.8f);
 
-    // Slow motion: LFO 1 walks the wavetable position, LFO 3 breathes the filter.
-    r.lfo (1, "Tri", kit::pick (index, 10, 0.05f, 0.25f));
+    // Slow motion: LFO 1 walks the wavetable position, LFO 3 breathes the filter. The walk goes
+    // in steps, each crossfaded from frame to frame: a position that glides every sample costs
+    // the oscillator several times its steady read, a held one between steps does not.
+    r.lfo (1, "Stairs Up/Dn", kit::pick (index, 10, 0.05f, 0.25f));
     r.route ("lfo1", "osc1-position", kit::pick (index, 11, 0.15f, 0.35f));
     r.lfo (3, "Sine", kit::pick (index, 12, 0.08f, 0.3f));
     r.route ("lfo3", "filter1-cutoff", 0.08f);
@@ -118,18 +126,22 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
         case 7:
             r.on ("noise-on").set ("noise-type", "Wind Low").value ("noise-level", 0.35f);
             break;
+        case 8: kit::drive (r, 1, "Tube", 0.35f, 0.7f); break;
         default: break;
     }
     kit::reverb (r, reverbSlot, "Large", kit::pick (index, 13, 0.7f, 0.95f), kit::pick (index, 14, 0.3f, 0.45f), 0.6f);
 
     if (evolving)
     {
-        // Four envelopes-in-loops of different lengths keep the sound changing for minutes.
+        // Looping envelopes and stepped LFOs of different lengths keep the sound changing for
+        // minutes: the second wavetable walks its frames at its own pace, the envelopes swell
+        // the filter and the level.
         r.set ("modenv1-mode", "Loop").set ("modenv2-mode", "Loop");
         r.modEnv (1, 3.0f, 4.0f, 0.2f, 3.0f);
         r.modEnv (2, 5.0f, 7.0f, 0.3f, 3.0f);
-        r.route ("modenv1", "osc1-position", 0.5f);
-        r.route ("modenv2", "osc2-position", 0.4f);
+        r.lfo (2, "Stairs Up/Dn", 0.037f);
+        r.route ("lfo2", "osc2-position", 0.4f);
+        r.route ("modenv1", "filter1-cutoff", 0.1f);
         r.route ("modenv2", "filter1-cutoff", 0.12f);
         r.lfo (4, "Wander", 0.07f);
         r.route ("lfo4", "stereo-pan", 0.3f);

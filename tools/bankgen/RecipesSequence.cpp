@@ -35,7 +35,7 @@ const Sequence rows[] = {
     {"Running Man", "Pattern|Rhythmic|Dirty", "Dotted running bass pattern", "Dotted Drive", "Square Width", 0.6f, "Tallow", 600, 0.4f, 0.2f, 1},
     {"Gated Saw", "Pattern|Wide|Rhythmic", "Supersaw chopped by a gate pattern", "Gate Ribbons", "Super Saw", 0.5f, "LP", 5000, 0.1f, 0.4f, 2},
     {"Trance Gate", "Pattern|Big|Rhythmic", "Chopped chord gate", "Offbeat Stabs", "Saw Stack", 0.5f, "LP", 4000, 0.2f, 0.25f, 2},
-    {"Ticker Tape", "Arp|Digital|Short", "Triplet ticks", "Arp Triplets", "Phase Pulse", 0.3f, "HP", 400, 0.2f, 0.08f, 4},
+    {"Ticker Tape", "Arp|Digital|Short", "Triplet ticks", "Arp Triplets", "Phase Pulse", 0.3f, "HP", 400, 0.2f, 0.14f, 4},
     {"Hypno Arp", "Arp|Evolving|Rhythmic", "Converging arpeggio that decays", "Converge Decay", "Sync Saw", 0.4f, "LP", 2500, 0.3f, 0.2f, 3},
     {"Bubble Seq", "Pattern|Soft|Rhythmic", "Bubbling resonant line", "Acid Walk", "Triangle Bright", 0.5f, "Velvet", 500, 0.7f, 0.15f, 0},
     {"Synth Run", "Arp|Bright|Analog", "Fast runs in fifths", "Random Fifths", "Saw Rolloff", 0.4f, "LP", 3500, 0.3f, 0.15f, 0},
@@ -61,7 +61,10 @@ void buildSequence (SoundRecipe& r, const Sequence& s, int index)
     kit::start (r);
     r.osc (1, s.wave, s.position, 0.7f);
     r.filter (s.model, s.cutoff, s.resonance);
-    r.filterEnv (kit::pick (index, 25, 2.0f, 3.5f), 0.001f, s.decay, 0.1f, 0.1f);
+    // The envelope opens a low-pass on each step; a high-pass it would close on every attack,
+    // so there it sweeps the other way.
+    const float sweep = kit::pick (index, 25, 2.0f, 3.5f);
+    r.filterEnv (juce::String (s.model) == "HP" ? -sweep : sweep, 0.001f, s.decay, 0.1f, 0.1f);
     r.value ("filter-key", 0.7f);
     r.amp (0.001f, s.decay * 2.0f, 0.3f, 0.08f);
     r.route ("velocity", "filter1-cutoff", 0.15f);

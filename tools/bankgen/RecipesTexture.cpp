@@ -71,8 +71,11 @@ void buildTexture (SoundRecipe& r, const Texture& t, int index)
     r.lfo (1, "Wander", kit::pick (index, 18, 0.05f, 0.2f));
     r.route ("lfo1", "filter1-cutoff", kit::pick (index, 19, 0.1f, 0.2f));
     r.lfo (2, "Sine", kit::pick (index, 20, 0.03f, 0.1f));
-    r.route ("lfo2", "osc1-position", 0.3f);
     r.route ("lfo2", "noise-level", 0.2f);
+    // The position walks in crossfaded steps, as the pads' do: a held position between steps
+    // reads cheaply, one that glides every sample costs the oscillator several times as much.
+    r.lfo (3, "Stairs Up/Dn", kit::pick (index, 20, 0.03f, 0.1f));
+    r.route ("lfo3", "osc1-position", 0.3f);
 
     int space = 3;
     const char* mix = "reverb-mix";
@@ -99,6 +102,7 @@ void buildTexture (SoundRecipe& r, const Texture& t, int index)
     r.macro (2, "Motion", 0.5f);
     r.route ("macro2", "lfo1-amount", 0.5f);
     r.route ("macro2", "lfo2-amount", 0.5f);
+    r.route ("macro2", "lfo3-amount", 0.5f);
     kit::spaceMacro (r, 3, space, mix, 0.3f);
     r.macro (4, "Grain");
     r.route ("macro4", "noise-level", 0.4f);

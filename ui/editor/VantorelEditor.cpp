@@ -5,6 +5,7 @@
 #include "processor/VantorelProcessor.h"
 #include "ui/editor/EditorBackdrop.h"
 #include "ui/editor/EditorCanvas.h"
+#include "ui/editor/ModulatorPageSpecs.h"
 #include "ui/editor/SourceHandle.h"
 #include "ui/editor/UiState.h"
 #include "ui/editor/VoiceStripSpec.h"
@@ -17,6 +18,7 @@
 #include "ui/routing/ModulationAssignmentPanel.h"
 #include "ui/routing/RoutingBridge.h"
 #include "ui/settings/SettingsDialog.h"
+#include "ui/toolkit/Accents.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StepperBubble.h"
@@ -126,9 +128,29 @@ std::unique_ptr<juce::Component> VantorelEditor::addRegion (const char* id, bool
 
 void VantorelEditor::buildModulatorPanels()
 {
-    lfoPanel = addRegion ("lfoPanel", false);
-    envelopePanel = addRegion ("envelopePanel", false);
-    trackerPanel = addRegion ("trackerPanel", false);
+    const auto make = [this] (const char* id, std::vector<vantorel::ModulatorPanel::Entry> entries, int columns,
+                              const juce::Colour& accent) {
+        auto panel = std::make_unique<vantorel::ModulatorPanel> (processor, std::move (entries));
+        panel->setComponentID (id);
+        panel->canvasColumns = columns;
+        vantorel::setPanelAccent (*panel, accent);
+        panel->onSourceDrag = [this] (const juce::String& sourceId, juce::Component& origin, const juce::Image& image) {
+            if (drawerTabs != nullptr)
+                drawerTabs->beginSourceDrag (sourceId, origin, image);
+        };
+        panel->onTabDoubleClick = [this] (int sourceIndex) {
+            if (assignmentPanel != nullptr)
+                assignmentPanel->showForSource (sourceIndex);
+        };
+        canvas.addChildComponent (*panel);
+        return panel;
+    };
+    lfoPanel = make ("lfoPanel", vantorel::buildLfoEntries(), 5, vantorel::palette.signalAccent);
+    envelopePanel = make ("envelopePanel", vantorel::buildEnvelopeEntries(), 6, vantorel::defaultAccent);
+    envelopePanel->tabsOnRight = true;
+    envelopePanel->resized();
+    envelopePanel->useThreeTabColumns();
+    trackerPanel = make ("trackerPanel", vantorel::buildTrackerEntries(), 15, vantorel::defaultAccent);
 }
 
 void VantorelEditor::buildDrawerPages()
@@ -151,8 +173,9 @@ void VantorelEditor::buildDrawerPages()
     mixer->setComponentID ("mixPage");
     canvas.addChildComponent (*mixer);
     mixPage = std::move (mixer);
-    for (auto* page : {routingPage.get(), modRoutesPage.get(), patternPage.get(), fxRackPage.get(),
-                       mixPage.get(), lfoPanel.get(), envelopePanel.get(), trackerPanel.get()})
+    for (auto* page : std::initializer_list<juce::Component*>{routingPage.get(), modRoutesPage.get(), patternPage.get(),
+                                                              fxRackPage.get(), mixPage.get(), lfoPanel.get(),
+                                                              envelopePanel.get(), trackerPanel.get()})
     {
         vantorel::setStyleFlag (*page, vantorel::styleKeys::drawerSurface, true);
         vantorel::setStyleFlag (*page, vantorel::styleKeys::lowerPanel, true);
@@ -165,16 +188,16 @@ void VantorelEditor::buildDrawerPages()
     drawerTabs->onPageChanged = [this] (int page) { showDrawerPage (page, true); };
     canvas.addAndMakeVisible (*drawerTabs);
 
-    assignmentPanel = std::make_unique<vantorel::ModulationAssignmentPanel> (processor);
-    assignmentPanel->setComponentID ("assignmentPanel");
-    canvas.addChildComponent (*assignmentPanel);
-
     // The sub-oscillator's fly-out places and shows itself under its block of the rack.
     auto flyOut = std::make_unique<vantorel::SubFlyOut> (processor.getParameterState());
     flyOut->setComponentID ("subFlyOut");
     flyOut->anchor = rack.get();
     canvas.addChildComponent (*flyOut);
     subFlyOut = std::move (flyOut);
+
+    assignmentPanel = std::make_unique<vantorel::ModulationAssignmentPanel> (processor);
+    assignmentPanel->setComponentID ("assignmentPanel");
+    canvas.addChildComponent (*assignmentPanel);
 
     // The process-wide overlays; click-transparent until they open.
     stepperBubble = std::make_unique<vantorel::StepperBubble>();
@@ -222,6 +245,8 @@ void VantorelEditor::resized()
         lfoPanel->setBounds (canvas::lfoPanelArea());
         envelopePanel->setBounds (canvas::envelopePanelArea());
         placeIfPresent (trackerPanel, canvas::trackerPanelArea());
+        lfoPanel->setInsets (-2);
+        envelopePanel->setInsets (-1);
     }
     placeIfPresent (rack, canvas::rackArea());
     placeIfPresent (settingsDialog, getLocalBounds());

@@ -11,6 +11,7 @@
 #include "ui/editor/PerformanceWheel.h"
 #include "ui/editor/PresetChip.h"
 #include "ui/editor/TempoChip.h"
+#include "ui/modulators/ModulatorPanel.h"
 #include "ui/routing/RoutingContext.h"
 #include "ui/toolkit/VantorelLookAndFeel.h"
 
@@ -186,9 +187,9 @@ private:
     std::unique_ptr<juce::Component> patternPage;
     std::unique_ptr<juce::Component> fxRackPage;
     std::unique_ptr<juce::Component> mixPage;
-    std::unique_ptr<juce::Component> lfoPanel;
-    std::unique_ptr<juce::Component> envelopePanel;
-    std::unique_ptr<juce::Component> trackerPanel;
+    std::unique_ptr<vantorel::ModulatorPanel> lfoPanel;
+    std::unique_ptr<vantorel::ModulatorPanel> envelopePanel;
+    std::unique_ptr<vantorel::ModulatorPanel> trackerPanel;
     std::unique_ptr<vantorel::DrawerTabs> drawerTabs;
     std::unique_ptr<vantorel::ModulationAssignmentPanel> assignmentPanel;
 

@@ -98,18 +98,24 @@ void VantorelEditor::wireDrawer()
         });
 }
 
-void VantorelEditor::showSource (const juce::String&)
+void VantorelEditor::showSource (const juce::String& sourceId)
 {
-    // The modulator panels that show a source's own page are still to come; the sources page is
-    // where they will.
+    // The trackers live on their own drawer page; every other panel on the sources page.
+    const bool tracker = trackerPanel != nullptr && trackerPanel->showPageFor (sourceId);
+    if (!tracker)
+        for (auto* panel : {lfoPanel.get(), envelopePanel.get()})
+            if (panel != nullptr)
+                panel->showPageFor (sourceId);
     if (drawerTabs != nullptr)
-        drawerTabs->selectPage (0);
+        drawerTabs->selectPage (tracker ? 5 : 0);
 }
 
-void VantorelEditor::revealSource (const juce::String&)
+void VantorelEditor::revealSource (const juce::String& sourceId)
 {
-    // The strip has already chosen the source's page; the pattern page's views and the modulator
-    // panels' own pages are still to come.
+    // The strip has already chosen the drawer page; the panels show the source's own page.
+    for (auto* panel : {lfoPanel.get(), envelopePanel.get(), trackerPanel.get()})
+        if (panel != nullptr && panel->showPageFor (sourceId))
+            break;
 }
 
 void VantorelEditor::showSourceRoutes (int sourceIndex)

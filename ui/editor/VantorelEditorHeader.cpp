@@ -251,7 +251,6 @@ void VantorelEditor::resetToInitPatch()
 
 void VantorelEditor::resetEnvelopeViews()
 {
-    // The envelope pages have no zoomable views until the modulator panel exists.
     if (envelopePanel != nullptr)
-        envelopePanel->repaint();
+        envelopePanel->refitViews();
 }

@@ -5,6 +5,7 @@
 #include "ui/editor/EditorCanvas.h"
 #include "ui/editor/InternedIds.h"
 #include "ui/editor/SourceHandle.h"
+#include "ui/routing/ModulationAssignmentPanel.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StepperBubble.h"
@@ -39,6 +40,7 @@ void VantorelEditor::buildPerformanceControls()
     keyboard.setOctaveForMiddleC (4);
     keyboard.setKeyWidth (keyboardKeyWidth);
     keyboard.repaint();
+    keyboard.setBufferedToImage (true); // 37 shaded keys; they change only on hover and press
     canvas.addAndMakeVisible (keyboard);
     noteSources = std::make_unique<vantorel::NoteSources> (processor, keyboardState);
 
@@ -88,8 +90,10 @@ void VantorelEditor::buildPerformanceControls()
     }
 
     // Every overlay covers the strip, each above the one before.
-    for (auto* overlay : std::initializer_list<juce::Component*>{patchBrowser.get(), stepperBubble.get(),
-                                                                 selectionPanel.get(), settingsDialog.get()})
+    for (auto* overlay : std::initializer_list<juce::Component*>{patchBrowser.get(), subFlyOut.get(),
+                                                                 assignmentPanel.get(),
+                                                                 stepperBubble.get(), selectionPanel.get(),
+                                                                 settingsDialog.get()})
         if (overlay != nullptr)
             overlay->toFront (false);
 

@@ -63,6 +63,19 @@ void VantorelEditor::setMouseMode (int mode)
         settingsDialog->showMouseMode (m);
 }
 
+namespace
+{
+// Components drawn through a cached image (the performance strip's keys and knobs) keep their
+// picture until they repaint themselves; a new palette must reach them too.
+void invalidateCachedImages (juce::Component& component)
+{
+    if (auto* cached = component.getCachedComponentImage())
+        cached->invalidateAll();
+    for (auto* child : component.getChildren())
+        invalidateCachedImages (*child);
+}
+} // namespace
+
 void VantorelEditor::setTheme (const juce::String& themeId)
 {
     vantorel::applyTheme (themeId);
@@ -71,6 +84,7 @@ void VantorelEditor::setTheme (const juce::String& themeId)
     const auto applied = vantorel::currentThemeId();
     if (settingsDialog != nullptr)
         settingsDialog->showTheme (applied);
+    invalidateCachedImages (canvas);
     repaint();
     vantorel::storeThemeId (processor.getParameterState().state, vantorel::userSettings(), applied);
 }

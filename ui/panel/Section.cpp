@@ -157,7 +157,8 @@ void Section::buildFront (juce::AudioProcessorValueTreeState& state, const Secti
         frontLayoutClass.push_back (layoutClassOf (controlSpec.kind));
         frontHeight.push_back (compact ? 28 : controlHeightOf (controlSpec));
         frontBeside.push_back (controlSpec.inStrip);
-        frontStepper.push_back (styleOf (controlSpec.kind) == ControlStyle::Stepper);
+        // A knob on a choice list shows a list box: it takes two cells of the front row.
+        frontStepper.push_back (front.frontControls.back()->getCombo() != nullptr);
     }
 
     // Extra controls go to pages of at most five controls that are not attached; slot 0 is the

@@ -1,5 +1,6 @@
 #include "ui/settings/LayoutGridAudit.h"
 
+#include "ui/panel/FaderStack.h"
 #include "ui/panel/Section.h"
 #include "ui/settings/ReportFiles.h"
 #include "ui/toolkit/ParameterControl.h"
@@ -77,7 +78,13 @@ void collectOffGrid (juce::Component& node, juce::Component& root, std::vector<O
 {
     for (auto* child : node.getChildren())
     {
-        if (auto* control = dynamic_cast<ParameterControl*> (child))
+        if (auto* faders = dynamic_cast<FaderStack*> (child))
+        {
+            const int x = root.getLocalArea (faders->getParentComponent(), faders->getBounds()).getX();
+            if (const int distance = gridDistance (x); distance != 0)
+                out.push_back ({ "<fader stack>", sectionNameFor (*faders, root), x, distance });
+        }
+        else if (auto* control = dynamic_cast<ParameterControl*> (child))
         {
             // Pie dials sit where their group puts them, off the grid by design.
             if (control->kind == ControlKind::PieDial || control->kind == ControlKind::SteppedPieDial)

@@ -152,6 +152,10 @@ public:
     int captionIndent = 0;
     std::function<void()> onPress;
     std::function<void()> onReset;
+    // Around the selection panel's list: a pick (before the choice is written) and the list's
+    // closing (after a pick or without one).
+    std::function<void()> onSelectionPick;
+    std::function<void()> onSelectionDismiss;
 
     // Read by owners.
     int sizeClass = 0;

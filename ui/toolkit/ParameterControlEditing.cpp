@@ -97,9 +97,15 @@ void ParameterControl::openSelection (juce::Rectangle<int> anchor)
         combo != nullptr ? combo->getText() : juce::String(),
         [self] (int index) {
             if (self != nullptr && self->combo != nullptr && index < self->combo->getNumItems())
+            {
+                if (self->onSelectionPick)
+                    self->onSelectionPick();
                 self->combo->setSelectedId (index + 1, juce::sendNotificationSync);
+            }
         },
         [self] {
+            if (self != nullptr && self->onSelectionDismiss)
+                self->onSelectionDismiss();
             auto* bubble = StepperBubble::instance;
             if (self != nullptr && bubble != nullptr && bubble->currentTarget() == self.getComponent()
                 && bubble->currentLevel() > 0.0f)

@@ -84,6 +84,8 @@ void SwitchStack::mouseDown (const juce::MouseEvent& e)
 
     const bool on = parameters[(size_t) row]->getValue() > 0.5f;
     attachments[(size_t) row]->setValueAsCompleteGesture (on ? 0.0f : 1.0f);
+    if (onSwitched)
+        onSwitched (entries[(size_t) row].parameterId, !on);
 }
 
 void SwitchStack::paint (juce::Graphics& g)

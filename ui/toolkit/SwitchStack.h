@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
     SwitchStack (juce::AudioProcessorValueTreeState& state, std::vector<Entry> rows);
 
     void mouseDown (const juce::MouseEvent& e) override;
+
+    // After the user switched a row: its parameter id and the new state.
+    std::function<void (const juce::String& parameterId, bool on)> onSwitched;
     void paint (juce::Graphics& g) override;
 
     // Row i of the current size; the block of rows is centred in the height less 4 px each side.

@@ -625,6 +625,7 @@ struct SpanCase
 {
     int model, slope, oversampling;
     float drive, resonance;
+    float peakDecay = 0.0f; // 0: the rig's; a fast one closes the gate inside a span
 };
 
 class FilterNodeSpans : public ::testing::TestWithParam<SpanCase>
@@ -644,6 +645,8 @@ TEST_P (FilterNodeSpans, SpansRenderWhatSingleSamplesRender)
         rig->block.noteHz = 220.0f;
         rig->values.driveValue = c.drive;
         rig->values.resonanceValue = c.resonance;
+        if (c.peakDecay > 0.0f)
+            rig->block.peakDecay = c.peakDecay;
     }
 
     constexpr int length = 64, stretches = 60;
@@ -717,6 +720,8 @@ INSTANTIATE_TEST_SUITE_P (Models, FilterNodeSpans,
                                              // each response, one to four stages, a dry share.
                                              SpanCase{lpModel, 0, 1, 0.0f, 0.9f}, SpanCase{bpModel, 2, 1, 0.0f, 0.5f},
                                              SpanCase{hpModel, 3, 1, 0.0f, 0.7f},
-                                             SpanCase{notchModel, 1, 1, 0.0f, 0.6f}));
+                                             SpanCase{notchModel, 1, 1, 0.0f, 0.6f},
+                                             SpanCase{lpModel, 1, 1, 0.0f, 0.3f, 0.5f},
+                                             SpanCase{notchModel, 1, 1, 0.0f, 0.6f, 0.5f}));
 } // namespace
 } // namespace vantorel

@@ -1,3 +1,4 @@
+#include "engine/voice/NoiseClock.h"
 #include "engine/voice/NoiseLayer.h"
 
 #include "tests/engine/voice/SpectrumMeasurement.h"
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -691,4 +694,38 @@ TEST (NoiseLayer, FiniteAndLimitedUnderExtremeSettings)
     }
 }
 } // namespace
+
+// A silent layer's clock runs late, in one go; it must land on the bit the per-sample loop
+// reaches, over many periods, with a step of 0, and from any start (a fresh note starts at 0).
+TEST (NoiseLayer, OwedClockRunsLandWhereThePerSampleLoopDoes)
+{
+    const auto perSample = [] (double clock, double step, std::int64_t samples)
+    {
+        for (std::int64_t n = 0; n < samples; ++n)
+        {
+            if (clock <= 0.0)
+                clock = 1.0;
+            clock -= step;
+        }
+        return clock;
+    };
+
+    const double steps[] = { 24.7 / 48000.0, 0.25 / 48000.0, 1.0 / 3.0, 0.5, 1.0, 1.5, 0.0, 1.0e-3 };
+    const double starts[] = { 0.0, 1.0, 0.37, -0.2, 1.0e-12 };
+    const std::int64_t lengths[] = { 0, 1, 2, 3, 255, 256, 1943, 1944, 100000, 400001 };
+    for (const double step : steps)
+        for (const double start : starts)
+            for (const auto samples : lengths)
+            {
+                const double expected = perSample (start, step, samples);
+                const double owed = runNoiseClock (start, step, samples);
+                EXPECT_EQ (std::memcmp (&expected, &owed, sizeof (double)), 0)
+                    << "step " << step << ", start " << start << ", " << samples << " samples: " << expected
+                    << " vs " << owed;
+            }
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE (std::isnan (runNoiseClock (0.5, nan, 1000)));
+    EXPECT_TRUE (std::isnan (runNoiseClock (nan, 0.01, 1000)));
+}
 } // namespace vantorel

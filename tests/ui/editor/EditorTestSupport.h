@@ -50,5 +50,12 @@ struct EditorFixture : public ::testing::Test
     juce::Component& canvas() { return *editor->findChildWithID ("canvas"); }
 
     juce::Component* region (const char* id) { return canvas().findChildWithID (id); }
+
+    // For looks at the drawer's own backdrop under the modulator panels.
+    void hideModulatorPanels()
+    {
+        for (const char* id : {"lfoPanel", "envelopePanel", "trackerPanel"})
+            region (id)->setVisible (false);
+    }
 };
 } // namespace vantorel::test

@@ -71,8 +71,39 @@ TEST_F (PerformanceStrip, WheelsKeysAndMacrosStandWhereTheStripPutsThem)
 
     // Every overlay covers the strip.
     const int lastStripChild = canvas().getIndexOfChildComponent (region ("macroHandle8"));
-    for (const char* overlay : { "patchBrowser", "stepperBubble", "selectionPanel" })
+    for (const char* overlay : { "patchBrowser", "subFlyOut", "stepperBubble", "selectionPanel" })
+    {
+        ASSERT_NE (region (overlay), nullptr) << overlay;
         EXPECT_GT (canvas().getIndexOfChildComponent (region (overlay)), lastStripChild) << overlay;
+    }
+}
+
+// The keys paint through a cached image; presses and a new theme must still show.
+TEST_F (PerformanceStrip, TheCachedKeysShowPressesAndThemes)
+{
+    auto& e = open();
+    auto& keys = *dynamic_cast<PerformanceKeyboard*> (region ("keyboard"));
+    ASSERT_NE (keys.getCachedComponentImage(), nullptr);
+    const auto keyPixel = [&] (int y) { return snapshotOf (e).getPixelAt (66 + 8, 680 + y); }; // first white key
+    const auto idle = keyPixel (46);
+
+    e.auditionNote (48, 60000);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_FALSE (coloursNear (keyPixel (46), idle, 10)) << "the accent glow of a pressed key";
+    e.releaseComputerKeys();
+    e.auditionNote (50, 1); // ends the first audition at once
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_TRUE (coloursNear (keyPixel (46), idle, 1));
+
+    // A theme change reaches the cached picture.
+    const auto top = keyPixel (20);
+    const auto key = palette.whiteKey;
+    palette.whiteKey = juce::Colours::red;
+    keys.getCachedComponentImage()->invalidateAll();
+    EXPECT_TRUE (coloursNear (keyPixel (20), juce::Colours::red, 40));
+    palette.whiteKey = key;
+    e.setTheme ("dark");
+    EXPECT_TRUE (coloursNear (keyPixel (20), top, 1)) << "redrawn after the theme change";
 }
 
 TEST_F (PerformanceStrip, ThePitchWheelClampsSpringsBackAndBends)

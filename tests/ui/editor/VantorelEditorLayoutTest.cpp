@@ -165,6 +165,7 @@ TEST_F (VantorelEditorLayout, PaintsTheBackdropRegionsAndTheOutlineAtEveryScale)
 {
     auto& e = open();
     region ("rack")->setVisible (false); // the backdrop the rack's sections stand on
+    hideModulatorPanels();               // and the one the drawer's panels cover
     for (const int zoom : {100, 125})
     {
         e.setZoom (zoom, false);
@@ -190,6 +191,7 @@ TEST_F (VantorelEditorLayout, PaintsTheBackdropRegionsAndTheOutlineAtEveryScale)
 TEST_F (VantorelEditorLayout, DrawerShadowsFollowTheThemesStrength)
 {
     auto& e = open();
+    hideModulatorPanels();
     const auto below = [&] { return snapshotOf (e).getPixelAt (500, 446); };
     const auto above = [&] { return snapshotOf (e).getPixelAt (500, 418); };
 
@@ -314,7 +316,9 @@ TEST_F (VantorelEditorLayout, TheOverlaysLiveAndDieWithTheEditorAboveEverythingE
     const int n = children.getNumChildComponents();
     EXPECT_EQ (children.getChildComponent (n - 1), region ("selectionPanel"));
     EXPECT_EQ (children.getChildComponent (n - 2), region ("stepperBubble"));
-    EXPECT_EQ (children.getChildComponent (n - 3), region ("patchBrowser"));
+    EXPECT_EQ (children.getChildComponent (n - 3), region ("assignmentPanel"));
+    EXPECT_EQ (children.getChildComponent (n - 4), region ("subFlyOut"));
+    EXPECT_EQ (children.getChildComponent (n - 5), region ("patchBrowser"));
 
     editor.reset();
     EXPECT_EQ (SelectionPanel::instance, nullptr);

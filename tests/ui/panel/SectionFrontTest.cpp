@@ -185,6 +185,31 @@ TEST_F (SectionFrontTest, FrontRowOfFourKnobsAndAStepper)
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ (section.getFront().frontControls[(size_t) k]->getBounds(),
                    juce::Rectangle<int> (112 + 56 * k, 16 + 28 + 96 + 32, 56, 64));
+
+    // A knob on a choice list shows a stepper and takes two cells: after two knobs it fills the
+    // row, after three it starts the next. A stepper kind (layout class 2) takes one.
+    for (const auto knobs : { 2, 3 })
+    {
+        SectionSpec stepped = displaySpec ("osc1", "");
+        for (int k = 0; k < knobs; ++k)
+            stepped.frontControls.push_back (knob ("osc1-level"));
+        stepped.frontControls.push_back (knob ("osc1-unison", "Unison"));
+        Section s (state(), stepped, 6);
+        s.setSize (336, s.preferredHeight());
+        const auto r = s.getFront().frontControls.back()->getBounds();
+        const auto top = 16 + 28 + 96 + 32;
+        if (knobs == 2)
+            EXPECT_EQ (r, juce::Rectangle<int> (224, top, 112, 64));
+        else
+            EXPECT_EQ (r, juce::Rectangle<int> (112, top + 64, 112, 64));
+    }
+    SectionSpec one = displaySpec ("osc1", "");
+    auto stepper = knob ("osc1-unison", "Unison");
+    stepper.kind = ControlKind::Stepper;
+    one.frontControls = { knob ("osc1-level"), stepper };
+    Section s (state(), one, 6);
+    s.setSize (336, s.preferredHeight());
+    EXPECT_EQ (s.getFront().frontControls.back()->getBounds().getWidth(), 56);
 }
 } // namespace
 } // namespace vantorel

@@ -1,6 +1,7 @@
 #include "ui/panel/SubFlyOut.h"
 
 #include "PanelTestSupport.h"
+#include "ui/editor/EditorTestSupport.h"
 #include "ui/editor/VoiceStripSpec.h"
 #include "ui/panel/Section.h"
 #include "ui/toolkit/StyleKeys.h"
@@ -170,6 +171,34 @@ TEST_F (SubFlyOutTest, DimmingCombinesTheSwitchAndTheLinks)
     flyOut->onFrame();
     EXPECT_FALSE (dimmed (*main[1]));
     EXPECT_FALSE (dimmed (*main[4]));
+}
+} // namespace
+} // namespace vantorel
+
+namespace vantorel
+{
+namespace
+{
+struct SubFlyOutInEditorTest : test::EditorFixture
+{
+};
+
+// The editor keeps one fly-out over its rack, under the pop-ups its controls open.
+TEST_F (SubFlyOutInEditorTest, TheEditorAnchorsItToTheRack)
+{
+    open();
+    auto* flyOut = dynamic_cast<SubFlyOut*> (region ("subFlyOut"));
+    ASSERT_NE (flyOut, nullptr);
+    EXPECT_EQ (flyOut->anchor, region ("rack"));
+    EXPECT_FALSE (flyOut->isVisible());
+    const auto& children = canvas().getChildren();
+    const auto at = [&children] (juce::Component* c) { return children.indexOf (c); };
+    EXPECT_GT (at (flyOut), at (region ("rack")));
+    EXPECT_LT (at (flyOut), at (region ("selectionPanel")));
+
+    // The rack's voice strip has the block it unfolds under.
+    flyOut->showingTest = [] (const juce::Component&) { return true; };
+    EXPECT_FALSE (flyOut->anchorBlock().isEmpty());
 }
 } // namespace
 } // namespace vantorel

@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 #include "tests/ui/editor/EditorTestSupport.h"
 #include "ui/editor/OscillatorSectionSpec.h"
+#include "ui/panel/FaderStack.h"
 #include "ui/panel/Section.h"
 #include "ui/settings/LayoutGridAudit.h"
 #include "ui/settings/ReportFiles.h"
@@ -111,6 +112,31 @@ TEST_F (GridAudit, ASectionWithoutBlocksHasItsOwnColumnsAndItsTitleNamesFindings
     EXPECT_EQ (findings.back().x, 124);
     EXPECT_EQ (findings.back().offBy, 5);
     EXPECT_EQ (sectionNameFor (off, root), section.title);
+}
+
+TEST_F (GridAudit, FaderStacksAreMeasuredOnTheCanvasGrid)
+{
+    juce::Component root;
+    root.setBounds (0, 0, 1016, 736);
+    juce::Component panel ("mixer");
+    panel.setBounds (300, 0, 600, 200);
+    root.addAndMakeVisible (panel);
+    FaderStack onGrid (processor->getParameterState(), buildOscillatorSpec (1).sends);
+    FaderStack offGrid (processor->getParameterState(), buildOscillatorSpec (2).sends);
+    onGrid.setBounds (40, 10, 60, 80);  // canvas 340
+    offGrid.setBounds (85, 10, 60, 80); // canvas 385: 11 short of 396
+    panel.addAndMakeVisible (onGrid);
+    panel.addAndMakeVisible (offGrid);
+
+    const auto findings = findOffGridControls (root);
+    const auto stacks = std::count_if (findings.begin(), findings.end(),
+                                       [] (const auto& f) { return f.name == "<fader stack>"; });
+    ASSERT_EQ (stacks, 1);
+    const auto& f = *std::find_if (findings.begin(), findings.end(),
+                                   [] (const auto& e) { return e.name == "<fader stack>"; });
+    EXPECT_EQ (f.section, juce::String ("mixer"));
+    EXPECT_EQ (f.x, 385);
+    EXPECT_EQ (f.offBy, -11);
 }
 
 TEST_F (GridAudit, AControlPastTheVisibleWidthOfItsViewIsClipped)

@@ -1,0 +1,321 @@
+#include "engine/voice/VantorelVoice.h"
+
+#include "engine/core/DspMath.h"
+#include "engine/core/EnvelopeTimes.h"
+#include "engine/modulation/RoutePlan.h"
+#include "engine/voice/VoiceStageHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The voice's control side: modulation reads, envelope set-up and freezing, and the control
+// sources of one stretch.
+
+namespace vantorel
+{
+using namespace voicestages;
+
+namespace
+{
+struct EnvelopeSlotBinding
+{
+    const EnvelopeBinding* binding;
+    ParamPtr attack, decay, sustain, release;
+};
+
+EnvelopeSlotBinding envelopeSlot (const EngineState& e, int slot) noexcept
+{
+    if (slot < firstFilterEnvelopeSlot)
+    {
+        const auto& m = e.modEnvelopes[slot];
+        return {&m.envelope, m.attack, m.decay, m.sustain, m.release};
+    }
+    if (slot < firstNoiseEnvelopeSlot)
+    {
+        const auto& f = e.filters[slot - firstFilterEnvelopeSlot];
+        return {&f.envelope, f.attack, f.decay, f.sustain, f.release};
+    }
+    if (slot < firstOscEnvelopeSlot)
+    {
+        const auto& n = e.noise[slot - firstNoiseEnvelopeSlot];
+        return {&n.envelope, n.ampAttack, n.ampDecay, n.ampSustain, n.ampRelease};
+    }
+    if (slot < subEnvelopeSlot)
+    {
+        const auto& o = e.oscillators[slot - firstOscEnvelopeSlot];
+        return {&o.envelope, o.ampAttack, o.ampDecay, o.ampSustain, o.ampRelease};
+    }
+    return {&e.subEnvelope, e.sub.ampAttack, e.sub.ampDecay, e.sub.ampSustain, e.sub.ampRelease};
+}
+} // namespace
+
+//==============================================================================
+float VantorelVoice::modulationOffset (int d, int column) const noexcept
+{
+    return modulation.modulationOffset (d, column, envelopeLevels);
+}
+
+float VantorelVoice::readParameter (int d, ParamPtr source, float fallback, int column) noexcept
+{
+    return modulation.readParameter (d, source, fallback, column, envelopeLevels);
+}
+
+float VantorelVoice::modulatedValue (ParamPtr source, int d, int column) const noexcept
+{
+    return modulation.modulatedValue (source, d, column, envelopeLevels);
+}
+
+float VantorelVoice::velocityScale (int d, ParamPtr source) noexcept
+{
+    const float c = clamp01 (modulation.cachedValue (d, source, 1.0f) + modulationOffset (d, sampleIndex));
+    return 1.0f - c + c * clamp01 (curvedVelocity);
+}
+
+float VantorelVoice::sumTrackerRoutes (int d) const noexcept
+{
+    return modulation.sumTrackerRoutes (d);
+}
+
+float VantorelVoice::sumVoiceLfoRoutes (int d) const noexcept
+{
+    return modulation.sumVoiceLfoRoutes (d);
+}
+
+float VantorelVoice::sumEnvelopeRoutes (int d) const noexcept
+{
+    return modulation.sumEnvelopeRoutes (d, envelopeLevels);
+}
+
+void VantorelVoice::collectModulation (float* values) const noexcept
+{
+    modulation.collect (values, envelopeLevels);
+}
+
+//==============================================================================
+void VantorelVoice::setupEnvelopes (bool skipFrozen) noexcept
+{
+    NodeOffsets offsets;
+    for (int n = 0; n < numEnvelopeNodeSlots; ++n)
+    {
+        offsets.levelOffsets[n] = modulationOffset (dest.nodeLevel[n], -1);
+        offsets.curveOffsets[n] = modulationOffset (dest.nodeCurve[n], -1);
+    }
+    offsets.updateActive();
+
+    const double bpm = engine->tempo != nullptr ? engine->tempo->load (std::memory_order_relaxed) : 120.0;
+    const int note = isVoiceActive() ? noteNumber : 60;
+
+    for (int slot = 0; slot < numVoiceEnvelopeSources; ++slot)
+    {
+        if (slot < firstFilterEnvelopeSlot && !modulation.modEnvelopeUsed (slot))
+            continue;
+        // Nobody hears a frozen envelope; it is set up again once its source plays.
+        if (skipFrozen && envelopeFrozen[slot])
+            continue;
+
+        const auto b = envelopeSlot (*engine, slot);
+        const auto& d = dest.envelopes[slot];
+        const auto defaults = envelopeStageDefaults (slot);
+
+        EnvelopeSetup setup;
+        setup.values.attack = modulation.cachedValue (d.attack, b.attack, defaults.attack);
+        setup.values.decay = modulation.cachedValue (d.decay, b.decay, defaults.decay);
+        setup.values.sustain = modulation.cachedValue (d.sustain, b.sustain, defaults.sustain);
+        setup.values.release = modulation.cachedValue (d.release, b.release, defaults.release);
+        setup.modulation.attack = modulationOffset (d.attack, -1);
+        setup.modulation.decay = modulationOffset (d.decay, -1);
+        setup.modulation.sustain = modulationOffset (d.sustain, -1);
+        setup.modulation.release = modulationOffset (d.release, -1);
+        setup.modulation.curveAttack = modulationOffset (d.curveAttack, -1);
+        setup.modulation.curveDecay = modulationOffset (d.curveDecay, -1);
+        setup.modulation.curveRelease = modulationOffset (d.curveRelease, -1);
+        setup.note = note;
+        setup.bpm = bpm;
+        setup.nodes = modulation.envelopeNodes (slot, setup.nodeCount);
+        setup.nodeOffsets = &offsets;
+
+        if (slot >= firstNoiseEnvelopeSlot && slot < firstOscEnvelopeSlot)
+        {
+            // A one-shot layer without a built-in hit plays a plain attack-decay.
+            const auto& noise = engine->noise[slot - firstNoiseEnvelopeSlot];
+            const int type = noiseTypeFromValue (clamp01 (paramOr (noise.type, 0.0f)));
+            if (switchOn (noise.oneshot) && !noiseShape (type).isPercussive())
+            {
+                setup.noSustain = true;
+                setup.values.sustain = 0.0f;
+                setup.values.release = 0.0f;
+            }
+        }
+
+        setupEnvelope (envelopes[slot], *b.binding, setup);
+    }
+}
+
+//==============================================================================
+void VantorelVoice::decideFreezing() noexcept
+{
+    for (int k = 0; k < numVoiceEnvelopeSources; ++k)
+    {
+        envelopeFrozen[k] = false;
+        envelopeTicks[k] = true;
+    }
+
+    for (int k = 0; k < firstFilterEnvelopeSlot; ++k)
+        envelopeTicks[k] = modulation.modEnvelopeUsed (k);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const int slot = firstOscEnvelopeSlot + i;
+        const auto* on = engine->oscillators[i].on;
+        envelopeFrozen[slot] = on != nullptr && on->load (std::memory_order_relaxed) <= 0.5f;
+
+        const int filterSlot = firstFilterEnvelopeSlot + i;
+        if (!switchOn (engine->filters[i].on))
+            envelopeFrozen[filterSlot] = true;
+        else
+            envelopeFrozen[filterSlot] = filterNodes[i].peak <= 1.0e-5f && !filterIsFed (i);
+    }
+    // Nobody hears the sub while it is off or below audibility, nor a switched-off noise layer:
+    // their envelopes only need to be where n ticks would have left them.
+    envelopeFrozen[subEnvelopeSlot] = !sub.on || !(sub.level > 1.0e-4f);
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto* on = engine->noise[i].on;
+        envelopeFrozen[firstNoiseEnvelopeSlot + i] =
+            on != nullptr && on->load (std::memory_order_relaxed) <= 0.5f;
+    }
+
+    for (int k = firstFilterEnvelopeSlot; k < numVoiceEnvelopeSources; ++k)
+    {
+        if (modulation.envelopeIsRouted (k))
+            envelopeFrozen[k] = false;
+        if (envelopeFrozen[k])
+            envelopeTicks[k] = false;
+    }
+}
+
+void VantorelVoice::advanceFrozenEnvelopes (int numSamples) noexcept
+{
+    for (int k = firstFilterEnvelopeSlot; k < numVoiceEnvelopeSources; ++k)
+        if (envelopeFrozen[k])
+            envelopes[k].advance (numSamples);
+}
+
+bool VantorelVoice::filterIsFed (int filter) const noexcept
+{
+    for (int s = 0; s < numSignalSources; ++s)
+    {
+        const auto* send = engine->sourceRoutes[s][filter];
+        if (send == nullptr)
+            continue;
+        if (send->load (std::memory_order_relaxed) > 0.0f ||
+            modulation.isActive (dest.filterSends[s][filter]))
+            return true;
+    }
+
+    if (engine->routePlans != nullptr && engine->activeRoutePlan != nullptr)
+    {
+        const int index = engine->activeRoutePlan->load (std::memory_order_relaxed) != 0 ? 1 : 0;
+        const auto& plan = engine->routePlans[index];
+        for (int r = 0; r < plan.routeCount; ++r)
+            if (plan.routes[r].to == 7 + filter)
+                return true;
+    }
+    return false;
+}
+
+void VantorelVoice::runControlSources (int length) noexcept
+{
+    auto& chunk = *area;
+    if (modulation.anyVoiceLfoActive())
+    {
+        for (int n = 0; n < length; ++n)
+        {
+            modulation.stepVoiceLfos();
+            for (int i = 0; i < numVoiceLfos; ++i)
+                chunk.lfo[i][n] = modulation.voiceLfoValue (i);
+        }
+    }
+    else
+        for (int i = 0; i < numVoiceLfos; ++i)
+            std::fill (chunk.lfo[i], chunk.lfo[i] + length, modulation.voiceLfoValue (i));
+
+    // Envelopes do not depend on one another, so each runs over the stretch in turn.
+    for (int k = 0; k < numVoiceEnvelopeSources; ++k)
+    {
+        float* stream = chunk.envelope[k];
+        stream[0] = envelopes[k].output;
+        if (envelopeTicks[k])
+            envelopes[k].process (stream + 1, length);
+        else if (k >= firstFilterEnvelopeSlot || envelopes[k].segment >= 0)
+            std::fill (stream + 1, stream + 1 + length, envelopes[k].output);
+        else
+            stream[1] = 0.0f; // an idle mod envelope no route reads: its stream is never read
+    }
+
+    const float dt = 1.0f / std::max ((float)rate(), 1.0f);
+    for (int n = 0; n < length; ++n)
+    {
+        chunk.age[n] = noteAge;
+        noteAge += dt;
+    }
+
+    // Glide ratio per sample.
+    float* amount = chunk.scratch[0];
+    if (modulatedChunk (dest.portaAmount, engine->portaAmount, 0.0f, readInSourceStage, amount))
+        for (int n = 0; n < length; ++n)
+            chunk.glide[n] = glideRatio (chunk.age[n], amount[n]);
+    else if (!(amount[0] > 0.001f))
+        std::fill (chunk.glide, chunk.glide + length, 1.0f);
+    else
+        for (int n = 0; n < length; ++n)
+            chunk.glide[n] = glideRatio (chunk.age[n], amount[0]);
+
+    // Per-sample "pitch" deviation from the block offset.
+    chunk.pitchDeviates = false;
+    if (pitchPerSample && modulation.isActive (dest.pitch))
+    {
+        chunkOffsets (dest.pitch, readInSourceStage, chunk.pitchDeviation);
+        for (int n = 0; n < length; ++n)
+            chunk.pitchDeviation[n] -= blockPitchOffset;
+        chunk.pitchDeviates = true;
+    }
+    else
+        std::fill (chunk.pitchDeviation, chunk.pitchDeviation + length, 0.0f);
+}
+
+void VantorelVoice::chunkOffsets (int d, EnvelopeTiming timing, float* out) noexcept
+{
+    auto& chunk = *area;
+    VoiceSourceStreams streams;
+    for (int i = 0; i < numVoiceLfos; ++i)
+        streams.lfo[i] = chunk.lfo[i];
+    for (int k = 0; k < numVoiceEnvelopeSources; ++k)
+    {
+        // Filter envelopes tick after the sources and the noise layers, noise envelopes inside
+        // the noise stage: a source stage reads them as they were before this sample.
+        const bool beforeTick =
+            (timing == readInSourceStage && k >= firstFilterEnvelopeSlot && k < firstOscEnvelopeSlot) ||
+            (timing == readInNoiseStage && k >= firstFilterEnvelopeSlot && k < firstNoiseEnvelopeSlot);
+        streams.envelopes[k] = beforeTick ? &chunk.envelope[k][0] : &chunk.envelope[k][1];
+    }
+    modulation.fillOffsets (d, chunk.start, chunk.length, streams, envelopeLevels, out);
+}
+
+bool VantorelVoice::modulatedChunk (int d, ParamPtr source, float fallback, EnvelopeTiming timing,
+                                    float* out) noexcept
+{
+    auto& chunk = *area;
+    const float base = modulation.cachedValue (d, source, fallback);
+    if (!modulation.isActive (d))
+    {
+        out[0] = clamp01 (base);
+        return false;
+    }
+
+    chunkOffsets (d, timing, chunk.offsets);
+    for (int n = 0; n < chunk.length; ++n)
+        out[n] = clamp01 (base + chunk.offsets[n]);
+    return true;
+}
+} // namespace vantorel

@@ -1,0 +1,245 @@
+#include "engine/voice/VantorelVoice.h"
+
+#include "engine/core/DspMath.h"
+#include "engine/core/EnvelopeTimes.h"
+#include "engine/voice/NoiseClock.h"
+#include "engine/voice/VoiceRouteSource.h"
+#include "engine/voice/VoiceStageHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The sub-oscillator and the noise layers over one stretch of samples.
+
+namespace vantorel
+{
+using namespace voicestages;
+
+//==============================================================================
+void VantorelVoice::renderSub (int length) noexcept
+{
+    auto& chunk = *area;
+    if (!sub.on || !(sub.level > 1.0e-4f))
+        return;
+
+    float* q = chunk.scratch[0];
+    const bool dq = modulatedChunk (dest.subVel, engine->subVel, 1.0f, readInSourceStage, q);
+    const float vel = clamp01 (curvedVelocity);
+    const float* env = &chunk.envelope[subEnvelopeSlot][1];
+    const float base = sub.level * subZoneGain;
+
+    for (int n = 0; n < length; ++n)
+    {
+        const float step = chunk.glide[n] * sub.increment *
+                           (chunk.pitchDeviates ? std::exp2 (chunk.pitchDeviation[n]) : 1.0f);
+        const float qn = dq ? q[n] : q[0];
+        const float g = base * env[n] * (1.0f - qn + vel * qn);
+        blockPeak = std::max (blockPeak, std::abs (g));
+
+        float l, r;
+        sub.render (step, l, r);
+        l *= g;
+        r *= g;
+        if (l != 0.0f || r != 0.0f)
+            routeSource (sourceSub, n, l, r);
+        sub.advance (step);
+    }
+}
+
+void VantorelVoice::renderNoise (int length) noexcept
+{
+    auto& chunk = *area;
+    const float sr = (float)rate();
+    const float vel = clamp01 (curvedVelocity);
+    const double bpm = engine->tempo != nullptr ? engine->tempo->load (std::memory_order_relaxed) : 120.0;
+    const int slots[3] = {sourceNoise1, sourceNoise2, sourceNoise3};
+
+    // Silent layers with a steady clock run together after the loop.
+    QuietNoise quiet[3];
+    int quietCount = 0;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& p = engine->noise[i];
+        const auto& d = dest.noise[i];
+        auto& layer = noiseLayers[i];
+
+        const int type = noiseTypeFromValue (paramOr (p.type, 0.0f));
+        if (type != layer.getType())
+            layer.setType (type);
+        const bool percussive = layer.getShape().isPercussive();
+        const bool oneShot = switchOn (p.oneshot);
+        const bool synced = switchOn (p.sync);
+        const bool silent = p.on != nullptr && p.on->load (std::memory_order_relaxed) <= 0.5f;
+
+        float* rate = chunk.scratch[0];
+        float* level = chunk.scratch[1];
+        float* q = chunk.scratch[2];
+        float* freq = chunk.scratch[3];
+        const bool dRate = !oneShot && modulatedChunk (d.rate, p.rate, 0.6042f, readInNoiseStage, rate);
+        bool dLevel = false, dq = false, dFreq = false;
+        float width = 0.0f;
+        if (!silent)
+        {
+            dLevel = modulatedChunk (d.level, p.level, 0.0f, readInNoiseStage, level);
+            dq = modulatedChunk (d.vel, p.vel, 1.0f, readInNoiseStage, q);
+            dFreq = modulatedChunk (d.freq, p.freq, 0.5f, readInNoiseStage, freq);
+            if (!dFreq)
+                layer.setPitchValue (freq[0]);
+            width =
+                clamp01 (modulation.cachedValue (d.width, p.width, 0.0f) + modulationOffset (d.width, -1));
+        }
+        const float widthGain = std::sqrt (std::max (1.0f - (1.0f - width) * (1.0f - width), 0.0f));
+
+        auto clockRate = [&] (float y)
+        {
+            if (synced)
+            {
+                const int step = std::min ((int)std::floor (y * 24.0f), 23);
+                const double seconds = syncDivisions[std::max (step, 0)].beats * 60.0 / std::max (bpm, 1.0);
+                return (float)(1.0 / std::max (seconds, 1.0e-4));
+            }
+            return std::pow (2000.0f, y) * 0.25f;
+        };
+        const float constantClock = dRate || oneShot ? 0.0f : clockRate (rate[0]);
+        const float* env = &chunk.envelope[firstNoiseEnvelopeSlot + i][1];
+
+        if (silent && !dRate && !percussive)
+        {
+            oweNoiseClock (i, oneShot ? 0.0 : (double)(constantClock / std::max (sr, 1.0f)), length);
+            continue;
+        }
+        settleNoiseClock (i);
+
+        if (silent && !dRate)
+        {
+            auto& z = quiet[quietCount++];
+            z.layer = i;
+            z.percussive = percussive;
+            z.step = oneShot ? 0.0 : (double)(constantClock / std::max (sr, 1.0f));
+            continue;
+        }
+
+        if (silent)
+        {
+            // Nothing is heard: only the clock and the hit levels run on.
+            double clock = noiseClock[i];
+            const double step = oneShot || dRate ? 0.0 : (double)(constantClock / std::max (sr, 1.0f));
+            for (int n = 0; n < length; ++n)
+            {
+                if (clock <= 0.0)
+                {
+                    if (percussive)
+                        layer.startHit (sr);
+                    clock = 1.0;
+                }
+                else if (percussive)
+                    layer.decayHit(); // other types never read their hit levels
+                if (dRate)
+                    clock -= (double)(clockRate (rate[n]) / std::max (sr, 1.0f));
+                else
+                    clock -= step;
+            }
+            noiseClock[i] = clock;
+            continue;
+        }
+
+        for (int n = 0; n < length; ++n)
+        {
+            if (noiseClock[i] <= 0.0)
+            {
+                if (percussive)
+                    layer.startHit (sr);
+                noiseClock[i] = 1.0;
+            }
+            else
+                layer.decayHit();
+
+            if (!oneShot)
+                noiseClock[i] -=
+                    (double)((dRate ? clockRate (rate[n]) : constantClock) / std::max (sr, 1.0f));
+
+            const float qn = dq ? q[n] : q[0];
+            const float g =
+                env[n] * (dLevel ? level[n] : level[0]) * noiseZoneGain[i] * (1.0f - qn + vel * qn);
+            blockPeak = std::max (blockPeak, std::abs (g));
+            if (!(g > 1.0e-4f))
+                continue;
+
+            if (dFreq)
+                layer.setPitchValue (freq[n]);
+
+            const float x0 = layer.sample (0, noiseRandom.nextBipolar(), sr);
+            const float left = x0 * g;
+            float right = left;
+            if (width > 1.0e-4f)
+            {
+                const float x1 = layer.sample (1, noiseRandom.nextBipolar(), sr);
+                right = (x1 * widthGain + x0 * (1.0f - width)) * g;
+            }
+            routeSource (slots[i], n, left, right);
+        }
+    }
+
+    runQuietNoise (quiet, quietCount, length);
+}
+
+void VantorelVoice::oweNoiseClock (int layer, double step, int length) noexcept
+{
+    if (noiseClockOwed[layer] > 0 && step != noiseClockOwedStep[layer])
+        settleNoiseClock (layer);
+    noiseClockOwedStep[layer] = step;
+    noiseClockOwed[layer] += length;
+}
+
+void VantorelVoice::settleNoiseClock (int layer) noexcept
+{
+    if (noiseClockOwed[layer] > 0)
+        noiseClock[layer] = runNoiseClock (noiseClock[layer], noiseClockOwedStep[layer], noiseClockOwed[layer]);
+    noiseClockOwed[layer] = 0;
+}
+
+void VantorelVoice::runQuietNoise (const QuietNoise* quiet, int count, int length) noexcept
+{
+    // Nothing is heard: only the clocks and the hit levels run on. The layers' clock chains
+    // are independent, so they step side by side.
+    const float sr = (float)rate();
+    double clock[3]{}, step[3]{};
+    bool percussive[3]{};
+    NoiseLayer* layer[3]{};
+    for (int j = 0; j < count; ++j)
+    {
+        clock[j] = noiseClock[quiet[j].layer];
+        step[j] = quiet[j].step;
+        percussive[j] = quiet[j].percussive;
+        layer[j] = &noiseLayers[quiet[j].layer];
+    }
+
+    auto run = [&] (auto layers)
+    {
+        constexpr int c = decltype (layers)::value;
+        for (int n = 0; n < length; ++n)
+            for (int j = 0; j < c; ++j)
+            {
+                if (clock[j] <= 0.0)
+                {
+                    if (percussive[j])
+                        layer[j]->startHit (sr);
+                    clock[j] = 1.0;
+                }
+                else if (percussive[j])
+                    layer[j]->decayHit(); // other types never read their hit levels
+                clock[j] -= step[j];
+            }
+    };
+    if (count == 3)
+        run (std::integral_constant<int, 3>{});
+    else if (count == 2)
+        run (std::integral_constant<int, 2>{});
+    else if (count == 1)
+        run (std::integral_constant<int, 1>{});
+
+    for (int j = 0; j < count; ++j)
+        noiseClock[quiet[j].layer] = clock[j];
+}
+} // namespace vantorel

@@ -1,0 +1,239 @@
+#include "engine/voice/VantorelVoice.h"
+
+#include "engine/voice/PlainSlotReads.h"
+#include "engine/voice/VoiceStageHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define VANTOREL_WIDE_OUTPUT 1
+#include <immintrin.h>
+#else
+#define VANTOREL_WIDE_OUTPUT 0
+#endif
+
+// The voice's output stage (width, balance, fades, the voice's outputs) and its peaks.
+
+namespace vantorel
+{
+using namespace voicestages;
+
+namespace
+{
+// Adds into an atomic float with a compare-and-swap loop.
+inline void atomicAdd (std::atomic<float>& target, float value) noexcept
+{
+    float current = target.load (std::memory_order_relaxed);
+    while (!target.compare_exchange_weak (current, current + value, std::memory_order_relaxed))
+    {
+    }
+}
+
+#if VANTOREL_WIDE_OUTPUT
+#define VANTOREL_WIDE __attribute__ ((target ("avx2")))
+
+// Width and balance eight samples to a register, the four-sample loop's operations; returns
+// where the scalar tail starts.
+VANTOREL_WIDE int widthAndBalanceWide (const float* width, const float* balance, const float* a, const float* b,
+                                       float* left, float* right, int length) noexcept
+{
+    const __m256 half = _mm256_set1_ps (0.5f), two = _mm256_set1_ps (2.0f), one = _mm256_set1_ps (1.0f);
+    const __m256 minusOne = _mm256_set1_ps (-1.0f), zero = _mm256_setzero_ps();
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        const __m256 w = _mm256_loadu_ps (width + n);
+        const __m256 k = _mm256_min_ps (
+            one, _mm256_max_ps (minusOne, _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (balance + n), half), two)));
+        const __m256 av = _mm256_loadu_ps (a + n), bv = _mm256_loadu_ps (b + n);
+        const __m256 mid = _mm256_mul_ps (_mm256_add_ps (av, bv), half);
+        const __m256 side = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_sub_ps (av, bv), half), two), w);
+        _mm256_storeu_ps (left + n, _mm256_mul_ps (_mm256_sub_ps (one, _mm256_max_ps (k, zero)), _mm256_add_ps (mid, side)));
+        _mm256_storeu_ps (right + n, _mm256_mul_ps (_mm256_add_ps (one, _mm256_min_ps (k, zero)), _mm256_sub_ps (mid, side)));
+    }
+    return n;
+}
+
+// out += in x gain over two channels; returns where the scalar tail starts.
+VANTOREL_WIDE int addGainedWide (float* out0, float* out1, const float* in0, const float* in1, const float* gain,
+                                 int length) noexcept
+{
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        const __m256 g = _mm256_loadu_ps (gain + n);
+        _mm256_storeu_ps (out0 + n, _mm256_add_ps (_mm256_loadu_ps (out0 + n), _mm256_mul_ps (_mm256_loadu_ps (in0 + n), g)));
+        _mm256_storeu_ps (out1 + n, _mm256_add_ps (_mm256_loadu_ps (out1 + n), _mm256_mul_ps (_mm256_loadu_ps (in1 + n), g)));
+    }
+    return n;
+}
+#undef VANTOREL_WIDE
+#endif
+} // namespace
+
+//==============================================================================
+void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, int length) noexcept
+{
+    auto& chunk = *area;
+    float* width = chunk.scratch[0];
+    float* balance = chunk.scratch[1];
+    float* decorrelation = chunk.scratch[2];
+    const bool dw =
+        modulatedChunk (dest.stereoWidth, engine->voiceStereoWidth, 0.5f, readAfterAllTicks, width);
+    const bool db =
+        modulatedChunk (dest.stereoBalance, engine->voiceStereoBalance, 0.5f, readAfterAllTicks, balance);
+    const bool dd = modulatedChunk (dest.stereoDecorrelation, engine->voiceStereoDecorrelation, 0.0f,
+                                    readAfterAllTicks, decorrelation);
+
+    // Constant values fill their stretch, so every loop below runs branch-free.
+    if (!dw)
+        std::fill (width + 1, width + length, width[0]);
+    if (!db)
+        std::fill (balance + 1, balance + length, balance[0]);
+
+    // Width and balance, then the decorrelation against the previous sample's channels.
+    float* left = chunk.scratch[3];
+    float* right = chunk.offsets;
+    const float* a = chunk.laneLeft;
+    const float* b = chunk.laneRight;
+    int scalarFrom = 0;
+#if VANTOREL_WIDE_OUTPUT
+    const bool wide = wideSlotReadsOn();
+    if (wide)
+        scalarFrom = widthAndBalanceWide (width, balance, a, b, left, right, length);
+#endif
+#if defined(__SSE2__)
+    // Four samples to a register with the scalar loop's operations; the clamp and the two
+    // one-sided limits give the same values for every balance (a zero's sign drops out in 1 -/+ k).
+    {
+        const __m128 half = _mm_set1_ps (0.5f), two = _mm_set1_ps (2.0f), one = _mm_set1_ps (1.0f);
+        const __m128 minusOne = _mm_set1_ps (-1.0f), zero = _mm_setzero_ps();
+        for (; scalarFrom + 4 <= length; scalarFrom += 4)
+        {
+            const int n = scalarFrom;
+            const __m128 w = _mm_loadu_ps (width + n);
+            const __m128 k = _mm_min_ps (
+                one, _mm_max_ps (minusOne, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (balance + n), half), two)));
+            const __m128 av = _mm_loadu_ps (a + n), bv = _mm_loadu_ps (b + n);
+            const __m128 mid = _mm_mul_ps (_mm_add_ps (av, bv), half);
+            const __m128 side = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_sub_ps (av, bv), half), two), w);
+            _mm_storeu_ps (left + n, _mm_mul_ps (_mm_sub_ps (one, _mm_max_ps (k, zero)), _mm_add_ps (mid, side)));
+            _mm_storeu_ps (right + n, _mm_mul_ps (_mm_add_ps (one, _mm_min_ps (k, zero)), _mm_sub_ps (mid, side)));
+        }
+    }
+#endif
+    for (int n = scalarFrom; n < length; ++n)
+    {
+        const float w = width[n];
+        const float k = std::clamp ((balance[n] - 0.5f) * 2.0f, -1.0f, 1.0f);
+        const float mid = (a[n] + b[n]) * 0.5f;
+        const float side = (a[n] - b[n]) * 0.5f * 2.0f * w;
+        left[n] = (1.0f - std::max (k, 0.0f)) * (mid + side);
+        right[n] = (1.0f + std::min (k, 0.0f)) * (mid - side);
+    }
+
+    // Each channel moves toward the other's previous sample (before blending).
+    if (length > 0)
+    {
+        if (!dd)
+            std::fill (decorrelation + 1, decorrelation + length, decorrelation[0]);
+        float* outLeft = chunk.laneLeft;
+        float* outRight = chunk.laneRight;
+        outLeft[0] = (decorrelationHistory[1] - left[0]) * decorrelation[0] * 0.25f + left[0];
+        outRight[0] = (decorrelationHistory[0] - right[0]) * decorrelation[0] * 0.25f + right[0];
+        for (int n = 1; n < length; ++n)
+        {
+            outLeft[n] = (right[n - 1] - left[n]) * decorrelation[n] * 0.25f + left[n];
+            outRight[n] = (left[n - 1] - right[n]) * decorrelation[n] * 0.25f + right[n];
+        }
+        decorrelationHistory[0] = left[length - 1];
+        decorrelationHistory[1] = right[length - 1];
+    }
+
+    // Steal fade: each sample uses the gain from before its own step.
+    float* gain = chunk.scratch[0];
+    const bool fading = fadeSamples > 0;
+    if (fading)
+        for (int n = 0; n < length; ++n)
+        {
+            const float g = fadeGain;
+            if (fadeSamples > 0)
+            {
+                --fadeSamples;
+                fadeGain = fadeSamples > 0 ? g - fadeStep : 0.0f;
+            }
+            gain[n] = g;
+        }
+    else
+        std::fill (gain, gain + length, fadeGain);
+
+    // The lanes beside the serial one take a fifth of their sums.
+    for (int k = 0; k < numVoiceLanes; ++k)
+    {
+        if (!chunk.laneTouched[k])
+            continue;
+        auto* buffer = engine->laneBuffers[laneBusAInput + k];
+        if (buffer == nullptr || buffer->getNumChannels() == 0)
+            continue;
+        const int count = std::min (length, buffer->getNumSamples() - start);
+        if (count <= 0)
+            continue;
+        const float* first = chunk.lanes[k][0];
+        const float* second = chunk.lanes[k][1];
+        float* out0 = buffer->getWritePointer (0, start);
+        float* out1 = buffer->getNumChannels() > 1 ? buffer->getWritePointer (1, start) : nullptr;
+        for (int n = 0; n < count; ++n)
+        {
+            const float g = gain[n] * 0.2f;
+            out0[n] += first[n] * g;
+            if (out1 != nullptr)
+                out1[n] += second[n] * g;
+        }
+    }
+
+    const int channels = output.getNumChannels();
+    if (channels >= 2)
+    {
+        float* out0 = output.getWritePointer (0, start);
+        float* out1 = output.getWritePointer (1, start);
+        int n = 0;
+#if VANTOREL_WIDE_OUTPUT
+        if (wide)
+            n = addGainedWide (out0, out1, chunk.laneLeft, chunk.laneRight, gain, length);
+#endif
+        for (; n < length; ++n)
+        {
+            out0[n] += chunk.laneLeft[n] * gain[n];
+            out1[n] += chunk.laneRight[n] * gain[n];
+        }
+        for (int c = 2; c < channels; ++c)
+        {
+            float* extra = output.getWritePointer (c, start);
+            for (int n = 0; n < length; ++n)
+                extra[n] += (chunk.laneLeft[n] + chunk.laneRight[n]) * 0.5f * gain[n];
+        }
+    }
+    else if (channels == 1)
+    {
+        float* out0 = output.getWritePointer (0, start);
+        for (int n = 0; n < length; ++n)
+            out0[n] += (chunk.laneLeft[n] + chunk.laneRight[n]) * 0.5f * gain[n];
+    }
+
+    sampleIndex = start + length - 1; // the serial lane is written afresh by the next stretch
+}
+
+void VantorelVoice::publishPeaks() noexcept
+{
+    for (int s = 0; s < numSignalSources; ++s)
+    {
+        if (sourcePeaks[s] > 0.0f && engine->sourcePeakSums != nullptr)
+            atomicAdd (engine->sourcePeakSums[s], sourcePeaks[s]);
+        sourcePeaks[s] = 0.0f;
+    }
+}
+} // namespace vantorel

@@ -1,0 +1,242 @@
+#include "engine/voice/VantorelVoice.h"
+
+#include "engine/voice/PlainSlotReads.h"
+#include "engine/voice/VoiceRouteSource.h"
+#include "engine/voice/VoiceStageHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define VANTOREL_WIDE_ROUTING 1
+#include <immintrin.h>
+#else
+#define VANTOREL_WIDE_ROUTING 0
+#endif
+
+// A source's stretch into the sums of the destinations it is routed to.
+
+namespace vantorel
+{
+using namespace voicestages;
+
+#if VANTOREL_WIDE_ROUTING
+namespace
+{
+// The stretch loops of routeStretch eight samples to a register, lane for lane the arithmetic
+// of the four-sample loops; the tails run as the scalar loops do.
+#define VANTOREL_WIDE __attribute__ ((target ("avx2")))
+
+VANTOREL_WIDE bool gainAndGateWide (const float* level, const float* left, const float* right, float gainL,
+                                    float gainR, float* gainedL, float* gainedR, int length) noexcept
+{
+    const __m256 threshold = _mm256_set1_ps (1.0e-4f), gl = _mm256_set1_ps (gainL), gr = _mm256_set1_ps (gainR);
+    __m256 any = _mm256_setzero_ps();
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        const __m256 on = _mm256_cmp_ps (_mm256_loadu_ps (level + n), threshold, _CMP_GT_OQ);
+        _mm256_storeu_ps (gainedL + n, _mm256_and_ps (on, _mm256_mul_ps (_mm256_loadu_ps (left + n), gl)));
+        _mm256_storeu_ps (gainedR + n, _mm256_and_ps (on, _mm256_mul_ps (_mm256_loadu_ps (right + n), gr)));
+        any = _mm256_or_ps (any, on);
+    }
+    bool audible = _mm256_movemask_ps (any) != 0;
+    for (; n < length; ++n)
+    {
+        const bool on = level[n] > 1.0e-4f;
+        gainedL[n] = on ? left[n] * gainL : 0.0f;
+        gainedR[n] = on ? right[n] * gainR : 0.0f;
+        audible = audible || on;
+    }
+    return audible;
+}
+
+// max (start, |a[n]|, |b[n]|), NaNs passed over as peakMagnitude passes them: a maximum does
+// not depend on the order of its terms.
+VANTOREL_WIDE float peakOfPairWide (const float* a, const float* b, int length, float start) noexcept
+{
+    const __m256 signBits = _mm256_set1_ps (-0.0f);
+    __m256 lanes = _mm256_set1_ps (start);
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        lanes = _mm256_max_ps (_mm256_andnot_ps (signBits, _mm256_loadu_ps (a + n)), lanes);
+        lanes = _mm256_max_ps (_mm256_andnot_ps (signBits, _mm256_loadu_ps (b + n)), lanes);
+    }
+    float eight[8];
+    _mm256_storeu_ps (eight, lanes);
+    float peak = start;
+    for (const float v : eight)
+        peak = std::max (peak, v);
+    for (; n < length; ++n)
+    {
+        peak = std::max (peak, std::abs (a[n])); // NaN: keeps peak
+        peak = std::max (peak, std::abs (b[n]));
+    }
+    return peak;
+}
+
+VANTOREL_WIDE void addScaledWide (float* sumL, float* sumR, const float* gainedL, const float* gainedR, float v,
+                                  int length) noexcept
+{
+    const __m256 scale = _mm256_set1_ps (v);
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        _mm256_storeu_ps (sumL + n, _mm256_add_ps (_mm256_loadu_ps (sumL + n),
+                                                   _mm256_mul_ps (_mm256_loadu_ps (gainedL + n), scale)));
+        _mm256_storeu_ps (sumR + n, _mm256_add_ps (_mm256_loadu_ps (sumR + n),
+                                                   _mm256_mul_ps (_mm256_loadu_ps (gainedR + n), scale)));
+    }
+    for (; n < length; ++n)
+    {
+        sumL[n] += gainedL[n] * v;
+        sumR[n] += gainedR[n] * v;
+    }
+}
+#undef VANTOREL_WIDE
+} // namespace
+#endif
+
+// routeSource over a stretch, for the samples where the source is audible. With every send
+// constant over the stretch the sums run as plain loops; a silent sample adds +0, which leaves
+// a sum that started at +0 exactly as skipping it would.
+void VantorelVoice::routeStretch (int slot, const float* left, const float* right, const float* level,
+                                  int length) noexcept
+{
+    const auto& r = sourceRouting[slot];
+    const bool marked = r.toSerial || r.toMaster || r.toDirect;
+    const bool constantSends = r.send[0].step == 0 && r.send[1].step == 0 && r.send[2].step == 0
+                               && (!marked || r.dry.step == 0) && r.busA.step == 0 && r.busB.step == 0;
+    if (!constantSends)
+    {
+        for (int n = 0; n < length; ++n)
+            if (level[n] > 1.0e-4f)
+                routeSource (slot, n, left[n], right[n]);
+        return;
+    }
+
+    auto& chunk = *area;
+    const float* gains = engine->sourceMixGains;
+    const float gainL = gains != nullptr ? gains[slot] : 1.0f;
+    const float gainR = gains != nullptr ? gains[slot + numSignalSources] : 1.0f;
+
+    // The gained signal and its audibility once, then one loop per destination. The peak is
+    // taken in its own pass: a maximum does not depend on the order of its terms, and plain
+    // loops vectorise.
+    float gainedL[chunkSize], gainedR[chunkSize];
+    bool audible = false;
+#if VANTOREL_WIDE_ROUTING
+    const bool wide = wideSlotReadsOn();
+    if (wide)
+    {
+        if (!gainAndGateWide (level, left, right, gainL, gainR, gainedL, gainedR, length))
+            return;
+        sourcePeaks[slot] = peakOfPairWide (gainedL, gainedR, length, sourcePeaks[slot]);
+    }
+    else
+#endif
+    {
+        int first = 0;
+#if defined(__SSE2__)
+        {
+            const __m128 threshold = _mm_set1_ps (1.0e-4f), gl = _mm_set1_ps (gainL), gr = _mm_set1_ps (gainR);
+            __m128 any = _mm_setzero_ps();
+            for (; first + 4 <= length; first += 4)
+            {
+                const __m128 on = _mm_cmpgt_ps (_mm_loadu_ps (level + first), threshold);
+                _mm_storeu_ps (gainedL + first, _mm_and_ps (on, _mm_mul_ps (_mm_loadu_ps (left + first), gl)));
+                _mm_storeu_ps (gainedR + first, _mm_and_ps (on, _mm_mul_ps (_mm_loadu_ps (right + first), gr)));
+                any = _mm_or_ps (any, on);
+            }
+            audible = _mm_movemask_ps (any) != 0;
+        }
+#endif
+        for (int n = first; n < length; ++n)
+        {
+            const bool on = level[n] > 1.0e-4f;
+            gainedL[n] = on ? left[n] * gainL : 0.0f;
+            gainedR[n] = on ? right[n] * gainR : 0.0f;
+            audible = audible || on;
+        }
+        if (!audible)
+            return;
+        sourcePeaks[slot] = peakMagnitude (gainedR, length, peakMagnitude (gainedL, length, sourcePeaks[slot]));
+    }
+
+    // Sends are clamped to 0..1, so a silent sample (gained +0) adds +0.
+    const auto addScaled = [&] (float* sumL, float* sumR, float v) noexcept
+    {
+#if VANTOREL_WIDE_ROUTING
+        if (wide)
+        {
+            addScaledWide (sumL, sumR, gainedL, gainedR, v, length);
+            return;
+        }
+#endif
+        int n = 0;
+#if defined(__SSE2__)
+        const __m128 scale = _mm_set1_ps (v);
+        for (; n + 4 <= length; n += 4)
+        {
+            _mm_storeu_ps (sumL + n, _mm_add_ps (_mm_loadu_ps (sumL + n), _mm_mul_ps (_mm_loadu_ps (gainedL + n), scale)));
+            _mm_storeu_ps (sumR + n, _mm_add_ps (_mm_loadu_ps (sumR + n), _mm_mul_ps (_mm_loadu_ps (gainedR + n), scale)));
+        }
+#endif
+        for (; n < length; ++n)
+        {
+            sumL[n] += gainedL[n] * v;
+            sumR[n] += gainedR[n] * v;
+        }
+    };
+
+    for (int f = 0; f < 3; ++f)
+    {
+        const float v = r.send[f].at (0);
+        if (r.filterRoutes[f] == 0 || !(v > 0.0f))
+            continue;
+        for (int k = 0; k < r.filterRoutes[f]; ++k)
+            addScaled (chunk.filterIn[f][0], chunk.filterIn[f][1], v);
+        chunk.filterInTouched[f] = true;
+    }
+
+    if (marked)
+    {
+        const float dry = r.dry.at (0);
+        if (dry > 0.0f)
+        {
+            if (r.toSerial)
+            {
+                addScaled (chunk.serialDirect[0], chunk.serialDirect[1], dry);
+                chunk.serialDirectTouched = true;
+            }
+            if (r.toMaster)
+            {
+                addScaled (chunk.lanes[voiceLaneMaster][0], chunk.lanes[voiceLaneMaster][1], dry);
+                chunk.laneTouched[voiceLaneMaster] = true;
+            }
+            if (r.toDirect)
+            {
+                addScaled (chunk.lanes[voiceLaneDirect][0], chunk.lanes[voiceLaneDirect][1], dry);
+                chunk.laneTouched[voiceLaneDirect] = true;
+            }
+        }
+    }
+
+    const float a = r.busA.at (0);
+    if (a > 1.0e-4f)
+    {
+        addScaled (chunk.lanes[voiceLaneBusA][0], chunk.lanes[voiceLaneBusA][1], a);
+        chunk.laneTouched[voiceLaneBusA] = true;
+    }
+    const float b = r.busB.at (0);
+    if (b > 1.0e-4f)
+    {
+        addScaled (chunk.lanes[voiceLaneBusB][0], chunk.lanes[voiceLaneBusB][1], b);
+        chunk.laneTouched[voiceLaneBusB] = true;
+    }
+}
+} // namespace vantorel

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/core/EngineState.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Small helpers the voice's stage files share.
+
+namespace vantorel::voicestages
+{
+constexpr float pi = 3.14159265358979323846f;
+
+inline bool switchOn (ParamPtr p) noexcept
+{
+    return p != nullptr && p->load (std::memory_order_relaxed) > 0.5f;
+}
+
+// max (start, |x[0]|, |x[1]|, ...), NaNs passed over as std::max passes them: the order of the
+// maxima does not change the result, so four lanes take them at once.
+inline float peakMagnitude (const float* x, int length, float start) noexcept
+{
+    int n = 0;
+    float peak = start;
+#if defined(__SSE2__)
+    const __m128 signBits = _mm_set1_ps (-0.0f);
+    __m128 lanes = _mm_set1_ps (start);
+    for (; n + 4 <= length; n += 4)
+        lanes = _mm_max_ps (_mm_andnot_ps (signBits, _mm_loadu_ps (x + n)), lanes); // NaN: keeps lanes
+    float four[4];
+    _mm_storeu_ps (four, lanes);
+    peak = std::max (std::max (four[0], four[1]), std::max (four[2], four[3]));
+#endif
+    for (; n < length; ++n)
+        peak = std::max (peak, std::abs (x[n]));
+    return peak;
+}
+} // namespace vantorel::voicestages
