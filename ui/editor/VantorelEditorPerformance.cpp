@@ -90,8 +90,8 @@ void VantorelEditor::buildPerformanceControls()
     }
 
     // Every overlay covers the strip, each above the one before.
-    for (auto* overlay : std::initializer_list<juce::Component*>{patchBrowser.get(), subFlyOut.get(),
-                                                                 assignmentPanel.get(),
+    for (auto* overlay : std::initializer_list<juce::Component*>{assignmentPanel.get(), patchBrowser.get(),
+                                                                 subFlyOut.get(),
                                                                  stepperBubble.get(), selectionPanel.get(),
                                                                  settingsDialog.get()})
         if (overlay != nullptr)

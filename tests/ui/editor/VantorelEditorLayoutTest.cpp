@@ -316,9 +316,9 @@ TEST_F (VantorelEditorLayout, TheOverlaysLiveAndDieWithTheEditorAboveEverythingE
     const int n = children.getNumChildComponents();
     EXPECT_EQ (children.getChildComponent (n - 1), region ("selectionPanel"));
     EXPECT_EQ (children.getChildComponent (n - 2), region ("stepperBubble"));
-    EXPECT_EQ (children.getChildComponent (n - 3), region ("assignmentPanel"));
-    EXPECT_EQ (children.getChildComponent (n - 4), region ("subFlyOut"));
-    EXPECT_EQ (children.getChildComponent (n - 5), region ("patchBrowser"));
+    EXPECT_EQ (children.getChildComponent (n - 3), region ("subFlyOut"));
+    EXPECT_EQ (children.getChildComponent (n - 4), region ("patchBrowser"));
+    EXPECT_EQ (children.getChildComponent (n - 5), region ("assignmentPanel"));
 
     editor.reset();
     EXPECT_EQ (SelectionPanel::instance, nullptr);
