@@ -51,6 +51,7 @@ void VoiceModulation::attach (const EngineState* e, const VoiceEngineInputs* in)
 {
     engine = e;
     inputs = in != nullptr ? in->modulation : nullptr;
+    anyRouteSlot = inputs != nullptr ? &inputs->anyRoute : nullptr;
     lfos = in != nullptr ? in->voiceLfos : nullptr;
 }
 
@@ -68,21 +69,7 @@ void VoiceModulation::beginRenderCall() noexcept
     }
 }
 
-float VoiceModulation::cachedValue (int destination, ParamPtr source, float fallback) noexcept
-{
-    if (cacheOn)
-        return engine->valueCache->read (destination, source, fallback, cacheGeneration);
-    return paramOr (source, fallback);
-}
-
 //==============================================================================
-bool VoiceModulation::isActive (int d) const noexcept
-{
-    if (d < 0 || d >= numModDestinations)
-        return false;
-    return inputs == nullptr || inputs->anyRoute == nullptr || inputs->anyRoute[d] != 0;
-}
-
 float VoiceModulation::blockOffset (int d) const noexcept
 {
     if (!isActive (d) || engine == nullptr || engine->modulationOffsets == nullptr)

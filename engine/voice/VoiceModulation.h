@@ -3,6 +3,7 @@
 #include "engine/core/EngineState.h"
 #include "engine/core/ModDestinations.h"
 #include "engine/core/VoiceEngineInputs.h"
+#include "engine/voice/ParameterValueCache.h"
 
 #include <cstdint>
 
@@ -55,11 +56,22 @@ public:
     std::uint32_t generation() const noexcept { return cacheGeneration; }
 
     // The parameter's value, read once per render call through the shared cache while it is on.
-    float cachedValue (int destination, ParamPtr source, float fallback) noexcept;
+    // Inline: the stages ask for dozens of values a stretch.
+    float cachedValue (int destination, ParamPtr source, float fallback) noexcept
+    {
+        if (cacheOn)
+            return engine->valueCache->read (destination, source, fallback, cacheGeneration);
+        return paramOr (source, fallback);
+    }
 
     //==============================================================================
     // False only when the engine's activity flags mark the destination unmodulated.
-    bool isActive (int destination) const noexcept;
+    bool isActive (int destination) const noexcept
+    {
+        if (destination < 0 || destination >= numModDestinations)
+            return false;
+        return anyRouteSlot == nullptr || *anyRouteSlot == nullptr || (*anyRouteSlot)[destination] != 0;
+    }
 
     // Global part (sample column, or the block offset for column < 0 or out of range) plus the
     // voice's route sums. envelopeLevels: the 18 envelope outputs (may be null: 0).
@@ -116,6 +128,7 @@ private:
 
     const EngineState* engine = nullptr;
     const VoiceModulationInputs* inputs = nullptr;
+    const std::uint8_t* const* anyRouteSlot = nullptr; // &inputs->anyRoute (null without inputs)
     const VoiceLfoSettings* lfos = nullptr;
 
     std::uint32_t cacheGeneration = 0;

@@ -200,12 +200,12 @@ void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, in
     {
         float* out0 = output.getWritePointer (0, start);
         float* out1 = output.getWritePointer (1, start);
-        int n = 0;
+        int from = 0;
 #if VANTOREL_WIDE_OUTPUT
         if (wide)
-            n = addGainedWide (out0, out1, chunk.laneLeft, chunk.laneRight, gain, length);
+            from = addGainedWide (out0, out1, chunk.laneLeft, chunk.laneRight, gain, length);
 #endif
-        for (; n < length; ++n)
+        for (int n = from; n < length; ++n)
         {
             out0[n] += chunk.laneLeft[n] * gain[n];
             out1[n] += chunk.laneRight[n] * gain[n];

@@ -330,17 +330,27 @@ void VantorelVoice::renderOscillators (int length) noexcept
             float* lv = chunk.scratch[1];
             const bool dq = modulatedChunk (d.vel, o.vel, 1.0f, readInSourceStage, q);
             const bool dl = modulatedChunk (d.level, o.level, 0.0f, readInSourceStage, lv);
-            if (!dq)
-                std::fill (q + 1, q + length, q[0]);
-            if (!dl)
-                std::fill (lv + 1, lv + length, lv[0]);
             const float* env = &chunk.envelope[firstOscEnvelopeSlot + i][1];
             const float zone = oscZoneGain[i];
             float* __restrict out = level;
-            const float* __restrict qs = q;
-            const float* __restrict lvs = lv;
-            for (int n = 0; n < length; ++n)
-                out[n] = lvs[n] * zone * env[n] * (1.0f - qs[n] + vel * qs[n]);
+            if (!dq && !dl)
+            {
+                // Both steady: the same products, their constant factors taken once.
+                const float gain = lv[0] * zone, velocityScale = 1.0f - q[0] + vel * q[0];
+                for (int n = 0; n < length; ++n)
+                    out[n] = gain * env[n] * velocityScale;
+            }
+            else
+            {
+                if (!dq)
+                    std::fill (q + 1, q + length, q[0]);
+                if (!dl)
+                    std::fill (lv + 1, lv + length, lv[0]);
+                const float* __restrict qs = q;
+                const float* __restrict lvs = lv;
+                for (int n = 0; n < length; ++n)
+                    out[n] = lvs[n] * zone * env[n] * (1.0f - qs[n] + vel * qs[n]);
+            }
             blockPeak = peakMagnitude (level, length, blockPeak);
         }
 

@@ -14,6 +14,7 @@
 #include "ui/modulators/NodeReadout.h"
 #include "ui/modulators/TrackerCurveModel.h"
 #include "ui/routing/RouteMenus.h"
+#include "ui/routing/ZoneEditor.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/SwitchStack.h"
@@ -83,6 +84,11 @@ ModulatorPanel::ModulatorPanel (VantorelProcessor& p, std::vector<Entry> entries
         buildToolbar (*page, entry);
         buildModeColumn (*page, entry);
         buildCanvasWatchers (*page, entry);
+        if (entry.hasZoneEditor)
+        {
+            page->zoneEditor = std::make_unique<ZoneEditor> (processor, state);
+            addChildComponent (*page->zoneEditor);
+        }
         pages.push_back (std::move (page));
     }
     entries.clear();
@@ -167,7 +173,8 @@ void ModulatorPanel::setPageVisible (Page& page, bool visible)
     if (page.levelsControl != nullptr)
         page.levelsControl->setVisible (visible);
     for (juce::Component* child : std::initializer_list<juce::Component*>{
-             page.modeSwitches.get(), page.toolSwitches.get(), page.tools.get(), page.tools2.get()})
+             page.modeSwitches.get(), page.toolSwitches.get(), page.tools.get(), page.tools2.get(),
+             page.zoneEditor.get()})
         if (child != nullptr)
             child->setVisible (visible);
 }

@@ -21,6 +21,7 @@ class ParameterControl;
 class SwitchStack;
 class CurveTools;
 class NodeReadout;
+class ZoneEditor;
 class EnvelopeCurveModel;
 struct ModRouteMenuExtra;
 
@@ -66,6 +67,7 @@ public:
         std::unique_ptr<SwitchStack> modeSwitches;
         std::unique_ptr<SwitchStack> toolSwitches;
         std::unique_ptr<CurveTools> tools, tools2;
+        std::unique_ptr<ZoneEditor> zoneEditor; // pages with hasZoneEditor: fills the canvas inset by 4
         std::unique_ptr<juce::ParameterAttachment> triggerWatcher;
         std::vector<std::unique_ptr<juce::ParameterAttachment>> watchers;
 

@@ -4,6 +4,7 @@
 #include "processor/VantorelProcessor.h"
 #include "ui/modulators/CurveTools.h"
 #include "ui/modulators/NodeReadout.h"
+#include "ui/routing/ZoneEditor.h"
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/ParameterControl.h"
@@ -186,6 +187,8 @@ void ModulatorPanel::layoutPage (Page& page)
     const auto* shown = shownPage();
     const auto canvas = canvasBounds();
     const int rowHeight = controlRowHeight();
+    if (page.zoneEditor != nullptr)
+        page.zoneEditor->setBounds (canvasInnerArea());
     const int c = page.isEnvelope() ? firstContentColumn()
                                     : firstContentColumn() + (modeColumnBounds().getWidth() > 0 ? 1 : 0);
 

@@ -245,6 +245,11 @@ void ZoneEditor::mouseDrag (const juce::MouseEvent& e)
 
 void ZoneEditor::mouseUp (const juce::MouseEvent&)
 {
+    endDrag();
+}
+
+void ZoneEditor::endDrag()
+{
     if (dragLayer < 0)
         return;
     for (const auto& id : { lowId (dragLayer), highId (dragLayer) })
@@ -259,6 +264,9 @@ void ZoneEditor::mouseDoubleClick (const juce::MouseEvent& e)
     const auto hit = zoneAt (e.position);
     if (hit.layer < 0)
         return;
+    // The second press of the double-click opened a drag: close it first, so the host never
+    // sees one parameter's gestures nested.
+    endDrag();
     if (auto* low = attachmentFor (lowId (hit.layer)))
         low->setValueAsCompleteGesture (parameters.getParameter (lowId (hit.layer))->convertFrom0to1 (0.0f));
     if (auto* high = attachmentFor (highId (hit.layer)))

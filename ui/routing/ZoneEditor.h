@@ -93,6 +93,7 @@ private:
     float parameterValue (const juce::String& id, float fallback) const;
     bool layerOn (int layer) const;
     int axisButtonAt (juce::Point<float> point) const;
+    void endDrag();
 
     VantorelProcessor& processor;
     juce::AudioProcessorValueTreeState& parameters;

@@ -71,7 +71,7 @@ TEST_F (PerformanceStrip, WheelsKeysAndMacrosStandWhereTheStripPutsThem)
 
     // Every overlay covers the strip.
     const int lastStripChild = canvas().getIndexOfChildComponent (region ("macroHandle8"));
-    for (const char* overlay : { "patchBrowser", "subFlyOut", "stepperBubble", "selectionPanel" })
+    for (const char* overlay : { "assignmentPanel", "patchBrowser", "subFlyOut", "stepperBubble", "selectionPanel" })
     {
         ASSERT_NE (region (overlay), nullptr) << overlay;
         EXPECT_GT (canvas().getIndexOfChildComponent (region (overlay)), lastStripChild) << overlay;
