@@ -237,7 +237,7 @@ template <int Stages, bool PureWet, int Response>
 int plainCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeSpan& span) noexcept
 {
     SvfRamp ramp = n.main;
-    __m128 s1[Stages], s2[Stages];
+    __m128 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
     for (int s = 0; s < Stages; ++s)
     {
         s1[s] = _mm_setr_ps (n.stage[s].state[0], n.stage[s].state[2], 0.0f, 0.0f);
@@ -251,7 +251,7 @@ int plainCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fi
     const auto mix = n.voicing.mix;
     const __m128 wet = _mm_set1_ps (mix.wet), dry = _mm_set1_ps (mix.dry);
 
-    __m128 g = _mm_set1_ps (ramp.g), k = _mm_set1_ps (ramp.k), a1 = _mm_set1_ps (ramp.a1);
+    __m128 g = _mm_set1_ps (ramp.g), a1 = _mm_set1_ps (ramp.a1);
     __m128 gk = _mm_set1_ps (ramp.g + ramp.k);
     __m128 qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
     float lastIn[2]{}, lastOut[2]{};
@@ -276,7 +276,6 @@ int plainCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fi
         {
             ramp.step();
             g = _mm_set1_ps (ramp.g);
-            k = _mm_set1_ps (ramp.k);
             a1 = _mm_set1_ps (ramp.a1);
             gk = _mm_set1_ps (ramp.g + ramp.k);
             qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);

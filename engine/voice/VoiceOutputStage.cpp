@@ -213,8 +213,8 @@ void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, in
         for (int c = 2; c < channels; ++c)
         {
             float* extra = output.getWritePointer (c, start);
-            for (int n = 0; n < length; ++n)
-                extra[n] += (chunk.laneLeft[n] + chunk.laneRight[n]) * 0.5f * gain[n];
+            for (int i = 0; i < length; ++i)
+                extra[i] += (chunk.laneLeft[i] + chunk.laneRight[i]) * 0.5f * gain[i];
         }
     }
     else if (channels == 1)
