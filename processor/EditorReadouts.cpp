@@ -2,6 +2,8 @@
 
 #include "processor/VantorelProcessor.h"
 
+#include <algorithm>
+
 float EditorReadouts::lfoPhase (const VantorelProcessor& processor, int lfo) noexcept
 {
     if (lfo < 1 || lfo > 6)
@@ -21,4 +23,13 @@ EditorReadouts::Playhead EditorReadouts::envelopePlayhead (const VantorelProcess
     p.startLevel = snapshot.getPlayhead (row, 3);
     p.progress = snapshot.getPlayhead (row, 4);
     return p;
+}
+
+int EditorReadouts::voiceMarkers (const VantorelProcessor& processor, vantorel::VoiceMarker* out, int capacity) noexcept
+{
+    const auto& snapshot = processor.editorSnapshot;
+    const int count = juce::jlimit (0, std::min (capacity, vantorel::VoiceMarkers::capacity), snapshot.getMarkerCount());
+    for (int i = 0; i < count; ++i)
+        out[i] = snapshot.getMarker (i);
+    return count;
 }

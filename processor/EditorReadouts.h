@@ -2,6 +2,11 @@
 
 class VantorelProcessor;
 
+namespace vantorel
+{
+struct VoiceMarker;
+}
+
 // What the modulator panels draw of the running modulators: values the audio thread publishes
 // once per block as relaxed atomics, read here without locks or waiting.
 struct EditorReadouts
@@ -16,4 +21,7 @@ struct EditorReadouts
         float state = -1.0f, level = 0.0f, segment = -1.0f, startLevel = 0.0f, progress = 0.0f;
     };
     static Playhead envelopePlayhead (const VantorelProcessor& processor, int row) noexcept;
+
+    // The newest snapshot of the sounding voices (at most 16): copied into out, the count returned.
+    static int voiceMarkers (const VantorelProcessor& processor, vantorel::VoiceMarker* out, int capacity) noexcept;
 };

@@ -154,13 +154,12 @@ void drawCurveToolIcon (juce::Graphics& g, int icon, juce::Rectangle<float> s)
     const float x = s.getX(), y = s.getY(), R = s.getRight(), B = s.getBottom();
     const float cx = s.getCentreX(), cy = s.getCentreY();
     const auto stroke = [&g] (const juce::Path& path, float width) { g.strokePath (path, juce::PathStrokeType (width)); };
-    const auto dashedRect = [&g, &stroke] (juce::Rectangle<float> line) {
+    const auto dashedRect = [&g] (juce::Rectangle<float> line) {
         juce::Path outline, dashed;
         outline.addRectangle (line);
         const float dashes[] = {2.0f, 1.5f};
         juce::PathStrokeType (1.0f).createDashedStroke (dashed, outline, dashes, 2);
         g.fillPath (dashed);
-        juce::ignoreUnused (stroke);
     };
     const auto triangle = [] (float x1, float y1, float x2, float y2, float x3, float y3) {
         juce::Path path;

@@ -1,6 +1,7 @@
 #include "ui/modulators/KeyStrip.h"
 
 #include "engine/core/MusicalKernels.h"
+#include "ui/routing/MidiNoteName.h"
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/Theme.h"
@@ -56,11 +57,6 @@ KeyStripLayout readLayout (juce::AudioProcessorValueTreeState& state)
     return k;
 }
 
-juce::String noteName (int note)
-{
-    return juce::MidiMessage::getMidiNoteName (juce::jlimit (0, 127, note), true, true, 4);
-}
-
 juce::Colour textInk()
 {
     return themeExtras.textOverride.getAlpha() != 0 ? themeExtras.textOverride : palette.text;
@@ -75,11 +71,11 @@ juce::Colour alphaOf (juce::Colour c, float alpha)
 juce::String keyStripCaption (juce::AudioProcessorValueTreeState& state)
 {
     const auto k = readLayout (state);
-    auto text = noteName (60 + k.root).dropLastCharacters (1) + " ";
+    auto text = midiNoteName (60 + k.root).dropLastCharacters (1) + " ";
     if (const auto* scale = state.getParameter ("scale-type"))
         text << scale->getCurrentValueAsText().toUpperCase();
     if (k.splitOn)
-        text << "   SPLIT " << noteName (k.splitNote);
+        text << "   SPLIT " << midiNoteName (k.splitNote);
     return text;
 }
 

@@ -1,9 +1,10 @@
 #include "ui/modulators/ModulatorPanel.h"
 
+#include "engine/core/ParameterIdTables.h"
 #include "engine/modulation/LfoTiming.h"
 #include "engine/modulation/ModIds.h"
+#include "engine/voice/VoiceMarkers.h"
 #include "engine/wavetables/LfoShapeLibrary.h"
-#include "engine/core/ParameterIdTables.h"
 #include "processor/EditorReadouts.h"
 #include "processor/Proportions.h"
 #include "processor/VantorelProcessor.h"
@@ -15,6 +16,7 @@
 #include "ui/modulators/TrackerCurveModel.h"
 #include "ui/routing/RouteMenus.h"
 #include "ui/routing/ZoneEditor.h"
+#include "ui/toolkit/GridStepper.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/SwitchStack.h"
@@ -133,6 +135,7 @@ void ModulatorPanel::showPage (int index, bool arm)
 
     framedSignature = {};
     lastLfoPhase = -1.0f;
+    lastTrackerSignature = -1.0f;
     selectedNodes.clear();
     lassoActive = false;
     groupMoveActive = false;
@@ -174,7 +177,7 @@ void ModulatorPanel::setPageVisible (Page& page, bool visible)
         page.levelsControl->setVisible (visible);
     for (juce::Component* child : std::initializer_list<juce::Component*>{
              page.modeSwitches.get(), page.toolSwitches.get(), page.tools.get(), page.tools2.get(),
-             page.zoneEditor.get()})
+             page.gridStepper.get(), page.zoneEditor.get()})
         if (child != nullptr)
             child->setVisible (visible);
 }
@@ -400,7 +403,6 @@ void ModulatorPanel::buildControls (Page& page, const Entry& entry)
 
 void ModulatorPanel::buildModeColumn (Page& page, const Entry& entry)
 {
-    // The zones page's zone editor belongs to the routing pages and is not part of this panel yet.
     for (const auto& spec : entry.modeControls)
     {
         auto control = std::make_unique<ParameterControl> (state, spec);
@@ -456,6 +458,9 @@ void ModulatorPanel::buildCanvasWatchers (Page& page, const Entry& entry)
             convertRateForSync (prefix, on);
     };
     addChildComponent (*page.modeSwitches);
+    page.gridStepper = std::make_unique<GridStepper> (state, prefix + "-grid", prefix + "-grid-down", "Grid");
+    addChildComponent (*page.gridStepper);
+
     ControlSpec levels;
     levels.parameterId = internSuffixedId (prefix, "-levels");
     levels.caption = "Levels";
@@ -568,6 +573,47 @@ float ModulatorPanel::lfoDisplayPhase (int lfo)
     return shifted - std::floor (shifted);
 }
 
+void ModulatorPanel::updateTrail()
+{
+    const int followed = hoveredRouteHandle >= 1 ? hoveredRouteHandle : hoveredHandle;
+    const auto source = followed >= 1 ? routeHandleSource (followed) : juce::String();
+    if (!drawTrails)
+    {
+        trailSourceId = {};
+        trailCount = trailHead = 0;
+        return;
+    }
+    if (source != trailSourceId)
+    {
+        trailSourceId = source;
+        trailCount = trailHead = 0;
+    }
+    if (source.isEmpty())
+        return;
+    trail[(size_t) trailHead] = processor.getModulationMatrix().getSourceValue (source);
+    trailHead = (trailHead + 1) % 128;
+    trailCount = std::min (trailCount + 1, 128);
+}
+
+std::vector<float> ModulatorPanel::trackerPositions (int tracker) const
+{
+    vantorel::VoiceMarker markers[16];
+    const int count = EditorReadouts::voiceMarkers (processor, markers, 16);
+    const auto* source = state.getParameter ("track" + juce::String (tracker) + "-source");
+    const int input = source != nullptr ? std::min (4, (int) (juce::jlimit (0.0f, 1.0f, source->getValue()) * 5.0f)) : 0;
+    std::vector<float> positions;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& m = markers[i];
+        const float held = m.sounding != 0 ? 1.0f : 0.0f;
+        const float values[5] = {m.keyPosition, m.velocity, m.releaseVelocity, held, 1.0f - held};
+        const float v = juce::jlimit (0.0f, 1.0f, values[input]);
+        if (std::none_of (positions.begin(), positions.end(), [v] (float taken) { return std::abs (taken - v) <= 0.0001f; }))
+            positions.push_back (v);
+    }
+    return positions;
+}
+
 void ModulatorPanel::onFrame()
 {
     if (!isShowing())
@@ -628,7 +674,19 @@ void ModulatorPanel::onFrame()
         updateNodeReadout();
     }
 
-    if (page->isLfo())
+    if (page->isTracker())
+    {
+        const auto positions = trackerPositions (page->entry.trackerNumber);
+        float trackerSignature = (float) positions.size();
+        for (size_t i = 0; i < positions.size(); ++i)
+            trackerSignature += (float) (i + 1) * positions[i];
+        if (std::abs (trackerSignature - lastTrackerSignature) >= 0.0005f)
+        {
+            lastTrackerSignature = trackerSignature;
+            repaintCanvas();
+        }
+    }
+    else if (page->isLfo())
     {
         const float phase = lfoDisplayPhase (page->entry.lfoNumber);
         if (std::abs (phase - lastLfoPhase) >= 0.0005f)
@@ -639,12 +697,14 @@ void ModulatorPanel::onFrame()
     }
     else if (page->isEnvelope())
     {
+        updateTrail();
         const juce::String prefix = envelopeRows[page->entry.envelopeRow].prefix;
         float envelopeSignature = 97.0f * playhead.state;
         float weight = 1.0f;
         for (const char* suffix : {"-curve-attack", "-curve-decay", "-curve-release", "-sustain"})
             envelopeSignature += weight++ * processor.getModulatedValue (prefix + suffix);
-        if (playing || std::abs (envelopeSignature - lastEnvelopeSignature) >= 0.0005f)
+        if (playing || trailSourceId.isNotEmpty() || hasRouteHandles()
+            || std::abs (envelopeSignature - lastEnvelopeSignature) >= 0.0005f)
         {
             lastEnvelopeSignature = envelopeSignature;
             repaintCanvas();

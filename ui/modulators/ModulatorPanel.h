@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@ class ParameterControl;
 class SwitchStack;
 class CurveTools;
 class NodeReadout;
+class GridStepper;
 class ZoneEditor;
 class EnvelopeCurveModel;
 struct ModRouteMenuExtra;
@@ -67,6 +69,7 @@ public:
         std::unique_ptr<SwitchStack> modeSwitches;
         std::unique_ptr<SwitchStack> toolSwitches;
         std::unique_ptr<CurveTools> tools, tools2;
+        std::unique_ptr<GridStepper> gridStepper;
         std::unique_ptr<ZoneEditor> zoneEditor; // pages with hasZoneEditor: fills the canvas inset by 4
         std::unique_ptr<juce::ParameterAttachment> triggerWatcher;
         std::vector<std::unique_ptr<juce::ParameterAttachment>> watchers;
@@ -156,6 +159,13 @@ public:
     // level, i >= 1 the curve of segment i; -1 none.
     juce::String routeHandleDestination (int handle) const;
     int dropTargetAt (juce::Point<int> position) const;
+    bool hasRouteHandles() const;
+    juce::String routeHandleSource (int handle) const;
+    float routeHandleBaseValue (int handle) const;
+    juce::Point<float> routeHandlePosition (int handle) const;
+    int routeHandleAt (juce::Point<int> position) const;
+    float routeHandleValueAt (int handle, juce::Point<int> position) const;
+    void clearRoute (const juce::String& source, const juce::String& destination);
     void updateNodeReadout();
     NodeReadout* getNodeReadout() const noexcept { return nodeReadout.get(); }
     void setSelectedNodeY (float y);
@@ -227,11 +237,16 @@ public:
     bool overZoomBar = false;
     int hoverZoomPart = -1;
     int dropTarget = -1;
+    int hoveredRouteHandle = -1;
+    int amountDragHandle = -1;
+    juce::String amountDragSource;
     juce::String dragSourceId;
     float nodeFade = 0.0f;
     float liveFade = 0.0f;
     // The LFO phase the canvas shows: -1 below LFO 1, else smoothed and shifted by its phase.
     float lfoDisplayPhase (int lfo);
+    // The inputs tracker n reads of the sounding voices, clamped to 0..1, near-duplicates dropped.
+    std::vector<float> trackerPositions (int tracker) const;
 
 private:
     void buildNodeReadout();
@@ -285,12 +300,28 @@ private:
     PlayheadSmoother phaseSmoother, progressSmoother, levelSmoother;
     float lastLfoPhase = -1.0f;
     float lastEnvelopeSignature = -1.0f;
+    float lastTrackerSignature = -1.0f;
+    // The recent values of the route source under the pointer, drawn over its segment.
+    std::array<float, 128> trail{};
+    int trailCount = 0, trailHead = 0;
+    juce::String trailSourceId;
+    void updateTrail();
     double lastViewTime = 0.0;
     bool lastDefaultView = true;
     void paintEnvelopePlayhead (juce::Graphics& g, juce::Rectangle<float> area, const CurvePoints& points);
 
     int tabScrollGrab = 0;
     int zoomBarGrab = 0;
+    float amountDragStart = 0.0f;
+    float rangeDragStart = 1.0f;
+    juce::Point<int> amountDragOrigin;
+    float amountDragValue = 0.0f;
+    bool amountDragFine = false;
+    void anchorAmountDrag (juce::Point<int> position, bool fine);
+    bool routeHandleMouseDown (const juce::MouseEvent& e);
+    void routeHandleDrag (const juce::MouseEvent& e);
+    void routeHandleRelease (const juce::MouseEvent& e);
+    void paintRouteOverlays (juce::Graphics& g, juce::Rectangle<float> area, const CurvePoints& points);
     bool zoomBarMouseDown (const juce::MouseEvent& e);
     void paintZoomBar (juce::Graphics& g);
     EnvelopeCurveModel* shownEnvelope() const;

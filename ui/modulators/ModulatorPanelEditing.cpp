@@ -234,6 +234,8 @@ void ModulatorPanel::mouseDown (const juce::MouseEvent& e)
     const auto* page = shownPage();
     if (page == nullptr || page->model == nullptr || !canvasBounds().contains (pos))
         return;
+    if (routeHandleMouseDown (e))
+        return;
     if (e.mods.isPopupMenu())
         canvasRightPress (e);
     else
@@ -368,6 +370,11 @@ void ModulatorPanel::mouseDrag (const juce::MouseEvent& e)
         dragZoomBarTo (e.getPosition().x - zoomBarGrab - zoomBarTrack().getX());
         return;
     }
+    if (pressedTab < 0 && amountDragHandle != -1)
+    {
+        routeHandleDrag (e);
+        return;
+    }
     if (pressedTab >= 0)
     {
         if (tabPressArmed && !tabDragStarted && distance (e.getPosition(), tabPressPos) > 3)
@@ -482,6 +489,11 @@ void ModulatorPanel::canvasDrag (const juce::MouseEvent& e)
 
 void ModulatorPanel::mouseUp (const juce::MouseEvent& e)
 {
+    if (amountDragHandle != -1)
+    {
+        routeHandleRelease (e);
+        return;
+    }
     if (zoomBarDragging)
     {
         zoomBarDragging = false;
@@ -631,8 +643,14 @@ void ModulatorPanel::mouseMove (const juce::MouseEvent& e)
         repaint (canvasBounds());
     }
     const auto* page = shownPage();
+    const int routeHandle = amountDragHandle != -1 ? amountDragHandle : routeHandleAt (pos);
+    if (routeHandle != hoveredRouteHandle)
+    {
+        hoveredRouteHandle = routeHandle;
+        repaint (canvasBounds());
+    }
     int node = -1, handle = -1;
-    if (page != nullptr && page->model != nullptr)
+    if (page != nullptr && page->model != nullptr && hoveredRouteHandle == -1)
     {
         node = nodeAt (pos);
         if (node < 0)
@@ -654,6 +672,8 @@ void ModulatorPanel::updateCursor (juce::Point<int> pos)
     auto cursor = juce::MouseCursor::NormalCursor;
     if (tabDragStarted || (tab >= 0 && tabGripBounds (tab).contains (pos)))
         cursor = juce::MouseCursor::DraggingHandCursor;
+    else if (hoveredRouteHandle != -1)
+        cursor = juce::MouseCursor::UpDownLeftRightResizeCursor;
     else if (tab >= 0 || zoomBarButtonAt (pos) >= 0 || zoomBarTrack().contains (pos))
         cursor = juce::MouseCursor::PointingHandCursor;
     else if (hoveredNodeHit >= 0)
@@ -669,6 +689,7 @@ void ModulatorPanel::mouseExit (const juce::MouseEvent&)
     overTabColumn = overTabScrollbar = false;
     overCanvas = overZoomBar = false;
     hoverZoomPart = -1;
+    hoveredRouteHandle = -1;
     repaint (tabColumnBounds());
     repaint (canvasBounds());
     if (hadTab)

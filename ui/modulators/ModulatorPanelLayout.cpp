@@ -7,6 +7,7 @@
 #include "ui/routing/ZoneEditor.h"
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/GridStepper.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/SwitchStack.h"
@@ -157,7 +158,7 @@ juce::Rectangle<int> ModulatorPanel::toolsBlockBounds() const
     const auto* page = shownPage();
     if (page == nullptr)
         return {};
-    const bool hasBlock = page->levelsControl != nullptr || page->tools != nullptr || !page->extraControls.empty()
+    const bool hasBlock = page->gridStepper != nullptr || page->levelsControl != nullptr || page->tools != nullptr || !page->extraControls.empty()
                           || page->entry.canvasWithoutCurve;
     if (!hasBlock)
         return {};
@@ -236,14 +237,26 @@ void ModulatorPanel::layoutPage (Page& page)
             items.push_back ({control.get(), h});
         }
 
+        if (page.gridStepper != nullptr)
+            items.push_back ({page.gridStepper.get(), 64});
+
         const bool stacked = shown != nullptr && shown->isCurvePage() && toolsReachPastCanvas();
         if (stacked)
         {
+            for (auto* flush : std::initializer_list<juce::Component*>{page.gridStepper.get(), page.levelsControl.get()})
+                if (flush != nullptr)
+                    setStyleFlag (*flush, styleKeys::flushSides, true);
             const int x = std::max (block.getX(), canvas.getRight());
             const int width = block.getRight() - x;
             int y = canvas.getY();
             for (auto& item : items)
             {
+                if (item.component == page.gridStepper.get())
+                {
+                    const int h = std::min (canvas.getHeight(), 64);
+                    item.component->setBounds (x, canvas.getBottom() - h, width, h);
+                    continue;
+                }
                 const int h = std::min (canvas.getBottom() - y, item.height);
                 item.component->setBounds (x, y, width, std::max (0, h));
                 y += std::max (0, h);

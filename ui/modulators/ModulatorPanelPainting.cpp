@@ -14,6 +14,7 @@
 #include "ui/routing/DrawerText.h"
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/GridStepper.h"
 #include "ui/toolkit/PaintingHelpers.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/Theme.h"
@@ -40,6 +41,24 @@ float readValue (juce::AudioProcessorValueTreeState& state, const juce::String& 
 int choiceOf (float v, int n)
 {
     return std::min (n - 1, (int) std::floor (juce::jlimit (0.0f, 1.0f, v) * (float) n));
+}
+
+// Sampled curves: the first sample starts the path, every later one extends it.
+void extendPath (juce::Path& path, int sample, float x, float y)
+{
+    if (sample == 0)
+        path.startNewSubPath (x, y);
+    else
+        path.lineTo (x, y);
+}
+
+// A sampled curve closed along a horizontal line under the area, for its fill.
+juce::Path closedAt (juce::Path path, juce::Rectangle<float> area, float y)
+{
+    path.lineTo (area.getRight(), y);
+    path.lineTo (area.getX(), y);
+    path.closeSubPath();
+    return path;
 }
 
 void drawUnipolarBaseline (juce::Graphics& g, juce::Rectangle<float> area)
@@ -88,7 +107,6 @@ void ModulatorPanel::paint (juce::Graphics& g)
         drawKeyStrip (g, area, *this, state);
     else if (page->entry.canvasKind == 2)
         paintMasterPreview (g, area);
-    // The ZONES page's zone editor is not part of this panel yet.
 }
 
 void ModulatorPanel::paintPanelSurface (juce::Graphics& g)
@@ -271,6 +289,7 @@ void ModulatorPanel::paintEnvelopePage (juce::Graphics& g, juce::Rectangle<float
         fill.closeSubPath();
     }
     strokeCurveWithGlow (g, curve, fill, area, colour);
+    paintRouteOverlays (g, area, points);
 
     const auto ink = palette.text;
     const int sustain = sustainNodeIndex();
@@ -522,31 +541,17 @@ void ModulatorPanel::paintLfoPreview (juce::Graphics& g, juce::Rectangle<float> 
         const float x = A.getX() + A.getWidth() * x01;
         const float shownY = A.getCentreY() - amount * (smoothing ? s : v) * 0.42f * A.getHeight();
         const float rawY = A.getCentreY() - v * 0.42f * A.getHeight();
-        if (i == 0)
-        {
-            curve.startNewSubPath (x, shownY);
-            raw.startNewSubPath (x, rawY);
-        }
-        else
-        {
-            curve.lineTo (x, shownY);
-            raw.lineTo (x, rawY);
-        }
+        extendPath (curve, i, x, shownY);
+        extendPath (raw, i, x, rawY);
     }
-    auto fill = curve;
-    fill.lineTo (A.getRight(), A.getBottom());
-    fill.lineTo (A.getX(), A.getBottom());
-    fill.closeSubPath();
+    const auto fill = closedAt (curve, A, A.getBottom());
 
     const auto colour = curveColour();
     if (smoothing || amount < 0.999f)
     {
         juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (A.toNearestInt());
-        auto rawFill = raw;
-        rawFill.lineTo (A.getRight(), A.getBottom());
-        rawFill.lineTo (A.getX(), A.getBottom());
-        rawFill.closeSubPath();
+        const auto rawFill = closedAt (raw, A, A.getBottom());
         g.setGradientFill (gradientBetween (colour.withAlpha ((juce::uint8) 26), A.getTopLeft(),
                                             colour.withAlpha ((juce::uint8) 1), A.getBottomLeft()));
         g.fillPath (rawFill);
@@ -605,21 +610,10 @@ void ModulatorPanel::paintTrackerPreview (juce::Graphics& g, juce::Rectangle<flo
         const float x = A.getX() + A.getWidth() * u;
         const float shownY = A.getCentreY() - level * (unipolar ? (v + 1.0f) * 0.5f : v) * 0.42f * A.getHeight();
         const float rawY = A.getCentreY() - v * 0.42f * A.getHeight();
-        if (i == 0)
-        {
-            shown.startNewSubPath (x, shownY);
-            raw.startNewSubPath (x, rawY);
-        }
-        else
-        {
-            shown.lineTo (x, shownY);
-            raw.lineTo (x, rawY);
-        }
+        extendPath (shown, i, x, shownY);
+        extendPath (raw, i, x, rawY);
     }
-    auto fill = shown;
-    fill.lineTo (A.getRight(), A.getCentreY());
-    fill.lineTo (A.getX(), A.getCentreY());
-    fill.closeSubPath();
+    const auto fill = closedAt (shown, A, A.getCentreY());
     const auto colour = curveColour();
     strokeCurveWithGlow (g, shown, fill, A, colour);
 
@@ -643,6 +637,18 @@ void ModulatorPanel::paintTrackerPreview (juce::Graphics& g, juce::Rectangle<flo
             g.drawText ("C" + juce::String (j - 1), juce::Rectangle<float> (left, A.getBottom() - 11.0f, 28.0f, 10.0f),
                         juce::Justification::centred, false);
         }
+    }
+
+    // Where the sounding voices sit on the curve.
+    for (const float d : trackerPositions (page->entry.trackerNumber))
+    {
+        const float x = A.getX() + A.getWidth() * d;
+        const float e = curveValue (d);
+        g.setColour (palette.text.withAlpha ((juce::uint8) 115));
+        g.fillRect (juce::Rectangle<float> (x, A.getY(), 1.0f, A.getHeight()));
+        g.setColour (palette.text);
+        const float y = A.getCentreY() - (unipolar ? (e + 1.0f) * 0.5f : e) * level * 0.42f * A.getHeight();
+        g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre ({x, y}));
     }
 
     paintCurveNodes (g, points, colour);
@@ -727,5 +733,11 @@ void ModulatorPanel::paintOverChildren (juce::Graphics& g)
     g.fillRect (canvas.getX() - 1, content.getY(), 1, canvas.getBottom() - content.getY());
     if (reach)
         g.fillRect (canvas.getRight(), content.getY(), 1, canvas.getBottom() - content.getY());
+    if (page->gridStepper != nullptr && page->gridStepper->isVisible()
+        && page->gridStepper->getBottom() < canvas.getBottom())
+    {
+        const auto tools = toolsBlockBounds();
+        g.fillRect (canvas.getRight(), page->gridStepper->getBottom(), std::max (0, tools.getRight() - canvas.getRight()), 1);
+    }
 }
 } // namespace vantorel

@@ -7,6 +7,7 @@
 #include "ui/modulators/CurveTools.h"
 #include "ui/modulators/EnvelopeCurveModel.h"
 #include "ui/modulators/TrackerCurveModel.h"
+#include "ui/toolkit/GridStepper.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/SwitchStack.h"
 
@@ -101,6 +102,10 @@ void ModulatorPanel::buildToolbar (Page& page, const Entry& entry)
         return;
 
     // Envelope extras: the shared grid and snap, and the row's SEC/BPM switch.
+    page.gridStepper = std::make_unique<GridStepper> (state, "env-grid", "env-grid-down", "Grid");
+    auto* envelope = dynamic_cast<EnvelopeCurveModel*> (page.model.get());
+    page.gridStepper->useBeatLabels = [envelope] { return envelope != nullptr && envelope->isSynced(); };
+    addChildComponent (*page.gridStepper);
     page.snapParamId = "env-snap";
     for (const char* id : {"env-grid", "env-grid-down", "env-snap"})
         if (auto* parameter = state.getParameter (id))

@@ -16,11 +16,6 @@ namespace
 {
 constexpr int barHeight = 11;
 constexpr int button = 11;
-
-float viewStart (const EnvelopeCurveModel& model)
-{
-    return model.shownStart();
-}
 } // namespace
 
 EnvelopeCurveModel* ModulatorPanel::shownEnvelope() const
@@ -64,7 +59,7 @@ juce::Rectangle<int> ModulatorPanel::zoomBarThumb() const
     const float span = model->shownSpan();
     const float length = std::max (model->scrollLength(), 0.0001f);
     const int width = std::max (16, (int) std::round (track.getWidth() * std::clamp (span / length, 0.0f, 1.0f)));
-    const float fraction = std::clamp (viewStart (*model) / std::max (length - span, 0.0001f), 0.0f, 1.0f);
+    const float fraction = std::clamp (model->shownStart() / std::max (length - span, 0.0001f), 0.0f, 1.0f);
     const int x = track.getX() + (int) std::round (std::max (track.getWidth() - width, 0) * fraction);
     return {x, track.getY(), width, track.getHeight()};
 }

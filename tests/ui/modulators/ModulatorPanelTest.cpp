@@ -14,6 +14,7 @@
 #include "ui/modulators/ModulatorPanel.h"
 #include "ui/panel/PanelTestSupport.h"
 #include "ui/routing/RouteMenus.h"
+#include "ui/toolkit/GridStepper.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/SwitchStack.h"
@@ -986,6 +987,91 @@ TEST_F (ModulatorPanelTest, SourcesDroppedOnTheEnvelopeCanvasCreateRoutesAndClai
     EXPECT_EQ (panel.dropTarget, -1);
     setParameter ("modenv1-mode", 0.9f);
     EXPECT_EQ (panel.sustainNodeIndex(), -1);
+}
+} // namespace
+} // namespace vantorel
+
+namespace vantorel
+{
+namespace
+{
+TEST_F (ModulatorPanelTest, RouteHandlesSetRangeAndClearRoutes)
+{
+    auto& panel = envelopePanel();
+    panel.showPage (10, false); // ENV 1
+    auto& matrix = processor->getModulationMatrix();
+    const int decay = panel.sustainNodeIndex(); // the decay segment ends at the sustain node
+    ASSERT_GE (decay, 1);
+    EXPECT_FALSE (panel.hasRouteHandles());
+    EXPECT_EQ (panel.routeHandleDestination (decay), "modenv1-curve-decay");
+    EXPECT_EQ (panel.routeHandleDestination (-2), "modenv1-sustain");
+
+    // Without routes a press is an ordinary canvas press.
+    matrix.setRouteAmount ("lfo3", "modenv1-curve-decay", 0.3f);
+    ASSERT_TRUE (panel.hasRouteHandles());
+    EXPECT_EQ (panel.routeHandleSource (decay), "lfo3");
+    const auto handle = panel.routeHandlePosition (decay);
+    const juce::Point<int> on ((int) std::round (handle.x), (int) std::round (handle.y));
+    ASSERT_EQ (panel.routeHandleAt (on), decay);
+
+    // A press arms the source; dragging sideways widens or narrows the range (never below 0.02),
+    // a vertical drag changes the amount.
+    processor->armedModSource.store (-1);
+    panel.mouseDown (event (panel, on));
+    EXPECT_EQ (processor->armedModSource.load(), 6);
+    EXPECT_EQ (panel.amountDragHandle, decay);
+    panel.mouseDrag (event (panel, on + juce::Point<int> (-400, 0), Mods (Mods::leftButtonModifier), on));
+    auto shape = matrix.getRouteShape ("lfo3", "modenv1-curve-decay");
+    EXPECT_NEAR (shape.max - shape.min, 0.02f, 1e-5f);
+    EXPECT_NEAR (shape.min, 0.49f, 1e-5f); // lfo3 is bipolar: centred
+    const float before = matrix.getRouteAmount ("lfo3", "modenv1-curve-decay");
+    panel.mouseDrag (event (panel, on + juce::Point<int> (0, -25), Mods (Mods::leftButtonModifier), on));
+    EXPECT_NE (matrix.getRouteAmount ("lfo3", "modenv1-curve-decay"), before);
+    panel.mouseUp (event (panel, on + juce::Point<int> (0, -25), Mods(), on));
+    EXPECT_EQ (panel.amountDragHandle, -1);
+
+    // A right click clears the route and its range.
+    const auto moved = panel.routeHandlePosition (decay);
+    const juce::Point<int> at2 ((int) std::round (moved.x), (int) std::round (moved.y));
+    ASSERT_EQ (panel.routeHandleAt (at2), decay);
+    panel.mouseDown (event (panel, at2, Mods (Mods::rightButtonModifier)));
+    EXPECT_EQ (matrix.getRouteAmount ("lfo3", "modenv1-curve-decay"), 0.0f);
+    shape = matrix.getRouteShape ("lfo3", "modenv1-curve-decay");
+    EXPECT_EQ (shape.min, 0.0f);
+    EXPECT_EQ (shape.max, 1.0f);
+    EXPECT_FALSE (panel.hasRouteHandles());
+
+    // A release with an amount under 0.02 removes the route.
+    matrix.setRouteAmount ("lfo3", "modenv1-sustain", 0.01f);
+    const auto sustainHandle = panel.routeHandlePosition (-2);
+    const juce::Point<int> s ((int) std::round (sustainHandle.x), (int) std::round (sustainHandle.y));
+    ASSERT_EQ (panel.routeHandleAt (s), -2);
+    panel.mouseDown (event (panel, s));
+    panel.mouseUp (event (panel, s, Mods(), s));
+    EXPECT_EQ (matrix.getRouteAmount ("lfo3", "modenv1-sustain"), 0.0f);
+
+    // Painting with routes and with a source over the canvas runs on every page kind's path.
+    matrix.setRouteAmount ("lfo3", "modenv1-curve-decay", 0.4f);
+    panel.dragSourceId = "lfo2";
+    juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
+    juce::Graphics g (image);
+    panel.paintEntireComponent (g, false);
+    panel.dragSourceId = {};
+}
+
+TEST_F (ModulatorPanelTest, GridSteppersSitInTheToolsBlock)
+{
+    auto& lfos = lfoPanel();
+    auto& page = lfos.getPage (0);
+    ASSERT_NE (page.gridStepper, nullptr);
+    EXPECT_TRUE (page.gridStepper->isVisible());
+    const auto canvas = lfos.canvasBounds();
+    EXPECT_EQ (page.gridStepper->getBottom(), canvas.getBottom());
+    EXPECT_EQ (page.gridStepper->getX(), lfos.toolsBlockBounds().getX());
+
+    auto& envs = envelopePanel();
+    ASSERT_NE (envs.getPage (0).gridStepper, nullptr);
+    EXPECT_TRUE (envs.getPage (0).gridStepper->isEnvelopeLayout());
 }
 } // namespace
 } // namespace vantorel
