@@ -15,6 +15,7 @@
 #include "ui/modulators/NodeReadout.h"
 #include "ui/modulators/TrackerCurveModel.h"
 #include "ui/routing/RouteMenus.h"
+#include "ui/routing/RouteQueries.h"
 #include "ui/routing/ZoneEditor.h"
 #include "ui/toolkit/GridStepper.h"
 #include "ui/toolkit/ParameterControl.h"
@@ -626,7 +627,9 @@ void ModulatorPanel::onFrame()
                               ? EditorReadouts::envelopePlayhead (processor, page->entry.envelopeRow)
                               : EditorReadouts::Playhead{};
     const bool playing = playhead.state >= 0.0f;
-    const bool live = page != nullptr && page->isEnvelope() && playing;
+    auto* envelope = shownEnvelope();
+    const bool modulatedTiming = envelope != nullptr && envelope->isModulated();
+    const bool live = envelope != nullptr && (playing || modulatedTiming || hasRouteHandles());
     bool fadesMoved = stepFade (liveFade, live);
     fadesMoved = stepFade (nodeFade, overCanvas || interacting) || fadesMoved;
     if (fadesMoved)
@@ -698,12 +701,27 @@ void ModulatorPanel::onFrame()
     else if (page->isEnvelope())
     {
         updateTrail();
-        const juce::String prefix = envelopeRows[page->entry.envelopeRow].prefix;
+        const int row = page->entry.envelopeRow;
+        const auto& ids = envelopeRows[row];
+        const juce::String prefix = ids.prefix;
         float envelopeSignature = 97.0f * playhead.state;
         float weight = 1.0f;
-        for (const char* suffix : {"-curve-attack", "-curve-decay", "-curve-release", "-sustain"})
-            envelopeSignature += weight++ * processor.getModulatedValue (prefix + suffix);
-        if (playing || trailSourceId.isNotEmpty() || hasRouteHandles()
+        const auto add = [&] (const juce::String& destination) {
+            envelopeSignature += weight++ * processor.getModulatedValue (destination);
+        };
+        for (const char* suffix : {"-curve-attack", "-curve-decay", "-curve-release"})
+            add (prefix + suffix);
+        if (sustainNodeIndex() >= 0)
+            add (destinationIdFor (ids.sustain));
+        for (const auto& node : processor.getCurveShapes().getEnvelopeNodes (row))
+            if (node.slot >= 0 && node.slot < 16)
+            {
+                add ("node" + juce::String (node.slot + 1) + "-level");
+                add ("node" + juce::String (node.slot + 1) + "-curve");
+            }
+        for (const char* time : {ids.attack, ids.decay, ids.release})
+            add (destinationIdFor (time));
+        if (playing || modulatedTiming || trailSourceId.isNotEmpty() || hasRouteHandles()
             || std::abs (envelopeSignature - lastEnvelopeSignature) >= 0.0005f)
         {
             lastEnvelopeSignature = envelopeSignature;
