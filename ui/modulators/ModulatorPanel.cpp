@@ -12,6 +12,7 @@
 #include "ui/modulators/CurveTools.h"
 #include "ui/modulators/EnvelopeCurveModel.h"
 #include "ui/modulators/LfoCurveModel.h"
+#include "ui/modulators/ModulatorValueTexts.h"
 #include "ui/modulators/NodeReadout.h"
 #include "ui/modulators/TrackerCurveModel.h"
 #include "ui/routing/RouteMenus.h"
@@ -472,6 +473,20 @@ void ModulatorPanel::buildCanvasWatchers (Page& page, const Entry& entry)
     page.snapParamId = prefix + "-snap";
     if (auto watcher = makeWatcher (state, page.snapParamId, repaintOnChange))
         page.watchers.push_back (std::move (watcher));
+
+    // Synced times read as divisions.
+    auto& parameters = state;
+    if (!page.controls.empty())
+        page.controls.front()->setTextHooks ([&parameters, prefix] { return lfoRateText (parameters, prefix); },
+                                             [&parameters, prefix] (const juce::String& text) {
+                                                 return parseLfoRateText (parameters, prefix, text);
+                                             });
+    for (size_t i = 0; i < page.controls.size() && i < entry.controls.size(); ++i)
+    {
+        const char* id = entry.controls[i].parameterId;
+        if (juce::String (id != nullptr ? id : "<missing>").endsWith ("-rise"))
+            page.controls[i]->setTextHooks ([&parameters, prefix] { return lfoRiseText (parameters, prefix); }, {});
+    }
 
     if (state.getParameter (prefix + "-trigger") != nullptr)
     {

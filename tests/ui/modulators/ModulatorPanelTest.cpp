@@ -12,6 +12,7 @@
 #include "ui/modulators/NodeReadout.h"
 #include "ui/modulators/PlayheadSmoother.h"
 #include "ui/modulators/ModulatorPanel.h"
+#include "ui/modulators/ModulatorValueTexts.h"
 #include "ui/panel/PanelTestSupport.h"
 #include "ui/routing/RouteMenus.h"
 #include "ui/toolkit/GridStepper.h"
@@ -1190,6 +1191,76 @@ TEST (FlowingDashes, GlintsTravelAlongThePathAndFadeAtItsEnds)
     EXPECT_LT (flowingDashAlpha (8.0f, 16.0f, 2, 1.0f, 1.0f), 0.5f);
     EXPECT_FLOAT_EQ (flowingDashAlpha (100.0f, 200.0f, 2, 1.0f, 1.0f), 1.0f);
     EXPECT_FLOAT_EQ (flowingDashAlpha (100.0f, 200.0f, 2, 0.6f, 0.5f), 0.3f);
+}
+} // namespace
+} // namespace vantorel
+
+namespace vantorel
+{
+namespace
+{
+TEST_F (ModulatorPanelTest, SyncedTimesShowAndTakeDivisionNames)
+{
+    auto& state = processor->getParameterState();
+    setParameter ("lfo1-sync", 1.0f);
+    setParameter ("lfo1-rise-sync", 1.0f);
+    setParameter ("modenv1-sync", 1.0f);
+    const struct { const char* id; float value; const char* text; } shown[] = {
+        {"lfo1-rate", 11.5f / 24.0f, "1/4"}, {"lfo1-rate", 1.0f, "1/64"},   {"lfo1-rise", 0.5f, "4 BAR"},
+        {"lfo1-rise", 1.0f, "32 BAR"},       {"lfo1-rise", 0.0f, "1/16"},  {"modenv1-attack", 12.5f / 24.0f, "1/4"},
+        {"modenv1-attack", 0.0f, "1/64"},    {"modenv1-attack", 1.0f, "8 bar"},
+    };
+    for (const auto& c : shown)
+    {
+        setParameter (c.id, c.value);
+        const juce::String id (c.id);
+        const auto text = id.startsWith ("modenv") ? envelopeTimeText (state, "modenv1-sync", id)
+                          : id.endsWith ("-rise")  ? lfoRiseText (state, "lfo1")
+                                                   : lfoRateText (state, "lfo1");
+        EXPECT_EQ (text, c.text) << c.id << " " << c.value;
+    }
+
+    const struct { const char* typed; float value; } typed[] = {
+        {"8 bars", 0.5f / 24.0f}, {"8BAR", 0.5f / 24.0f}, {"8 bar", 0.5f / 24.0f}, {"1/4.", 9.5f / 24.0f},
+        {"1/16t", 19.5f / 24.0f}, {"1/5", -1.0f},        {"", -1.0f},
+    };
+    for (const auto& c : typed)
+        EXPECT_FLOAT_EQ (parseLfoRateText (state, "lfo1", c.typed), c.value) << c.typed;
+
+    // Free times keep the controls' own texts and parsing.
+    setParameter ("lfo1-sync", 0.0f);
+    setParameter ("lfo1-rise-sync", 0.0f);
+    setParameter ("modenv1-sync", 0.0f);
+    EXPECT_TRUE (lfoRateText (state, "lfo1").isEmpty());
+    EXPECT_TRUE (lfoRiseText (state, "lfo1").isEmpty());
+    EXPECT_TRUE (envelopeTimeText (state, "modenv1-sync", "modenv1-attack").isEmpty());
+    EXPECT_FLOAT_EQ (parseLfoRateText (state, "lfo1", "8 bars"), -1.0f);
+
+    // The panels' Rate, Rise and attack controls show them (the panels are built synced: their
+    // controls refresh their texts on the frame clock only while on screen).
+    setParameter ("lfo1-sync", 1.0f);
+    setParameter ("lfo1-rate", 11.5f / 24.0f);
+    setParameter ("lfo1-rise-sync", 1.0f);
+    setParameter ("lfo1-rise", 0.5f);
+    setParameter ("modenv1-sync", 1.0f);
+    setParameter ("modenv1-attack", 12.5f / 24.0f);
+    const auto control = [] (ModulatorPanel& panel, const char* id) -> ParameterControl* {
+        for (int p = 0; p < panel.getNumPages(); ++p)
+        {
+            auto& page = panel.getPage (p);
+            for (size_t i = 0; i < page.controls.size() && i < page.entry.controls.size(); ++i)
+                if (juce::String (page.entry.controls[i].parameterId) == id)
+                    return page.controls[i].get();
+        }
+        return nullptr;
+    };
+    auto* rate = control (lfoPanel(), "lfo1-rate");
+    auto* rise = control (lfoPanel(), "lfo1-rise");
+    auto* attack = control (envelopePanel(), "modenv1-attack");
+    ASSERT_TRUE (rate != nullptr && rise != nullptr && attack != nullptr);
+    EXPECT_EQ (rate->shownValueText(), "1/4");
+    EXPECT_EQ (rise->shownValueText(), "4 BAR");
+    EXPECT_EQ (attack->shownValueText(), "1/4");
 }
 } // namespace
 } // namespace vantorel
