@@ -177,7 +177,6 @@ Measured auditionSound (VantorelProcessor& processor, const SoundDefinition& sou
     if (! audition::allFinite (phrase.audio) || ! audition::allFinite (chord.audio))
         std::cerr << "warning: " << sound.name << " renders non-finite samples" << std::endl;
 
-    m.realtime = audition::realtimeFactor (*audition::loadFresh (m.text), 8, 1.0, 3);
     return m;
 }
 
@@ -191,8 +190,7 @@ void writeReport (const std::vector<Measured>& bank, const juce::File& file)
         << "(LUFS, target " << dB (audition::targetLoudness) << "); chord: a held four-note chord; peak in dBFS; "
         << "tail: seconds from the last note-off until the level stays 60 dB down; CPU: times faster than "
         << "real time with 8 held voices (the render thread's CPU time, best of three one-second takes, "
-        << "taken while the generator's other workers ran on other cores: the bank benchmark on an idle "
-        << "core measures it alone); nearest: the closest sound of the same folder by the "
+        << "one sound at a time after the auditions); nearest: the closest sound of the same folder by the "
         << "mel-band profile distance (dB).\n\n";
 
     std::vector<float> levels;
@@ -311,12 +309,17 @@ int main (int argc, char** argv)
                 const std::lock_guard<std::mutex> lock (printing);
                 std::cout << sound.path << "/" << sound.name << ": " << dB (m.loudness) << " LUFS, chord "
                           << dB (m.chordLoudness) << ", peak " << dB (juce::Decibels::gainToDecibels (m.peak))
-                          << " dB, tail " << m.tail << " s, dc " << m.dc << ", " << (int)m.realtime << "x, "
+                          << " dB, tail " << m.tail << " s, dc " << m.dc << ", "
                           << m.text.getNumBytesAsUTF8() << " bytes" << std::endl;
             }
         });
     for (auto& t : threads)
         t.join();
+
+    // Render speed once the workers are done, one sound at a time, so that the figures do not
+    // include the generator's own load.
+    for (auto& m : bank)
+        m.realtime = audition::realtimeFactor (*audition::loadFresh (m.text), 8, 1.0, 3);
 
     for (const auto& m : bank)
     {

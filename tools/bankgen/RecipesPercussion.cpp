@@ -126,9 +126,11 @@ void buildDrum (SoundRecipe& r, const Drum& d, int index)
 
     r.macro (1, "Pitch", 0.5f);
     r.route ("macro1", "osc1-pitch", 0.05f);
+    // Decay lengthens the part that rings longest. One route: an envelope whose time is routed
+    // works out its rates every sample, which costs a drum voice about a third of its render.
     r.macro (2, "Decay", 0.5f);
-    r.route ("macro2", "osc1-amp-decay", 0.12f);
-    r.route ("macro2", "noise-amp-decay", 0.12f);
+    const bool bodyRings = d.wave != nullptr && (d.noise == nullptr || d.bodyDecay >= d.noiseDecay);
+    r.route ("macro2", bodyRings ? "osc1-amp-decay" : "noise-amp-decay", 0.12f);
     kit::toneMacro (r, 3, 0.3f);
     r.macro (4, "Snap");
     r.route ("macro4", "noise-level", 0.3f);

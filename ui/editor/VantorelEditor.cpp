@@ -138,6 +138,10 @@ void VantorelEditor::buildModulatorPanels()
             if (drawerTabs != nullptr)
                 drawerTabs->beginSourceDrag (sourceId, origin, image);
         };
+        panel->onTabDoubleClick = [this] (int sourceIndex) {
+            if (assignmentPanel != nullptr)
+                assignmentPanel->showForSource (sourceIndex);
+        };
         canvas.addChildComponent (*panel);
         return panel;
     };

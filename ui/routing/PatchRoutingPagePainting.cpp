@@ -12,17 +12,9 @@ namespace
 {
 using namespace routingColours;
 
-juce::Colour brighter (juce::Colour c, float k)
-{
-    auto channel = [k] (juce::uint8 v) { return (juce::uint8) (255.0f - (255.0f - (float) v) / (1.0f + k)); };
-    return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
-}
-
-juce::Colour darker (juce::Colour c, float k)
-{
-    auto channel = [k] (juce::uint8 v) { return (juce::uint8) ((float) v / (1.0f + k)); };
-    return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
-}
+// Brighter and darker by k, as the toolkit's shade.
+juce::Colour brighter (juce::Colour c, float k) { return shade (c, k); }
+juce::Colour darker (juce::Colour c, float k) { return shade (c, -k); }
 
 juce::Colour hueTurned (juce::Colour c, float turn)
 {

@@ -2,6 +2,7 @@
 
 #include "engine/modulation/ModIds.h"
 #include "ui/editor/DrawerTabs.h"
+#include "ui/modulators/ModulatorPanel.h"
 #include "ui/routing/ModRoutesBridge.h"
 #include "ui/routing/ModRoutingPage.h"
 #include "ui/routing/ModulationAssignmentPanel.h"
@@ -58,6 +59,13 @@ TEST_F (RouteTableInEditor, TheDrawerOpensTheAssignmentPanelOverTheWholeCanvas)
     EXPECT_EQ (panel->getSourceIndex(), modSourceIndex ("lfo2"));
     EXPECT_EQ (panel->getRows().size(), 1u);
     EXPECT_EQ (canvas().getChildren().getLast(), panel) << "it lies over everything";
+
+    // A modulator panel's tab asks for its source's assignments the same way.
+    auto* lfos = dynamic_cast<ModulatorPanel*> (region ("lfoPanel"));
+    ASSERT_NE (lfos, nullptr);
+    ASSERT_TRUE (lfos->onTabDoubleClick);
+    lfos->onTabDoubleClick (modSourceIndex ("lfo4"));
+    EXPECT_EQ (panel->getSourceIndex(), modSourceIndex ("lfo4"));
 }
 } // namespace
 } // namespace vantorel::test
