@@ -728,6 +728,7 @@ void ModulatorPanel::onFrame()
             add (prefix + suffix);
         if (sustainNodeIndex() >= 0)
             add (destinationIdFor (ids.sustain));
+        weight = 5.0f; // the slotted nodes' weights do not depend on the sustain
         for (const auto& node : processor.getCurveShapes().getEnvelopeNodes (row))
             if (node.slot >= 0 && node.slot < 16)
             {
