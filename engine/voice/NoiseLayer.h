@@ -152,6 +152,15 @@ public:
         generators[1].decayHit();
     }
 
+    // True when all six hit levels are zero: a decay (by finite factors) then leaves them so.
+    bool hitLevelsAreZero() const noexcept
+    {
+        for (const auto& g : generators)
+            if (g.hitLevel != 0.0f || g.bodyLevel != 0.0f || g.tailLevel != 0.0f)
+                return false;
+        return true;
+    }
+
     // One sample of a channel (0..1) from a fresh white value -1..1.
     float sample (int channel, float white, float sampleRate) noexcept
     {

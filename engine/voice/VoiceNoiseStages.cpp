@@ -158,6 +158,8 @@ void VantorelVoice::renderNoise (int length) noexcept
         int count = 0;
         double clock = noiseClock[i];
         float peak = blockPeak;
+        // Only a percussive type restarts its hit levels; decayed to zero they stay there.
+        const bool decays = percussive || !layer.hitLevelsAreZero();
         for (int n = 0; n < length; ++n)
         {
             if (clock <= 0.0)
@@ -166,7 +168,7 @@ void VantorelVoice::renderNoise (int length) noexcept
                     layer.startHit (sr);
                 clock = 1.0;
             }
-            else
+            else if (decays)
                 layer.decayHit();
 
             if (!oneShot)
