@@ -187,4 +187,105 @@ juce::String formatTimeCaption (float seconds, bool synced, double tempo)
     const double bars = beats / 4.0;
     return juce::String (bars, bars < 10.0 ? 2 : 1) + " bar";
 }
+//==============================================================================
+float pulsePhase (double milliseconds) noexcept
+{
+    return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) (std::fmod (milliseconds, 2400.0) / 2400.0));
+}
+
+float dashClock (double milliseconds) noexcept
+{
+    return (float) (milliseconds * 0.007);
+}
+
+float glowWidth (float width) noexcept
+{
+    return width * (1.0f + juce::jlimit (0.0f, 2.0f, themeMetrics.glowStrength));
+}
+
+float glowAlpha (float alpha) noexcept
+{
+    return juce::jlimit (0.0f, 1.0f, alpha * (1.0f + 0.8f * juce::jlimit (0.0f, 2.0f, themeMetrics.glowStrength)));
+}
+
+namespace
+{
+constexpr float dashPeriod = 11.5f;
+constexpr float glintLength = 7.0f;
+constexpr float dashFadeLength = 17.25f;
+
+float smoothStep (float x) noexcept
+{
+    return x * x * (3.0f - 2.0f * x);
+}
+
+struct Polyline
+{
+    std::vector<juce::Point<float>> points;
+    std::vector<float> lengths; // cumulative, the first at 0
+
+    juce::Point<float> at (float length) const
+    {
+        const auto upper = std::lower_bound (lengths.begin(), lengths.end(), length);
+        const auto i = (size_t) std::clamp<std::ptrdiff_t> (upper - lengths.begin(), 1, (std::ptrdiff_t) lengths.size() - 1);
+        const float span = lengths[i] - lengths[i - 1];
+        const float t = span > 0.0f ? juce::jlimit (0.0f, 1.0f, (length - lengths[i - 1]) / span) : 0.0f;
+        return points[i - 1] + (points[i] - points[i - 1]) * t;
+    }
+};
+} // namespace
+
+float flowingDashAlpha (float mid, float total, int piece, float colourAlpha, float fade) noexcept
+{
+    const float edge = std::min (juce::jlimit (0.0f, 1.0f, mid / dashFadeLength),
+                                 juce::jlimit (0.0f, 1.0f, (total - mid) / dashFadeLength));
+    return smoothStep (edge) * colourAlpha * fade
+           * std::sin (((float) piece + 0.5f) / 5.0f * juce::MathConstants<float>::pi);
+}
+
+void paintFlowingDashes (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width, float clock,
+                         float fade)
+{
+    if (fade <= 0.004f)
+        return;
+    Polyline line;
+    for (juce::PathFlatteningIterator it (path, {}, 0.7f); it.next();)
+    {
+        if (line.points.empty())
+        {
+            line.points.push_back ({it.x1, it.y1});
+            line.lengths.push_back (0.0f);
+        }
+        const juce::Point<float> next (it.x2, it.y2);
+        line.lengths.push_back (line.lengths.back() + line.points.back().getDistanceFrom (next));
+        line.points.push_back (next);
+    }
+    if (line.points.size() < 2 || line.lengths.back() <= 0.0f)
+        return;
+
+    const float total = line.lengths.back();
+    const auto visible = g.getClipBounds().toFloat().expanded (width);
+    const float colourAlpha = colour.getFloatAlpha();
+    for (float t = std::fmod (clock, dashPeriod) - dashPeriod; t < total; t += dashPeriod)
+        for (int j = 0; j < 5; ++j)
+        {
+            const float from = std::max (0.0f, t + glintLength * (float) j / 5.0f);
+            const float to = std::min (total, t + glintLength * (float) (j + 1) / 5.0f);
+            if (to <= from)
+                continue;
+            const float alpha = flowingDashAlpha ((from + to) * 0.5f, total, j, colourAlpha, fade);
+            if (alpha <= 0.004f)
+                continue;
+            juce::Path piece;
+            piece.startNewSubPath (line.at (from));
+            for (auto k = (size_t) (std::upper_bound (line.lengths.begin(), line.lengths.end(), from) - line.lengths.begin());
+                 k < line.points.size() && line.lengths[k] < to; ++k)
+                piece.lineTo (line.points[k]);
+            piece.lineTo (line.at (to));
+            if (!piece.getBounds().expanded (0.5f).intersects (visible))
+                continue;
+            g.setColour (colour.withAlpha (alpha));
+            strokeRounded (g, piece, width);
+        }
+}
 } // namespace vantorel

@@ -36,4 +36,19 @@ void paintCurveNode (juce::Graphics& g, juce::Point<float> centre, juce::Colour 
 // 24 segments per point, each bent by the curve of the point it ends at; empty below 2 points.
 juce::Path buildCurvePath (const CurvePoints& points, juce::Rectangle<float> area);
 juce::String formatTimeCaption (float seconds, bool synced, double tempo);
+
+// The animated looks of routed curves, on the millisecond clock: a 2.4 s breathing value 0..1 and
+// the clock of the flowing dashes (7 px per second).
+float pulsePhase (double milliseconds) noexcept;
+float dashClock (double milliseconds) noexcept;
+// A glow stroke widened and brightened by the theme's glow strength.
+float glowWidth (float width) noexcept;
+float glowAlpha (float alpha) noexcept;
+
+// 7 px glints with 4.5 px gaps travelling along a path towards its end, fading in and out over
+// the first and last 17.25 px; nothing at fade 0.
+void paintFlowingDashes (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width, float clock,
+                         float fade);
+// The alpha (0..1) of the piece whose middle lies at mid on a path of length total.
+float flowingDashAlpha (float mid, float total, int piece, float colourAlpha, float fade) noexcept;
 } // namespace vantorel

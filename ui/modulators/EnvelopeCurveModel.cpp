@@ -3,6 +3,7 @@
 #include "engine/core/EnvelopeTimes.h"
 #include "engine/core/ParameterIdTables.h"
 #include "processor/VantorelProcessor.h"
+#include "ui/routing/RouteQueries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,11 +115,56 @@ float EnvelopeCurveModel::scrollLength() const
 }
 
 //==============================================================================
+float EnvelopeCurveModel::timeOffset (int stage) const
+{
+    if (! validRow())
+        return 0.0f;
+    const auto& row = envelopeRows[envelope];
+    const char* ids[] = {row.attack, row.decay, row.release};
+    return processor.getModulatedValue (destinationIdFor (ids[juce::jlimit (0, 2, stage)]));
+}
+
+bool EnvelopeCurveModel::isModulated() const
+{
+    for (int stage = 0; stage < 3; ++stage)
+        if (std::abs (timeOffset (stage)) > 1.0e-5f)
+            return true;
+    return false;
+}
+
+EnvelopeStages EnvelopeCurveModel::readModulatedStages() const
+{
+    auto s = readStages();
+    if (! validRow())
+        return s;
+    const auto& row = envelopeRows[envelope];
+    const auto synced = isSynced();
+    const auto tempo = bpm();
+    const auto time = [&] (const char* paramId, float fallback, int stage) {
+        const float value = readParameter (parameters, paramId, fallback) + timeOffset (stage);
+        return rateFromValue (juce::jlimit (0.0f, 1.0f, value), synced, tempo);
+    };
+    s.attack = time (row.attack, 0.0f, 0);
+    s.decay = time (row.decay, 0.35f, 1);
+    s.release = time (row.release, 0.25f, 2);
+    return s;
+}
+
 CurvePoints EnvelopeCurveModel::points() const
 {
-    const auto stages = readStages();
+    return viewPoints (readStages());
+}
+
+CurvePoints EnvelopeCurveModel::modulatedPoints() const
+{
+    return viewPoints (readModulatedStages());
+}
+
+// The view stays the one of the unmodulated curve, so a modulated curve lines up with it.
+CurvePoints EnvelopeCurveModel::viewPoints (const EnvelopeStages& stages) const
+{
     const auto curve = buildCurve (stages);
-    const auto view = viewInUse (stages);
+    const auto view = viewInUse (readStages());
     CurvePoints list;
     list.reserve ((size_t) curve.count);
     for (int i = 0; i < curve.count; ++i)

@@ -49,6 +49,11 @@ public:
     float scrollLength() const;
     bool scrollTo (float start);
     EnvelopeStages readStages() const;
+    // The stages with the published modulation of the attack, decay and release times, and the
+    // curve they give, in the view of the unmodulated curve.
+    EnvelopeStages readModulatedStages() const;
+    CurvePoints modulatedPoints() const;
+    bool isModulated() const;
     bool isSynced() const;
     float gridStepSeconds() const;
 
@@ -62,6 +67,8 @@ private:
     juce::String id (const char* suffix) const;
     EnvelopeCurve buildCurve (const EnvelopeStages& stages) const;
     CurvePoints engineNodes() const;
+    CurvePoints viewPoints (const EnvelopeStages& stages) const;
+    float timeOffset (int stage) const; // 0 attack, 1 decay, 2 release
     View viewInUse (const EnvelopeStages& stages) const;
     static float total (const EnvelopeStages& s) { return s.attack + s.hold + s.decay + s.release; }
     static float fullSpan (const EnvelopeStages& s) { return std::max (0.001f, 1.1f * total (s)); }

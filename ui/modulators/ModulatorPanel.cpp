@@ -12,9 +12,11 @@
 #include "ui/modulators/CurveTools.h"
 #include "ui/modulators/EnvelopeCurveModel.h"
 #include "ui/modulators/LfoCurveModel.h"
+#include "ui/modulators/ModulatorValueTexts.h"
 #include "ui/modulators/NodeReadout.h"
 #include "ui/modulators/TrackerCurveModel.h"
 #include "ui/routing/RouteMenus.h"
+#include "ui/routing/RouteQueries.h"
 #include "ui/routing/ZoneEditor.h"
 #include "ui/toolkit/GridStepper.h"
 #include "ui/toolkit/ParameterControl.h"
@@ -472,6 +474,20 @@ void ModulatorPanel::buildCanvasWatchers (Page& page, const Entry& entry)
     if (auto watcher = makeWatcher (state, page.snapParamId, repaintOnChange))
         page.watchers.push_back (std::move (watcher));
 
+    // Synced times read as divisions.
+    auto& parameters = state;
+    if (!page.controls.empty())
+        page.controls.front()->setTextHooks ([&parameters, prefix] { return lfoRateText (parameters, prefix); },
+                                             [&parameters, prefix] (const juce::String& text) {
+                                                 return parseLfoRateText (parameters, prefix, text);
+                                             });
+    for (size_t i = 0; i < page.controls.size() && i < entry.controls.size(); ++i)
+    {
+        const char* id = entry.controls[i].parameterId;
+        if (juce::String (id != nullptr ? id : "<missing>").endsWith ("-rise"))
+            page.controls[i]->setTextHooks ([&parameters, prefix] { return lfoRiseText (parameters, prefix); }, {});
+    }
+
     if (state.getParameter (prefix + "-trigger") != nullptr)
     {
         auto* trigger = state.getParameter (prefix + "-trigger");
@@ -626,7 +642,9 @@ void ModulatorPanel::onFrame()
                               ? EditorReadouts::envelopePlayhead (processor, page->entry.envelopeRow)
                               : EditorReadouts::Playhead{};
     const bool playing = playhead.state >= 0.0f;
-    const bool live = page != nullptr && page->isEnvelope() && playing;
+    auto* envelope = shownEnvelope();
+    const bool modulatedTiming = envelope != nullptr && envelope->isModulated();
+    const bool live = envelope != nullptr && (playing || modulatedTiming || hasRouteHandles());
     bool fadesMoved = stepFade (liveFade, live);
     fadesMoved = stepFade (nodeFade, overCanvas || interacting) || fadesMoved;
     if (fadesMoved)
@@ -698,12 +716,28 @@ void ModulatorPanel::onFrame()
     else if (page->isEnvelope())
     {
         updateTrail();
-        const juce::String prefix = envelopeRows[page->entry.envelopeRow].prefix;
+        const int row = page->entry.envelopeRow;
+        const auto& ids = envelopeRows[row];
+        const juce::String prefix = ids.prefix;
         float envelopeSignature = 97.0f * playhead.state;
         float weight = 1.0f;
-        for (const char* suffix : {"-curve-attack", "-curve-decay", "-curve-release", "-sustain"})
-            envelopeSignature += weight++ * processor.getModulatedValue (prefix + suffix);
-        if (playing || trailSourceId.isNotEmpty() || hasRouteHandles()
+        const auto add = [&] (const juce::String& destination) {
+            envelopeSignature += weight++ * processor.getModulatedValue (destination);
+        };
+        for (const char* suffix : {"-curve-attack", "-curve-decay", "-curve-release"})
+            add (prefix + suffix);
+        if (sustainNodeIndex() >= 0)
+            add (destinationIdFor (ids.sustain));
+        weight = 5.0f; // the slotted nodes' weights do not depend on the sustain
+        for (const auto& node : processor.getCurveShapes().getEnvelopeNodes (row))
+            if (node.slot >= 0 && node.slot < 16)
+            {
+                add ("node" + juce::String (node.slot + 1) + "-level");
+                add ("node" + juce::String (node.slot + 1) + "-curve");
+            }
+        for (const char* time : {ids.attack, ids.decay, ids.release})
+            add (destinationIdFor (time));
+        if (playing || modulatedTiming || trailSourceId.isNotEmpty() || hasRouteHandles()
             || std::abs (envelopeSignature - lastEnvelopeSignature) >= 0.0005f)
         {
             lastEnvelopeSignature = envelopeSignature;

@@ -322,6 +322,11 @@ private:
     void routeHandleDrag (const juce::MouseEvent& e);
     void routeHandleRelease (const juce::MouseEvent& e);
     void paintRouteOverlays (juce::Graphics& g, juce::Rectangle<float> area, const CurvePoints& points);
+    // The glow and flowing dashes of a curve as it plays or as modulation bends it, by liveFade.
+    void paintLiveStroke (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float clock) const;
+    // The curve with the modulated stage times, over the nominal one.
+    void paintModulatedTiming (juce::Graphics& g, juce::Rectangle<float> area, const EnvelopeCurveModel& model) const;
+    juce::Point<float> curveHandlePosition (const CurvePoints& points, int segment) const;
     bool zoomBarMouseDown (const juce::MouseEvent& e);
     void paintZoomBar (juce::Graphics& g);
     EnvelopeCurveModel* shownEnvelope() const;

@@ -267,6 +267,16 @@ void ModulatorPanel::paintTabs (juce::Graphics& g)
     }
 }
 
+juce::Point<float> ModulatorPanel::curveHandlePosition (const CurvePoints& points, int segment) const
+{
+    const auto& a = points[(size_t) segment - 1];
+    const auto& b = points[(size_t) segment];
+    const float midX = 0.5f * (viewX (a.x) + viewX (b.x));
+    const float value = a.y + (b.y - a.y) * shapeCurve (0.5f, b.curve);
+    const auto inner = canvasInnerArea().toFloat();
+    return {inner.getX() + inner.getWidth() * midX, canvasValueY (inner, value)};
+}
+
 //==============================================================================
 void ModulatorPanel::paintEnvelopePage (juce::Graphics& g, juce::Rectangle<float> area)
 {
@@ -289,6 +299,7 @@ void ModulatorPanel::paintEnvelopePage (juce::Graphics& g, juce::Rectangle<float
         fill.closeSubPath();
     }
     strokeCurveWithGlow (g, curve, fill, area, colour);
+    paintModulatedTiming (g, area, *model);
     paintRouteOverlays (g, area, points);
 
     const auto ink = palette.text;
@@ -381,8 +392,7 @@ void ModulatorPanel::paintEnvelopePlayhead (juce::Graphics& g, juce::Rectangle<f
         g.setGradientFill (juce::ColourGradient (withAlphaOf (colour, liveFade * 0.13f), from.x, from.y,
                                                  colour.withAlpha ((juce::uint8) 0), to.x, to.y, false));
         g.fillPath (band);
-        g.setColour (withAlphaOf (colour, liveFade * 0.1f));
-        g.strokePath (live, juce::PathStrokeType (3.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        paintLiveStroke (g, live, colour, dashClock (juce::Time::getMillisecondCounterHiRes()));
     }
 
     if (p < 0.0f)
@@ -438,12 +448,7 @@ void ModulatorPanel::paintCurveNodes (juce::Graphics& g, const CurvePoints& poin
         {
             if (model != nullptr && !model->hasCurveHandle (i))
                 continue;
-            const auto& a = points[(size_t) i - 1];
-            const auto& b = points[(size_t) i];
-            const float midX = 0.5f * (viewX (a.x) + viewX (b.x));
-            const float value = a.y + (b.y - a.y) * shapeCurve (0.5f, b.curve);
-            const auto inner = canvasInnerArea().toFloat();
-            const juce::Point<float> handle (inner.getX() + inner.getWidth() * midX, canvasValueY (inner, value));
+            const auto handle = curveHandlePosition (points, i);
             const bool active = i == hoveredHandle || i == draggedHandle;
             const float radius = active ? 3.5f : 2.5f;
             const auto handleColour = active ? colour : colour.withAlpha ((juce::uint8) 140);

@@ -282,8 +282,9 @@ void ModulatorPanel::paintRouteOverlays (juce::Graphics& g, juce::Rectangle<floa
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (A.getSmallestIntegerContainer());
     auto& matrix = processor.getModulationMatrix();
-    const double t = juce::Time::getMillisecondCounterHiRes();
-    const float pulse = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) std::fmod (t, 2400.0) / 2400.0f);
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const float pulse = pulsePhase (now);
+    const float clock = dashClock (now);
     const auto at = [&A] (float x, float v) { return juce::Point<float> (A.getX() + A.getWidth() * x, canvasValueY (A, v)); };
     const auto segmentPath = [&] (int i, float curve, bool backwards, juce::Path& path, bool start) {
         const auto& a = points[(size_t) i - 1];
@@ -298,9 +299,9 @@ void ModulatorPanel::paintRouteOverlays (juce::Graphics& g, juce::Rectangle<floa
                 path.lineTo (q);
         }
     };
-    const auto band = [&] (const juce::String& destination, float base, float& lo, float& hi) {
+    const auto band = [&] (const std::vector<ParameterRoute>& routes, float base, float& lo, float& hi) {
         lo = hi = base;
-        for (const auto& route : routesForParameter (&processor, destination))
+        for (const auto& route : routes)
         {
             const float r = juce::jlimit (0.0f, 1.0f, route.maximum - route.minimum) * route.amount;
             const int source = modSourceIndex (route.source);
@@ -324,7 +325,20 @@ void ModulatorPanel::paintRouteOverlays (juce::Graphics& g, juce::Rectangle<floa
         g.fillRoundedRectangle (centre.x - w - 1.0f, centre.y - h * 0.5f - 1.0f, 2.0f * w + 2.0f, h + 2.0f, 3.0f);
         g.setColour (colour.withAlpha ((juce::uint8) (large ? 255 : 204)));
         g.fillRoundedRectangle (centre.x - w, centre.y - h * 0.5f, 2.0f * w, h, 2.0f);
+        if (!large)
+            return;
+        g.setColour (colour.withAlpha ((juce::uint8) 140));
+        g.drawLine (centre.x - w - 4.0f, centre.y, centre.x - w - 1.5f, centre.y, 1.0f);
+        g.drawLine (centre.x + w + 1.5f, centre.y, centre.x + w + 4.0f, centre.y, 1.0f);
     };
+    const auto bandPath = [&] (int i, float lo, float hi) {
+        juce::Path area;
+        segmentPath (i, envelopeCurveFromValue (hi), false, area, true);
+        segmentPath (i, envelopeCurveFromValue (lo), true, area, false);
+        area.closeSubPath();
+        return area;
+    };
+    const auto outline = juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 
     for (int i = 1; i < n; ++i)
     {
@@ -333,16 +347,22 @@ void ModulatorPanel::paintRouteOverlays (juce::Graphics& g, juce::Rectangle<floa
         if (destination.isEmpty() || source.isEmpty())
             continue;
         const auto colour = routeColour (source);
+        const auto routes = routesForParameter (&processor, destination);
+        const bool highlighted = anyRouteHighlighted (routes, &processor);
+        const float base = routeHandleBaseValue (i);
         float lo, hi;
-        band (destination, routeHandleBaseValue (i), lo, hi);
-        juce::Path area;
-        segmentPath (i, envelopeCurveFromValue (hi), false, area, true);
-        segmentPath (i, envelopeCurveFromValue (lo), true, area, false);
-        area.closeSubPath();
-        g.setColour (colour.withAlpha (0.1f));
+        band (routes, base, lo, hi);
+        const auto area = bandPath (i, lo, hi);
+        g.setColour (colour.withAlpha (highlighted ? 0.1f + 0.14f * pulse : 0.1f));
         g.fillPath (area);
-        g.setColour (colour.withAlpha (0.24f));
-        g.strokePath (area, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        g.setColour (colour.withAlpha (highlighted ? 0.28f + 0.22f * pulse : 0.24f));
+        g.strokePath (area, outline);
+
+        // The segment as the modulation bends it now.
+        const float live = juce::jlimit (0.0f, 1.0f, base + processor.getModulatedValue (destination));
+        juce::Path liveSegment;
+        segmentPath (i, envelopeCurveFromValue (live), false, liveSegment, true);
+        paintLiveStroke (g, liveSegment, colour, clock);
 
         const auto& a = points[(size_t) i - 1];
         const auto& b = points[(size_t) i];
@@ -393,13 +413,15 @@ void ModulatorPanel::paintRouteOverlays (juce::Graphics& g, juce::Rectangle<floa
         const auto colour = routeColour (source);
         const float x = at (points[(size_t) node].x, 0.0f).x;
         const float v = routeHandleBaseValue (h);
+        const auto routes = routesForParameter (&processor, destination);
+        const bool highlighted = anyRouteHighlighted (routes, &processor);
         float lo, hi;
-        band (destination, v, lo, hi);
+        band (routes, v, lo, hi);
         const float top = canvasValueY (A, hi);
         const float height = std::max (canvasValueY (A, lo) - top, 1.0f);
-        g.setColour (colour.withAlpha (0.12f));
+        g.setColour (colour.withAlpha (highlighted ? 0.12f + 0.14f * pulse : 0.12f));
         g.fillRoundedRectangle (x - 3.5f, top, 7.0f, height, 3.0f);
-        g.setColour (colour.withAlpha (0.26f));
+        g.setColour (colour.withAlpha (highlighted ? 0.3f + 0.22f * pulse : 0.26f));
         g.drawRoundedRectangle (x - 3.0f, top + 0.5f, 6.0f, std::max (height - 1.0f, 0.0f), 3.0f, 1.0f);
         const float liveY = canvasValueY (A, juce::jlimit (0.0f, 1.0f, v + processor.getModulatedValue (destination)));
         g.setColour (colour.withAlpha ((juce::uint8) 51));
@@ -432,6 +454,17 @@ void ModulatorPanel::paintRouteOverlays (juce::Graphics& g, juce::Rectangle<floa
         g.strokePath (path, juce::PathStrokeType (target ? 7.0f : 3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         g.setColour (colour.withAlpha ((juce::uint8) (target ? 255 : 115)));
         g.strokePath (path, juce::PathStrokeType (target ? 2.0f : 1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        if (!target)
+            continue;
+        // The reach a new route would have: half the curve range either way.
+        const float v = routeHandleBaseValue (k);
+        const auto area = bandPath (k, std::max (v - 0.5f, 0.0f), std::min (v + 0.5f, 1.0f));
+        g.setColour (colour.withAlpha (0.1f + 0.08f * pulse));
+        g.fillPath (area);
+        g.setColour (colour.withAlpha ((juce::uint8) 115));
+        g.strokePath (area, outline);
+        g.setColour (colour.withAlpha ((juce::uint8) 217));
+        g.drawEllipse (juce::Rectangle<float> (14.0f, 14.0f).withCentre (curveHandlePosition (points, k)), 1.6f);
     }
     const auto halo = [&] (juce::Point<float> centre, bool large) {
         g.setColour (colour.withAlpha (large ? 0.14f + 0.1f * pulse : 0.07f));
@@ -451,6 +484,47 @@ void ModulatorPanel::paintRouteOverlays (juce::Graphics& g, juce::Rectangle<floa
         g.setColour (colour.withAlpha ((juce::uint8) (target ? 255 : 102)));
         g.fillRect (juce::Rectangle<float> (x - 0.5f, A.getY(), 1.0f, A.getHeight()));
         halo (pointToScreen (points[(size_t) sustain]), target);
+        if (target)
+        {
+            const float v = routeHandleBaseValue (-2);
+            const float top = canvasValueY (A, std::min (v + 0.5f, 1.0f));
+            const float bottom = canvasValueY (A, std::max (v - 0.5f, 0.0f));
+            g.setColour (colour.withAlpha (0.12f + 0.08f * pulse));
+            g.fillRect (juce::Rectangle<float> (x - 5.0f, top, 10.0f, std::max (bottom - top, 1.0f)));
+        }
     }
+}
+
+void ModulatorPanel::paintLiveStroke (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float clock) const
+{
+    if (liveFade <= 0.0f)
+        return;
+    g.setColour (colour.withAlpha (glowAlpha (liveFade * 0.1f)));
+    g.strokePath (path, juce::PathStrokeType (glowWidth (3.5f), juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    paintFlowingDashes (g, path, colour.interpolatedWith (palette.text, 0.35f).withAlpha ((juce::uint8) 153), 1.0f, clock,
+                        liveFade);
+}
+
+void ModulatorPanel::paintModulatedTiming (juce::Graphics& g, juce::Rectangle<float> area,
+                                           const EnvelopeCurveModel& model) const
+{
+    if (!model.isModulated())
+        return;
+    const auto live = model.modulatedPoints();
+    if (live.size() < 2)
+        return;
+    juce::String source;
+    const auto& row = envelopeRows[shownPage()->entry.envelopeRow];
+    for (const char* time : {row.attack, row.decay, row.release})
+    {
+        const auto routes = routesForParameter (&processor, destinationIdFor (time));
+        if (!routes.empty())
+        {
+            source = routes.front().source;
+            break;
+        }
+    }
+    paintLiveStroke (g, buildCurvePath (live, area), routeColour (source),
+                     dashClock (juce::Time::getMillisecondCounterHiRes()));
 }
 } // namespace vantorel

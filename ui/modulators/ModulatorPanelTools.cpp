@@ -6,8 +6,10 @@
 #include "ui/modulators/CurveEdits.h"
 #include "ui/modulators/CurveTools.h"
 #include "ui/modulators/EnvelopeCurveModel.h"
+#include "ui/modulators/ModulatorValueTexts.h"
 #include "ui/modulators/TrackerCurveModel.h"
 #include "ui/toolkit/GridStepper.h"
+#include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/SwitchStack.h"
 
@@ -124,6 +126,16 @@ void ModulatorPanel::buildToolbar (Page& page, const Entry& entry)
     addChildComponent (*page.toolSwitches);
     if (auto* parameter = state.getParameter (syncId))
         page.watchers.push_back (std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float) { repaint(); }));
+
+    // Delay, attack, hold, decay and release (the sustain sits at 4) read as divisions while synced.
+    auto& parameters = state;
+    for (const size_t i : {0u, 1u, 2u, 3u, 5u})
+        if (i < page.controls.size() && i < entry.controls.size() && entry.controls[i].parameterId != nullptr)
+        {
+            const juce::String timeId = entry.controls[i].parameterId;
+            page.controls[i]->setTextHooks ([&parameters, syncId, timeId] { return envelopeTimeText (parameters, syncId, timeId); },
+                                            {});
+        }
 }
 
 void ModulatorPanel::keepTimesOnSyncChange (int row, bool synced)

@@ -534,4 +534,13 @@ juce::String ParameterControl::currentValueText() const
 {
     return parameter != nullptr ? parameter->getCurrentValueAsText().substring (0, valueTextLength) : juce::String();
 }
+
+void ParameterControl::setTextHooks (std::function<juce::String()> valueText,
+                                     std::function<float (const juce::String&)> parseText)
+{
+    valueTextFunction = std::move (valueText);
+    textToValueFunction = std::move (parseText);
+    refreshValueText();
+    repaint();
+}
 } // namespace vantorel

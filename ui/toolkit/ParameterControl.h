@@ -157,6 +157,10 @@ public:
     std::function<void()> onSelectionPick;
     std::function<void()> onSelectionDismiss;
 
+    // Texts an owner shows and parses over the control's own: an empty text, or a negative or
+    // missing parse, leaves the control's own in place.
+    void setTextHooks (std::function<juce::String()> valueText, std::function<float (const juce::String&)> parseText);
+
     // Read by owners.
     int sizeClass = 0;
     juce::RangedAudioParameter* parameter = nullptr;

@@ -1,4 +1,5 @@
 #include "engine/core/EnvelopeTimes.h"
+#include "engine/modulation/ModIds.h"
 #include "processor/VantorelProcessor.h"
 #include "ui/modulators/EnvelopeCurveModel.h"
 
@@ -40,6 +41,56 @@ struct EnvelopeCurveModelTest : public ::testing::Test
         setTime ("modenv1-release", release);
     }
 };
+
+// What the audio thread publishes for a destination: its global offset and the newest voice's.
+void publishOffset (VantorelProcessor& processor, const char* destination, float global, float voice = 0.0f)
+{
+    const int d = modDestinationIndex (destination);
+    ASSERT_GE (d, 0) << destination;
+    auto& matrix = processor.getModulationMatrix();
+    matrix.modulationOffsets()[d].store (global);
+    matrix.voiceDisplayModulation()[d].store (voice);
+}
+
+TEST_F (EnvelopeCurveModelTest, ModulatedPointsFollowThePublishedTimeOffsets)
+{
+    setStages (0.05f, 0.1f, 0.0f, 0.2f, 0.6f, 0.3f);
+    const auto plain = model.points();
+    EXPECT_FALSE (model.isModulated());
+
+    // Attack raised by global + voice offsets; release pushed below 0 clamps to the shortest time.
+    const float attackValue = state.getParameter ("modenv1-attack")->getValue();
+    publishOffset (processor, "modenv1-attack", 0.08f, 0.02f);
+    publishOffset (processor, "modenv1-release", -2.0f);
+    ASSERT_TRUE (model.isModulated());
+    const auto live = model.modulatedPoints();
+    ASSERT_EQ (live.size(), plain.size());
+    const float attack = rateFromValue (attackValue + 0.1f, false, 120.0);
+    const float release = rateFromValue (0.0f, false, 120.0);
+    EXPECT_NEAR (model.xToSeconds (live[2].x), 0.05f + attack, 1e-4f);
+    EXPECT_NEAR (model.xToSeconds (live[4].x), 0.05f + attack + 0.2f, 1e-3f);
+    EXPECT_NEAR (model.xToSeconds (live[5].x) - model.xToSeconds (live[4].x), release, 1e-4f);
+    EXPECT_NEAR (live[4].y, 0.6f, 1e-6f);
+    // The unmodulated curve and its view are untouched.
+    const auto again = model.points();
+    for (size_t i = 0; i < plain.size(); ++i)
+        EXPECT_FLOAT_EQ (again[i].x, plain[i].x);
+
+    // The threshold is on the magnitude; the filter envelope reads the "filter1-" destinations.
+    const struct { float attackOffset; bool modulated; } cases[] = {{1.0e-6f, false}, {-2.0e-5f, true}, {0.0f, false}};
+    publishOffset (processor, "modenv1-release", 0.0f);
+    for (const auto& c : cases)
+    {
+        publishOffset (processor, "modenv1-attack", c.attackOffset);
+        EXPECT_EQ (model.isModulated(), c.modulated) << c.attackOffset;
+    }
+    EnvelopeCurveModel filter { processor, state, 8 };
+    EXPECT_FALSE (filter.isModulated());
+    publishOffset (processor, "filter1-decay", 0.3f);
+    EXPECT_TRUE (filter.isModulated());
+    EXPECT_GT (filter.readModulatedStages().decay, filter.readStages().decay);
+    EXPECT_FALSE (EnvelopeCurveModel (processor, state, 18).isModulated());
+}
 
 TEST_F (EnvelopeCurveModelTest, PointsAndStagesRoundTrip)
 {

@@ -12,6 +12,7 @@
 #include "ui/modulators/NodeReadout.h"
 #include "ui/modulators/PlayheadSmoother.h"
 #include "ui/modulators/ModulatorPanel.h"
+#include "ui/modulators/ModulatorValueTexts.h"
 #include "ui/panel/PanelTestSupport.h"
 #include "ui/routing/RouteMenus.h"
 #include "ui/toolkit/GridStepper.h"
@@ -1072,6 +1073,194 @@ TEST_F (ModulatorPanelTest, GridSteppersSitInTheToolsBlock)
     auto& envs = envelopePanel();
     ASSERT_NE (envs.getPage (0).gridStepper, nullptr);
     EXPECT_TRUE (envs.getPage (0).gridStepper->isEnvelopeLayout());
+}
+} // namespace
+} // namespace vantorel
+
+namespace vantorel
+{
+namespace
+{
+juce::Image renderPanel (ModulatorPanel& panel)
+{
+    juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
+    juce::Graphics g (image);
+    panel.paintEntireComponent (g, false);
+    return image;
+}
+
+// The panel pixel of a value on segment i of the shown curve, bent by curve amount c at t.
+juce::Point<int> onSegment (ModulatorPanel& panel, const CurvePoints& points, int i, float t, float c)
+{
+    const auto& a = points[(size_t) i - 1];
+    const auto& b = points[(size_t) i];
+    const auto p = panel.pointToScreen ({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * shapeCurve (t, c), 0.0f, -1});
+    return {juce::roundToInt (p.x), juce::roundToInt (p.y)};
+}
+
+TEST_F (ModulatorPanelTest, ADraggedSourceLightsTheReachOfItsTargetSegmentOnly)
+{
+    auto& panel = envelopePanel();
+    panel.showPage (10, false); // ENV 1
+    auto* model = dynamic_cast<EnvelopeCurveModel*> (panel.getPage (10).model.get());
+    const auto points = model->points();
+    const int decay = panel.sustainNodeIndex();
+    ASSERT_GE (decay, 2);
+    const float v = panel.routeHandleBaseValue (decay);
+
+    // Inside the band a new route could reach, well off the segment itself.
+    const auto own = onSegment (panel, points, decay, 0.5f, points[(size_t) decay].curve);
+    const auto up = onSegment (panel, points, decay, 0.5f, envelopeCurveFromValue (std::min (v + 0.5f, 1.0f)));
+    const auto down = onSegment (panel, points, decay, 0.5f, envelopeCurveFromValue (std::max (v - 0.5f, 0.0f)));
+    const auto far = std::abs (up.y - own.y) > std::abs (down.y - own.y) ? up : down;
+    const juce::Point<int> inBand (own.x, (own.y + far.y) / 2);
+    ASSERT_GT (std::abs (inBand.y - own.y), 6);
+    // Off the attack segment, which no band covers either way.
+    const auto attackOwn = onSegment (panel, points, 2, 0.5f, points[2].curve);
+    const juce::Point<int> offAttack (attackOwn.x, attackOwn.y + 12);
+
+    panel.dragSourceId = "lfo2";
+    panel.dropTarget = -1;
+    const auto plain = renderPanel (panel);
+    panel.dropTarget = decay;
+    const auto targeted = renderPanel (panel);
+    panel.dragSourceId = {};
+    panel.dropTarget = -1;
+
+    EXPECT_NE (plain.getPixelAt (inBand.x, inBand.y), targeted.getPixelAt (inBand.x, inBand.y));
+    EXPECT_EQ (plain.getPixelAt (offAttack.x, offAttack.y), targeted.getPixelAt (offAttack.x, offAttack.y));
+}
+
+TEST_F (ModulatorPanelTest, RoutedCurvesShowTheirLiveSegmentOnlyWhileTheLiveFadeIsUp)
+{
+    auto& panel = envelopePanel();
+    panel.showPage (10, false);
+    auto* model = dynamic_cast<EnvelopeCurveModel*> (panel.getPage (10).model.get());
+    const int decay = panel.sustainNodeIndex();
+    processor->getModulationMatrix().setRouteAmount ("lfo3", "modenv1-curve-decay", 0.5f);
+    const int d = modDestinationIndex ("modenv1-curve-decay");
+    ASSERT_GE (d, 0);
+    processor->getModulationMatrix().modulationOffsets()[d].store (0.45f);
+    const auto points = model->points();
+    const float live = juce::jlimit (0.0f, 1.0f, panel.routeHandleBaseValue (decay) + 0.45f);
+    const auto onLive = onSegment (panel, points, decay, 0.3f, envelopeCurveFromValue (live));
+
+    panel.liveFade = 0.0f;
+    const auto faded = renderPanel (panel);
+    panel.liveFade = 1.0f;
+    const auto shown = renderPanel (panel);
+    EXPECT_NE (faded.getPixelAt (onLive.x, onLive.y), shown.getPixelAt (onLive.x, onLive.y));
+
+    // The band is there either way: the same spot without the route differs.
+    processor->getModulationMatrix().setRouteAmount ("lfo3", "modenv1-curve-decay", 0.0f);
+    panel.liveFade = 0.0f;
+    const auto unrouted = renderPanel (panel);
+    EXPECT_NE (faded.getPixelAt (onLive.x, onLive.y), unrouted.getPixelAt (onLive.x, onLive.y));
+    processor->getModulationMatrix().modulationOffsets()[d].store (0.0f);
+}
+
+TEST (FlowingDashes, GlintsTravelAlongThePathAndFadeAtItsEnds)
+{
+    const auto paint = [] (float clock, float fade) {
+        juce::Image image (juce::Image::ARGB, 240, 20, true);
+        juce::Graphics g (image);
+        juce::Path line;
+        line.startNewSubPath (10.0f, 10.5f);
+        line.lineTo (230.0f, 10.5f);
+        paintFlowingDashes (g, line, juce::Colours::white, 1.0f, clock, fade);
+        std::vector<int> row;
+        for (int x = 0; x < 240; ++x)
+            row.push_back (image.getPixelAt (x, 10).getAlpha());
+        return row;
+    };
+    const auto none = paint (0.0f, 0.0f);
+    EXPECT_TRUE (std::all_of (none.begin(), none.end(), [] (int a) { return a == 0; }));
+
+    // In the middle of the path glints alternate with gaps; half a period later they have moved.
+    const auto now = paint (0.0f, 1.0f);
+    const auto later = paint (5.75f, 1.0f);
+    const auto middle = [] (const std::vector<int>& row) { return std::vector<int> (row.begin() + 60, row.begin() + 180); };
+    const auto m = middle (now);
+    EXPECT_GT (*std::max_element (m.begin(), m.end()), 200);
+    EXPECT_LT (*std::min_element (m.begin(), m.end()), 40);
+    EXPECT_NE (m, middle (later));
+    // Near the ends they are faint.
+    EXPECT_LT (*std::max_element (now.begin(), now.begin() + 13), 60);
+
+    // A path shorter than the fade length never reaches the colour's own alpha.
+    EXPECT_LT (flowingDashAlpha (8.0f, 16.0f, 2, 1.0f, 1.0f), 0.5f);
+    EXPECT_FLOAT_EQ (flowingDashAlpha (100.0f, 200.0f, 2, 1.0f, 1.0f), 1.0f);
+    EXPECT_FLOAT_EQ (flowingDashAlpha (100.0f, 200.0f, 2, 0.6f, 0.5f), 0.3f);
+}
+} // namespace
+} // namespace vantorel
+
+namespace vantorel
+{
+namespace
+{
+TEST_F (ModulatorPanelTest, SyncedTimesShowAndTakeDivisionNames)
+{
+    auto& state = processor->getParameterState();
+    setParameter ("lfo1-sync", 1.0f);
+    setParameter ("lfo1-rise-sync", 1.0f);
+    setParameter ("modenv1-sync", 1.0f);
+    const struct { const char* id; float value; const char* text; } shown[] = {
+        {"lfo1-rate", 11.5f / 24.0f, "1/4"}, {"lfo1-rate", 1.0f, "1/64"},   {"lfo1-rise", 0.5f, "4 BAR"},
+        {"lfo1-rise", 1.0f, "32 BAR"},       {"lfo1-rise", 0.0f, "1/16"},  {"modenv1-attack", 12.5f / 24.0f, "1/4"},
+        {"modenv1-attack", 0.0f, "1/64"},    {"modenv1-attack", 1.0f, "8 bar"},
+    };
+    for (const auto& c : shown)
+    {
+        setParameter (c.id, c.value);
+        const juce::String id (c.id);
+        const auto text = id.startsWith ("modenv") ? envelopeTimeText (state, "modenv1-sync", id)
+                          : id.endsWith ("-rise")  ? lfoRiseText (state, "lfo1")
+                                                   : lfoRateText (state, "lfo1");
+        EXPECT_EQ (text, c.text) << c.id << " " << c.value;
+    }
+
+    const struct { const char* typed; float value; } typed[] = {
+        {"8 bars", 0.5f / 24.0f}, {"8BAR", 0.5f / 24.0f}, {"8 bar", 0.5f / 24.0f}, {"1/4.", 9.5f / 24.0f},
+        {"1/16t", 19.5f / 24.0f}, {"1/5", -1.0f},        {"", -1.0f},
+    };
+    for (const auto& c : typed)
+        EXPECT_FLOAT_EQ (parseLfoRateText (state, "lfo1", c.typed), c.value) << c.typed;
+
+    // Free times keep the controls' own texts and parsing.
+    setParameter ("lfo1-sync", 0.0f);
+    setParameter ("lfo1-rise-sync", 0.0f);
+    setParameter ("modenv1-sync", 0.0f);
+    EXPECT_TRUE (lfoRateText (state, "lfo1").isEmpty());
+    EXPECT_TRUE (lfoRiseText (state, "lfo1").isEmpty());
+    EXPECT_TRUE (envelopeTimeText (state, "modenv1-sync", "modenv1-attack").isEmpty());
+    EXPECT_FLOAT_EQ (parseLfoRateText (state, "lfo1", "8 bars"), -1.0f);
+
+    // The panels' Rate, Rise and attack controls show them (the panels are built synced: their
+    // controls refresh their texts on the frame clock only while on screen).
+    setParameter ("lfo1-sync", 1.0f);
+    setParameter ("lfo1-rate", 11.5f / 24.0f);
+    setParameter ("lfo1-rise-sync", 1.0f);
+    setParameter ("lfo1-rise", 0.5f);
+    setParameter ("modenv1-sync", 1.0f);
+    setParameter ("modenv1-attack", 12.5f / 24.0f);
+    const auto control = [] (ModulatorPanel& panel, const char* id) -> ParameterControl* {
+        for (int p = 0; p < panel.getNumPages(); ++p)
+        {
+            auto& page = panel.getPage (p);
+            for (size_t i = 0; i < page.controls.size() && i < page.entry.controls.size(); ++i)
+                if (juce::String (page.entry.controls[i].parameterId) == id)
+                    return page.controls[i].get();
+        }
+        return nullptr;
+    };
+    auto* rate = control (lfoPanel(), "lfo1-rate");
+    auto* rise = control (lfoPanel(), "lfo1-rise");
+    auto* attack = control (envelopePanel(), "modenv1-attack");
+    ASSERT_TRUE (rate != nullptr && rise != nullptr && attack != nullptr);
+    EXPECT_EQ (rate->shownValueText(), "1/4");
+    EXPECT_EQ (rise->shownValueText(), "4 BAR");
+    EXPECT_EQ (attack->shownValueText(), "1/4");
 }
 } // namespace
 } // namespace vantorel
