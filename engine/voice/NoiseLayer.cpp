@@ -457,6 +457,16 @@ template <int T> float kernel (float white, NoiseGenerator& generator, float sam
     return clampTo (out, -limit, limit);
 }
 
+template <int T>
+void spanKernel (const float* white, float* out, int count, NoiseGenerator& generator, float sampleRate) noexcept
+{
+    const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
+    Blocks blocks (generator, sr); // the pitch holds, so one cache check serves the span
+    const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
+    for (int i = 0; i < count; ++i)
+        out[i] = clampTo (recipe<T> (white[i], blocks) * gain, -limit, limit);
+}
+
 template <int... Types>
 constexpr std::array<NoiseKernel, sizeof...(Types)>
 makeKernels (std::integer_sequence<int, Types...>) noexcept
@@ -464,7 +474,15 @@ makeKernels (std::integer_sequence<int, Types...>) noexcept
     return {&kernel<Types>...};
 }
 
+template <int... Types>
+constexpr std::array<NoiseSpanKernel, sizeof...(Types)>
+makeSpanKernels (std::integer_sequence<int, Types...>) noexcept
+{
+    return {&spanKernel<Types>...};
+}
+
 constexpr auto kernels = makeKernels (std::make_integer_sequence<int, numNoiseTypes>());
+constexpr auto spanKernels = makeSpanKernels (std::make_integer_sequence<int, numNoiseTypes>());
 } // namespace
 
 int noiseTypeFromValue (float value) noexcept
@@ -488,6 +506,11 @@ NoiseShape noiseShape (int type) noexcept
 NoiseKernel noiseKernel (int type) noexcept
 {
     return kernels[(size_t)clampType (type)];
+}
+
+NoiseSpanKernel noiseSpanKernel (int type) noexcept
+{
+    return spanKernels[(size_t)clampType (type)];
 }
 
 float generateNoise (int type, float white, NoiseGenerator& generator, float sampleRate) noexcept
@@ -539,6 +562,7 @@ void NoiseLayer::setType (int newType) noexcept
     type = clampType (newType);
     shape = noiseTypeInfo[type].shape;
     kernel = kernels[(size_t)type];
+    spanKernel = spanKernels[(size_t)type];
 }
 
 void NoiseLayer::setPitchValue (float value) noexcept

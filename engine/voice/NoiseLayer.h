@@ -104,6 +104,11 @@ struct NoiseGenerator
 // The recipe of one type, with its output gain and limit applied.
 using NoiseKernel = float (*) (float white, NoiseGenerator& generator, float sampleRate) noexcept;
 
+// The kernel over `count` white values with the generator's pitch held: what as many calls of
+// the kernel give, without a call and a cache check per sample.
+using NoiseSpanKernel = void (*) (const float* white, float* out, int count, NoiseGenerator& generator,
+                                  float sampleRate) noexcept;
+
 // Type index from a normalised type value: 0..34, 0 for missing or NaN.
 int noiseTypeFromValue (float value) noexcept;
 
@@ -114,6 +119,7 @@ NoiseShape noiseShape (int type) noexcept;
 
 // Type clamped to 0..34.
 NoiseKernel noiseKernel (int type) noexcept;
+NoiseSpanKernel noiseSpanKernel (int type) noexcept;
 
 // One sample of a type (type clamped); includes gain and limit.
 float generateNoise (int type, float white, NoiseGenerator& generator, float sampleRate) noexcept;
@@ -146,15 +152,32 @@ public:
         generators[1].decayHit();
     }
 
+    // True when all six hit levels are zero: a decay (by finite factors) then leaves them so.
+    bool hitLevelsAreZero() const noexcept
+    {
+        for (const auto& g : generators)
+            if (g.hitLevel != 0.0f || g.bodyLevel != 0.0f || g.tailLevel != 0.0f)
+                return false;
+        return true;
+    }
+
     // One sample of a channel (0..1) from a fresh white value -1..1.
     float sample (int channel, float white, float sampleRate) noexcept
     {
         return kernel (white, generators[channel & 1], sampleRate);
     }
 
+    // `count` samples of a channel from as many white values. The hit levels do not move
+    // inside the span, so a percussive type still runs sample by sample.
+    void render (int channel, const float* white, float* out, int count, float sampleRate) noexcept
+    {
+        spanKernel (white, out, count, generators[channel & 1], sampleRate);
+    }
+
 private:
     int type = 0;
     NoiseShape shape;
     NoiseKernel kernel = noiseKernel (0);
+    NoiseSpanKernel spanKernel = noiseSpanKernel (0);
 };
 } // namespace vantorel

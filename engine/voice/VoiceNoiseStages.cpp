@@ -144,27 +144,55 @@ void VantorelVoice::renderNoise (int length) noexcept
             continue;
         }
 
+        // The layer's samples are gathered and routed as one stretch; a sample whose gain is
+        // below the gate is left out of the sums as routeSource would leave it. A layer whose
+        // pitch holds and whose type has no hits draws its white values first and runs its
+        // kernel over the audible samples in one call; the draws keep their order.
+        float outLeft[chunkSize], outRight[chunkSize], gate[chunkSize];
+        const bool spans = !percussive && !dFreq;
+        const bool wide = width > 1.0e-4f;
+        const double clockStep = (double)(constantClock / std::max (sr, 1.0f));
+        const float zoneGain = noiseZoneGain[i];
+        float white[2][chunkSize];
+        int audible[chunkSize];
+        int count = 0;
+        double clock = noiseClock[i];
+        float peak = blockPeak;
+        // Only a percussive type restarts its hit levels; decayed to zero they stay there.
+        const bool decays = percussive || !layer.hitLevelsAreZero();
         for (int n = 0; n < length; ++n)
         {
-            if (noiseClock[i] <= 0.0)
+            if (clock <= 0.0)
             {
                 if (percussive)
                     layer.startHit (sr);
-                noiseClock[i] = 1.0;
+                clock = 1.0;
             }
-            else
+            else if (decays)
                 layer.decayHit();
 
             if (!oneShot)
-                noiseClock[i] -=
-                    (double)((dRate ? clockRate (rate[n]) : constantClock) / std::max (sr, 1.0f));
+                clock -= dRate ? (double)(clockRate (rate[n]) / std::max (sr, 1.0f)) : clockStep;
 
             const float qn = dq ? q[n] : q[0];
-            const float g =
-                env[n] * (dLevel ? level[n] : level[0]) * noiseZoneGain[i] * (1.0f - qn + vel * qn);
-            blockPeak = std::max (blockPeak, std::abs (g));
+            const float g = env[n] * (dLevel ? level[n] : level[0]) * zoneGain * (1.0f - qn + vel * qn);
+            peak = std::max (peak, std::abs (g));
+            gate[n] = g;
             if (!(g > 1.0e-4f))
+            {
+                outLeft[n] = outRight[n] = 0.0f;
                 continue;
+            }
+
+            if (spans)
+            {
+                audible[count] = n;
+                white[0][count] = noiseRandom.nextBipolar();
+                if (wide)
+                    white[1][count] = noiseRandom.nextBipolar();
+                ++count;
+                continue;
+            }
 
             if (dFreq)
                 layer.setPitchValue (freq[n]);
@@ -172,13 +200,32 @@ void VantorelVoice::renderNoise (int length) noexcept
             const float x0 = layer.sample (0, noiseRandom.nextBipolar(), sr);
             const float left = x0 * g;
             float right = left;
-            if (width > 1.0e-4f)
+            if (wide)
             {
                 const float x1 = layer.sample (1, noiseRandom.nextBipolar(), sr);
                 right = (x1 * widthGain + x0 * (1.0f - width)) * g;
             }
-            routeSource (slots[i], n, left, right);
+            outLeft[n] = left;
+            outRight[n] = right;
         }
+        noiseClock[i] = clock;
+        blockPeak = peak;
+
+        if (count > 0)
+        {
+            float x[2][chunkSize];
+            layer.render (0, white[0], x[0], count, sr);
+            if (wide)
+                layer.render (1, white[1], x[1], count, sr);
+            for (int k = 0; k < count; ++k)
+            {
+                const int n = audible[k];
+                const float g = gate[n];
+                outLeft[n] = x[0][k] * g;
+                outRight[n] = wide ? (x[1][k] * widthGain + x[0][k] * (1.0f - width)) * g : outLeft[n];
+            }
+        }
+        routeStretch (slots[i], outLeft, outRight, gate, length);
     }
 
     runQuietNoise (quiet, quietCount, length);

@@ -669,18 +669,18 @@ void ModulatorPanel::updateCursor (juce::Point<int> pos)
 {
     const int tab = tabAt (pos);
     const auto* page = shownPage();
-    auto cursor = juce::MouseCursor::NormalCursor;
+    auto shape = juce::MouseCursor::NormalCursor;
     if (tabDragStarted || (tab >= 0 && tabGripBounds (tab).contains (pos)))
-        cursor = juce::MouseCursor::DraggingHandCursor;
+        shape = juce::MouseCursor::DraggingHandCursor;
     else if (hoveredRouteHandle != -1)
-        cursor = juce::MouseCursor::UpDownLeftRightResizeCursor;
+        shape = juce::MouseCursor::UpDownLeftRightResizeCursor;
     else if (tab >= 0 || zoomBarButtonAt (pos) >= 0 || zoomBarTrack().contains (pos))
-        cursor = juce::MouseCursor::PointingHandCursor;
+        shape = juce::MouseCursor::PointingHandCursor;
     else if (hoveredNodeHit >= 0)
-        cursor = juce::MouseCursor::UpDownLeftRightResizeCursor;
+        shape = juce::MouseCursor::UpDownLeftRightResizeCursor;
     else if (page != nullptr && page->model != nullptr && canvasBounds().contains (pos))
-        cursor = juce::MouseCursor::CrosshairCursor;
-    setMouseCursor (cursor);
+        shape = juce::MouseCursor::CrosshairCursor;
+    setMouseCursor (shape);
 }
 
 void ModulatorPanel::mouseExit (const juce::MouseEvent&)

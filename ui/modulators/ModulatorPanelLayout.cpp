@@ -273,11 +273,11 @@ void ModulatorPanel::layoutPage (Page& page)
             int sum = 0;
             for (const auto& item : items)
                 sum += item.height;
-            const int n = (int) items.size();
+            const int count = (int) items.size();
             int before = 0;
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < count; ++i)
             {
-                const int y = block.getY() + (2 * i + 1) * std::max (0, block.getHeight() - sum) / (2 * n) + before;
+                const int y = block.getY() + (2 * i + 1) * std::max (0, block.getHeight() - sum) / (2 * count) + before;
                 items[(size_t) i].component->setBounds (block.getX(), y, block.getWidth(), items[(size_t) i].height);
                 before += items[(size_t) i].height;
             }

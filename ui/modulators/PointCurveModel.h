@@ -11,8 +11,8 @@ namespace vantorel
 class PointCurveModel : public CurveModel
 {
 public:
-    PointCurveModel (VantorelProcessor& processor, juce::AudioProcessorValueTreeState& parameters)
-        : processor (processor), parameters (parameters)
+    PointCurveModel (VantorelProcessor& owner, juce::AudioProcessorValueTreeState& state)
+        : processor (owner), parameters (state)
     {
     }
 

@@ -535,10 +535,10 @@ juce::String ParameterControl::currentValueText() const
     return parameter != nullptr ? parameter->getCurrentValueAsText().substring (0, valueTextLength) : juce::String();
 }
 
-void ParameterControl::setTextHooks (std::function<juce::String()> valueText,
+void ParameterControl::setTextHooks (std::function<juce::String()> textOfValue,
                                      std::function<float (const juce::String&)> parseText)
 {
-    valueTextFunction = std::move (valueText);
+    valueTextFunction = std::move (textOfValue);
     textToValueFunction = std::move (parseText);
     refreshValueText();
     repaint();

@@ -159,7 +159,7 @@ public:
 
     // Texts an owner shows and parses over the control's own: an empty text, or a negative or
     // missing parse, leaves the control's own in place.
-    void setTextHooks (std::function<juce::String()> valueText, std::function<float (const juce::String&)> parseText);
+    void setTextHooks (std::function<juce::String()> textOfValue, std::function<float (const juce::String&)> parseText);
 
     // Read by owners.
     int sizeClass = 0;
