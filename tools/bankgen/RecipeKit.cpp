@@ -6,7 +6,6 @@ namespace vantorel::bankgen::kit
 {
 namespace
 {
-juce::String pct (float v) { return juce::String (v * 100.0f); }
 juce::String ms (float s) { return juce::String (s * 1000.0f) + " ms"; }
 } // namespace
 
@@ -139,7 +138,7 @@ void spaceMacro (SoundRecipe& r, int macro, int slot, const char* mixSuffix, flo
 float pick (int index, int salt, float lo, float hi)
 {
     // A small integer hash: the same sound always gets the same value.
-    auto h = (unsigned) (index * 2654435761u) ^ (unsigned) (salt * 40503u + 0x9e3779b9u);
+    auto h = ((unsigned) index * 2654435761u) ^ ((unsigned) salt * 40503u + 0x9e3779b9u);
     h ^= h >> 15;
     h *= 2246822519u;
     h ^= h >> 13;
