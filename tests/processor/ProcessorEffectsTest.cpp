@@ -1,4 +1,5 @@
 #include "processor/VantorelProcessor.h"
+#include "processor/InputSineRender.h"
 
 #include <gtest/gtest.h>
 
@@ -29,25 +30,12 @@ struct SerialSlots : public ::testing::Test
     // The last of a few blocks of a 220 Hz sine through the external input.
     juce::AudioBuffer<float> render()
     {
-        juce::AudioBuffer<float> buffer (2, 512);
-        for (int block = 0; block < 8; ++block)
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 512; ++i)
-                    buffer.setSample (c, i, 0.4f * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0
-                                                            * (block * 512 + i) / 48000.0));
-            juce::MidiBuffer midi;
-            processor->processBlock (buffer, midi);
-        }
-        return buffer;
+        return vantorel::test::renderInputSine (*processor);
     }
 
     static float difference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
     {
-        float worst = 0.0f;
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            worst = juce::jmax (worst, std::abs (a.getSample (0, i) - b.getSample (0, i)));
-        return worst;
+        return vantorel::test::worstDifference (a, b);
     }
 };
 } // namespace
