@@ -216,8 +216,9 @@ void GridStepper::mouseUp (const juce::MouseEvent&)
 void GridStepper::paint (juce::Graphics& g)
 {
     const bool flush = styleFlag (*this, styleKeys::flushSides);
-    if (!flush && !caption.isVisible())
-        caption.setVisible (true);
+    // Flush steppers have no caption row, so their caption would sit on the upper field.
+    if (caption.isVisible() == flush)
+        caption.setVisible (!flush);
 
     const auto upper = partBounds (0), lower = partBounds (1);
     const auto both = upper.getUnion (lower).toFloat();
