@@ -16,7 +16,8 @@ namespace
 {
 constexpr int maxSlotStretch = 64; // PlainSlotRun::count
 
-// Where each sample of a stretch reads: its phase's tap and kernel row at both level sizes.
+// Where each sample of a stretch reads: its phase's tap and kernel row at both level sizes (the
+// row as its offset in the kernel's floats).
 struct SlotPoints
 {
     float phase[maxSlotStretch];
@@ -24,20 +25,35 @@ struct SlotPoints
     int firstNext[maxSlotStretch], rowNext[maxSlotStretch];
 };
 
-// The slot's phases over the stretch: the one serial chain, kept apart from the reads.
+// The slot's phases over the stretch: the one serial chain, kept apart from the reads. Under a
+// steady glide every step is the same double, taken once.
 VANTOREL_ALWAYS_INLINE void slotPhases (PlainSlotRun& s, float* __restrict phases) noexcept
 {
     const float* __restrict glide = s.glide;
     const float inc = s.increment;
     double ph = s.phase;
-    for (int n = 0; n < s.count; ++n)
+    if (s.steadyGlide)
     {
-        phases[n] = (float)ph;
-        double next = ph + (double)(glide[n] * inc);
-        if (next >= 1.0)
-            next -= std::floor (next);
-        ph = next;
+        const double step = (double)(glide[0] * inc);
+#pragma GCC unroll 4
+        for (int n = 0; n < s.count; ++n)
+        {
+            phases[n] = (float)ph;
+            double next = ph + step;
+            if (next >= 1.0)
+                next -= std::floor (next);
+            ph = next;
+        }
     }
+    else
+        for (int n = 0; n < s.count; ++n)
+        {
+            phases[n] = (float)ph;
+            double next = ph + (double)(glide[n] * inc);
+            if (next >= 1.0)
+                next -= std::floor (next);
+            ph = next;
+        }
     s.phase = ph;
 }
 
@@ -56,7 +72,7 @@ VANTOREL_ALWAYS_INLINE void slotCyclePoints (int size, const float* __restrict p
         const int r = std::min ((int)std::max (0.0f, fraction * (float)interpolationKernelRows),
                                 interpolationKernelRows - 1);
         first[n] = j - 5;
-        row[n] = r;
+        row[n] = r * interpolationKernelTaps;
     }
 }
 
@@ -89,7 +105,7 @@ template <bool frames, bool blend, bool sameSize>
 VANTOREL_ALWAYS_INLINE float readNarrow (const PlainRead& r, const InterpolationKernel& kernel,
                                          const SlotPoints& points, int n) noexcept
 {
-    const float* k = kernel[points.row[n]];
+    const float* k = kernel[0] + points.row[n];
     const int at = points.first[n];
     float v = dotTwelve (r.below + at, k);
     if constexpr (frames)
@@ -103,7 +119,7 @@ VANTOREL_ALWAYS_INLINE float readNarrow (const PlainRead& r, const Interpolation
         if constexpr (!sameSize)
         {
             first = points.firstNext[n];
-            kn = kernel[points.rowNext[n]];
+            kn = kernel[0] + points.rowNext[n];
         }
         float w = dotTwelve (r.belowNext + first, kn);
         if constexpr (frames)
@@ -129,6 +145,7 @@ void slotNarrow (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel&
 
 #if VANTOREL_WIDE_SLOT_READS
 #define VANTOREL_WIDE __attribute__ ((target ("avx2")))
+#define VANTOREL_WIDE_LAMBDA __attribute__ ((target ("avx2"), always_inline))
 
 VANTOREL_WIDE inline __m256 loadPair (const float* low, const float* high) noexcept
 {
@@ -163,7 +180,7 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) float readWide (const Plain
                                                                       const InterpolationKernel& kernel,
                                                                       const SlotPoints& points, int n) noexcept
 {
-    const float* k = kernel[points.row[n]];
+    const float* k = kernel[0] + points.row[n];
     const int at = points.first[n];
     if constexpr (!blend)
     {
@@ -183,7 +200,7 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) float readWide (const Plain
         if constexpr (!sameSize)
         {
             first = points.firstNext[n];
-            kn = kernel[points.rowNext[n]];
+            kn = kernel[0] + points.rowNext[n];
         }
         if constexpr (!frames)
         {
@@ -203,6 +220,88 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) float readWide (const Plain
     }
 }
 
+// The three products of two 12-tap reads, one per 128-bit half, summed tap group by tap group:
+// lane i holds taps i + (i + 4) + (i + 8), as in dotTwelve, before the pairwise sum.
+template <bool sameKernel>
+VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256 partialPair (const float* a, const float* ka,
+                                                                        const float* b, const float* kb) noexcept
+{
+    __m256 acc = _mm256_mul_ps (loadPair (a, b), kernelAt<sameKernel> (ka, kb, 0));
+    acc = _mm256_add_ps (acc, _mm256_mul_ps (loadPair (a + 4, b + 4), kernelAt<sameKernel> (ka, kb, 4)));
+    return _mm256_add_ps (acc, _mm256_mul_ps (loadPair (a + 8, b + 8), kernelAt<sameKernel> (ka, kb, 8)));
+}
+
+// The pairwise sums of four partial pairs at once: lane i of each half is (p0 + p1) + (p2 + p3)
+// of pair i's half, dotTwelve's order, with no value leaving a register. Pairs are made and
+// summed two at a time, which keeps few registers live.
+template <typename Pair>
+VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256 sumFourPairs (Pair&& pair) noexcept
+{
+    const __m256 low = _mm256_hadd_ps (pair (0), pair (1));
+    return _mm256_hadd_ps (low, _mm256_hadd_ps (pair (2), pair (3)));
+}
+
+// Reads a group of samples starting at n, each read's partial sums one half of a pair, and
+// writes their values: eight samples without a second read (two samples to a pair), four
+// otherwise (the frame or level partner in the upper half).
+template <bool frames, bool blend, bool sameSize>
+VANTOREL_WIDE inline __attribute__ ((always_inline)) void readGroupWide (const PlainRead& r,
+                                                                          const InterpolationKernel& kernel,
+                                                                          const SlotPoints& points, int n,
+                                                                          float* values) noexcept
+{
+    const int* first = points.first + n;
+    const int* row = points.row + n;
+    const float* k = kernel[0];
+    if constexpr (!frames && !blend)
+    {
+        _mm256_storeu_ps (values, sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
+                              return partialPair<false> (r.below + first[i], k + row[i], r.below + first[i + 4],
+                                                         k + row[i + 4]);
+                          }));
+    }
+    else if constexpr (!blend)
+    {
+        const __m256 sums = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
+            return partialPair<true> (r.below + first[i], k + row[i], r.above + first[i], k + row[i]);
+        });
+        const __m128 v = _mm256_castps256_ps128 (sums), a = _mm256_extractf128_ps (sums, 1);
+        const __m128 amount = _mm_set1_ps (r.amount), rest = _mm_set1_ps (1.0f - r.amount);
+        _mm_storeu_ps (values, _mm_add_ps (_mm_mul_ps (a, amount), _mm_mul_ps (v, rest)));
+    }
+    else
+    {
+        const int* firstNext = sameSize ? first : points.firstNext + n;
+        const int* rowNext = sameSize ? row : points.rowNext + n;
+        __m128 v, w;
+        if constexpr (!frames)
+        {
+            const __m256 sums = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
+                return partialPair<sameSize> (r.below + first[i], k + row[i], r.belowNext + firstNext[i],
+                                              k + rowNext[i]);
+            });
+            v = _mm256_castps256_ps128 (sums);
+            w = _mm256_extractf128_ps (sums, 1);
+        }
+        else
+        {
+            const __m256 sums = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
+                return partialPair<true> (r.below + first[i], k + row[i], r.above + first[i], k + row[i]);
+            });
+            const __m256 sumsNext = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
+                return partialPair<true> (r.belowNext + firstNext[i], k + rowNext[i], r.aboveNext + firstNext[i],
+                                          k + rowNext[i]);
+            });
+            const __m128 amount = _mm_set1_ps (r.amount), rest = _mm_set1_ps (1.0f - r.amount);
+            v = _mm_add_ps (_mm_mul_ps (_mm256_extractf128_ps (sums, 1), amount),
+                            _mm_mul_ps (_mm256_castps256_ps128 (sums), rest));
+            w = _mm_add_ps (_mm_mul_ps (_mm256_extractf128_ps (sumsNext, 1), amount),
+                            _mm_mul_ps (_mm256_castps256_ps128 (sumsNext), rest));
+        }
+        _mm_storeu_ps (values, _mm_add_ps (v, _mm_mul_ps (_mm_sub_ps (w, v), _mm_set1_ps (r.blend))));
+    }
+}
+
 template <bool frames, bool blend, bool sameSize>
 VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel& kernel) noexcept
 {
@@ -210,7 +309,11 @@ VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const Interpol
     slotPoints<blend, sameSize> (s, r, points);
     const PlainRead read = r;
     float values[maxSlotStretch];
-    for (int n = 0; n < s.count; ++n)
+    constexpr int group = !frames && !blend ? 8 : 4;
+    int n = 0;
+    for (; n + group <= s.count; n += group)
+        readGroupWide<frames, blend, sameSize> (read, kernel, points, n, values + n);
+    for (; n < s.count; ++n)
         values[n] = readWide<frames, blend, sameSize> (read, kernel, points, n);
     slotSums (s, values);
 }

@@ -95,6 +95,7 @@ struct PlainRead
 struct PlainSlotRun
 {
     const float* glide = nullptr; // the stretch's glide ratios
+    bool steadyGlide = false;     // every glide ratio of the stretch is glide[0]
     const float* level = nullptr; // the stretch's levels
     float* left = nullptr;        // unison sums, added to
     float* right = nullptr;

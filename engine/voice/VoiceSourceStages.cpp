@@ -288,6 +288,13 @@ void VantorelVoice::renderOscillators (int length) noexcept
     const int limit = std::max (q1, q2);
     const bool hardSync = switchOn (engine->oscillators[1].hardSync);
 
+    // One test for the three oscillators: glide usually holds still, and steady steps are taken once.
+    const float firstGlide = chunk.glide[0];
+    int glideMoves = 0;
+    for (int n = 0; n < length; ++n)
+        glideMoves |= chunk.glide[n] != firstGlide ? 1 : 0;
+    const bool steadyGlide = glideMoves == 0;
+
     OscillatorRenderInputs inputs[3];
     OscillatorRenderOutputs outputs[3];
     bool modulates[3]{};
@@ -454,6 +461,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
         in.morphRateStep = chunk.morphRate[i];
         in.morphWidth = chunk.morphWidth[i];
         in.glide = chunk.glide;
+        in.steadyGlide = steadyGlide;
         in.amplitudeXmod = b.amplitudeXmod;
         in.morphType = type;
         in.subSampleLimit = limit;

@@ -378,6 +378,7 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
         {
             PlainSlotRun run;
             run.glide = glide;
+            run.steadyGlide = in.steadyGlide;
             run.level = level;
             run.left = left;
             run.right = right;

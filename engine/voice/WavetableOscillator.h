@@ -82,6 +82,7 @@ struct OscillatorRenderInputs
     const float* morphWidth = nullptr;    // squared width; 0 for morphs without a second value
     const float* xmodDepth = nullptr;     // cross-modulation depth (null: none)
     const float* glide = nullptr;         // glide ratio
+    bool steadyGlide = false;             // glide holds its first value over the stretch
     const float* pitchFactor = nullptr;   // per-sample pitch factor on the base increments (null: none)
     const class WavetableOscillator* xmodFrom = nullptr; // the source's previous mono output
     bool amplitudeXmod = false;
