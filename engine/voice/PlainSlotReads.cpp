@@ -92,11 +92,19 @@ VANTOREL_ALWAYS_INLINE void slotSums (PlainSlotRun& s, const float* __restrict v
     float* __restrict left = s.left;
     float* __restrict right = s.right;
     const float g = s.gain, gl = s.gainLeft, gr = s.gainRight;
-    for (int n = 0; n < s.count; ++n)
-    {
-        left[n] += g * level[n] * values[n] * gl;
-        right[n] += g * level[n] * values[n] * gr;
-    }
+    if (s.overwrite)
+        for (int n = 0; n < s.count; ++n)
+        {
+            // 0 + x, as the cleared sums give (a -0 product sums to +0).
+            left[n] = 0.0f + g * level[n] * values[n] * gl;
+            right[n] = 0.0f + g * level[n] * values[n] * gr;
+        }
+    else
+        for (int n = 0; n < s.count; ++n)
+        {
+            left[n] += g * level[n] * values[n] * gl;
+            right[n] += g * level[n] * values[n] * gr;
+        }
     s.last = s.count > 0 ? values[s.count - 1] : 0.0f;
     s.beforeLast = s.count > 1 ? values[s.count - 2] : 0.0f;
 }

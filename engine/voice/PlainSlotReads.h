@@ -97,8 +97,9 @@ struct PlainSlotRun
     const float* glide = nullptr; // the stretch's glide ratios
     bool steadyGlide = false;     // every glide ratio of the stretch is glide[0]
     const float* level = nullptr; // the stretch's levels
-    float* left = nullptr;        // unison sums, added to
+    float* left = nullptr;        // unison sums, added to (written when overwrite)
     float* right = nullptr;
+    bool overwrite = false;       // the sums start at zero: 0 + each value is written
     int count = 0; // 1..64
     double phase = 0.0; // in: the slot's phase; out: after the stretch
     float increment = 0.0f;

@@ -255,10 +255,11 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
     if (table == nullptr || in.pitchFactor != nullptr || in.xmodFrom != nullptr)
         return false;
 
-    const float position = in.position[begin];
+    const int first = in.held ? 0 : begin;
+    const float position = in.position[first];
     if (in.steady)
     {
-        if (in.morphAmount[begin] > 0.0f)
+        if (in.morphAmount[first] > 0.0f)
             return false;
     }
     else
@@ -323,6 +324,22 @@ void WavetableOscillator::render (const OscillatorRenderInputs& in, int begin, i
     FixedRead reads[numUnisonSlots];
     if (end - begin <= maxFixedStretch && prepareFixedReads (in, begin, end, reads))
         renderFixed (in, begin, end, out, reads);
+    else if (in.held)
+    {
+        // The general path reads these per sample: spread the held values over the stretch.
+        float position[maxFixedStretch], amount[maxFixedStretch], rate[maxFixedStretch], width[maxFixedStretch];
+        std::fill (position + begin, position + end, in.position[0]);
+        std::fill (amount + begin, amount + end, in.morphAmount[0]);
+        std::fill (rate + begin, rate + end, in.morphRateStep[0]);
+        std::fill (width + begin, width + end, in.morphWidth[0]);
+        OscillatorRenderInputs spread = in;
+        spread.held = false;
+        spread.position = position;
+        spread.morphAmount = amount;
+        spread.morphRateStep = rate;
+        spread.morphWidth = width;
+        renderStretch (spread, begin, end, out, voice);
+    }
     else
         renderStretch (in, begin, end, out, voice);
 }
@@ -349,15 +366,20 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
         lastRampValue = rampValue;
     }
 
-    // Sums straight into the outputs; of the mono sum only the last sample is kept.
-    float mono[maxFixedStretch];
+    // Sums straight into the outputs; of the mono sum only the last sample is kept. A first
+    // slot on the plain path writes the sums instead of adding to cleared ones.
+    float monoLast = 0.0f;
     float* left = out.left + begin;
     float* right = out.right + begin;
-    std::fill (mono, mono + count, 0.0f);
-    std::fill (left, left + count, 0.0f);
-    std::fill (right, right + count, 0.0f);
     const bool plainPhases =
         !shifting && in.pitchFactor == nullptr && in.recordSync == nullptr && in.applySync == nullptr;
+    const auto plainSlot = [&] (int k) { return plainPhases && !in.skipped && riseFlag[k] == 0 && declickOffset[k] == 0.0f; };
+    const bool firstWrites = plainSlot (activeSlots[0]);
+    if (!firstWrites)
+    {
+        std::fill (left, left + count, 0.0f);
+        std::fill (right, right + count, 0.0f);
+    }
     if (in.recordSync != nullptr)
         for (int n = begin; n < end; ++n)
             in.recordSync[n].groups = 0;
@@ -374,9 +396,10 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
         const int layer = k / maxUnisonVoices;
         const auto layerBit = (std::uint8_t) (1u << layer);
 
-        if (plainPhases && !in.skipped && riseFlag[k] == 0 && declickOffset[k] == 0.0f)
+        if (plainSlot (k))
         {
             PlainSlotRun run;
+            run.overwrite = i == 0;
             run.glide = glide;
             run.steadyGlide = in.steadyGlide;
             run.level = level;
@@ -391,7 +414,7 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
             renderPlainSlot (run, reads[i]);
 
             phase[k] = run.phase;
-            mono[count - 1] += g * run.last;
+            monoLast += g * run.last;
             previousOut[k] = count >= 2 ? run.beforeLast : lastOut[k];
             lastOut[k] = run.last;
             lastLeft = lastRight = run.last;
@@ -470,7 +493,8 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
                 declickSlope[k] = std::abs (nextSlope) < 1.0e-6f ? 0.0f : nextSlope;
             }
 
-            mono[n] += g * m;
+            if (n == count - 1)
+                monoLast += g * m;
             left[n] += g * level[n] * m * gl;
             right[n] += g * level[n] * m * gr;
         }
@@ -483,7 +507,7 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
         }
     }
 
-    previousOutput = mono[count - 1];
+    previousOutput = monoLast;
 }
 
 void WavetableOscillator::renderStretch (const OscillatorRenderInputs& in, int begin, int end,

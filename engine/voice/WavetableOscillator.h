@@ -88,6 +88,9 @@ struct OscillatorRenderInputs
     bool amplitudeXmod = false;
     bool skipped = false; // off, and no other oscillator modulates from it: no table reads
     bool steady = false;  // position and morph amount hold their first value over the stretch
+    // position, morph amount, rate step and width hold still and only [0] is written (a stretch
+    // of at most 64 samples)
+    bool held = false;
     int morphType = 0;
     int subSampleLimit = 1; // 1, 2, 4 or 8
     float polarity = 1.0f;
