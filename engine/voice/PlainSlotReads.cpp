@@ -76,13 +76,20 @@ VANTOREL_ALWAYS_INLINE void slotCyclePoints (int size, const float* __restrict p
     }
 }
 
+// phases: the slot's phases over the stretch, already run (s.phase then holds the phase after
+// it), or null to run them here.
 template <bool blend, bool sameSize>
-VANTOREL_ALWAYS_INLINE void slotPoints (PlainSlotRun& s, const PlainRead& r, SlotPoints& points) noexcept
+VANTOREL_ALWAYS_INLINE void slotPoints (PlainSlotRun& s, const PlainRead& r, SlotPoints& points,
+                                        const float* phases) noexcept
 {
-    slotPhases (s, points.phase);
-    slotCyclePoints (r.size, points.phase, s.count, points.first, points.row);
+    if (phases == nullptr)
+    {
+        slotPhases (s, points.phase);
+        phases = points.phase;
+    }
+    slotCyclePoints (r.size, phases, s.count, points.first, points.row);
     if constexpr (blend && !sameSize)
-        slotCyclePoints (r.sizeNext, points.phase, s.count, points.firstNext, points.rowNext);
+        slotCyclePoints (r.sizeNext, phases, s.count, points.firstNext, points.rowNext);
 }
 
 // The unison sums and the last two values read.
@@ -140,10 +147,11 @@ VANTOREL_ALWAYS_INLINE float readNarrow (const PlainRead& r, const Interpolation
 // would have to inline the wide reads into code compiled without AVX2. The phases, the read
 // points and the sums run as passes of their own around it.
 template <bool frames, bool blend, bool sameSize>
-void slotNarrow (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel& kernel) noexcept
+void slotNarrow (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel& kernel,
+                    const float* phases) noexcept
 {
     SlotPoints points;
-    slotPoints<blend, sameSize> (s, r, points);
+    slotPoints<blend, sameSize> (s, r, points, phases);
     const PlainRead read = r;
     float values[maxSlotStretch];
     for (int n = 0; n < s.count; ++n)
@@ -311,10 +319,11 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void readGroupWide (const P
 }
 
 template <bool frames, bool blend, bool sameSize>
-VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel& kernel) noexcept
+VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel& kernel,
+                    const float* phases) noexcept
 {
     SlotPoints points;
-    slotPoints<blend, sameSize> (s, r, points);
+    slotPoints<blend, sameSize> (s, r, points, phases);
     const PlainRead read = r;
     float values[maxSlotStretch];
     constexpr int group = !frames && !blend ? 8 : 4;
@@ -326,6 +335,46 @@ VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const Interpol
     slotSums (s, values);
 }
 
+// The phase chains of up to four slots of one stretch side by side, one double lane each: per
+// lane the arithmetic of slotPhases (the float step widened, the wrap by floor where the sum
+// reaches 1). Lanes past used repeat the last slot, and are not written back.
+VANTOREL_WIDE void slotPhasesFour (PlainSlotRun* runs, int used, float (*phases)[maxSlotStretch]) noexcept
+{
+    alignas (32) double start[4];
+    alignas (16) float increments[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto& run = runs[std::min (i, used - 1)];
+        start[i] = run.phase;
+        increments[i] = run.increment;
+    }
+    const float* glide = runs[0].glide;
+    const int count = runs[0].count;
+    const __m128 inc = _mm_load_ps (increments);
+    const __m256d one = _mm256_set1_pd (1.0);
+    const __m256d steadyStep = _mm256_cvtps_pd (_mm_mul_ps (_mm_set1_ps (glide[0]), inc));
+    const bool steady = runs[0].steadyGlide;
+    __m256d ph = _mm256_load_pd (start);
+    for (int n = 0; n < count; ++n)
+    {
+        const __m128 single = _mm256_cvtpd_ps (ph);
+        alignas (16) float four[4];
+        _mm_store_ps (four, single);
+        phases[0][n] = four[0];
+        phases[1][n] = four[1];
+        phases[2][n] = four[2];
+        phases[3][n] = four[3];
+        const __m256d step = steady ? steadyStep : _mm256_cvtps_pd (_mm_mul_ps (_mm_set1_ps (glide[n]), inc));
+        const __m256d next = _mm256_add_pd (ph, step);
+        const __m256d wraps = _mm256_cmp_pd (next, one, _CMP_GE_OQ);
+        const __m256d wrapped = _mm256_sub_pd (next, _mm256_floor_pd (next));
+        ph = _mm256_blendv_pd (next, wrapped, wraps);
+    }
+    _mm256_store_pd (start, ph);
+    for (int i = 0; i < used; ++i)
+        runs[i].phase = start[i];
+}
+
 bool detectWide() noexcept
 {
     __builtin_cpu_init();
@@ -333,9 +382,15 @@ bool detectWide() noexcept
 }
 #endif
 
-using SlotKernel = void (*) (PlainSlotRun&, const PlainRead&, const InterpolationKernel&) noexcept;
+using SlotKernel = void (*) (PlainSlotRun&, const PlainRead&, const InterpolationKernel&, const float*) noexcept;
 
 // By frames x 4 + blend x 2 + same size (the size matters only with a blend).
+int kernelMode (const PlainRead& read) noexcept
+{
+    return (read.amount != 0.0f ? 4 : 0) + (read.blend != 0.0f ? 2 : 0) +
+           (read.blend != 0.0f && read.sizeNext == read.size ? 1 : 0);
+}
+
 constexpr SlotKernel narrowKernels[8] = {
     slotNarrow<false, false, false>, slotNarrow<false, false, false>, slotNarrow<false, true, false>,
     slotNarrow<false, true, true>,   slotNarrow<true, false, false>,  slotNarrow<true, false, false>,
@@ -355,16 +410,36 @@ std::atomic<bool> wideOn{wideAvailable};
 
 void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept
 {
-    const int mode = (read.amount != 0.0f ? 4 : 0) + (read.blend != 0.0f ? 2 : 0) +
-                     (read.blend != 0.0f && read.sizeNext == read.size ? 1 : 0);
+    const int mode = kernelMode (read);
 #if VANTOREL_WIDE_SLOT_READS
     if (wideOn.load (std::memory_order_relaxed))
     {
-        wideKernels[mode](run, read, interpolationKernel());
+        wideKernels[mode](run, read, interpolationKernel(), nullptr);
         return;
     }
 #endif
-    narrowKernels[mode](run, read, interpolationKernel());
+    narrowKernels[mode](run, read, interpolationKernel(), nullptr);
+}
+
+void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) noexcept
+{
+#if VANTOREL_WIDE_SLOT_READS
+    if (count > 1 && wideOn.load (std::memory_order_relaxed))
+    {
+        const auto& kernel = interpolationKernel();
+        float phases[4][maxSlotStretch];
+        for (int i = 0; i < count; i += 4)
+        {
+            const int used = std::min (4, count - i);
+            slotPhasesFour (runs + i, used, phases);
+            for (int j = 0; j < used; ++j)
+                wideKernels[kernelMode (reads[i + j])](runs[i + j], reads[i + j], kernel, phases[j]);
+        }
+        return;
+    }
+#endif
+    for (int i = 0; i < count; ++i)
+        renderPlainSlot (runs[i], reads[i]);
 }
 
 bool wideSlotReadsAvailable() noexcept

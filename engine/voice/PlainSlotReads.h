@@ -109,6 +109,10 @@ struct PlainSlotRun
 
 void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept;
 
+// Slots over one stretch (one glide, count and steadiness), each as renderPlainSlot renders it,
+// in order: with the wide reads their phase chains run four to a register.
+void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) noexcept;
+
 // Whether this processor takes the wide reads, and a switch to turn them off and on again (for
 // tests and benchmarks that compare both; they give the same values). The voice's other wide
 // (AVX2) stretch loops follow the same switch.

@@ -389,6 +389,52 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
     const float* level = in.level + begin;
     const float* glide = in.glide + begin;
 
+    const auto plainRun = [&] (int i, PlainSlotRun& run)
+    {
+        const int k = activeSlots[i];
+        run.overwrite = i == 0;
+        run.glide = glide;
+        run.steadyGlide = in.steadyGlide;
+        run.level = level;
+        run.left = left;
+        run.right = right;
+        run.count = count;
+        run.phase = phase[k];
+        run.increment = increment[k];
+        run.gain = g;
+        run.gainLeft = singleSlot ? 1.0f : gainLeft[k];
+        run.gainRight = singleSlot ? 1.0f : gainRight[k];
+    };
+    const auto finishRun = [&] (int i, const PlainSlotRun& run)
+    {
+        const int k = activeSlots[i];
+        phase[k] = run.phase;
+        monoLast += g * run.last;
+        previousOut[k] = count >= 2 ? run.beforeLast : lastOut[k];
+        lastOut[k] = run.last;
+        lastLeft = lastRight = run.last;
+    };
+
+    // Unison slots all on the plain path run four at a time, their phase chains side by side.
+    bool allPlain = activeCount > 1;
+    for (int i = 0; allPlain && i < activeCount; ++i)
+        allPlain = plainSlot (activeSlots[i]);
+    if (allPlain)
+    {
+        for (int i = 0; i < activeCount; i += 4)
+        {
+            PlainSlotRun runs[4];
+            const int used = std::min (4, activeCount - i);
+            for (int j = 0; j < used; ++j)
+                plainRun (i + j, runs[j]);
+            renderPlainSlots (runs, reads + i, used);
+            for (int j = 0; j < used; ++j)
+                finishRun (i + j, runs[j]);
+        }
+        previousOutput = monoLast;
+        return;
+    }
+
     float before[maxFixedStretch], value[maxFixedStretch];
     for (int i = 0; i < activeCount; ++i)
     {
@@ -399,25 +445,9 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
         if (plainSlot (k))
         {
             PlainSlotRun run;
-            run.overwrite = i == 0;
-            run.glide = glide;
-            run.steadyGlide = in.steadyGlide;
-            run.level = level;
-            run.left = left;
-            run.right = right;
-            run.count = count;
-            run.phase = phase[k];
-            run.increment = increment[k];
-            run.gain = g;
-            run.gainLeft = singleSlot ? 1.0f : gainLeft[k];
-            run.gainRight = singleSlot ? 1.0f : gainRight[k];
+            plainRun (i, run);
             renderPlainSlot (run, reads[i]);
-
-            phase[k] = run.phase;
-            monoLast += g * run.last;
-            previousOut[k] = count >= 2 ? run.beforeLast : lastOut[k];
-            lastOut[k] = run.last;
-            lastLeft = lastRight = run.last;
+            finishRun (i, run);
             continue;
         }
 
