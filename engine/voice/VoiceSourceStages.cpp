@@ -564,10 +564,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
                 oscillators[i].render (inputs[i], n, n + 1, outputs[i], oscillatorRandom);
     }
     else
-    {
-        for (int i = 0; i < 3; ++i)
-            oscillators[i].render (inputs[i], 0, length, outputs[i], oscillatorRandom);
-    }
+        WavetableOscillator::renderTogether (oscillators, inputs, outputs, 3, length, oscillatorRandom);
 
     // Steady oscillators leave their pre-filter and pan to one pass over all of them: the
     // one-pole recursions of different oscillators then overlap instead of queueing.

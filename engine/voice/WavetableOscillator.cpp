@@ -322,7 +322,75 @@ void WavetableOscillator::render (const OscillatorRenderInputs& in, int begin, i
                                   OscillatorRenderOutputs& out, VoiceRandom& voice) noexcept
 {
     FixedRead reads[numUnisonSlots];
-    if (end - begin <= maxFixedStretch && prepareFixedReads (in, begin, end, reads))
+    const bool fixed = end - begin <= maxFixedStretch && prepareFixedReads (in, begin, end, reads);
+    renderPrepared (in, begin, end, out, voice, fixed ? reads : nullptr);
+}
+
+bool WavetableOscillator::singlePlainSlot (const OscillatorRenderInputs& in) const noexcept
+{
+    const int k = activeSlots[0];
+    const bool rampMoves = phaseRamp.stepsLeft > 0 || phaseRamp.current != lastRampValue;
+    return activeCount == 1 && !rampMoves && !in.skipped && in.pitchFactor == nullptr &&
+           in.recordSync == nullptr && in.applySync == nullptr && riseFlag[k] == 0 && declickOffset[k] == 0.0f;
+}
+
+void WavetableOscillator::renderTogether (WavetableOscillator* oscillators, const OscillatorRenderInputs* inputs,
+                                          OscillatorRenderOutputs* outputs, int count, int length,
+                                          VoiceRandom& voice) noexcept
+{
+    // Oscillators of one slot on the plain path leave it to one pass over all of them, their
+    // phase chains side by side; the others render as render() would, in order. Neither kind
+    // reads what another oscillator of the stretch writes (cross-modulation and sync render
+    // sample by sample or in order: they never take the plain path).
+    PlainSlotRun runs[4];
+    PlainRead plain[4];
+    int owner[4];
+    int used = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        auto& osc = oscillators[i];
+        const auto& in = inputs[i];
+        FixedRead reads[numUnisonSlots];
+        const bool fixed = length <= maxFixedStretch && osc.prepareFixedReads (in, 0, length, reads);
+        if (fixed && used < 4 && osc.singlePlainSlot (in))
+        {
+            auto& run = runs[used];
+            run.overwrite = true;
+            run.glide = in.glide;
+            run.steadyGlide = in.steadyGlide;
+            run.level = in.level;
+            run.left = outputs[i].left;
+            run.right = outputs[i].right;
+            run.count = length;
+            run.phase = osc.phase[osc.activeSlots[0]];
+            run.increment = osc.increment[osc.activeSlots[0]];
+            run.gain = osc.norm * in.polarity;
+            plain[used] = reads[0];
+            owner[used++] = i;
+            continue;
+        }
+        osc.renderPrepared (in, 0, length, outputs[i], voice, fixed ? reads : nullptr);
+    }
+
+    renderPlainSlots (runs, plain, used);
+    for (int j = 0; j < used; ++j)
+    {
+        auto& osc = oscillators[owner[j]];
+        const auto& run = runs[j];
+        const int k = osc.activeSlots[0];
+        osc.phase[k] = run.phase;
+        osc.previousOut[k] = length >= 2 ? run.beforeLast : osc.lastOut[k];
+        osc.lastOut[k] = run.last;
+        osc.lastLeft = osc.lastRight = run.last;
+        osc.previousOutput = 0.0f + run.gain * run.last;
+    }
+}
+
+void WavetableOscillator::renderPrepared (const OscillatorRenderInputs& in, int begin, int end,
+                                          OscillatorRenderOutputs& out, VoiceRandom& voice,
+                                          const FixedRead* reads) noexcept
+{
+    if (reads != nullptr)
         renderFixed (in, begin, end, out, reads);
     else if (in.held)
     {

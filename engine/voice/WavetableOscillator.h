@@ -136,6 +136,11 @@ public:
     void render (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
                  VoiceRandom& voice) noexcept;
 
+    // count oscillators over one whole stretch of length samples (at most 64), none of them
+    // reading another: each gives what render (in, 0, length, ...) gives.
+    static void renderTogether (WavetableOscillator* oscillators, const OscillatorRenderInputs* inputs,
+                                OscillatorRenderOutputs* outputs, int count, int length, VoiceRandom& voice) noexcept;
+
     //==============================================================================
     // One slot: the mean over subSamples sub-steps (1: a single read at the slot's phase).
     // The morph kind is a template argument: it is settled once per stretch, and the sample
@@ -197,6 +202,11 @@ private:
 
     using FixedRead = PlainRead;
     bool prepareFixedReads (const OscillatorRenderInputs& in, int begin, int end, FixedRead* reads) noexcept;
+    // reads: prepared by prepareFixedReads, or null for the general path.
+    void renderPrepared (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
+                         VoiceRandom& voice, const FixedRead* reads) noexcept;
+    // One slot whose fixed-path stretch takes the plain path (prepareFixedReads having held).
+    bool singlePlainSlot (const OscillatorRenderInputs& in) const noexcept;
     void renderFixed (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
                       const FixedRead* reads) noexcept;
     void renderStretch (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
