@@ -250,6 +250,7 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
                                              FixedRead* reads) noexcept
 {
     // A skipped oscillator reads nothing: only its phases run on.
+    fixedFramesMove = false;
     if (in.skipped)
         return true;
     if (table == nullptr || in.pitchFactor != nullptr || in.xmodFrom != nullptr)
@@ -257,6 +258,7 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
 
     const int first = in.held ? 0 : begin;
     const float position = in.position[first];
+    bool moves = false;
     if (in.steady)
     {
         if (in.morphAmount[first] > 0.0f)
@@ -264,10 +266,46 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
     }
     else
         for (int n = begin; n < end; ++n)
-            if (in.morphAmount[n] > 0.0f || in.position[n] != position)
+        {
+            if (in.morphAmount[n] > 0.0f)
                 return false;
+            moves = moves || in.position[n] != position;
+        }
 
     const float lastFrame = (float)(table->frames - 1);
+    if (moves)
+    {
+        // The frames move sample by sample: each slot reads its rows per sample, and its mip
+        // level and sizes hold. A move of more than a frame starts a crossfade: the general path
+        // handles it.
+        for (int i = 0; i < activeCount; ++i)
+        {
+            const int k = activeSlots[i];
+            if (frameFade[k] > 0.0f)
+                return false;
+            float last = lastFramePos[k];
+            for (int n = begin; n < end; ++n)
+            {
+                const float framePos =
+                    std::clamp (lastFrame * in.position[n] + lastFrame * positionOffset[k], 0.0f, lastFrame);
+                if (last >= 0.0f && std::abs (framePos - last) > 1.0f)
+                    return false;
+                last = framePos;
+            }
+        }
+        for (int i = 0; i < activeCount; ++i)
+        {
+            const int k = activeSlots[i];
+            if (mipIncrement[k] != increment[k])
+                refreshMip (k);
+            auto& r = reads[i];
+            r.size = levelSizes[mipLevel[k]];
+            r.blend = mipBlend[k] < 0.001f ? 0.0f : mipBlend[k];
+            r.sizeNext = r.blend != 0.0f ? levelSizes[mipLevel[k] + 1] : 0;
+        }
+        fixedFramesMove = true;
+        return true;
+    }
     for (int i = 0; i < activeCount; ++i)
     {
         const int k = activeSlots[i];
@@ -330,7 +368,7 @@ bool WavetableOscillator::singlePlainSlot (const OscillatorRenderInputs& in) con
 {
     const int k = activeSlots[0];
     const bool rampMoves = phaseRamp.stepsLeft > 0 || phaseRamp.current != lastRampValue;
-    return activeCount == 1 && !rampMoves && !in.skipped && in.pitchFactor == nullptr &&
+    return activeCount == 1 && !fixedFramesMove && !rampMoves && !in.skipped && in.pitchFactor == nullptr &&
            in.recordSync == nullptr && in.applySync == nullptr && riseFlag[k] == 0 && declickOffset[k] == 0.0f;
 }
 
@@ -415,6 +453,44 @@ void WavetableOscillator::renderPrepared (const OscillatorRenderInputs& in, int 
 // The plain-read path slot by slot: first the slot's phases over the stretch, then its reads
 // (independent of one another, so they overlap in the pipeline), then its per-sample start
 // de-click and the unison sums. Every value is what the sample-by-sample order gives.
+// A slot's reads over a stretch whose frame position moves: the rows of each sample as
+// readTable picks them, at the slot's mip level and the next.
+void WavetableOscillator::readMovingFrames (const OscillatorRenderInputs& in, int begin, int count, int k,
+                                            const FixedRead& levels, const float* phases, float* values) noexcept
+{
+    const auto& kernel = interpolationKernel();
+    const float lastFrame = (float)(table->frames - 1);
+    const int level = mipLevel[k];
+    PlainRead read = levels;
+    float framePos = lastFramePos[k];
+    for (int n = 0; n < count; ++n)
+    {
+        framePos = std::clamp (lastFrame * in.position[begin + n] + lastFrame * positionOffset[k], 0.0f, lastFrame);
+        const float position = framePos >= 0.0f ? std::min (framePos, lastFrame) : 0.0f;
+        int f, g;
+        if (!table->interpolateFrames)
+        {
+            f = g = std::min ((int)(position + 0.5f), table->frames - 1);
+            read.amount = 0.0f;
+        }
+        else
+        {
+            f = (int)position;
+            g = f + 1 < table->frames ? f + 1 : f;
+            read.amount = position - (float)f;
+        }
+        read.below = cycleOf (*table, f, level);
+        read.above = cycleOf (*table, g, level);
+        if (read.blend != 0.0f)
+        {
+            read.belowNext = cycleOf (*table, f, level + 1);
+            read.aboveNext = cycleOf (*table, g, level + 1);
+        }
+        values[n] = read.read (phases[n], kernel);
+    }
+    lastFramePos[k] = framePos;
+}
+
 void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int begin, int end,
                                        OscillatorRenderOutputs& out, const FixedRead* reads) noexcept
 {
@@ -439,8 +515,8 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
     float monoLast = 0.0f;
     float* left = out.left + begin;
     float* right = out.right + begin;
-    const bool plainPhases =
-        !shifting && in.pitchFactor == nullptr && in.recordSync == nullptr && in.applySync == nullptr;
+    const bool plainPhases = !shifting && !fixedFramesMove && in.pitchFactor == nullptr &&
+                             in.recordSync == nullptr && in.applySync == nullptr;
     const auto plainSlot = [&] (int k) { return plainPhases && !in.skipped && riseFlag[k] == 0 && declickOffset[k] == 0.0f; };
     const bool firstWrites = plainSlot (activeSlots[0]);
     if (!firstWrites)
@@ -549,6 +625,8 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
 
         if (in.skipped)
             std::fill (value, value + count, 0.0f);
+        else if (fixedFramesMove)
+            readMovingFrames (in, begin, count, k, reads[i], before, value);
         else
         {
             const PlainRead read = reads[i];

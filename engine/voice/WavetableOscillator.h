@@ -222,7 +222,11 @@ private:
     float applySampleMorph (int slot, float amount, float s, bool second, float unmorphedPhase, float rate,
                             float width, VoiceRandom& voice) noexcept;
 
+    void readMovingFrames (const OscillatorRenderInputs& in, int begin, int count, int k, const FixedRead& levels,
+                           const float* phases, float* values) noexcept;
+
     float frameFadeStep = 1.0f / 110.25f;
+    bool fixedFramesMove = false; // set by prepareFixedReads: the slots read their rows per sample
 
     // Mip choice per slot, valid for the increment it was made for.
     mutable float mipIncrement[numUnisonSlots]{};
