@@ -143,6 +143,34 @@ VANTOREL_ALWAYS_INLINE float readNarrow (const PlainRead& r, const Interpolation
     }
 }
 
+// One sample of a moving-frames read: PlainRead::read with the sample's rows.
+VANTOREL_ALWAYS_INLINE float readMovingAt (const MovingRead& r, const InterpolationKernel& kernel, float phase,
+                                           int n) noexcept
+{
+    auto at = cyclePoint (r.size, phase);
+    const float amount = r.amount[n];
+    float v = dotTwelve (r.cycles + r.below[n] * r.rowLength + at.first, kernel[at.row]);
+    if (amount != 0.0f)
+        v = dotTwelve (r.cycles + r.above[n] * r.rowLength + at.first, kernel[at.row]) * amount +
+            v * (1.0f - amount);
+    if (r.blend == 0.0f)
+        return v;
+    if (r.sizeNext != r.size)
+        at = cyclePoint (r.sizeNext, phase);
+    float w = dotTwelve (r.cyclesNext + r.below[n] * r.rowLengthNext + at.first, kernel[at.row]);
+    if (amount != 0.0f)
+        w = dotTwelve (r.cyclesNext + r.above[n] * r.rowLengthNext + at.first, kernel[at.row]) * amount +
+            w * (1.0f - amount);
+    return v + (w - v) * r.blend;
+}
+
+void movingNarrow (const MovingRead& r, const float* phases, int count, float* values) noexcept
+{
+    const auto& kernel = interpolationKernel();
+    for (int n = 0; n < count; ++n)
+        values[n] = readMovingAt (r, kernel, phases[n], n);
+}
+
 // Each kernel instance keeps its own copy of the read loop: a loop shared through a template
 // would have to inline the wide reads into code compiled without AVX2. The phases, the read
 // points and the sums run as passes of their own around it.
@@ -335,6 +363,67 @@ VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const Interpol
     slotSums (s, values);
 }
 
+// Four samples' frame crossfades from their pairs' sums (below in the lower half, above in the
+// upper): above x amount + below x (1 - amount), or below alone where the amount is 0.
+VANTOREL_WIDE inline __attribute__ ((always_inline)) __m128 crossfadeFour (__m256 sums, const float* amount) noexcept
+{
+    const __m128 below = _mm256_castps256_ps128 (sums), above = _mm256_extractf128_ps (sums, 1);
+    const __m128 a = _mm_loadu_ps (amount);
+    const __m128 mixed = _mm_add_ps (_mm_mul_ps (above, a), _mm_mul_ps (below, _mm_sub_ps (_mm_set1_ps (1.0f), a)));
+    return _mm_blendv_ps (mixed, below, _mm_cmpeq_ps (a, _mm_setzero_ps()));
+}
+
+// readMovingAt four samples at a time: each sample's frame pair in one register, their sums
+// taken together as in readGroupWide.
+template <bool blend, bool sameSize>
+VANTOREL_WIDE void movingWide (const MovingRead& r, const float* phases, int count, float* values) noexcept
+{
+    const auto& kernel = interpolationKernel();
+    SlotPoints points;
+    slotCyclePoints (r.size, phases, count, points.first, points.row);
+    if constexpr (blend && !sameSize)
+        slotCyclePoints (r.sizeNext, phases, count, points.firstNext, points.rowNext);
+    const int* firstNext = sameSize ? points.first : points.firstNext;
+    const int* rowNext = sameSize ? points.row : points.rowNext;
+
+    int low[maxSlotStretch], high[maxSlotStretch], lowNext[maxSlotStretch], highNext[maxSlotStretch];
+    for (int n = 0; n < count; ++n)
+    {
+        low[n] = r.below[n] * r.rowLength + points.first[n];
+        high[n] = r.above[n] * r.rowLength + points.first[n];
+    }
+    if constexpr (blend)
+        for (int n = 0; n < count; ++n)
+        {
+            lowNext[n] = r.below[n] * r.rowLengthNext + firstNext[n];
+            highNext[n] = r.above[n] * r.rowLengthNext + firstNext[n];
+        }
+
+    const float* k = kernel[0];
+    int n = 0;
+    for (; n + 4 <= count; n += 4)
+    {
+        const int* row = points.row + n;
+        const __m256 sums = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
+            return partialPair<true> (r.cycles + low[n + i], k + row[i], r.cycles + high[n + i], k + row[i]);
+        });
+        __m128 v = crossfadeFour (sums, r.amount + n);
+        if constexpr (blend)
+        {
+            const int* rowsNext = rowNext + n;
+            const __m256 sumsNext = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
+                return partialPair<true> (r.cyclesNext + lowNext[n + i], k + rowsNext[i], r.cyclesNext + highNext[n + i],
+                                          k + rowsNext[i]);
+            });
+            const __m128 w = crossfadeFour (sumsNext, r.amount + n);
+            v = _mm_add_ps (v, _mm_mul_ps (_mm_sub_ps (w, v), _mm_set1_ps (r.blend)));
+        }
+        _mm_storeu_ps (values + n, v);
+    }
+    for (; n < count; ++n)
+        values[n] = readMovingAt (r, kernel, phases[n], n);
+}
+
 // The phase chains of up to four slots of one stretch side by side, one double lane each: per
 // lane the arithmetic of slotPhases (the float step widened, the wrap by floor where the sum
 // reaches 1). Lanes past used repeat the last slot, and are not written back.
@@ -419,6 +508,23 @@ void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept
     }
 #endif
     narrowKernels[mode](run, read, interpolationKernel(), nullptr);
+}
+
+void readMovingFrames (const MovingRead& read, const float* phases, int count, float* values) noexcept
+{
+#if VANTOREL_WIDE_SLOT_READS
+    if (wideOn.load (std::memory_order_relaxed))
+    {
+        if (read.blend == 0.0f)
+            movingWide<false, false> (read, phases, count, values);
+        else if (read.sizeNext == read.size)
+            movingWide<true, true> (read, phases, count, values);
+        else
+            movingWide<true, false> (read, phases, count, values);
+        return;
+    }
+#endif
+    movingNarrow (read, phases, count, values);
 }
 
 void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) noexcept

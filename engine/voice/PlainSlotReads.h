@@ -113,6 +113,24 @@ void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept;
 // in order: with the wide reads their phase chains run four to a register.
 void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) noexcept;
 
+// A slot's reads over a stretch whose frame position moves, at one mip level and its blend with
+// the next: per sample the two frames read and their crossfade, each read as PlainRead::read
+// takes it (the frame crossfade as Wavetable::read's).
+struct MovingRead
+{
+    const float* cycles = nullptr;     // level L, frame 0 (past its guard samples)
+    const float* cyclesNext = nullptr; // level L + 1 (read when blend > 0)
+    int rowLength = 0, rowLengthNext = 0; // floats from one frame's cycle to the next
+    int size = 0, sizeNext = 0;
+    float blend = 0.0f;            // level crossfade (0 below 0.001)
+    const int* below = nullptr;    // per sample: the frame read
+    const int* above = nullptr;    // per sample: the frame it crossfades to
+    const float* amount = nullptr; // per sample: the crossfade (0: below alone)
+};
+
+// values[n] for the phases of a stretch of count samples (at most 64).
+void readMovingFrames (const MovingRead& read, const float* phases, int count, float* values) noexcept;
+
 // Whether this processor takes the wide reads, and a switch to turn them off and on again (for
 // tests and benchmarks that compare both; they give the same values). The voice's other wide
 // (AVX2) stretch loops follow the same switch.

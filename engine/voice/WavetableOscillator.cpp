@@ -458,37 +458,47 @@ void WavetableOscillator::renderPrepared (const OscillatorRenderInputs& in, int 
 void WavetableOscillator::readMovingFrames (const OscillatorRenderInputs& in, int begin, int count, int k,
                                             const FixedRead& levels, const float* phases, float* values) noexcept
 {
-    const auto& kernel = interpolationKernel();
     const float lastFrame = (float)(table->frames - 1);
-    const int level = mipLevel[k];
-    PlainRead read = levels;
-    float framePos = lastFramePos[k];
+    const int frames = table->frames;
+    const float offset = lastFrame * positionOffset[k];
+    int below[maxFixedStretch], above[maxFixedStretch];
+    float amount[maxFixedStretch];
     for (int n = 0; n < count; ++n)
     {
-        framePos = std::clamp (lastFrame * in.position[begin + n] + lastFrame * positionOffset[k], 0.0f, lastFrame);
-        const float position = framePos >= 0.0f ? std::min (framePos, lastFrame) : 0.0f;
-        int f, g;
+        // readTable's frame of the clamped position (a NaN reads frame 0).
+        const float x = lastFrame * in.position[begin + n] + offset;
+        const float position = x >= 0.0f ? std::min (x, lastFrame) : 0.0f;
         if (!table->interpolateFrames)
         {
-            f = g = std::min ((int)(position + 0.5f), table->frames - 1);
-            read.amount = 0.0f;
+            below[n] = above[n] = std::min ((int)(position + 0.5f), frames - 1);
+            amount[n] = 0.0f;
         }
         else
         {
-            f = (int)position;
-            g = f + 1 < table->frames ? f + 1 : f;
-            read.amount = position - (float)f;
+            const int f = (int)position;
+            below[n] = f;
+            above[n] = f + 1 < frames ? f + 1 : f;
+            amount[n] = position - (float)f;
         }
-        read.below = cycleOf (*table, f, level);
-        read.above = cycleOf (*table, g, level);
-        if (read.blend != 0.0f)
-        {
-            read.belowNext = cycleOf (*table, f, level + 1);
-            read.aboveNext = cycleOf (*table, g, level + 1);
-        }
-        values[n] = read.read (phases[n], kernel);
     }
-    lastFramePos[k] = framePos;
+    lastFramePos[k] = std::clamp (lastFrame * in.position[begin + count - 1] + offset, 0.0f, lastFrame);
+
+    const int level = mipLevel[k];
+    MovingRead read;
+    read.cycles = cycleOf (*table, 0, level);
+    read.rowLength = levels.size + 2 * wavetableGuardSamples;
+    read.size = levels.size;
+    read.blend = levels.blend;
+    if (levels.blend != 0.0f)
+    {
+        read.cyclesNext = cycleOf (*table, 0, level + 1);
+        read.rowLengthNext = levels.sizeNext + 2 * wavetableGuardSamples;
+        read.sizeNext = levels.sizeNext;
+    }
+    read.below = below;
+    read.above = above;
+    read.amount = amount;
+    vantorel::readMovingFrames (read, phases, count, values);
 }
 
 void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int begin, int end,

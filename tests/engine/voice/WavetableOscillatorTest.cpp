@@ -1,4 +1,5 @@
 #include "engine/voice/OscillatorMorphs.h"
+#include "engine/voice/PlainSlotReads.h"
 #include "engine/voice/WavetableOscillator.h"
 #include "engine/wavetables/WavetableBank.h"
 
@@ -401,13 +402,33 @@ TEST (OscillatorReads, RenderingTogetherMatchesRenderingEachAlone)
 // (which starts a crossfade on the general path) and a stretch that sits on a whole frame.
 TEST (OscillatorReads, AMovingPositionReadsWhatTheGeneralPathReads)
 {
-    for (const int bank : {firstPartialSeriesBank, 2})
-        for (const int voices : {1, 3})
+    std::vector<bool> widths{false};
+    if (wideSlotReadsAvailable())
+        widths.push_back (true);
+
+    // Pitch factors: a blend between levels of one size, of two sizes, and the top level alone.
+    struct Case
+    {
+        bool wide;
+        int bank, voices;
+        float pitch;
+    };
+    std::vector<Case> cases;
+    for (const bool wide : widths)
+        for (const int bank : {firstPartialSeriesBank, 2})
+            for (const int voices : {1, 3})
+                for (const float pitch : {1.0f, 0.11f, 30.0f})
+                    cases.push_back ({wide, bank, voices, pitch});
+
+    for (const auto& [wide, bank, voices, pitch] : cases)
         {
+            setWideSlotReads (wide);
             const auto* table = WavetableBank::instance().getOrBuild (bank);
             ASSERT_NE (table, nullptr);
             auto fixed = makeOscillator (voices, 2, 0.5f, 30.0f);
             auto general = makeOscillator (voices, 2, 0.5f, 30.0f);
+            fixed.setIncrements (pitch, 440.0f, 48000.0f, 1.0f);
+            general.setIncrements (pitch, 440.0f, 48000.0f, 1.0f);
             fixed.beginBlock (table, 48000.0f);
             general.beginBlock (table, 48000.0f);
             VoiceRandom v1 (1), v2 (1);
@@ -438,7 +459,8 @@ TEST (OscillatorReads, AMovingPositionReadsWhatTheGeneralPathReads)
                 general.render (inB, 0, Stretch::length, outB, v2);
                 for (int n = 0; n < Stretch::length; ++n)
                 {
-                    ASSERT_EQ (a.left[n], b.left[n]) << "bank " << bank << " block " << block << " n " << n;
+                    ASSERT_EQ (a.left[n], b.left[n])
+                        << "wide " << wide << " bank " << bank << " pitch " << pitch << " block " << block << " n " << n;
                     ASSERT_EQ (a.right[n], b.right[n]) << "bank " << bank << " block " << block << " n " << n;
                 }
                 for (int i = 0; i < fixed.activeCount; ++i)
@@ -451,4 +473,5 @@ TEST (OscillatorReads, AMovingPositionReadsWhatTheGeneralPathReads)
                 EXPECT_EQ (fixed.previousOutput, general.previousOutput);
             }
         }
+    setWideSlotReads (true);
 }
