@@ -510,6 +510,19 @@ void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept
     narrowKernels[mode](run, read, interpolationKernel(), nullptr);
 }
 
+void runSlotPhases (double& phase, const float* glide, float increment, bool steadyGlide, int count,
+                    float* phases) noexcept
+{
+    PlainSlotRun run;
+    run.glide = glide;
+    run.steadyGlide = steadyGlide;
+    run.count = count;
+    run.phase = phase;
+    run.increment = increment;
+    slotPhases (run, phases);
+    phase = run.phase;
+}
+
 void readMovingFrames (const MovingRead& read, const float* phases, int count, float* values) noexcept
 {
 #if VANTOREL_WIDE_SLOT_READS

@@ -109,6 +109,11 @@ struct PlainSlotRun
 
 void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept;
 
+// A slot's phase chain over a stretch as renderPlainSlot runs it: phases[n] before each step;
+// phase is left after the stretch.
+void runSlotPhases (double& phase, const float* glide, float increment, bool steadyGlide, int count,
+                    float* phases) noexcept;
+
 // Slots over one stretch (one glide, count and steadiness), each as renderPlainSlot renders it,
 // in order: with the wide reads their phase chains run four to a register.
 void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) noexcept;

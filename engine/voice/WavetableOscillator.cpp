@@ -606,7 +606,11 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
         }
 
         double ph = phase[k];
-        for (int n = 0; n < count; ++n)
+        const bool plainChain =
+            !shifting && in.pitchFactor == nullptr && in.recordSync == nullptr && in.applySync == nullptr;
+        if (plainChain) // a moving frame position alone: the plain path's phase chain
+            runSlotPhases (ph, glide, increment[k], in.steadyGlide, count, before);
+        for (int n = 0; !plainChain && n < count; ++n)
         {
             if (shifting && shift[n] != 0.0)
                 ph = wrapPhase (ph + shift[n]);
@@ -646,43 +650,57 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
 
         const float gl = singleSlot ? 1.0f : gainLeft[k];
         const float gr = singleSlot ? 1.0f : gainRight[k];
-        for (int n = 0; n < count; ++n)
+        if (riseFlag[k] == 0 && declickOffset[k] == 0.0f)
         {
-            float m = value[n];
-
-            if (riseFlag[k] != 0)
+            // Nothing to hold or de-click: the sums in a loop of their own.
+            const float* __restrict v = value;
+            for (int n = 0; n < count; ++n)
             {
-                const float current = before[n];
-                const bool didWrap = current < lastPhase[k];
-                lastPhase[k] = current;
-                if (didWrap)
-                {
-                    riseFlag[k] = 0;
-                    declickOffset[k] = -3.0f * heldValue[k];
-                    declickSlope[k] = 0.0f;
-                }
-                else
-                {
-                    if (current < 0.98f)
-                        heldValue[k] = m;
-                    m = 0.0f;
-                }
+                left[n] += g * level[n] * v[n] * gl;
+                right[n] += g * level[n] * v[n] * gr;
             }
-
-            if (riseFlag[k] == 0 && declickOffset[k] != 0.0f)
+            monoLast += g * value[count - 1];
+        }
+        else
+        {
+            for (int n = 0; n < count; ++n)
             {
-                const float e = declickOffset[k];
-                m += e - declickSlope[k];
-                const float nextOffset = in.declickDecay * e;
-                const float nextSlope = (e * in.declickRate + declickSlope[k]) * in.declickDecay;
-                declickOffset[k] = std::abs (nextOffset) < 1.0e-6f ? 0.0f : nextOffset;
-                declickSlope[k] = std::abs (nextSlope) < 1.0e-6f ? 0.0f : nextSlope;
-            }
+                float m = value[n];
 
-            if (n == count - 1)
-                monoLast += g * m;
-            left[n] += g * level[n] * m * gl;
-            right[n] += g * level[n] * m * gr;
+                if (riseFlag[k] != 0)
+                {
+                    const float current = before[n];
+                    const bool didWrap = current < lastPhase[k];
+                    lastPhase[k] = current;
+                    if (didWrap)
+                    {
+                        riseFlag[k] = 0;
+                        declickOffset[k] = -3.0f * heldValue[k];
+                        declickSlope[k] = 0.0f;
+                    }
+                    else
+                    {
+                        if (current < 0.98f)
+                            heldValue[k] = m;
+                        m = 0.0f;
+                    }
+                }
+
+                if (riseFlag[k] == 0 && declickOffset[k] != 0.0f)
+                {
+                    const float e = declickOffset[k];
+                    m += e - declickSlope[k];
+                    const float nextOffset = in.declickDecay * e;
+                    const float nextSlope = (e * in.declickRate + declickSlope[k]) * in.declickDecay;
+                    declickOffset[k] = std::abs (nextOffset) < 1.0e-6f ? 0.0f : nextOffset;
+                    declickSlope[k] = std::abs (nextSlope) < 1.0e-6f ? 0.0f : nextSlope;
+                }
+
+                if (n == count - 1)
+                    monoLast += g * m;
+                left[n] += g * level[n] * m * gl;
+                right[n] += g * level[n] * m * gr;
+            }
         }
 
         if (!in.skipped)

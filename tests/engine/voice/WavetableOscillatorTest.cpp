@@ -475,3 +475,53 @@ TEST (OscillatorReads, AMovingPositionReadsWhatTheGeneralPathReads)
         }
     setWideSlotReads (true);
 }
+
+// Slots that start with "Rise" stay silent until their first wrap and then de-click: on the
+// fixed path (their own phase chain and sums) they give what the general path gives.
+TEST (OscillatorReads, RisingSlotsOnTheFixedPathMatchTheGeneralPath)
+{
+    const auto* table = WavetableBank::instance().getOrBuild (2);
+    ASSERT_NE (table, nullptr);
+    const auto rising = []
+    {
+        VoiceRandom shared (21), voice (22);
+        WavetableOscillator osc;
+        UnisonSettings u;
+        u.voices = 3;
+        u.spreadCents = 15.0f;
+        u.startMode = unisonStartRise;
+        osc.configureUnison (u, 0, 0, 110.0f, 48000.0f, shared, voice);
+        osc.setIncrements (1.0f, 110.0f, 48000.0f, 1.0f);
+        osc.setStartPhase (0.0f, true, 48000.0f);
+        return osc;
+    };
+    auto fixed = rising(), general = rising();
+    fixed.beginBlock (table, 48000.0f);
+    general.beginBlock (table, 48000.0f);
+    VoiceRandom v1 (1), v2 (1);
+
+    Stretch a (0.4f), b (0.4f);
+    auto inA = a.inputs(), inB = b.inputs();
+    inA.declickRate = inB.declickRate = 0.05f;
+    inA.declickDecay = inB.declickDecay = 0.97f;
+    float ones[Stretch::length];
+    std::fill (ones, ones + Stretch::length, 1.0f);
+    inB.pitchFactor = ones; // the general path
+    OscillatorRenderOutputs outA{a.left, a.right}, outB{b.left, b.right};
+
+    bool rose = false;
+    for (int block = 0; block < 16; ++block)
+    {
+        fixed.render (inA, 0, Stretch::length, outA, v1);
+        general.render (inB, 0, Stretch::length, outB, v2);
+        for (int n = 0; n < Stretch::length; ++n)
+        {
+            ASSERT_EQ (a.left[n], b.left[n]) << block << " " << n;
+            ASSERT_EQ (a.right[n], b.right[n]) << block << " " << n;
+            rose = rose || a.left[n] != 0.0f;
+        }
+        EXPECT_EQ (fixed.previousOutput, general.previousOutput);
+    }
+    EXPECT_TRUE (rose);
+    EXPECT_EQ (fixed.riseFlag[0], 0) << "the slot never wrapped";
+}
