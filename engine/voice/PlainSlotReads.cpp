@@ -144,8 +144,8 @@ VANTOREL_ALWAYS_INLINE float readNarrow (const PlainRead& r, const Interpolation
 }
 
 // One sample of a moving-frames read: PlainRead::read with the sample's rows.
-VANTOREL_ALWAYS_INLINE float readMovingAt (const MovingRead& r, const InterpolationKernel& kernel, float phase,
-                                           int n) noexcept
+VANTOREL_ALWAYS_INLINE float readMovingAt (const MovingRead& r, const InterpolationKernel& kernel,
+                                           float phase, int n) noexcept
 {
     auto at = cyclePoint (r.size, phase);
     const float amount = r.amount[n];
@@ -365,11 +365,13 @@ VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const Interpol
 
 // Four samples' frame crossfades from their pairs' sums (below in the lower half, above in the
 // upper): above x amount + below x (1 - amount), or below alone where the amount is 0.
-VANTOREL_WIDE inline __attribute__ ((always_inline)) __m128 crossfadeFour (__m256 sums, const float* amount) noexcept
+VANTOREL_WIDE inline __attribute__ ((always_inline)) __m128 crossfadeFour (__m256 sums,
+                                                                           const float* amount) noexcept
 {
     const __m128 below = _mm256_castps256_ps128 (sums), above = _mm256_extractf128_ps (sums, 1);
     const __m128 a = _mm_loadu_ps (amount);
-    const __m128 mixed = _mm_add_ps (_mm_mul_ps (above, a), _mm_mul_ps (below, _mm_sub_ps (_mm_set1_ps (1.0f), a)));
+    const __m128 mixed =
+        _mm_add_ps (_mm_mul_ps (above, a), _mm_mul_ps (below, _mm_sub_ps (_mm_set1_ps (1.0f), a)));
     return _mm_blendv_ps (mixed, below, _mm_cmpeq_ps (a, _mm_setzero_ps()));
 }
 
@@ -404,17 +406,21 @@ VANTOREL_WIDE void movingWide (const MovingRead& r, const float* phases, int cou
     for (; n + 4 <= count; n += 4)
     {
         const int* row = points.row + n;
-        const __m256 sums = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
-            return partialPair<true> (r.cycles + low[n + i], k + row[i], r.cycles + high[n + i], k + row[i]);
-        });
+        const __m256 sums = sumFourPairs (
+            [&] (int i) VANTOREL_WIDE_LAMBDA {
+                return partialPair<true> (r.cycles + low[n + i], k + row[i], r.cycles + high[n + i],
+                                          k + row[i]);
+            });
         __m128 v = crossfadeFour (sums, r.amount + n);
         if constexpr (blend)
         {
             const int* rowsNext = rowNext + n;
-            const __m256 sumsNext = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
-                return partialPair<true> (r.cyclesNext + lowNext[n + i], k + rowsNext[i], r.cyclesNext + highNext[n + i],
-                                          k + rowsNext[i]);
-            });
+            const __m256 sumsNext = sumFourPairs (
+                [&] (int i) VANTOREL_WIDE_LAMBDA
+                {
+                    return partialPair<true> (r.cyclesNext + lowNext[n + i], k + rowsNext[i],
+                                              r.cyclesNext + highNext[n + i], k + rowsNext[i]);
+                });
             const __m128 w = crossfadeFour (sumsNext, r.amount + n);
             v = _mm_add_ps (v, _mm_mul_ps (_mm_sub_ps (w, v), _mm_set1_ps (r.blend)));
         }

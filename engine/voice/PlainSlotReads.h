@@ -123,8 +123,8 @@ void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) no
 // takes it (the frame crossfade as Wavetable::read's).
 struct MovingRead
 {
-    const float* cycles = nullptr;     // level L, frame 0 (past its guard samples)
-    const float* cyclesNext = nullptr; // level L + 1 (read when blend > 0)
+    const float* cycles = nullptr;        // level L, frame 0 (past its guard samples)
+    const float* cyclesNext = nullptr;    // level L + 1 (read when blend > 0)
     int rowLength = 0, rowLengthNext = 0; // floats from one frame's cycle to the next
     int size = 0, sizeNext = 0;
     float blend = 0.0f;            // level crossfade (0 below 0.001)

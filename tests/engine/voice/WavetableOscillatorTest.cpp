@@ -421,59 +421,59 @@ TEST (OscillatorReads, AMovingPositionReadsWhatTheGeneralPathReads)
                     cases.push_back ({wide, bank, voices, pitch});
 
     for (const auto& [wide, bank, voices, pitch] : cases)
+    {
+        setWideSlotReads (wide);
+        const auto* table = WavetableBank::instance().getOrBuild (bank);
+        ASSERT_NE (table, nullptr);
+        auto fixed = makeOscillator (voices, 2, 0.5f, 30.0f);
+        auto general = makeOscillator (voices, 2, 0.5f, 30.0f);
+        fixed.setIncrements (pitch, 440.0f, 48000.0f, 1.0f);
+        general.setIncrements (pitch, 440.0f, 48000.0f, 1.0f);
+        fixed.beginBlock (table, 48000.0f);
+        general.beginBlock (table, 48000.0f);
+        VoiceRandom v1 (1), v2 (1);
+
+        Stretch a, b;
+        auto inA = a.inputs();
+        auto inB = b.inputs();
+        float ones[Stretch::length];
+        std::fill (ones, ones + Stretch::length, 1.0f);
+        inB.pitchFactor = ones; // the general path
+        OscillatorRenderOutputs outA{a.left, a.right}, outB{b.left, b.right};
+
+        const float lastFrame = (float)(table->frames - 1);
+        float sweep = 0.4f;
+        for (int block = 0; block < 8; ++block)
         {
-            setWideSlotReads (wide);
-            const auto* table = WavetableBank::instance().getOrBuild (bank);
-            ASSERT_NE (table, nullptr);
-            auto fixed = makeOscillator (voices, 2, 0.5f, 30.0f);
-            auto general = makeOscillator (voices, 2, 0.5f, 30.0f);
-            fixed.setIncrements (pitch, 440.0f, 48000.0f, 1.0f);
-            general.setIncrements (pitch, 440.0f, 48000.0f, 1.0f);
-            fixed.beginBlock (table, 48000.0f);
-            general.beginBlock (table, 48000.0f);
-            VoiceRandom v1 (1), v2 (1);
-
-            Stretch a, b;
-            auto inA = a.inputs();
-            auto inB = b.inputs();
-            float ones[Stretch::length];
-            std::fill (ones, ones + Stretch::length, 1.0f);
-            inB.pitchFactor = ones; // the general path
-            OscillatorRenderOutputs outA{a.left, a.right}, outB{b.left, b.right};
-
-            const float lastFrame = (float)(table->frames - 1);
-            float sweep = 0.4f;
-            for (int block = 0; block < 8; ++block)
+            for (int n = 0; n < Stretch::length; ++n)
             {
-                for (int n = 0; n < Stretch::length; ++n)
-                {
-                    if (block == 3 && n == 20)
-                        sweep += 3.0f / lastFrame; // a jump of three frames
-                    else if (block == 5)
-                        sweep = 2.0f / lastFrame; // whole frame 2
-                    else
-                        sweep += (block % 2 == 0 ? 0.3f : -0.2f) / lastFrame;
-                    a.position[n] = b.position[n] = sweep;
-                }
-                fixed.render (inA, 0, Stretch::length, outA, v1);
-                general.render (inB, 0, Stretch::length, outB, v2);
-                for (int n = 0; n < Stretch::length; ++n)
-                {
-                    ASSERT_EQ (a.left[n], b.left[n])
-                        << "wide " << wide << " bank " << bank << " pitch " << pitch << " block " << block << " n " << n;
-                    ASSERT_EQ (a.right[n], b.right[n]) << "bank " << bank << " block " << block << " n " << n;
-                }
-                for (int i = 0; i < fixed.activeCount; ++i)
-                {
-                    const int k = fixed.activeSlots[i];
-                    EXPECT_EQ (fixed.lastFramePos[k], general.lastFramePos[k]);
-                    EXPECT_EQ (fixed.phase[k], general.phase[k]);
-                    EXPECT_EQ (fixed.lastOut[k], general.lastOut[k]);
-                }
-                EXPECT_EQ (fixed.previousOutput, general.previousOutput);
+                if (block == 3 && n == 20)
+                    sweep += 3.0f / lastFrame; // a jump of three frames
+                else if (block == 5)
+                    sweep = 2.0f / lastFrame; // whole frame 2
+                else
+                    sweep += (block % 2 == 0 ? 0.3f : -0.2f) / lastFrame;
+                a.position[n] = b.position[n] = sweep;
             }
+            fixed.render (inA, 0, Stretch::length, outA, v1);
+            general.render (inB, 0, Stretch::length, outB, v2);
+            for (int n = 0; n < Stretch::length; ++n)
+            {
+                ASSERT_EQ (a.left[n], b.left[n]) << "wide " << wide << " bank " << bank << " pitch " << pitch
+                                                 << " block " << block << " n " << n;
+                ASSERT_EQ (a.right[n], b.right[n]) << "bank " << bank << " block " << block << " n " << n;
+            }
+            for (int i = 0; i < fixed.activeCount; ++i)
+            {
+                const int k = fixed.activeSlots[i];
+                EXPECT_EQ (fixed.lastFramePos[k], general.lastFramePos[k]);
+                EXPECT_EQ (fixed.phase[k], general.phase[k]);
+                EXPECT_EQ (fixed.lastOut[k], general.lastOut[k]);
+            }
+            EXPECT_EQ (fixed.previousOutput, general.previousOutput);
         }
-    setWideSlotReads (true);
+        }
+        setWideSlotReads (true);
 }
 
 // Slots that start with "Rise" stay silent until their first wrap and then de-click: on the
