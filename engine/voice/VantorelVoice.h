@@ -216,6 +216,8 @@ private:
         float preFilter[2]{};
         float panGains[2]{1.0f, 1.0f};
         float lastPan = -1.0f;
+        // The pre-filter coefficient of the last constant cutoff (and rate) it was taken for.
+        float lastCutoff = -1.0f, lastCutoffRate = 0.0f, cutoffCoefficient = 0.0f;
     };
 
     // Parameter values of one block.
@@ -381,6 +383,10 @@ private:
     // and run when the clock is next read, at the step they were owed at.
     std::int64_t noiseClockOwed[3]{};
     double noiseClockOwedStep[3]{};
+    // The render call (modulation generation) whose layers all owe their clocks, or 0.
+    std::uint32_t noiseOwedGeneration = 0;
+    // Each layer's last free-running rate value and its clock rate.
+    float noiseRateMemo[3][2]{{-1.0f, 0.0f}, {-1.0f, 0.0f}, {-1.0f, 0.0f}};
     float noiseZoneGain[3]{1.0f, 1.0f, 1.0f};
     VoiceRandom oscillatorRandom, noiseRandom, unisonRandom;
 

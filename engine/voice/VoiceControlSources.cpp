@@ -94,11 +94,14 @@ void VantorelVoice::collectModulation (float* values) const noexcept
 //==============================================================================
 void VantorelVoice::setupEnvelopes (bool skipFrozen) noexcept
 {
+    // Most destinations here have no route: one inline test each instead of the full read.
+    const auto offsetOf = [this] (int d) { return modulation.isActive (d) ? modulationOffset (d, -1) : 0.0f; };
+
     NodeOffsets offsets;
     for (int n = 0; n < numEnvelopeNodeSlots; ++n)
     {
-        offsets.levelOffsets[n] = modulationOffset (dest.nodeLevel[n], -1);
-        offsets.curveOffsets[n] = modulationOffset (dest.nodeCurve[n], -1);
+        offsets.levelOffsets[n] = offsetOf (dest.nodeLevel[n]);
+        offsets.curveOffsets[n] = offsetOf (dest.nodeCurve[n]);
     }
     offsets.updateActive();
 
@@ -122,13 +125,13 @@ void VantorelVoice::setupEnvelopes (bool skipFrozen) noexcept
         setup.values.decay = modulation.cachedValue (d.decay, b.decay, defaults.decay);
         setup.values.sustain = modulation.cachedValue (d.sustain, b.sustain, defaults.sustain);
         setup.values.release = modulation.cachedValue (d.release, b.release, defaults.release);
-        setup.modulation.attack = modulationOffset (d.attack, -1);
-        setup.modulation.decay = modulationOffset (d.decay, -1);
-        setup.modulation.sustain = modulationOffset (d.sustain, -1);
-        setup.modulation.release = modulationOffset (d.release, -1);
-        setup.modulation.curveAttack = modulationOffset (d.curveAttack, -1);
-        setup.modulation.curveDecay = modulationOffset (d.curveDecay, -1);
-        setup.modulation.curveRelease = modulationOffset (d.curveRelease, -1);
+        setup.modulation.attack = offsetOf (d.attack);
+        setup.modulation.decay = offsetOf (d.decay);
+        setup.modulation.sustain = offsetOf (d.sustain);
+        setup.modulation.release = offsetOf (d.release);
+        setup.modulation.curveAttack = offsetOf (d.curveAttack);
+        setup.modulation.curveDecay = offsetOf (d.curveDecay);
+        setup.modulation.curveRelease = offsetOf (d.curveRelease);
         setup.note = note;
         setup.bpm = bpm;
         setup.nodes = modulation.envelopeNodes (slot, setup.nodeCount);

@@ -288,7 +288,13 @@ bool VantorelVoice::oscillatorPostStages (int i, int length, SteadyPost& steady)
         const float f = std::min (20.0f * std::pow (900.0f, c), 18000.0f);
         return 1.0f - std::exp (-twoPiF * f / sr);
     };
-    const float constantCoefficient = dCutoff ? 0.0f : coefficientFor (cutoff[0]);
+    if (!dCutoff && (cutoff[0] != p.lastCutoff || sr != p.lastCutoffRate))
+    {
+        p.cutoffCoefficient = coefficientFor (cutoff[0]);
+        p.lastCutoff = cutoff[0];
+        p.lastCutoffRate = sr;
+    }
+    const float constantCoefficient = dCutoff ? 0.0f : p.cutoffCoefficient;
 
     float* left = chunk.left[i];
     float* right = chunk.right[i];
