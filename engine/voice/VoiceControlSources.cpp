@@ -315,6 +315,12 @@ bool VantorelVoice::modulatedChunk (int d, ParamPtr source, float fallback, Enve
         out[0] = clamp01 (base);
         return false;
     }
+    if (!modulation.movesWithinCall (d))
+    {
+        // Every sample's offset is this one: the constant paths give the per-sample result.
+        out[0] = clamp01 (base + modulation.modulationOffset (d, chunk.start, envelopeLevels));
+        return false;
+    }
 
     chunkOffsets (d, timing, chunk.offsets);
     for (int n = 0; n < chunk.length; ++n)

@@ -5,6 +5,7 @@
 #include "engine/voice/ParameterValueCache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace vantorel
@@ -13,6 +14,7 @@ const VoiceLfoSettings defaultVoiceLfoSettings[numVoiceLfos]{};
 
 namespace
 {
+std::atomic<bool> heldReads{true};
 const RouteShapingGlobals neutralGlobals{};
 const VoiceRouteList emptyList{};
 
@@ -47,6 +49,16 @@ float shapeRoute (float v, bool bipolar, bool identity, float min, float max, fl
 
 VoiceModulation::VoiceModulation() noexcept = default;
 
+void VoiceModulation::setHeldReads (bool on) noexcept
+{
+    heldReads.store (on, std::memory_order_relaxed);
+}
+
+bool VoiceModulation::heldReadsOn() noexcept
+{
+    return heldReads.load (std::memory_order_relaxed);
+}
+
 void VoiceModulation::attach (const EngineState* e, const VoiceEngineInputs* in) noexcept
 {
     engine = e;
@@ -70,6 +82,20 @@ void VoiceModulation::beginRenderCall() noexcept
 }
 
 //==============================================================================
+bool VoiceModulation::movesWithinCall (int d) const noexcept
+{
+    if (!isActive (d))
+        return false;
+    if (!heldReadsOn() || inputs == nullptr || inputs->globalHeld == nullptr || inputs->globalHeld[d] == 0)
+        return true;
+    return (routeFlags (d) & (voiceLfoRouteBit | envelopeRouteBit)) != 0;
+}
+
+bool VoiceModulation::heldAtBlockOffset (int d) const noexcept
+{
+    return !movesWithinCall (d) && routeFlags (d) == 0;
+}
+
 float VoiceModulation::blockOffset (int d) const noexcept
 {
     if (!isActive (d) || engine == nullptr || engine->modulationOffsets == nullptr)

@@ -73,6 +73,19 @@ public:
         return anyRouteSlot == nullptr || *anyRouteSlot == nullptr || (*anyRouteSlot)[destination] != 0;
     }
 
+    // The destination's offset may change within the render call: a live global route whose
+    // sum moves over the block, or a route from a per-voice LFO or an envelope (trackers hold
+    // for the note). A held destination reads one offset for the call: the same value the
+    // per-sample read gives on every sample.
+    bool movesWithinCall (int destination) const noexcept;
+    // Held, and no voice route of any kind: the block offset alone is the whole modulation.
+    bool heldAtBlockOffset (int destination) const noexcept;
+
+    // Held destinations read once per call (on by default); off, every live route takes its
+    // per-sample path, which the equivalence tests render against.
+    static void setHeldReads (bool on) noexcept;
+    static bool heldReadsOn() noexcept;
+
     // Global part (sample column, or the block offset for column < 0 or out of range) plus the
     // voice's route sums. envelopeLevels: the 18 envelope outputs (may be null: 0).
     float modulationOffset (int destination, int column, const float* envelopeLevels) const noexcept;
