@@ -58,6 +58,9 @@ struct VoiceWorkArea
     float glide[chunkSize]{};
     float pitchDeviation[chunkSize]{}; // octaves of per-sample "pitch" modulation
     bool pitchDeviates = false;
+    // How many leading entries of glide hold 1 and of pitchDeviation hold 0, as the last
+    // writer left them (the voices share this area).
+    int glideOnes = 0, deviationZeros = 0;
     float pitchFactor[3][chunkSize]{};
     float level[3][chunkSize]{};
     float position[3][chunkSize]{};
@@ -260,6 +263,9 @@ private:
     bool modulatedChunk (int destination, ParamPtr source, float fallback, EnvelopeTiming timing,
                          float* out) noexcept;
     void chunkOffsets (int destination, EnvelopeTiming timing, float* out) noexcept;
+    // The stretch of an envelope after each sample ([1] of its chunk row), filled on demand
+    // when the envelope holds and only a sounding layer would read it.
+    const float* envelopeStream (int slot) noexcept;
     void renderOscillators (int length) noexcept;
     // True when the oscillator is steady over the stretch (all audible, no split, constant
     // pre-filter and pan): steady then holds what steadyPostStages needs to finish it.
@@ -347,6 +353,9 @@ private:
     float subEnvLevel = 1.0f;
     bool envelopeFrozen[numVoiceEnvelopeSources]{};
     bool envelopeTicks[numVoiceEnvelopeSources]{};
+    // This stretch's row holds only [0] and [length]; envelopeStream fills the rest.
+    bool envelopeStreamOwed[numVoiceEnvelopeSources]{};
+    bool lfoStreams = false; // the per-voice LFOs wrote their rows of this stretch
 
     // Note.
     float glideStartFrequency = 0.0f;

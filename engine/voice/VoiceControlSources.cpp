@@ -230,7 +230,9 @@ bool VantorelVoice::filterIsFed (int filter) const noexcept
 void VantorelVoice::runControlSources (int length) noexcept
 {
     auto& chunk = *area;
-    if (modulation.anyVoiceLfoActive())
+    // Still LFOs have no stream: their routes read the held value.
+    lfoStreams = modulation.anyVoiceLfoActive();
+    if (lfoStreams)
     {
         for (int n = 0; n < length; ++n)
         {
@@ -239,17 +241,21 @@ void VantorelVoice::runControlSources (int length) noexcept
                 chunk.lfo[i][n] = modulation.voiceLfoValue (i);
         }
     }
-    else
-        for (int i = 0; i < numVoiceLfos; ++i)
-            std::fill (chunk.lfo[i], chunk.lfo[i] + length, modulation.voiceLfoValue (i));
 
     // Envelopes do not depend on one another, so each runs over the stretch in turn.
     for (int k = 0; k < numVoiceEnvelopeSources; ++k)
     {
         float* stream = chunk.envelope[k];
         stream[0] = envelopes[k].output;
+        envelopeStreamOwed[k] = false;
         if (envelopeTicks[k])
             envelopes[k].process (stream + 1, length);
+        else if ((k >= firstNoiseEnvelopeSlot && k < firstOscEnvelopeSlot) || k == subEnvelopeSlot)
+        {
+            // Only a sounding layer reads its stream: it is filled when asked for.
+            stream[length] = envelopes[k].output;
+            envelopeStreamOwed[k] = true;
+        }
         else if (k >= firstFilterEnvelopeSlot || envelopes[k].segment >= 0)
             std::fill (stream + 1, stream + 1 + length, envelopes[k].output);
         else
@@ -265,14 +271,20 @@ void VantorelVoice::runControlSources (int length) noexcept
 
     // Glide ratio per sample.
     float* amount = chunk.scratch[0];
-    if (modulatedChunk (dest.portaAmount, engine->portaAmount, 0.0f, readInSourceStage, amount))
+    const bool glideMoves = modulatedChunk (dest.portaAmount, engine->portaAmount, 0.0f, readInSourceStage, amount);
+    if (glideMoves || amount[0] > 0.001f)
+    {
         for (int n = 0; n < length; ++n)
-            chunk.glide[n] = glideRatio (chunk.age[n], amount[n]);
-    else if (!(amount[0] > 0.001f))
-        std::fill (chunk.glide, chunk.glide + length, 1.0f);
+            chunk.glide[n] = glideRatio (chunk.age[n], amount[glideMoves ? n : 0]);
+        chunk.glideOnes = 0;
+    }
     else
-        for (int n = 0; n < length; ++n)
-            chunk.glide[n] = glideRatio (chunk.age[n], amount[0]);
+    {
+        // The shared stretch often holds its ones from the voice before.
+        if (chunk.glideOnes < length)
+            std::fill (chunk.glide, chunk.glide + length, 1.0f);
+        chunk.glideOnes = std::max (chunk.glideOnes, length);
+    }
 
     // Per-sample "pitch" deviation from the block offset.
     chunk.pitchDeviates = false;
@@ -282,9 +294,26 @@ void VantorelVoice::runControlSources (int length) noexcept
         for (int n = 0; n < length; ++n)
             chunk.pitchDeviation[n] -= blockPitchOffset;
         chunk.pitchDeviates = true;
+        chunk.deviationZeros = 0;
     }
     else
-        std::fill (chunk.pitchDeviation, chunk.pitchDeviation + length, 0.0f);
+    {
+        if (chunk.deviationZeros < length)
+            std::fill (chunk.pitchDeviation, chunk.pitchDeviation + length, 0.0f);
+        chunk.deviationZeros = std::max (chunk.deviationZeros, length);
+    }
+}
+
+const float* VantorelVoice::envelopeStream (int slot) noexcept
+{
+    auto& chunk = *area;
+    float* stream = chunk.envelope[slot];
+    if (envelopeStreamOwed[slot])
+    {
+        std::fill (stream + 1, stream + chunk.length, stream[chunk.length]);
+        envelopeStreamOwed[slot] = false;
+    }
+    return stream + 1;
 }
 
 void VantorelVoice::chunkOffsets (int d, EnvelopeTiming timing, float* out) noexcept
@@ -292,7 +321,7 @@ void VantorelVoice::chunkOffsets (int d, EnvelopeTiming timing, float* out) noex
     auto& chunk = *area;
     VoiceSourceStreams streams;
     for (int i = 0; i < numVoiceLfos; ++i)
-        streams.lfo[i] = chunk.lfo[i];
+        streams.lfo[i] = lfoStreams ? chunk.lfo[i] : nullptr;
     for (int k = 0; k < numVoiceEnvelopeSources; ++k)
     {
         // Filter envelopes tick after the sources and the noise layers, noise envelopes inside
@@ -300,6 +329,8 @@ void VantorelVoice::chunkOffsets (int d, EnvelopeTiming timing, float* out) noex
         const bool beforeTick =
             (timing == readInSourceStage && k >= firstFilterEnvelopeSlot && k < firstOscEnvelopeSlot) ||
             (timing == readInNoiseStage && k >= firstFilterEnvelopeSlot && k < firstNoiseEnvelopeSlot);
+        if (envelopeStreamOwed[k] && modulation.envelopeIsRouted (k))
+            envelopeStream (k);
         streams.envelopes[k] = beforeTick ? &chunk.envelope[k][0] : &chunk.envelope[k][1];
     }
     modulation.fillOffsets (d, chunk.start, chunk.length, streams, envelopeLevels, out);

@@ -5,7 +5,6 @@
 #include "engine/voice/ParameterValueCache.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 namespace vantorel
@@ -14,7 +13,6 @@ const VoiceLfoSettings defaultVoiceLfoSettings[numVoiceLfos]{};
 
 namespace
 {
-std::atomic<bool> heldReads{true};
 const RouteShapingGlobals neutralGlobals{};
 const VoiceRouteList emptyList{};
 
@@ -49,21 +47,12 @@ float shapeRoute (float v, bool bipolar, bool identity, float min, float max, fl
 
 VoiceModulation::VoiceModulation() noexcept = default;
 
-void VoiceModulation::setHeldReads (bool on) noexcept
-{
-    heldReads.store (on, std::memory_order_relaxed);
-}
-
-bool VoiceModulation::heldReadsOn() noexcept
-{
-    return heldReads.load (std::memory_order_relaxed);
-}
-
 void VoiceModulation::attach (const EngineState* e, const VoiceEngineInputs* in) noexcept
 {
     engine = e;
     inputs = in != nullptr ? in->modulation : nullptr;
     anyRouteSlot = inputs != nullptr ? &inputs->anyRoute : nullptr;
+    heldSlot = inputs != nullptr ? &inputs->globalHeld : nullptr;
     lfos = in != nullptr ? in->voiceLfos : nullptr;
 }
 
@@ -82,20 +71,6 @@ void VoiceModulation::beginRenderCall() noexcept
 }
 
 //==============================================================================
-bool VoiceModulation::movesWithinCall (int d) const noexcept
-{
-    if (!isActive (d))
-        return false;
-    if (!heldReadsOn() || inputs == nullptr || inputs->globalHeld == nullptr || inputs->globalHeld[d] == 0)
-        return true;
-    return (routeFlags (d) & (voiceLfoRouteBit | envelopeRouteBit)) != 0;
-}
-
-bool VoiceModulation::heldAtBlockOffset (int d) const noexcept
-{
-    return !movesWithinCall (d) && routeFlags (d) == 0;
-}
-
 float VoiceModulation::blockOffset (int d) const noexcept
 {
     if (!isActive (d) || engine == nullptr || engine->modulationOffsets == nullptr)
@@ -375,9 +350,6 @@ void VoiceModulation::rebuildRouteFlags() noexcept
             envelopeRouted[s] = true;
     }
 
-    if (indexed)
-        return;
-
     const std::uint8_t bitsOf[3] = {trackerRouteBit, voiceLfoRouteBit, envelopeRouteBit};
     for (int l = 0; l < 3; ++l)
         for (int k = 0; k < lists[l]->count; ++k)
@@ -389,26 +361,6 @@ void VoiceModulation::rebuildRouteFlags() noexcept
                 flagged[flaggedCount++] = d;
             flags[d] |= bitsOf[l];
         }
-}
-
-std::uint8_t VoiceModulation::routeFlags (int d) const noexcept
-{
-    if (inputs == nullptr || d < 0 || d >= numModDestinations)
-        return 0;
-    if (!indexed)
-        return flags[d];
-
-    auto has = [d] (const VoiceRouteList& list)
-    { return list.count > 0 && list.destinationStart[d + 1] > list.destinationStart[d]; };
-
-    std::uint8_t bits = 0;
-    if (has (inputs->trackerRoutes))
-        bits |= trackerRouteBit;
-    if (has (inputs->lfoRoutes))
-        bits |= voiceLfoRouteBit;
-    if (has (inputs->envelopeRoutes))
-        bits |= envelopeRouteBit;
-    return bits;
 }
 
 bool VoiceModulation::modEnvelopeUsed (int envelope) const noexcept

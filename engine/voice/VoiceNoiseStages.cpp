@@ -25,7 +25,7 @@ void VantorelVoice::renderSub (int length) noexcept
     float* q = chunk.scratch[0];
     const bool dq = modulatedChunk (dest.subVel, engine->subVel, 1.0f, readInSourceStage, q);
     const float vel = clamp01 (curvedVelocity);
-    const float* env = &chunk.envelope[subEnvelopeSlot][1];
+    const float* env = envelopeStream (subEnvelopeSlot);
     const float base = sub.level * subZoneGain;
 
     for (int n = 0; n < length; ++n)
@@ -119,7 +119,7 @@ void VantorelVoice::renderNoise (int length) noexcept
             return noiseRateMemo[i][1];
         };
         const float constantClock = dRate || oneShot ? 0.0f : clockRate (rate[0]);
-        const float* env = &chunk.envelope[firstNoiseEnvelopeSlot + i][1];
+        const float* env = silent ? nullptr : envelopeStream (firstNoiseEnvelopeSlot + i);
 
         if (silent && !dRate && !percussive)
         {
