@@ -61,6 +61,7 @@ struct VoiceWorkArea
     // How many leading entries of glide hold 1 and of pitchDeviation hold 0, as the last
     // writer left them (the voices share this area).
     int glideOnes = 0, deviationZeros = 0;
+    float spareZeros[chunkSize]{}; // the pre-filters' spare chain: always zero
     float pitchFactor[3][chunkSize]{};
     float level[3][chunkSize]{};
     float position[3][chunkSize]{};
@@ -221,6 +222,9 @@ private:
         float lastPan = -1.0f;
         // The pre-filter coefficient of the last constant cutoff (and rate) it was taken for.
         float lastCutoff = -1.0f, lastCutoffRate = 0.0f, cutoffCoefficient = 0.0f;
+        // Mix, cutoff and pan held over the render call (modulation generation) stamped here.
+        std::uint32_t heldGeneration = 0;
+        float heldMix = 0.0f, heldCutoff = 0.0f, heldPan = 0.0f;
     };
 
     // Parameter values of one block.
@@ -392,6 +396,9 @@ private:
     // and run when the clock is next read, at the step they were owed at.
     std::int64_t noiseClockOwed[3]{};
     double noiseClockOwedStep[3]{};
+    // Width, balance and decorrelation held over the render call stamped here.
+    std::uint32_t outputHeldGeneration = 0;
+    float outputHeld[3]{};
     // The render call (modulation generation) whose layers all owe their clocks, or 0.
     std::uint32_t noiseOwedGeneration = 0;
     // Each layer's last free-running rate value and its clock rate.

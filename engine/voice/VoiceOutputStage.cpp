@@ -126,12 +126,26 @@ void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, in
     float* width = chunk.scratch[0];
     float* balance = chunk.scratch[1];
     float* decorrelation = chunk.scratch[2];
-    const bool dw =
-        modulatedChunk (dest.stereoWidth, engine->voiceStereoWidth, 0.5f, readAfterAllTicks, width);
-    const bool db =
-        modulatedChunk (dest.stereoBalance, engine->voiceStereoBalance, 0.5f, readAfterAllTicks, balance);
-    const bool dd = modulatedChunk (dest.stereoDecorrelation, engine->voiceStereoDecorrelation, 0.0f,
-                                    readAfterAllTicks, decorrelation);
+    // Values that held over an earlier stretch of this render call hold over this one.
+    const auto generation = modulation.generation();
+    bool dw = false, db = false, dd = false;
+    if (generation != 0 && outputHeldGeneration == generation)
+    {
+        width[0] = outputHeld[0];
+        balance[0] = outputHeld[1];
+        decorrelation[0] = outputHeld[2];
+    }
+    else
+    {
+        dw = modulatedChunk (dest.stereoWidth, engine->voiceStereoWidth, 0.5f, readAfterAllTicks, width);
+        db = modulatedChunk (dest.stereoBalance, engine->voiceStereoBalance, 0.5f, readAfterAllTicks, balance);
+        dd = modulatedChunk (dest.stereoDecorrelation, engine->voiceStereoDecorrelation, 0.0f, readAfterAllTicks,
+                             decorrelation);
+        outputHeldGeneration = !dw && !db && !dd ? generation : 0;
+        outputHeld[0] = width[0];
+        outputHeld[1] = balance[0];
+        outputHeld[2] = decorrelation[0];
+    }
 
     // Steady width and balance without decorrelation or fade, nothing beside the serial lane:
     // the channels go straight into the outputs. A zero decorrelation and a unit gain leave
