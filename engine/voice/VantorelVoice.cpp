@@ -377,9 +377,11 @@ void VantorelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int start
     }
 
     blockPitchOffset = modulation.blockOffset (dest.pitch);
-    pitchPerSample = modulation.isActive (dest.pitch);
+    // A route that holds over the block is all in the block offsets above.
+    pitchPerSample = !modulation.heldAtBlockOffset (dest.pitch);
     for (int i = 0; i < 3; ++i)
-        if (modulation.isActive (dest.oscillators[i].pitch) || std::abs (oscBlock[i].pitchEnvCents) >= 0.001f)
+        if (!modulation.heldAtBlockOffset (dest.oscillators[i].pitch) ||
+            std::abs (oscBlock[i].pitchEnvCents) >= 0.001f)
             pitchPerSample = true;
     if (!pitchPerSample)
         for (auto& o : oscillators)
