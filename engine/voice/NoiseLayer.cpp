@@ -1,5 +1,6 @@
 #include "engine/voice/NoiseLayer.h"
 
+#include "engine/core/AlwaysInline.h"
 #include "engine/core/DspMath.h"
 
 #include <array>
@@ -241,7 +242,28 @@ private:
     }
 };
 
-template <int T> float recipe (float a, Blocks& b) noexcept
+// Bass Drone: two sines on phase accumulators, whose steps hold while the pitch does.
+VANTOREL_ALWAYS_INLINE float bassDrone (float a, Blocks& b, float stepA, float stepB) noexcept
+{
+    NoiseGenerator& g = b.g;
+    g.phaseB = wrapPhase (g.phaseB + stepB);
+    g.phaseA = wrapPhase (g.phaseA + stepA);
+    return clip (0.52f * (std::sin (twoPiF * g.phaseA) + 0.34f * std::sin (twoPiF * g.phaseB)) +
+                 0.14f * b.lpb (a, 320.0f));
+}
+
+float bassDroneStepA (const Blocks& b) noexcept
+{
+    return 55.0f * b.g.pitch / b.sr;
+}
+
+float bassDroneStepB (const Blocks& b) noexcept
+{
+    return 1.5023f * 55.0f * b.g.pitch / b.sr;
+}
+
+// Inlined into the span loops, so a type's constants and cache checks can leave the loop.
+template <int T> VANTOREL_ALWAYS_INLINE float recipe (float a, Blocks& b) noexcept
 {
     NoiseGenerator& g = b.g;
     const float sr = b.sr;
@@ -357,10 +379,7 @@ template <int T> float recipe (float a, Blocks& b) noexcept
     }
     else if constexpr (T == 34) // Bass Drone
     {
-        g.phaseB = wrapPhase (g.phaseB + 1.5023f * 55.0f * g.pitch / sr);
-        g.phaseA = wrapPhase (g.phaseA + 55.0f * g.pitch / sr);
-        return clip (0.52f * (std::sin (twoPiF * g.phaseA) + 0.34f * std::sin (twoPiF * g.phaseB)) +
-                     0.14f * b.lpb (a, 320.0f));
+        return bassDrone (a, b, bassDroneStepA (b), bassDroneStepB (b));
     }
     else
     {
@@ -463,8 +482,17 @@ void spanKernel (const float* white, float* out, int count, NoiseGenerator& gene
     const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
     Blocks blocks (generator, sr); // the pitch holds, so one cache check serves the span
     const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
-    for (int i = 0; i < count; ++i)
-        out[i] = clampTo (recipe<T> (white[i], blocks) * gain, -limit, limit);
+    if constexpr (T == 34)
+    {
+        const float stepA = bassDroneStepA (blocks), stepB = bassDroneStepB (blocks);
+        for (int i = 0; i < count; ++i)
+            out[i] = clampTo (bassDrone (white[i], blocks, stepA, stepB) * gain, -limit, limit);
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = clampTo (recipe<T> (white[i], blocks) * gain, -limit, limit);
+    }
 }
 
 template <int... Types>
