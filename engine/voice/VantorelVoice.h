@@ -129,6 +129,9 @@ public:
     // ("voice-retrigger" off, sounding and not released).
     bool isHeld() const noexcept;
     bool hasFilterTail() const noexcept;
+    // A held note that can make no more sound: every switched-on source's amplitude envelope is
+    // idle or parked on a zero sustain that no route can raise.
+    bool isSilentWhileHeld() const noexcept;
     bool isFading() const noexcept { return fadeSamples > 0; }
 
     // The synthesiser's steal: fades the voice out over 4 ms.
