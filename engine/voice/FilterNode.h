@@ -255,6 +255,26 @@ int runFilterNodeSpan (FilterNodeState& node, const FilterNodeBlock& block, floa
                        const float* amounts, int amountStep, float* left, float* right, int count,
                        VoicePoolView& combPool) noexcept;
 
+// The shape of a node whose span runs the plainest cascade (one response for every stage, no
+// oversampling, nothing between the stages, both drives bypassed), for the grouped filter.
+struct PlainCascadeShape
+{
+    int stages = 0; // 0: the node's span takes another path
+    bool pureWet = false;
+    int response = 0;
+
+    bool operator== (const PlainCascadeShape& o) const noexcept
+    {
+        return stages == o.stages && pureWet == o.pureWet && response == o.response;
+    }
+};
+
+// How many samples from now runFilterNodeSpan would run the plain cascade with the main ramp at
+// rest and a constant amount, gates aside (0: the next sample refreshes on the per-sample path);
+// -1 when the span takes another path. shape is set whenever the result is not negative.
+int plainCascadeBudget (const FilterNodeState& node, const FilterNodeBlock& block, float character, float drive,
+                        float amount, PlainCascadeShape& shape) noexcept;
+
 // The note comb for one sample: claims a pool slot on first use (an exhausted pool passes the
 // audio through and is asked again a little later), resets the lines when the model changed,
 // and runs both channels detuned apart by the amount, damped by the drive.
