@@ -27,20 +27,10 @@ bool detectLanes() noexcept
     return __builtin_cpu_supports ("avx2");
 }
 
-// The eight lanes of a member mask: bit m of members covers lanes 2m and 2m + 1.
-VANTOREL_LANES __m256 laneMask (unsigned members) noexcept
-{
-    alignas (32) std::int32_t bits[FilterLanes::numLanes];
-    for (int l = 0; l < FilterLanes::numLanes; ++l)
-        bits[l] = ((members >> (l / 2)) & 1u) != 0 ? -1 : 0;
-    return _mm256_castsi256_ps (_mm256_load_si256 ((const __m256i*)bits));
-}
-
-// The single-voice span's sample, lane for lane (no FMA: the products round as there). With
-// Masked, the lanes in keep hold their state and sample.
-template <int Stages, bool PureWet, int Response, bool Masked>
+// The single-voice span's samples, lane for lane (no FMA: the products round as there).
+template <int Stages, bool PureWet, int Response>
 VANTOREL_LANES int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes::numLanes], int from, int to,
-                             unsigned gatePairs, __m256 keep) noexcept
+                             unsigned gatePairs) noexcept
 {
     __m256 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
     for (int s = 0; s < Stages; ++s)
@@ -62,26 +52,22 @@ VANTOREL_LANES int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes
     for (; n < to; ++n)
     {
         __m256 x = _mm256_load_ps (buffer[n]);
-        if constexpr (!Masked)
-        {
-            // Open: a nonzero sample on either channel, or either lane's peak above the floor.
-            const __m256 open = _mm256_or_ps (_mm256_cmp_ps (x, zero, _CMP_NEQ_UQ), _mm256_cmp_ps (peak, ringing, _CMP_GT_OQ));
-            const auto bits = (unsigned)_mm256_movemask_ps (open);
-            if (((bits | (bits >> 1)) & gatePairs) != gatePairs)
-                break;
-        }
-        const __m256 in = x;
+        // Open: a nonzero sample on either channel, or either lane's peak above the floor.
+        const __m256 open = _mm256_or_ps (_mm256_cmp_ps (x, zero, _CMP_NEQ_UQ), _mm256_cmp_ps (peak, ringing, _CMP_GT_OQ));
+        const auto bits = (unsigned)_mm256_movemask_ps (open);
+        if (((bits | (bits >> 1)) & gatePairs) != gatePairs)
+            break;
+        lastIn = x;
 
-        __m256 n1[static_cast<std::size_t> (Stages)], n2[static_cast<std::size_t> (Stages)];
         for (int s = 0; s < Stages; ++s)
         {
             const __m256 hp = _mm256_mul_ps (_mm256_sub_ps (_mm256_sub_ps (x, _mm256_mul_ps (gk, s1[s])), s2[s]), a1);
             const __m256 v1 = _mm256_mul_ps (g, hp);
             const __m256 bp = _mm256_add_ps (v1, s1[s]);
-            n1[s] = _mm256_add_ps (bp, v1);
+            s1[s] = _mm256_add_ps (bp, v1);
             const __m256 v2 = _mm256_mul_ps (g, bp);
             const __m256 lp = _mm256_add_ps (v2, s2[s]);
-            n2[s] = _mm256_add_ps (lp, v2);
+            s2[s] = _mm256_add_ps (lp, v2);
 
             __m256 y = lp;
             if constexpr (Response == filterBandPass)
@@ -102,32 +88,10 @@ VANTOREL_LANES int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes
         const __m256 newSweep = _mm256_blendv_ps (sweep, decayed, sweeping);
         const __m256 newPeak = _mm256_max_ps (_mm256_mul_ps (peak, peakDecay), _mm256_andnot_ps (signBits, x));
 
-        if constexpr (Masked)
-        {
-            for (int s = 0; s < Stages; ++s)
-            {
-                s1[s] = _mm256_blendv_ps (n1[s], s1[s], keep);
-                s2[s] = _mm256_blendv_ps (n2[s], s2[s], keep);
-            }
-            sweep = _mm256_blendv_ps (newSweep, sweep, keep);
-            peak = _mm256_blendv_ps (newPeak, peak, keep);
-            lastIn = _mm256_blendv_ps (in, lastIn, keep);
-            lastOut = _mm256_blendv_ps (x, lastOut, keep);
-            _mm256_store_ps (buffer[n], _mm256_blendv_ps (x, in, keep));
-        }
-        else
-        {
-            for (int s = 0; s < Stages; ++s)
-            {
-                s1[s] = n1[s];
-                s2[s] = n2[s];
-            }
-            sweep = newSweep;
-            peak = newPeak;
-            lastIn = in;
-            lastOut = x;
-            _mm256_store_ps (buffer[n], x);
-        }
+        sweep = newSweep;
+        peak = newPeak;
+        lastOut = x;
+        _mm256_store_ps (buffer[n], x);
     }
 
     for (int s = 0; s < Stages; ++s)
@@ -142,32 +106,77 @@ VANTOREL_LANES int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes
     return n;
 }
 
-using LanesKernel = int (*) (FilterLanes::Lanes&, float (*)[FilterLanes::numLanes], int, int, unsigned, __m256);
-
-template <int Stages, bool PureWet, int Response>
-VANTOREL_LANES int runLanesFor (FilterLanes::Lanes& st, float (*buffer)[FilterLanes::numLanes], int from, int to,
-                                unsigned gatePairs, unsigned skip) noexcept
+// Eight rows of eight floats into eight columns: the lanes' sample order and back.
+VANTOREL_LANES void transposeEight (__m256 r[8]) noexcept
 {
-    if (skip != 0)
-        return runLanes<Stages, PureWet, Response, true> (st, buffer, from, from + 1, gatePairs, laneMask (skip));
-    return runLanes<Stages, PureWet, Response, false> (st, buffer, from, to, gatePairs, _mm256_setzero_ps());
+    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps (t0, t2, 0x44), u1 = _mm256_shuffle_ps (t0, t2, 0xEE);
+    const __m256 u2 = _mm256_shuffle_ps (t1, t3, 0x44), u3 = _mm256_shuffle_ps (t1, t3, 0xEE);
+    const __m256 u4 = _mm256_shuffle_ps (t4, t6, 0x44), u5 = _mm256_shuffle_ps (t4, t6, 0xEE);
+    const __m256 u6 = _mm256_shuffle_ps (t5, t7, 0x44), u7 = _mm256_shuffle_ps (t5, t7, 0xEE);
+    r[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
 }
 
-using LanesEntry = int (*) (FilterLanes::Lanes&, float (*)[FilterLanes::numLanes], int, int, unsigned, unsigned);
-
-template <int Stages, bool PureWet> constexpr std::array<LanesEntry, 3> responseRow()
+// Rows (lane order) to the buffer's columns over [0, length), whole eights first.
+VANTOREL_LANES void rowsToBuffer (const float* const* rows, float (*buffer)[FilterLanes::numLanes], int length) noexcept
 {
-    return {&runLanesFor<Stages, PureWet, filterLowPass>, &runLanesFor<Stages, PureWet, filterBandPass>,
-            &runLanesFor<Stages, PureWet, filterHighPass>};
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        __m256 r[8];
+        for (int l = 0; l < 8; ++l)
+            r[l] = _mm256_loadu_ps (rows[l] + n);
+        transposeEight (r);
+        for (int k = 0; k < 8; ++k)
+            _mm256_store_ps (buffer[n + k], r[k]);
+    }
+    for (; n < length; ++n)
+        for (int l = 0; l < 8; ++l)
+            buffer[n][l] = rows[l][n];
 }
 
-template <int Stages> constexpr std::array<std::array<LanesEntry, 3>, 2> wetRows()
+VANTOREL_LANES void bufferToRows (const float (*buffer)[FilterLanes::numLanes], float* const* rows, int length) noexcept
+{
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        __m256 r[8];
+        for (int k = 0; k < 8; ++k)
+            r[k] = _mm256_load_ps (buffer[n + k]);
+        transposeEight (r);
+        for (int l = 0; l < 8; ++l)
+            _mm256_storeu_ps (rows[l] + n, r[l]);
+    }
+    for (; n < length; ++n)
+        for (int l = 0; l < 8; ++l)
+            rows[l][n] = buffer[n][l];
+}
+
+using LanesKernel = int (*) (FilterLanes::Lanes&, float (*)[FilterLanes::numLanes], int, int, unsigned);
+
+template <int Stages, bool PureWet> constexpr std::array<LanesKernel, 3> responseRow()
+{
+    return {&runLanes<Stages, PureWet, filterLowPass>, &runLanes<Stages, PureWet, filterBandPass>,
+            &runLanes<Stages, PureWet, filterHighPass>};
+}
+
+template <int Stages> constexpr std::array<std::array<LanesKernel, 3>, 2> wetRows()
 {
     return {responseRow<Stages, false>(), responseRow<Stages, true>()};
 }
 
 // [stages - 1][pure wet][response]
-constexpr std::array<std::array<std::array<LanesEntry, 3>, 2>, maxFilterStages> lanesKernels = {
+constexpr std::array<std::array<std::array<LanesKernel, 3>, 2>, maxFilterStages> lanesKernels = {
     wetRows<1>(), wetRows<2>(), wetRows<3>(), wetRows<4>()};
 
 static_assert (maxFilterStages == 4, "one row of lane kernels per stage count");
@@ -204,7 +213,6 @@ void FilterLanes::begin (const PlainCascadeShape& s, int stretchLength) noexcept
     count = 0;
     activeMembers = 0;
     std::memset (&lanes, 0, sizeof (lanes));
-    std::memset (buffer, 0, sizeof (buffer));
 }
 
 int FilterLanes::add (FilterNodeState& node, float peakDecay) noexcept
@@ -217,7 +225,7 @@ int FilterLanes::add (FilterNodeState& node, float peakDecay) noexcept
     return m;
 }
 
-void FilterLanes::load (int m) noexcept
+void FilterLanes::load (int m, bool refreshed) noexcept
 {
     const auto& n = *nodes[m];
     const auto& ramp = n.main;
@@ -243,6 +251,7 @@ void FilterLanes::load (int m) noexcept
         lanes.sweepDecay[l] = n.sweepDecay;
     }
     processed[m] = 0;
+    counted[m] = refreshed ? 1 : 0;
 }
 
 void FilterLanes::store (int m) noexcept
@@ -257,7 +266,7 @@ void FilterLanes::store (int m) noexcept
     n.peak = std::max (lanes.peak[2 * m], lanes.peak[2 * m + 1]);
     n.sweep = lanes.sweep[2 * m];
     const int ran = processed[m];
-    n.refreshCountdown -= ran;
+    n.refreshCountdown -= ran - std::min (ran, counted[m]);
     if (ran > 0)
     {
         n.lastHz = n.cutoffHz;
@@ -268,7 +277,7 @@ void FilterLanes::store (int m) noexcept
         }
         lanesRun.fetch_add ((std::uint64_t)ran, std::memory_order_relaxed);
     }
-    processed[m] = 0;
+    processed[m] = counted[m] = 0;
 }
 
 void FilterLanes::clearLanes (int m) noexcept
@@ -291,13 +300,40 @@ void FilterLanes::drop (int m) noexcept
     clearLanes (m);
 }
 
-void FilterLanes::setInput (int m, const float* left, const float* right) noexcept
+void FilterLanes::setInputs (float* const* left, float* const* right) noexcept
 {
-    for (int n = 0; n < length; ++n)
+#if VANTOREL_FILTER_LANES
+    const float* rows[numLanes];
+    for (int m = 0; m < maxMembers; ++m)
     {
-        buffer[n][2 * m] = left[n];
-        buffer[n][2 * m + 1] = right[n];
+        rows[2 * m] = m < count ? left[m] : silence;
+        rows[2 * m + 1] = m < count ? right[m] : silence;
     }
+    if (lanesAvailable())
+        rowsToBuffer (rows, buffer, length);
+#else
+    (void)left;
+    (void)right;
+#endif
+}
+
+void FilterLanes::getOutputs (float* const* left, float* const* right) const noexcept
+{
+#if VANTOREL_FILTER_LANES
+    float* rows[numLanes];
+    float* spare = sink;
+    for (int m = 0; m < maxMembers; ++m)
+    {
+        const bool out = m < count && isActive (m);
+        rows[2 * m] = out ? left[m] : spare;
+        rows[2 * m + 1] = out ? right[m] : spare;
+    }
+    if (lanesAvailable())
+        bufferToRows (buffer, rows, length);
+#else
+    (void)left;
+    (void)right;
+#endif
 }
 
 void FilterLanes::getOutput (int m, float* left, float* right, int from, int to) const noexcept
@@ -315,7 +351,7 @@ bool FilterLanes::gateOpen (int m, int n) const noexcept
     return l != 0.0f || r != 0.0f || std::max (lanes.peak[2 * m], lanes.peak[2 * m + 1]) > 1.0e-5f;
 }
 
-int FilterLanes::run (int from, int to, unsigned skip) noexcept
+int FilterLanes::run (int from, int to) noexcept
 {
 #if VANTOREL_FILTER_LANES
     if (!lanesAvailable() || from >= to || shape.stages < 1 || shape.stages > maxFilterStages)
@@ -326,15 +362,13 @@ int FilterLanes::run (int from, int to, unsigned skip) noexcept
         if ((activeMembers >> m) & 1u)
             gatePairs |= 1u << (2 * m);
     const auto kernel = lanesKernels[(size_t)(shape.stages - 1)][shape.pureWet ? 1 : 0][(size_t)response];
-    const int stop = kernel (lanes, buffer, from, to, gatePairs, skip);
-    const unsigned ran = activeMembers & ~skip;
+    const int stop = kernel (lanes, buffer, from, to, gatePairs);
     for (int m = 0; m < count; ++m)
-        if ((ran >> m) & 1u)
+        if ((activeMembers >> m) & 1u)
             processed[m] += stop - from;
     return stop;
 #else
     (void)to;
-    (void)skip;
     return from;
 #endif
 }

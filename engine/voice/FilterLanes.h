@@ -32,10 +32,10 @@ public:
 
     // Adds a member with its node's lanes loaded; returns its index.
     int add (FilterNodeState& node, float peakDecay) noexcept;
-    // Loads the node's state into the member's lanes, or stores the lanes into the node with
-    // what the samples run since the last load owe it (countdown, last cutoff, bypassed
-    // drives).
-    void load (int member) noexcept;
+    // Loads the node's state into the member's lanes (refreshed: the node's refresh step has
+    // already counted the next sample down), or stores the lanes into the node with what the
+    // samples run since the last load owe it (countdown, last cutoff, bypassed drives).
+    void load (int member, bool refreshed = false) noexcept;
     void store (int member) noexcept;
     // The member leaves: its lanes run zeros from now on and no gate looks at it.
     void drop (int member) noexcept;
@@ -43,16 +43,17 @@ public:
 
     // Sample n of member's stretch (left and right) in the transposed buffer.
     float* sampleAt (int member, int n) noexcept { return &buffer[n][2 * member]; }
-    void setInput (int member, const float* left, const float* right) noexcept;
+    // The members' stretches into the buffer (every member added first), and out of it.
+    void setInputs (float* const* left, float* const* right) noexcept;
+    void getOutputs (float* const* left, float* const* right) const noexcept;
     void getOutput (int member, float* left, float* right, int from, int to) const noexcept;
     // The gate the single-voice span applies before sample n: a nonzero input or a node still
     // ringing.
     bool gateOpen (int member, int n) const noexcept;
 
     // Runs samples [from, to) of every active member, stopping before the first sample where an
-    // active member's gate is closed; returns where it stopped. With skip (bit m: member m),
-    // runs the one sample from, leaving the skipped members' lanes and samples as they are.
-    int run (int from, int to, unsigned skip = 0) noexcept;
+    // active member's gate is closed; returns where it stopped.
+    int run (int from, int to) noexcept;
 
     // Voice-samples the lanes have run since the program started (for tests).
     static std::uint64_t samplesRun() noexcept;
@@ -77,7 +78,10 @@ private:
     unsigned activeMembers = 0;
     FilterNodeState* nodes[maxMembers]{};
     int processed[maxMembers]{}; // samples run since the member's last load
+    int counted[maxMembers]{};   // of which the node has counted down already
     Lanes lanes;
     alignas (32) float buffer[maxLength][numLanes];
+    alignas (32) float silence[maxLength]{}; // the rows of absent members
+    alignas (32) mutable float sink[maxLength];
 };
 } // namespace vantorel

@@ -712,6 +712,18 @@ int plainCascadeBudget (const FilterNodeState& node, const FilterNodeBlock& bloc
     return shape.stages > 0 ? std::max (node.refreshCountdown - 1, 0) : -1;
 }
 
+bool plainSampleFollows (const FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
+                         float drive, float amount, const PlainCascadeShape& shape) noexcept
+{
+    const auto& v = node.voicing;
+    return node.main.steps == 0 && v.prepared && v.model == frame.model && v.stages == frame.stages
+           && v.factor == oversamplingFactor (block.oversampling) && v.amountsValid && v.amount == amount
+           && v.blend == frame.blend && v.drive == drive && frame.model == node.cachedModel
+           && frame.stages == node.cachedStages && !(v.side || v.loss || v.sampleHold || v.comb)
+           && v.stages >= 1 && v.stages <= maxFilterStages
+           && v.spanKernel == cascadeKernels[(size_t)(v.stages - 1)][0][0].span && plainShapeOf (node, v.stages) == shape;
+}
+
 void processNoteComb (FilterNodeState& node, float& left, float& right, float drive, float amount,
                       bool modelChanged, VoicePoolView& combPool, double sampleRate) noexcept
 {

@@ -281,11 +281,10 @@ int plainCascadeBudget (const FilterNodeState& node, const FilterNodeBlock& bloc
 void processNoteComb (FilterNodeState& node, float& left, float& right, float drive, float amount,
                       bool modelChanged, VoicePoolView& combPool, double sampleRate) noexcept;
 
-// One sample of one filter, in place.
+// Steps 1..4 of one sample of one filter: the frame, and the refresh when it is due.
 template <class Values>
-VANTOREL_ALWAYS_INLINE void processFilterNode (FilterNodeState& node, const FilterNodeBlock& block,
-                                               Values& values, float& left, float& right,
-                                               VoicePoolView& combPool) noexcept
+VANTOREL_ALWAYS_INLINE FilterNodeFrame refreshFilterNodeSample (FilterNodeState& node, const FilterNodeBlock& block,
+                                                                Values& values) noexcept
 {
     const auto amount = clamp01 (values.amount());
     const auto frame = beginFilterNodeSample (node, block, clamp01 (values.character()), amount);
@@ -299,7 +298,21 @@ VANTOREL_ALWAYS_INLINE void processFilterNode (FilterNodeState& node, const Filt
         targets.resonance = clamp01 (values.resonance());
         refreshFilterNode (node, block, frame, amount, targets);
     }
-
-    runFilterNode (node, block, frame, clamp01 (values.drive()), amount, left, right, combPool);
+    return frame;
 }
+
+// One sample of one filter, in place.
+template <class Values>
+VANTOREL_ALWAYS_INLINE void processFilterNode (FilterNodeState& node, const FilterNodeBlock& block,
+                                               Values& values, float& left, float& right,
+                                               VoicePoolView& combPool) noexcept
+{
+    const auto frame = refreshFilterNodeSample (node, block, values);
+    runFilterNode (node, block, frame, clamp01 (values.drive()), clamp01 (values.amount()), left, right, combPool);
+}
+
+// After steps 1..4 of a sample: steps 5..9 would run it exactly as the plain cascade span of this
+// shape runs a sample (nothing to re-voice, the ramp at rest), so a group's lanes can run it.
+bool plainSampleFollows (const FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
+                         float drive, float amount, const PlainCascadeShape& shape) noexcept;
 } // namespace vantorel

@@ -89,15 +89,19 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
     }
 
     lanes.begin (shape, length);
+    float* left[maxVoices]{};
+    float* right[maxVoices]{};
     for (int m = 0; m < members; ++m)
     {
         auto& v = *candidates[m];
         const int f = v.stretchFilter;
         lanes.add (v.filterNodes[f], v.filterBlocks[f].peakDecay);
-        lanes.setInput (m, v.area->filterOut[0], v.area->filterOut[1]);
         memberVoice[m] = &v;
         budget[m] = memberBudget[m];
+        left[m] = v.area->filterOut[0];
+        right[m] = v.area->filterOut[1];
     }
+    lanes.setInputs (left, right);
 
     int p = 0;
     while (p < length)
@@ -122,64 +126,52 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
             break;
 
         // Sample p needs some member's own path: a closed gate leaves the lanes (the voice's
-        // own loop skips such samples); a due refresh runs the node's per-sample path.
-        unsigned due = 0;
+        // own loop skips such samples); a due refresh runs on the node's own path, and the lanes
+        // run the rest of the sample unless it re-voices the node or starts a ramp.
+        bool moved = false;
         for (int m = 0; m < members; ++m)
         {
             if (!lanes.isActive (m))
                 continue;
+            auto& v = *memberVoice[m];
             if (!lanes.gateOpen (m, p))
             {
                 lanes.store (m);
-                leave (*memberVoice[m], m, p, length);
-            }
-            else if (budget[m] == 0)
-                due |= 1u << m;
-        }
-
-        bool others = false;
-        for (int m = 0; m < members; ++m)
-            others = others || (lanes.isActive (m) && ((due >> m) & 1u) == 0);
-        if (others)
-        {
-            lanes.run (p, p + 1, due);
-            for (int m = 0; m < members; ++m)
-                if (lanes.isActive (m) && ((due >> m) & 1u) == 0)
-                    --budget[m];
-        }
-
-        for (int m = 0; m < members; ++m)
-        {
-            if (((due >> m) & 1u) == 0)
+                leave (v, m, p, length);
+                moved = true;
                 continue;
-            auto& v = *memberVoice[m];
+            }
+            if (budget[m] > 0)
+                continue;
+            moved = true;
+
             const int f = v.stretchFilter;
             lanes.store (m);
             float* sample = lanes.sampleAt (m, p);
-            v.sampleIndex = v.area->start + p;
-            v.processFilterNode (f, sample, sample + 1);
-
-            PlainCascadeShape s;
-            const int b = plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f], v.nodeDrive[f],
-                                              v.nodeStream[f][0].at (0), s);
-            if (b > 0 && s == shape)
+            if (v.refreshNodeForLanes (f, p, shape, sample, sample + 1) && v.filterNodes[f].refreshCountdown > 0)
             {
-                lanes.load (m);
-                budget[m] = b;
+                lanes.load (m, true);
+                budget[m] = v.filterNodes[f].refreshCountdown; // sample p and those up to the next refresh
             }
             else
                 leave (v, m, p + 1, length);
         }
-        ++p;
+
+        // Nothing else stops the lanes; should nothing have moved, every member goes its own
+        // way rather than stall.
+        if (!moved)
+            for (int m = 0; m < members; ++m)
+                if (lanes.isActive (m))
+                {
+                    lanes.store (m);
+                    leave (*memberVoice[m], m, p, length);
+                }
     }
 
     for (int m = 0; m < members; ++m)
         if (lanes.isActive (m))
-        {
-            auto& v = *memberVoice[m];
             lanes.store (m);
-            lanes.getOutput (m, v.area->filterOut[0], v.area->filterOut[1], 0, length);
-        }
+    lanes.getOutputs (left, right);
 }
 
 void VoiceGroupRender::leave (VantorelVoice& v, int m, int from, int length) noexcept

@@ -320,28 +320,48 @@ bool VantorelVoice::routingHoldsStill() const noexcept
 }
 
 //==============================================================================
-void VantorelVoice::processFilterNode (int filter, float* left, float* right) noexcept
+// What the node reads of its parameters for one sample.
+struct VantorelVoice::NodeValues
 {
-    // What the node reads of its parameters for this sample.
-    struct Values
-    {
-        const StretchValue* stream;
-        int n;
-        float characterValue, driveValue;
+    const StretchValue* stream;
+    int n;
+    float characterValue, driveValue;
 
-        float character() const noexcept { return characterValue; }
-        float drive() const noexcept { return driveValue; }
-        float amount() const noexcept { return stream[0].at (n); }
-        float cutoff() const noexcept { return stream[1].at (n); }
-        float envAmount() const noexcept { return stream[2].at (n); }
-        float velocityAmount() const noexcept { return stream[3].at (n); }
-        float resonance() const noexcept { return stream[4].at (n); }
-    };
+    float character() const noexcept { return characterValue; }
+    float drive() const noexcept { return driveValue; }
+    float amount() const noexcept { return stream[0].at (n); }
+    float cutoff() const noexcept { return stream[1].at (n); }
+    float envAmount() const noexcept { return stream[2].at (n); }
+    float velocityAmount() const noexcept { return stream[3].at (n); }
+    float resonance() const noexcept { return stream[4].at (n); }
+};
 
+VantorelVoice::NodeValues VantorelVoice::nodeValuesAt (int filter) noexcept
+{
     const int n = sampleIndex - area->start;
     filterBlocks[filter].envelopeLevel = area->envelope[firstFilterEnvelopeSlot + filter][n + 1];
-    Values values{nodeStream[filter], n, nodeCharacter[filter], nodeDrive[filter]};
+    return {nodeStream[filter], n, nodeCharacter[filter], nodeDrive[filter]};
+}
+
+void VantorelVoice::processFilterNode (int filter, float* left, float* right) noexcept
+{
+    auto values = nodeValuesAt (filter);
     vantorel::processFilterNode (filterNodes[filter], filterBlocks[filter], values, *left, *right, combPool);
+}
+
+bool VantorelVoice::refreshNodeForLanes (int filter, int n, const PlainCascadeShape& shape, float* left,
+                                         float* right) noexcept
+{
+    sampleIndex = area->start + n;
+    auto values = nodeValuesAt (filter);
+    auto& node = filterNodes[filter];
+    const auto& block = filterBlocks[filter];
+    const auto frame = refreshFilterNodeSample (node, block, values);
+    const auto drive = clamp01 (values.drive()), amount = clamp01 (values.amount());
+    if (plainSampleFollows (node, block, frame, drive, amount, shape))
+        return true;
+    runFilterNode (node, block, frame, drive, amount, *left, *right, combPool);
+    return false;
 }
 
 void VantorelVoice::runFilterNodeStretch (int filter, float* left, float* right, int length, int from) noexcept
