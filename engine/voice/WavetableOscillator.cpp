@@ -246,6 +246,35 @@ float WavetableOscillator::renderOscillatorSlot (int s, float position, float am
     return result;
 }
 
+// A "Rise" slot at a phase: silent (true) until its first wrap, which starts its de-click.
+inline bool WavetableOscillator::riseHolds (int k, float current, float value) noexcept
+{
+    const bool didWrap = current < lastPhase[k];
+    lastPhase[k] = current;
+    if (didWrap)
+    {
+        riseFlag[k] = 0;
+        declickOffset[k] = -3.0f * heldValue[k];
+        declickSlope[k] = 0.0f;
+        return false;
+    }
+    if (current < 0.98f)
+        heldValue[k] = value;
+    return true;
+}
+
+// One sample of a slot's start de-click: what it adds, and its next offset and slope.
+inline float WavetableOscillator::declickStep (int k, const OscillatorRenderInputs& in) noexcept
+{
+    const float e = declickOffset[k];
+    const float add = e - declickSlope[k];
+    const float nextOffset = in.declickDecay * e;
+    const float nextSlope = (e * in.declickRate + declickSlope[k]) * in.declickDecay;
+    declickOffset[k] = std::abs (nextOffset) < 1.0e-6f ? 0.0f : nextOffset;
+    declickSlope[k] = std::abs (nextSlope) < 1.0e-6f ? 0.0f : nextSlope;
+    return add;
+}
+
 bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, int begin, int end,
                                              FixedRead* reads) noexcept
 {
@@ -667,34 +696,10 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
             {
                 float m = value[n];
 
-                if (riseFlag[k] != 0)
-                {
-                    const float current = before[n];
-                    const bool didWrap = current < lastPhase[k];
-                    lastPhase[k] = current;
-                    if (didWrap)
-                    {
-                        riseFlag[k] = 0;
-                        declickOffset[k] = -3.0f * heldValue[k];
-                        declickSlope[k] = 0.0f;
-                    }
-                    else
-                    {
-                        if (current < 0.98f)
-                            heldValue[k] = m;
-                        m = 0.0f;
-                    }
-                }
-
+                if (riseFlag[k] != 0 && riseHolds (k, before[n], m))
+                    m = 0.0f;
                 if (riseFlag[k] == 0 && declickOffset[k] != 0.0f)
-                {
-                    const float e = declickOffset[k];
-                    m += e - declickSlope[k];
-                    const float nextOffset = in.declickDecay * e;
-                    const float nextSlope = (e * in.declickRate + declickSlope[k]) * in.declickDecay;
-                    declickOffset[k] = std::abs (nextOffset) < 1.0e-6f ? 0.0f : nextOffset;
-                    declickSlope[k] = std::abs (nextSlope) < 1.0e-6f ? 0.0f : nextSlope;
-                }
+                    m += declickStep (k, in);
 
                 if (n == count - 1)
                     monoLast += g * m;
@@ -857,37 +862,16 @@ void WavetableOscillator::renderStretchOf (const OscillatorRenderInputs& in, int
             phase[k] = kept;
 
             // 8.4 A "Rise" slot is silent until its first wrap.
-            if (riseFlag[k] != 0)
-            {
-                const float current = (float)phase[k];
-                const bool didWrap = current < lastPhase[k];
-                lastPhase[k] = current;
-                if (didWrap)
-                {
-                    riseFlag[k] = 0;
-                    declickOffset[k] = -3.0f * heldValue[k];
-                    declickSlope[k] = 0.0f;
-                }
-                else
-                {
-                    if (current < 0.98f)
-                        heldValue[k] = m;
-                    m = l = r = 0.0f;
-                }
-            }
+            if (riseFlag[k] != 0 && riseHolds (k, (float)phase[k], m))
+                m = l = r = 0.0f;
 
             // 8.5 Start de-click.
             if (riseFlag[k] == 0 && declickOffset[k] != 0.0f)
             {
-                const float e = declickOffset[k];
-                const float add = e - declickSlope[k];
+                const float add = declickStep (k, in);
                 m += add;
                 l += add;
                 r += add;
-                float nextOffset = in.declickDecay * e;
-                float nextSlope = (e * in.declickRate + declickSlope[k]) * in.declickDecay;
-                declickOffset[k] = std::abs (nextOffset) < 1.0e-6f ? 0.0f : nextOffset;
-                declickSlope[k] = std::abs (nextSlope) < 1.0e-6f ? 0.0f : nextSlope;
             }
 
             // 8.6 Amplitude cross-modulation.

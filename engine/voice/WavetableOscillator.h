@@ -222,6 +222,8 @@ private:
     float applySampleMorph (int slot, float amount, float s, bool second, float unmorphedPhase, float rate,
                             float width, VoiceRandom& voice) noexcept;
 
+    bool riseHolds (int k, float current, float value) noexcept;
+    float declickStep (int k, const OscillatorRenderInputs& in) noexcept;
     void readMovingFrames (const OscillatorRenderInputs& in, int begin, int count, int k, const FixedRead& levels,
                            const float* phases, float* values) noexcept;
 
