@@ -2,6 +2,7 @@
 
 #include "engine/core/DspMath.h"
 #include "engine/core/EnvelopeTimes.h"
+#include "engine/voice/FilterModelTable.h"
 #include "engine/voice/VantorelSound.h"
 #include "engine/voice/VoiceStageHelpers.h"
 
@@ -97,6 +98,39 @@ bool VantorelVoice::hasFilterTail() const noexcept
         if (node.peak > 1.0e-5f)
             return true;
     return false;
+}
+
+bool VantorelVoice::isSilentWhileHeld() const noexcept
+{
+    // A voice a new note may continue (legato, retrigger off) keeps its place.
+    if (released || fadeSamples > 0 || legatoStart || retriggerOff())
+        return false;
+
+    bool nodesRouted = false;
+    for (const int d : dest.nodeLevel)
+        nodesRouted = nodesRouted || modulation.isActive (d);
+
+    const auto silent = [&] (int slot) {
+        const auto& e = envelopes[slot];
+        if (e.segment < 0)
+            return true;
+        if (!e.holding || e.output != 0.0f || e.segment + 1 >= e.curve.count ||
+            e.curve.points[e.segment + 1].y * e.stages.depth != 0.0f)
+            return false;
+        int nodeCount = 0;
+        modulation.envelopeNodes (slot, nodeCount);
+        return !modulation.isActive (dest.envelopes[slot].sustain) && !(nodeCount > 0 && nodesRouted);
+    };
+
+    for (int i = 0; i < 3; ++i)
+        if (oscillatorSwitchOn (i) && !silent (firstOscEnvelopeSlot + i))
+            return false;
+    if (sub.on && !silent (subEnvelopeSlot))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (noiseSwitchOn (i) && !silent (firstNoiseEnvelopeSlot + i))
+            return false;
+    return true;
 }
 
 void VantorelVoice::startStealFade() noexcept
@@ -348,9 +382,39 @@ void VantorelVoice::stopNote (float velocity, bool allowTailOff)
 //==============================================================================
 void VantorelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
-    if (!isVoiceActive() || numSamples <= 0)
+    if (!isVoiceActive() || numSamples <= 0 || !beginRender (startSample, numSamples))
         return;
+    renderBegunCall (output, startSample, numSamples);
+}
 
+void VantorelVoice::renderBegunCall (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept
+{
+    for (int offset = 0; offset < numSamples; offset += chunkSize)
+    {
+        const int start = startSample + offset, length = std::min (chunkSize, numSamples - offset);
+        renderSources (start, length);
+        renderFilter (length);
+        renderOutput (output, start, length);
+    }
+    endRender();
+}
+
+bool VantorelVoice::canRenderInGroup() const noexcept
+{
+    for (int i = 0; i < 3; ++i)
+        if (oscBlock[i].split > 0.0f && post[i].split == nullptr)
+            return false;
+    for (int f = 0; f < 3; ++f)
+    {
+        const int model = std::clamp (filterBlocks[f].model, 0, numFilterModels - 1);
+        if (filterModel (model).kind == FilterModelKind::NoteComb && filterNodes[f].noteComb.buffer == nullptr)
+            return false;
+    }
+    return true;
+}
+
+bool VantorelVoice::beginRender (int startSample, int numSamples) noexcept
+{
     modulation.beginRenderCall();
 
     // Per-block note set-up: the pitch goes to the oscillators only; the note's own frequency,
@@ -373,7 +437,7 @@ void VantorelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int start
     {
         modulation.endRenderCall();
         endVoice();
-        return;
+        return false;
     }
 
     blockPitchOffset = modulation.blockOffset (dest.pitch);
@@ -393,10 +457,11 @@ void VantorelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int start
     renderStart = startSample;
     routingSteady = false;
     updateNoteFxSlots();
+    return true;
+}
 
-    for (int offset = 0; offset < numSamples; offset += chunkSize)
-        renderChunk (output, startSample + offset, std::min (chunkSize, numSamples - offset));
-
+void VantorelVoice::endRender() noexcept
+{
     for (int k = 0; k < numVoiceEnvelopeSources; ++k)
         envelopeLevels[k] = envelopes[k].output;
 
@@ -413,7 +478,7 @@ void VantorelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int start
     }
 
     const bool sounding = isSounding();
-    if ((sounding && !released) || (released && blockPeak >= 1.0e-4f))
+    if ((sounding && !released && !isSilentWhileHeld()) || (released && blockPeak >= 1.0e-4f))
         return;
     if (hasFilterTail() || noteFx.rings())
         return;
@@ -428,7 +493,7 @@ void VantorelVoice::updateNoteFxSlots() noexcept
                    [this] (int d, ParamPtr p) { return readParameter (d, p, 0.0f, -1); });
 }
 
-void VantorelVoice::renderChunk (juce::AudioBuffer<float>& output, int start, int length) noexcept
+void VantorelVoice::renderSources (int start, int length) noexcept
 {
     auto& chunk = *area;
     chunk.start = start;
@@ -446,7 +511,12 @@ void VantorelVoice::renderChunk (juce::AudioBuffer<float>& output, int start, in
     renderOscillators (length);
     renderSub (length);
     renderNoise (length);
-    runFiltersAndLanes (length);
+    beginFilters (length);
+}
+
+void VantorelVoice::renderOutput (juce::AudioBuffer<float>& output, int start, int length) noexcept
+{
+    finishFiltersAndLanes (length);
     outputStage (output, start, length);
 }
 

@@ -73,6 +73,8 @@ struct VoiceWorkArea
     float right[3][chunkSize]{};
     SyncRecord sync[chunkSize]{};
     float laneLeft[chunkSize]{}, laneRight[chunkSize]{}; // the serial lane
+    // The first filter's stretch in the order, in place: its input, then its output.
+    float filterOut[2][chunkSize]{};
     // The signal graph's per-sample sums: filter inputs and the lanes beside the serial one.
     float filterIn[3][2][chunkSize]{};
     float serialDirect[2][chunkSize]{}, serialFromFilters[2][chunkSize]{};
@@ -118,6 +120,24 @@ public:
     void renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
     using juce::SynthesiserVoice::renderNextBlock;
 
+    // renderNextBlock in phases, which the grouped render drives across the voices of a group
+    // stretch by stretch (VoiceGroupRender): beginRender (false: nothing to render, the voice
+    // may have ended), then per stretch of up to chunkSize samples renderSources, renderFilter
+    // (the first filter's stretch, which a group may run for the voice) and renderOutput, then
+    // endRender. Each voice of a group renders in a work area of its own.
+    bool beginRender (int startSample, int numSamples) noexcept;
+    void renderSources (int start, int length) noexcept;
+    void renderFilter (int length) noexcept;
+    void renderOutput (juce::AudioBuffer<float>& output, int start, int length) noexcept;
+    void endRender() noexcept;
+    // The stretches and endRender of a call that has begun.
+    void renderBegunCall (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept;
+    // After beginRender: the voice claims nothing from the pools it shares with other voices in
+    // this call (a split line, a note comb), so its stretches may interleave with theirs.
+    bool canRenderInGroup() const noexcept;
+    VoiceWorkArea* getWorkArea() const noexcept { return area; }
+    void useWorkArea (VoiceWorkArea* a) noexcept { area = a; }
+
     // A changed rate ends a playing note at once, held or not; the envelopes take the new rate
     // at the next note start.
     void setCurrentPlaybackSampleRate (double newRate) override;
@@ -129,6 +149,9 @@ public:
     // ("voice-retrigger" off, sounding and not released).
     bool isHeld() const noexcept;
     bool hasFilterTail() const noexcept;
+    // A held note that can make no more sound: every switched-on source's amplitude envelope is
+    // idle or parked on a zero sustain that no route can raise.
+    bool isSilentWhileHeld() const noexcept;
     bool isFading() const noexcept { return fadeSamples > 0; }
 
     // The synthesiser's steal: fades the voice out over 4 ms.
@@ -260,7 +283,6 @@ private:
     void decideFreezing() noexcept;
     void advanceFrozenEnvelopes (int numSamples) noexcept;
     bool filterIsFed (int filter) const noexcept;
-    void renderChunk (juce::AudioBuffer<float>& output, int start, int length) noexcept;
     void runControlSources (int length) noexcept;
     // Fills out with the modulated value of a parameter over the chunk; false when it is constant
     // (out[0] then holds it).
@@ -331,12 +353,26 @@ private:
     void prepareFilterRouting (const RoutePlan& plan) noexcept;
     StretchValue sendChunk (int destination, ParamPtr source, bool zeroWhenUnbound, bool directRead,
                             EnvelopeTiming timing, float* stream, float& constant) noexcept;
-    void runFiltersAndLanes (int length) noexcept;
+    enum class FilterPass
+    {
+        none,        // nothing to filter this stretch
+        stretchwise, // each node over the whole stretch
+        perSample    // feedback or returns: every node sample by sample
+    };
+    // Scales the filter inputs and settles the stretch's pass; for a stretchwise pass, copies the
+    // first filter's input into the area's filterOut and sets stretchFilter when it is on.
+    void beginFilters (int length) noexcept;
+    void finishFiltersAndLanes (int length) noexcept;
+    struct NodeValues;
+    NodeValues nodeValuesAt (int filter) noexcept; // at sampleIndex, with the envelope level set
     void processFilterNode (int filter, float* left, float* right) noexcept;
+    // Steps 1..4 of sample n of the filter's stretch; true when the lanes of a group of this
+    // shape can run the rest of the sample, else the rest runs here, on left and right.
+    bool refreshNodeForLanes (int filter, int n, const PlainCascadeShape& shape, float* left, float* right) noexcept;
     // No feedback reaches a filter within a sample: each node can run over the whole stretch.
     bool filtersRunStretchwise (int length) const noexcept;
     void runFiltersStretchwise (int length) noexcept;
-    void runFilterNodeStretch (int filter, float* left, float* right, int length) noexcept;
+    void runFilterNodeStretch (int filter, float* left, float* right, int length, int from = 0) noexcept;
     void clearStretchSums() noexcept;
     void updateNoteFxSlots() noexcept;
     void prepareFilterNodes() noexcept;
@@ -427,6 +463,10 @@ private:
     int filterOrderCount = 0;
     int renderStart = 0; // host-buffer position where this render call began
     bool routingSteady = false; // the routing of the call's first stretch serves its later ones
+    FilterPass filterPass = FilterPass::none;
+    int stretchFilter = -1; // the filter renderFilter runs over the stretch, -1 for none
+
+    friend class VoiceGroupRender;
 
     VoiceWorkArea* area; // the synthesiser's shared one, or ownArea
     std::unique_ptr<VoiceWorkArea> ownArea;
