@@ -435,6 +435,16 @@ private:
     // Width, balance and decorrelation held over the render call stamped here.
     std::uint32_t outputHeldGeneration = 0;
     float outputHeld[3]{};
+    // Values that held over a stretch, by destination, for the rest of their render call.
+    struct HeldValue
+    {
+        std::uint32_t generation = 0;
+        int destination = -1;
+        ParamPtr source = nullptr;
+        float fallback = 0.0f, value = 0.0f;
+    };
+    static constexpr int numHeldValues = 64;
+    HeldValue heldValues[numHeldValues];
     // The render call (modulation generation) whose layers all owe their clocks, or 0.
     std::uint32_t noiseOwedGeneration = 0;
     // Each layer's last free-running rate value and its clock rate.

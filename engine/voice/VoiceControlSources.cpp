@@ -340,16 +340,24 @@ bool VantorelVoice::modulatedChunk (int d, ParamPtr source, float fallback, Enve
                                     float* out) noexcept
 {
     auto& chunk = *area;
-    const float base = modulation.cachedValue (d, source, fallback);
-    if (!modulation.isActive (d))
+    // A value that held on an earlier stretch of this render call holds on this one.
+    const auto generation = modulation.generation();
+    auto& memo = heldValues[(unsigned)d % (unsigned)numHeldValues];
+    if (generation != 0 && memo.generation == generation && memo.destination == d && memo.source == source &&
+        memo.fallback == fallback)
     {
-        out[0] = clamp01 (base);
+        out[0] = memo.value;
         return false;
     }
-    if (!modulation.movesWithinCall (d))
+
+    const float base = modulation.cachedValue (d, source, fallback);
+    const bool moves = modulation.movesWithinCall (d);
+    if (!moves)
     {
         // Every sample's offset is this one: the constant paths give the per-sample result.
-        out[0] = clamp01 (base + modulation.modulationOffset (d, chunk.start, envelopeLevels));
+        const float offset = modulation.isActive (d) ? modulation.modulationOffset (d, chunk.start, envelopeLevels) : 0.0f;
+        out[0] = modulation.isActive (d) ? clamp01 (base + offset) : clamp01 (base);
+        memo = {generation, d, source, fallback, out[0]};
         return false;
     }
 

@@ -100,12 +100,6 @@ float VoiceModulation::modulationOffset (int d, int column, const float* envelop
     return offset;
 }
 
-float VoiceModulation::readParameter (int d, ParamPtr source, float fallback, int column,
-                                      const float* envelopeLevels) noexcept
-{
-    return clamp01 (cachedValue (d, source, fallback) + modulationOffset (d, column, envelopeLevels));
-}
-
 float VoiceModulation::modulatedValue (ParamPtr source, int d, int column,
                                        const float* envelopeLevels) const noexcept
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/DspMath.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/ModDestinations.h"
 #include "engine/core/VoiceEngineInputs.h"
@@ -102,8 +103,14 @@ public:
     float modulationOffset (int destination, int column, const float* envelopeLevels) const noexcept;
     float blockOffset (int destination) const noexcept;
 
+    // Unrouted destinations cost one inline test.
     float readParameter (int destination, ParamPtr source, float fallback, int column,
-                         const float* envelopeLevels) noexcept;
+                         const float* envelopeLevels) noexcept
+    {
+        const float base = cachedValue (destination, source, fallback);
+        const float offset = isActive (destination) ? modulationOffset (destination, column, envelopeLevels) : 0.0f;
+        return clamp01 (base + offset);
+    }
     float modulatedValue (ParamPtr source, int destination, int column,
                           const float* envelopeLevels) const noexcept;
 

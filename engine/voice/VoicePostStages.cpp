@@ -43,6 +43,24 @@ inline float readRing (const float* ring, int write, float delay) noexcept
     return ring[a] + (ring[b] - ring[a]) * fraction;
 }
 
+// Every value above the threshold (a NaN is not), four to a register on SSE2.
+inline bool allAbove (const float* x, int length, float threshold) noexcept
+{
+    int n = 0;
+#if defined(__SSE2__)
+    const __m128 t = _mm_set1_ps (threshold);
+    __m128 all = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+    for (; n + 4 <= length; n += 4)
+        all = _mm_and_ps (all, _mm_cmpgt_ps (_mm_loadu_ps (x + n), t));
+    if (_mm_movemask_ps (all) != 0xF)
+        return false;
+#endif
+    for (; n < length; ++n)
+        if (!(x[n] > threshold))
+            return false;
+    return true;
+}
+
 inline float wrapUnit (float x) noexcept
 {
     return x >= 1.0f ? x - std::floor (x) : x;
@@ -316,10 +334,7 @@ bool VantorelVoice::oscillatorPostStages (int i, int length, SteadyPost& steady)
     const float split = oscBlock[i].split;
 
     // The common case, everything audible and steady, runs as plain loops.
-    int audible = 0;
-    for (int n = 0; n < length; ++n)
-        audible += level[n] > 1.0e-4f ? 1 : 0;
-    const bool allAudible = audible == length;
+    const bool allAudible = allAbove (level, length, 1.0e-4f);
 
     if (allAudible && split <= 0.0f && !dMix && !dCutoff && !dPan)
     {

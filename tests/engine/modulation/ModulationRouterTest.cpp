@@ -114,6 +114,43 @@ TEST_F (RouterTest, ConstantSourcesGiveBlockOffsets)
     }
 }
 
+TEST_F (RouterTest, HeldMarksTheDestinationsWhoseSumHoldsOverTheBlock)
+{
+    std::vector<float> ramp (blockSize);
+    for (int s = 0; s < blockSize; ++s)
+        ramp[(size_t) s] = (float) s / (float) blockSize;
+    std::vector<float> flat (blockSize, 0.25f);
+
+    matrix.setRouteAmount ("macro1", "level", 0.5f);   // a constant source
+    matrix.setRouteAmount ("lfo1", "fx-duck", 0.5f);   // a moving one
+    matrix.setRouteAmount ("lfo2", "osc1-pitch", 0.5f); // per sample, but flat this block
+    matrix.setRouteAmount ("lfo3", "osc1-pan", 0.5f);   // moving, clamped flat
+    matrix.setRouteAmount ("macro2", "osc1-pan", 1.0f);
+    sources.value[15] = 0.6f;
+    sources.value[16] = 1.0f;
+    sources.perSample[4] = ramp.data();
+    sources.perSample[5] = flat.data();
+    sources.perSample[6] = ramp.data();
+    runBlock();
+
+    const auto* held = router.getVoiceInputs().globalHeld;
+    ASSERT_NE (held, nullptr);
+    EXPECT_EQ (held[dest ("level")], 1);
+    EXPECT_EQ (held[dest ("fx-duck")], 0);
+    EXPECT_EQ (held[dest ("osc1-pitch")], 1);
+    EXPECT_EQ (held[dest ("osc1-pan")], 1) << "the sum is clamped to 1 on every sample";
+    EXPECT_EQ (held[dest ("filter1-cutoff")], 1) << "no route holds trivially";
+
+    // A one-sample difference is enough; an unrouted destination holds again.
+    flat[(size_t) blockSize - 1] = 0.5f;
+    matrix.resetCells();
+    matrix.bumpMatrixRevision();
+    matrix.setRouteAmount ("lfo2", "osc1-pitch", 0.5f);
+    runBlock();
+    EXPECT_EQ (held[dest ("osc1-pitch")], 0);
+    EXPECT_EQ (held[dest ("fx-duck")], 1);
+}
+
 TEST_F (RouterTest, RampedSourceFillsThePerSampleBuffer)
 {
     std::vector<float> ramp (blockSize);
