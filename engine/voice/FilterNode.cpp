@@ -218,6 +218,26 @@ int genericSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
     return spanLoop (n, block, step, span, Kernel);
 }
 
+// The plain shape of a cascade of the given stage count without side pair, loss, hold or comb
+// and without oversampling or shapes between stages (the caller knows those); stages 0 when
+// the drives or the stage responses rule the plain span out.
+PlainCascadeShape plainShapeOf (const FilterNodeState& n, int stages) noexcept
+{
+    const auto& v = n.voicing;
+    const auto response = n.stage[0].response;
+    bool oneResponse = response >= filterLowPass && response <= filterHighPass;
+    for (int s = 1; s < stages; ++s)
+        oneResponse = oneResponse && n.stage[s].response == response;
+    PlainCascadeShape shape;
+    if (v.pre.bypassed && v.post.bypassed && oneResponse)
+    {
+        shape.stages = stages;
+        shape.pureWet = v.mix.wet == 1.0f && v.mix.dry == 0.0f && !v.mix.divideByQ;
+        shape.response = response;
+    }
+    return shape;
+}
+
 // A span of the plainest cascades: no oversampling, nothing between the stages, both drives
 // bypassed and one response for every stage, settled before the loop. A bypassed drive passes
 // its input and only remembers it, so the drives' states are written once after the loop. The
@@ -362,15 +382,12 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
 #if defined(__SSE2__)
     if constexpr (Factor == 1 && Shape == 0)
     {
-        const auto response = n.stage[0].response;
-        bool oneResponse = response >= filterLowPass && response <= filterHighPass;
-        for (int s = 1; s < Stages; ++s)
-            oneResponse = oneResponse && n.stage[s].response == response;
-        if (v.pre.bypassed && v.post.bypassed && oneResponse)
+        const auto plain = plainShapeOf (n, Stages);
+        if (plain.stages == Stages)
         {
-            if (v.mix.wet == 1.0f && v.mix.dry == 0.0f && !v.mix.divideByQ)
-                return plainCascadeSpanFor<Stages, true> (response, n, block, span);
-            return plainCascadeSpanFor<Stages, false> (response, n, block, span);
+            if (plain.pureWet)
+                return plainCascadeSpanFor<Stages, true> (plain.response, n, block, span);
+            return plainCascadeSpanFor<Stages, false> (plain.response, n, block, span);
         }
     }
 #endif
@@ -614,6 +631,22 @@ void setVoicingAmounts (FilterNodeState& n, float amount, float blend, float dri
 }
 } // namespace
 
+namespace
+{
+// The samples would find every cache of the per-sample path valid (character, drive and amount
+// clamped).
+bool spanIsSteady (const FilterNodeState& node, const FilterNodeBlock& block, float character, float drive,
+                   float amount) noexcept
+{
+    const auto& v = node.voicing;
+    return v.rowValid && block.model == v.rowChoice && block.slope == v.rowSlope && v.blendValid
+           && character == v.blendCharacter && amount == v.blendAmount && node.lastHz > 0.0f
+           && v.rowStages == node.cachedStages && v.rowModel == node.cachedModel && v.prepared
+           && v.model == v.rowModel && v.stages == v.rowStages && v.factor == oversamplingFactor (block.oversampling)
+           && v.amountsValid && v.amount == amount && v.blend == v.blendValue && v.drive == drive;
+}
+} // namespace
+
 void runFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
                     float drive, float amount, float& left, float& right, VoicePoolView& combPool) noexcept
 {
@@ -652,14 +685,8 @@ int runFilterNodeSpan (FilterNodeState& node, const FilterNodeBlock& block, floa
     const auto amount = clamp01 (amounts[0]);
     character = clamp01 (character);
     drive = clamp01 (drive);
-    const auto steady = v.rowValid && block.model == v.rowChoice && block.slope == v.rowSlope && v.blendValid
-                        && character == v.blendCharacter && amount == v.blendAmount && node.lastHz > 0.0f
-                        && v.rowStages == node.cachedStages && v.rowModel == node.cachedModel && v.prepared
-                        && v.model == v.rowModel && v.stages == v.rowStages
-                        && v.factor == oversamplingFactor (block.oversampling) && v.amountsValid
-                        && v.amount == amount && v.blend == v.blendValue && v.drive == drive;
     const auto run = std::min (count, node.refreshCountdown - 1);
-    if (!steady || run < 1)
+    if (!spanIsSteady (node, block, character, drive, amount) || run < 1)
         return 0;
 
     FilterNodeStep step;
@@ -671,6 +698,30 @@ int runFilterNodeSpan (FilterNodeState& node, const FilterNodeBlock& block, floa
     step.layoutChanged = false;
     step.combPool = &combPool;
     return v.spanKernel (node, block, step, FilterNodeSpan{left, right, run, amounts, amountStep, amount});
+}
+
+int plainCascadeBudget (const FilterNodeState& node, const FilterNodeBlock& block, float character, float drive,
+                        float amount, PlainCascadeShape& shape) noexcept
+{
+    const auto& v = node.voicing;
+    if (node.main.steps > 0 || v.side || v.loss || v.sampleHold || v.comb || v.stages < 1
+        || v.stages > maxFilterStages || v.spanKernel != cascadeKernels[(size_t)(v.stages - 1)][0][0].span
+        || !spanIsSteady (node, block, clamp01 (character), clamp01 (drive), clamp01 (amount)))
+        return -1;
+    shape = plainShapeOf (node, v.stages);
+    return shape.stages > 0 ? std::max (node.refreshCountdown - 1, 0) : -1;
+}
+
+bool plainSampleFollows (const FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
+                         float drive, float amount, const PlainCascadeShape& shape) noexcept
+{
+    const auto& v = node.voicing;
+    return node.main.steps == 0 && v.prepared && v.model == frame.model && v.stages == frame.stages
+           && v.factor == oversamplingFactor (block.oversampling) && v.amountsValid && v.amount == amount
+           && v.blend == frame.blend && v.drive == drive && frame.model == node.cachedModel
+           && frame.stages == node.cachedStages && !(v.side || v.loss || v.sampleHold || v.comb)
+           && v.stages >= 1 && v.stages <= maxFilterStages
+           && v.spanKernel == cascadeKernels[(size_t)(v.stages - 1)][0][0].span && plainShapeOf (node, v.stages) == shape;
 }
 
 void processNoteComb (FilterNodeState& node, float& left, float& right, float drive, float amount,

@@ -255,17 +255,36 @@ int runFilterNodeSpan (FilterNodeState& node, const FilterNodeBlock& block, floa
                        const float* amounts, int amountStep, float* left, float* right, int count,
                        VoicePoolView& combPool) noexcept;
 
+// The shape of a node whose span runs the plainest cascade (one response for every stage, no
+// oversampling, nothing between the stages, both drives bypassed), for the grouped filter.
+struct PlainCascadeShape
+{
+    int stages = 0; // 0: the node's span takes another path
+    bool pureWet = false;
+    int response = 0;
+
+    bool operator== (const PlainCascadeShape& o) const noexcept
+    {
+        return stages == o.stages && pureWet == o.pureWet && response == o.response;
+    }
+};
+
+// How many samples from now runFilterNodeSpan would run the plain cascade with the main ramp at
+// rest and a constant amount, gates aside (0: the next sample refreshes on the per-sample path);
+// -1 when the span takes another path. shape is set whenever the result is not negative.
+int plainCascadeBudget (const FilterNodeState& node, const FilterNodeBlock& block, float character, float drive,
+                        float amount, PlainCascadeShape& shape) noexcept;
+
 // The note comb for one sample: claims a pool slot on first use (an exhausted pool passes the
 // audio through and is asked again a little later), resets the lines when the model changed,
 // and runs both channels detuned apart by the amount, damped by the drive.
 void processNoteComb (FilterNodeState& node, float& left, float& right, float drive, float amount,
                       bool modelChanged, VoicePoolView& combPool, double sampleRate) noexcept;
 
-// One sample of one filter, in place.
+// Steps 1..4 of one sample of one filter: the frame, and the refresh when it is due.
 template <class Values>
-VANTOREL_ALWAYS_INLINE void processFilterNode (FilterNodeState& node, const FilterNodeBlock& block,
-                                               Values& values, float& left, float& right,
-                                               VoicePoolView& combPool) noexcept
+VANTOREL_ALWAYS_INLINE FilterNodeFrame refreshFilterNodeSample (FilterNodeState& node, const FilterNodeBlock& block,
+                                                                Values& values) noexcept
 {
     const auto amount = clamp01 (values.amount());
     const auto frame = beginFilterNodeSample (node, block, clamp01 (values.character()), amount);
@@ -279,7 +298,21 @@ VANTOREL_ALWAYS_INLINE void processFilterNode (FilterNodeState& node, const Filt
         targets.resonance = clamp01 (values.resonance());
         refreshFilterNode (node, block, frame, amount, targets);
     }
-
-    runFilterNode (node, block, frame, clamp01 (values.drive()), amount, left, right, combPool);
+    return frame;
 }
+
+// One sample of one filter, in place.
+template <class Values>
+VANTOREL_ALWAYS_INLINE void processFilterNode (FilterNodeState& node, const FilterNodeBlock& block,
+                                               Values& values, float& left, float& right,
+                                               VoicePoolView& combPool) noexcept
+{
+    const auto frame = refreshFilterNodeSample (node, block, values);
+    runFilterNode (node, block, frame, clamp01 (values.drive()), clamp01 (values.amount()), left, right, combPool);
+}
+
+// After steps 1..4 of a sample: steps 5..9 would run it exactly as the plain cascade span of this
+// shape runs a sample (nothing to re-voice, the ramp at rest), so a group's lanes can run it.
+bool plainSampleFollows (const FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
+                         float drive, float amount, const PlainCascadeShape& shape) noexcept;
 } // namespace vantorel

@@ -1,13 +1,16 @@
 #include "engine/voice/VantorelSynthesiser.h"
 
 #include "engine/voice/VantorelVoice.h"
+#include "engine/voice/VoiceGroupRender.h"
 
 #include <algorithm>
 #include <cmath>
 
 using vantorel::VantorelVoice;
 
-VantorelSynthesiser::VantorelSynthesiser() : workArea (std::make_unique<vantorel::VoiceWorkArea>())
+VantorelSynthesiser::VantorelSynthesiser()
+    : workArea (std::make_unique<vantorel::VoiceWorkArea>()),
+      groupRender (std::make_unique<vantorel::VoiceGroupRender> (workArea.get()))
 {
     voiceList.reserve (512);
     // Every event lands on its own sample: the default (32, not strict) would play an event
@@ -417,9 +420,63 @@ void VantorelSynthesiser::startMonoNote (const HeldNote& entry, bool legato, boo
 void VantorelSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
     // What isVoiceActive checks (our voices keep JUCE's test), without a virtual call per voice.
-    for (auto* voice : voices)
-        if (voice->getCurrentlyPlayingNote() >= 0)
+    if (numSamples <= 0 || !vantorel::VoiceGroupRender::isEnabled())
+    {
+        for (auto* voice : voices)
+            if (voice->getCurrentlyPlayingNote() >= 0)
+                voice->renderNextBlock (buffer, startSample, numSamples);
+        return;
+    }
+
+    // Runs of consecutive voices that can share lanes render as groups; the others alone, in
+    // their place, so every voice still adds into the outputs in the pool's order.
+    refreshVoiceList();
+    constexpr int groupSize = vantorel::VoiceGroupRender::maxVoices;
+    VantorelVoice* group[groupSize]{};
+    int count = 0;
+    const auto flush = [&]
+    {
+        if (count == 1)
+            group[0]->renderBegunCall (buffer, startSample, numSamples);
+        else if (count > 1)
+            groupRender->render (group, count, buffer, startSample, numSamples);
+        for (int j = 0; j < count; ++j)
+            group[j]->useWorkArea (workArea.get());
+        count = 0;
+    };
+
+    for (int i = 0; i < voices.size(); ++i)
+    {
+        auto* voice = voices.getUnchecked (i);
+        if (voice->getCurrentlyPlayingNote() < 0)
+            continue;
+        auto* vv = vantorelVoice (i);
+        if (vv == nullptr)
+        {
+            flush();
             voice->renderNextBlock (buffer, startSample, numSamples);
+            continue;
+        }
+
+        // The next slot's area from the start of the call: the block set-up may point into it.
+        vv->useWorkArea (groupRender->area (count));
+        if (!vv->beginRender (startSample, numSamples))
+        {
+            vv->useWorkArea (workArea.get());
+            continue;
+        }
+        if (vv->canRenderInGroup())
+        {
+            group[count++] = vv;
+            if (count == groupSize)
+                flush();
+            continue;
+        }
+        flush(); // its area is not one of the group's
+        vv->renderBegunCall (buffer, startSample, numSamples);
+        vv->useWorkArea (workArea.get());
+    }
+    flush();
 }
 
 void VantorelSynthesiser::updateVoiceMode (bool mono, bool legato, int cap, int priority)

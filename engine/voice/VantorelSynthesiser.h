@@ -11,6 +11,7 @@
 namespace vantorel
 {
 class VantorelVoice;
+class VoiceGroupRender;
 struct VoiceWorkArea;
 } // namespace vantorel
 
@@ -134,6 +135,7 @@ private:
     int monoChannel = 1;
 
     std::unique_ptr<vantorel::VoiceWorkArea> workArea; // shared by the voices, which render in turn
+    std::unique_ptr<vantorel::VoiceGroupRender> groupRender; // voices in groups, with areas of their own
     mutable std::vector<vantorel::VantorelVoice*> voiceList;
     mutable int voiceListSize = -1;
 };

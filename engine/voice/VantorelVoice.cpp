@@ -2,6 +2,7 @@
 
 #include "engine/core/DspMath.h"
 #include "engine/core/EnvelopeTimes.h"
+#include "engine/voice/FilterModelTable.h"
 #include "engine/voice/VantorelSound.h"
 #include "engine/voice/VoiceStageHelpers.h"
 
@@ -381,9 +382,39 @@ void VantorelVoice::stopNote (float velocity, bool allowTailOff)
 //==============================================================================
 void VantorelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
-    if (!isVoiceActive() || numSamples <= 0)
+    if (!isVoiceActive() || numSamples <= 0 || !beginRender (startSample, numSamples))
         return;
+    renderBegunCall (output, startSample, numSamples);
+}
 
+void VantorelVoice::renderBegunCall (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept
+{
+    for (int offset = 0; offset < numSamples; offset += chunkSize)
+    {
+        const int start = startSample + offset, length = std::min (chunkSize, numSamples - offset);
+        renderSources (start, length);
+        renderFilter (length);
+        renderOutput (output, start, length);
+    }
+    endRender();
+}
+
+bool VantorelVoice::canRenderInGroup() const noexcept
+{
+    for (int i = 0; i < 3; ++i)
+        if (oscBlock[i].split > 0.0f && post[i].split == nullptr)
+            return false;
+    for (int f = 0; f < 3; ++f)
+    {
+        const int model = std::clamp (filterBlocks[f].model, 0, numFilterModels - 1);
+        if (filterModel (model).kind == FilterModelKind::NoteComb && filterNodes[f].noteComb.buffer == nullptr)
+            return false;
+    }
+    return true;
+}
+
+bool VantorelVoice::beginRender (int startSample, int numSamples) noexcept
+{
     modulation.beginRenderCall();
 
     // Per-block note set-up: the pitch goes to the oscillators only; the note's own frequency,
@@ -406,13 +437,15 @@ void VantorelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int start
     {
         modulation.endRenderCall();
         endVoice();
-        return;
+        return false;
     }
 
     blockPitchOffset = modulation.blockOffset (dest.pitch);
-    pitchPerSample = modulation.isActive (dest.pitch);
+    // A route that holds over the block is all in the block offsets above.
+    pitchPerSample = !modulation.heldAtBlockOffset (dest.pitch);
     for (int i = 0; i < 3; ++i)
-        if (modulation.isActive (dest.oscillators[i].pitch) || std::abs (oscBlock[i].pitchEnvCents) >= 0.001f)
+        if (!modulation.heldAtBlockOffset (dest.oscillators[i].pitch) ||
+            std::abs (oscBlock[i].pitchEnvCents) >= 0.001f)
             pitchPerSample = true;
     if (!pitchPerSample)
         for (auto& o : oscillators)
@@ -424,10 +457,11 @@ void VantorelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int start
     renderStart = startSample;
     routingSteady = false;
     updateNoteFxSlots();
+    return true;
+}
 
-    for (int offset = 0; offset < numSamples; offset += chunkSize)
-        renderChunk (output, startSample + offset, std::min (chunkSize, numSamples - offset));
-
+void VantorelVoice::endRender() noexcept
+{
     for (int k = 0; k < numVoiceEnvelopeSources; ++k)
         envelopeLevels[k] = envelopes[k].output;
 
@@ -459,7 +493,7 @@ void VantorelVoice::updateNoteFxSlots() noexcept
                    [this] (int d, ParamPtr p) { return readParameter (d, p, 0.0f, -1); });
 }
 
-void VantorelVoice::renderChunk (juce::AudioBuffer<float>& output, int start, int length) noexcept
+void VantorelVoice::renderSources (int start, int length) noexcept
 {
     auto& chunk = *area;
     chunk.start = start;
@@ -477,7 +511,12 @@ void VantorelVoice::renderChunk (juce::AudioBuffer<float>& output, int start, in
     renderOscillators (length);
     renderSub (length);
     renderNoise (length);
-    runFiltersAndLanes (length);
+    beginFilters (length);
+}
+
+void VantorelVoice::renderOutput (juce::AudioBuffer<float>& output, int start, int length) noexcept
+{
+    finishFiltersAndLanes (length);
     outputStage (output, start, length);
 }
 

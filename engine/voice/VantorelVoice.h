@@ -58,6 +58,10 @@ struct VoiceWorkArea
     float glide[chunkSize]{};
     float pitchDeviation[chunkSize]{}; // octaves of per-sample "pitch" modulation
     bool pitchDeviates = false;
+    // How many leading entries of glide hold 1 and of pitchDeviation hold 0, as the last
+    // writer left them (the voices share this area).
+    int glideOnes = 0, deviationZeros = 0;
+    float spareZeros[chunkSize]{}; // the pre-filters' spare chain: always zero
     float pitchFactor[3][chunkSize]{};
     float level[3][chunkSize]{};
     float position[3][chunkSize]{};
@@ -69,6 +73,8 @@ struct VoiceWorkArea
     float right[3][chunkSize]{};
     SyncRecord sync[chunkSize]{};
     float laneLeft[chunkSize]{}, laneRight[chunkSize]{}; // the serial lane
+    // The first filter's stretch in the order, in place: its input, then its output.
+    float filterOut[2][chunkSize]{};
     // The signal graph's per-sample sums: filter inputs and the lanes beside the serial one.
     float filterIn[3][2][chunkSize]{};
     float serialDirect[2][chunkSize]{}, serialFromFilters[2][chunkSize]{};
@@ -113,6 +119,24 @@ public:
     void controllerMoved (int, int) override {}
     void renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
     using juce::SynthesiserVoice::renderNextBlock;
+
+    // renderNextBlock in phases, which the grouped render drives across the voices of a group
+    // stretch by stretch (VoiceGroupRender): beginRender (false: nothing to render, the voice
+    // may have ended), then per stretch of up to chunkSize samples renderSources, renderFilter
+    // (the first filter's stretch, which a group may run for the voice) and renderOutput, then
+    // endRender. Each voice of a group renders in a work area of its own.
+    bool beginRender (int startSample, int numSamples) noexcept;
+    void renderSources (int start, int length) noexcept;
+    void renderFilter (int length) noexcept;
+    void renderOutput (juce::AudioBuffer<float>& output, int start, int length) noexcept;
+    void endRender() noexcept;
+    // The stretches and endRender of a call that has begun.
+    void renderBegunCall (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept;
+    // After beginRender: the voice claims nothing from the pools it shares with other voices in
+    // this call (a split line, a note comb), so its stretches may interleave with theirs.
+    bool canRenderInGroup() const noexcept;
+    VoiceWorkArea* getWorkArea() const noexcept { return area; }
+    void useWorkArea (VoiceWorkArea* a) noexcept { area = a; }
 
     // A changed rate ends a playing note at once, held or not; the envelopes take the new rate
     // at the next note start.
@@ -219,6 +243,11 @@ private:
         float preFilter[2]{};
         float panGains[2]{1.0f, 1.0f};
         float lastPan = -1.0f;
+        // The pre-filter coefficient of the last constant cutoff (and rate) it was taken for.
+        float lastCutoff = -1.0f, lastCutoffRate = 0.0f, cutoffCoefficient = 0.0f;
+        // Mix, cutoff and pan held over the render call (modulation generation) stamped here.
+        std::uint32_t heldGeneration = 0;
+        float heldMix = 0.0f, heldCutoff = 0.0f, heldPan = 0.0f;
     };
 
     // Parameter values of one block.
@@ -254,13 +283,15 @@ private:
     void decideFreezing() noexcept;
     void advanceFrozenEnvelopes (int numSamples) noexcept;
     bool filterIsFed (int filter) const noexcept;
-    void renderChunk (juce::AudioBuffer<float>& output, int start, int length) noexcept;
     void runControlSources (int length) noexcept;
     // Fills out with the modulated value of a parameter over the chunk; false when it is constant
     // (out[0] then holds it).
     bool modulatedChunk (int destination, ParamPtr source, float fallback, EnvelopeTiming timing,
                          float* out) noexcept;
     void chunkOffsets (int destination, EnvelopeTiming timing, float* out) noexcept;
+    // The stretch of an envelope after each sample ([1] of its chunk row), filled on demand
+    // when the envelope holds and only a sounding layer would read it.
+    const float* envelopeStream (int slot) noexcept;
     void renderOscillators (int length) noexcept;
     // True when the oscillator is steady over the stretch (all audible, no split, constant
     // pre-filter and pan): steady then holds what steadyPostStages needs to finish it.
@@ -322,12 +353,26 @@ private:
     void prepareFilterRouting (const RoutePlan& plan) noexcept;
     StretchValue sendChunk (int destination, ParamPtr source, bool zeroWhenUnbound, bool directRead,
                             EnvelopeTiming timing, float* stream, float& constant) noexcept;
-    void runFiltersAndLanes (int length) noexcept;
+    enum class FilterPass
+    {
+        none,        // nothing to filter this stretch
+        stretchwise, // each node over the whole stretch
+        perSample    // feedback or returns: every node sample by sample
+    };
+    // Scales the filter inputs and settles the stretch's pass; for a stretchwise pass, copies the
+    // first filter's input into the area's filterOut and sets stretchFilter when it is on.
+    void beginFilters (int length) noexcept;
+    void finishFiltersAndLanes (int length) noexcept;
+    struct NodeValues;
+    NodeValues nodeValuesAt (int filter) noexcept; // at sampleIndex, with the envelope level set
     void processFilterNode (int filter, float* left, float* right) noexcept;
+    // Steps 1..4 of sample n of the filter's stretch; true when the lanes of a group of this
+    // shape can run the rest of the sample, else the rest runs here, on left and right.
+    bool refreshNodeForLanes (int filter, int n, const PlainCascadeShape& shape, float* left, float* right) noexcept;
     // No feedback reaches a filter within a sample: each node can run over the whole stretch.
     bool filtersRunStretchwise (int length) const noexcept;
     void runFiltersStretchwise (int length) noexcept;
-    void runFilterNodeStretch (int filter, float* left, float* right, int length) noexcept;
+    void runFilterNodeStretch (int filter, float* left, float* right, int length, int from = 0) noexcept;
     void clearStretchSums() noexcept;
     void updateNoteFxSlots() noexcept;
     void prepareFilterNodes() noexcept;
@@ -348,6 +393,9 @@ private:
     float subEnvLevel = 1.0f;
     bool envelopeFrozen[numVoiceEnvelopeSources]{};
     bool envelopeTicks[numVoiceEnvelopeSources]{};
+    // This stretch's row holds only [0] and [length]; envelopeStream fills the rest.
+    bool envelopeStreamOwed[numVoiceEnvelopeSources]{};
+    bool lfoStreams = false; // the per-voice LFOs wrote their rows of this stretch
 
     // Note.
     float glideStartFrequency = 0.0f;
@@ -384,6 +432,13 @@ private:
     // and run when the clock is next read, at the step they were owed at.
     std::int64_t noiseClockOwed[3]{};
     double noiseClockOwedStep[3]{};
+    // Width, balance and decorrelation held over the render call stamped here.
+    std::uint32_t outputHeldGeneration = 0;
+    float outputHeld[3]{};
+    // The render call (modulation generation) whose layers all owe their clocks, or 0.
+    std::uint32_t noiseOwedGeneration = 0;
+    // Each layer's last free-running rate value and its clock rate.
+    float noiseRateMemo[3][2]{{-1.0f, 0.0f}, {-1.0f, 0.0f}, {-1.0f, 0.0f}};
     float noiseZoneGain[3]{1.0f, 1.0f, 1.0f};
     VoiceRandom oscillatorRandom, noiseRandom, unisonRandom;
 
@@ -408,6 +463,10 @@ private:
     int filterOrderCount = 0;
     int renderStart = 0; // host-buffer position where this render call began
     bool routingSteady = false; // the routing of the call's first stretch serves its later ones
+    FilterPass filterPass = FilterPass::none;
+    int stretchFilter = -1; // the filter renderFilter runs over the stretch, -1 for none
+
+    friend class VoiceGroupRender;
 
     VoiceWorkArea* area; // the synthesiser's shared one, or ownArea
     std::unique_ptr<VoiceWorkArea> ownArea;

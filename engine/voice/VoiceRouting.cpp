@@ -92,6 +92,12 @@ VantorelVoice::StretchValue VantorelVoice::sendChunk (int d, ParamPtr source, bo
     }
 
     auto& chunk = *area;
+    if (!modulation.movesWithinCall (d))
+    {
+        constant = clamp01 (base + modulation.modulationOffset (d, chunk.start, envelopeLevels));
+        return {&constant, 0};
+    }
+
     chunkOffsets (d, timing, stream);
     for (int n = 0; n < chunk.length; ++n)
         stream[n] = clamp01 (base + stream[n]);
@@ -320,35 +326,55 @@ bool VantorelVoice::routingHoldsStill() const noexcept
 }
 
 //==============================================================================
-void VantorelVoice::processFilterNode (int filter, float* left, float* right) noexcept
+// What the node reads of its parameters for one sample.
+struct VantorelVoice::NodeValues
 {
-    // What the node reads of its parameters for this sample.
-    struct Values
-    {
-        const StretchValue* stream;
-        int n;
-        float characterValue, driveValue;
+    const StretchValue* stream;
+    int n;
+    float characterValue, driveValue;
 
-        float character() const noexcept { return characterValue; }
-        float drive() const noexcept { return driveValue; }
-        float amount() const noexcept { return stream[0].at (n); }
-        float cutoff() const noexcept { return stream[1].at (n); }
-        float envAmount() const noexcept { return stream[2].at (n); }
-        float velocityAmount() const noexcept { return stream[3].at (n); }
-        float resonance() const noexcept { return stream[4].at (n); }
-    };
+    float character() const noexcept { return characterValue; }
+    float drive() const noexcept { return driveValue; }
+    float amount() const noexcept { return stream[0].at (n); }
+    float cutoff() const noexcept { return stream[1].at (n); }
+    float envAmount() const noexcept { return stream[2].at (n); }
+    float velocityAmount() const noexcept { return stream[3].at (n); }
+    float resonance() const noexcept { return stream[4].at (n); }
+};
 
+VantorelVoice::NodeValues VantorelVoice::nodeValuesAt (int filter) noexcept
+{
     const int n = sampleIndex - area->start;
     filterBlocks[filter].envelopeLevel = area->envelope[firstFilterEnvelopeSlot + filter][n + 1];
-    Values values{nodeStream[filter], n, nodeCharacter[filter], nodeDrive[filter]};
+    return {nodeStream[filter], n, nodeCharacter[filter], nodeDrive[filter]};
+}
+
+void VantorelVoice::processFilterNode (int filter, float* left, float* right) noexcept
+{
+    auto values = nodeValuesAt (filter);
     vantorel::processFilterNode (filterNodes[filter], filterBlocks[filter], values, *left, *right, combPool);
 }
 
-void VantorelVoice::runFilterNodeStretch (int filter, float* left, float* right, int length) noexcept
+bool VantorelVoice::refreshNodeForLanes (int filter, int n, const PlainCascadeShape& shape, float* left,
+                                         float* right) noexcept
+{
+    sampleIndex = area->start + n;
+    auto values = nodeValuesAt (filter);
+    auto& node = filterNodes[filter];
+    const auto& block = filterBlocks[filter];
+    const auto frame = refreshFilterNodeSample (node, block, values);
+    const auto drive = clamp01 (values.drive()), amount = clamp01 (values.amount());
+    if (plainSampleFollows (node, block, frame, drive, amount, shape))
+        return true;
+    runFilterNode (node, block, frame, drive, amount, *left, *right, combPool);
+    return false;
+}
+
+void VantorelVoice::runFilterNodeStretch (int filter, float* left, float* right, int length, int from) noexcept
 {
     auto& node = filterNodes[filter];
     const auto& amount = nodeStream[filter][0];
-    for (int n = 0; n < length;)
+    for (int n = from; n < length;)
     {
         if (!(left[n] != 0.0f || right[n] != 0.0f || node.peak > 1.0e-5f))
         {
@@ -407,6 +433,7 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
 {
     auto& chunk = *area;
     const float* gains = engine->sourceMixGains;
+    // The first filter in the order has already run over its stretch (renderFilter), in place.
 
     // Each filter's input for the stretch: its sources' share, then what the filters before it
     // in the order route into it, added in the order the per-sample walk adds them.
@@ -416,17 +443,23 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
             std::memcpy (in[f][c], chunk.filterIn[f][c], sizeof (float) * (std::size_t)length);
     bool done[3]{};
 
-    float outL[chunkSize], outR[chunkSize];
+    float laterL[chunkSize], laterR[chunkSize];
     for (int o = 0; o < filterOrderCount; ++o)
     {
         const int f = filterOrder[o];
         const auto& r = filterRouting[f];
-        std::memcpy (outL, in[f][0], sizeof (float) * (std::size_t)length);
-        std::memcpy (outR, in[f][1], sizeof (float) * (std::size_t)length);
+        float* outL = o == 0 ? chunk.filterOut[0] : laterL;
+        float* outR = o == 0 ? chunk.filterOut[1] : laterR;
+        if (o > 0)
+        {
+            std::memcpy (outL, in[f][0], sizeof (float) * (std::size_t)length);
+            std::memcpy (outR, in[f][1], sizeof (float) * (std::size_t)length);
+        }
 
         if (r.on)
         {
-            runFilterNodeStretch (f, outL, outR, length);
+            if (o > 0)
+                runFilterNodeStretch (f, outL, outR, length);
             filterPrevious[f][0] = outL[length - 1];
             filterPrevious[f][1] = outR[length - 1];
 
@@ -537,11 +570,9 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
     sampleIndex = chunk.start + length - 1;
 }
 
-void VantorelVoice::runFiltersAndLanes (int length) noexcept
+void VantorelVoice::beginFilters (int length) noexcept
 {
     auto& chunk = *area;
-    const float* gains = engine->sourceMixGains;
-
     bool anyFilterWork = backEdgeCount > 0 || returnRouteCount > 0;
     for (int f = 0; f < 3; ++f)
     {
@@ -552,9 +583,32 @@ void VantorelVoice::runFiltersAndLanes (int length) noexcept
                 chunk.filterIn[f][c][n] *= 0.2f;
     }
 
-    if (anyFilterWork && filtersRunStretchwise (length))
+    filterPass = !anyFilterWork ? FilterPass::none
+                                : (filtersRunStretchwise (length) ? FilterPass::stretchwise : FilterPass::perSample);
+    stretchFilter = -1;
+    if (filterPass != FilterPass::stretchwise || filterOrderCount < 1)
+        return;
+    const int f = filterOrder[0];
+    std::memcpy (chunk.filterOut[0], chunk.filterIn[f][0], sizeof (float) * (std::size_t)length);
+    std::memcpy (chunk.filterOut[1], chunk.filterIn[f][1], sizeof (float) * (std::size_t)length);
+    if (filterRouting[f].on)
+        stretchFilter = f;
+}
+
+void VantorelVoice::renderFilter (int length) noexcept
+{
+    if (stretchFilter >= 0)
+        runFilterNodeStretch (stretchFilter, area->filterOut[0], area->filterOut[1], length);
+}
+
+void VantorelVoice::finishFiltersAndLanes (int length) noexcept
+{
+    auto& chunk = *area;
+    const float* gains = engine->sourceMixGains;
+
+    if (filterPass == FilterPass::stretchwise)
         runFiltersStretchwise (length);
-    else if (anyFilterWork)
+    else if (filterPass == FilterPass::perSample)
     {
         // The returned blocks, read at the sample's index from the start of this render call.
         const float* returnLeft[3]{};

@@ -1,0 +1,375 @@
+#include "engine/voice/FilterLanes.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define VANTOREL_FILTER_LANES 1
+#include <immintrin.h>
+#else
+#define VANTOREL_FILTER_LANES 0
+#endif
+
+namespace vantorel
+{
+namespace
+{
+std::atomic<std::uint64_t> lanesRun{0};
+
+#if VANTOREL_FILTER_LANES
+#define VANTOREL_LANES __attribute__ ((target ("avx2")))
+
+bool detectLanes() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2");
+}
+
+// The single-voice span's samples, lane for lane (no FMA: the products round as there).
+template <int Stages, bool PureWet, int Response>
+VANTOREL_LANES int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes::numLanes], int from, int to,
+                             unsigned gatePairs) noexcept
+{
+    __m256 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
+    for (int s = 0; s < Stages; ++s)
+    {
+        s1[s] = _mm256_load_ps (st.s1[s]);
+        s2[s] = _mm256_load_ps (st.s2[s]);
+    }
+    const __m256 g = _mm256_load_ps (st.g), a1 = _mm256_load_ps (st.a1), gk = _mm256_load_ps (st.gk);
+    const __m256 qGain = _mm256_load_ps (st.qGain), wet = _mm256_load_ps (st.wet), dry = _mm256_load_ps (st.dry);
+    const __m256 peakDecay = _mm256_load_ps (st.peakDecay), sweepDecay = _mm256_load_ps (st.sweepDecay);
+    __m256 peak = _mm256_load_ps (st.peak), sweep = _mm256_load_ps (st.sweep);
+    __m256 lastIn = _mm256_load_ps (st.lastIn), lastOut = _mm256_load_ps (st.lastOut);
+
+    const __m256 zero = _mm256_setzero_ps(), signBits = _mm256_set1_ps (-0.0f);
+    const __m256 ringing = _mm256_set1_ps (1.0e-5f), sweepFloor = _mm256_set1_ps (1.0e-4f);
+    const __m256 decayPositive = _mm256_cmp_ps (sweepDecay, zero, _CMP_GT_OQ);
+
+    int n = from;
+    for (; n < to; ++n)
+    {
+        __m256 x = _mm256_load_ps (buffer[n]);
+        // Open: a nonzero sample on either channel, or either lane's peak above the floor.
+        const __m256 open = _mm256_or_ps (_mm256_cmp_ps (x, zero, _CMP_NEQ_UQ), _mm256_cmp_ps (peak, ringing, _CMP_GT_OQ));
+        const auto bits = (unsigned)_mm256_movemask_ps (open);
+        if (((bits | (bits >> 1)) & gatePairs) != gatePairs)
+            break;
+        lastIn = x;
+
+        for (int s = 0; s < Stages; ++s)
+        {
+            const __m256 hp = _mm256_mul_ps (_mm256_sub_ps (_mm256_sub_ps (x, _mm256_mul_ps (gk, s1[s])), s2[s]), a1);
+            const __m256 v1 = _mm256_mul_ps (g, hp);
+            const __m256 bp = _mm256_add_ps (v1, s1[s]);
+            s1[s] = _mm256_add_ps (bp, v1);
+            const __m256 v2 = _mm256_mul_ps (g, bp);
+            const __m256 lp = _mm256_add_ps (v2, s2[s]);
+            s2[s] = _mm256_add_ps (lp, v2);
+
+            __m256 y = lp;
+            if constexpr (Response == filterBandPass)
+                y = bp;
+            else if constexpr (Response == filterHighPass)
+                y = hp;
+
+            if constexpr (PureWet)
+                x = y;
+            else
+                x = _mm256_add_ps (_mm256_mul_ps (wet, _mm256_mul_ps (y, qGain)), _mm256_mul_ps (dry, x));
+        }
+
+        // The per-note sweep: above 0 it decays (to 0 without a positive decay), cut below 1e-4.
+        const __m256 sweeping = _mm256_cmp_ps (sweep, zero, _CMP_GT_OQ);
+        __m256 decayed = _mm256_and_ps (_mm256_mul_ps (sweep, sweepDecay), decayPositive);
+        decayed = _mm256_andnot_ps (_mm256_cmp_ps (decayed, sweepFloor, _CMP_LT_OQ), decayed);
+        const __m256 newSweep = _mm256_blendv_ps (sweep, decayed, sweeping);
+        const __m256 newPeak = _mm256_max_ps (_mm256_mul_ps (peak, peakDecay), _mm256_andnot_ps (signBits, x));
+
+        sweep = newSweep;
+        peak = newPeak;
+        lastOut = x;
+        _mm256_store_ps (buffer[n], x);
+    }
+
+    for (int s = 0; s < Stages; ++s)
+    {
+        _mm256_store_ps (st.s1[s], s1[s]);
+        _mm256_store_ps (st.s2[s], s2[s]);
+    }
+    _mm256_store_ps (st.peak, peak);
+    _mm256_store_ps (st.sweep, sweep);
+    _mm256_store_ps (st.lastIn, lastIn);
+    _mm256_store_ps (st.lastOut, lastOut);
+    return n;
+}
+
+// Eight rows of eight floats into eight columns: the lanes' sample order and back.
+VANTOREL_LANES void transposeEight (__m256 r[8]) noexcept
+{
+    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps (t0, t2, 0x44), u1 = _mm256_shuffle_ps (t0, t2, 0xEE);
+    const __m256 u2 = _mm256_shuffle_ps (t1, t3, 0x44), u3 = _mm256_shuffle_ps (t1, t3, 0xEE);
+    const __m256 u4 = _mm256_shuffle_ps (t4, t6, 0x44), u5 = _mm256_shuffle_ps (t4, t6, 0xEE);
+    const __m256 u6 = _mm256_shuffle_ps (t5, t7, 0x44), u7 = _mm256_shuffle_ps (t5, t7, 0xEE);
+    r[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+}
+
+// Rows (lane order) to the buffer's columns over [0, length), whole eights first.
+VANTOREL_LANES void rowsToBuffer (const float* const* rows, float (*buffer)[FilterLanes::numLanes], int length) noexcept
+{
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        __m256 r[8];
+        for (int l = 0; l < 8; ++l)
+            r[l] = _mm256_loadu_ps (rows[l] + n);
+        transposeEight (r);
+        for (int k = 0; k < 8; ++k)
+            _mm256_store_ps (buffer[n + k], r[k]);
+    }
+    for (; n < length; ++n)
+        for (int l = 0; l < 8; ++l)
+            buffer[n][l] = rows[l][n];
+}
+
+VANTOREL_LANES void bufferToRows (const float (*buffer)[FilterLanes::numLanes], float* const* rows, int length) noexcept
+{
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        __m256 r[8];
+        for (int k = 0; k < 8; ++k)
+            r[k] = _mm256_load_ps (buffer[n + k]);
+        transposeEight (r);
+        for (int l = 0; l < 8; ++l)
+            _mm256_storeu_ps (rows[l] + n, r[l]);
+    }
+    for (; n < length; ++n)
+        for (int l = 0; l < 8; ++l)
+            rows[l][n] = buffer[n][l];
+}
+
+using LanesKernel = int (*) (FilterLanes::Lanes&, float (*)[FilterLanes::numLanes], int, int, unsigned);
+
+template <int Stages, bool PureWet> constexpr std::array<LanesKernel, 3> responseRow()
+{
+    return {&runLanes<Stages, PureWet, filterLowPass>, &runLanes<Stages, PureWet, filterBandPass>,
+            &runLanes<Stages, PureWet, filterHighPass>};
+}
+
+template <int Stages> constexpr std::array<std::array<LanesKernel, 3>, 2> wetRows()
+{
+    return {responseRow<Stages, false>(), responseRow<Stages, true>()};
+}
+
+// [stages - 1][pure wet][response]
+constexpr std::array<std::array<std::array<LanesKernel, 3>, 2>, maxFilterStages> lanesKernels = {
+    wetRows<1>(), wetRows<2>(), wetRows<3>(), wetRows<4>()};
+
+static_assert (maxFilterStages == 4, "one row of lane kernels per stage count");
+
+#undef VANTOREL_LANES
+#endif
+
+// A function's static, since other files' statics read it while the program starts.
+bool lanesAvailable() noexcept
+{
+#if VANTOREL_FILTER_LANES
+    static const bool available = detectLanes();
+    return available;
+#else
+    return false;
+#endif
+}
+} // namespace
+
+bool FilterLanes::available() noexcept
+{
+    return lanesAvailable();
+}
+
+std::uint64_t FilterLanes::samplesRun() noexcept
+{
+    return lanesRun.load (std::memory_order_relaxed);
+}
+
+void FilterLanes::begin (const PlainCascadeShape& s, int stretchLength) noexcept
+{
+    shape = s;
+    length = std::clamp (stretchLength, 0, maxLength);
+    count = 0;
+    activeMembers = 0;
+    std::memset (&lanes, 0, sizeof (lanes));
+}
+
+int FilterLanes::add (FilterNodeState& node, float peakDecay) noexcept
+{
+    const int m = count++;
+    nodes[m] = &node;
+    lanes.peakDecay[2 * m] = lanes.peakDecay[2 * m + 1] = peakDecay;
+    activeMembers |= 1u << m;
+    load (m);
+    return m;
+}
+
+void FilterLanes::load (int m, bool refreshed) noexcept
+{
+    const auto& n = *nodes[m];
+    const auto& ramp = n.main;
+    const auto& mix = n.voicing.mix;
+    for (int s = 0; s < shape.stages; ++s)
+        for (int c = 0; c < 2; ++c)
+        {
+            lanes.s1[s][2 * m + c] = n.stage[s].state[2 * c];
+            lanes.s2[s][2 * m + c] = n.stage[s].state[2 * c + 1];
+        }
+    for (int c = 0; c < 2; ++c)
+    {
+        const int l = 2 * m + c;
+        lanes.g[l] = ramp.g;
+        lanes.a1[l] = ramp.a1;
+        lanes.gk[l] = ramp.g + ramp.k;
+        // y x 1 is y, so a mix without the division by Q takes the same operations.
+        lanes.qGain[l] = mix.divideByQ ? (ramp.k < 1.0e4f ? ramp.k : 1.0e4f) : 1.0f;
+        lanes.wet[l] = mix.wet;
+        lanes.dry[l] = mix.dry;
+        lanes.peak[l] = n.peak;
+        lanes.sweep[l] = n.sweep;
+        lanes.sweepDecay[l] = n.sweepDecay;
+    }
+    processed[m] = 0;
+    counted[m] = refreshed ? 1 : 0;
+}
+
+void FilterLanes::store (int m) noexcept
+{
+    auto& n = *nodes[m];
+    for (int s = 0; s < shape.stages; ++s)
+        for (int c = 0; c < 2; ++c)
+        {
+            n.stage[s].state[2 * c] = lanes.s1[s][2 * m + c];
+            n.stage[s].state[2 * c + 1] = lanes.s2[s][2 * m + c];
+        }
+    n.peak = std::max (lanes.peak[2 * m], lanes.peak[2 * m + 1]);
+    n.sweep = lanes.sweep[2 * m];
+    const int ran = processed[m];
+    n.refreshCountdown -= ran - std::min (ran, counted[m]);
+    if (ran > 0)
+    {
+        n.lastHz = n.cutoffHz;
+        for (int c = 0; c < 2; ++c)
+        {
+            adaa::bypass (lanes.lastIn[2 * m + c], n.preDrive[c].saturator);
+            adaa::bypass (lanes.lastOut[2 * m + c], n.postDrive[c].saturator);
+        }
+        lanesRun.fetch_add ((std::uint64_t)ran, std::memory_order_relaxed);
+    }
+    processed[m] = counted[m] = 0;
+}
+
+void FilterLanes::clearLanes (int m) noexcept
+{
+    for (int s = 0; s < maxFilterStages; ++s)
+        for (int c = 0; c < 2; ++c)
+            lanes.s1[s][2 * m + c] = lanes.s2[s][2 * m + c] = 0.0f;
+    for (int c = 0; c < 2; ++c)
+    {
+        const int l = 2 * m + c;
+        lanes.peak[l] = lanes.sweep[l] = lanes.lastIn[l] = lanes.lastOut[l] = 0.0f;
+        for (int n = 0; n < maxLength; ++n)
+            buffer[n][l] = 0.0f;
+    }
+}
+
+void FilterLanes::drop (int m) noexcept
+{
+    activeMembers &= ~(1u << m);
+    clearLanes (m);
+}
+
+void FilterLanes::setInputs (float* const* left, float* const* right) noexcept
+{
+#if VANTOREL_FILTER_LANES
+    const float* rows[numLanes];
+    for (int m = 0; m < maxMembers; ++m)
+    {
+        rows[2 * m] = m < count ? left[m] : silence;
+        rows[2 * m + 1] = m < count ? right[m] : silence;
+    }
+    if (lanesAvailable())
+        rowsToBuffer (rows, buffer, length);
+#else
+    (void)left;
+    (void)right;
+#endif
+}
+
+void FilterLanes::getOutputs (float* const* left, float* const* right) const noexcept
+{
+#if VANTOREL_FILTER_LANES
+    float* rows[numLanes];
+    float* spare = sink;
+    for (int m = 0; m < maxMembers; ++m)
+    {
+        const bool out = m < count && isActive (m);
+        rows[2 * m] = out ? left[m] : spare;
+        rows[2 * m + 1] = out ? right[m] : spare;
+    }
+    if (lanesAvailable())
+        bufferToRows (buffer, rows, length);
+#else
+    (void)left;
+    (void)right;
+#endif
+}
+
+void FilterLanes::getOutput (int m, float* left, float* right, int from, int to) const noexcept
+{
+    for (int n = from; n < to; ++n)
+    {
+        left[n] = buffer[n][2 * m];
+        right[n] = buffer[n][2 * m + 1];
+    }
+}
+
+bool FilterLanes::gateOpen (int m, int n) const noexcept
+{
+    const float l = buffer[n][2 * m], r = buffer[n][2 * m + 1];
+    return l != 0.0f || r != 0.0f || std::max (lanes.peak[2 * m], lanes.peak[2 * m + 1]) > 1.0e-5f;
+}
+
+int FilterLanes::run (int from, int to) noexcept
+{
+#if VANTOREL_FILTER_LANES
+    if (!lanesAvailable() || from >= to || shape.stages < 1 || shape.stages > maxFilterStages)
+        return from;
+    const auto response = std::clamp (shape.response, 0, 2);
+    unsigned gatePairs = 0;
+    for (int m = 0; m < maxMembers; ++m)
+        if ((activeMembers >> m) & 1u)
+            gatePairs |= 1u << (2 * m);
+    const auto kernel = lanesKernels[(size_t)(shape.stages - 1)][shape.pureWet ? 1 : 0][(size_t)response];
+    const int stop = kernel (lanes, buffer, from, to, gatePairs);
+    for (int m = 0; m < count; ++m)
+        if ((activeMembers >> m) & 1u)
+            processed[m] += stop - from;
+    return stop;
+#else
+    (void)to;
+    return from;
+#endif
+}
+} // namespace vantorel

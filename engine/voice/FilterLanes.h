@@ -1,0 +1,87 @@
+#pragma once
+
+#include "engine/voice/FilterNode.h"
+
+#include <cstdint>
+
+// The plain cascade span of up to four voices' filter nodes side by side: each voice's two
+// channels take two of the eight lanes of an AVX2 register, lane for lane the arithmetic of the
+// single-voice span (plainCascadeSpan), so the samples, states and peaks are the same bits.
+// The nodes' recursions are serial per voice; lanes across voices are what fills the register.
+//
+// The caller copies the voices' stretches in (setInput), runs the lanes between the samples
+// where a voice needs its own path (a refresh, a closed gate), stores a voice's lanes back
+// into its node before that path touches it, and copies the stretches out at the end. Picked at
+// run time: available() is false on a processor without AVX2, and then nothing here runs.
+
+namespace vantorel
+{
+class FilterLanes
+{
+public:
+    static constexpr int maxMembers = 4;
+    static constexpr int numLanes = 2 * maxMembers;
+    static constexpr int maxLength = 64;
+
+    static bool available() noexcept;
+
+    // An empty group for nodes of this shape; stretches of length samples.
+    void begin (const PlainCascadeShape& shape, int length) noexcept;
+    int size() const noexcept { return count; }
+    const PlainCascadeShape& getShape() const noexcept { return shape; }
+
+    // Adds a member with its node's lanes loaded; returns its index.
+    int add (FilterNodeState& node, float peakDecay) noexcept;
+    // Loads the node's state into the member's lanes (refreshed: the node's refresh step has
+    // already counted the next sample down), or stores the lanes into the node with what the
+    // samples run since the last load owe it (countdown, last cutoff, bypassed drives).
+    void load (int member, bool refreshed = false) noexcept;
+    void store (int member) noexcept;
+    // The member leaves: its lanes run zeros from now on and no gate looks at it.
+    void drop (int member) noexcept;
+    bool isActive (int member) const noexcept { return (activeMembers >> member) & 1u; }
+
+    // Sample n of member's stretch (left and right) in the transposed buffer.
+    float* sampleAt (int member, int n) noexcept { return &buffer[n][2 * member]; }
+    // The members' stretches into the buffer (every member added first), and out of it.
+    void setInputs (float* const* left, float* const* right) noexcept;
+    void getOutputs (float* const* left, float* const* right) const noexcept;
+    void getOutput (int member, float* left, float* right, int from, int to) const noexcept;
+    // The gate the single-voice span applies before sample n: a nonzero input or a node still
+    // ringing.
+    bool gateOpen (int member, int n) const noexcept;
+
+    // Runs samples [from, to) of every active member, stopping before the first sample where an
+    // active member's gate is closed; returns where it stopped.
+    int run (int from, int to) noexcept;
+
+    // Voice-samples the lanes have run since the program started (for tests).
+    static std::uint64_t samplesRun() noexcept;
+
+    struct Lanes
+    {
+        alignas (32) float s1[maxFilterStages][numLanes];
+        alignas (32) float s2[maxFilterStages][numLanes];
+        alignas (32) float g[numLanes], a1[numLanes], gk[numLanes], qGain[numLanes];
+        alignas (32) float wet[numLanes], dry[numLanes];
+        alignas (32) float peak[numLanes], peakDecay[numLanes];
+        alignas (32) float sweep[numLanes], sweepDecay[numLanes];
+        alignas (32) float lastIn[numLanes], lastOut[numLanes];
+    };
+
+private:
+    void clearLanes (int member) noexcept;
+
+    PlainCascadeShape shape;
+    int length = 0;
+    int count = 0;
+    unsigned activeMembers = 0;
+    FilterNodeState* nodes[maxMembers]{};
+    int processed[maxMembers]{}; // samples run since the member's last load
+    int counted[maxMembers]{};   // of which the node has counted down already
+    Lanes lanes;
+    alignas (32) float buffer[maxLength][numLanes];
+    alignas (32) float silence[maxLength]{}; // the rows of absent members
+    alignas (32) mutable float sink[maxLength];
+};
+} // namespace vantorel

@@ -1,0 +1,183 @@
+#include "engine/voice/VoiceGroupRender.h"
+
+#include "engine/voice/VantorelVoice.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace vantorel
+{
+namespace
+{
+std::atomic<bool> groupsOn{FilterLanes::available()};
+} // namespace
+
+VoiceGroupRender::VoiceGroupRender (VoiceWorkArea* sharedArea)
+    : shared (sharedArea), own (std::make_unique<VoiceWorkArea[]> ((std::size_t)(maxVoices - 1)))
+{
+}
+
+VoiceGroupRender::~VoiceGroupRender() = default;
+
+VoiceWorkArea* VoiceGroupRender::area (int slot) const noexcept
+{
+    return slot <= 0 ? shared : &own[(std::size_t)std::min (slot, maxVoices - 1) - 1];
+}
+
+void VoiceGroupRender::setEnabled (bool on) noexcept
+{
+    groupsOn.store (on && FilterLanes::available(), std::memory_order_relaxed);
+}
+
+bool VoiceGroupRender::isEnabled() noexcept
+{
+    return groupsOn.load (std::memory_order_relaxed);
+}
+
+void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::AudioBuffer<float>& output,
+                               int startSample, int numSamples) noexcept
+{
+    constexpr int chunkSize = VoiceWorkArea::chunkSize;
+    for (int offset = 0; offset < numSamples; offset += chunkSize)
+    {
+        const int start = startSample + offset, length = std::min (chunkSize, numSamples - offset);
+        for (int j = 0; j < count; ++j)
+            voices[j]->renderSources (start, length);
+        runFilters (voices, count, length);
+        for (int j = 0; j < count; ++j)
+            voices[j]->renderOutput (output, start, length);
+    }
+    for (int j = 0; j < count; ++j)
+        voices[j]->endRender();
+}
+
+// The stretch of the voices' first filters. A member's lanes run until the sample where its
+// node refreshes (its budget) or its gate closes; there the node takes its own per-sample path
+// and rejoins, or leaves the lanes for the rest of the stretch.
+void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int length) noexcept
+{
+    // Who fits: the first voice's shape sets the group's.
+    PlainCascadeShape shape;
+    int members = 0;
+    int memberBudget[maxVoices]{};
+    VantorelVoice* candidates[maxVoices]{};
+    for (int j = 0; j < count; ++j)
+    {
+        auto& v = *voices[j];
+        const int f = v.stretchFilter;
+        if (f < 0)
+            continue;
+        const auto& amount = v.nodeStream[f][0];
+        PlainCascadeShape s;
+        const int b = amount.step != 0 ? -1
+                                        : plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f],
+                                                              v.nodeDrive[f], amount.at (0), s);
+        if (b < 0 || (members > 0 && !(s == shape)))
+        {
+            v.renderFilter (length);
+            continue;
+        }
+        shape = s;
+        candidates[members] = &v;
+        memberBudget[members++] = b;
+    }
+    if (members < 2)
+    {
+        for (int m = 0; m < members; ++m)
+            candidates[m]->renderFilter (length);
+        return;
+    }
+
+    lanes.begin (shape, length);
+    float* left[maxVoices]{};
+    float* right[maxVoices]{};
+    for (int m = 0; m < members; ++m)
+    {
+        auto& v = *candidates[m];
+        const int f = v.stretchFilter;
+        lanes.add (v.filterNodes[f], v.filterBlocks[f].peakDecay);
+        memberVoice[m] = &v;
+        budget[m] = memberBudget[m];
+        left[m] = v.area->filterOut[0];
+        right[m] = v.area->filterOut[1];
+    }
+    lanes.setInputs (left, right);
+
+    int p = 0;
+    while (p < length)
+    {
+        int next = length;
+        bool any = false;
+        for (int m = 0; m < members; ++m)
+            if (lanes.isActive (m))
+            {
+                next = std::min (next, p + budget[m]);
+                any = true;
+            }
+        if (!any)
+            break;
+
+        const int stop = lanes.run (p, next);
+        for (int m = 0; m < members; ++m)
+            if (lanes.isActive (m))
+                budget[m] -= stop - p;
+        p = stop;
+        if (p >= length)
+            break;
+
+        // Sample p needs some member's own path: a closed gate leaves the lanes (the voice's
+        // own loop skips such samples); a due refresh runs on the node's own path, and the lanes
+        // run the rest of the sample unless it re-voices the node or starts a ramp.
+        bool moved = false;
+        for (int m = 0; m < members; ++m)
+        {
+            if (!lanes.isActive (m))
+                continue;
+            auto& v = *memberVoice[m];
+            if (!lanes.gateOpen (m, p))
+            {
+                lanes.store (m);
+                leave (v, m, p, length);
+                moved = true;
+                continue;
+            }
+            if (budget[m] > 0)
+                continue;
+            moved = true;
+
+            const int f = v.stretchFilter;
+            lanes.store (m);
+            float* sample = lanes.sampleAt (m, p);
+            if (v.refreshNodeForLanes (f, p, shape, sample, sample + 1) && v.filterNodes[f].refreshCountdown > 0)
+            {
+                lanes.load (m, true);
+                budget[m] = v.filterNodes[f].refreshCountdown; // sample p and those up to the next refresh
+            }
+            else
+                leave (v, m, p + 1, length);
+        }
+
+        // Nothing else stops the lanes; should nothing have moved, every member goes its own
+        // way rather than stall.
+        if (!moved)
+            for (int m = 0; m < members; ++m)
+                if (lanes.isActive (m))
+                {
+                    lanes.store (m);
+                    leave (*memberVoice[m], m, p, length);
+                }
+    }
+
+    for (int m = 0; m < members; ++m)
+        if (lanes.isActive (m))
+            lanes.store (m);
+    lanes.getOutputs (left, right);
+}
+
+void VoiceGroupRender::leave (VantorelVoice& v, int m, int from, int length) noexcept
+{
+    lanes.getOutput (m, v.area->filterOut[0], v.area->filterOut[1], 0, from);
+    lanes.drop (m);
+    v.runFilterNodeStretch (v.stretchFilter, v.area->filterOut[0], v.area->filterOut[1], length, from);
+}
+} // namespace vantorel

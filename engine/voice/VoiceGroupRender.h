@@ -1,0 +1,54 @@
+#pragma once
+
+#include "engine/voice/FilterLanes.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+
+// Voices rendered as a group, stretch by stretch: each voice renders its sources into a work
+// area of its own, then the first filters of the voices whose nodes take the same plain cascade
+// span run side by side in vector lanes (FilterLanes), then each voice runs its output stage.
+// Every voice-sample gets the bits the single-voice render gives it: a node that does not fit
+// the lanes for a stretch, or a sample that needs the node's own path, runs as the voice alone
+// would run it. The voices add into the outputs in their own order, as one by one.
+
+namespace vantorel
+{
+class VantorelVoice;
+struct VoiceWorkArea;
+
+class VoiceGroupRender
+{
+public:
+    static constexpr int maxVoices = FilterLanes::maxMembers;
+
+    // shared: the synthesiser's work area, which the group's first voice renders in.
+    explicit VoiceGroupRender (VoiceWorkArea* shared);
+    ~VoiceGroupRender();
+
+    // The work area of a group's voice (0 .. maxVoices - 1).
+    VoiceWorkArea* area (int slot) const noexcept;
+
+    // Renders voices that have begun this render call (beginRender) and can render in a group,
+    // in their order, then ends their render calls.
+    void render (VantorelVoice* const* voices, int count, juce::AudioBuffer<float>& output, int startSample,
+                 int numSamples) noexcept;
+
+    // Whether synthesisers render their voices in groups: on where the lanes exist (AVX2); off,
+    // every voice renders alone, the reference path. For tests.
+    static void setEnabled (bool on) noexcept;
+    static bool isEnabled() noexcept;
+
+private:
+    void runFilters (VantorelVoice* const* voices, int count, int length) noexcept;
+    // The member's node (already stored) runs samples [from, length) alone.
+    void leave (VantorelVoice& voice, int member, int from, int length) noexcept;
+
+    VoiceWorkArea* shared;
+    std::unique_ptr<VoiceWorkArea[]> own; // slots 1 .. maxVoices - 1
+    FilterLanes lanes;
+    int budget[maxVoices]{};
+    VantorelVoice* memberVoice[maxVoices]{};
+};
+} // namespace vantorel
