@@ -203,16 +203,6 @@ float filterPositionFromCutoff (float cutoffHz) noexcept
     return std::log (std::max (cutoffHz, filterMinHz) / filterMinHz) / std::log (900.0f);
 }
 
-float filterTopHz (double sampleRate) noexcept
-{
-    return std::max (filterMinHz, std::min (filterMaxHz, (float)(0.45 * sampleRate)));
-}
-
-float limitFilterCutoff (float cutoffHz, double sampleRate) noexcept
-{
-    return std::clamp (cutoffHz, filterMinHz, filterTopHz (sampleRate));
-}
-
 float filterTangent (float cutoffHz, double sampleRate) noexcept
 {
     return (float)std::tan (pi * (double)cutoffHz / std::max (sampleRate, 1.0));

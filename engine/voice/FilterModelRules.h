@@ -3,6 +3,8 @@
 #include "engine/core/AlwaysInline.h"
 #include "engine/voice/FilterModelTable.h"
 
+#include <algorithm>
+
 // What a filter-model row means for the signal: the amount and character laws, the resonance
 // law, the per-stage output mix and the coefficient rules every user of a model shares (the
 // voice filter nodes, the master filter and the FILTER effect). "Amount" and "character" are
@@ -88,10 +90,17 @@ float filterPositionFromCutoff (float cutoffHz) noexcept;
 
 // Highest cutoff a stage is tuned to: 18 kHz, or 0.45 x sampleRate when that is lower, so the
 // tangent of the coefficient stays far below Nyquist at 22.05 to 32 kHz.
-float filterTopHz (double sampleRate) noexcept;
+// Inline: the filter nodes limit their swept side frequencies every sample.
+inline float filterTopHz (double sampleRate) noexcept
+{
+    return std::max (filterMinHz, std::min (filterMaxHz, (float)(0.45 * sampleRate)));
+}
 
 // cutoffHz clamped to 20 .. filterTopHz(sampleRate).
-float limitFilterCutoff (float cutoffHz, double sampleRate) noexcept;
+inline float limitFilterCutoff (float cutoffHz, double sampleRate) noexcept
+{
+    return std::clamp (cutoffHz, filterMinHz, filterTopHz (sampleRate));
+}
 
 // tan(pi x cutoffHz / max(sampleRate, 1)), the stage coefficient g for an already limited cutoff.
 float filterTangent (float cutoffHz, double sampleRate) noexcept;
