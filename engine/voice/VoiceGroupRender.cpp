@@ -148,16 +148,21 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
             moved = true;
 
             const int f = v.stretchFilter;
-            lanes.store (m);
-            float* sample = lanes.sampleAt (m, p);
-            if (v.refreshNodeForLanes (f, p, shape, sample, sample + 1) && v.filterNodes[f].refreshCountdown > 0)
+            lanes.storeCount (m);
+            FilterNodeFrame frame;
+            if (v.refreshNodeForLanes (f, p, frame) && v.filterNodes[f].refreshCountdown > 0)
             {
-                lanes.load (m, true);
+                lanes.rejoinAfterRefresh (m);
                 // Sample p and those up to the next refresh or amount change.
                 budget[m] = std::min (v.filterNodes[f].refreshCountdown, amountRun (v, p, length));
             }
             else
+            {
+                lanes.store (m);
+                float* sample = lanes.sampleAt (m, p);
+                v.finishNodeSample (f, frame, sample, sample + 1);
                 leave (v, m, p + 1, length);
+            }
         }
 
         // Nothing else stops the lanes; should nothing have moved, every member goes its own
