@@ -1,14 +1,16 @@
 #include "engine/voice/PlainSlotReads.h"
 #include "engine/voice/WavetableOscillator.h"
 #include "engine/wavetables/WavetableBank.h"
+#include "engine/wavetables/WavetableCatalogue.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 
-// One wavetable oscillator over 64-sample stretches: the plain read (no morph, fixed position)
-// and the general path (a phase morph), at 1 and 4 x 4 unison slots, with the wide (AVX2) reads
-// of the plain path on and off. Cost per slot-sample.
+// One wavetable oscillator over 64-sample stretches: the plain read (no morph, fixed position),
+// the general path (a phase morph) and a position that moves every sample (as under an LFO), at
+// 1 and 4 x 4 unison slots, with the wide (AVX2) reads of the plain path on and off. Cost per
+// slot-sample.
 
 namespace
 {
@@ -20,6 +22,7 @@ void renderOscillator (benchmark::State& state)
     const int layers = (int)state.range (1);
     const bool morph = state.range (2) != 0;
     const bool wide = state.range (3) != 0;
+    const bool moving = state.range (4) != 0;
     if (wide && !vantorel::wideSlotReadsAvailable())
     {
         state.SkipWithError ("no AVX2 on this processor");
@@ -28,7 +31,7 @@ void renderOscillator (benchmark::State& state)
     vantorel::setWideSlotReads (wide);
 
     auto& bank = vantorel::WavetableBank::instance();
-    const auto* table = bank.getOrBuild (2);
+    const auto* table = bank.getOrBuild (moving ? vantorel::firstPartialSeriesBank : 2);
 
     vantorel::VoiceRandom shared (1), voice (2);
     vantorel::WavetableOscillator osc;
@@ -49,6 +52,20 @@ void renderOscillator (benchmark::State& state)
     std::fill (rate, rate + stretch, 0.0f);
     std::fill (width, width + stretch, 0.0f);
     std::fill (glide, glide + stretch, 1.0f);
+    // A slow triangle (a quarter frame of the 512 a sample), as an LFO on the position moves it.
+    float sweep = 0.3f, direction = 0.0005f;
+    const auto moveOn = [&]
+    {
+        for (int n = 0; n < stretch; ++n)
+        {
+            if (sweep > 0.7f || sweep < 0.3f)
+                direction = -direction;
+            sweep += direction;
+            position[n] = sweep;
+        }
+    };
+    if (moving)
+        moveOn();
 
     vantorel::OscillatorRenderInputs in;
     in.level = level;
@@ -64,6 +81,8 @@ void renderOscillator (benchmark::State& state)
     for (auto _ : state)
     {
         osc.render (in, 0, stretch, out, voice);
+        if (moving)
+            moveOn();
         benchmark::DoNotOptimize (left[0]);
     }
     vantorel::setWideSlotReads (true);
@@ -73,4 +92,5 @@ void renderOscillator (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (renderOscillator)->ArgsProduct ({{1, 4}, {1, 4}, {0, 1}, {0, 1}});
+BENCHMARK (renderOscillator)->ArgsProduct ({{1, 4}, {1, 4}, {0, 1}, {0, 1}, {0}});
+BENCHMARK (renderOscillator)->ArgsProduct ({{1, 4}, {1, 4}, {0}, {0, 1}, {1}});

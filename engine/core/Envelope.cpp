@@ -196,6 +196,7 @@ void Envelope::setStages (const EnvelopeStages& newStages, const CurvePoint* nod
 {
     stages = newStages;
     cachedSegment = -1;
+    curveFromMemo = false;
     curve.build (stages, nodes, nodeCount, offsets);
     curve.loopMode = stages.mode;
     if (stages.noSustain)
@@ -527,7 +528,17 @@ int setupEnvelope (Envelope& envelope, const EnvelopeBinding& binding, const Env
     in.note = setup.note;
     in.noSustain = setup.noSustain ? 1 : 0;
 
-    if (!envelope.setupMemoValid || std::memcmp (&envelope.setupMemo, &in, sizeof (in)) != 0)
+    const bool memoHolds = envelope.setupMemoValid && std::memcmp (&envelope.setupMemo, &in, sizeof (in)) == 0;
+    const bool withoutNodes = setup.nodes == nullptr || setup.nodeCount <= 0;
+    if (memoHolds && withoutNodes && envelope.curveFromMemo)
+    {
+        // The same stages build the same curve; only the segment's step is taken afresh, as
+        // a rebuild would have it.
+        envelope.cachedSegment = -1;
+        return envelope.memoStages.mode;
+    }
+
+    if (!memoHolds)
     {
         EnvelopeStages stages =
             readEnvelopeStages (binding, f[0], f[1], f[2], f[3], setup.note, setup.noSustain, setup.bpm);
@@ -540,6 +551,7 @@ int setupEnvelope (Envelope& envelope, const EnvelopeBinding& binding, const Env
     }
 
     envelope.setStages (envelope.memoStages, setup.nodes, setup.nodeCount, setup.nodeOffsets);
+    envelope.curveFromMemo = withoutNodes;
     return envelope.memoStages.mode;
 }
 } // namespace vantorel

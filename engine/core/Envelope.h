@@ -160,6 +160,8 @@ private:
     SetupMemo setupMemo;
     EnvelopeStages memoStages;
     bool setupMemoValid = false;
+    // The curve is the one memoStages build without nodes: an unchanged set-up keeps it.
+    bool curveFromMemo = false;
 
     // The fixed exponential shape runs as a geometric ramp: expTerm = 10^(-3 position).
     double expTerm = 1.0;

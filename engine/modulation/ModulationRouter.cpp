@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vantorel
 {
@@ -221,6 +222,8 @@ VoiceRouteList ModulationRouter::ListStorage::view() const noexcept
 ModulationRouter::ModulationRouter (ModulationMatrix& m, const CurveShapeStore* c) : matrix (m), curves (c)
 {
     inputs.anyRoute = anyRoute.data();
+    inputs.globalHeld = held.data();
+    held.fill (1);
     inputs.modEnvelopeUsed = modEnvelopeUsed.data();
     refreshVoiceModulationInputs();
 }
@@ -463,6 +466,7 @@ void ModulationRouter::computeModulation (const ModSourceBlock& sources, int num
 
     if (routingChanged)
     {
+        held.fill (1);
         releaseUnroutedDestinations();
         routingChanged = false;
     }
@@ -522,6 +526,17 @@ void ModulationRouter::computeModulation (const ModSourceBlock& sources, int num
 
             for (int s = 0; s < n; ++s)
                 acc[s] = std::clamp (acc[s], -1.0f, 1.0f);
+
+            // Bit for bit, so a voice may read the first sample for every other one.
+            std::uint32_t first, differs = 0;
+            std::memcpy (&first, acc, sizeof (first));
+            for (int s = 1; s < n; ++s)
+            {
+                std::uint32_t bits;
+                std::memcpy (&bits, acc + s, sizeof (bits));
+                differs |= bits ^ first;
+            }
+            held[(size_t) d] = differs == 0 ? 1 : 0;
 
             offsets[d].store (acc[n - 1], std::memory_order_relaxed);
             offsetWritten[(size_t) d] = 1;

@@ -103,6 +103,9 @@ struct VoiceModulationInputs
     VoiceRouteList envelopeRoutes;          // sources 0..17: modenv1..8, env-filter1..3, env-noise1..3,
                                             // env-osc1..3, env-sub
     const std::uint8_t* anyRoute = nullptr; // per destination: some non-bypassed route
+    // Per destination: the global routes' sum holds one value over the whole block (1 when
+    // no global route reaches it); voice routes are not counted.
+    const std::uint8_t* globalHeld = nullptr;
     const std::uint8_t* modEnvelopeUsed = nullptr; // per mod envelope 1..8: an envelope route uses it
     const EngineEnvelopeNodes* envelopeNodes[numVoiceEnvelopes] {}; // null while an entry is empty
     RouteShapingGlobals globals;
@@ -213,6 +216,7 @@ private:
     ListStorage lfoList { lfoListCapacity };
     ListStorage envelopeList { envelopeListCapacity };
     std::array<std::uint8_t, numModDestinations> anyRoute {};
+    std::array<std::uint8_t, numModDestinations> held {};
     std::array<std::uint8_t, numGlobalModEnvelopes> modEnvelopeUsed {};
 
     VoiceModulationInputs inputs;

@@ -1,9 +1,11 @@
 #include "engine/voice/NoiseLayer.h"
 
+#include "engine/core/AlwaysInline.h"
 #include "engine/core/DspMath.h"
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace vantorel
@@ -76,13 +78,77 @@ float wrapPhase (float p) noexcept
     return p >= 1.0f ? p - std::floor (p) : p;
 }
 
-// tanh through one exponential: the library's tanhf costs several times as much, and the
-// rumble block runs it every sample.
-float tanhOfExp (float x) noexcept
+// The per-sample transcendentals of the recipes: the rumble's tanh, the tangent of a band-pass
+// whose frequency moves every sample, the sines of the tonal types. LibraryMaths is the
+// reference; FastMaths gives the same within a few units in the last place (the recipes'
+// renders stay within -100 dB of the reference) at a fraction of the cost.
+struct LibraryMaths
 {
-    const float e = std::exp (2.0f * clampTo (x, -9.0f, 9.0f));
-    return (e - 1.0f) / (e + 1.0f);
-}
+    // tanh through one exponential: the library's tanhf costs several times as much.
+    static float tanh (float x) noexcept
+    {
+        const float e = std::exp (2.0f * clampTo (x, -9.0f, 9.0f));
+        return (e - 1.0f) / (e + 1.0f);
+    }
+
+    static float tan (float x) noexcept { return std::tan (x); }
+
+    // sin (2 pi turns), turns in 0..1.
+    static float sinTurns (float turns) noexcept { return std::sin (twoPiF * turns); }
+};
+
+struct FastMaths
+{
+    // The nearest whole number of |v| < 2^22, without a library call on plain SSE2.
+    static float nearest (float v) noexcept
+    {
+        constexpr float shift = 12582912.0f; // 1.5 x 2^23
+        return (v + shift) - shift;
+    }
+
+    // exp (x) for |x| <= 18: 2^n by the exponent bits times a degree-7 series of the remainder.
+    static float exp (float x) noexcept
+    {
+        const float n = nearest (x * 1.44269504f);
+        const float r = (x - n * 0.693145752f) - n * 1.42860677e-6f; // ln 2 in two parts
+        const float p =
+            1.0f + r * (1.0f + r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f +
+                                                                                     r * (1.0f / 720.0f + r * (1.0f / 5040.0f)))))));
+        const auto bits = (std::uint32_t)((int)n + 127) << 23;
+        float scale;
+        std::memcpy (&scale, &bits, sizeof scale);
+        return p * scale;
+    }
+
+    static float tanh (float x) noexcept
+    {
+        const float e = exp (2.0f * clampTo (x, -9.0f, 9.0f));
+        return (e - 1.0f) / (e + 1.0f);
+    }
+
+    // Below 0.5 (a band up to 0.16 of the rate) the series to x^15; above, the library's.
+    static float tan (float x) noexcept
+    {
+        if (!(x <= 0.5f))
+            return std::tan (x);
+        const float z = x * x;
+        return x + x * z * (1.0f / 3.0f + z * (2.0f / 15.0f + z * (17.0f / 315.0f + z * (62.0f / 2835.0f +
+                           z * (1382.0f / 155925.0f + z * (21844.0f / 6081075.0f + z * (929569.0f / 638512875.0f)))))));
+    }
+
+    // The turn folded onto -1/4..1/4 (sin is symmetric about 1/4 and 3/4), then the series to y^15.
+    static float sinTurns (float turns) noexcept
+    {
+        float q = turns - nearest (turns); // -1/2..1/2
+        if (q > 0.25f)
+            q = 0.5f - q;
+        else if (q < -0.25f)
+            q = -0.5f - q;
+        const float y = twoPiF * q, z = y * y;
+        return y + y * z * (-1.0f / 6.0f + z * (1.0f / 120.0f + z * (-1.0f / 5040.0f + z * (1.0f / 362880.0f +
+                           z * (-1.0f / 39916800.0f + z * (1.0f / 6227020800.0f + z * (-1.0f / 1307674368000.0f)))))));
+    }
+};
 
 int clampType (int type) noexcept
 {
@@ -92,7 +158,7 @@ int clampType (int type) noexcept
 // The building blocks of the recipes. The generator carries its coefficient cache, so a block
 // whose frequency is a constant of the recipe pays its exponential or tangent only when the
 // pitch or the sample rate changes.
-class Blocks
+template <typename Maths> class Blocks
 {
 public:
     Blocks (NoiseGenerator& generator, float sampleRate) noexcept
@@ -172,7 +238,7 @@ public:
     float rumble (float x) noexcept
     {
         g.rumble = g.rumble * (1.0f - c.rumble) + 0.025f * x;
-        return tanhOfExp (2.6f * g.rumble);
+        return Maths::tanh (2.6f * g.rumble);
     }
 
     float impulse (float rate, float decay) noexcept
@@ -225,7 +291,7 @@ private:
     void setBand (float& bg, float& bk, float& bh, float hz, float q) const noexcept
     {
         const float fc = clampTo (hz, 10.0f, 0.45f * sr);
-        bg = std::tan (pi * fc / sr);
+        bg = Maths::tan (pi * fc / sr);
         bk = 1.0f / std::fmax (q, 0.05f);
         bh = 1.0f / ((bk + bg) * bg + 1.0f);
     }
@@ -241,7 +307,29 @@ private:
     }
 };
 
-template <int T> float recipe (float a, Blocks& b) noexcept
+// Bass Drone: two sines on phase accumulators, whose steps hold while the pitch does.
+template <typename Maths>
+VANTOREL_ALWAYS_INLINE float bassDrone (float a, Blocks<Maths>& b, float stepA, float stepB) noexcept
+{
+    NoiseGenerator& g = b.g;
+    g.phaseB = wrapPhase (g.phaseB + stepB);
+    g.phaseA = wrapPhase (g.phaseA + stepA);
+    return clip (0.52f * (Maths::sinTurns (g.phaseA) + 0.34f * Maths::sinTurns (g.phaseB)) +
+                 0.14f * b.lpb (a, 320.0f));
+}
+
+template <typename Maths> float bassDroneStepA (const Blocks<Maths>& b) noexcept
+{
+    return 55.0f * b.g.pitch / b.sr;
+}
+
+template <typename Maths> float bassDroneStepB (const Blocks<Maths>& b) noexcept
+{
+    return 1.5023f * 55.0f * b.g.pitch / b.sr;
+}
+
+// Inlined into the span loops, so a type's constants and cache checks can leave the loop.
+template <int T, typename Maths> VANTOREL_ALWAYS_INLINE float recipe (float a, Blocks<Maths>& b) noexcept
 {
     NoiseGenerator& g = b.g;
     const float sr = b.sr;
@@ -357,10 +445,7 @@ template <int T> float recipe (float a, Blocks& b) noexcept
     }
     else if constexpr (T == 34) // Bass Drone
     {
-        g.phaseB = wrapPhase (g.phaseB + 1.5023f * 55.0f * g.pitch / sr);
-        g.phaseA = wrapPhase (g.phaseA + 55.0f * g.pitch / sr);
-        return clip (0.52f * (std::sin (twoPiF * g.phaseA) + 0.34f * std::sin (twoPiF * g.phaseB)) +
-                     0.14f * b.lpb (a, 320.0f));
+        return bassDrone (a, b, bassDroneStepA (b), bassDroneStepB (b));
     }
     else
     {
@@ -428,7 +513,7 @@ template <int T> float recipe (float a, Blocks& b) noexcept
             const float body3 = g.bodyLevel * g.bodyLevel * g.bodyLevel;
             const float hz = T == 29 ? 24.0f * body3 + 48.0f : 170.0f * body3 + 38.0f;
             g.phaseA = wrapPhase (g.phaseA + hz * g.pitch / sr);
-            return clip (0.9f * d * std::sin (twoPiF * g.phaseA) + 0.4f * h * a);
+            return clip (0.9f * d * Maths::sinTurns (g.phaseA) + 0.4f * h * a);
         }
         else if constexpr (T == 31) // Floor Tom
         {
@@ -447,11 +532,12 @@ template <int T> float recipe (float a, Blocks& b) noexcept
     }
 }
 
-template <int T> float kernel (float white, NoiseGenerator& generator, float sampleRate) noexcept
+template <int T, typename Maths = FastMaths>
+float kernel (float white, NoiseGenerator& generator, float sampleRate) noexcept
 {
     // NaN and rates below 1 count as 1.
     const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
-    Blocks blocks (generator, sr);
+    Blocks<Maths> blocks (generator, sr);
     const float out = recipe<T> (white, blocks) * noiseTypeInfo[T].gain;
     const float limit = noiseTypeInfo[T].limit;
     return clampTo (out, -limit, limit);
@@ -461,10 +547,19 @@ template <int T>
 void spanKernel (const float* white, float* out, int count, NoiseGenerator& generator, float sampleRate) noexcept
 {
     const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
-    Blocks blocks (generator, sr); // the pitch holds, so one cache check serves the span
+    Blocks<FastMaths> blocks (generator, sr); // the pitch holds, so one cache check serves the span
     const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
-    for (int i = 0; i < count; ++i)
-        out[i] = clampTo (recipe<T> (white[i], blocks) * gain, -limit, limit);
+    if constexpr (T == 34)
+    {
+        const float stepA = bassDroneStepA (blocks), stepB = bassDroneStepB (blocks);
+        for (int i = 0; i < count; ++i)
+            out[i] = clampTo (bassDrone (white[i], blocks, stepA, stepB) * gain, -limit, limit);
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = clampTo (recipe<T> (white[i], blocks) * gain, -limit, limit);
+    }
 }
 
 template <int... Types>
@@ -472,6 +567,13 @@ constexpr std::array<NoiseKernel, sizeof...(Types)>
 makeKernels (std::integer_sequence<int, Types...>) noexcept
 {
     return {&kernel<Types>...};
+}
+
+template <int... Types>
+constexpr std::array<NoiseKernel, sizeof...(Types)>
+makeReferenceKernels (std::integer_sequence<int, Types...>) noexcept
+{
+    return {&kernel<Types, LibraryMaths>...};
 }
 
 template <int... Types>
@@ -483,6 +585,7 @@ makeSpanKernels (std::integer_sequence<int, Types...>) noexcept
 
 constexpr auto kernels = makeKernels (std::make_integer_sequence<int, numNoiseTypes>());
 constexpr auto spanKernels = makeSpanKernels (std::make_integer_sequence<int, numNoiseTypes>());
+constexpr auto referenceKernels = makeReferenceKernels (std::make_integer_sequence<int, numNoiseTypes>());
 } // namespace
 
 int noiseTypeFromValue (float value) noexcept
@@ -506,6 +609,11 @@ NoiseShape noiseShape (int type) noexcept
 NoiseKernel noiseKernel (int type) noexcept
 {
     return kernels[(size_t)clampType (type)];
+}
+
+NoiseKernel noiseReferenceKernel (int type) noexcept
+{
+    return referenceKernels[(size_t)clampType (type)];
 }
 
 NoiseSpanKernel noiseSpanKernel (int type) noexcept

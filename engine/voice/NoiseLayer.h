@@ -120,6 +120,9 @@ NoiseShape noiseShape (int type) noexcept;
 // Type clamped to 0..34.
 NoiseKernel noiseKernel (int type) noexcept;
 NoiseSpanKernel noiseSpanKernel (int type) noexcept;
+// The same recipes with the library's tan, exp and sin, which the kernels above follow within
+// a few units in the last place: the reference of the equivalence test.
+NoiseKernel noiseReferenceKernel (int type) noexcept;
 
 // One sample of a type (type clamped); includes gain and limit.
 float generateNoise (int type, float white, NoiseGenerator& generator, float sampleRate) noexcept;

@@ -16,7 +16,8 @@ namespace
 {
 constexpr int maxSlotStretch = 64; // PlainSlotRun::count
 
-// Where each sample of a stretch reads: its phase's tap and kernel row at both level sizes.
+// Where each sample of a stretch reads: its phase's tap and kernel row at both level sizes (the
+// row as its offset in the kernel's floats).
 struct SlotPoints
 {
     float phase[maxSlotStretch];
@@ -24,20 +25,35 @@ struct SlotPoints
     int firstNext[maxSlotStretch], rowNext[maxSlotStretch];
 };
 
-// The slot's phases over the stretch: the one serial chain, kept apart from the reads.
+// The slot's phases over the stretch: the one serial chain, kept apart from the reads. Under a
+// steady glide every step is the same double, taken once.
 VANTOREL_ALWAYS_INLINE void slotPhases (PlainSlotRun& s, float* __restrict phases) noexcept
 {
     const float* __restrict glide = s.glide;
     const float inc = s.increment;
     double ph = s.phase;
-    for (int n = 0; n < s.count; ++n)
+    if (s.steadyGlide)
     {
-        phases[n] = (float)ph;
-        double next = ph + (double)(glide[n] * inc);
-        if (next >= 1.0)
-            next -= std::floor (next);
-        ph = next;
+        const double step = (double)(glide[0] * inc);
+#pragma GCC unroll 4
+        for (int n = 0; n < s.count; ++n)
+        {
+            phases[n] = (float)ph;
+            double next = ph + step;
+            if (next >= 1.0)
+                next -= std::floor (next);
+            ph = next;
+        }
     }
+    else
+        for (int n = 0; n < s.count; ++n)
+        {
+            phases[n] = (float)ph;
+            double next = ph + (double)(glide[n] * inc);
+            if (next >= 1.0)
+                next -= std::floor (next);
+            ph = next;
+        }
     s.phase = ph;
 }
 
@@ -56,17 +72,24 @@ VANTOREL_ALWAYS_INLINE void slotCyclePoints (int size, const float* __restrict p
         const int r = std::min ((int)std::max (0.0f, fraction * (float)interpolationKernelRows),
                                 interpolationKernelRows - 1);
         first[n] = j - 5;
-        row[n] = r;
+        row[n] = r * interpolationKernelTaps;
     }
 }
 
+// phases: the slot's phases over the stretch, already run (s.phase then holds the phase after
+// it), or null to run them here.
 template <bool blend, bool sameSize>
-VANTOREL_ALWAYS_INLINE void slotPoints (PlainSlotRun& s, const PlainRead& r, SlotPoints& points) noexcept
+VANTOREL_ALWAYS_INLINE void slotPoints (PlainSlotRun& s, const PlainRead& r, SlotPoints& points,
+                                        const float* phases) noexcept
 {
-    slotPhases (s, points.phase);
-    slotCyclePoints (r.size, points.phase, s.count, points.first, points.row);
+    if (phases == nullptr)
+    {
+        slotPhases (s, points.phase);
+        phases = points.phase;
+    }
+    slotCyclePoints (r.size, phases, s.count, points.first, points.row);
     if constexpr (blend && !sameSize)
-        slotCyclePoints (r.sizeNext, points.phase, s.count, points.firstNext, points.rowNext);
+        slotCyclePoints (r.sizeNext, phases, s.count, points.firstNext, points.rowNext);
 }
 
 // The unison sums and the last two values read.
@@ -76,11 +99,19 @@ VANTOREL_ALWAYS_INLINE void slotSums (PlainSlotRun& s, const float* __restrict v
     float* __restrict left = s.left;
     float* __restrict right = s.right;
     const float g = s.gain, gl = s.gainLeft, gr = s.gainRight;
-    for (int n = 0; n < s.count; ++n)
-    {
-        left[n] += g * level[n] * values[n] * gl;
-        right[n] += g * level[n] * values[n] * gr;
-    }
+    if (s.overwrite)
+        for (int n = 0; n < s.count; ++n)
+        {
+            // 0 + x, as the cleared sums give (a -0 product sums to +0).
+            left[n] = 0.0f + g * level[n] * values[n] * gl;
+            right[n] = 0.0f + g * level[n] * values[n] * gr;
+        }
+    else
+        for (int n = 0; n < s.count; ++n)
+        {
+            left[n] += g * level[n] * values[n] * gl;
+            right[n] += g * level[n] * values[n] * gr;
+        }
     s.last = s.count > 0 ? values[s.count - 1] : 0.0f;
     s.beforeLast = s.count > 1 ? values[s.count - 2] : 0.0f;
 }
@@ -89,7 +120,7 @@ template <bool frames, bool blend, bool sameSize>
 VANTOREL_ALWAYS_INLINE float readNarrow (const PlainRead& r, const InterpolationKernel& kernel,
                                          const SlotPoints& points, int n) noexcept
 {
-    const float* k = kernel[points.row[n]];
+    const float* k = kernel[0] + points.row[n];
     const int at = points.first[n];
     float v = dotTwelve (r.below + at, k);
     if constexpr (frames)
@@ -103,7 +134,7 @@ VANTOREL_ALWAYS_INLINE float readNarrow (const PlainRead& r, const Interpolation
         if constexpr (!sameSize)
         {
             first = points.firstNext[n];
-            kn = kernel[points.rowNext[n]];
+            kn = kernel[0] + points.rowNext[n];
         }
         float w = dotTwelve (r.belowNext + first, kn);
         if constexpr (frames)
@@ -116,10 +147,11 @@ VANTOREL_ALWAYS_INLINE float readNarrow (const PlainRead& r, const Interpolation
 // would have to inline the wide reads into code compiled without AVX2. The phases, the read
 // points and the sums run as passes of their own around it.
 template <bool frames, bool blend, bool sameSize>
-void slotNarrow (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel& kernel) noexcept
+void slotNarrow (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel& kernel,
+                    const float* phases) noexcept
 {
     SlotPoints points;
-    slotPoints<blend, sameSize> (s, r, points);
+    slotPoints<blend, sameSize> (s, r, points, phases);
     const PlainRead read = r;
     float values[maxSlotStretch];
     for (int n = 0; n < s.count; ++n)
@@ -129,6 +161,7 @@ void slotNarrow (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel&
 
 #if VANTOREL_WIDE_SLOT_READS
 #define VANTOREL_WIDE __attribute__ ((target ("avx2")))
+#define VANTOREL_WIDE_LAMBDA __attribute__ ((target ("avx2"), always_inline))
 
 VANTOREL_WIDE inline __m256 loadPair (const float* low, const float* high) noexcept
 {
@@ -163,7 +196,7 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) float readWide (const Plain
                                                                       const InterpolationKernel& kernel,
                                                                       const SlotPoints& points, int n) noexcept
 {
-    const float* k = kernel[points.row[n]];
+    const float* k = kernel[0] + points.row[n];
     const int at = points.first[n];
     if constexpr (!blend)
     {
@@ -183,7 +216,7 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) float readWide (const Plain
         if constexpr (!sameSize)
         {
             first = points.firstNext[n];
-            kn = kernel[points.rowNext[n]];
+            kn = kernel[0] + points.rowNext[n];
         }
         if constexpr (!frames)
         {
@@ -203,16 +236,143 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) float readWide (const Plain
     }
 }
 
+// The three products of two 12-tap reads, one per 128-bit half, summed tap group by tap group:
+// lane i holds taps i + (i + 4) + (i + 8), as in dotTwelve, before the pairwise sum.
+template <bool sameKernel>
+VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256 partialPair (const float* a, const float* ka,
+                                                                        const float* b, const float* kb) noexcept
+{
+    __m256 acc = _mm256_mul_ps (loadPair (a, b), kernelAt<sameKernel> (ka, kb, 0));
+    acc = _mm256_add_ps (acc, _mm256_mul_ps (loadPair (a + 4, b + 4), kernelAt<sameKernel> (ka, kb, 4)));
+    return _mm256_add_ps (acc, _mm256_mul_ps (loadPair (a + 8, b + 8), kernelAt<sameKernel> (ka, kb, 8)));
+}
+
+// The pairwise sums of four partial pairs at once: lane i of each half is (p0 + p1) + (p2 + p3)
+// of pair i's half, dotTwelve's order, with no value leaving a register. Pairs are made and
+// summed two at a time, which keeps few registers live.
+template <typename Pair>
+VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256 sumFourPairs (Pair&& pair) noexcept
+{
+    const __m256 low = _mm256_hadd_ps (pair (0), pair (1));
+    return _mm256_hadd_ps (low, _mm256_hadd_ps (pair (2), pair (3)));
+}
+
+// Reads a group of samples starting at n, each read's partial sums one half of a pair, and
+// writes their values: eight samples without a second read (two samples to a pair), four
+// otherwise (the frame or level partner in the upper half).
 template <bool frames, bool blend, bool sameSize>
-VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel& kernel) noexcept
+VANTOREL_WIDE inline __attribute__ ((always_inline)) void readGroupWide (const PlainRead& r,
+                                                                          const InterpolationKernel& kernel,
+                                                                          const SlotPoints& points, int n,
+                                                                          float* values) noexcept
+{
+    const int* first = points.first + n;
+    const int* row = points.row + n;
+    const float* k = kernel[0];
+    if constexpr (!frames && !blend)
+    {
+        _mm256_storeu_ps (values, sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
+                              return partialPair<false> (r.below + first[i], k + row[i], r.below + first[i + 4],
+                                                         k + row[i + 4]);
+                          }));
+    }
+    else if constexpr (!blend)
+    {
+        const __m256 sums = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
+            return partialPair<true> (r.below + first[i], k + row[i], r.above + first[i], k + row[i]);
+        });
+        const __m128 v = _mm256_castps256_ps128 (sums), a = _mm256_extractf128_ps (sums, 1);
+        const __m128 amount = _mm_set1_ps (r.amount), rest = _mm_set1_ps (1.0f - r.amount);
+        _mm_storeu_ps (values, _mm_add_ps (_mm_mul_ps (a, amount), _mm_mul_ps (v, rest)));
+    }
+    else
+    {
+        const int* firstNext = sameSize ? first : points.firstNext + n;
+        const int* rowNext = sameSize ? row : points.rowNext + n;
+        __m128 v, w;
+        if constexpr (!frames)
+        {
+            const __m256 sums = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
+                return partialPair<sameSize> (r.below + first[i], k + row[i], r.belowNext + firstNext[i],
+                                              k + rowNext[i]);
+            });
+            v = _mm256_castps256_ps128 (sums);
+            w = _mm256_extractf128_ps (sums, 1);
+        }
+        else
+        {
+            const __m256 sums = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
+                return partialPair<true> (r.below + first[i], k + row[i], r.above + first[i], k + row[i]);
+            });
+            const __m256 sumsNext = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
+                return partialPair<true> (r.belowNext + firstNext[i], k + rowNext[i], r.aboveNext + firstNext[i],
+                                          k + rowNext[i]);
+            });
+            const __m128 amount = _mm_set1_ps (r.amount), rest = _mm_set1_ps (1.0f - r.amount);
+            v = _mm_add_ps (_mm_mul_ps (_mm256_extractf128_ps (sums, 1), amount),
+                            _mm_mul_ps (_mm256_castps256_ps128 (sums), rest));
+            w = _mm_add_ps (_mm_mul_ps (_mm256_extractf128_ps (sumsNext, 1), amount),
+                            _mm_mul_ps (_mm256_castps256_ps128 (sumsNext), rest));
+        }
+        _mm_storeu_ps (values, _mm_add_ps (v, _mm_mul_ps (_mm_sub_ps (w, v), _mm_set1_ps (r.blend))));
+    }
+}
+
+template <bool frames, bool blend, bool sameSize>
+VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel& kernel,
+                    const float* phases) noexcept
 {
     SlotPoints points;
-    slotPoints<blend, sameSize> (s, r, points);
+    slotPoints<blend, sameSize> (s, r, points, phases);
     const PlainRead read = r;
     float values[maxSlotStretch];
-    for (int n = 0; n < s.count; ++n)
+    constexpr int group = !frames && !blend ? 8 : 4;
+    int n = 0;
+    for (; n + group <= s.count; n += group)
+        readGroupWide<frames, blend, sameSize> (read, kernel, points, n, values + n);
+    for (; n < s.count; ++n)
         values[n] = readWide<frames, blend, sameSize> (read, kernel, points, n);
     slotSums (s, values);
+}
+
+// The phase chains of up to four slots of one stretch side by side, one double lane each: per
+// lane the arithmetic of slotPhases (the float step widened, the wrap by floor where the sum
+// reaches 1). Lanes past used repeat the last slot, and are not written back.
+VANTOREL_WIDE void slotPhasesFour (PlainSlotRun* runs, int used, float (*phases)[maxSlotStretch]) noexcept
+{
+    alignas (32) double start[4];
+    alignas (16) float increments[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto& run = runs[std::min (i, used - 1)];
+        start[i] = run.phase;
+        increments[i] = run.increment;
+    }
+    const float* glide = runs[0].glide;
+    const int count = runs[0].count;
+    const __m128 inc = _mm_load_ps (increments);
+    const __m256d one = _mm256_set1_pd (1.0);
+    const __m256d steadyStep = _mm256_cvtps_pd (_mm_mul_ps (_mm_set1_ps (glide[0]), inc));
+    const bool steady = runs[0].steadyGlide;
+    __m256d ph = _mm256_load_pd (start);
+    for (int n = 0; n < count; ++n)
+    {
+        const __m128 single = _mm256_cvtpd_ps (ph);
+        alignas (16) float four[4];
+        _mm_store_ps (four, single);
+        phases[0][n] = four[0];
+        phases[1][n] = four[1];
+        phases[2][n] = four[2];
+        phases[3][n] = four[3];
+        const __m256d step = steady ? steadyStep : _mm256_cvtps_pd (_mm_mul_ps (_mm_set1_ps (glide[n]), inc));
+        const __m256d next = _mm256_add_pd (ph, step);
+        const __m256d wraps = _mm256_cmp_pd (next, one, _CMP_GE_OQ);
+        const __m256d wrapped = _mm256_sub_pd (next, _mm256_floor_pd (next));
+        ph = _mm256_blendv_pd (next, wrapped, wraps);
+    }
+    _mm256_store_pd (start, ph);
+    for (int i = 0; i < used; ++i)
+        runs[i].phase = start[i];
 }
 
 bool detectWide() noexcept
@@ -222,9 +382,15 @@ bool detectWide() noexcept
 }
 #endif
 
-using SlotKernel = void (*) (PlainSlotRun&, const PlainRead&, const InterpolationKernel&) noexcept;
+using SlotKernel = void (*) (PlainSlotRun&, const PlainRead&, const InterpolationKernel&, const float*) noexcept;
 
 // By frames x 4 + blend x 2 + same size (the size matters only with a blend).
+int kernelMode (const PlainRead& read) noexcept
+{
+    return (read.amount != 0.0f ? 4 : 0) + (read.blend != 0.0f ? 2 : 0) +
+           (read.blend != 0.0f && read.sizeNext == read.size ? 1 : 0);
+}
+
 constexpr SlotKernel narrowKernels[8] = {
     slotNarrow<false, false, false>, slotNarrow<false, false, false>, slotNarrow<false, true, false>,
     slotNarrow<false, true, true>,   slotNarrow<true, false, false>,  slotNarrow<true, false, false>,
@@ -244,16 +410,36 @@ std::atomic<bool> wideOn{wideAvailable};
 
 void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept
 {
-    const int mode = (read.amount != 0.0f ? 4 : 0) + (read.blend != 0.0f ? 2 : 0) +
-                     (read.blend != 0.0f && read.sizeNext == read.size ? 1 : 0);
+    const int mode = kernelMode (read);
 #if VANTOREL_WIDE_SLOT_READS
     if (wideOn.load (std::memory_order_relaxed))
     {
-        wideKernels[mode](run, read, interpolationKernel());
+        wideKernels[mode](run, read, interpolationKernel(), nullptr);
         return;
     }
 #endif
-    narrowKernels[mode](run, read, interpolationKernel());
+    narrowKernels[mode](run, read, interpolationKernel(), nullptr);
+}
+
+void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) noexcept
+{
+#if VANTOREL_WIDE_SLOT_READS
+    if (count > 1 && wideOn.load (std::memory_order_relaxed))
+    {
+        const auto& kernel = interpolationKernel();
+        float phases[4][maxSlotStretch];
+        for (int i = 0; i < count; i += 4)
+        {
+            const int used = std::min (4, count - i);
+            slotPhasesFour (runs + i, used, phases);
+            for (int j = 0; j < used; ++j)
+                wideKernels[kernelMode (reads[i + j])](runs[i + j], reads[i + j], kernel, phases[j]);
+        }
+        return;
+    }
+#endif
+    for (int i = 0; i < count; ++i)
+        renderPlainSlot (runs[i], reads[i]);
 }
 
 bool wideSlotReadsAvailable() noexcept

@@ -95,9 +95,11 @@ struct PlainRead
 struct PlainSlotRun
 {
     const float* glide = nullptr; // the stretch's glide ratios
+    bool steadyGlide = false;     // every glide ratio of the stretch is glide[0]
     const float* level = nullptr; // the stretch's levels
-    float* left = nullptr;        // unison sums, added to
+    float* left = nullptr;        // unison sums, added to (written when overwrite)
     float* right = nullptr;
+    bool overwrite = false;       // the sums start at zero: 0 + each value is written
     int count = 0; // 1..64
     double phase = 0.0; // in: the slot's phase; out: after the stretch
     float increment = 0.0f;
@@ -106,6 +108,10 @@ struct PlainSlotRun
 };
 
 void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept;
+
+// Slots over one stretch (one glide, count and steadiness), each as renderPlainSlot renders it,
+// in order: with the wide reads their phase chains run four to a register.
+void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) noexcept;
 
 // Whether this processor takes the wide reads, and a switch to turn them off and on again (for
 // tests and benchmarks that compare both; they give the same values). The voice's other wide

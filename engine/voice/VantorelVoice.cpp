@@ -100,6 +100,39 @@ bool VantorelVoice::hasFilterTail() const noexcept
     return false;
 }
 
+bool VantorelVoice::isSilentWhileHeld() const noexcept
+{
+    // A voice a new note may continue (legato, retrigger off) keeps its place.
+    if (released || fadeSamples > 0 || legatoStart || retriggerOff())
+        return false;
+
+    bool nodesRouted = false;
+    for (const int d : dest.nodeLevel)
+        nodesRouted = nodesRouted || modulation.isActive (d);
+
+    const auto silent = [&] (int slot) {
+        const auto& e = envelopes[slot];
+        if (e.segment < 0)
+            return true;
+        if (!e.holding || e.output != 0.0f || e.segment + 1 >= e.curve.count ||
+            e.curve.points[e.segment + 1].y * e.stages.depth != 0.0f)
+            return false;
+        int nodeCount = 0;
+        modulation.envelopeNodes (slot, nodeCount);
+        return !modulation.isActive (dest.envelopes[slot].sustain) && !(nodeCount > 0 && nodesRouted);
+    };
+
+    for (int i = 0; i < 3; ++i)
+        if (oscillatorSwitchOn (i) && !silent (firstOscEnvelopeSlot + i))
+            return false;
+    if (sub.on && !silent (subEnvelopeSlot))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (noiseSwitchOn (i) && !silent (firstNoiseEnvelopeSlot + i))
+            return false;
+    return true;
+}
+
 void VantorelVoice::startStealFade() noexcept
 {
     fadeSamples = std::max (1, (int)(rate() * 0.004));
@@ -408,9 +441,11 @@ bool VantorelVoice::beginRender (int startSample, int numSamples) noexcept
     }
 
     blockPitchOffset = modulation.blockOffset (dest.pitch);
-    pitchPerSample = modulation.isActive (dest.pitch);
+    // A route that holds over the block is all in the block offsets above.
+    pitchPerSample = !modulation.heldAtBlockOffset (dest.pitch);
     for (int i = 0; i < 3; ++i)
-        if (modulation.isActive (dest.oscillators[i].pitch) || std::abs (oscBlock[i].pitchEnvCents) >= 0.001f)
+        if (!modulation.heldAtBlockOffset (dest.oscillators[i].pitch) ||
+            std::abs (oscBlock[i].pitchEnvCents) >= 0.001f)
             pitchPerSample = true;
     if (!pitchPerSample)
         for (auto& o : oscillators)
@@ -443,7 +478,7 @@ void VantorelVoice::endRender() noexcept
     }
 
     const bool sounding = isSounding();
-    if ((sounding && !released) || (released && blockPeak >= 1.0e-4f))
+    if ((sounding && !released && !isSilentWhileHeld()) || (released && blockPeak >= 1.0e-4f))
         return;
     if (hasFilterTail() || noteFx.rings())
         return;

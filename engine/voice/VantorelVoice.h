@@ -58,6 +58,10 @@ struct VoiceWorkArea
     float glide[chunkSize]{};
     float pitchDeviation[chunkSize]{}; // octaves of per-sample "pitch" modulation
     bool pitchDeviates = false;
+    // How many leading entries of glide hold 1 and of pitchDeviation hold 0, as the last
+    // writer left them (the voices share this area).
+    int glideOnes = 0, deviationZeros = 0;
+    float spareZeros[chunkSize]{}; // the pre-filters' spare chain: always zero
     float pitchFactor[3][chunkSize]{};
     float level[3][chunkSize]{};
     float position[3][chunkSize]{};
@@ -145,6 +149,9 @@ public:
     // ("voice-retrigger" off, sounding and not released).
     bool isHeld() const noexcept;
     bool hasFilterTail() const noexcept;
+    // A held note that can make no more sound: every switched-on source's amplitude envelope is
+    // idle or parked on a zero sustain that no route can raise.
+    bool isSilentWhileHeld() const noexcept;
     bool isFading() const noexcept { return fadeSamples > 0; }
 
     // The synthesiser's steal: fades the voice out over 4 ms.
@@ -236,6 +243,11 @@ private:
         float preFilter[2]{};
         float panGains[2]{1.0f, 1.0f};
         float lastPan = -1.0f;
+        // The pre-filter coefficient of the last constant cutoff (and rate) it was taken for.
+        float lastCutoff = -1.0f, lastCutoffRate = 0.0f, cutoffCoefficient = 0.0f;
+        // Mix, cutoff and pan held over the render call (modulation generation) stamped here.
+        std::uint32_t heldGeneration = 0;
+        float heldMix = 0.0f, heldCutoff = 0.0f, heldPan = 0.0f;
     };
 
     // Parameter values of one block.
@@ -277,6 +289,9 @@ private:
     bool modulatedChunk (int destination, ParamPtr source, float fallback, EnvelopeTiming timing,
                          float* out) noexcept;
     void chunkOffsets (int destination, EnvelopeTiming timing, float* out) noexcept;
+    // The stretch of an envelope after each sample ([1] of its chunk row), filled on demand
+    // when the envelope holds and only a sounding layer would read it.
+    const float* envelopeStream (int slot) noexcept;
     void renderOscillators (int length) noexcept;
     // True when the oscillator is steady over the stretch (all audible, no split, constant
     // pre-filter and pan): steady then holds what steadyPostStages needs to finish it.
@@ -380,6 +395,9 @@ private:
     float subEnvLevel = 1.0f;
     bool envelopeFrozen[numVoiceEnvelopeSources]{};
     bool envelopeTicks[numVoiceEnvelopeSources]{};
+    // This stretch's row holds only [0] and [length]; envelopeStream fills the rest.
+    bool envelopeStreamOwed[numVoiceEnvelopeSources]{};
+    bool lfoStreams = false; // the per-voice LFOs wrote their rows of this stretch
 
     // Note.
     float glideStartFrequency = 0.0f;
@@ -416,6 +434,13 @@ private:
     // and run when the clock is next read, at the step they were owed at.
     std::int64_t noiseClockOwed[3]{};
     double noiseClockOwedStep[3]{};
+    // Width, balance and decorrelation held over the render call stamped here.
+    std::uint32_t outputHeldGeneration = 0;
+    float outputHeld[3]{};
+    // The render call (modulation generation) whose layers all owe their clocks, or 0.
+    std::uint32_t noiseOwedGeneration = 0;
+    // Each layer's last free-running rate value and its clock rate.
+    float noiseRateMemo[3][2]{{-1.0f, 0.0f}, {-1.0f, 0.0f}, {-1.0f, 0.0f}};
     float noiseZoneGain[3]{1.0f, 1.0f, 1.0f};
     VoiceRandom oscillatorRandom, noiseRandom, unisonRandom;
 

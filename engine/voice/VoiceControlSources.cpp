@@ -94,11 +94,14 @@ void VantorelVoice::collectModulation (float* values) const noexcept
 //==============================================================================
 void VantorelVoice::setupEnvelopes (bool skipFrozen) noexcept
 {
+    // Most destinations here have no route: one inline test each instead of the full read.
+    const auto offsetOf = [this] (int d) { return modulation.isActive (d) ? modulationOffset (d, -1) : 0.0f; };
+
     NodeOffsets offsets;
     for (int n = 0; n < numEnvelopeNodeSlots; ++n)
     {
-        offsets.levelOffsets[n] = modulationOffset (dest.nodeLevel[n], -1);
-        offsets.curveOffsets[n] = modulationOffset (dest.nodeCurve[n], -1);
+        offsets.levelOffsets[n] = offsetOf (dest.nodeLevel[n]);
+        offsets.curveOffsets[n] = offsetOf (dest.nodeCurve[n]);
     }
     offsets.updateActive();
 
@@ -122,13 +125,13 @@ void VantorelVoice::setupEnvelopes (bool skipFrozen) noexcept
         setup.values.decay = modulation.cachedValue (d.decay, b.decay, defaults.decay);
         setup.values.sustain = modulation.cachedValue (d.sustain, b.sustain, defaults.sustain);
         setup.values.release = modulation.cachedValue (d.release, b.release, defaults.release);
-        setup.modulation.attack = modulationOffset (d.attack, -1);
-        setup.modulation.decay = modulationOffset (d.decay, -1);
-        setup.modulation.sustain = modulationOffset (d.sustain, -1);
-        setup.modulation.release = modulationOffset (d.release, -1);
-        setup.modulation.curveAttack = modulationOffset (d.curveAttack, -1);
-        setup.modulation.curveDecay = modulationOffset (d.curveDecay, -1);
-        setup.modulation.curveRelease = modulationOffset (d.curveRelease, -1);
+        setup.modulation.attack = offsetOf (d.attack);
+        setup.modulation.decay = offsetOf (d.decay);
+        setup.modulation.sustain = offsetOf (d.sustain);
+        setup.modulation.release = offsetOf (d.release);
+        setup.modulation.curveAttack = offsetOf (d.curveAttack);
+        setup.modulation.curveDecay = offsetOf (d.curveDecay);
+        setup.modulation.curveRelease = offsetOf (d.curveRelease);
         setup.note = note;
         setup.bpm = bpm;
         setup.nodes = modulation.envelopeNodes (slot, setup.nodeCount);
@@ -227,7 +230,9 @@ bool VantorelVoice::filterIsFed (int filter) const noexcept
 void VantorelVoice::runControlSources (int length) noexcept
 {
     auto& chunk = *area;
-    if (modulation.anyVoiceLfoActive())
+    // Still LFOs have no stream: their routes read the held value.
+    lfoStreams = modulation.anyVoiceLfoActive();
+    if (lfoStreams)
     {
         for (int n = 0; n < length; ++n)
         {
@@ -236,17 +241,21 @@ void VantorelVoice::runControlSources (int length) noexcept
                 chunk.lfo[i][n] = modulation.voiceLfoValue (i);
         }
     }
-    else
-        for (int i = 0; i < numVoiceLfos; ++i)
-            std::fill (chunk.lfo[i], chunk.lfo[i] + length, modulation.voiceLfoValue (i));
 
     // Envelopes do not depend on one another, so each runs over the stretch in turn.
     for (int k = 0; k < numVoiceEnvelopeSources; ++k)
     {
         float* stream = chunk.envelope[k];
         stream[0] = envelopes[k].output;
+        envelopeStreamOwed[k] = false;
         if (envelopeTicks[k])
             envelopes[k].process (stream + 1, length);
+        else if ((k >= firstNoiseEnvelopeSlot && k < firstOscEnvelopeSlot) || k == subEnvelopeSlot)
+        {
+            // Only a sounding layer reads its stream: it is filled when asked for.
+            stream[length] = envelopes[k].output;
+            envelopeStreamOwed[k] = true;
+        }
         else if (k >= firstFilterEnvelopeSlot || envelopes[k].segment >= 0)
             std::fill (stream + 1, stream + 1 + length, envelopes[k].output);
         else
@@ -262,14 +271,20 @@ void VantorelVoice::runControlSources (int length) noexcept
 
     // Glide ratio per sample.
     float* amount = chunk.scratch[0];
-    if (modulatedChunk (dest.portaAmount, engine->portaAmount, 0.0f, readInSourceStage, amount))
+    const bool glideMoves = modulatedChunk (dest.portaAmount, engine->portaAmount, 0.0f, readInSourceStage, amount);
+    if (glideMoves || amount[0] > 0.001f)
+    {
         for (int n = 0; n < length; ++n)
-            chunk.glide[n] = glideRatio (chunk.age[n], amount[n]);
-    else if (!(amount[0] > 0.001f))
-        std::fill (chunk.glide, chunk.glide + length, 1.0f);
+            chunk.glide[n] = glideRatio (chunk.age[n], amount[glideMoves ? n : 0]);
+        chunk.glideOnes = 0;
+    }
     else
-        for (int n = 0; n < length; ++n)
-            chunk.glide[n] = glideRatio (chunk.age[n], amount[0]);
+    {
+        // The shared stretch often holds its ones from the voice before.
+        if (chunk.glideOnes < length)
+            std::fill (chunk.glide, chunk.glide + length, 1.0f);
+        chunk.glideOnes = std::max (chunk.glideOnes, length);
+    }
 
     // Per-sample "pitch" deviation from the block offset.
     chunk.pitchDeviates = false;
@@ -279,9 +294,26 @@ void VantorelVoice::runControlSources (int length) noexcept
         for (int n = 0; n < length; ++n)
             chunk.pitchDeviation[n] -= blockPitchOffset;
         chunk.pitchDeviates = true;
+        chunk.deviationZeros = 0;
     }
     else
-        std::fill (chunk.pitchDeviation, chunk.pitchDeviation + length, 0.0f);
+    {
+        if (chunk.deviationZeros < length)
+            std::fill (chunk.pitchDeviation, chunk.pitchDeviation + length, 0.0f);
+        chunk.deviationZeros = std::max (chunk.deviationZeros, length);
+    }
+}
+
+const float* VantorelVoice::envelopeStream (int slot) noexcept
+{
+    auto& chunk = *area;
+    float* stream = chunk.envelope[slot];
+    if (envelopeStreamOwed[slot])
+    {
+        std::fill (stream + 1, stream + chunk.length, stream[chunk.length]);
+        envelopeStreamOwed[slot] = false;
+    }
+    return stream + 1;
 }
 
 void VantorelVoice::chunkOffsets (int d, EnvelopeTiming timing, float* out) noexcept
@@ -289,7 +321,7 @@ void VantorelVoice::chunkOffsets (int d, EnvelopeTiming timing, float* out) noex
     auto& chunk = *area;
     VoiceSourceStreams streams;
     for (int i = 0; i < numVoiceLfos; ++i)
-        streams.lfo[i] = chunk.lfo[i];
+        streams.lfo[i] = lfoStreams ? chunk.lfo[i] : nullptr;
     for (int k = 0; k < numVoiceEnvelopeSources; ++k)
     {
         // Filter envelopes tick after the sources and the noise layers, noise envelopes inside
@@ -297,6 +329,8 @@ void VantorelVoice::chunkOffsets (int d, EnvelopeTiming timing, float* out) noex
         const bool beforeTick =
             (timing == readInSourceStage && k >= firstFilterEnvelopeSlot && k < firstOscEnvelopeSlot) ||
             (timing == readInNoiseStage && k >= firstFilterEnvelopeSlot && k < firstNoiseEnvelopeSlot);
+        if (envelopeStreamOwed[k] && modulation.envelopeIsRouted (k))
+            envelopeStream (k);
         streams.envelopes[k] = beforeTick ? &chunk.envelope[k][0] : &chunk.envelope[k][1];
     }
     modulation.fillOffsets (d, chunk.start, chunk.length, streams, envelopeLevels, out);
@@ -310,6 +344,12 @@ bool VantorelVoice::modulatedChunk (int d, ParamPtr source, float fallback, Enve
     if (!modulation.isActive (d))
     {
         out[0] = clamp01 (base);
+        return false;
+    }
+    if (!modulation.movesWithinCall (d))
+    {
+        // Every sample's offset is this one: the constant paths give the per-sample result.
+        out[0] = clamp01 (base + modulation.modulationOffset (d, chunk.start, envelopeLevels));
         return false;
     }
 

@@ -52,6 +52,7 @@ void VoiceModulation::attach (const EngineState* e, const VoiceEngineInputs* in)
     engine = e;
     inputs = in != nullptr ? in->modulation : nullptr;
     anyRouteSlot = inputs != nullptr ? &inputs->anyRoute : nullptr;
+    heldSlot = inputs != nullptr ? &inputs->globalHeld : nullptr;
     lfos = in != nullptr ? in->voiceLfos : nullptr;
 }
 
@@ -349,9 +350,6 @@ void VoiceModulation::rebuildRouteFlags() noexcept
             envelopeRouted[s] = true;
     }
 
-    if (indexed)
-        return;
-
     const std::uint8_t bitsOf[3] = {trackerRouteBit, voiceLfoRouteBit, envelopeRouteBit};
     for (int l = 0; l < 3; ++l)
         for (int k = 0; k < lists[l]->count; ++k)
@@ -363,26 +361,6 @@ void VoiceModulation::rebuildRouteFlags() noexcept
                 flagged[flaggedCount++] = d;
             flags[d] |= bitsOf[l];
         }
-}
-
-std::uint8_t VoiceModulation::routeFlags (int d) const noexcept
-{
-    if (inputs == nullptr || d < 0 || d >= numModDestinations)
-        return 0;
-    if (!indexed)
-        return flags[d];
-
-    auto has = [d] (const VoiceRouteList& list)
-    { return list.count > 0 && list.destinationStart[d + 1] > list.destinationStart[d]; };
-
-    std::uint8_t bits = 0;
-    if (has (inputs->trackerRoutes))
-        bits |= trackerRouteBit;
-    if (has (inputs->lfoRoutes))
-        bits |= voiceLfoRouteBit;
-    if (has (inputs->envelopeRoutes))
-        bits |= envelopeRouteBit;
-    return bits;
 }
 
 bool VoiceModulation::modEnvelopeUsed (int envelope) const noexcept

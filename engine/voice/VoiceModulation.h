@@ -5,6 +5,7 @@
 #include "engine/core/VoiceEngineInputs.h"
 #include "engine/voice/ParameterValueCache.h"
 
+#include <atomic>
 #include <cstdint>
 
 // One voice's side of modulation: the generation-stamped parameter reads through the shared
@@ -73,6 +74,29 @@ public:
         return anyRouteSlot == nullptr || *anyRouteSlot == nullptr || (*anyRouteSlot)[destination] != 0;
     }
 
+    // The destination's offset may change within the render call: a live global route whose
+    // sum moves over the block, or a route from a per-voice LFO or an envelope (trackers hold
+    // for the note). A held destination reads one offset for the call: the same value the
+    // per-sample read gives on every sample.
+    bool movesWithinCall (int destination) const noexcept
+    {
+        if (!isActive (destination))
+            return false;
+        if ((routeFlags (destination) & (voiceLfoRouteBit | envelopeRouteBit)) != 0)
+            return true;
+        return !heldReadsOn() || heldSlot == nullptr || *heldSlot == nullptr || (*heldSlot)[destination] == 0;
+    }
+    // Held, and no voice route of any kind: the block offset alone is the whole modulation.
+    bool heldAtBlockOffset (int destination) const noexcept
+    {
+        return !movesWithinCall (destination) && routeFlags (destination) == 0;
+    }
+
+    // Held destinations read once per call (on by default); off, every live route takes its
+    // per-sample path, which the equivalence tests render against.
+    static void setHeldReads (bool on) noexcept { heldReads.store (on, std::memory_order_relaxed); }
+    static bool heldReadsOn() noexcept { return heldReads.load (std::memory_order_relaxed); }
+
     // Global part (sample column, or the block offset for column < 0 or out of range) plus the
     // voice's route sums. envelopeLevels: the 18 envelope outputs (may be null: 0).
     float modulationOffset (int destination, int column, const float* envelopeLevels) const noexcept;
@@ -99,7 +123,10 @@ public:
     // Route flags and the envelope slots the envelope routes read; once per render call and
     // at note start.
     void rebuildRouteFlags() noexcept;
-    std::uint8_t routeFlags (int destination) const noexcept;
+    std::uint8_t routeFlags (int destination) const noexcept
+    {
+        return destination >= 0 && destination < numModDestinations ? flags[destination] : 0;
+    }
     bool envelopeIsRouted (int slot) const noexcept { return envelopeRouted[slot]; }
 
     // Mod envelope 0..7 is used by an envelope route (the engine's flags; false when absent).
@@ -129,12 +156,14 @@ private:
     const EngineState* engine = nullptr;
     const VoiceModulationInputs* inputs = nullptr;
     const std::uint8_t* const* anyRouteSlot = nullptr; // &inputs->anyRoute (null without inputs)
+    const std::uint8_t* const* heldSlot = nullptr;     // &inputs->globalHeld (null without inputs)
+    static inline std::atomic<bool> heldReads{true};
     const VoiceLfoSettings* lfos = nullptr;
 
     std::uint32_t cacheGeneration = 0;
     bool cacheOn = false;
 
-    // Flags by destination, used only when a list arrives without its destination index.
+    // Which lists route onto each destination, rebuilt with the route flags.
     std::uint8_t flags[numModDestinations]{};
     std::int32_t flagged[numModDestinations]{};
     int flaggedCount = 0;

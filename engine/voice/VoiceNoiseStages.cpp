@@ -25,7 +25,7 @@ void VantorelVoice::renderSub (int length) noexcept
     float* q = chunk.scratch[0];
     const bool dq = modulatedChunk (dest.subVel, engine->subVel, 1.0f, readInSourceStage, q);
     const float vel = clamp01 (curvedVelocity);
-    const float* env = &chunk.envelope[subEnvelopeSlot][1];
+    const float* env = envelopeStream (subEnvelopeSlot);
     const float base = sub.level * subZoneGain;
 
     for (int n = 0; n < length; ++n)
@@ -48,6 +48,18 @@ void VantorelVoice::renderSub (int length) noexcept
 
 void VantorelVoice::renderNoise (int length) noexcept
 {
+    // Every layer silent with its clock owed: the later stretches of the render call owe theirs
+    // too, at the same step (the call's values and routes hold), so nothing needs reading.
+    const auto generation = modulation.generation();
+    if (generation != 0 && generation == noiseOwedGeneration)
+    {
+        for (int i = 0; i < 3; ++i)
+            noiseClockOwed[i] += length;
+        return;
+    }
+    noiseOwedGeneration = 0;
+    int owedCount = 0;
+
     auto& chunk = *area;
     const float sr = (float)rate();
     const float vel = clamp01 (curvedVelocity);
@@ -99,14 +111,20 @@ void VantorelVoice::renderNoise (int length) noexcept
                 const double seconds = syncDivisions[std::max (step, 0)].beats * 60.0 / std::max (bpm, 1.0);
                 return (float)(1.0 / std::max (seconds, 1.0e-4));
             }
-            return std::pow (2000.0f, y) * 0.25f;
+            if (y != noiseRateMemo[i][0])
+            {
+                noiseRateMemo[i][0] = y;
+                noiseRateMemo[i][1] = std::pow (2000.0f, y) * 0.25f;
+            }
+            return noiseRateMemo[i][1];
         };
         const float constantClock = dRate || oneShot ? 0.0f : clockRate (rate[0]);
-        const float* env = &chunk.envelope[firstNoiseEnvelopeSlot + i][1];
+        const float* env = silent ? nullptr : envelopeStream (firstNoiseEnvelopeSlot + i);
 
         if (silent && !dRate && !percussive)
         {
             oweNoiseClock (i, oneShot ? 0.0 : (double)(constantClock / std::max (sr, 1.0f)), length);
+            ++owedCount;
             continue;
         }
         settleNoiseClock (i);
@@ -229,6 +247,8 @@ void VantorelVoice::renderNoise (int length) noexcept
     }
 
     runQuietNoise (quiet, quietCount, length);
+    if (owedCount == 3)
+        noiseOwedGeneration = generation;
 }
 
 void VantorelVoice::oweNoiseClock (int layer, double step, int length) noexcept

@@ -71,8 +71,52 @@ VANTOREL_WIDE int addGainedWide (float* out0, float* out1, const float* in0, con
     }
     return n;
 }
+// The plain output: constant width and balance, no decorrelation, unit gain; adds each
+// channel into the outputs and returns where the scalar tail starts.
+VANTOREL_WIDE int plainOutputWide (const float* a, const float* b, float w, float gl, float gr, float* out0,
+                                   float* out1, int length) noexcept
+{
+    const __m256 half = _mm256_set1_ps (0.5f), two = _mm256_set1_ps (2.0f), wv = _mm256_set1_ps (w);
+    const __m256 glv = _mm256_set1_ps (gl), grv = _mm256_set1_ps (gr);
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        const __m256 av = _mm256_loadu_ps (a + n), bv = _mm256_loadu_ps (b + n);
+        const __m256 mid = _mm256_mul_ps (_mm256_add_ps (av, bv), half);
+        const __m256 side = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_sub_ps (av, bv), half), two), wv);
+        _mm256_storeu_ps (out0 + n, _mm256_add_ps (_mm256_loadu_ps (out0 + n), _mm256_mul_ps (glv, _mm256_add_ps (mid, side))));
+        _mm256_storeu_ps (out1 + n, _mm256_add_ps (_mm256_loadu_ps (out1 + n), _mm256_mul_ps (grv, _mm256_sub_ps (mid, side))));
+    }
+    return n;
+}
 #undef VANTOREL_WIDE
 #endif
+
+// The scalar form of plainOutputWide from sample from on; four samples to a register on SSE2.
+void plainOutput (const float* a, const float* b, float w, float gl, float gr, float* out0, float* out1, int from,
+                  int length) noexcept
+{
+    int n = from;
+#if defined(__SSE2__)
+    const __m128 half = _mm_set1_ps (0.5f), two = _mm_set1_ps (2.0f), wv = _mm_set1_ps (w);
+    const __m128 glv = _mm_set1_ps (gl), grv = _mm_set1_ps (gr);
+    for (; n + 4 <= length; n += 4)
+    {
+        const __m128 av = _mm_loadu_ps (a + n), bv = _mm_loadu_ps (b + n);
+        const __m128 mid = _mm_mul_ps (_mm_add_ps (av, bv), half);
+        const __m128 side = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_sub_ps (av, bv), half), two), wv);
+        _mm_storeu_ps (out0 + n, _mm_add_ps (_mm_loadu_ps (out0 + n), _mm_mul_ps (glv, _mm_add_ps (mid, side))));
+        _mm_storeu_ps (out1 + n, _mm_add_ps (_mm_loadu_ps (out1 + n), _mm_mul_ps (grv, _mm_sub_ps (mid, side))));
+    }
+#endif
+    for (; n < length; ++n)
+    {
+        const float mid = (a[n] + b[n]) * 0.5f;
+        const float side = (a[n] - b[n]) * 0.5f * 2.0f * w;
+        out0[n] += gl * (mid + side);
+        out1[n] += gr * (mid - side);
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -82,12 +126,59 @@ void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, in
     float* width = chunk.scratch[0];
     float* balance = chunk.scratch[1];
     float* decorrelation = chunk.scratch[2];
-    const bool dw =
-        modulatedChunk (dest.stereoWidth, engine->voiceStereoWidth, 0.5f, readAfterAllTicks, width);
-    const bool db =
-        modulatedChunk (dest.stereoBalance, engine->voiceStereoBalance, 0.5f, readAfterAllTicks, balance);
-    const bool dd = modulatedChunk (dest.stereoDecorrelation, engine->voiceStereoDecorrelation, 0.0f,
-                                    readAfterAllTicks, decorrelation);
+    // Values that held over an earlier stretch of this render call hold over this one.
+    const auto generation = modulation.generation();
+    bool dw = false, db = false, dd = false;
+    if (generation != 0 && outputHeldGeneration == generation)
+    {
+        width[0] = outputHeld[0];
+        balance[0] = outputHeld[1];
+        decorrelation[0] = outputHeld[2];
+    }
+    else
+    {
+        dw = modulatedChunk (dest.stereoWidth, engine->voiceStereoWidth, 0.5f, readAfterAllTicks, width);
+        db = modulatedChunk (dest.stereoBalance, engine->voiceStereoBalance, 0.5f, readAfterAllTicks, balance);
+        dd = modulatedChunk (dest.stereoDecorrelation, engine->voiceStereoDecorrelation, 0.0f, readAfterAllTicks,
+                             decorrelation);
+        outputHeldGeneration = !dw && !db && !dd ? generation : 0;
+        outputHeld[0] = width[0];
+        outputHeld[1] = balance[0];
+        outputHeld[2] = decorrelation[0];
+    }
+
+    // Steady width and balance without decorrelation or fade, nothing beside the serial lane:
+    // the channels go straight into the outputs. A zero decorrelation and a unit gain leave
+    // every sample as it was (up to the sign of a zero), so this is the general path's sound.
+    const int channels = output.getNumChannels();
+    bool besideSerial = false;
+    for (int k = 0; k < numVoiceLanes; ++k)
+        besideSerial = besideSerial || chunk.laneTouched[k];
+    if (!dw && !db && !dd && decorrelation[0] == 0.0f && fadeSamples <= 0 && fadeGain == 1.0f && channels == 2 &&
+        !besideSerial && length > 0)
+    {
+        const float w = width[0];
+        const float k = std::clamp ((balance[0] - 0.5f) * 2.0f, -1.0f, 1.0f);
+        const float gl = 1.0f - std::max (k, 0.0f), gr = 1.0f + std::min (k, 0.0f);
+        const float* a = chunk.laneLeft;
+        const float* b = chunk.laneRight;
+        float* out0 = output.getWritePointer (0, start);
+        float* out1 = output.getWritePointer (1, start);
+        int from = 0;
+#if VANTOREL_WIDE_OUTPUT
+        if (wideSlotReadsOn())
+            from = plainOutputWide (a, b, w, gl, gr, out0, out1, length);
+#endif
+        plainOutput (a, b, w, gl, gr, out0, out1, from, length);
+
+        const int last = length - 1;
+        const float mid = (a[last] + b[last]) * 0.5f;
+        const float side = (a[last] - b[last]) * 0.5f * 2.0f * w;
+        decorrelationHistory[0] = gl * (mid + side);
+        decorrelationHistory[1] = gr * (mid - side);
+        sampleIndex = start + length - 1;
+        return;
+    }
 
     // Constant values fill their stretch, so every loop below runs branch-free.
     if (!dw)
@@ -195,7 +286,6 @@ void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, in
         }
     }
 
-    const int channels = output.getNumChannels();
     if (channels >= 2)
     {
         float* out0 = output.getWritePointer (0, start);

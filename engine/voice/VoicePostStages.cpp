@@ -176,7 +176,8 @@ VANTOREL_WIDE void preFilterEight (const PreFilterChain* c, int length) noexcept
 // The pre-filters of count steady oscillators (both channels) with their pan gains, four chains
 // at a time (eight on AVX2 processors); a short group is filled with chains over a scratch
 // stretch nobody reads.
-void preFilterSideBySide (VantorelVoice::SteadyPost* s, const float (*gains)[2], int count, int length) noexcept
+void preFilterSideBySide (VantorelVoice::SteadyPost* s, const float (*gains)[2], int count, int length,
+                          float* zeros) noexcept
 {
     PreFilterChain chains[8];
     int total = 0;
@@ -185,13 +186,9 @@ void preFilterSideBySide (VantorelVoice::SteadyPost* s, const float (*gains)[2],
             chains[total++] = {c == 0 ? s[j].left : s[j].right, s[j].coefficient, s[j].mix, &s[j].state[c],
                                gains[j][c]};
 
-    float spare[VantorelVoice::chunkSize];
+    // A chain without coefficients keeps zeros at zero, so the spare stretch needs no fill.
     float spareState = 0.0f;
-    const auto spareChain = [&]
-    {
-        std::fill (spare, spare + length, 0.0f);
-        return PreFilterChain{spare, 0.0f, 0.0f, &spareState};
-    };
+    const auto spareChain = [&] { return PreFilterChain{zeros, 0.0f, 0.0f, &spareState}; };
 #if VANTOREL_WIDE_POST
     if (total > 4 && wideSlotReadsOn())
     {
@@ -251,7 +248,7 @@ void VantorelVoice::steadyPostStages (SteadyPost* steady, int count, int length)
             }
         }
 
-    preFilterSideBySide (together, togetherGains, filterCount, length);
+    preFilterSideBySide (together, togetherGains, filterCount, length, area->spareZeros);
 
     for (int j = 0; j < filterCount; ++j)
     {
@@ -279,16 +276,39 @@ bool VantorelVoice::oscillatorPostStages (int i, int length, SteadyPost& steady)
     float* mix = chunk.scratch[0];
     float* cutoff = chunk.scratch[1];
     float* pan = chunk.scratch[2];
-    const bool dMix = modulatedChunk (d.filterMix, o.filterMix, 0.0f, readInSourceStage, mix);
-    const bool dCutoff = modulatedChunk (d.filterCutoff, o.filterCutoff, 1.0f, readInSourceStage, cutoff);
-    const bool dPan = modulatedChunk (d.pan, o.pan, 0.5f, readInSourceStage, pan);
+    // Values that held over an earlier stretch of this render call hold over this one.
+    const auto generation = modulation.generation();
+    bool dMix = false, dCutoff = false, dPan = false;
+    if (generation != 0 && p.heldGeneration == generation)
+    {
+        mix[0] = p.heldMix;
+        cutoff[0] = p.heldCutoff;
+        pan[0] = p.heldPan;
+    }
+    else
+    {
+        dMix = modulatedChunk (d.filterMix, o.filterMix, 0.0f, readInSourceStage, mix);
+        dCutoff = modulatedChunk (d.filterCutoff, o.filterCutoff, 1.0f, readInSourceStage, cutoff);
+        dPan = modulatedChunk (d.pan, o.pan, 0.5f, readInSourceStage, pan);
+        const bool held = !dMix && !dCutoff && !dPan;
+        p.heldGeneration = held ? generation : 0;
+        p.heldMix = mix[0];
+        p.heldCutoff = cutoff[0];
+        p.heldPan = pan[0];
+    }
 
     auto coefficientFor = [sr] (float c)
     {
         const float f = std::min (20.0f * std::pow (900.0f, c), 18000.0f);
         return 1.0f - std::exp (-twoPiF * f / sr);
     };
-    const float constantCoefficient = dCutoff ? 0.0f : coefficientFor (cutoff[0]);
+    if (!dCutoff && (cutoff[0] != p.lastCutoff || sr != p.lastCutoffRate))
+    {
+        p.cutoffCoefficient = coefficientFor (cutoff[0]);
+        p.lastCutoff = cutoff[0];
+        p.lastCutoffRate = sr;
+    }
+    const float constantCoefficient = dCutoff ? 0.0f : p.cutoffCoefficient;
 
     float* left = chunk.left[i];
     float* right = chunk.right[i];

@@ -92,6 +92,12 @@ VantorelVoice::StretchValue VantorelVoice::sendChunk (int d, ParamPtr source, bo
     }
 
     auto& chunk = *area;
+    if (!modulation.movesWithinCall (d))
+    {
+        constant = clamp01 (base + modulation.modulationOffset (d, chunk.start, envelopeLevels));
+        return {&constant, 0};
+    }
+
     chunkOffsets (d, timing, stream);
     for (int n = 0; n < chunk.length; ++n)
         stream[n] = clamp01 (base + stream[n]);

@@ -5,6 +5,7 @@
 #include "engine/core/DspMath.h"
 #include "engine/core/EnvelopeTimes.h"
 #include "engine/voice/OscillatorMorphs.h"
+#include "engine/voice/PlainSlotReads.h"
 #include "engine/voice/VoiceRouteSource.h"
 #include "engine/voice/VoiceStageHelpers.h"
 #include "engine/wavetables/WavetableBank.h"
@@ -13,6 +14,16 @@
 #include <cmath>
 #include <cstddef>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define VANTOREL_WIDE_SOURCES 1
+#include <immintrin.h>
+#else
+#define VANTOREL_WIDE_SOURCES 0
+#endif
 
 // The voice's source set-up (oscillators, key trackers, zone gains, glide) and the per-sample
 // oscillator work over one stretch of samples.
@@ -27,6 +38,63 @@ inline float semitonesFromPitch (float value) noexcept
 {
     return (clamp01 (value) * 20198.0f - 10099.0f) / 100.0f;
 }
+
+// Whether any value of the stretch differs from the first (a NaN first value counts as moving).
+inline bool anyDiffers (const float* x, int length) noexcept
+{
+    int n = 0;
+    bool moves = false;
+#if defined(__SSE2__)
+    const __m128 first = _mm_set1_ps (x[0]);
+    __m128 differs = _mm_setzero_ps();
+    for (; n + 4 <= length; n += 4)
+        differs = _mm_or_ps (differs, _mm_cmpneq_ps (_mm_loadu_ps (x + n), first));
+    moves = _mm_movemask_ps (differs) != 0;
+#endif
+    for (; n < length; ++n)
+        moves = moves || x[n] != x[0];
+    return moves;
+}
+
+// out[n] = gain x envelope[n] x velocity scale, and the peak of start and |out[n]|.
+inline float steadyLevel (const float* envelope, float gain, float velocityScale, float* out, int length,
+                          float start) noexcept
+{
+    for (int n = 0; n < length; ++n)
+        out[n] = gain * envelope[n] * velocityScale;
+    return peakMagnitude (out, length, start);
+}
+
+#if VANTOREL_WIDE_SOURCES
+// steadyLevel in one pass, eight samples to a register: the same products, and the same peak
+// (a maximum does not depend on the order of its terms; NaNs are passed over as peakMagnitude
+// passes them).
+__attribute__ ((target ("avx2"))) float steadyLevelWide (const float* envelope, float gain, float velocityScale,
+                                                        float* out, int length, float start) noexcept
+{
+    const __m256 g = _mm256_set1_ps (gain), v = _mm256_set1_ps (velocityScale);
+    const __m256 signBits = _mm256_set1_ps (-0.0f);
+    __m256 lanes = _mm256_set1_ps (start);
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        const __m256 x = _mm256_mul_ps (_mm256_mul_ps (g, _mm256_loadu_ps (envelope + n)), v);
+        _mm256_storeu_ps (out + n, x);
+        lanes = _mm256_max_ps (_mm256_andnot_ps (signBits, x), lanes);
+    }
+    float eight[8];
+    _mm256_storeu_ps (eight, lanes);
+    float peak = start;
+    for (const float e : eight)
+        peak = std::max (peak, e);
+    for (; n < length; ++n)
+    {
+        out[n] = gain * envelope[n] * velocityScale;
+        peak = std::max (peak, std::abs (out[n]));
+    }
+    return peak;
+}
+#endif
 } // namespace
 
 //==============================================================================
@@ -288,6 +356,12 @@ void VantorelVoice::renderOscillators (int length) noexcept
     const int limit = std::max (q1, q2);
     const bool hardSync = switchOn (engine->oscillators[1].hardSync);
 
+    // One test for the three oscillators: glide usually holds still, and steady steps are taken once.
+    const bool steadyGlide = !anyDiffers (chunk.glide, length);
+#if VANTOREL_WIDE_SOURCES
+    const bool wide = wideSlotReadsOn();
+#endif
+
     OscillatorRenderInputs inputs[3];
     OscillatorRenderOutputs outputs[3];
     bool modulates[3]{};
@@ -337,8 +411,12 @@ void VantorelVoice::renderOscillators (int length) noexcept
             {
                 // Both steady: the same products, their constant factors taken once.
                 const float gain = lv[0] * zone, velocityScale = 1.0f - q[0] + vel * q[0];
-                for (int n = 0; n < length; ++n)
-                    out[n] = gain * env[n] * velocityScale;
+#if VANTOREL_WIDE_SOURCES
+                if (wide)
+                    blockPeak = steadyLevelWide (env, gain, velocityScale, out, length, blockPeak);
+                else
+#endif
+                    blockPeak = steadyLevel (env, gain, velocityScale, out, length, blockPeak);
             }
             else
             {
@@ -350,8 +428,8 @@ void VantorelVoice::renderOscillators (int length) noexcept
                 const float* __restrict lvs = lv;
                 for (int n = 0; n < length; ++n)
                     out[n] = lvs[n] * zone * env[n] * (1.0f - qs[n] + vel * qs[n]);
+                blockPeak = peakMagnitude (level, length, blockPeak);
             }
-            blockPeak = peakMagnitude (level, length, blockPeak);
         }
 
         // True when the value moves within the stretch.
@@ -391,31 +469,42 @@ void VantorelVoice::renderOscillators (int length) noexcept
             continue;
         }
 
-        const bool movingPosition = fillModulated (d.position, o.position, 0.5f, chunk.position[i]);
-        const bool movingMorph = fillModulated (d.morph, o.morphAmount, 0.0f, chunk.morphAmount[i]);
-        in.steady = !movingPosition && !movingMorph;
+        // Values that hold still are written at [0] only, and spread over the stretch only when
+        // another one moves: the general path reads them per sample, the plain-read path once.
+        float* position = chunk.position[i];
+        float* amount = chunk.morphAmount[i];
+        float* step = chunk.morphRate[i];
+        float* width = chunk.morphWidth[i];
+        const bool movingPosition = modulatedChunk (d.position, o.position, 0.5f, readInSourceStage, position);
+        const bool movingMorph = modulatedChunk (d.morph, o.morphAmount, 0.0f, readInSourceStage, amount);
+        bool movingRate = false, movingWidth = false;
 
         const int type = morphType[i];
+        step[0] = 0.0f;
         if (morphTypeUsesRate (type))
         {
-            float* step = chunk.morphRate[i];
-            if (fillModulated (d.morphRate, o.morphRate, 0.0f, step))
-                for (int n = 0; n < length; ++n)
-                    step[n] = std::pow (8000.0f, step[n]) * 0.5f / sr;
-            else
-                std::fill (step, step + length, std::pow (8000.0f, step[0]) * 0.5f / sr);
+            movingRate = modulatedChunk (d.morphRate, o.morphRate, 0.0f, readInSourceStage, step);
+            for (int n = 0; n < (movingRate ? length : 1); ++n)
+                step[n] = std::pow (8000.0f, step[n]) * 0.5f / sr;
         }
-        else
-            std::fill (chunk.morphRate[i], chunk.morphRate[i] + length, 0.0f);
-
+        width[0] = 0.0f;
         if (morphTypeIsAmplitudeMorph (type))
         {
-            fillModulated (d.morphWidth, o.morphWidth, 0.0f, chunk.morphWidth[i]);
-            for (int n = 0; n < length; ++n)
-                chunk.morphWidth[i][n] *= chunk.morphWidth[i][n];
+            movingWidth = modulatedChunk (d.morphWidth, o.morphWidth, 0.0f, readInSourceStage, width);
+            for (int n = 0; n < (movingWidth ? length : 1); ++n)
+                width[n] *= width[n];
         }
-        else
-            std::fill (chunk.morphWidth[i], chunk.morphWidth[i] + length, 0.0f);
+
+        in.steady = !movingPosition && !movingMorph;
+        in.held = in.steady && !movingRate && !movingWidth;
+        if (!in.held)
+        {
+            const bool moving[] = {movingPosition, movingMorph, movingRate, movingWidth};
+            float* values[] = {position, amount, step, width};
+            for (int v = 0; v < 4; ++v)
+                if (!moving[v])
+                    std::fill (values[v] + 1, values[v] + length, values[v][0]);
+        }
 
         in.xmodFrom = nullptr;
         if (b.xmodFrom >= 0)
@@ -454,6 +543,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
         in.morphRateStep = chunk.morphRate[i];
         in.morphWidth = chunk.morphWidth[i];
         in.glide = chunk.glide;
+        in.steadyGlide = steadyGlide;
         in.amplitudeXmod = b.amplitudeXmod;
         in.morphType = type;
         in.subSampleLimit = limit;
@@ -474,10 +564,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
                 oscillators[i].render (inputs[i], n, n + 1, outputs[i], oscillatorRandom);
     }
     else
-    {
-        for (int i = 0; i < 3; ++i)
-            oscillators[i].render (inputs[i], 0, length, outputs[i], oscillatorRandom);
-    }
+        WavetableOscillator::renderTogether (oscillators, inputs, outputs, 3, length, oscillatorRandom);
 
     // Steady oscillators leave their pre-filter and pan to one pass over all of them: the
     // one-pole recursions of different oscillators then overlap instead of queueing.

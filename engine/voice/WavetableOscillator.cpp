@@ -250,23 +250,62 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
                                              FixedRead* reads) noexcept
 {
     // A skipped oscillator reads nothing: only its phases run on.
+    fixedFramesMove = false;
     if (in.skipped)
         return true;
     if (table == nullptr || in.pitchFactor != nullptr || in.xmodFrom != nullptr)
         return false;
 
-    const float position = in.position[begin];
+    const int first = in.held ? 0 : begin;
+    const float position = in.position[first];
+    bool moves = false;
     if (in.steady)
     {
-        if (in.morphAmount[begin] > 0.0f)
+        if (in.morphAmount[first] > 0.0f)
             return false;
     }
     else
         for (int n = begin; n < end; ++n)
-            if (in.morphAmount[n] > 0.0f || in.position[n] != position)
+        {
+            if (in.morphAmount[n] > 0.0f)
                 return false;
+            moves = moves || in.position[n] != position;
+        }
 
     const float lastFrame = (float)(table->frames - 1);
+    if (moves)
+    {
+        // The frames move sample by sample: each slot reads its rows per sample, and its mip
+        // level and sizes hold. A move of more than a frame starts a crossfade: the general path
+        // handles it.
+        for (int i = 0; i < activeCount; ++i)
+        {
+            const int k = activeSlots[i];
+            if (frameFade[k] > 0.0f)
+                return false;
+            float last = lastFramePos[k];
+            for (int n = begin; n < end; ++n)
+            {
+                const float framePos =
+                    std::clamp (lastFrame * in.position[n] + lastFrame * positionOffset[k], 0.0f, lastFrame);
+                if (last >= 0.0f && std::abs (framePos - last) > 1.0f)
+                    return false;
+                last = framePos;
+            }
+        }
+        for (int i = 0; i < activeCount; ++i)
+        {
+            const int k = activeSlots[i];
+            if (mipIncrement[k] != increment[k])
+                refreshMip (k);
+            auto& r = reads[i];
+            r.size = levelSizes[mipLevel[k]];
+            r.blend = mipBlend[k] < 0.001f ? 0.0f : mipBlend[k];
+            r.sizeNext = r.blend != 0.0f ? levelSizes[mipLevel[k] + 1] : 0;
+        }
+        fixedFramesMove = true;
+        return true;
+    }
     for (int i = 0; i < activeCount; ++i)
     {
         const int k = activeSlots[i];
@@ -321,8 +360,92 @@ void WavetableOscillator::render (const OscillatorRenderInputs& in, int begin, i
                                   OscillatorRenderOutputs& out, VoiceRandom& voice) noexcept
 {
     FixedRead reads[numUnisonSlots];
-    if (end - begin <= maxFixedStretch && prepareFixedReads (in, begin, end, reads))
+    const bool fixed = end - begin <= maxFixedStretch && prepareFixedReads (in, begin, end, reads);
+    renderPrepared (in, begin, end, out, voice, fixed ? reads : nullptr);
+}
+
+bool WavetableOscillator::singlePlainSlot (const OscillatorRenderInputs& in) const noexcept
+{
+    const int k = activeSlots[0];
+    const bool rampMoves = phaseRamp.stepsLeft > 0 || phaseRamp.current != lastRampValue;
+    return activeCount == 1 && !fixedFramesMove && !rampMoves && !in.skipped && in.pitchFactor == nullptr &&
+           in.recordSync == nullptr && in.applySync == nullptr && riseFlag[k] == 0 && declickOffset[k] == 0.0f;
+}
+
+void WavetableOscillator::renderTogether (WavetableOscillator* oscillators, const OscillatorRenderInputs* inputs,
+                                          OscillatorRenderOutputs* outputs, int count, int length,
+                                          VoiceRandom& voice) noexcept
+{
+    // Oscillators of one slot on the plain path leave it to one pass over all of them, their
+    // phase chains side by side; the others render as render() would, in order. Neither kind
+    // reads what another oscillator of the stretch writes (cross-modulation and sync render
+    // sample by sample or in order: they never take the plain path).
+    PlainSlotRun runs[4];
+    PlainRead plain[4];
+    int owner[4];
+    int used = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        auto& osc = oscillators[i];
+        const auto& in = inputs[i];
+        FixedRead reads[numUnisonSlots];
+        const bool fixed = length <= maxFixedStretch && osc.prepareFixedReads (in, 0, length, reads);
+        if (fixed && used < 4 && osc.singlePlainSlot (in))
+        {
+            auto& run = runs[used];
+            run.overwrite = true;
+            run.glide = in.glide;
+            run.steadyGlide = in.steadyGlide;
+            run.level = in.level;
+            run.left = outputs[i].left;
+            run.right = outputs[i].right;
+            run.count = length;
+            run.phase = osc.phase[osc.activeSlots[0]];
+            run.increment = osc.increment[osc.activeSlots[0]];
+            run.gain = osc.norm * in.polarity;
+            plain[used] = reads[0];
+            owner[used++] = i;
+            continue;
+        }
+        osc.renderPrepared (in, 0, length, outputs[i], voice, fixed ? reads : nullptr);
+    }
+
+    renderPlainSlots (runs, plain, used);
+    for (int j = 0; j < used; ++j)
+    {
+        auto& osc = oscillators[owner[j]];
+        const auto& run = runs[j];
+        const int k = osc.activeSlots[0];
+        osc.phase[k] = run.phase;
+        osc.previousOut[k] = length >= 2 ? run.beforeLast : osc.lastOut[k];
+        osc.lastOut[k] = run.last;
+        osc.lastLeft = osc.lastRight = run.last;
+        osc.previousOutput = 0.0f + run.gain * run.last;
+    }
+}
+
+void WavetableOscillator::renderPrepared (const OscillatorRenderInputs& in, int begin, int end,
+                                          OscillatorRenderOutputs& out, VoiceRandom& voice,
+                                          const FixedRead* reads) noexcept
+{
+    if (reads != nullptr)
         renderFixed (in, begin, end, out, reads);
+    else if (in.held)
+    {
+        // The general path reads these per sample: spread the held values over the stretch.
+        float position[maxFixedStretch], amount[maxFixedStretch], rate[maxFixedStretch], width[maxFixedStretch];
+        std::fill (position + begin, position + end, in.position[0]);
+        std::fill (amount + begin, amount + end, in.morphAmount[0]);
+        std::fill (rate + begin, rate + end, in.morphRateStep[0]);
+        std::fill (width + begin, width + end, in.morphWidth[0]);
+        OscillatorRenderInputs spread = in;
+        spread.held = false;
+        spread.position = position;
+        spread.morphAmount = amount;
+        spread.morphRateStep = rate;
+        spread.morphWidth = width;
+        renderStretch (spread, begin, end, out, voice);
+    }
     else
         renderStretch (in, begin, end, out, voice);
 }
@@ -330,6 +453,44 @@ void WavetableOscillator::render (const OscillatorRenderInputs& in, int begin, i
 // The plain-read path slot by slot: first the slot's phases over the stretch, then its reads
 // (independent of one another, so they overlap in the pipeline), then its per-sample start
 // de-click and the unison sums. Every value is what the sample-by-sample order gives.
+// A slot's reads over a stretch whose frame position moves: the rows of each sample as
+// readTable picks them, at the slot's mip level and the next.
+void WavetableOscillator::readMovingFrames (const OscillatorRenderInputs& in, int begin, int count, int k,
+                                            const FixedRead& levels, const float* phases, float* values) noexcept
+{
+    const auto& kernel = interpolationKernel();
+    const float lastFrame = (float)(table->frames - 1);
+    const int level = mipLevel[k];
+    PlainRead read = levels;
+    float framePos = lastFramePos[k];
+    for (int n = 0; n < count; ++n)
+    {
+        framePos = std::clamp (lastFrame * in.position[begin + n] + lastFrame * positionOffset[k], 0.0f, lastFrame);
+        const float position = framePos >= 0.0f ? std::min (framePos, lastFrame) : 0.0f;
+        int f, g;
+        if (!table->interpolateFrames)
+        {
+            f = g = std::min ((int)(position + 0.5f), table->frames - 1);
+            read.amount = 0.0f;
+        }
+        else
+        {
+            f = (int)position;
+            g = f + 1 < table->frames ? f + 1 : f;
+            read.amount = position - (float)f;
+        }
+        read.below = cycleOf (*table, f, level);
+        read.above = cycleOf (*table, g, level);
+        if (read.blend != 0.0f)
+        {
+            read.belowNext = cycleOf (*table, f, level + 1);
+            read.aboveNext = cycleOf (*table, g, level + 1);
+        }
+        values[n] = read.read (phases[n], kernel);
+    }
+    lastFramePos[k] = framePos;
+}
+
 void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int begin, int end,
                                        OscillatorRenderOutputs& out, const FixedRead* reads) noexcept
 {
@@ -349,15 +510,20 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
         lastRampValue = rampValue;
     }
 
-    // Sums straight into the outputs; of the mono sum only the last sample is kept.
-    float mono[maxFixedStretch];
+    // Sums straight into the outputs; of the mono sum only the last sample is kept. A first
+    // slot on the plain path writes the sums instead of adding to cleared ones.
+    float monoLast = 0.0f;
     float* left = out.left + begin;
     float* right = out.right + begin;
-    std::fill (mono, mono + count, 0.0f);
-    std::fill (left, left + count, 0.0f);
-    std::fill (right, right + count, 0.0f);
-    const bool plainPhases =
-        !shifting && in.pitchFactor == nullptr && in.recordSync == nullptr && in.applySync == nullptr;
+    const bool plainPhases = !shifting && !fixedFramesMove && in.pitchFactor == nullptr &&
+                             in.recordSync == nullptr && in.applySync == nullptr;
+    const auto plainSlot = [&] (int k) { return plainPhases && !in.skipped && riseFlag[k] == 0 && declickOffset[k] == 0.0f; };
+    const bool firstWrites = plainSlot (activeSlots[0]);
+    if (!firstWrites)
+    {
+        std::fill (left, left + count, 0.0f);
+        std::fill (right, right + count, 0.0f);
+    }
     if (in.recordSync != nullptr)
         for (int n = begin; n < end; ++n)
             in.recordSync[n].groups = 0;
@@ -367,6 +533,52 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
     const float* level = in.level + begin;
     const float* glide = in.glide + begin;
 
+    const auto plainRun = [&] (int i, PlainSlotRun& run)
+    {
+        const int k = activeSlots[i];
+        run.overwrite = i == 0;
+        run.glide = glide;
+        run.steadyGlide = in.steadyGlide;
+        run.level = level;
+        run.left = left;
+        run.right = right;
+        run.count = count;
+        run.phase = phase[k];
+        run.increment = increment[k];
+        run.gain = g;
+        run.gainLeft = singleSlot ? 1.0f : gainLeft[k];
+        run.gainRight = singleSlot ? 1.0f : gainRight[k];
+    };
+    const auto finishRun = [&] (int i, const PlainSlotRun& run)
+    {
+        const int k = activeSlots[i];
+        phase[k] = run.phase;
+        monoLast += g * run.last;
+        previousOut[k] = count >= 2 ? run.beforeLast : lastOut[k];
+        lastOut[k] = run.last;
+        lastLeft = lastRight = run.last;
+    };
+
+    // Unison slots all on the plain path run four at a time, their phase chains side by side.
+    bool allPlain = activeCount > 1;
+    for (int i = 0; allPlain && i < activeCount; ++i)
+        allPlain = plainSlot (activeSlots[i]);
+    if (allPlain)
+    {
+        for (int i = 0; i < activeCount; i += 4)
+        {
+            PlainSlotRun runs[4];
+            const int used = std::min (4, activeCount - i);
+            for (int j = 0; j < used; ++j)
+                plainRun (i + j, runs[j]);
+            renderPlainSlots (runs, reads + i, used);
+            for (int j = 0; j < used; ++j)
+                finishRun (i + j, runs[j]);
+        }
+        previousOutput = monoLast;
+        return;
+    }
+
     float before[maxFixedStretch], value[maxFixedStretch];
     for (int i = 0; i < activeCount; ++i)
     {
@@ -374,26 +586,12 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
         const int layer = k / maxUnisonVoices;
         const auto layerBit = (std::uint8_t) (1u << layer);
 
-        if (plainPhases && !in.skipped && riseFlag[k] == 0 && declickOffset[k] == 0.0f)
+        if (plainSlot (k))
         {
             PlainSlotRun run;
-            run.glide = glide;
-            run.level = level;
-            run.left = left;
-            run.right = right;
-            run.count = count;
-            run.phase = phase[k];
-            run.increment = increment[k];
-            run.gain = g;
-            run.gainLeft = singleSlot ? 1.0f : gainLeft[k];
-            run.gainRight = singleSlot ? 1.0f : gainRight[k];
+            plainRun (i, run);
             renderPlainSlot (run, reads[i]);
-
-            phase[k] = run.phase;
-            mono[count - 1] += g * run.last;
-            previousOut[k] = count >= 2 ? run.beforeLast : lastOut[k];
-            lastOut[k] = run.last;
-            lastLeft = lastRight = run.last;
+            finishRun (i, run);
             continue;
         }
 
@@ -427,6 +625,8 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
 
         if (in.skipped)
             std::fill (value, value + count, 0.0f);
+        else if (fixedFramesMove)
+            readMovingFrames (in, begin, count, k, reads[i], before, value);
         else
         {
             const PlainRead read = reads[i];
@@ -469,7 +669,8 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
                 declickSlope[k] = std::abs (nextSlope) < 1.0e-6f ? 0.0f : nextSlope;
             }
 
-            mono[n] += g * m;
+            if (n == count - 1)
+                monoLast += g * m;
             left[n] += g * level[n] * m * gl;
             right[n] += g * level[n] * m * gr;
         }
@@ -482,7 +683,7 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
         }
     }
 
-    previousOutput = mono[count - 1];
+    previousOutput = monoLast;
 }
 
 void WavetableOscillator::renderStretch (const OscillatorRenderInputs& in, int begin, int end,

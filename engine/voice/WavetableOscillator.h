@@ -82,11 +82,15 @@ struct OscillatorRenderInputs
     const float* morphWidth = nullptr;    // squared width; 0 for morphs without a second value
     const float* xmodDepth = nullptr;     // cross-modulation depth (null: none)
     const float* glide = nullptr;         // glide ratio
+    bool steadyGlide = false;             // glide holds its first value over the stretch
     const float* pitchFactor = nullptr;   // per-sample pitch factor on the base increments (null: none)
     const class WavetableOscillator* xmodFrom = nullptr; // the source's previous mono output
     bool amplitudeXmod = false;
     bool skipped = false; // off, and no other oscillator modulates from it: no table reads
     bool steady = false;  // position and morph amount hold their first value over the stretch
+    // position, morph amount, rate step and width hold still and only [0] is written (a stretch
+    // of at most 64 samples)
+    bool held = false;
     int morphType = 0;
     int subSampleLimit = 1; // 1, 2, 4 or 8
     float polarity = 1.0f;
@@ -131,6 +135,11 @@ public:
     // per-sample oscillator work); left and right are the level-scaled unison sums.
     void render (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
                  VoiceRandom& voice) noexcept;
+
+    // count oscillators over one whole stretch of length samples (at most 64), none of them
+    // reading another: each gives what render (in, 0, length, ...) gives.
+    static void renderTogether (WavetableOscillator* oscillators, const OscillatorRenderInputs* inputs,
+                                OscillatorRenderOutputs* outputs, int count, int length, VoiceRandom& voice) noexcept;
 
     //==============================================================================
     // One slot: the mean over subSamples sub-steps (1: a single read at the slot's phase).
@@ -193,6 +202,11 @@ private:
 
     using FixedRead = PlainRead;
     bool prepareFixedReads (const OscillatorRenderInputs& in, int begin, int end, FixedRead* reads) noexcept;
+    // reads: prepared by prepareFixedReads, or null for the general path.
+    void renderPrepared (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
+                         VoiceRandom& voice, const FixedRead* reads) noexcept;
+    // One slot whose fixed-path stretch takes the plain path (prepareFixedReads having held).
+    bool singlePlainSlot (const OscillatorRenderInputs& in) const noexcept;
     void renderFixed (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
                       const FixedRead* reads) noexcept;
     void renderStretch (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
@@ -208,7 +222,11 @@ private:
     float applySampleMorph (int slot, float amount, float s, bool second, float unmorphedPhase, float rate,
                             float width, VoiceRandom& voice) noexcept;
 
+    void readMovingFrames (const OscillatorRenderInputs& in, int begin, int count, int k, const FixedRead& levels,
+                           const float* phases, float* values) noexcept;
+
     float frameFadeStep = 1.0f / 110.25f;
+    bool fixedFramesMove = false; // set by prepareFixedReads: the slots read their rows per sample
 
     // Mip choice per slot, valid for the increment it was made for.
     mutable float mipIncrement[numUnisonSlots]{};

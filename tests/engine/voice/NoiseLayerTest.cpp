@@ -613,6 +613,44 @@ TEST (NoiseLayer, CoefficientCacheNeverChangesTheOutput)
     }
 }
 
+TEST (NoiseLayer, KernelsFollowTheLibraryMathsReferenceWithin100Decibels)
+{
+    // Every type at a low, the middle and a high pitch (bands beyond a sixth of the rate take the
+    // library's tangent), both sides, struck every half second: residual over signal energy.
+    for (int type = 0; type < numNoiseTypes; ++type)
+        for (const float pitch : {0.3f, 1.0f, 24.0f})
+            for (int side = 0; side < 2; ++side)
+            {
+                NoiseGenerator fast, reference;
+                fast.reset (0x13579bdu, side);
+                reference.reset (0x13579bdu, side);
+                fast.pitch = reference.pitch = pitch;
+                const auto fastKernel = noiseKernel (type), referenceKernel = noiseReferenceKernel (type);
+                WhiteSource white (type * 3 + side + 1);
+                double signal = 0.0, residual = 0.0;
+                for (int i = 0; i < 3 * 48000; ++i)
+                {
+                    if (i % 24000 == 0)
+                    {
+                        fast.startHit (noiseShape (type), 48000.0f);
+                        reference.startHit (noiseShape (type), 48000.0f);
+                    }
+                    else
+                    {
+                        fast.decayHit();
+                        reference.decayHit();
+                    }
+                    const float w = white.next();
+                    const double a = fastKernel (w, fast, 48000.0f), b = referenceKernel (w, reference, 48000.0f);
+                    signal += b * b;
+                    residual += (a - b) * (a - b);
+                }
+                ASSERT_GT (signal, 0.0) << noiseTypeNames[type];
+                EXPECT_LT (10.0 * std::log10 (std::max (residual, 1.0e-300) / signal), -100.0)
+                    << noiseTypeNames[type] << " at pitch " << pitch << ", side " << side;
+            }
+}
+
 TEST (NoiseLayer, DeterministicWithAFixedSeed)
 {
     for (int type = 0; type < numNoiseTypes; ++type)

@@ -311,3 +311,144 @@ TEST (OscillatorReads, HardSyncRestartsTheMatchingLayer)
     EXPECT_NEAR (slave.phase[0], slave.increment[0] * sync[0].fraction[0], 1.0e-9);
     EXPECT_NEAR (slave.phase[maxUnisonVoices], 0.5 + slave.increment[maxUnisonVoices], 1.0e-7);
 }
+
+// Oscillators rendered together over a stretch give what each gives alone, bit for bit: single
+// plain slots (which share one pass), unison slots, a moving start-phase ramp, a morph on the
+// general path, and held inputs of which only the first value is written.
+TEST (OscillatorReads, RenderingTogetherMatchesRenderingEachAlone)
+{
+    const auto* saw = WavetableBank::instance().getOrBuild (1);
+    const auto* frames = WavetableBank::instance().getOrBuild (firstPartialSeriesBank);
+    ASSERT_NE (saw, nullptr);
+    ASSERT_NE (frames, nullptr);
+
+    struct Setup
+    {
+        int voices;
+        const Wavetable* table;
+        float position, morph;
+        bool held, ramp;
+        float pitch; // frequency factor
+    };
+    const Setup setups[][3] = {
+        {{1, saw, 0.0f, 0.0f, true, false, 1.0f}, {1, saw, 0.0f, 0.0f, true, false, 1.5f},
+         {1, frames, 0.43f, 0.0f, true, false, 0.7f}},
+        {{1, saw, 0.0f, 0.0f, true, true, 1.0f}, {3, frames, 0.61f, 0.0f, false, false, 1.01f},
+         {1, frames, 0.3f, 0.4f, true, false, 2.0f}},
+        {{1, frames, 0.2f, 0.6f, false, false, 0.5f}, {1, saw, 0.0f, 0.0f, false, false, 3.0f},
+         {1, saw, 0.0f, 0.0f, true, false, 17.0f}},
+    };
+
+    for (const auto& setup : setups)
+    {
+        WavetableOscillator together[3], alone[3];
+        Stretch full[3], held[3], single[3];
+        OscillatorRenderInputs inputsTogether[3], inputsAlone[3];
+        OscillatorRenderOutputs outTogether[3], outAlone[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto& c = setup[i];
+            for (auto* osc : {&together[i], &alone[i]})
+            {
+                *osc = makeOscillator (c.voices, 1, 0.5f, 20.0f);
+                osc->setIncrements (c.pitch, 440.0f, 48000.0f, 1.0f);
+                osc->beginBlock (c.table, 48000.0f);
+                if (c.ramp)
+                    osc->setStartPhase (0.3f, false, 48000.0f);
+            }
+            full[i] = Stretch (c.position, c.morph);
+            held[i] = Stretch (c.position, c.morph);
+            // Held inputs: nothing past [0] is meant to be read.
+            for (float* x : {held[i].position, held[i].amount, held[i].rate, held[i].width})
+                std::fill (x + 1, x + Stretch::length, std::nanf (""));
+            inputsAlone[i] = full[i].inputs (morphFold);
+            inputsTogether[i] = (c.held ? held[i] : full[i]).inputs (morphFold);
+            inputsAlone[i].steady = inputsTogether[i].steady = true;
+            inputsAlone[i].steadyGlide = inputsTogether[i].steadyGlide = true;
+            inputsTogether[i].held = c.held;
+            inputsAlone[i].polarity = inputsTogether[i].polarity = i == 1 ? -1.0f : 1.0f;
+            outAlone[i] = {single[i].left, single[i].right};
+            outTogether[i] = {held[i].left, held[i].right};
+        }
+
+        VoiceRandom randomTogether (3), randomAlone (3);
+        for (int block = 0; block < 3; ++block)
+        {
+            WavetableOscillator::renderTogether (together, inputsTogether, outTogether, 3, Stretch::length,
+                                                 randomTogether);
+            for (int i = 0; i < 3; ++i)
+                alone[i].render (inputsAlone[i], 0, Stretch::length, outAlone[i], randomAlone);
+
+            for (int i = 0; i < 3; ++i)
+            {
+                for (int n = 0; n < Stretch::length; ++n)
+                {
+                    ASSERT_EQ (held[i].left[n], single[i].left[n]) << "block " << block << " osc " << i << " n " << n;
+                    ASSERT_EQ (held[i].right[n], single[i].right[n]) << "block " << block << " osc " << i << " n " << n;
+                }
+                EXPECT_EQ (together[i].previousOutput, alone[i].previousOutput);
+                EXPECT_EQ (together[i].lastOut[0], alone[i].lastOut[0]);
+                EXPECT_EQ (together[i].previousOut[0], alone[i].previousOut[0]);
+                EXPECT_EQ (together[i].phase[0], alone[i].phase[0]);
+            }
+        }
+    }
+}
+
+// A frame position that moves every sample (as under an LFO) reads each sample's rows on the
+// fixed path: it gives what the general path gives, bit for bit, for tables that crossfade their
+// frames and tables that take the nearest, with unison slots, through a jump of more than a frame
+// (which starts a crossfade on the general path) and a stretch that sits on a whole frame.
+TEST (OscillatorReads, AMovingPositionReadsWhatTheGeneralPathReads)
+{
+    for (const int bank : {firstPartialSeriesBank, 2})
+        for (const int voices : {1, 3})
+        {
+            const auto* table = WavetableBank::instance().getOrBuild (bank);
+            ASSERT_NE (table, nullptr);
+            auto fixed = makeOscillator (voices, 2, 0.5f, 30.0f);
+            auto general = makeOscillator (voices, 2, 0.5f, 30.0f);
+            fixed.beginBlock (table, 48000.0f);
+            general.beginBlock (table, 48000.0f);
+            VoiceRandom v1 (1), v2 (1);
+
+            Stretch a, b;
+            auto inA = a.inputs();
+            auto inB = b.inputs();
+            float ones[Stretch::length];
+            std::fill (ones, ones + Stretch::length, 1.0f);
+            inB.pitchFactor = ones; // the general path
+            OscillatorRenderOutputs outA{a.left, a.right}, outB{b.left, b.right};
+
+            const float lastFrame = (float)(table->frames - 1);
+            float sweep = 0.4f;
+            for (int block = 0; block < 8; ++block)
+            {
+                for (int n = 0; n < Stretch::length; ++n)
+                {
+                    if (block == 3 && n == 20)
+                        sweep += 3.0f / lastFrame; // a jump of three frames
+                    else if (block == 5)
+                        sweep = 2.0f / lastFrame; // whole frame 2
+                    else
+                        sweep += (block % 2 == 0 ? 0.3f : -0.2f) / lastFrame;
+                    a.position[n] = b.position[n] = sweep;
+                }
+                fixed.render (inA, 0, Stretch::length, outA, v1);
+                general.render (inB, 0, Stretch::length, outB, v2);
+                for (int n = 0; n < Stretch::length; ++n)
+                {
+                    ASSERT_EQ (a.left[n], b.left[n]) << "bank " << bank << " block " << block << " n " << n;
+                    ASSERT_EQ (a.right[n], b.right[n]) << "bank " << bank << " block " << block << " n " << n;
+                }
+                for (int i = 0; i < fixed.activeCount; ++i)
+                {
+                    const int k = fixed.activeSlots[i];
+                    EXPECT_EQ (fixed.lastFramePos[k], general.lastFramePos[k]);
+                    EXPECT_EQ (fixed.phase[k], general.phase[k]);
+                    EXPECT_EQ (fixed.lastOut[k], general.lastOut[k]);
+                }
+                EXPECT_EQ (fixed.previousOutput, general.previousOutput);
+            }
+        }
+}
