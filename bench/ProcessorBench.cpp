@@ -1,3 +1,4 @@
+#include "engine/voice/VoiceGroupRender.h"
 #include "processor/VantorelProcessor.h"
 
 #include "BenchPatches.h"
@@ -85,7 +86,17 @@ void renderProcessor (benchmark::State& state)
     state.counters["realtime_x"] =
         benchmark::Counter ((double)state.iterations() * blockSeconds, benchmark::Counter::kIsRate);
 }
+// The same with every voice rendered alone (no groups sharing vector lanes): the reference path,
+// for comparing in one binary.
+void renderProcessorAlone (benchmark::State& state)
+{
+    vantorel::VoiceGroupRender::setEnabled (false);
+    renderProcessor (state);
+    vantorel::VoiceGroupRender::setEnabled (true);
+}
 } // namespace
+
+BENCHMARK (renderProcessorAlone)->Args ({64, threeSaws})->Args ({128, threeSaws})->Args ({64, threeSawsUnison4})->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (renderProcessor)
     ->ArgsProduct ({{1, 16, 64, 128}, {initSound, threeSaws, threeSawsUnison4}})

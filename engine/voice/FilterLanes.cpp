@@ -228,14 +228,30 @@ int FilterLanes::add (FilterNodeState& node, float peakDecay) noexcept
 void FilterLanes::load (int m, bool refreshed) noexcept
 {
     const auto& n = *nodes[m];
-    const auto& ramp = n.main;
-    const auto& mix = n.voicing.mix;
     for (int s = 0; s < shape.stages; ++s)
         for (int c = 0; c < 2; ++c)
         {
             lanes.s1[s][2 * m + c] = n.stage[s].state[2 * c];
             lanes.s2[s][2 * m + c] = n.stage[s].state[2 * c + 1];
         }
+    for (int c = 0; c < 2; ++c)
+    {
+        const int l = 2 * m + c;
+        lanes.peak[l] = n.peak;
+        lanes.sweep[l] = n.sweep;
+        lanes.sweepDecay[l] = n.sweepDecay;
+    }
+    loadCoefficients (m);
+    processed[m] = 0;
+    counted[m] = refreshed ? 1 : 0;
+    ran[m] = false;
+}
+
+void FilterLanes::loadCoefficients (int m) noexcept
+{
+    const auto& n = *nodes[m];
+    const auto& ramp = n.main;
+    const auto& mix = n.voicing.mix;
     for (int c = 0; c < 2; ++c)
     {
         const int l = 2 * m + c;
@@ -246,16 +262,32 @@ void FilterLanes::load (int m, bool refreshed) noexcept
         lanes.qGain[l] = mix.divideByQ ? (ramp.k < 1.0e4f ? ramp.k : 1.0e4f) : 1.0f;
         lanes.wet[l] = mix.wet;
         lanes.dry[l] = mix.dry;
-        lanes.peak[l] = n.peak;
-        lanes.sweep[l] = n.sweep;
-        lanes.sweepDecay[l] = n.sweepDecay;
     }
-    processed[m] = 0;
-    counted[m] = refreshed ? 1 : 0;
+}
+
+void FilterLanes::rejoinAfterRefresh (int m) noexcept
+{
+    loadCoefficients (m);
+    counted[m] = 1;
+}
+
+void FilterLanes::storeCount (int m) noexcept
+{
+    auto& n = *nodes[m];
+    const int samples = processed[m];
+    n.refreshCountdown -= samples - std::min (samples, counted[m]);
+    if (samples > 0)
+    {
+        n.lastHz = n.cutoffHz;
+        ran[m] = true;
+        lanesRun.fetch_add ((std::uint64_t)samples, std::memory_order_relaxed);
+    }
+    processed[m] = counted[m] = 0;
 }
 
 void FilterLanes::store (int m) noexcept
 {
+    storeCount (m);
     auto& n = *nodes[m];
     for (int s = 0; s < shape.stages; ++s)
         for (int c = 0; c < 2; ++c)
@@ -265,19 +297,13 @@ void FilterLanes::store (int m) noexcept
         }
     n.peak = std::max (lanes.peak[2 * m], lanes.peak[2 * m + 1]);
     n.sweep = lanes.sweep[2 * m];
-    const int ran = processed[m];
-    n.refreshCountdown -= ran - std::min (ran, counted[m]);
-    if (ran > 0)
-    {
-        n.lastHz = n.cutoffHz;
+    if (ran[m])
         for (int c = 0; c < 2; ++c)
         {
             adaa::bypass (lanes.lastIn[2 * m + c], n.preDrive[c].saturator);
             adaa::bypass (lanes.lastOut[2 * m + c], n.postDrive[c].saturator);
         }
-        lanesRun.fetch_add ((std::uint64_t)ran, std::memory_order_relaxed);
-    }
-    processed[m] = counted[m] = 0;
+    ran[m] = false;
 }
 
 void FilterLanes::clearLanes (int m) noexcept

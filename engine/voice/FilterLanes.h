@@ -37,6 +37,11 @@ public:
     // samples run since the last load owe it (countdown, last cutoff, bypassed drives).
     void load (int member, bool refreshed = false) noexcept;
     void store (int member) noexcept;
+    // Around a refresh that may leave the member in its lanes: what a refresh reads of the node
+    // (its countdown; the states stay in the lanes), then the coefficients it wrote, with the
+    // refreshed sample counted down.
+    void storeCount (int member) noexcept;
+    void rejoinAfterRefresh (int member) noexcept;
     // The member leaves: its lanes run zeros from now on and no gate looks at it.
     void drop (int member) noexcept;
     bool isActive (int member) const noexcept { return (activeMembers >> member) & 1u; }
@@ -71,6 +76,7 @@ public:
 
 private:
     void clearLanes (int member) noexcept;
+    void loadCoefficients (int member) noexcept;
 
     PlainCascadeShape shape;
     int length = 0;
@@ -79,6 +85,7 @@ private:
     FilterNodeState* nodes[maxMembers]{};
     int processed[maxMembers]{}; // samples run since the member's last load
     int counted[maxMembers]{};   // of which the node has counted down already
+    bool ran[maxMembers]{};      // samples run since the member's last full load
     Lanes lanes;
     alignas (32) float buffer[maxLength][numLanes];
     alignas (32) float silence[maxLength]{}; // the rows of absent members

@@ -713,15 +713,15 @@ int plainCascadeBudget (const FilterNodeState& node, const FilterNodeBlock& bloc
 }
 
 bool plainSampleFollows (const FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
-                         float drive, float amount, const PlainCascadeShape& shape) noexcept
+                         float drive, float amount) noexcept
 {
+    // The voicing, and with it the shape, moves only where runFilterNode re-voices the node or
+    // the kernel re-lays it out.
     const auto& v = node.voicing;
     return node.main.steps == 0 && v.prepared && v.model == frame.model && v.stages == frame.stages
            && v.factor == oversamplingFactor (block.oversampling) && v.amountsValid && v.amount == amount
            && v.blend == frame.blend && v.drive == drive && frame.model == node.cachedModel
-           && frame.stages == node.cachedStages && !(v.side || v.loss || v.sampleHold || v.comb)
-           && v.stages >= 1 && v.stages <= maxFilterStages
-           && v.spanKernel == cascadeKernels[(size_t)(v.stages - 1)][0][0].span && plainShapeOf (node, v.stages) == shape;
+           && frame.stages == node.cachedStages;
 }
 
 void processNoteComb (FilterNodeState& node, float& left, float& right, float drive, float amount,

@@ -311,8 +311,9 @@ VANTOREL_ALWAYS_INLINE void processFilterNode (FilterNodeState& node, const Filt
     runFilterNode (node, block, frame, clamp01 (values.drive()), clamp01 (values.amount()), left, right, combPool);
 }
 
-// After steps 1..4 of a sample: steps 5..9 would run it exactly as the plain cascade span of this
-// shape runs a sample (nothing to re-voice, the ramp at rest), so a group's lanes can run it.
+// After steps 1..4 of a sample of a node that ran the plain cascade span before it: steps 5..9
+// would run it exactly as that span runs a sample (nothing to re-voice or lay out anew, the ramp
+// at rest), so a group's lanes can run it.
 bool plainSampleFollows (const FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
-                         float drive, float amount, const PlainCascadeShape& shape) noexcept;
+                         float drive, float amount) noexcept;
 } // namespace vantorel

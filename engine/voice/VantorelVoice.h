@@ -366,9 +366,11 @@ private:
     struct NodeValues;
     NodeValues nodeValuesAt (int filter) noexcept; // at sampleIndex, with the envelope level set
     void processFilterNode (int filter, float* left, float* right) noexcept;
-    // Steps 1..4 of sample n of the filter's stretch; true when the lanes of a group of this
-    // shape can run the rest of the sample, else the rest runs here, on left and right.
-    bool refreshNodeForLanes (int filter, int n, const PlainCascadeShape& shape, float* left, float* right) noexcept;
+    // Steps 1..4 of sample n of the filter's stretch, for a node in a group's lanes; true when
+    // the lanes can run the rest of the sample, else finishNodeSample runs it (the node's state
+    // stored back first).
+    bool refreshNodeForLanes (int filter, int n, FilterNodeFrame& frame) noexcept;
+    void finishNodeSample (int filter, const FilterNodeFrame& frame, float* left, float* right) noexcept;
     // No feedback reaches a filter within a sample: each node can run over the whole stretch.
     bool filtersRunStretchwise (int length) const noexcept;
     void runFiltersStretchwise (int length) noexcept;

@@ -2,6 +2,8 @@
 
 #include "engine/voice/VantorelVoice.h"
 
+#include "engine/core/DspMath.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -67,11 +69,11 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
         const int f = v.stretchFilter;
         if (f < 0)
             continue;
-        const auto& amount = v.nodeStream[f][0];
         PlainCascadeShape s;
-        const int b = amount.step != 0 ? -1
-                                        : plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f],
-                                                              v.nodeDrive[f], amount.at (0), s);
+        int b = plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f], v.nodeDrive[f],
+                                    v.nodeStream[f][0].at (0), s);
+        if (b > 0)
+            b = std::min (b, amountRun (v, 0, length));
         if (b < 0 || (members > 0 && !(s == shape)))
         {
             v.renderFilter (length);
@@ -146,15 +148,21 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
             moved = true;
 
             const int f = v.stretchFilter;
-            lanes.store (m);
-            float* sample = lanes.sampleAt (m, p);
-            if (v.refreshNodeForLanes (f, p, shape, sample, sample + 1) && v.filterNodes[f].refreshCountdown > 0)
+            lanes.storeCount (m);
+            FilterNodeFrame frame;
+            if (v.refreshNodeForLanes (f, p, frame) && v.filterNodes[f].refreshCountdown > 0)
             {
-                lanes.load (m, true);
-                budget[m] = v.filterNodes[f].refreshCountdown; // sample p and those up to the next refresh
+                lanes.rejoinAfterRefresh (m);
+                // Sample p and those up to the next refresh or amount change.
+                budget[m] = std::min (v.filterNodes[f].refreshCountdown, amountRun (v, p, length));
             }
             else
+            {
+                lanes.store (m);
+                float* sample = lanes.sampleAt (m, p);
+                v.finishNodeSample (f, frame, sample, sample + 1);
                 leave (v, m, p + 1, length);
+            }
         }
 
         // Nothing else stops the lanes; should nothing have moved, every member goes its own
@@ -172,6 +180,18 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
         if (lanes.isActive (m))
             lanes.store (m);
     lanes.getOutputs (left, right);
+}
+
+int VoiceGroupRender::amountRun (const VantorelVoice& v, int from, int length) noexcept
+{
+    const auto& amount = v.nodeStream[v.stretchFilter][0];
+    if (amount.step == 0)
+        return length - from;
+    const float first = clamp01 (amount.at (from));
+    int n = from + 1;
+    while (n < length && clamp01 (amount.at (n)) == first)
+        ++n;
+    return n - from;
 }
 
 void VoiceGroupRender::leave (VantorelVoice& v, int m, int from, int length) noexcept

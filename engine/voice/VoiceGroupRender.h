@@ -42,6 +42,9 @@ public:
 
 private:
     void runFilters (VantorelVoice* const* voices, int count, int length) noexcept;
+    // Samples from from on whose clamped amount is the one at from: a node's span runs on
+    // one amount.
+    static int amountRun (const VantorelVoice& voice, int from, int length) noexcept;
     // The member's node (already stored) runs samples [from, length) alone.
     void leave (VantorelVoice& voice, int member, int from, int length) noexcept;
 

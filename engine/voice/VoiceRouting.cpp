@@ -355,19 +355,21 @@ void VantorelVoice::processFilterNode (int filter, float* left, float* right) no
     vantorel::processFilterNode (filterNodes[filter], filterBlocks[filter], values, *left, *right, combPool);
 }
 
-bool VantorelVoice::refreshNodeForLanes (int filter, int n, const PlainCascadeShape& shape, float* left,
-                                         float* right) noexcept
+bool VantorelVoice::refreshNodeForLanes (int filter, int n, FilterNodeFrame& frame) noexcept
 {
     sampleIndex = area->start + n;
     auto values = nodeValuesAt (filter);
     auto& node = filterNodes[filter];
     const auto& block = filterBlocks[filter];
-    const auto frame = refreshFilterNodeSample (node, block, values);
-    const auto drive = clamp01 (values.drive()), amount = clamp01 (values.amount());
-    if (plainSampleFollows (node, block, frame, drive, amount, shape))
-        return true;
-    runFilterNode (node, block, frame, drive, amount, *left, *right, combPool);
-    return false;
+    frame = refreshFilterNodeSample (node, block, values);
+    return plainSampleFollows (node, block, frame, clamp01 (values.drive()), clamp01 (values.amount()));
+}
+
+void VantorelVoice::finishNodeSample (int filter, const FilterNodeFrame& frame, float* left, float* right) noexcept
+{
+    auto values = nodeValuesAt (filter);
+    runFilterNode (filterNodes[filter], filterBlocks[filter], frame, clamp01 (values.drive()),
+                   clamp01 (values.amount()), *left, *right, combPool);
 }
 
 void VantorelVoice::runFilterNodeStretch (int filter, float* left, float* right, int length, int from) noexcept

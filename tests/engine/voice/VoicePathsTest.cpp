@@ -4,6 +4,10 @@
 #include "engine/voice/NoteFxList.h"
 #include "engine/voice/OscillatorMorphs.h"
 #include "engine/voice/PlainSlotReads.h"
+#include "engine/voice/VoiceGroupRender.h"
+#include "processor/VantorelProcessor.h"
+#include "bench/BenchPatches.h"
+#include "engine/modulation/Graph.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +16,11 @@
 #include <utility>
 #include <vector>
 
-// The voice's vector paths (the wide slot reads picked at run time) against its plain reference
-// path, rendered in the same run over patches that reach every morph kind, unison 1 and 16,
-// sync and cross-modulation, the sub-oscillator, noise, every filter model and the per-note
-// slots: the residual stays below -100 dB of the signal.
+// The voice's vector paths (the wide slot reads picked at run time) and its grouped render
+// (voices' filters side by side in lanes) against the plain single-voice reference path,
+// rendered in the same run over patches that reach every morph kind, unison 1 and 16, sync and
+// cross-modulation, the sub-oscillator, noise, every filter model and the per-note slots: the
+// residual stays below -100 dB of the signal.
 
 namespace
 {
@@ -36,35 +41,66 @@ struct PathPatch
     int noteFx = vantorel::fxEmpty; // a per-note slot's type
 };
 
+// The patch on a rig with its per-note slot lines, seeded; render plays midi.
+struct PatchRig
+{
+    PatchRig (const PathPatch& patch, int voices) : rig{voices, sampleRate}
+    {
+        for (const auto& s : patch.settings)
+            rig.set (s.id, s.value);
+
+        if (patch.noteFx != vantorel::fxEmpty)
+        {
+            list.count = 1;
+            list.slot[0] = 0;
+            list.type[0] = patch.noteFx;
+            rig.engine.noteFxList = &list;
+            const int length = vantorel::noteFxLineLength (sampleRate);
+            lines.assign (rig.voices.size() * 4 * (size_t)length, 0.0f);
+            for (size_t i = 0; i < rig.voices.size(); ++i)
+                rig.voices[i]->attachNoteFxLines (lines.data() + i * 4 * (size_t)length, length);
+        }
+        rig.seedVoices (4321);
+    }
+
+    VoiceRig rig;
+    vantorel::NoteFxList list;
+    std::vector<float> lines;
+};
+
 juce::AudioBuffer<float> renderPatch (const PathPatch& patch, bool wide)
 {
     vantorel::setWideSlotReads (wide);
-    VoiceRig rig{4, sampleRate};
-    for (const auto& s : patch.settings)
-        rig.set (s.id, s.value);
-
-    vantorel::NoteFxList list;
-    std::vector<float> lines;
-    if (patch.noteFx != vantorel::fxEmpty)
-    {
-        list.count = 1;
-        list.slot[0] = 0;
-        list.type[0] = patch.noteFx;
-        rig.engine.noteFxList = &list;
-        const int length = vantorel::noteFxLineLength (sampleRate);
-        lines.assign (rig.voices.size() * 4 * (size_t)length, 0.0f);
-        for (size_t i = 0; i < rig.voices.size(); ++i)
-            rig.voices[i]->attachNoteFxLines (lines.data() + i * 4 * (size_t)length, length);
-    }
-
-    rig.seedVoices (4321);
+    PatchRig p{patch, 4};
     juce::MidiBuffer midi;
     for (const int key : {40, 55, 67})
     {
         midi.addEvent (juce::MidiMessage::noteOn (1, key, 0.9f), 0);
         midi.addEvent (juce::MidiMessage::noteOff (1, key), (int)(0.1 * sampleRate));
     }
-    return rig.render ((int)(0.15 * sampleRate), midi);
+    return p.rig.render ((int)(0.15 * sampleRate), midi);
+}
+
+// Ten voices of the patch, grouped or each alone: five keys from the start (a group of four
+// and one more), two that start within blocks at other refresh phases, one released early, one
+// struck late into a free voice, one re-struck; the render calls split at every event.
+juce::AudioBuffer<float> renderHeldSet (const PathPatch& patch, bool grouped)
+{
+    vantorel::VoiceGroupRender::setEnabled (grouped);
+    PatchRig p{patch, 10};
+    juce::MidiBuffer midi;
+    const auto on = [&] (int key, float velocity, int at) { midi.addEvent (juce::MidiMessage::noteOn (1, key, velocity), at); };
+    const auto off = [&] (int key, int at) { midi.addEvent (juce::MidiMessage::noteOff (1, key), at); };
+    for (const int key : {36, 43, 52, 60, 64})
+        on (key, 0.5f + 0.08f * (float)(key % 5), 0);
+    on (67, 0.9f, 1000);
+    on (71, 0.7f, 1037);
+    off (43, 2500);
+    on (74, 0.8f, 3301);
+    on (60, 0.6f, 4100);
+    for (const int key : {36, 52, 60, 64, 67, 71, 74})
+        off (key, 6000);
+    return p.rig.render (7200, midi);
 }
 
 // Residual energy over signal energy, in dB; -inf for identical renders.
@@ -139,5 +175,116 @@ TEST (VoicePaths, VectorPathsMatchThePlainReferenceOnEveryPatch)
         EXPECT_LT (db, -100.0) << patch.name;
     }
     vantorel::setWideSlotReads (true);
+}
+} // namespace
+
+namespace
+{
+// Samples where two renders differ at all (a zero's sign aside).
+int differingSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    int count = 0;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int n = 0; n < a.getNumSamples(); ++n)
+            count += a.getSample (c, n) != b.getSample (c, n) ? 1 : 0;
+    return count;
+}
+
+TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
+{
+    if (!vantorel::FilterLanes::available())
+        GTEST_SKIP() << "this processor renders every voice alone";
+
+    // A slow filter envelope retunes the nodes now and then while they share lanes, so the
+    // refresh timing the lanes keep for a node is heard.
+    auto patches = pathPatches();
+    patches.push_back (patches.front());
+    patches.back().name = "filter envelope";
+    patches.back().settings.insert (patches.back().settings.end(),
+                                    {{"filter-env", 0.4f}, {"filter-decay", 0.8f}, {"filter-sustain", 0.2f}});
+    for (const auto& patch : patches)
+    {
+        const auto reference = renderHeldSet (patch, false);
+        const auto lanesBefore = vantorel::FilterLanes::samplesRun();
+        const auto grouped = renderHeldSet (patch, true);
+        const auto lanesRun = vantorel::FilterLanes::samplesRun() - lanesBefore;
+        double signal = 0.0;
+        const double db = residualDb (reference, grouped, signal);
+        EXPECT_GT (signal, 1.0e-3) << patch.name << " is silent";
+        EXPECT_LT (db, -100.0) << patch.name;
+        // Today the grouped render gives the same samples.
+        EXPECT_EQ (differingSamples (reference, grouped), 0) << patch.name;
+        if (patch.name == "plain")
+        {
+            EXPECT_GT (lanesRun, 10000u) << "the plain patch's voices never shared lanes";
+        }
+    }
+    vantorel::VoiceGroupRender::setEnabled (true);
+}
+
+// The processor benchmark's patch (three saws into filter 1 with its envelope), sixteen held
+// notes into the sustain: the grouped render gives the single-voice render's samples, and nearly
+// every voice-sample of the sustained blocks runs its filter in lanes.
+TEST (VoicePaths, TheBenchmarkPatchRendersInGroups)
+{
+    if (!vantorel::FilterLanes::available())
+        GTEST_SKIP() << "this processor renders every voice alone";
+
+    namespace bench = vantorel::bench;
+    constexpr int voices = 16, attackBlocks = 40, sustainBlocks = 8;
+    const auto render = [&] (bool grouped, std::uint64_t& sustainLanes)
+    {
+        vantorel::VoiceGroupRender::setEnabled (grouped);
+        juce::ScopedJuceInitialiser_GUI juceInit;
+        VantorelProcessor processor;
+        processor.setNonRealtime (true);
+        auto& state = processor.getParameterState();
+        bench::setParameter (state, "voice-count", 1.0f);
+        bench::setPatch (state, bench::threeSaws);
+        for (const char* o : {"osc1", "osc2", "osc3"})
+            for (int f = 1; f <= 3; ++f)
+                bench::setParameter (state, "route-" + juce::String (o) + "-f" + juce::String (f), f == 1 ? 1.0f : 0.0f);
+        bench::setParameter (state, "filter-on", 1.0f);
+        bench::setParameter (state, "filter-env", 0.7f);
+        bench::setParameter (state, "filter-sustain", 0.5f);
+        vantorel::Graph graph;
+        graph.buildFromLegacyParams (state);
+        processor.commitGraph (graph);
+        processor.prepareToPlay (bench::sampleRate, bench::blockSize);
+        auto& synth = processor.getSynthesiser();
+        for (int v = 0; v < synth.getNumVoices(); ++v)
+            if (auto* voice = dynamic_cast<vantorel::VantorelVoice*> (synth.getVoice (v)))
+                voice->setRandomSeeds (1000 + 7919 * v);
+
+        juce::MidiBuffer notes, none;
+        for (int k = 0; k < voices; ++k)
+            notes.addEvent (juce::MidiMessage::noteOn (1, 127 - k, (juce::uint8)100), 0);
+        juce::AudioBuffer<float> out (2, (attackBlocks + sustainBlocks) * bench::blockSize);
+        juce::AudioBuffer<float> block (2, bench::blockSize);
+        for (int b = 0; b < attackBlocks + sustainBlocks; ++b)
+        {
+            if (b == attackBlocks)
+                sustainLanes = vantorel::FilterLanes::samplesRun();
+            block.clear();
+            processor.processBlock (block, b == 0 ? notes : none);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, b * bench::blockSize, block, c, 0, bench::blockSize);
+        }
+        sustainLanes = vantorel::FilterLanes::samplesRun() - sustainLanes;
+        return out;
+    };
+
+    std::uint64_t aloneLanes = 0, groupedLanes = 0;
+    const auto reference = render (false, aloneLanes);
+    const auto grouped = render (true, groupedLanes);
+    vantorel::VoiceGroupRender::setEnabled (true);
+
+    double signal = 0.0;
+    EXPECT_LT (residualDb (reference, grouped, signal), -100.0);
+    EXPECT_GT (signal, 1.0e-3);
+    EXPECT_EQ (differingSamples (reference, grouped), 0);
+    EXPECT_EQ (aloneLanes, 0u);
+    const auto voiceSamples = (std::uint64_t)voices * sustainBlocks * bench::blockSize;
+    EXPECT_GE (groupedLanes, voiceSamples * 95 / 100) << groupedLanes << " of " << voiceSamples;
 }
 } // namespace
