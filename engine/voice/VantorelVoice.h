@@ -12,6 +12,7 @@
 #include "engine/voice/VoiceMemoryPools.h"
 #include "engine/voice/VoiceModulation.h"
 #include "engine/voice/VoiceRandom.h"
+#include "engine/voice/VoiceStretch.h"
 #include "engine/voice/WavetableOscillator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -47,7 +48,7 @@ struct PhaseHandover
 // so they can all share one, which keeps it in cache.
 struct VoiceWorkArea
 {
-    static constexpr int chunkSize = 64;
+    static constexpr int chunkSize = maxVoiceStretch;
 
     int start = 0; // host-buffer position of sample 0
     int length = 0;
