@@ -22,7 +22,7 @@
 
 // One sounding note: three wavetable oscillators, the sub-oscillator and three noise layers,
 // their eighteen envelopes and the voice's own modulation, rendered into the synthesiser's
-// buffer. The per-sample chain runs in stretches of up to 64 samples: the control sources
+// buffer. The per-sample chain runs in stretches of up to 256 samples: the control sources
 // (voice LFOs, envelopes, glide, per-sample pitch and the modulated parameter values) are
 // computed for the stretch first, then each source stage runs over it. Every stage still sees,
 // at each sample, exactly the values the sample-by-sample order gives it.
