@@ -437,12 +437,9 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
     const float* gains = engine->sourceMixGains;
     // The first filter in the order has already run over its stretch (renderFilter), in place.
 
-    // Each filter's input for the stretch: its sources' share, then what the filters before it
-    // in the order route into it, added in the order the per-sample walk adds them.
-    float in[3][2][chunkSize];
-    for (int f = 0; f < 3; ++f)
-        for (int c = 0; c < 2; ++c)
-            std::memcpy (in[f][c], chunk.filterIn[f][c], sizeof (float) * (std::size_t)length);
+    // Each filter's input for the stretch, in place in the area: its sources' share, then what
+    // the filters before it in the order route into it, added in the order the per-sample walk
+    // adds them.
     bool done[3]{};
 
     float laterL[chunkSize], laterR[chunkSize];
@@ -450,12 +447,17 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
     {
         const int f = filterOrder[o];
         const auto& r = filterRouting[f];
-        float* outL = o == 0 ? chunk.filterOut[0] : laterL;
-        float* outR = o == 0 ? chunk.filterOut[1] : laterR;
-        if (o > 0)
+        float* inL = chunk.filterIn[f][0];
+        float* inR = chunk.filterIn[f][1];
+        // An off filter passes its input on as it is. Without input that is all +0: adding it
+        // leaves a lane sum as it was (a sum begun at +0 never holds -0), so only the marks remain.
+        const bool silent = !r.on && !chunk.filterInTouched[f];
+        float* outL = o == 0 ? chunk.filterOut[0] : (r.on ? laterL : inL);
+        float* outR = o == 0 ? chunk.filterOut[1] : (r.on ? laterR : inR);
+        if (o > 0 && r.on)
         {
-            std::memcpy (outL, in[f][0], sizeof (float) * (std::size_t)length);
-            std::memcpy (outR, in[f][1], sizeof (float) * (std::size_t)length);
+            std::memcpy (outL, inL, sizeof (float) * (std::size_t)length);
+            std::memcpy (outR, inR, sizeof (float) * (std::size_t)length);
         }
 
         if (r.on)
@@ -465,8 +467,8 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
             filterPrevious[f][0] = outL[length - 1];
             filterPrevious[f][1] = outR[length - 1];
 
-            const float* dryL = in[f][0];
-            const float* dryR = in[f][1];
+            const float* dryL = inL;
+            const float* dryR = inR;
             if (r.mix.step == 0)
             {
                 const float m = r.mix.at (0);
@@ -515,11 +517,12 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
                 const float a = amount.at (0);
                 if (!(a > 1.0e-4f))
                     return;
-                for (int n = 0; n < length; ++n)
-                {
-                    sumL[n] += outL[n] * a;
-                    sumR[n] += outR[n] * a;
-                }
+                if (!silent)
+                    for (int n = 0; n < length; ++n)
+                    {
+                        sumL[n] += outL[n] * a;
+                        sumR[n] += outR[n] * a;
+                    }
                 chunk.laneTouched[lane] = true;
                 return;
             }
@@ -528,8 +531,11 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
                 const float a = amount.at (n);
                 if (a > 1.0e-4f)
                 {
-                    sumL[n] += outL[n] * a;
-                    sumR[n] += outR[n] * a;
+                    if (!silent)
+                    {
+                        sumL[n] += outL[n] * a;
+                        sumR[n] += outR[n] * a;
+                    }
                     chunk.laneTouched[lane] = true;
                 }
             }
@@ -542,6 +548,7 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
             const int to = r.targets[t];
             float* sumL = nullptr;
             float* sumR = nullptr;
+            bool sum = !silent; // a filter's input may hold a -0 the addition would turn to +0
             const int lane = laneOfModule (to);
             if (to == moduleFxSerial)
             {
@@ -552,8 +559,10 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
             else if (isFilterModule (to) && !done[to - moduleFilter1])
             {
                 // A filter already run this sample never hears it.
-                sumL = in[to - moduleFilter1][0];
-                sumR = in[to - moduleFilter1][1];
+                sumL = chunk.filterIn[to - moduleFilter1][0];
+                sumR = chunk.filterIn[to - moduleFilter1][1];
+                chunk.filterInTouched[to - moduleFilter1] = true;
+                sum = true;
             }
             if (lane >= 0)
             {
@@ -561,7 +570,7 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
                 sumR = chunk.lanes[lane][1];
                 chunk.laneTouched[lane] = true;
             }
-            if (sumL != nullptr)
+            if (sumL != nullptr && sum)
                 for (int n = 0; n < length; ++n)
                 {
                     sumL[n] += outL[n];
@@ -580,9 +589,11 @@ void VantorelVoice::beginFilters (int length) noexcept
     {
         anyFilterWork = anyFilterWork || chunk.filterInTouched[f] || filterNodes[f].peak > 1.0e-5f
                         || filterPrevious[f][0] != 0.0f || filterPrevious[f][1] != 0.0f;
-        for (int c = 0; c < 2; ++c)
-            for (int n = 0; n < length; ++n)
-                chunk.filterIn[f][c][n] *= 0.2f;
+        // An untouched input is all +0, which the scaling leaves as it is.
+        if (chunk.filterInTouched[f])
+            for (int c = 0; c < 2; ++c)
+                for (int n = 0; n < length; ++n)
+                    chunk.filterIn[f][c][n] *= 0.2f;
     }
 
     filterPass = !anyFilterWork ? FilterPass::none
