@@ -296,7 +296,8 @@ private:
     void renderOscillators (int length) noexcept;
     // True when the oscillator is steady over the stretch (all audible, no split, constant
     // pre-filter and pan): steady then holds what steadyPostStages needs to finish it.
-    bool oscillatorPostStages (int oscillator, int length, SteadyPost& steady) noexcept;
+    // levelsAudible: whether every level of the stretch is audible, or -1 to test it here.
+    bool oscillatorPostStages (int oscillator, int length, int levelsAudible, SteadyPost& steady) noexcept;
     void steadyPostStages (SteadyPost* steady, int count, int length) noexcept;
     void splitStage (int oscillator, float& left, float& right) noexcept;
     void renderSub (int length) noexcept;
