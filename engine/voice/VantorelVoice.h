@@ -352,6 +352,10 @@ private:
     void prepareRouting (int length) noexcept;
     bool routingHoldsStill() const noexcept; // no send or filter value moves within a stretch
     void prepareSourceRouting (const RoutePlan& plan, int slot, int length) noexcept;
+    // The source renders this call (an oscillator or noise layer switched on, an audible sub).
+    bool sourceRenders (int slot) const noexcept;
+    // A source prepareRouting passed over that renders after all.
+    void prepareLateSourceRouting (int slot, int length) noexcept;
     void prepareFilterRouting (const RoutePlan& plan) noexcept;
     StretchValue sendChunk (int destination, ParamPtr source, bool zeroWhenUnbound, bool directRead,
                             EnvelopeTiming timing, float* stream, float& constant) noexcept;
@@ -468,6 +472,7 @@ private:
 
     // Routing of the current stretch.
     SourceRouting sourceRouting[numSignalSources];
+    bool sourceRoutingReady[numSignalSources]{}; // prepared for this stretch (else neutral)
     FilterRouting filterRouting[3];
     FeedbackRoute backEdges[maxGraphRoutes];
     int backEdgeCount = 0;

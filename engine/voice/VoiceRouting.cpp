@@ -295,9 +295,34 @@ void VantorelVoice::prepareRouting (int length) noexcept
     const RoutePlan* plan = activePlan();
     const RoutePlan& p = plan != nullptr ? *plan : emptyPlan;
     for (int slot = 0; slot < numSignalSources; ++slot)
-        prepareSourceRouting (p, slot, length);
+    {
+        // A source that renders nothing routes nothing: its routing stays neutral.
+        sourceRoutingReady[slot] = sourceRenders (slot);
+        if (sourceRoutingReady[slot])
+            prepareSourceRouting (p, slot, length);
+        else
+            sourceRouting[slot] = SourceRouting{};
+    }
     prepareFilterRouting (p);
     routingSteady = routingHoldsStill();
+}
+
+bool VantorelVoice::sourceRenders (int slot) const noexcept
+{
+    if (slot == sourceSub)
+        return sub.on && sub.level > 1.0e-4f;
+    if ((slot & 1) == 0)
+        return oscBlock[slot / 2].on;
+    const auto* on = engine->noise[slot / 2].on; // an unbound switch is on, as the noise stage reads it
+    return on == nullptr || on->load (std::memory_order_relaxed) > 0.5f;
+}
+
+void VantorelVoice::prepareLateSourceRouting (int slot, int length) noexcept
+{
+    const RoutePlan* plan = activePlan();
+    prepareSourceRouting (plan != nullptr ? *plan : emptyPlan, slot, length);
+    sourceRoutingReady[slot] = true;
+    routingSteady = routingSteady && routingHoldsStill();
 }
 
 bool VantorelVoice::routingHoldsStill() const noexcept
