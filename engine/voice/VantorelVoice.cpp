@@ -456,6 +456,7 @@ bool VantorelVoice::beginRender (int startSample, int numSamples) noexcept
     blockPeak = 0.0f;
     renderStart = startSample;
     routingSteady = false;
+    callInStretches = numSamples > chunkSize;
     updateNoteFxSlots();
     return true;
 }

@@ -453,6 +453,7 @@ private:
     };
     static constexpr int numHeldValues = 64;
     HeldValue heldValues[numHeldValues];
+    bool callInStretches = false; // the render call has more than one stretch
     // The render call (modulation generation) whose layers all owe their clocks, or 0.
     std::uint32_t noiseOwedGeneration = 0;
     // Each layer's last free-running rate value and its clock rate.

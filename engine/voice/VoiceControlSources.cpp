@@ -353,8 +353,9 @@ bool VantorelVoice::modulatedChunk (int d, ParamPtr source, float fallback, Enve
                                     float* out) noexcept
 {
     auto& chunk = *area;
-    // A value that held on an earlier stretch of this render call holds on this one.
-    const auto generation = modulation.generation();
+    // A value that held on an earlier stretch of this render call holds on this one (a call of
+    // one stretch keeps none).
+    const auto generation = callInStretches ? modulation.generation() : 0u;
     auto& memo = heldValues[(unsigned)d % (unsigned)numHeldValues];
     if (generation != 0 && memo.generation == generation && memo.destination == d && memo.source == source &&
         memo.fallback == fallback)
@@ -370,7 +371,8 @@ bool VantorelVoice::modulatedChunk (int d, ParamPtr source, float fallback, Enve
         // Every sample's offset is this one: the constant paths give the per-sample result.
         const float offset = modulation.isActive (d) ? modulation.modulationOffset (d, chunk.start, envelopeLevels) : 0.0f;
         out[0] = modulation.isActive (d) ? clamp01 (base + offset) : clamp01 (base);
-        memo = {generation, d, source, fallback, out[0]};
+        if (generation != 0)
+            memo = {generation, d, source, fallback, out[0]};
         return false;
     }
 

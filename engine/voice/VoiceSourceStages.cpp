@@ -252,12 +252,16 @@ void VantorelVoice::prepareBlockChoices() noexcept
             if (std::abs (u) >= 0.001f)
                 b.pitchEnvCents = u;
         }
-        b.pitchEnvAttack = o.pitchEnvAttack != nullptr
-                               ? std::pow (999.99994f, clamp01 (o.pitchEnvAttack->load())) * 0.002f
-                               : 0.002f;
-        b.pitchEnvDecay =
-            o.pitchEnvDecay != nullptr ? std::pow (300.0f, clamp01 (o.pitchEnvDecay->load())) * 0.01f : 0.01f;
-        b.pitchEnvCurve = clamp01 (paramOr (o.pitchEnvCurve, 0.5f));
+        // The envelope's times are read only while it has an amount.
+        if (b.pitchEnvCents != 0.0f)
+        {
+            b.pitchEnvAttack = o.pitchEnvAttack != nullptr
+                                   ? std::pow (999.99994f, clamp01 (o.pitchEnvAttack->load())) * 0.002f
+                                   : 0.002f;
+            b.pitchEnvDecay =
+                o.pitchEnvDecay != nullptr ? std::pow (300.0f, clamp01 (o.pitchEnvDecay->load())) * 0.01f : 0.01f;
+            b.pitchEnvCurve = clamp01 (paramOr (o.pitchEnvCurve, 0.5f));
+        }
 
         const float c = modulation.cachedValue (dest.oscillators[i].pitch, o.pitch, 0.5f);
         b.blockSemitones = semitonesFromPitch (c + modulation.blockOffset (dest.oscillators[i].pitch) * 0.5f);
