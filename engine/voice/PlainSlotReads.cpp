@@ -432,24 +432,16 @@ VANTOREL_WIDE void movingWide (const MovingRead& r, const float* phases, int cou
 
 // The phase chains of up to four slots of one stretch side by side, one double lane each: per
 // lane the arithmetic of slotPhases (the float step widened, the wrap by floor where the sum
-// reaches 1). Lanes past used repeat the last slot, and are not written back.
-VANTOREL_WIDE void slotPhasesFour (PlainSlotRun* runs, int used, float (*phases)[maxSlotStretch]) noexcept
+// reaches 1). Lanes past used repeat the last slot, and are not written back. With every step
+// and starting phase below 1 (unitWraps), a wrapped sum lies in [1, 2) where its floor is 1:
+// subtracting 1 gives the same double with the floor off the chain, whose latency bounds the loop.
+template <bool unitWraps>
+VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256d
+runPhasesFour (__m256d ph, __m128 inc, const float* glide, bool steady, int count,
+               float (*phases)[maxSlotStretch]) noexcept
 {
-    alignas (32) double start[4];
-    alignas (16) float increments[4];
-    for (int i = 0; i < 4; ++i)
-    {
-        const auto& run = runs[std::min (i, used - 1)];
-        start[i] = run.phase;
-        increments[i] = run.increment;
-    }
-    const float* glide = runs[0].glide;
-    const int count = runs[0].count;
-    const __m128 inc = _mm_load_ps (increments);
     const __m256d one = _mm256_set1_pd (1.0);
     const __m256d steadyStep = _mm256_cvtps_pd (_mm_mul_ps (_mm_set1_ps (glide[0]), inc));
-    const bool steady = runs[0].steadyGlide;
-    __m256d ph = _mm256_load_pd (start);
     for (int n = 0; n < count; ++n)
     {
         const __m128 single = _mm256_cvtpd_ps (ph);
@@ -462,10 +454,40 @@ VANTOREL_WIDE void slotPhasesFour (PlainSlotRun* runs, int used, float (*phases)
         const __m256d step = steady ? steadyStep : _mm256_cvtps_pd (_mm_mul_ps (_mm_set1_ps (glide[n]), inc));
         const __m256d next = _mm256_add_pd (ph, step);
         const __m256d wraps = _mm256_cmp_pd (next, one, _CMP_GE_OQ);
-        const __m256d wrapped = _mm256_sub_pd (next, _mm256_floor_pd (next));
+        const __m256d wrapped = _mm256_sub_pd (next, unitWraps ? one : _mm256_floor_pd (next));
         ph = _mm256_blendv_pd (next, wrapped, wraps);
     }
-    _mm256_store_pd (start, ph);
+    return ph;
+}
+
+VANTOREL_WIDE void slotPhasesFour (PlainSlotRun* runs, int used, float (*phases)[maxSlotStretch]) noexcept
+{
+    alignas (32) double start[4];
+    alignas (16) float increments[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto& run = runs[std::min (i, used - 1)];
+        start[i] = run.phase;
+        increments[i] = run.increment;
+    }
+    const float* glide = runs[0].glide;
+    const int count = runs[0].count;
+    const bool steady = runs[0].steadyGlide;
+    const __m128 inc = _mm_load_ps (increments);
+    const __m256d ph = _mm256_load_pd (start);
+
+    // Each step is below 1 where |glide| x |increment| is (the rounded product keeps the bound).
+    const __m128 increment = _mm_andnot_ps (_mm_set1_ps (-0.0f), inc);
+    const __m128 limit = _mm_set1_ps (1.0f);
+    __m128 below = _mm_cmplt_ps (_mm_mul_ps (_mm_set1_ps (std::abs (glide[0])), increment), limit);
+    for (int n = 1; !steady && n < count; ++n)
+        below = _mm_and_ps (below,
+                            _mm_cmplt_ps (_mm_mul_ps (_mm_set1_ps (std::abs (glide[n])), increment), limit));
+    const bool unitWraps = _mm_movemask_ps (below) == 0xf &&
+                           _mm256_movemask_pd (_mm256_cmp_pd (ph, _mm256_set1_pd (1.0), _CMP_LT_OQ)) == 0xf;
+
+    _mm256_store_pd (start, unitWraps ? runPhasesFour<true> (ph, inc, glide, steady, count, phases)
+                                      : runPhasesFour<false> (ph, inc, glide, steady, count, phases));
     for (int i = 0; i < used; ++i)
         runs[i].phase = start[i];
 }
