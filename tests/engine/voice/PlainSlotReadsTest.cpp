@@ -163,9 +163,10 @@ TEST (PlainSlotReads, AddsIntoTheSumsItIsGiven)
     }
 }
 
-// Slots rendered side by side (their phase chains in one register) give what each gives alone:
-// steps well below 1, just below 1 from phases just below 1 (where a wrap lands at the top of
-// [0, 1)), and above 1 (wraps by more than a cycle), under a steady and a moving glide.
+// Slots rendered side by side (their phase chains four to a register, up to three registers at
+// once) give what each gives alone: steps well below 1, just below 1 from phases just below 1
+// (where a wrap lands at the top of [0, 1)), and above 1 (wraps by more than a cycle), under a
+// steady and a moving glide, in one register and several.
 TEST (PlainSlotReads, SlotsSideBySideMatchEachSlotAlone)
 {
     const auto* t = WavetableBank::instance().getOrBuild (1);
@@ -183,9 +184,10 @@ TEST (PlainSlotReads, SlotsSideBySideMatchEachSlotAlone)
     };
 
     constexpr int count = 61; // not a whole number of vector steps
+    constexpr int maxSlots = 14;
     for (bool steady : {true, false})
         for (const auto& group : groups)
-            for (int used = 2; used <= 4; ++used)
+            for (int used : {2, 3, 4, 7, 12, 14})
             {
                 float glide[count], level[count];
                 for (int n = 0; n < count; ++n)
@@ -193,12 +195,14 @@ TEST (PlainSlotReads, SlotsSideBySideMatchEachSlotAlone)
                     glide[n] = steady || n < 20 ? 1.0f : 0.998f;
                     level[n] = 0.5f + 0.004f * (float)n;
                 }
-                float together[4][count]{}, alone[4][count]{};
-                PlainSlotRun runs[4], single[4];
-                PlainRead reads[4];
+                float together[maxSlots][count]{}, alone[maxSlots][count]{};
+                PlainSlotRun runs[maxSlots], single[maxSlots];
+                PlainRead reads[maxSlots];
                 for (int i = 0; i < used; ++i)
                 {
-                    reads[i] = readFor (*t, 0.0f, group.increments[i]);
+                    // Later slots a little higher: slots 4.. repeat the group a few cents up.
+                    const float increment = group.increments[i % 4] * (1.0f + 0.003f * (float)(i / 4));
+                    reads[i] = readFor (*t, 0.0f, increment);
                     auto& run = runs[i];
                     run.glide = glide;
                     run.steadyGlide = steady;
@@ -206,8 +210,8 @@ TEST (PlainSlotReads, SlotsSideBySideMatchEachSlotAlone)
                     run.left = run.right = together[i];
                     run.overwrite = true;
                     run.count = count;
-                    run.phase = group.phases[i];
-                    run.increment = group.increments[i];
+                    run.phase = group.phases[i % 4];
+                    run.increment = increment;
                     single[i] = run;
                     single[i].left = single[i].right = alone[i];
                 }
