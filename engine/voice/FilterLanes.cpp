@@ -245,6 +245,7 @@ void FilterLanes::load (int m, bool refreshed) noexcept
     processed[m] = 0;
     counted[m] = refreshed ? 1 : 0;
     ran[m] = false;
+    repeats[m] = false;
 }
 
 void FilterLanes::loadCoefficients (int m) noexcept
@@ -265,10 +266,11 @@ void FilterLanes::loadCoefficients (int m) noexcept
     }
 }
 
-void FilterLanes::rejoinAfterRefresh (int m) noexcept
+void FilterLanes::rejoinAfterRefresh (int m, bool repeatsOn) noexcept
 {
     loadCoefficients (m);
     counted[m] = 1;
+    repeats[m] = repeatsOn;
 }
 
 void FilterLanes::storeCount (int m) noexcept
@@ -276,6 +278,9 @@ void FilterLanes::storeCount (int m) noexcept
     auto& n = *nodes[m];
     const int samples = processed[m];
     n.refreshCountdown -= samples - std::min (samples, counted[m]);
+    if (repeats[m] && n.refreshCountdown < 1)
+        n.refreshCountdown = filterRefreshInterval - (-n.refreshCountdown) % filterRefreshInterval;
+    repeats[m] = false;
     if (samples > 0)
     {
         n.lastHz = n.cutoffHz;

@@ -152,9 +152,12 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
             FilterNodeFrame frame;
             if (v.refreshNodeForLanes (f, p, frame) && v.filterNodes[f].refreshCountdown > 0)
             {
-                lanes.rejoinAfterRefresh (m);
-                // Sample p and those up to the next refresh or amount change.
-                budget[m] = std::min (v.filterNodes[f].refreshCountdown, amountRun (v, p, length));
+                // Sample p and those up to the next refresh that may change the node, or the
+                // next amount change.
+                const int countdown = v.filterNodes[f].refreshCountdown;
+                const int repeated = p + countdown < length ? repeatRun (v, p, length) : 0;
+                lanes.rejoinAfterRefresh (m, repeated > countdown);
+                budget[m] = std::min (std::max (countdown, repeated), amountRun (v, p, length));
             }
             else
             {
@@ -192,6 +195,25 @@ int VoiceGroupRender::amountRun (const VantorelVoice& v, int from, int length) n
     while (n < length && clamp01 (amount.at (n)) == first)
         ++n;
     return n - from;
+}
+
+int VoiceGroupRender::repeatRun (const VantorelVoice& v, int from, int length) noexcept
+{
+    // Within a stretch the refresh's other inputs hold (block values, the clamped character and
+    // drive), the ramp is at rest and the caches hold what the refresh at from left, so the same
+    // inputs give the same coefficients.
+    const int f = v.stretchFilter;
+    const auto& stream = v.nodeStream[f];
+    const float* level = v.area->envelope[firstFilterEnvelopeSlot + f];
+    for (int n = from + v.filterNodes[f].refreshCountdown; n < length; n += filterRefreshInterval)
+    {
+        if (level[n + 1] != level[from + 1])
+            return n - from;
+        for (int k = 1; k < 5; ++k)
+            if (stream[k].at (n) != stream[k].at (from))
+                return n - from;
+    }
+    return length - from;
 }
 
 void VoiceGroupRender::leave (VantorelVoice& v, int m, int from, int length) noexcept

@@ -45,6 +45,10 @@ private:
     // Samples from from on whose clamped amount is the one at from: a node's span runs on
     // one amount.
     static int amountRun (const VantorelVoice& voice, int from, int length) noexcept;
+    // Samples from from on, a refresh having just run there, up to the first later refresh that
+    // reads other inputs (its envelope level, cutoff, amounts or resonance): the ones between
+    // repeat it.
+    static int repeatRun (const VantorelVoice& voice, int from, int length) noexcept;
     // The member's node (already stored) runs samples [from, length) alone.
     void leave (VantorelVoice& voice, int member, int from, int length) noexcept;
 
