@@ -215,13 +215,14 @@ void FilterLanes::begin (const PlainCascadeShape& s, int stretchLength) noexcept
     std::memset (&lanes, 0, sizeof (lanes));
 }
 
-int FilterLanes::add (FilterNodeState& node, float peakDecay) noexcept
+int FilterLanes::add (FilterNodeState& node, float peakDecay, bool repeatsOn) noexcept
 {
     const int m = count++;
     nodes[m] = &node;
     lanes.peakDecay[2 * m] = lanes.peakDecay[2 * m + 1] = peakDecay;
     activeMembers |= 1u << m;
     load (m);
+    repeats[m] = repeatsOn;
     return m;
 }
 

@@ -30,8 +30,9 @@ public:
     int size() const noexcept { return count; }
     const PlainCascadeShape& getShape() const noexcept { return shape; }
 
-    // Adds a member with its node's lanes loaded; returns its index.
-    int add (FilterNodeState& node, float peakDecay) noexcept;
+    // Adds a member with its node's lanes loaded; returns its index. repeats as for
+    // rejoinAfterRefresh.
+    int add (FilterNodeState& node, float peakDecay, bool repeats = false) noexcept;
     // Loads the node's state into the member's lanes (refreshed: the node's refresh step has
     // already counted the next sample down), or stores the lanes into the node with what the
     // samples run since the last load owe it (countdown, last cutoff, bypassed drives).
