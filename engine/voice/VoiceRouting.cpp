@@ -636,7 +636,7 @@ void VantorelVoice::renderFilter (int length) noexcept
         runFilterNodeStretch (stretchFilter, area->filterOut[0], area->filterOut[1], length);
 }
 
-void VantorelVoice::finishFiltersAndLanes (int length) noexcept
+bool VantorelVoice::finishFiltersAndLanes (int length) noexcept
 {
     auto& chunk = *area;
     const float* gains = engine->sourceMixGains;
@@ -771,7 +771,10 @@ void VantorelVoice::finishFiltersAndLanes (int length) noexcept
         }
     }
 
-    // Serial lane: the filters' share plus a fifth of the sources sent straight to it.
+    // Serial lane: the filters' share plus a fifth of the sources sent straight to it. With
+    // nothing sent straight (zeros) that adds zeros to sums that are never a negative zero.
+    if (!chunk.serialDirectTouched && noteFx.entryCount() == 0)
+        return true;
     for (int n = 0; n < length; ++n)
     {
         chunk.laneLeft[n] = chunk.serialFromFilters[0][n] + 0.2f * chunk.serialDirect[0][n];
@@ -780,5 +783,6 @@ void VantorelVoice::finishFiltersAndLanes (int length) noexcept
 
     if (noteFx.entryCount() > 0)
         noteFx.process (chunk.laneLeft, chunk.laneRight, length);
+    return false;
 }
 } // namespace vantorel
