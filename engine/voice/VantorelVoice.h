@@ -314,7 +314,8 @@ private:
     void routeSource (int slot, int n, float left, float right) noexcept;
     void routeStretch (int slot, const float* left, const float* right, const float* level,
                        int length) noexcept;
-    void outputStage (juce::AudioBuffer<float>& output, int start, int length) noexcept;
+    // serialInSums: the serial lane is the filters' sums as they stand (finishFiltersAndLanes).
+    void outputStage (juce::AudioBuffer<float>& output, int start, int length, bool serialInSums = false) noexcept;
 
     // Signal routing along the active route plan (VoiceRouting.cpp).
     struct StretchValue
@@ -364,7 +365,9 @@ private:
     // Scales the filter inputs and settles the stretch's pass; for a stretchwise pass, copies the
     // first filter's input into the area's filterOut and sets stretchFilter when it is on.
     void beginFilters (int length) noexcept;
-    void finishFiltersAndLanes (int length) noexcept;
+    // Returns true where it left the serial lane in serialFromFilters: nothing sent straight to
+    // it and no per-note slot, so it is the filters' share as it stands.
+    bool finishFiltersAndLanes (int length) noexcept;
     struct NodeValues;
     NodeValues nodeValuesAt (int filter) noexcept; // at sampleIndex, with the envelope level set
     void processFilterNode (int filter, float* left, float* right) noexcept;

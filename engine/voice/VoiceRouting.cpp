@@ -437,46 +437,48 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
     const float* gains = engine->sourceMixGains;
     // The first filter in the order has already run over its stretch (renderFilter), in place.
 
-    // Each filter's input for the stretch, in place in the area: its sources' share, then what
-    // the filters before it in the order route into it, added in the order the per-sample walk
-    // adds them.
+    // Each filter's input for the stretch: its sources' share, then what the filters before it
+    // in the order route into it, added in place in the order the per-sample walk adds them
+    // (what the stretch adds is cleared with it). An input nothing wrote holds zeros, and an
+    // off filter with such an input gives zeros: adding them would change no sum (up to the
+    // sign of a zero), so only the marks they would set are set.
     bool done[3]{};
+    bool silent[3];
+    for (int f = 0; f < 3; ++f)
+        silent[f] = !chunk.filterInTouched[f];
 
     float laterL[chunkSize], laterR[chunkSize];
     for (int o = 0; o < filterOrderCount; ++o)
     {
         const int f = filterOrder[o];
         const auto& r = filterRouting[f];
-        float* inL = chunk.filterIn[f][0];
-        float* inR = chunk.filterIn[f][1];
-        // An off filter passes its input on as it is. Without input that is all +0: adding it
-        // leaves a lane sum as it was (a sum begun at +0 never holds -0), so only the marks remain.
-        const bool silent = !r.on && !chunk.filterInTouched[f];
-        float* outL = o == 0 ? chunk.filterOut[0] : (r.on ? laterL : inL);
-        float* outR = o == 0 ? chunk.filterOut[1] : (r.on ? laterR : inR);
-        if (o > 0 && r.on)
-        {
-            std::memcpy (outL, inL, sizeof (float) * (std::size_t)length);
-            std::memcpy (outR, inR, sizeof (float) * (std::size_t)length);
-        }
+        const float* inL = chunk.filterIn[f][0];
+        const float* inR = chunk.filterIn[f][1];
+        const bool zeros = !r.on && silent[f];
+        const float* outL = o == 0 ? chunk.filterOut[0] : inL;
+        const float* outR = o == 0 ? chunk.filterOut[1] : inR;
 
         if (r.on)
         {
+            float* wetL = o == 0 ? chunk.filterOut[0] : laterL;
+            float* wetR = o == 0 ? chunk.filterOut[1] : laterR;
             if (o > 0)
-                runFilterNodeStretch (f, outL, outR, length);
-            filterPrevious[f][0] = outL[length - 1];
-            filterPrevious[f][1] = outR[length - 1];
+            {
+                std::memcpy (wetL, inL, sizeof (float) * (std::size_t)length);
+                std::memcpy (wetR, inR, sizeof (float) * (std::size_t)length);
+                runFilterNodeStretch (f, wetL, wetR, length);
+            }
+            filterPrevious[f][0] = wetL[length - 1];
+            filterPrevious[f][1] = wetR[length - 1];
 
-            const float* dryL = inL;
-            const float* dryR = inR;
             if (r.mix.step == 0)
             {
                 const float m = r.mix.at (0);
                 if (m < 0.9999f)
                     for (int n = 0; n < length; ++n)
                     {
-                        outL[n] = dryL[n] + (outL[n] - dryL[n]) * m;
-                        outR[n] = dryR[n] + (outR[n] - dryR[n]) * m;
+                        wetL[n] = inL[n] + (wetL[n] - inL[n]) * m;
+                        wetR[n] = inR[n] + (wetR[n] - inR[n]) * m;
                     }
             }
             else
@@ -486,8 +488,8 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
                     const float m = r.mix.at (n);
                     if (m < 0.9999f)
                     {
-                        outL[n] = dryL[n] + (outL[n] - dryL[n]) * m;
-                        outR[n] = dryR[n] + (outR[n] - dryR[n]) * m;
+                        wetL[n] = inL[n] + (wetL[n] - inL[n]) * m;
+                        wetR[n] = inR[n] + (wetR[n] - inR[n]) * m;
                     }
                 }
             }
@@ -497,10 +499,12 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
                 const float gr = gains[2 * numSignalSources + 3 + f];
                 for (int n = 0; n < length; ++n)
                 {
-                    outL[n] *= gl;
-                    outR[n] *= gr;
+                    wetL[n] *= gl;
+                    wetR[n] *= gr;
                 }
             }
+            outL = wetL;
+            outR = wetR;
         }
         else
         {
@@ -517,13 +521,13 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
                 const float a = amount.at (0);
                 if (!(a > 1.0e-4f))
                     return;
-                if (!silent)
+                chunk.laneTouched[lane] = true;
+                if (!zeros)
                     for (int n = 0; n < length; ++n)
                     {
                         sumL[n] += outL[n] * a;
                         sumR[n] += outR[n] * a;
                     }
-                chunk.laneTouched[lane] = true;
                 return;
             }
             for (int n = 0; n < length; ++n)
@@ -531,12 +535,11 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
                 const float a = amount.at (n);
                 if (a > 1.0e-4f)
                 {
-                    if (!silent)
-                    {
-                        sumL[n] += outL[n] * a;
-                        sumR[n] += outR[n] * a;
-                    }
                     chunk.laneTouched[lane] = true;
+                    if (zeros)
+                        return;
+                    sumL[n] += outL[n] * a;
+                    sumR[n] += outR[n] * a;
                 }
             }
         };
@@ -548,7 +551,6 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
             const int to = r.targets[t];
             float* sumL = nullptr;
             float* sumR = nullptr;
-            bool sum = !silent; // a filter's input may hold a -0 the addition would turn to +0
             const int lane = laneOfModule (to);
             if (to == moduleFxSerial)
             {
@@ -559,10 +561,11 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
             else if (isFilterModule (to) && !done[to - moduleFilter1])
             {
                 // A filter already run this sample never hears it.
-                sumL = chunk.filterIn[to - moduleFilter1][0];
-                sumR = chunk.filterIn[to - moduleFilter1][1];
-                chunk.filterInTouched[to - moduleFilter1] = true;
-                sum = true;
+                const int g = to - moduleFilter1;
+                sumL = chunk.filterIn[g][0];
+                sumR = chunk.filterIn[g][1];
+                if (!zeros)
+                    silent[g] = false, chunk.filterInTouched[g] = true;
             }
             if (lane >= 0)
             {
@@ -570,7 +573,7 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
                 sumR = chunk.lanes[lane][1];
                 chunk.laneTouched[lane] = true;
             }
-            if (sumL != nullptr && sum)
+            if (sumL != nullptr && !zeros)
                 for (int n = 0; n < length; ++n)
                 {
                     sumL[n] += outL[n];
@@ -586,26 +589,45 @@ void VantorelVoice::beginFilters (int length) noexcept
     auto& chunk = *area;
     bool anyFilterWork = backEdgeCount > 0 || returnRouteCount > 0;
     for (int f = 0; f < 3; ++f)
-    {
         anyFilterWork = anyFilterWork || chunk.filterInTouched[f] || filterNodes[f].peak > 1.0e-5f
                         || filterPrevious[f][0] != 0.0f || filterPrevious[f][1] != 0.0f;
-        // An untouched input is all +0, which the scaling leaves as it is.
-        if (chunk.filterInTouched[f])
-            for (int c = 0; c < 2; ++c)
-                for (int n = 0; n < length; ++n)
-                    chunk.filterIn[f][c][n] *= 0.2f;
-    }
 
     filterPass = !anyFilterWork ? FilterPass::none
                                 : (filtersRunStretchwise (length) ? FilterPass::stretchwise : FilterPass::perSample);
     stretchFilter = -1;
-    if (filterPass != FilterPass::stretchwise || filterOrderCount < 1)
+    const int first = filterPass == FilterPass::stretchwise && filterOrderCount > 0 ? filterOrder[0] : -1;
+
+    // The inputs at a fifth; an input nothing wrote stays zeros. The first filter's stretch
+    // starts as a copy of its input.
+    for (int f = 0; f < 3; ++f)
+    {
+        if (!chunk.filterInTouched[f])
+            continue;
+        for (int c = 0; c < 2; ++c)
+        {
+            float* in = chunk.filterIn[f][c];
+            if (f == first)
+            {
+                float* out = chunk.filterOut[c];
+                for (int n = 0; n < length; ++n)
+                    out[n] = in[n] *= 0.2f;
+            }
+            else
+            {
+                for (int n = 0; n < length; ++n)
+                    in[n] *= 0.2f;
+            }
+        }
+    }
+    if (first < 0)
         return;
-    const int f = filterOrder[0];
-    std::memcpy (chunk.filterOut[0], chunk.filterIn[f][0], sizeof (float) * (std::size_t)length);
-    std::memcpy (chunk.filterOut[1], chunk.filterIn[f][1], sizeof (float) * (std::size_t)length);
-    if (filterRouting[f].on)
-        stretchFilter = f;
+    if (!chunk.filterInTouched[first])
+    {
+        std::memset (chunk.filterOut[0], 0, sizeof (float) * (std::size_t)length);
+        std::memset (chunk.filterOut[1], 0, sizeof (float) * (std::size_t)length);
+    }
+    if (filterRouting[first].on)
+        stretchFilter = first;
 }
 
 void VantorelVoice::renderFilter (int length) noexcept
@@ -614,7 +636,7 @@ void VantorelVoice::renderFilter (int length) noexcept
         runFilterNodeStretch (stretchFilter, area->filterOut[0], area->filterOut[1], length);
 }
 
-void VantorelVoice::finishFiltersAndLanes (int length) noexcept
+bool VantorelVoice::finishFiltersAndLanes (int length) noexcept
 {
     auto& chunk = *area;
     const float* gains = engine->sourceMixGains;
@@ -749,7 +771,10 @@ void VantorelVoice::finishFiltersAndLanes (int length) noexcept
         }
     }
 
-    // Serial lane: the filters' share plus a fifth of the sources sent straight to it.
+    // Serial lane: the filters' share plus a fifth of the sources sent straight to it. With
+    // nothing sent straight (zeros) that adds zeros to sums that are never a negative zero.
+    if (!chunk.serialDirectTouched && noteFx.entryCount() == 0)
+        return true;
     for (int n = 0; n < length; ++n)
     {
         chunk.laneLeft[n] = chunk.serialFromFilters[0][n] + 0.2f * chunk.serialDirect[0][n];
@@ -758,5 +783,6 @@ void VantorelVoice::finishFiltersAndLanes (int length) noexcept
 
     if (noteFx.entryCount() > 0)
         noteFx.process (chunk.laneLeft, chunk.laneRight, length);
+    return false;
 }
 } // namespace vantorel
