@@ -381,8 +381,7 @@ private:
     void prepareFilterNodeValues (int filter) noexcept;
     void publishPeaks() noexcept;
 
-    const EngineState* engine;
-    const EngineState fallbackEngine{};
+    const EngineState* engine; // the processor's, or an empty one shared by the voices without
     const VoiceDestinations& dest;
     VoiceModulation modulation;
     VoicePoolView splitPool, combPool;
