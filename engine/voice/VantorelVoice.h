@@ -44,24 +44,18 @@ struct PhaseHandover
 };
 
 // The per-stretch work arrays of a voice. A synthesiser renders its voices one after another,
-// so they can all share one, which keeps it in cache.
-struct VoiceWorkArea
+// so they can all share one, which keeps it in cache. The rows of chunkSize floats come first,
+// each on whole cache lines (the vector loops then never load across two), then the envelope
+// rows and the small fields.
+struct alignas (64) VoiceWorkArea
 {
     static constexpr int chunkSize = 64;
 
-    int start = 0; // host-buffer position of sample 0
-    int length = 0;
-    float envelope[numVoiceEnvelopeSources]
-                  [chunkSize + 1]{}; // [0]: before the stretch; [n + 1]: after sample n
     float lfo[numVoiceLfos][chunkSize]{};
     float age[chunkSize]{};
     float glide[chunkSize]{};
     float pitchDeviation[chunkSize]{}; // octaves of per-sample "pitch" modulation
-    bool pitchDeviates = false;
-    // How many leading entries of glide hold 1 and of pitchDeviation hold 0, as the last
-    // writer left them (the voices share this area).
-    int glideOnes = 0, deviationZeros = 0;
-    float spareZeros[chunkSize]{}; // the pre-filters' spare chain: always zero
+    float spareZeros[chunkSize]{};     // the pre-filters' spare chain: always zero
     float pitchFactor[3][chunkSize]{};
     float level[3][chunkSize]{};
     float position[3][chunkSize]{};
@@ -71,7 +65,6 @@ struct VoiceWorkArea
     float xmodDepth[3][chunkSize]{};
     float left[3][chunkSize]{};
     float right[3][chunkSize]{};
-    SyncRecord sync[chunkSize]{};
     float laneLeft[chunkSize]{}, laneRight[chunkSize]{}; // the serial lane
     // The first filter's stretch in the order, in place: its input, then its output.
     float filterOut[2][chunkSize]{};
@@ -79,9 +72,6 @@ struct VoiceWorkArea
     float filterIn[3][2][chunkSize]{};
     float serialDirect[2][chunkSize]{}, serialFromFilters[2][chunkSize]{};
     float lanes[numVoiceLanes][2][chunkSize]{};
-    bool laneTouched[numVoiceLanes]{};
-    bool filterInTouched[3]{};
-    bool serialDirectTouched = false, serialFromFiltersTouched = false;
     // Send values of the stretch where they move (filter sends 1-3, dry share, bus A, bus B).
     float sourceSends[numSignalSources][6][chunkSize]{};
     float filterValues[3][4][chunkSize]{}; // feedback factor, mix, bus A send, bus B send
@@ -89,6 +79,20 @@ struct VoiceWorkArea
     float values[chunkSize]{};
     float offsets[chunkSize]{};
     float scratch[4][chunkSize]{};
+
+    float envelope[numVoiceEnvelopeSources]
+                  [chunkSize + 1]{}; // [0]: before the stretch; [n + 1]: after sample n
+    SyncRecord sync[chunkSize]{};
+
+    int start = 0; // host-buffer position of sample 0
+    int length = 0;
+    bool pitchDeviates = false;
+    // How many leading entries of glide hold 1 and of pitchDeviation hold 0, as the last
+    // writer left them (the voices share this area).
+    int glideOnes = 0, deviationZeros = 0;
+    bool laneTouched[numVoiceLanes]{};
+    bool filterInTouched[3]{};
+    bool serialDirectTouched = false, serialFromFiltersTouched = false;
 };
 
 class VantorelVoice : public juce::SynthesiserVoice
