@@ -43,6 +43,52 @@ struct PhaseHandover
     bool valid = false;
 };
 
+// A voice's signal routing along the active route plan for the stretches of one render call,
+// set up at its first stretch (VoiceRouting.cpp). It lives in the work area: nothing of it
+// outlasts the call, so the voices that take turns in an area share it.
+struct VoiceRouting
+{
+    struct StretchValue
+    {
+        const float* values = nullptr;
+        int step = 0; // 0: one value for the whole stretch
+
+        float at (int n) const noexcept { return values[n * step]; }
+    };
+
+    struct SourceRouting
+    {
+        int filterRoutes[3]{}; // routes from the source's module to each filter
+        bool toSerial = false, toMaster = false, toDirect = false;
+        StretchValue send[3], dry, busA, busB;
+        float constants[6]{};
+    };
+
+    struct FilterRouting
+    {
+        bool on = false;
+        StretchValue feedback, mix, busA, busB;
+        float constants[4]{};
+        std::int32_t targets[maxGraphRoutes]{}; // modules fed by the filter, in route order
+        int targetCount = 0;
+    };
+
+    struct FeedbackRoute
+    {
+        int from = 0, to = 0; // back edge: filters; return: the return buffer
+        float amount = 0.0f;
+    };
+
+    SourceRouting sourceRouting[numSignalSources];
+    FilterRouting filterRouting[3];
+    FeedbackRoute backEdges[maxGraphRoutes];
+    int backEdgeCount = 0;
+    FeedbackRoute returnRoutes[maxGraphRoutes];
+    int returnRouteCount = 0;
+    int filterOrder[3]{};
+    int filterOrderCount = 0;
+};
+
 // The per-stretch work arrays of a voice. A synthesiser renders its voices one after another,
 // so they can all share one, which keeps it in cache. The rows of chunkSize floats come first,
 // each on whole cache lines (the vector loops then never load across two), then the envelope
@@ -93,6 +139,8 @@ struct alignas (64) VoiceWorkArea
     bool laneTouched[numVoiceLanes]{};
     bool filterInTouched[3]{};
     bool serialDirectTouched = false, serialFromFiltersTouched = false;
+
+    VoiceRouting routing;
 };
 
 class VantorelVoice : public juce::SynthesiserVoice
@@ -319,36 +367,10 @@ private:
     void outputStage (juce::AudioBuffer<float>& output, int start, int length) noexcept;
 
     // Signal routing along the active route plan (VoiceRouting.cpp).
-    struct StretchValue
-    {
-        const float* values = nullptr;
-        int step = 0; // 0: one value for the whole stretch
-
-        float at (int n) const noexcept { return values[n * step]; }
-    };
-
-    struct SourceRouting
-    {
-        int filterRoutes[3]{}; // routes from the source's module to each filter
-        bool toSerial = false, toMaster = false, toDirect = false;
-        StretchValue send[3], dry, busA, busB;
-        float constants[6]{};
-    };
-
-    struct FilterRouting
-    {
-        bool on = false;
-        StretchValue feedback, mix, busA, busB;
-        float constants[4]{};
-        std::int32_t targets[maxGraphRoutes]{}; // modules fed by the filter, in route order
-        int targetCount = 0;
-    };
-
-    struct FeedbackRoute
-    {
-        int from = 0, to = 0; // back edge: filters; return: the return buffer
-        float amount = 0.0f;
-    };
+    using StretchValue = VoiceRouting::StretchValue;
+    using SourceRouting = VoiceRouting::SourceRouting;
+    using FilterRouting = VoiceRouting::FilterRouting;
+    using FeedbackRoute = VoiceRouting::FeedbackRoute;
 
     const RoutePlan* activePlan() const noexcept;
     void prepareRouting (int length) noexcept;
@@ -467,15 +489,7 @@ private:
 
     NoteFxBank noteFx;
 
-    // Routing of the current stretch.
-    SourceRouting sourceRouting[numSignalSources];
-    FilterRouting filterRouting[3];
-    FeedbackRoute backEdges[maxGraphRoutes];
-    int backEdgeCount = 0;
-    FeedbackRoute returnRoutes[maxGraphRoutes];
-    int returnRouteCount = 0;
-    int filterOrder[3]{};
-    int filterOrderCount = 0;
+    // The routing of the current stretch is in the work area (area->routing).
     int renderStart = 0; // host-buffer position where this render call began
     bool routingSteady = false; // the routing of the call's first stretch serves its later ones
     FilterPass filterPass = FilterPass::none;
