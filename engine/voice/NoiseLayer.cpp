@@ -3,10 +3,15 @@
 #include "engine/core/AlwaysInline.h"
 #include "engine/core/DspMath.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vantorel
 {
@@ -131,6 +136,11 @@ struct FastMaths
     {
         if (!(x <= 0.5f))
             return std::tan (x);
+        return tanSeries (x);
+    }
+
+    static float tanSeries (float x) noexcept
+    {
         const float z = x * x;
         return x + x * z * (1.0f / 3.0f + z * (2.0f / 15.0f + z * (17.0f / 315.0f + z * (62.0f / 2835.0f +
                            z * (1382.0f / 155925.0f + z * (21844.0f / 6081075.0f + z * (929569.0f / 638512875.0f)))))));
@@ -265,13 +275,19 @@ public:
         if (rate / sr > u)
             g.held = g.nextUniform();
 
+        g.heldSmooth += (g.held - g.heldSmooth) * holdCoefficient (rate);
+        return g.heldSmooth;
+    }
+
+    // The smoothing coefficient of sampleHold at `rate`, through the cache.
+    float holdCoefficient (float rate) noexcept
+    {
         if (c.hold.frequency != rate)
         {
             c.hold.frequency = rate;
             c.hold.c = clampTo (1.0f - std::exp (-twoPiF * std::fmax (1.0f, 2.0f * rate) / sr), 1.0e-4f, 1.0f);
         }
-        g.heldSmooth += (g.held - g.heldSmooth) * c.hold.c;
-        return g.heldSmooth;
+        return c.hold.c;
     }
 
     NoiseGenerator& g;
@@ -532,6 +548,228 @@ template <int T, typename Maths> VANTOREL_ALWAYS_INLINE float recipe (float a, B
     }
 }
 
+// The rumble types over a span in passes: the recurrences (the rumble's one-pole, the smoothed
+// sample-and-hold with its draws, the band's integrators) run sample by sample, and what lies
+// between them (the tanh, the band's tangent and gain, the output clip) runs in loops the
+// compiler vectorises. Each value takes the per-sample recipe's operations in its order, so
+// the samples are the recipe's bits.
+namespace phased
+{
+constexpr int stretch = 64;
+
+#if defined(__SSE2__)
+// FastMaths' tanh and tangent series on four lanes, operation for operation. The clamps take
+// min and max: max (v, lo) keeps v only when v > lo, as clampTo does, NaN included.
+struct Lanes
+{
+    static __m128 exp (__m128 x) noexcept
+    {
+        const __m128 shift = _mm_set1_ps (12582912.0f);
+        const __m128 n = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (x, _mm_set1_ps (1.44269504f)), shift), shift);
+        const __m128 r = _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (n, _mm_set1_ps (0.693145752f))),
+                                     _mm_mul_ps (n, _mm_set1_ps (1.42860677e-6f)));
+        __m128 p = _mm_set1_ps (1.0f / 5040.0f);
+        for (const float c : {1.0f / 720.0f, 1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f, 1.0f, 1.0f})
+            p = _mm_add_ps (_mm_set1_ps (c), _mm_mul_ps (r, p));
+        const __m128i bits = _mm_slli_epi32 (_mm_add_epi32 (_mm_cvttps_epi32 (n), _mm_set1_epi32 (127)), 23);
+        return _mm_mul_ps (p, _mm_castsi128_ps (bits));
+    }
+
+    static __m128 tanh (__m128 x) noexcept
+    {
+        const __m128 clamped = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-9.0f)), _mm_set1_ps (9.0f));
+        const __m128 e = exp (_mm_mul_ps (_mm_set1_ps (2.0f), clamped));
+        const __m128 one = _mm_set1_ps (1.0f);
+        return _mm_div_ps (_mm_sub_ps (e, one), _mm_add_ps (e, one));
+    }
+
+    static __m128 tanSeries (__m128 x) noexcept
+    {
+        const __m128 z = _mm_mul_ps (x, x);
+        __m128 p = _mm_set1_ps (929569.0f / 638512875.0f);
+        for (const float c : {21844.0f / 6081075.0f, 1382.0f / 155925.0f, 62.0f / 2835.0f, 17.0f / 315.0f,
+                              2.0f / 15.0f, 1.0f / 3.0f})
+            p = _mm_add_ps (_mm_set1_ps (c), _mm_mul_ps (z, p));
+        return _mm_add_ps (x, _mm_mul_ps (_mm_mul_ps (x, z), p));
+    }
+};
+#endif
+
+// The rumble's one-pole state times 2.6, the tanh's argument.
+VANTOREL_ALWAYS_INLINE void rumbleArguments (Blocks<FastMaths>& b, const float* white, float* r, int count) noexcept
+{
+    const float keep = 1.0f - b.c.rumble;
+    float state = b.g.rumble;
+    for (int i = 0; i < count; ++i)
+    {
+        state = state * keep + 0.025f * white[i];
+        r[i] = 2.6f * state;
+    }
+    b.g.rumble = state;
+}
+
+VANTOREL_ALWAYS_INLINE void tanhInPlace (float* x, int count) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps (x + i, Lanes::tanh (_mm_loadu_ps (x + i)));
+#endif
+    for (; i < count; ++i)
+        x[i] = FastMaths::tanh (x[i]);
+}
+
+// sampleHold (rate) for each sample: the draws and the smoothing.
+VANTOREL_ALWAYS_INLINE void heldValues (Blocks<FastMaths>& b, float rate, float* held, int count) noexcept
+{
+    auto& g = b.g;
+    const float chance = rate / b.sr;
+    const float coefficient = b.holdCoefficient (rate);
+    float value = g.held, smooth = g.heldSmooth;
+    for (int i = 0; i < count; ++i)
+    {
+        if (chance > g.nextUniform())
+            value = g.nextUniform();
+        smooth += (value - smooth) * coefficient;
+        held[i] = smooth;
+    }
+    g.held = value;
+    g.heldSmooth = smooth;
+}
+
+// The band-pass of pair 0 at frequency scale x held + offset, quality q: its tangent and gain
+// per sample, then the integrators; the cache ends as the last sample left it.
+VANTOREL_ALWAYS_INLINE void movingBand (Blocks<FastMaths>& b, const float* held, float scale, float offset, float q,
+                                        const float* x, float* v, int count) noexcept
+{
+    float f[stretch], tg[stretch], gain[stretch];
+    const float pitch = b.g.pitch, sr = b.sr, top = 0.45f * b.sr;
+    const float k = 1.0f / std::fmax (q, 0.05f);
+    bool wide = false;
+    int first = 0;
+#if defined(__SSE2__)
+    {
+        const __m128 scaleLanes = _mm_set1_ps (scale), offsetLanes = _mm_set1_ps (offset), pitchLanes = _mm_set1_ps (pitch);
+        const __m128 low = _mm_set1_ps (10.0f), high = _mm_set1_ps (top), piLanes = _mm_set1_ps (pi);
+        const __m128 rate = _mm_set1_ps (sr), half = _mm_set1_ps (0.5f), one = _mm_set1_ps (1.0f), kLanes = _mm_set1_ps (k);
+        __m128 anyWide = _mm_setzero_ps();
+        for (; first + 4 <= count; first += 4)
+        {
+            const __m128 fi = _mm_add_ps (_mm_mul_ps (scaleLanes, _mm_loadu_ps (held + first)), offsetLanes);
+            _mm_storeu_ps (f + first, fi);
+            const __m128 hz = _mm_min_ps (_mm_max_ps (_mm_mul_ps (fi, pitchLanes), low), high);
+            const __m128 w = _mm_div_ps (_mm_mul_ps (piLanes, hz), rate);
+            anyWide = _mm_or_ps (anyWide, _mm_cmpnle_ps (w, half));
+            const __m128 t = Lanes::tanSeries (w);
+            _mm_storeu_ps (tg + first, t);
+            _mm_storeu_ps (gain + first, _mm_div_ps (one, _mm_add_ps (_mm_mul_ps (_mm_add_ps (kLanes, t), t), one)));
+        }
+        wide = _mm_movemask_ps (anyWide) != 0;
+    }
+#endif
+    for (int i = first; i < count; ++i)
+    {
+        f[i] = scale * held[i] + offset;
+        const float w = pi * clampTo (f[i] * pitch, 10.0f, top) / sr;
+        wide = wide || !(w <= 0.5f);
+        tg[i] = FastMaths::tanSeries (w);
+        gain[i] = 1.0f / ((k + tg[i]) * tg[i] + 1.0f);
+    }
+    if (wide)
+        for (int i = 0; i < count; ++i)
+        {
+            const float w = pi * clampTo (f[i] * pitch, 10.0f, top) / sr;
+            if (!(w <= 0.5f))
+            {
+                tg[i] = std::tan (w);
+                gain[i] = 1.0f / ((k + tg[i]) * tg[i] + 1.0f);
+            }
+        }
+
+    float s1 = b.g.filterState[0], s2 = b.g.filterState[1];
+    for (int i = 0; i < count; ++i)
+    {
+        const float y = gain[i] * (tg[i] * (x[i] - s2) + s1);
+        s1 = 2.0f * y - s1;
+        s2 = s2 + 2.0f * tg[i] * y;
+        v[i] = y;
+    }
+    b.g.filterState[0] = s1;
+    b.g.filterState[1] = s2;
+
+    if (count > 0)
+    {
+        auto& band = b.c.bands[0];
+        band.frequency = f[count - 1];
+        band.q = q;
+        band.g = tg[count - 1];
+        band.k = k;
+        band.h = gain[count - 1];
+    }
+}
+
+// Wind Low (21) and Cave Rumble (33): the rumble through a band moved by a smoothed hold.
+template <int T>
+VANTOREL_ALWAYS_INLINE void rumbleBand (Blocks<FastMaths>& b, const float* white, float* out, int count, float gain,
+                                        float limit) noexcept
+{
+    constexpr float rate = T == 21 ? 0.35f : 0.22f, scale = T == 21 ? 500.0f : 46.0f;
+    constexpr float offset = T == 21 ? 200.0f : 30.0f, q = T == 21 ? 2.4f : 3.4f, drive = T == 21 ? 3.2f : 3.6f;
+    float r[stretch], held[stretch];
+    rumbleArguments (b, white, r, count);
+    tanhInPlace (r, count);
+    heldValues (b, rate, held, count);
+    movingBand (b, held, scale, offset, q, r, r, count);
+    for (int i = 0; i < count; ++i)
+        out[i] = clampTo (clip (drive * r[i]) * gain, -limit, limit);
+}
+
+// Brown (2): the rumble alone.
+VANTOREL_ALWAYS_INLINE void brown (Blocks<FastMaths>& b, const float* white, float* out, int count, float gain,
+                                   float limit) noexcept
+{
+    rumbleArguments (b, white, out, count);
+    for (int i = 0; i < count; ++i)
+        out[i] = clampTo (FastMaths::tanh (out[i]) * gain, -limit, limit);
+}
+
+// Room Tone (18): the rumble through lpb at 260 Hz, with a trace of the white.
+VANTOREL_ALWAYS_INLINE void roomTone (Blocks<FastMaths>& b, const float* white, float* out, int count, float gain,
+                                      float limit) noexcept
+{
+    float r[stretch];
+    rumbleArguments (b, white, r, count);
+    tanhInPlace (r, count);
+    const float coefficient = b.coef (b.c.lowpassB, 260.0f);
+    float state = b.g.lowpassB;
+    for (int i = 0; i < count; ++i)
+    {
+        state += (r[i] - state) * coefficient;
+        r[i] = state;
+    }
+    b.g.lowpassB = state;
+    for (int i = 0; i < count; ++i)
+        out[i] = clampTo (clip (0.03f * white[i] + 0.7f * r[i]) * gain, -limit, limit);
+}
+
+template <int T> constexpr bool isPhased = T == 2 || T == 18 || T == 21 || T == 33;
+
+template <int T>
+void run (Blocks<FastMaths>& b, const float* white, float* out, int count, float gain, float limit) noexcept
+{
+    for (int done = 0; done < count; done += stretch)
+    {
+        const int n = std::min (stretch, count - done);
+        if constexpr (T == 2)
+            brown (b, white + done, out + done, n, gain, limit);
+        else if constexpr (T == 18)
+            roomTone (b, white + done, out + done, n, gain, limit);
+        else
+            rumbleBand<T> (b, white + done, out + done, n, gain, limit);
+    }
+}
+} // namespace phased
+
 template <int T, typename Maths = FastMaths>
 float kernel (float white, NoiseGenerator& generator, float sampleRate) noexcept
 {
@@ -549,7 +787,11 @@ void spanKernel (const float* white, float* out, int count, NoiseGenerator& gene
     const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
     Blocks<FastMaths> blocks (generator, sr); // the pitch holds, so one cache check serves the span
     const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
-    if constexpr (T == 34)
+    if constexpr (phased::isPhased<T>)
+    {
+        phased::run<T> (blocks, white, out, count, gain, limit);
+    }
+    else if constexpr (T == 34)
     {
         const float stepA = bassDroneStepA (blocks), stepB = bassDroneStepB (blocks);
         for (int i = 0; i < count; ++i)

@@ -651,6 +651,51 @@ TEST (NoiseLayer, KernelsFollowTheLibraryMathsReferenceWithin100Decibels)
             }
 }
 
+TEST (NoiseLayer, SpansRenderWhatSingleSamplesRender)
+{
+    // Every type without hits through the span kernel in runs of uneven lengths (some past the
+    // kernels' internal stretch), against the per-sample kernel on a twin generator; single
+    // samples between the runs share the coefficient cache, and the pitch and rate move part way.
+    // Bands past a sixth of the rate (pitch 24) take the library's tangent inside a run.
+    const int runs[] = {1, 5, 64, 3, 130, 17, 64, 4, 99};
+    for (int type = 0; type < numNoiseTypes; ++type)
+    {
+        if (noiseShape (type).isPercussive())
+            continue;
+        for (const float pitch : {0.3f, 1.0f, 24.0f})
+            for (int side = 0; side < 2; ++side)
+            {
+                NoiseGenerator spans, single;
+                spans.reset (0x2468ace1u, side);
+                single.reset (0x2468ace1u, side);
+                const auto kernel = noiseKernel (type);
+                const auto spanKernel = noiseSpanKernel (type);
+                WhiteSource white (type * 7 + side + 3);
+                int done = 0;
+                for (int pass = 0; pass < 6; ++pass)
+                {
+                    const float rate = pass < 4 ? 48000.0f : 44100.0f;
+                    spans.pitch = single.pitch = pass == 2 ? 0.5f * pitch : pitch;
+                    for (const int run : runs)
+                    {
+                        std::vector<float> w ((size_t)run), a ((size_t)run);
+                        for (auto& v : w)
+                            v = white.next();
+                        spanKernel (w.data(), a.data(), run, spans, rate);
+                        for (int i = 0; i < run; ++i)
+                            ASSERT_EQ (a[(size_t)i], kernel (w[(size_t)i], single, rate))
+                                << noiseTypeNames[type] << " pitch " << pitch << " sample " << done + i;
+                        done += run;
+
+                        const float x = white.next();
+                        ASSERT_EQ (kernel (x, spans, rate), kernel (x, single, rate)) << noiseTypeNames[type];
+                        ++done;
+                    }
+                }
+            }
+    }
+}
+
 TEST (NoiseLayer, DeterministicWithAFixedSeed)
 {
     for (int type = 0; type < numNoiseTypes; ++type)
