@@ -595,18 +595,16 @@ struct Lanes
 };
 #endif
 
-// The rumble's one-pole state times 2.6, the tanh's argument.
-VANTOREL_ALWAYS_INLINE void rumbleArguments (Blocks<FastMaths>& b, const float* white, float* r, int count) noexcept
+using Block = Blocks<FastMaths>;
+
+// The C generators' stretches side by side: the recurrences of one sample of every channel
+// in one loop body, so their dependency chains overlap.
+template <int C> struct Channels
 {
-    const float keep = 1.0f - b.c.rumble;
-    float state = b.g.rumble;
-    for (int i = 0; i < count; ++i)
-    {
-        state = state * keep + 0.025f * white[i];
-        r[i] = 2.6f * state;
-    }
-    b.g.rumble = state;
-}
+    Block* b[C];
+    const float* white[C];
+    float* out[C];
+};
 
 VANTOREL_ALWAYS_INLINE void tanhInPlace (float* x, int count) noexcept
 {
@@ -619,30 +617,56 @@ VANTOREL_ALWAYS_INLINE void tanhInPlace (float* x, int count) noexcept
         x[i] = FastMaths::tanh (x[i]);
 }
 
-// sampleHold (rate) for each sample: the draws and the smoothing.
-VANTOREL_ALWAYS_INLINE void heldValues (Blocks<FastMaths>& b, float rate, float* held, int count) noexcept
+// The rumble's one-pole state times 2.6 (the tanh's argument) into r; with a hold rate, also
+// sampleHold (rate) of each sample into held: the draws and the smoothing.
+template <int C, bool Hold>
+VANTOREL_ALWAYS_INLINE void rumbleAndHold (const Channels<C>& ch, float rate, float (*r)[stretch],
+                                           float (*held)[stretch], int count) noexcept
 {
-    auto& g = b.g;
-    const float chance = rate / b.sr;
-    const float coefficient = b.holdCoefficient (rate);
-    float value = g.held, smooth = g.heldSmooth;
-    for (int i = 0; i < count; ++i)
+    float keep[C], state[C], chance[C], coefficient[C], value[C], smooth[C];
+    for (int c = 0; c < C; ++c)
     {
-        if (chance > g.nextUniform())
-            value = g.nextUniform();
-        smooth += (value - smooth) * coefficient;
-        held[i] = smooth;
+        auto& b = *ch.b[c];
+        keep[c] = 1.0f - b.c.rumble;
+        state[c] = b.g.rumble;
+        if constexpr (Hold)
+        {
+            chance[c] = rate / b.sr;
+            coefficient[c] = b.holdCoefficient (rate);
+            value[c] = b.g.held;
+            smooth[c] = b.g.heldSmooth;
+        }
     }
-    g.held = value;
-    g.heldSmooth = smooth;
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < C; ++c)
+        {
+            state[c] = state[c] * keep[c] + 0.025f * ch.white[c][i];
+            r[c][i] = 2.6f * state[c];
+            if constexpr (Hold)
+            {
+                auto& g = ch.b[c]->g;
+                if (chance[c] > g.nextUniform())
+                    value[c] = g.nextUniform();
+                smooth[c] += (value[c] - smooth[c]) * coefficient[c];
+                held[c][i] = smooth[c];
+            }
+        }
+    for (int c = 0; c < C; ++c)
+    {
+        ch.b[c]->g.rumble = state[c];
+        if constexpr (Hold)
+        {
+            ch.b[c]->g.held = value[c];
+            ch.b[c]->g.heldSmooth = smooth[c];
+        }
+    }
 }
 
-// The band-pass of pair 0 at frequency scale x held + offset, quality q: its tangent and gain
-// per sample, then the integrators; the cache ends as the last sample left it.
-VANTOREL_ALWAYS_INLINE void movingBand (Blocks<FastMaths>& b, const float* held, float scale, float offset, float q,
-                                        const float* x, float* v, int count) noexcept
+// The tangent and gain of the band-pass of pair 0 at frequency scale x held + offset and
+// quality q, per sample; the cache ends as the last sample left it.
+VANTOREL_ALWAYS_INLINE void bandCoefficients (Block& b, const float* held, float scale, float offset, float q,
+                                              float* tg, float* gain, int count) noexcept
 {
-    float f[stretch], tg[stretch], gain[stretch];
     const float pitch = b.g.pitch, sr = b.sr, top = 0.45f * b.sr;
     const float k = 1.0f / std::fmax (q, 0.05f);
     bool wide = false;
@@ -655,9 +679,8 @@ VANTOREL_ALWAYS_INLINE void movingBand (Blocks<FastMaths>& b, const float* held,
         __m128 anyWide = _mm_setzero_ps();
         for (; first + 4 <= count; first += 4)
         {
-            const __m128 fi = _mm_add_ps (_mm_mul_ps (scaleLanes, _mm_loadu_ps (held + first)), offsetLanes);
-            _mm_storeu_ps (f + first, fi);
-            const __m128 hz = _mm_min_ps (_mm_max_ps (_mm_mul_ps (fi, pitchLanes), low), high);
+            const __m128 f = _mm_add_ps (_mm_mul_ps (scaleLanes, _mm_loadu_ps (held + first)), offsetLanes);
+            const __m128 hz = _mm_min_ps (_mm_max_ps (_mm_mul_ps (f, pitchLanes), low), high);
             const __m128 w = _mm_div_ps (_mm_mul_ps (piLanes, hz), rate);
             anyWide = _mm_or_ps (anyWide, _mm_cmpnle_ps (w, half));
             const __m128 t = Lanes::tanSeries (w);
@@ -667,10 +690,10 @@ VANTOREL_ALWAYS_INLINE void movingBand (Blocks<FastMaths>& b, const float* held,
         wide = _mm_movemask_ps (anyWide) != 0;
     }
 #endif
+    const auto angle = [&] (int i) noexcept { return pi * clampTo ((scale * held[i] + offset) * pitch, 10.0f, top) / sr; };
     for (int i = first; i < count; ++i)
     {
-        f[i] = scale * held[i] + offset;
-        const float w = pi * clampTo (f[i] * pitch, 10.0f, top) / sr;
+        const float w = angle (i);
         wide = wide || !(w <= 0.5f);
         tg[i] = FastMaths::tanSeries (w);
         gain[i] = 1.0f / ((k + tg[i]) * tg[i] + 1.0f);
@@ -678,7 +701,7 @@ VANTOREL_ALWAYS_INLINE void movingBand (Blocks<FastMaths>& b, const float* held,
     if (wide)
         for (int i = 0; i < count; ++i)
         {
-            const float w = pi * clampTo (f[i] * pitch, 10.0f, top) / sr;
+            const float w = angle (i);
             if (!(w <= 0.5f))
             {
                 tg[i] = std::tan (w);
@@ -686,21 +709,10 @@ VANTOREL_ALWAYS_INLINE void movingBand (Blocks<FastMaths>& b, const float* held,
             }
         }
 
-    float s1 = b.g.filterState[0], s2 = b.g.filterState[1];
-    for (int i = 0; i < count; ++i)
-    {
-        const float y = gain[i] * (tg[i] * (x[i] - s2) + s1);
-        s1 = 2.0f * y - s1;
-        s2 = s2 + 2.0f * tg[i] * y;
-        v[i] = y;
-    }
-    b.g.filterState[0] = s1;
-    b.g.filterState[1] = s2;
-
     if (count > 0)
     {
         auto& band = b.c.bands[0];
-        band.frequency = f[count - 1];
+        band.frequency = scale * held[count - 1] + offset;
         band.q = q;
         band.g = tg[count - 1];
         band.k = k;
@@ -709,63 +721,99 @@ VANTOREL_ALWAYS_INLINE void movingBand (Blocks<FastMaths>& b, const float* held,
 }
 
 // Wind Low (21) and Cave Rumble (33): the rumble through a band moved by a smoothed hold.
-template <int T>
-VANTOREL_ALWAYS_INLINE void rumbleBand (Blocks<FastMaths>& b, const float* white, float* out, int count, float gain,
-                                        float limit) noexcept
+template <int T, int C>
+VANTOREL_ALWAYS_INLINE void rumbleBand (const Channels<C>& ch, int count, float gain, float limit) noexcept
 {
     constexpr float rate = T == 21 ? 0.35f : 0.22f, scale = T == 21 ? 500.0f : 46.0f;
     constexpr float offset = T == 21 ? 200.0f : 30.0f, q = T == 21 ? 2.4f : 3.4f, drive = T == 21 ? 3.2f : 3.6f;
-    float r[stretch], held[stretch];
-    rumbleArguments (b, white, r, count);
-    tanhInPlace (r, count);
-    heldValues (b, rate, held, count);
-    movingBand (b, held, scale, offset, q, r, r, count);
+    float r[C][stretch], held[C][stretch], tg[C][stretch], h[C][stretch];
+    rumbleAndHold<C, true> (ch, rate, r, held, count);
+    for (int c = 0; c < C; ++c)
+    {
+        tanhInPlace (r[c], count);
+        bandCoefficients (*ch.b[c], held[c], scale, offset, q, tg[c], h[c], count);
+    }
+
+    float s1[C], s2[C];
+    for (int c = 0; c < C; ++c)
+    {
+        s1[c] = ch.b[c]->g.filterState[0];
+        s2[c] = ch.b[c]->g.filterState[1];
+    }
     for (int i = 0; i < count; ++i)
-        out[i] = clampTo (clip (drive * r[i]) * gain, -limit, limit);
+        for (int c = 0; c < C; ++c)
+        {
+            const float y = h[c][i] * (tg[c][i] * (r[c][i] - s2[c]) + s1[c]);
+            s1[c] = 2.0f * y - s1[c];
+            s2[c] = s2[c] + 2.0f * tg[c][i] * y;
+            r[c][i] = y;
+        }
+    for (int c = 0; c < C; ++c)
+    {
+        ch.b[c]->g.filterState[0] = s1[c];
+        ch.b[c]->g.filterState[1] = s2[c];
+        for (int i = 0; i < count; ++i)
+            ch.out[c][i] = clampTo (clip (drive * r[c][i]) * gain, -limit, limit);
+    }
 }
 
 // Brown (2): the rumble alone.
-VANTOREL_ALWAYS_INLINE void brown (Blocks<FastMaths>& b, const float* white, float* out, int count, float gain,
-                                   float limit) noexcept
+template <int C> VANTOREL_ALWAYS_INLINE void brown (const Channels<C>& ch, int count, float gain, float limit) noexcept
 {
-    rumbleArguments (b, white, out, count);
-    for (int i = 0; i < count; ++i)
-        out[i] = clampTo (FastMaths::tanh (out[i]) * gain, -limit, limit);
+    float r[C][stretch];
+    rumbleAndHold<C, false> (ch, 0.0f, r, nullptr, count);
+    for (int c = 0; c < C; ++c)
+    {
+        tanhInPlace (r[c], count);
+        for (int i = 0; i < count; ++i)
+            ch.out[c][i] = clampTo (r[c][i] * gain, -limit, limit);
+    }
 }
 
 // Room Tone (18): the rumble through lpb at 260 Hz, with a trace of the white.
-VANTOREL_ALWAYS_INLINE void roomTone (Blocks<FastMaths>& b, const float* white, float* out, int count, float gain,
-                                      float limit) noexcept
+template <int C> VANTOREL_ALWAYS_INLINE void roomTone (const Channels<C>& ch, int count, float gain, float limit) noexcept
 {
-    float r[stretch];
-    rumbleArguments (b, white, r, count);
-    tanhInPlace (r, count);
-    const float coefficient = b.coef (b.c.lowpassB, 260.0f);
-    float state = b.g.lowpassB;
-    for (int i = 0; i < count; ++i)
+    float r[C][stretch], coefficient[C], state[C];
+    rumbleAndHold<C, false> (ch, 0.0f, r, nullptr, count);
+    for (int c = 0; c < C; ++c)
     {
-        state += (r[i] - state) * coefficient;
-        r[i] = state;
+        tanhInPlace (r[c], count);
+        coefficient[c] = ch.b[c]->coef (ch.b[c]->c.lowpassB, 260.0f);
+        state[c] = ch.b[c]->g.lowpassB;
     }
-    b.g.lowpassB = state;
     for (int i = 0; i < count; ++i)
-        out[i] = clampTo (clip (0.03f * white[i] + 0.7f * r[i]) * gain, -limit, limit);
+        for (int c = 0; c < C; ++c)
+        {
+            state[c] += (r[c][i] - state[c]) * coefficient[c];
+            r[c][i] = state[c];
+        }
+    for (int c = 0; c < C; ++c)
+    {
+        ch.b[c]->g.lowpassB = state[c];
+        for (int i = 0; i < count; ++i)
+            ch.out[c][i] = clampTo (clip (0.03f * ch.white[c][i] + 0.7f * r[c][i]) * gain, -limit, limit);
+    }
 }
 
 template <int T> constexpr bool isPhased = T == 2 || T == 18 || T == 21 || T == 33;
 
-template <int T>
-void run (Blocks<FastMaths>& b, const float* white, float* out, int count, float gain, float limit) noexcept
+template <int T, int C> void run (Channels<C> ch, int count) noexcept
 {
+    const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
     for (int done = 0; done < count; done += stretch)
     {
         const int n = std::min (stretch, count - done);
         if constexpr (T == 2)
-            brown (b, white + done, out + done, n, gain, limit);
+            brown (ch, n, gain, limit);
         else if constexpr (T == 18)
-            roomTone (b, white + done, out + done, n, gain, limit);
+            roomTone (ch, n, gain, limit);
         else
-            rumbleBand<T> (b, white + done, out + done, n, gain, limit);
+            rumbleBand<T> (ch, n, gain, limit);
+        for (int c = 0; c < C; ++c)
+        {
+            ch.white[c] += n;
+            ch.out[c] += n;
+        }
     }
 }
 } // namespace phased
@@ -789,7 +837,7 @@ void spanKernel (const float* white, float* out, int count, NoiseGenerator& gene
     const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
     if constexpr (phased::isPhased<T>)
     {
-        phased::run<T> (blocks, white, out, count, gain, limit);
+        phased::run<T, 1> ({{&blocks}, {white}, {out}}, count);
     }
     else if constexpr (T == 34)
     {
@@ -802,6 +850,32 @@ void spanKernel (const float* white, float* out, int count, NoiseGenerator& gene
         for (int i = 0; i < count; ++i)
             out[i] = clampTo (recipe<T> (white[i], blocks) * gain, -limit, limit);
     }
+}
+
+// Both generators of a layer over a span: the two channels' recurrences side by side for the
+// types that run in passes, one channel after the other for the rest.
+template <int T>
+void pairKernel (const float* white0, const float* white1, float* out0, float* out1, int count,
+                 NoiseGenerator* generators, float sampleRate) noexcept
+{
+    if constexpr (phased::isPhased<T>)
+    {
+        const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
+        Blocks<FastMaths> left (generators[0], sr), right (generators[1], sr);
+        phased::run<T, 2> ({{&left, &right}, {white0, white1}, {out0, out1}}, count);
+    }
+    else
+    {
+        spanKernel<T> (white0, out0, count, generators[0], sampleRate);
+        spanKernel<T> (white1, out1, count, generators[1], sampleRate);
+    }
+}
+
+template <int... Types>
+constexpr std::array<NoisePairKernel, sizeof...(Types)>
+makePairKernels (std::integer_sequence<int, Types...>) noexcept
+{
+    return {&pairKernel<Types>...};
 }
 
 template <int... Types>
@@ -828,6 +902,7 @@ makeSpanKernels (std::integer_sequence<int, Types...>) noexcept
 constexpr auto kernels = makeKernels (std::make_integer_sequence<int, numNoiseTypes>());
 constexpr auto spanKernels = makeSpanKernels (std::make_integer_sequence<int, numNoiseTypes>());
 constexpr auto referenceKernels = makeReferenceKernels (std::make_integer_sequence<int, numNoiseTypes>());
+constexpr auto pairKernels = makePairKernels (std::make_integer_sequence<int, numNoiseTypes>());
 } // namespace
 
 int noiseTypeFromValue (float value) noexcept
@@ -861,6 +936,11 @@ NoiseKernel noiseReferenceKernel (int type) noexcept
 NoiseSpanKernel noiseSpanKernel (int type) noexcept
 {
     return spanKernels[(size_t)clampType (type)];
+}
+
+NoisePairKernel noisePairKernel (int type) noexcept
+{
+    return pairKernels[(size_t)clampType (type)];
 }
 
 float generateNoise (int type, float white, NoiseGenerator& generator, float sampleRate) noexcept
@@ -913,6 +993,7 @@ void NoiseLayer::setType (int newType) noexcept
     shape = noiseTypeInfo[type].shape;
     kernel = kernels[(size_t)type];
     spanKernel = spanKernels[(size_t)type];
+    pairKernel = pairKernels[(size_t)type];
 }
 
 void NoiseLayer::setPitchValue (float value) noexcept

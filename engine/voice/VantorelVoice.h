@@ -307,6 +307,10 @@ private:
         double step = 0.0; // clock step per sample
     };
     void runQuietNoise (const QuietNoise* quiet, int count, int length) noexcept;
+    // The audible samples' kernel run and their gains, widths and zeros in the layer's stretch.
+    void renderAudibleNoise (NoiseLayer& layer, const float (&white)[2][chunkSize], const int* audible, int count,
+                             int length, const float* gate, bool wide, float width, float widthGain, float* outLeft,
+                             float* outRight) noexcept;
     void oweNoiseClock (int layer, double step, int length) noexcept;
     void settleNoiseClock (int layer) noexcept;
     void routeSource (int slot, int n, float left, float right) noexcept;

@@ -178,6 +178,48 @@ void VantorelVoice::renderNoise (int length) noexcept
         float peak = blockPeak;
         // Only a percussive type restarts its hit levels; decayed to zero they stay there.
         const bool decays = percussive || !layer.hitLevelsAreZero();
+        if (spans && !decays && !dRate)
+        {
+            // Nothing in the loop below reads the clock, so it runs in one go; the gates and
+            // their peak take one plain pass, the draws another.
+            noiseClock[i] = runNoiseClock (clock, oneShot ? 0.0 : clockStep, length);
+            const float* lv = level;
+            const float* qv = q;
+            float qb[chunkSize], lb[chunkSize];
+            if (!dLevel)
+            {
+                std::fill (lb, lb + length, level[0]);
+                lv = lb;
+            }
+            if (!dq)
+            {
+                std::fill (qb, qb + length, q[0]);
+                qv = qb;
+            }
+            for (int n = 0; n < length; ++n)
+                gate[n] = env[n] * lv[n] * zoneGain * (1.0f - qv[n] + vel * qv[n]);
+            for (int n = 0; n < length; ++n)
+                peak = std::max (peak, std::abs (gate[n]));
+            blockPeak = peak;
+
+            for (int n = 0; n < length; ++n)
+            {
+                if (!(gate[n] > 1.0e-4f))
+                {
+                    outLeft[n] = outRight[n] = 0.0f;
+                    continue;
+                }
+                audible[count] = n;
+                white[0][count] = noiseRandom.nextBipolar();
+                if (wide)
+                    white[1][count] = noiseRandom.nextBipolar();
+                ++count;
+            }
+            renderAudibleNoise (layer, white, audible, count, length, gate, wide, width, widthGain, outLeft, outRight);
+            routeStretch (slots[i], outLeft, outRight, gate, length);
+            continue;
+        }
+
         for (int n = 0; n < length; ++n)
         {
             if (clock <= 0.0)
@@ -229,26 +271,51 @@ void VantorelVoice::renderNoise (int length) noexcept
         noiseClock[i] = clock;
         blockPeak = peak;
 
-        if (count > 0)
-        {
-            float x[2][chunkSize];
-            layer.render (0, white[0], x[0], count, sr);
-            if (wide)
-                layer.render (1, white[1], x[1], count, sr);
-            for (int k = 0; k < count; ++k)
-            {
-                const int n = audible[k];
-                const float g = gate[n];
-                outLeft[n] = x[0][k] * g;
-                outRight[n] = wide ? (x[1][k] * widthGain + x[0][k] * (1.0f - width)) * g : outLeft[n];
-            }
-        }
+        renderAudibleNoise (layer, white, audible, count, length, gate, wide, width, widthGain, outLeft, outRight);
         routeStretch (slots[i], outLeft, outRight, gate, length);
     }
 
     runQuietNoise (quiet, quietCount, length);
     if (owedCount == 3)
         noiseOwedGeneration = generation;
+}
+
+void VantorelVoice::renderAudibleNoise (NoiseLayer& layer, const float (&white)[2][chunkSize], const int* audible,
+                                        int count, int length, const float* gate, bool wide, float width,
+                                        float widthGain, float* outLeft, float* outRight) noexcept
+{
+    if (count == 0)
+        return;
+
+    const float sr = (float)rate();
+    float x[2][chunkSize];
+    if (wide)
+        layer.renderBoth (white[0], white[1], x[0], x[1], count, sr);
+    else
+        layer.render (0, white[0], x[0], count, sr);
+
+    // Every sample audible (the common case): the same products without the index.
+    if (count == length)
+    {
+        if (wide)
+            for (int n = 0; n < length; ++n)
+            {
+                outLeft[n] = x[0][n] * gate[n];
+                outRight[n] = (x[1][n] * widthGain + x[0][n] * (1.0f - width)) * gate[n];
+            }
+        else
+            for (int n = 0; n < length; ++n)
+                outLeft[n] = outRight[n] = x[0][n] * gate[n];
+        return;
+    }
+
+    for (int k = 0; k < count; ++k)
+    {
+        const int n = audible[k];
+        const float g = gate[n];
+        outLeft[n] = x[0][k] * g;
+        outRight[n] = wide ? (x[1][k] * widthGain + x[0][k] * (1.0f - width)) * g : outLeft[n];
+    }
 }
 
 void VantorelVoice::oweNoiseClock (int layer, double step, int length) noexcept

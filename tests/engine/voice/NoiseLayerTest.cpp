@@ -678,13 +678,27 @@ TEST (NoiseLayer, SpansRenderWhatSingleSamplesRender)
                     spans.pitch = single.pitch = pass == 2 ? 0.5f * pitch : pitch;
                     for (const int run : runs)
                     {
-                        std::vector<float> w ((size_t)run), a ((size_t)run);
+                        std::vector<float> w ((size_t)run), a ((size_t)run), w2 ((size_t)run);
                         for (auto& v : w)
                             v = white.next();
+                        for (auto& v : w2)
+                            v = white.next();
+
+                        // The pair kernel on copies: the span kernel's left, and the span
+                        // kernel's right on a twin of the right.
+                        NoiseGenerator pair[2] = {spans, spans};
+                        pair[1].seed ^= 0x5a5a5a5u;
+                        NoiseGenerator right = pair[1];
+                        std::vector<float> l2 ((size_t)run), r2 ((size_t)run), r1 ((size_t)run);
+                        noisePairKernel (type) (w.data(), w2.data(), l2.data(), r2.data(), run, pair, rate);
+                        spanKernel (w2.data(), r1.data(), run, right, rate);
+
                         spanKernel (w.data(), a.data(), run, spans, rate);
                         for (int i = 0; i < run; ++i)
                             ASSERT_EQ (a[(size_t)i], kernel (w[(size_t)i], single, rate))
                                 << noiseTypeNames[type] << " pitch " << pitch << " sample " << done + i;
+                        ASSERT_EQ (l2, a) << noiseTypeNames[type] << " left of the pair";
+                        ASSERT_EQ (r2, r1) << noiseTypeNames[type] << " right of the pair";
                         done += run;
 
                         const float x = white.next();
