@@ -583,6 +583,22 @@ struct Lanes
         return _mm_div_ps (_mm_sub_ps (e, one), _mm_add_ps (e, one));
     }
 
+    static __m128 sinTurns (__m128 turns) noexcept
+    {
+        const __m128 shift = _mm_set1_ps (12582912.0f);
+        __m128 q = _mm_sub_ps (turns, _mm_sub_ps (_mm_add_ps (turns, shift), shift));
+        const __m128 above = _mm_cmpgt_ps (q, _mm_set1_ps (0.25f)), below = _mm_cmplt_ps (q, _mm_set1_ps (-0.25f));
+        const __m128 folded = _mm_or_ps (_mm_and_ps (above, _mm_sub_ps (_mm_set1_ps (0.5f), q)),
+                                         _mm_and_ps (below, _mm_sub_ps (_mm_set1_ps (-0.5f), q)));
+        q = _mm_or_ps (folded, _mm_andnot_ps (_mm_or_ps (above, below), q));
+        const __m128 y = _mm_mul_ps (_mm_set1_ps (twoPiF), q), z = _mm_mul_ps (y, y);
+        __m128 p = _mm_set1_ps (-1.0f / 1307674368000.0f);
+        for (const float c : {1.0f / 6227020800.0f, -1.0f / 39916800.0f, 1.0f / 362880.0f, -1.0f / 5040.0f,
+                              1.0f / 120.0f, -1.0f / 6.0f})
+            p = _mm_add_ps (_mm_set1_ps (c), _mm_mul_ps (z, p));
+        return _mm_add_ps (y, _mm_mul_ps (_mm_mul_ps (y, z), p));
+    }
+
     static __m128 tanSeries (__m128 x) noexcept
     {
         const __m128 z = _mm_mul_ps (x, x);
@@ -795,7 +811,59 @@ template <int C> VANTOREL_ALWAYS_INLINE void roomTone (const Channels<C>& ch, in
     }
 }
 
-template <int T> constexpr bool isPhased = T == 2 || T == 18 || T == 21 || T == 33;
+// Bass Drone (34): the phases and lpb sample by sample, the sines and the mix four at a time.
+template <int C> VANTOREL_ALWAYS_INLINE void bassDrone (const Channels<C>& ch, int count, float gain, float limit) noexcept
+{
+    float pa[C][stretch], pb[C][stretch], low[C][stretch];
+    float stepA[C], stepB[C], phaseA[C], phaseB[C], coefficient[C], state[C];
+    for (int c = 0; c < C; ++c)
+    {
+        auto& b = *ch.b[c];
+        stepA[c] = bassDroneStepA (b);
+        stepB[c] = bassDroneStepB (b);
+        phaseA[c] = b.g.phaseA;
+        phaseB[c] = b.g.phaseB;
+        coefficient[c] = b.coef (b.c.lowpassB, 320.0f);
+        state[c] = b.g.lowpassB;
+    }
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < C; ++c)
+        {
+            phaseB[c] = wrapPhase (phaseB[c] + stepB[c]);
+            phaseA[c] = wrapPhase (phaseA[c] + stepA[c]);
+            pa[c][i] = phaseA[c];
+            pb[c][i] = phaseB[c];
+            state[c] += (ch.white[c][i] - state[c]) * coefficient[c];
+            low[c][i] = state[c];
+        }
+    for (int c = 0; c < C; ++c)
+    {
+        auto& g = ch.b[c]->g;
+        g.phaseA = phaseA[c];
+        g.phaseB = phaseB[c];
+        g.lowpassB = state[c];
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
+        const __m128 gains = _mm_set1_ps (gain), high = _mm_set1_ps (limit), lowest = _mm_set1_ps (-limit);
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128 sines = _mm_add_ps (Lanes::sinTurns (_mm_loadu_ps (pa[c] + i)),
+                                             _mm_mul_ps (_mm_set1_ps (0.34f), Lanes::sinTurns (_mm_loadu_ps (pb[c] + i))));
+            const __m128 x = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.52f), sines),
+                                         _mm_mul_ps (_mm_set1_ps (0.14f), _mm_loadu_ps (low[c] + i)));
+            const __m128 y = _mm_mul_ps (_mm_min_ps (_mm_max_ps (x, minusOne), one), gains);
+            _mm_storeu_ps (ch.out[c] + i, _mm_min_ps (_mm_max_ps (y, lowest), high));
+        }
+#endif
+        for (; i < count; ++i)
+            ch.out[c][i] = clampTo (clip (0.52f * (FastMaths::sinTurns (pa[c][i]) + 0.34f * FastMaths::sinTurns (pb[c][i]))
+                                          + 0.14f * low[c][i]) * gain,
+                                    -limit, limit);
+    }
+}
+
+template <int T> constexpr bool isPhased = T == 2 || T == 18 || T == 21 || T == 33 || T == 34;
 
 template <int T, int C> void run (Channels<C> ch, int count) noexcept
 {
@@ -807,6 +875,8 @@ template <int T, int C> void run (Channels<C> ch, int count) noexcept
             brown (ch, n, gain, limit);
         else if constexpr (T == 18)
             roomTone (ch, n, gain, limit);
+        else if constexpr (T == 34)
+            bassDrone (ch, n, gain, limit);
         else
             rumbleBand<T> (ch, n, gain, limit);
         for (int c = 0; c < C; ++c)
@@ -838,12 +908,6 @@ void spanKernel (const float* white, float* out, int count, NoiseGenerator& gene
     if constexpr (phased::isPhased<T>)
     {
         phased::run<T, 1> ({{&blocks}, {white}, {out}}, count);
-    }
-    else if constexpr (T == 34)
-    {
-        const float stepA = bassDroneStepA (blocks), stepB = bassDroneStepB (blocks);
-        for (int i = 0; i < count; ++i)
-            out[i] = clampTo (bassDrone (white[i], blocks, stepA, stepB) * gain, -limit, limit);
     }
     else
     {
