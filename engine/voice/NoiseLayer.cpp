@@ -613,13 +613,15 @@ struct Lanes
 
 using Block = Blocks<FastMaths>;
 
+template <int C> constexpr std::size_t slots = static_cast<std::size_t> (C);
+
 // The C generators' stretches side by side: the recurrences of one sample of every channel
 // in one loop body, so their dependency chains overlap.
 template <int C> struct Channels
 {
-    Block* b[C];
-    const float* white[C];
-    float* out[C];
+    Block* b[slots<C>];
+    const float* white[slots<C>];
+    float* out[slots<C>];
 };
 
 VANTOREL_ALWAYS_INLINE void tanhInPlace (float* x, int count) noexcept
@@ -639,7 +641,7 @@ template <int C, bool Hold>
 VANTOREL_ALWAYS_INLINE void rumbleAndHold (const Channels<C>& ch, float rate, float (*r)[stretch],
                                            float (*held)[stretch], int count) noexcept
 {
-    float keep[C], state[C], chance[C], coefficient[C], value[C], smooth[C];
+    float keep[slots<C>], state[slots<C>], chance[slots<C>], coefficient[slots<C>], value[slots<C>], smooth[slots<C>];
     for (int c = 0; c < C; ++c)
     {
         auto& b = *ch.b[c];
@@ -742,7 +744,7 @@ VANTOREL_ALWAYS_INLINE void rumbleBand (const Channels<C>& ch, int count, float 
 {
     constexpr float rate = T == 21 ? 0.35f : 0.22f, scale = T == 21 ? 500.0f : 46.0f;
     constexpr float offset = T == 21 ? 200.0f : 30.0f, q = T == 21 ? 2.4f : 3.4f, drive = T == 21 ? 3.2f : 3.6f;
-    float r[C][stretch], held[C][stretch], tg[C][stretch], h[C][stretch];
+    float r[slots<C>][stretch], held[slots<C>][stretch], tg[slots<C>][stretch], h[slots<C>][stretch];
     rumbleAndHold<C, true> (ch, rate, r, held, count);
     for (int c = 0; c < C; ++c)
     {
@@ -750,7 +752,7 @@ VANTOREL_ALWAYS_INLINE void rumbleBand (const Channels<C>& ch, int count, float 
         bandCoefficients (*ch.b[c], held[c], scale, offset, q, tg[c], h[c], count);
     }
 
-    float s1[C], s2[C];
+    float s1[slots<C>], s2[slots<C>];
     for (int c = 0; c < C; ++c)
     {
         s1[c] = ch.b[c]->g.filterState[0];
@@ -776,7 +778,7 @@ VANTOREL_ALWAYS_INLINE void rumbleBand (const Channels<C>& ch, int count, float 
 // Brown (2): the rumble alone.
 template <int C> VANTOREL_ALWAYS_INLINE void brown (const Channels<C>& ch, int count, float gain, float limit) noexcept
 {
-    float r[C][stretch];
+    float r[slots<C>][stretch];
     rumbleAndHold<C, false> (ch, 0.0f, r, nullptr, count);
     for (int c = 0; c < C; ++c)
     {
@@ -789,7 +791,7 @@ template <int C> VANTOREL_ALWAYS_INLINE void brown (const Channels<C>& ch, int c
 // Room Tone (18): the rumble through lpb at 260 Hz, with a trace of the white.
 template <int C> VANTOREL_ALWAYS_INLINE void roomTone (const Channels<C>& ch, int count, float gain, float limit) noexcept
 {
-    float r[C][stretch], coefficient[C], state[C];
+    float r[slots<C>][stretch], coefficient[slots<C>], state[slots<C>];
     rumbleAndHold<C, false> (ch, 0.0f, r, nullptr, count);
     for (int c = 0; c < C; ++c)
     {
@@ -814,8 +816,8 @@ template <int C> VANTOREL_ALWAYS_INLINE void roomTone (const Channels<C>& ch, in
 // Bass Drone (34): the phases and lpb sample by sample, the sines and the mix four at a time.
 template <int C> VANTOREL_ALWAYS_INLINE void bassDrone (const Channels<C>& ch, int count, float gain, float limit) noexcept
 {
-    float pa[C][stretch], pb[C][stretch], low[C][stretch];
-    float stepA[C], stepB[C], phaseA[C], phaseB[C], coefficient[C], state[C];
+    float pa[slots<C>][stretch], pb[slots<C>][stretch], low[slots<C>][stretch];
+    float stepA[slots<C>], stepB[slots<C>], phaseA[slots<C>], phaseB[slots<C>], coefficient[slots<C>], state[slots<C>];
     for (int c = 0; c < C; ++c)
     {
         auto& b = *ch.b[c];
@@ -916,6 +918,73 @@ void spanKernel (const float* white, float* out, int count, NoiseGenerator& gene
     }
 }
 
+template <int T>
+void hitKernel (const float* white, const std::uint8_t* hits, float* out, int count, NoiseGenerator& generator,
+                float sampleRate) noexcept
+{
+    const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
+    Blocks<FastMaths> blocks (generator, sr); // the pitch holds and a hit leaves the coefficients
+    const NoiseShape shape = noiseTypeInfo[T].shape;
+    const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
+    if constexpr (T == 29 || T == 30)
+    {
+        // Sub Boom and Sub Drop: the levels and the phase sample by sample, the sine and the
+        // mix four lanes at a time.
+        for (int done = 0; done < count; done += phased::stretch)
+        {
+            const int n = std::min (phased::stretch, count - done);
+            float a[phased::stretch], h[phased::stretch], d[phased::stretch], phase[phased::stretch];
+            auto& g = generator;
+            for (int i = 0; i < n; ++i)
+            {
+                if (hits[done + i] != 0)
+                    g.startHit (shape, sampleRate);
+                else
+                    g.decayHit();
+                h[i] = g.hitLevel;
+                a[i] = white[done + i] * g.hitLevel;
+                d[i] = g.tailMix * g.tailLevel + (1.0f - g.tailMix) * g.bodyLevel;
+                const float body3 = g.bodyLevel * g.bodyLevel * g.bodyLevel;
+                const float hz = T == 29 ? 24.0f * body3 + 48.0f : 170.0f * body3 + 38.0f;
+                g.phaseA = wrapPhase (g.phaseA + hz * g.pitch / sr);
+                phase[i] = g.phaseA;
+            }
+            float* o = out + done;
+            int i = 0;
+#if defined(__SSE2__)
+            const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
+            const __m128 gains = _mm_set1_ps (gain), high = _mm_set1_ps (limit), low = _mm_set1_ps (-limit);
+            for (; i + 4 <= n; i += 4)
+            {
+                const __m128 tone = _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (0.9f), _mm_loadu_ps (d + i)),
+                                                phased::Lanes::sinTurns (_mm_loadu_ps (phase + i)));
+                const __m128 hit = _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (0.4f), _mm_loadu_ps (h + i)), _mm_loadu_ps (a + i));
+                const __m128 y = _mm_mul_ps (_mm_min_ps (_mm_max_ps (_mm_add_ps (tone, hit), minusOne), one), gains);
+                _mm_storeu_ps (o + i, _mm_min_ps (_mm_max_ps (y, low), high));
+            }
+#endif
+            for (; i < n; ++i)
+                o[i] = clampTo (clip (0.9f * d[i] * FastMaths::sinTurns (phase[i]) + 0.4f * h[i] * a[i]) * gain, -limit, limit);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        if (hits[i] != 0)
+            generator.startHit (shape, sampleRate);
+        else
+            generator.decayHit();
+        out[i] = clampTo (recipe<T> (white[i], blocks) * gain, -limit, limit);
+    }
+}
+
+template <int... Types>
+constexpr std::array<NoiseHitKernel, sizeof...(Types)>
+makeHitKernels (std::integer_sequence<int, Types...>) noexcept
+{
+    return {&hitKernel<Types>...};
+}
+
 // Both generators of a layer over a span: the two channels' recurrences side by side for the
 // types that run in passes, one channel after the other for the rest.
 template <int T>
@@ -967,6 +1036,7 @@ constexpr auto kernels = makeKernels (std::make_integer_sequence<int, numNoiseTy
 constexpr auto spanKernels = makeSpanKernels (std::make_integer_sequence<int, numNoiseTypes>());
 constexpr auto referenceKernels = makeReferenceKernels (std::make_integer_sequence<int, numNoiseTypes>());
 constexpr auto pairKernels = makePairKernels (std::make_integer_sequence<int, numNoiseTypes>());
+constexpr auto hitKernels = makeHitKernels (std::make_integer_sequence<int, numNoiseTypes>());
 } // namespace
 
 int noiseTypeFromValue (float value) noexcept
@@ -1005,6 +1075,11 @@ NoiseSpanKernel noiseSpanKernel (int type) noexcept
 NoisePairKernel noisePairKernel (int type) noexcept
 {
     return pairKernels[(size_t)clampType (type)];
+}
+
+NoiseHitKernel noiseHitKernel (int type) noexcept
+{
+    return hitKernels[(size_t)clampType (type)];
 }
 
 float generateNoise (int type, float white, NoiseGenerator& generator, float sampleRate) noexcept
@@ -1058,6 +1133,25 @@ void NoiseLayer::setType (int newType) noexcept
     kernel = kernels[(size_t)type];
     spanKernel = spanKernels[(size_t)type];
     pairKernel = pairKernels[(size_t)type];
+    hitKernel = hitKernels[(size_t)type];
+}
+
+void NoiseLayer::renderHits (const float* whiteLeft, const float* whiteRight, const std::uint8_t* hits,
+                             float* outLeft, float* outRight, int count, float sampleRate) noexcept
+{
+    hitKernel (whiteLeft, hits, outLeft, count, generators[0], sampleRate);
+    if (outRight != nullptr)
+    {
+        hitKernel (whiteRight, hits, outRight, count, generators[1], sampleRate);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        if (hits[i] != 0)
+            generators[1].startHit (shape, sampleRate);
+        else
+            generators[1].decayHit();
+    }
 }
 
 void NoiseLayer::setPitchValue (float value) noexcept

@@ -178,11 +178,28 @@ void VantorelVoice::renderNoise (int length) noexcept
         float peak = blockPeak;
         // Only a percussive type restarts its hit levels; decayed to zero they stay there.
         const bool decays = percussive || !layer.hitLevelsAreZero();
-        if (spans && !decays && !dRate)
+        // A percussive type's clock strikes on samples known in advance while its rate holds.
+        const bool hits = percussive && !dFreq && !dRate;
+        if ((spans && !decays && !dRate) || hits)
         {
-            // Nothing in the loop below reads the clock, so it runs in one go; the gates and
-            // their peak take one plain pass, the draws another.
-            noiseClock[i] = runNoiseClock (clock, oneShot ? 0.0 : clockStep, length);
+            // The clock runs first (alone when nothing reads it), the gates and their peak take
+            // plain passes, the draws another.
+            std::uint8_t hitAt[chunkSize];
+            if (hits)
+            {
+                for (int n = 0; n < length; ++n)
+                {
+                    hitAt[n] = clock <= 0.0 ? 1 : 0;
+                    if (hitAt[n] != 0)
+                        clock = 1.0;
+                    if (!oneShot)
+                        clock -= clockStep;
+                }
+                noiseClock[i] = clock;
+            }
+            else
+                noiseClock[i] = runNoiseClock (clock, oneShot ? 0.0 : clockStep, length);
+
             const float* lv = level;
             const float* qv = q;
             float qb[chunkSize], lb[chunkSize];
@@ -202,20 +219,57 @@ void VantorelVoice::renderNoise (int length) noexcept
                 peak = std::max (peak, std::abs (gate[n]));
             blockPeak = peak;
 
-            for (int n = 0; n < length; ++n)
+            if (hits)
+                for (int n = 0; n < length; ++n)
+                    if (gate[n] > 1.0e-4f)
+                        ++count;
+
+            if (hits && count < length)
             {
-                if (!(gate[n] > 1.0e-4f))
+                // Some samples are gated off: the levels still run on every sample.
+                for (int n = 0; n < length; ++n)
                 {
-                    outLeft[n] = outRight[n] = 0.0f;
-                    continue;
+                    if (hitAt[n] != 0)
+                        layer.startHit (sr);
+                    else
+                        layer.decayHit();
+                    const float g = gate[n];
+                    if (!(g > 1.0e-4f))
+                    {
+                        outLeft[n] = outRight[n] = 0.0f;
+                        continue;
+                    }
+                    const float x0 = layer.sample (0, noiseRandom.nextBipolar(), sr);
+                    const float left = x0 * g;
+                    float right = left;
+                    if (wide)
+                    {
+                        const float x1 = layer.sample (1, noiseRandom.nextBipolar(), sr);
+                        right = (x1 * widthGain + x0 * (1.0f - width)) * g;
+                    }
+                    outLeft[n] = left;
+                    outRight[n] = right;
                 }
-                audible[count] = n;
-                white[0][count] = noiseRandom.nextBipolar();
-                if (wide)
-                    white[1][count] = noiseRandom.nextBipolar();
-                ++count;
             }
-            renderAudibleNoise (layer, white, audible, count, length, gate, wide, width, widthGain, outLeft, outRight);
+            else
+            {
+                count = 0;
+                for (int n = 0; n < length; ++n)
+                {
+                    if (!(gate[n] > 1.0e-4f))
+                    {
+                        outLeft[n] = outRight[n] = 0.0f;
+                        continue;
+                    }
+                    audible[count] = n;
+                    white[0][count] = noiseRandom.nextBipolar();
+                    if (wide)
+                        white[1][count] = noiseRandom.nextBipolar();
+                    ++count;
+                }
+                renderAudibleNoise (layer, white, hits ? hitAt : nullptr, audible, count, length, gate, wide, width,
+                                    widthGain, outLeft, outRight);
+            }
             routeStretch (slots[i], outLeft, outRight, gate, length);
             continue;
         }
@@ -271,7 +325,8 @@ void VantorelVoice::renderNoise (int length) noexcept
         noiseClock[i] = clock;
         blockPeak = peak;
 
-        renderAudibleNoise (layer, white, audible, count, length, gate, wide, width, widthGain, outLeft, outRight);
+        renderAudibleNoise (layer, white, nullptr, audible, count, length, gate, wide, width, widthGain, outLeft,
+                            outRight);
         routeStretch (slots[i], outLeft, outRight, gate, length);
     }
 
@@ -280,16 +335,18 @@ void VantorelVoice::renderNoise (int length) noexcept
         noiseOwedGeneration = generation;
 }
 
-void VantorelVoice::renderAudibleNoise (NoiseLayer& layer, const float (&white)[2][chunkSize], const int* audible,
-                                        int count, int length, const float* gate, bool wide, float width,
-                                        float widthGain, float* outLeft, float* outRight) noexcept
+void VantorelVoice::renderAudibleNoise (NoiseLayer& layer, const float (&white)[2][chunkSize], const std::uint8_t* hits,
+                                        const int* audible, int count, int length, const float* gate, bool wide,
+                                        float width, float widthGain, float* outLeft, float* outRight) noexcept
 {
     if (count == 0)
         return;
 
     const float sr = (float)rate();
     float x[2][chunkSize];
-    if (wide)
+    if (hits != nullptr)
+        layer.renderHits (white[0], white[1], hits, x[0], wide ? x[1] : nullptr, count, sr);
+    else if (wide)
         layer.renderBoth (white[0], white[1], x[0], x[1], count, sr);
     else
         layer.render (0, white[0], x[0], count, sr);

@@ -710,6 +710,64 @@ TEST (NoiseLayer, SpansRenderWhatSingleSamplesRender)
     }
 }
 
+TEST (NoiseLayer, HitSpansRenderWhatSingleSamplesRender)
+{
+    // Every percussive type struck at uneven intervals, through renderHits in runs that start
+    // and end anywhere against the clock's per-sample loop (startHit or decayHit, then each
+    // channel's sample) on a twin layer; a mono run must still move the right generator's levels.
+    const int runs[] = {1, 40, 64, 7, 130, 64, 3};
+    for (int type = 0; type < numNoiseTypes; ++type)
+    {
+        if (!noiseShape (type).isPercussive())
+            continue;
+        for (const bool wide : {true, false})
+        {
+            NoiseLayer spans, single;
+            spans.reset (0x1357u, 0x2468u);
+            single.reset (0x1357u, 0x2468u);
+            for (auto* layer : {&spans, &single})
+            {
+                layer->setType (type);
+                layer->setPitchValue (0.55f);
+            }
+            WhiteSource white (type + 11);
+            int t = 0;
+            for (int pass = 0; pass < 4; ++pass)
+                for (const int run : runs)
+                {
+                    std::vector<float> w0 ((size_t)run), w1 ((size_t)run), a0 ((size_t)run), a1 ((size_t)run);
+                    std::vector<std::uint8_t> hits ((size_t)run);
+                    for (int i = 0; i < run; ++i, ++t)
+                    {
+                        w0[(size_t)i] = white.next();
+                        w1[(size_t)i] = white.next();
+                        hits[(size_t)i] = t % 1777 == 0 || t % 2900 == 45 ? 1 : 0;
+                    }
+                    spans.renderHits (w0.data(), w1.data(), hits.data(), a0.data(), wide ? a1.data() : nullptr, run,
+                                      48000.0f);
+                    for (int i = 0; i < run; ++i)
+                    {
+                        if (hits[(size_t)i] != 0)
+                            single.startHit (48000.0f);
+                        else
+                            single.decayHit();
+                        ASSERT_EQ (a0[(size_t)i], single.sample (0, w0[(size_t)i], 48000.0f)) << noiseTypeNames[type];
+                        const float right = single.sample (1, w1[(size_t)i], 48000.0f);
+                        if (wide)
+                            ASSERT_EQ (a1[(size_t)i], right) << noiseTypeNames[type];
+                    }
+                    if (!wide)
+                    {
+                        // The mono twin's right generator ran its samples; levels are all it shares.
+                        ASSERT_EQ (spans.generators[1].hitLevel, single.generators[1].hitLevel);
+                        ASSERT_EQ (spans.generators[1].bodyLevel, single.generators[1].bodyLevel);
+                        ASSERT_EQ (spans.generators[1].tailLevel, single.generators[1].tailLevel);
+                    }
+                }
+        }
+    }
+}
+
 TEST (NoiseLayer, DeterministicWithAFixedSeed)
 {
     for (int type = 0; type < numNoiseTypes; ++type)
