@@ -361,6 +361,11 @@ private:
         double step = 0.0; // clock step per sample
     };
     void runQuietNoise (const QuietNoise* quiet, int count, int length) noexcept;
+    // The audible samples' kernel run and their gains, widths and zeros in the layer's stretch;
+    // with the hits of a percussive type, every sample of the stretch is audible.
+    void renderAudibleNoise (NoiseLayer& layer, const float (&white)[2][chunkSize], const std::uint8_t* hits,
+                             const int* audible, int count, int length, const float* gate, bool wide, float width,
+                             float widthGain, float* outLeft, float* outRight) noexcept;
     void oweNoiseClock (int layer, double step, int length) noexcept;
     void settleNoiseClock (int layer) noexcept;
     void routeSource (int slot, int n, float left, float right) noexcept;
