@@ -471,7 +471,7 @@ void EffectRack::processLaneBlock (int slot, int type, juce::AudioBuffer<float>&
     {
         auto& reverb = resources.reverbs[slot];
         const float f = s.typeSelect == 0 ? 0.75f : s.typeSelect == 1 ? 0.92f : 1.0f;
-        juce::Reverb::Parameters p;
+        CombReverb::Parameters p;
         p.roomSize = juce::jlimit (0.0f, 1.0f, f * s.size);
         p.damping = s.damp;
         p.wetLevel = 1.0f / 3.0f;
