@@ -115,7 +115,8 @@ void runSlotPhases (double& phase, const float* glide, float increment, bool ste
                     float* phases) noexcept;
 
 // Slots over one stretch (one glide, count and steadiness), each as renderPlainSlot renders it,
-// in order: with the wide reads their phase chains run four to a register.
+// in order: with the wide reads their phase chains run four to a register, up to twelve at once
+// (chains of several oscillators' slots best go in one call).
 void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) noexcept;
 
 // A slot's reads over a stretch whose frame position moves, at one mip level and its blend with

@@ -16,6 +16,7 @@
 namespace vantorel
 {
 struct PlainRead;
+struct PlainSlotRun;
 
 constexpr int maxUnisonLayers = 8;
 constexpr int maxUnisonVoices = 8;
@@ -206,8 +207,14 @@ private:
     // reads: prepared by prepareFixedReads, or null for the general path.
     void renderPrepared (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
                          VoiceRandom& voice, const FixedRead* reads) noexcept;
-    // One slot whose fixed-path stretch takes the plain path (prepareFixedReads having held).
-    bool singlePlainSlot (const OscillatorRenderInputs& in) const noexcept;
+    // Every active slot's fixed-path stretch takes the plain path (prepareFixedReads having held),
+    // the start-phase ramp at rest.
+    bool plainSlots (const OscillatorRenderInputs& in) const noexcept;
+    // Active slot i's plain run over count samples from begin, summing into the outputs, and what
+    // the run leaves in the slot (monoLast: the mono sum's last sample, slot by slot).
+    void plainRun (int i, const OscillatorRenderInputs& in, int begin, int count,
+                   const OscillatorRenderOutputs& out, PlainSlotRun& run) const noexcept;
+    void finishPlainRun (int i, const PlainSlotRun& run, float& monoLast) noexcept;
     void renderFixed (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
                       const FixedRead* reads) noexcept;
     void renderStretch (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
