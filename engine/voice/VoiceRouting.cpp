@@ -459,7 +459,8 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
         const float* outR = o == 0 ? chunk.filterOut[1] : inR;
         // A stretch that goes into one sum only takes its gain on the way there.
         const auto idle = [] (const StretchValue& v) { return v.step == 0 && !(v.at (0) > 1.0e-4f); };
-        const bool gainOnTheWay = r.on && gains != nullptr && r.targetCount == 1 && idle (r.busA) && idle (r.busB);
+        const bool gainOnTheWay =
+            r.on && gains != nullptr && r.targetCount == 1 && idle (r.busA) && idle (r.busB);
         const float gl = gains != nullptr ? gains[2 * numSignalSources + f] : 1.0f;
         const float gr = gains != nullptr ? gains[2 * numSignalSources + 3 + f] : 1.0f;
 
