@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/voice/FilterNode.h"
+#include "engine/voice/VoiceStretch.h"
 
 #include <cstdint>
 
@@ -21,7 +22,7 @@ class FilterLanes
 public:
     static constexpr int maxMembers = 4;
     static constexpr int numLanes = 2 * maxMembers;
-    static constexpr int maxLength = 64;
+    static constexpr int maxLength = maxVoiceStretch;
 
     static bool available() noexcept;
 

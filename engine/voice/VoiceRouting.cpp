@@ -107,7 +107,7 @@ VantorelVoice::StretchValue VantorelVoice::sendChunk (int d, ParamPtr source, bo
 void VantorelVoice::prepareSourceRouting (const RoutePlan& plan, int slot, int length) noexcept
 {
     auto& chunk = *area;
-    auto& r = sourceRouting[slot];
+    auto& r = chunk.routing.sourceRouting[slot];
     const int module = moduleOfSlot (slot);
     const EnvelopeTiming timing =
         (slot & 1) != 0 && slot != sourceSub ? readInNoiseStage : readInSourceStage;
@@ -169,9 +169,9 @@ void VantorelVoice::prepareFilterRouting (const RoutePlan& plan) noexcept
 {
     auto& chunk = *area;
 
-    backEdgeCount = 0;
-    returnRouteCount = 0;
-    for (auto& f : filterRouting)
+    chunk.routing.backEdgeCount = 0;
+    chunk.routing.returnRouteCount = 0;
+    for (auto& f : chunk.routing.filterRouting)
         f.targetCount = 0;
 
     for (int k = 0; k < plan.routeCount; ++k)
@@ -183,11 +183,11 @@ void VantorelVoice::prepareFilterRouting (const RoutePlan& plan) noexcept
         if (route.backEdge != 0)
         {
             if (fromFilter && toFilter && route.amount > 0.0f)
-                backEdges[backEdgeCount++] = {(int)route.from - moduleFilter1, (int)route.to - moduleFilter1, route.amount};
+                chunk.routing.backEdges[chunk.routing.backEdgeCount++] = {(int)route.from - moduleFilter1, (int)route.to - moduleFilter1, route.amount};
         }
         else if (fromFilter)
         {
-            auto& f = filterRouting[route.from - moduleFilter1];
+            auto& f = chunk.routing.filterRouting[route.from - moduleFilter1];
             f.targets[f.targetCount++] = route.to;
         }
 
@@ -195,18 +195,18 @@ void VantorelVoice::prepareFilterRouting (const RoutePlan& plan) noexcept
         {
             const float amount = route.feedback != 0 ? route.amount : 1.0f;
             if (route.feedback == 0 || route.amount > 0.0f)
-                returnRoutes[returnRouteCount++] = {returnOfModule (route.from), (int)route.to - moduleFilter1, amount};
+                chunk.routing.returnRoutes[chunk.routing.returnRouteCount++] = {returnOfModule (route.from), (int)route.to - moduleFilter1, amount};
         }
     }
 
-    filterOrderCount = 0;
-    for (int k = 0; k < plan.orderCount && filterOrderCount < 3; ++k)
+    chunk.routing.filterOrderCount = 0;
+    for (int k = 0; k < plan.orderCount && chunk.routing.filterOrderCount < 3; ++k)
         if (isFilterModule (plan.order[k]))
-            filterOrder[filterOrderCount++] = plan.order[k] - moduleFilter1;
+            chunk.routing.filterOrder[chunk.routing.filterOrderCount++] = plan.order[k] - moduleFilter1;
 
     for (int f = 0; f < 3; ++f)
     {
-        auto& r = filterRouting[f];
+        auto& r = chunk.routing.filterRouting[f];
         const auto& binding = engine->filters[f];
         const auto& fd = dest.filters[f];
         r.on = switchOn (binding.on);
@@ -302,7 +302,7 @@ void VantorelVoice::prepareRouting (int length) noexcept
 
 bool VantorelVoice::routingHoldsStill() const noexcept
 {
-    for (const auto& r : sourceRouting)
+    for (const auto& r : area->routing.sourceRouting)
     {
         const bool marked = r.toSerial || r.toMaster || r.toDirect;
         if (r.send[0].step != 0 || r.send[1].step != 0 || r.send[2].step != 0 || (marked && r.dry.step != 0) ||
@@ -311,7 +311,7 @@ bool VantorelVoice::routingHoldsStill() const noexcept
     }
     for (int f = 0; f < 3; ++f)
     {
-        const auto& r = filterRouting[f];
+        const auto& r = area->routing.filterRouting[f];
         if (r.busA.step != 0 || r.busB.step != 0)
             return false;
         if (!r.on)
@@ -401,14 +401,14 @@ void VantorelVoice::runFilterNodeStretch (int filter, float* left, float* right,
 
 bool VantorelVoice::filtersRunStretchwise (int length) const noexcept
 {
-    if (backEdgeCount > 0 || returnRouteCount > 0)
+    if (area->routing.backEdgeCount > 0 || area->routing.returnRouteCount > 0)
         return false;
 
     int combsToClaim = 0;
-    for (int o = 0; o < filterOrderCount; ++o)
+    for (int o = 0; o < area->routing.filterOrderCount; ++o)
     {
-        const int f = filterOrder[o];
-        const auto& r = filterRouting[f];
+        const int f = area->routing.filterOrder[o];
+        const auto& r = area->routing.filterRouting[f];
         if (!r.on)
             continue;
         // Two note combs still to claim from the pool claim in sample order per sample.
@@ -448,10 +448,10 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
         silent[f] = !chunk.filterInTouched[f];
 
     float laterL[chunkSize], laterR[chunkSize];
-    for (int o = 0; o < filterOrderCount; ++o)
+    for (int o = 0; o < chunk.routing.filterOrderCount; ++o)
     {
-        const int f = filterOrder[o];
-        const auto& r = filterRouting[f];
+        const int f = chunk.routing.filterOrder[o];
+        const auto& r = chunk.routing.filterRouting[f];
         const float* inL = chunk.filterIn[f][0];
         const float* inR = chunk.filterIn[f][1];
         const bool zeros = !r.on && silent[f];
@@ -597,7 +597,7 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
 void VantorelVoice::beginFilters (int length) noexcept
 {
     auto& chunk = *area;
-    bool anyFilterWork = backEdgeCount > 0 || returnRouteCount > 0;
+    bool anyFilterWork = chunk.routing.backEdgeCount > 0 || chunk.routing.returnRouteCount > 0;
     for (int f = 0; f < 3; ++f)
         anyFilterWork = anyFilterWork || chunk.filterInTouched[f] || filterNodes[f].peak > 1.0e-5f
                         || filterPrevious[f][0] != 0.0f || filterPrevious[f][1] != 0.0f;
@@ -605,7 +605,7 @@ void VantorelVoice::beginFilters (int length) noexcept
     filterPass = !anyFilterWork ? FilterPass::none
                                 : (filtersRunStretchwise (length) ? FilterPass::stretchwise : FilterPass::perSample);
     stretchFilter = -1;
-    const int first = filterPass == FilterPass::stretchwise && filterOrderCount > 0 ? filterOrder[0] : -1;
+    const int first = filterPass == FilterPass::stretchwise && chunk.routing.filterOrderCount > 0 ? chunk.routing.filterOrder[0] : -1;
 
     // The inputs at a fifth; an input nothing wrote stays zeros. The first filter's stretch
     // starts as a copy of its input.
@@ -636,7 +636,7 @@ void VantorelVoice::beginFilters (int length) noexcept
         std::memset (chunk.filterOut[0], 0, sizeof (float) * (std::size_t)length);
         std::memset (chunk.filterOut[1], 0, sizeof (float) * (std::size_t)length);
     }
-    if (filterRouting[first].on)
+    if (chunk.routing.filterRouting[first].on)
         stretchFilter = first;
 }
 
@@ -680,27 +680,27 @@ bool VantorelVoice::finishFiltersAndLanes (int length) noexcept
                 in[f][1] = chunk.filterIn[f][1][n];
             }
 
-            for (int k = 0; k < backEdgeCount; ++k)
+            for (int k = 0; k < chunk.routing.backEdgeCount; ++k)
             {
-                const auto& e = backEdges[k];
+                const auto& e = chunk.routing.backEdges[k];
                 in[e.to][0] += feedbackShape (e.amount, filterPrevious[e.from][0]);
                 in[e.to][1] += feedbackShape (e.amount, filterPrevious[e.from][1]);
             }
 
             const int index = offset + n;
-            for (int k = 0; k < returnRouteCount; ++k)
+            for (int k = 0; k < chunk.routing.returnRouteCount; ++k)
             {
-                const auto& e = returnRoutes[k];
+                const auto& e = chunk.routing.returnRoutes[k];
                 if (returnLeft[e.from] == nullptr || index >= returnLength[e.from])
                     continue;
                 in[e.to][0] += feedbackShape (e.amount, returnLeft[e.from][index]);
                 in[e.to][1] += feedbackShape (e.amount, returnRight[e.from][index]);
             }
 
-            for (int o = 0; o < filterOrderCount; ++o)
+            for (int o = 0; o < chunk.routing.filterOrderCount; ++o)
             {
-                const int f = filterOrder[o];
-                const auto& r = filterRouting[f];
+                const int f = chunk.routing.filterOrder[o];
+                const auto& r = chunk.routing.filterRouting[f];
                 float outL = in[f][0], outR = in[f][1];
 
                 if (r.on)
