@@ -167,7 +167,8 @@ using LanesKernel = int (*) (FilterLanes::Lanes&, float (*)[FilterLanes::numLane
 
 template <int Stages, bool PureWet, bool Sweeps> constexpr std::array<LanesKernel, 3> responseRow()
 {
-    return {&runLanes<Stages, PureWet, filterLowPass, Sweeps>, &runLanes<Stages, PureWet, filterBandPass, Sweeps>,
+    return {&runLanes<Stages, PureWet, filterLowPass, Sweeps>,
+            &runLanes<Stages, PureWet, filterBandPass, Sweeps>,
             &runLanes<Stages, PureWet, filterHighPass, Sweeps>};
 }
 
@@ -183,8 +184,8 @@ constexpr std::array<std::array<std::array<LanesKernel, 3>, 2>, maxFilterStages>
 }
 
 // [sweeps][stages - 1][pure wet][response]
-constexpr std::array<std::array<std::array<std::array<LanesKernel, 3>, 2>, maxFilterStages>, 2> lanesKernels = {
-    stageRows<false>(), stageRows<true>()};
+constexpr std::array<std::array<std::array<std::array<LanesKernel, 3>, 2>, maxFilterStages>, 2> lanesKernels =
+    {stageRows<false>(), stageRows<true>()};
 
 static_assert (maxFilterStages == 4, "one row of lane kernels per stage count");
 

@@ -373,7 +373,8 @@ private:
     void routeStretch (int slot, const float* left, const float* right, const float* level,
                        int length) noexcept;
     // serialInSums: the serial lane is the filters' sums as they stand (finishFiltersAndLanes).
-    void outputStage (juce::AudioBuffer<float>& output, int start, int length, bool serialInSums = false) noexcept;
+    void outputStage (juce::AudioBuffer<float>& output, int start, int length,
+                      bool serialInSums = false) noexcept;
 
     // Signal routing along the active route plan (VoiceRouting.cpp).
     using StretchValue = VoiceRouting::StretchValue;

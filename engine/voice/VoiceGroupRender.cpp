@@ -77,8 +77,8 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
             continue;
         }
         PlainCascadeShape s;
-        const int b = plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f], v.nodeDrive[f],
-                                          v.nodeStream[f][0].at (0), s);
+        const int b = plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f],
+                                          v.nodeDrive[f], v.nodeStream[f][0].at (0), s);
         if (b < 0 || (members > 0 && !(s == shape)))
         {
             last.valid = false;
@@ -226,7 +226,8 @@ VoiceGroupRender::RefreshInputs VoiceGroupRender::refreshInputs (const VantorelV
     return r;
 }
 
-int VoiceGroupRender::repeatRun (const VantorelVoice& v, const RefreshInputs& inputs, int next, int length) noexcept
+int VoiceGroupRender::repeatRun (const VantorelVoice& v, const RefreshInputs& inputs, int next,
+                                 int length) noexcept
 {
     const int f = v.stretchFilter;
     const auto& stream = v.nodeStream[f];

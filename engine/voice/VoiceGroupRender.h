@@ -62,7 +62,8 @@ private:
     // node whose ramp is at rest and whose refreshes have all run in lanes since the one that
     // read these inputs finds its caches holding what that one left, so each refresh before
     // the returned sample repeats it and leaves the node as it is, bar the countdown.
-    static int repeatRun (const VantorelVoice& voice, const RefreshInputs& inputs, int next, int length) noexcept;
+    static int repeatRun (const VantorelVoice& voice, const RefreshInputs& inputs, int next,
+                          int length) noexcept;
     // The member's node (already stored) runs samples [from, length) alone.
     void leave (VantorelVoice& voice, int member, int from, int length) noexcept;
 

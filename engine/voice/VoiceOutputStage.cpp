@@ -121,7 +121,8 @@ void plainOutput (const float* a, const float* b, float w, float gl, float gr, f
 } // namespace
 
 //==============================================================================
-void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, int length, bool serialInSums) noexcept
+void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, int length,
+                                 bool serialInSums) noexcept
 {
     auto& chunk = *area;
     const float* serialLeft = serialInSums ? chunk.serialFromFilters[0] : chunk.laneLeft;

@@ -483,6 +483,12 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
         const bool zeros = !r.on && silent[f];
         const float* outL = o == 0 ? chunk.filterOut[0] : inL;
         const float* outR = o == 0 ? chunk.filterOut[1] : inR;
+        // A stretch that goes into one sum only takes its gain on the way there.
+        const auto idle = [] (const StretchValue& v) { return v.step == 0 && !(v.at (0) > 1.0e-4f); };
+        const bool gainOnTheWay =
+            r.on && gains != nullptr && r.targetCount == 1 && idle (r.busA) && idle (r.busB);
+        const float gl = gains != nullptr ? gains[2 * numSignalSources + f] : 1.0f;
+        const float gr = gains != nullptr ? gains[2 * numSignalSources + 3 + f] : 1.0f;
 
         if (r.on)
         {
@@ -519,16 +525,12 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
                     }
                 }
             }
-            if (gains != nullptr)
-            {
-                const float gl = gains[2 * numSignalSources + f];
-                const float gr = gains[2 * numSignalSources + 3 + f];
+            if (gains != nullptr && !gainOnTheWay)
                 for (int n = 0; n < length; ++n)
                 {
                     wetL[n] *= gl;
                     wetR[n] *= gr;
                 }
-            }
             outL = wetL;
             outR = wetR;
         }
@@ -599,7 +601,15 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
                 sumR = chunk.lanes[lane][1];
                 chunk.laneTouched[lane] = true;
             }
-            if (sumL != nullptr && !zeros)
+            if (sumL == nullptr || zeros)
+                continue;
+            if (gainOnTheWay)
+                for (int n = 0; n < length; ++n)
+                {
+                    sumL[n] += outL[n] * gl;
+                    sumR[n] += outR[n] * gr;
+                }
+            else
                 for (int n = 0; n < length; ++n)
                 {
                     sumL[n] += outL[n];

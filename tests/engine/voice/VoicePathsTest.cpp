@@ -210,28 +210,29 @@ std::vector<PathPatch> pathPatches()
                                                                 {"filter-release", 0.1f}}));
     patches.push_back (with ("modulated cutoff", {{"res", 0.5f}}));
     patches.back().cutoffLfo = true;
-    patches.push_back (with ("width and balance", {{"voice-stereo-width", 0.85f}, {"voice-stereo-balance", 0.3f}}));
+    patches.push_back (
+        with ("width and balance", {{"voice-stereo-width", 0.85f}, {"voice-stereo-balance", 0.3f}}));
     patches.push_back (with ("decorrelation", {{"voice-stereo-decorrelation", 0.6f}}));
     patches.push_back (with ("filter mix and send", {{"filter1-mix", 0.6f}, {"filter1-fx-send-a", 0.5f}}));
     {
         using namespace vantorel;
-        const std::vector<Setting> second = {{"filter2-on", 1.0f}, {"filter2-type", choice (5, numFilterModels)},
-                                             {"filter2-res", 0.4f}};
+        const std::vector<Setting> second = {
+            {"filter2-on", 1.0f}, {"filter2-type", choice (5, numFilterModels)}, {"filter2-res", 0.4f}};
         patches.push_back (with ("filters in series", second));
-        patches.back().routes = {{moduleOsc1, moduleFilter1}, {moduleOsc2, moduleFilter1}, {moduleOsc3, moduleFilter1},
-                                 {moduleFilter1, moduleFilter2}, {moduleFilter2, moduleFxSerial},
-                                 {moduleFxSerial, moduleOut}};
+        patches.back().routes = {{moduleOsc1, moduleFilter1},     {moduleOsc2, moduleFilter1},
+                                 {moduleOsc3, moduleFilter1},     {moduleFilter1, moduleFilter2},
+                                 {moduleFilter2, moduleFxSerial}, {moduleFxSerial, moduleOut}};
         patches.push_back (with ("filters in parallel", second));
-        patches.back().routes = {{moduleOsc1, moduleFilter1}, {moduleOsc2, moduleFilter2}, {moduleOsc3, moduleFilter1},
-                                 {moduleFilter1, moduleFxSerial}, {moduleFilter2, moduleFxSerial},
-                                 {moduleFxSerial, moduleOut}};
+        patches.back().routes = {{moduleOsc1, moduleFilter1},     {moduleOsc2, moduleFilter2},
+                                 {moduleOsc3, moduleFilter1},     {moduleFilter1, moduleFxSerial},
+                                 {moduleFilter2, moduleFxSerial}, {moduleFxSerial, moduleOut}};
     }
     // Every type that can run per note.
     const std::pair<int, const char*> slots[] = {
-        {vantorel::fxDrive, "drive"}, {vantorel::fxCrush, "crush"},   {vantorel::fxRuin, "ruin"},
-        {vantorel::fxRing, "ring"},   {vantorel::fxReson, "reson"},   {vantorel::fxShift, "shift"},
+        {vantorel::fxDrive, "drive"},   {vantorel::fxCrush, "crush"}, {vantorel::fxRuin, "ruin"},
+        {vantorel::fxRing, "ring"},     {vantorel::fxReson, "reson"}, {vantorel::fxShift, "shift"},
         {vantorel::fxString, "string"}, {vantorel::fxVowel, "vowel"}, {vantorel::fxSub, "octsub"},
-        {vantorel::fxPunch, "punch"}, {vantorel::fxDrift, "drift"}};
+        {vantorel::fxPunch, "punch"},   {vantorel::fxDrift, "drift"}};
     for (const auto& [type, name] : slots)
         patches.push_back (with (std::string ("per-note ") + name, {{std::string ("fx-slot1-") + name + "-mix", 1.0f}}, type));
     return patches;
