@@ -527,8 +527,8 @@ void VantorelVoice::renderSources (int start, int length) noexcept
 
 void VantorelVoice::renderOutput (juce::AudioBuffer<float>& output, int start, int length) noexcept
 {
-    finishFiltersAndLanes (length);
-    outputStage (output, start, length);
+    const bool serialInSums = finishFiltersAndLanes (length);
+    outputStage (output, start, length, serialInSums);
 }
 
 } // namespace vantorel

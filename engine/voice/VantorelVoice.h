@@ -12,6 +12,7 @@
 #include "engine/voice/VoiceMemoryPools.h"
 #include "engine/voice/VoiceModulation.h"
 #include "engine/voice/VoiceRandom.h"
+#include "engine/voice/VoiceStretch.h"
 #include "engine/voice/WavetableOscillator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -21,7 +22,7 @@
 
 // One sounding note: three wavetable oscillators, the sub-oscillator and three noise layers,
 // their eighteen envelopes and the voice's own modulation, rendered into the synthesiser's
-// buffer. The per-sample chain runs in stretches of up to 64 samples: the control sources
+// buffer. The per-sample chain runs in stretches of up to 256 samples: the control sources
 // (voice LFOs, envelopes, glide, per-sample pitch and the modulated parameter values) are
 // computed for the stretch first, then each source stage runs over it. Every stage still sees,
 // at each sample, exactly the values the sample-by-sample order gives it.
@@ -95,7 +96,7 @@ struct VoiceRouting
 // rows and the small fields.
 struct alignas (64) VoiceWorkArea
 {
-    static constexpr int chunkSize = 64;
+    static constexpr int chunkSize = maxVoiceStretch;
 
     float lfo[numVoiceLfos][chunkSize]{};
     float age[chunkSize]{};
@@ -347,7 +348,8 @@ private:
     void renderOscillators (int length) noexcept;
     // True when the oscillator is steady over the stretch (all audible, no split, constant
     // pre-filter and pan): steady then holds what steadyPostStages needs to finish it.
-    bool oscillatorPostStages (int oscillator, int length, SteadyPost& steady) noexcept;
+    // levelsAudible: whether every level of the stretch is audible, or -1 to test it here.
+    bool oscillatorPostStages (int oscillator, int length, int levelsAudible, SteadyPost& steady) noexcept;
     void steadyPostStages (SteadyPost* steady, int count, int length) noexcept;
     void splitStage (int oscillator, float& left, float& right) noexcept;
     void renderSub (int length) noexcept;
@@ -359,12 +361,18 @@ private:
         double step = 0.0; // clock step per sample
     };
     void runQuietNoise (const QuietNoise* quiet, int count, int length) noexcept;
+    // The audible samples' kernel run and their gains, widths and zeros in the layer's stretch;
+    // with the hits of a percussive type, every sample of the stretch is audible.
+    void renderAudibleNoise (NoiseLayer& layer, const float (&white)[2][chunkSize], const std::uint8_t* hits,
+                             const int* audible, int count, int length, const float* gate, bool wide, float width,
+                             float widthGain, float* outLeft, float* outRight) noexcept;
     void oweNoiseClock (int layer, double step, int length) noexcept;
     void settleNoiseClock (int layer) noexcept;
     void routeSource (int slot, int n, float left, float right) noexcept;
     void routeStretch (int slot, const float* left, const float* right, const float* level,
                        int length) noexcept;
-    void outputStage (juce::AudioBuffer<float>& output, int start, int length) noexcept;
+    // serialInSums: the serial lane is the filters' sums as they stand (finishFiltersAndLanes).
+    void outputStage (juce::AudioBuffer<float>& output, int start, int length, bool serialInSums = false) noexcept;
 
     // Signal routing along the active route plan (VoiceRouting.cpp).
     using StretchValue = VoiceRouting::StretchValue;
@@ -388,7 +396,9 @@ private:
     // Scales the filter inputs and settles the stretch's pass; for a stretchwise pass, copies the
     // first filter's input into the area's filterOut and sets stretchFilter when it is on.
     void beginFilters (int length) noexcept;
-    void finishFiltersAndLanes (int length) noexcept;
+    // Returns true where it left the serial lane in serialFromFilters: nothing sent straight to
+    // it and no per-note slot, so it is the filters' share as it stands.
+    bool finishFiltersAndLanes (int length) noexcept;
     struct NodeValues;
     NodeValues nodeValuesAt (int filter) noexcept; // at sampleIndex, with the envelope level set
     void processFilterNode (int filter, float* left, float* right) noexcept;
