@@ -97,7 +97,8 @@ struct EnvelopeCurve
 struct EnvelopeSetup;
 
 // The run state comes first, then the stages and the curve's counts and first points: a voice
-// ticks many envelopes per stretch, and each then reads three cache lines of its own.
+// ticks many envelopes per stretch, and each then reads three cache lines of its own; the
+// set-up memo of a block takes two more.
 class alignas (64) Envelope
 {
 public:
@@ -111,15 +112,18 @@ public:
     bool holding = false; // parked at the sustain point
 
 private:
-    // The fixed exponential shape runs as a geometric ramp: expTerm = 10^(-3 position).
     bool expValid = false;
+    bool setupMemoValid = false;
+    // The curve is the one memoStages build without nodes: an unchanged set-up keeps it.
+    bool curveFromMemo = false;
+    // The fixed exponential shape runs as a geometric ramp: expTerm = 10^(-3 position).
     double expTerm = 1.0;
     double expStep = 1.0;
 
 public:
-    double sampleRate = 44100.0;
     EnvelopeStages stages;
     EnvelopeCurve curve;
+    double sampleRate = 44100.0;
 
     Envelope() noexcept;
 
@@ -167,11 +171,8 @@ private:
         std::int32_t note = 0;
         std::int32_t noSustain = 0;
     };
-    SetupMemo setupMemo;
+    alignas (64) SetupMemo setupMemo;
     EnvelopeStages memoStages;
-    bool setupMemoValid = false;
-    // The curve is the one memoStages build without nodes: an unchanged set-up keeps it.
-    bool curveFromMemo = false;
 
     void refreshIncrement() noexcept;
     template <typename Shape> int runSegment (float* out, int index, int numSamples, Shape shape) noexcept;
