@@ -307,6 +307,157 @@ float GlobalModulationSources::stepLfo (int lfo, bool noteOn, bool firstNote, fl
     return s.unipolar != 0 ? out * 0.5f + 0.5f : out;
 }
 
+template <int direction>
+void GlobalModulationSources::runLfo (int lfo, float* out, int n, float c) noexcept
+{
+    const LfoSettings s = lfoSettings[(size_t) lfo];
+    LfoState st = lfoStates[(size_t) lfo];
+    const bool oneShot = s.trigger == lfoTriggerOneShot;
+    const bool triggered = isTriggered (s.trigger);
+    const float d = c * s.rateHz;
+
+    // The shape's points as sampleLfoShape picks them: drawn, random, or built in.
+    const int custom = curves != nullptr ? curves->lfoShapeCount (lfo).load (std::memory_order_acquire) : 0;
+    const bool random = custom < 1 && s.shape == lfoRandomShape;
+    const CurvePoint* points = nullptr;
+    int count = 0;
+    const float* levelOffsets = nullptr;
+    const float* curveOffsets = nullptr;
+    if (custom >= 1)
+    {
+        points = curves->lfoShapePoints (lfo);
+        count = std::min (custom, (int) maxCurvePoints);
+        levelOffsets = nodeOffsetsActive ? nodeLevelOffsets : nullptr;
+        curveOffsets = nodeOffsetsActive ? nodeCurveOffsets : nullptr;
+    }
+    else if (! random)
+    {
+        const auto& list = lfoshapes::shape (s.shape);
+        points = list.data();
+        count = (int) list.size();
+    }
+
+    const float k = (float) (s.steps - 1);
+    const float rise = std::max (s.riseSeconds, 0.001f);
+    const bool smoothed = s.smooth > 1.0e-4f;
+    const float glideK = st.glideLeft > 0.0f ? juce::jlimit (0.0f, 1.0f, 1.0f - std::exp (-c / 0.004f)) : 0.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        st.elapsed += c;
+        bool newCycle = false;
+        if (! (triggered && st.elapsed < s.delaySeconds))
+        {
+            const float acc = st.accumulator;
+            if constexpr (direction == lfoPingPong)
+            {
+                const float p = st.movingUp ? acc + d : acc - d;
+                if (p >= 1.0f)
+                {
+                    st.movingUp = false;
+                    st.accumulator = std::max (2.0f - p, 0.0f);
+                }
+                else if (p <= 0.0f)
+                {
+                    if (oneShot)
+                        st.accumulator = 0.0f;
+                    else
+                    {
+                        st.movingUp = true;
+                        st.accumulator = std::min (-p, 1.0f);
+                        newCycle = true;
+                    }
+                }
+                else
+                {
+                    st.accumulator = p;
+                }
+            }
+            else if constexpr (direction == lfoReverse)
+            {
+                float p = acc - d;
+                if (oneShot)
+                {
+                    newCycle = acc < 0.0f;
+                    p = std::max (p, 0.0f);
+                }
+                else
+                {
+                    if (p < 0.0f)
+                        p += 1.0f;
+                    if (p < 0.0f)
+                        p = wrapUnit (p);
+                    newCycle = p > acc;
+                }
+                st.accumulator = p;
+            }
+            else
+            {
+                float p = acc + d;
+                if (oneShot)
+                {
+                    newCycle = acc > 1.0f;
+                    p = std::min (p, 1.0f);
+                }
+                else
+                {
+                    if (p >= 1.0f)
+                        p -= 1.0f;
+                    if (p >= 1.0f)
+                        p = std::fmod (p, 1.0f);
+                    newCycle = p < acc;
+                }
+                st.accumulator = p;
+            }
+        }
+
+        st.outputPhase = oneShot ? st.accumulator : wrapUnit (st.accumulator + s.startPhase);
+        float v;
+        if (random)
+        {
+            if (newCycle)
+                st.heldRandom = 2.0f * sharedRandom.nextFloat() - 1.0f;
+            v = st.heldRandom;
+        }
+        else
+        {
+            v = evaluateCurvePoints (points, count, st.outputPhase, levelOffsets, curveOffsets);
+        }
+        if (s.steps > 1)
+            v = std::round ((v + 1.0f) * 0.5f * k) * 2.0f / k - 1.0f;
+        v = v * s.amount;
+        if (triggered)
+            v *= juce::jlimit (0.0f, 1.0f, (st.elapsed - s.delaySeconds) / rise);
+
+        st.smoothState += (v - st.smoothState) * s.smoothCoef;
+        float o = smoothed ? st.smoothState : v;
+
+        if (st.glideLeft > 0.0f)
+        {
+            o = st.glide + (o - st.glide) * glideK;
+            st.glide = o;
+            st.glideLeft -= c;
+        }
+        else
+        {
+            st.glide = o;
+        }
+
+        out[i] = s.unipolar != 0 ? o * 0.5f + 0.5f : o;
+    }
+    lfoStates[(size_t) lfo] = st;
+}
+
+void GlobalModulationSources::runLfo (int lfo, float* out, int n, float c) noexcept
+{
+    switch (lfoSettings[(size_t) lfo].direction)
+    {
+        case lfoReverse: runLfo<lfoReverse> (lfo, out, n, c); break;
+        case lfoPingPong: runLfo<lfoPingPong> (lfo, out, n, c); break;
+        default: runLfo<lfoForward> (lfo, out, n, c); break;
+    }
+}
+
 void GlobalModulationSources::advanceLfoBlock (int lfo, int n, float c) noexcept
 {
     const auto& s = lfoSettings[(size_t) lfo];
@@ -443,7 +594,8 @@ const ModSourceBlock& GlobalModulationSources::computeSources (const juce::MidiB
     }
     else
     {
-        for (int i = 0; i < n; ++i)
+        // A sample with MIDI events, stepped one by one.
+        auto stepSample = [&] (int i) noexcept
         {
             bool noteOn = false;
             for (; event != end && (*event).samplePosition <= i; ++event)
@@ -487,6 +639,43 @@ const ModSourceBlock& GlobalModulationSources::computeSources (const juce::MidiB
                     lfoSamples[l][i] = stepLfo (l, noteOn, firstNote, c);
 
             wasHeld = held;
+        };
+
+        int i = 0;
+        while (i < n)
+        {
+            int runEnd = n;
+            if (event != end)
+            {
+                const int at = (*event).samplePosition;
+                if (at > i)
+                    runEnd = std::min (at, n);
+                else
+                {
+                    stepSample (i);
+                    ++i;
+                    continue;
+                }
+            }
+
+            // A run without MIDI: the held state stays and no note starts.
+            const int len = runEnd - i;
+            const bool held = heldCount > 0;
+            if (envelopesIdle && ! held)
+            {
+                for (int e = 0; e < ModEnvelopeBank::numEnvelopes; ++e)
+                    std::fill (envelopeSamples[e] + i, envelopeSamples[e] + runEnd, 0.0f);
+            }
+            else
+            {
+                envelopes.run (held, envelopeSamples, i, len);
+                envelopesIdle = ! held && envelopes.allIdle();
+            }
+            std::fill (randomSamples + i, randomSamples + runEnd, block.value[srcVoiceRandom]);
+            for (int l = 0; l < numGlobalLfos; ++l)
+                if (perSampleLfo[l])
+                    runLfo (l, lfoSamples[l] + i, len, c);
+            i = runEnd;
         }
     }
 

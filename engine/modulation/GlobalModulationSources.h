@@ -99,6 +99,10 @@ private:
     void syncLfoPhases (const ModulationSourceInputs& in) noexcept;
     float sampleLfoShape (int lfo, float phase, bool newCycle) noexcept;
     float stepLfo (int lfo, bool noteOn, bool firstNote, float secondsPerSample) noexcept;
+    // n samples without a trigger: the same as n steps, with the settings read once.
+    template <int direction>
+    void runLfo (int lfo, float* out, int n, float secondsPerSample) noexcept;
+    void runLfo (int lfo, float* out, int n, float secondsPerSample) noexcept;
     void advanceLfoBlock (int lfo, int n, float secondsPerSample) noexcept;
 
     const GlobalBindings& globals;

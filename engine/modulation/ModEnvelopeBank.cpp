@@ -24,6 +24,22 @@ int choiceOf (ParamPtr p, int count) noexcept
     const float x = juce::jlimit (0.0f, 1.0f, paramOr (p, 0.0f));
     return std::min ((int) (x * (float) count), count - 1);
 }
+
+// While notes stay held and none starts, a step only re-triggers an envelope that went idle.
+// True when that cannot happen: it passes its sustain point (and never re-triggers), is
+// parked, or is on its way to a sustain point that holds or loops back ahead of it.
+bool neverIdlesWhileHeld (const Envelope& e) noexcept
+{
+    if (e.stages.through)
+        return true;
+    if (e.segment < 0 || e.segment + 1 >= e.curve.count)
+        return false;
+    if (e.holding)
+        return true;
+    const int s = e.curve.sustainIndex;
+    return e.keyHeld && ! e.stages.noSustain && s < e.curve.count && e.segment < s
+           && (e.curve.loopMode == envelopeSustain || e.curve.loopStart < s);
+}
 } // namespace
 
 struct ModEnvelopeBank::Impl
@@ -120,6 +136,33 @@ void ModEnvelopeBank::step (bool held, bool wasHeld, bool firstNote, bool noteOn
         values[i] = juce::jlimit (0.0f, 1.0f, e.tick());
         if (e.segment < 0)
             values[i] = 0.0f;
+    }
+}
+
+void ModEnvelopeBank::run (bool held, float* const* rows, int offset, int n) noexcept
+{
+    for (int i = 0; i < numEnvelopes; ++i)
+    {
+        auto& e = impl->envelopes[i];
+        float* out = rows[i] + offset;
+        if (! held || neverIdlesWhileHeld (e))
+        {
+            // Ticks that reach idle give 0, as process fills.
+            e.process (out, n);
+            for (int k = 0; k < n; ++k)
+                out[k] = juce::jlimit (0.0f, 1.0f, out[k]);
+            continue;
+        }
+
+        const bool through = e.stages.through;
+        for (int k = 0; k < n; ++k)
+        {
+            if (e.segment < 0 && ! through)
+                e.trigger();
+            out[k] = juce::jlimit (0.0f, 1.0f, e.tick());
+            if (e.segment < 0)
+                out[k] = 0.0f;
+        }
     }
 }
 

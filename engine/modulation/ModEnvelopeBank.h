@@ -49,6 +49,10 @@ public:
     // the first note after all were released; noteOn: a note-on at this sample.
     void step (bool held, bool wasHeld, bool firstNote, bool noteOn, float* values) noexcept;
 
+    // n samples without MIDI: held is as at the previous sample and no note starts. Fills
+    // rows[e][offset..offset+n), the same as n steps.
+    void run (bool held, float* const* rows, int offset, int n) noexcept;
+
     int getTriggerMode (int envelope) const noexcept { return triggerModes[envelope]; }
     bool isRunning (int envelope) const noexcept;
     // No envelope is in a segment: until a note is held, every step gives zeros and changes nothing.

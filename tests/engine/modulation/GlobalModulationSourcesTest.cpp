@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <set>
+#include <vector>
 
 namespace vantorel
 {
@@ -416,6 +418,120 @@ TEST_F (GlobalSourcesFixture, ComputesWithoutAllocating)
         }
     }
     EXPECT_EQ (test::AllocationGuard::violations(), 0);
+}
+//==============================================================================
+// Blocks run between MIDI events; a CC at every sample makes each sample a step of its own, the
+// plain reference. Both must give the same bits for every LFO and envelope setting.
+TEST_F (ModEnvelopeSourcesFixture, RunsBetweenEventsMatchStepsSampleBySample)
+{
+    struct Event
+    {
+        int at, kind, note; // kind: 0 on, 1 off, 2 all notes off
+    };
+    struct Block
+    {
+        int n;
+        std::vector<Event> events;
+    };
+    const std::vector<Block> schedule {
+        { 300, { { 17, 0, 60 } } },
+        { 256, {} },
+        { 1, {} },
+        { 512, { { 0, 0, 64 }, { 200, 1, 60 } } },
+        { 2000, {} },
+        { 128, { { 64, 1, 64 } } },
+        { 3000, {} },
+        { 256, { { 255, 0, 67 } } },
+        { 700, { { 350, 2, 0 }, { 351, 0, 62 }, { 600, 1, 62 } } },
+        { 5000, {} },
+        { 64, { { 0, 0, 60 }, { 0, 1, 60 }, { 10, 0, 61 } } },
+        { 1500, {} },
+        { 900, { { 450, 1, 61 } } },
+        { 4000, {} },
+    };
+    const int shapes[] = { 0, 5, lfoRandomShape, 17, 40, 71, 3, 60 };
+    const float envStages[][4] = { { 0.0f, 0.1f, 0.5f, 0.1f }, { 0.15f, 0.0f, 1.0f, 0.2f },
+                                   { 0.05f, 0.2f, 0.0f, 0.0f }, { 0.2f, 0.15f, 0.7f, 0.3f } };
+    const float curveValues[] = { 0.0f, 0.5f, 0.8f, 0.3f };
+
+    for (int c = 0; c < 6; ++c)
+    {
+        SCOPED_TRACE (c);
+        values.clear();
+        m = ModulatorBindings {};
+        for (int l = 0; l < numGlobalLfos; ++l)
+        {
+            const int v = l + 6 * c;
+            m.lfoCore[l].wave = make ((shapes[v % 8] + 0.5f) / 72.0f);
+            m.lfoCore[l].rate = make (0.3f + 0.1f * (float) (v % 5));
+            auto& o = m.lfoOptions;
+            o.trigger[l] = make (choice ((l + c) % 5, 5));
+            o.direction[l] = make (choice ((l + 2 * c) % 3, 3));
+            o.phase[l] = make (0.25f * (float) (v % 4));
+            o.levels[l] = make (choice (v % 3 == 0 ? 3 : 0, numLfoStepCounts));
+            o.smooth[l] = make (v % 4 == 1 ? 0.4f : 0.0f);
+            o.delay[l] = make (v % 3 == 1 ? 0.2f : 0.0f);
+            o.rise[l] = make (v % 5 == 2 ? 0.3f : 0.0f);
+            o.unipolar[l] = make (v % 2 == 0 ? 1.0f : 0.0f);
+            o.amount[l] = make (0.5f + 0.1f * (float) (v % 6));
+        }
+        for (int e = 0; e < ModEnvelopeBank::numEnvelopes; ++e)
+        {
+            const auto& st = envStages[(e + c) % 4];
+            stages (e, st[0], st[1], st[2], st[3], (e + c) % 3);
+            auto& b = m.modEnvelopeSettings[e];
+            b.mode = make (choice ((e + 3 * c) % 4, 4));
+            b.curveAttack = make (curveValues[e % 4]);
+            b.curveDecay = make (curveValues[(e + 1) % 4]);
+            b.curveRelease = make (curveValues[(e + c) % 4]);
+        }
+        used.fill (c % 2 == 0);
+
+        juce::Random sharedA { 7 }, sharedB { 7 };
+        GlobalModulationSources runs (g, m, nullptr, sharedA), steps (g, m, nullptr, sharedB);
+        for (auto* s : { &runs, &steps })
+        {
+            s->prepare (sampleRate, 8192);
+            s->setVoiceRandomSeed (3);
+        }
+        in.sampleRate = sampleRate;
+
+        for (size_t k = 0; k < schedule.size(); ++k)
+        {
+            SCOPED_TRACE (k);
+            const auto& blk = schedule[k];
+            juce::MidiBuffer plain, filled;
+            for (auto* buffer : { &plain, &filled })
+                for (const auto& ev : blk.events)
+                    buffer->addEvent (ev.kind == 0   ? juce::MidiMessage::noteOn (1, ev.note, (juce::uint8) 100)
+                                      : ev.kind == 1 ? juce::MidiMessage::noteOff (1, ev.note)
+                                                     : juce::MidiMessage::allNotesOff (1),
+                                      ev.at);
+            for (int i = 0; i < blk.n; ++i)
+                filled.addEvent (juce::MidiMessage::controllerEvent (1, 1, i % 128), i);
+
+            runs.prepareLfos (in);
+            steps.prepareLfos (in);
+            const auto& a = runs.computeSources (plain, blk.n, in, used);
+            const auto& b = steps.computeSources (filled, blk.n, in, used);
+
+            std::vector<int> rows { srcVoiceRandom };
+            for (int l = 0; l < numGlobalLfos; ++l)
+                rows.push_back (srcLfo1 + l);
+            for (int e = 0; e < ModEnvelopeBank::numEnvelopes; ++e)
+                rows.push_back (srcModEnvelope[e]);
+            for (int r : rows)
+            {
+                SCOPED_TRACE (r);
+                ASSERT_EQ (a.perSample[r] == nullptr, b.perSample[r] == nullptr);
+                if (a.perSample[r] != nullptr)
+                    ASSERT_EQ (std::memcmp (a.perSample[r], b.perSample[r], sizeof (float) * (size_t) blk.n), 0);
+                ASSERT_EQ (std::memcmp (&a.value[r], &b.value[r], sizeof (float)), 0);
+            }
+            for (int l = 0; l < numGlobalLfos; ++l)
+                ASSERT_EQ (runs.getLfoPhase (l), steps.getLfoPhase (l));
+        }
+    }
 }
 } // namespace
 } // namespace vantorel
