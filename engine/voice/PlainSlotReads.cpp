@@ -1,5 +1,7 @@
 #include "engine/voice/PlainSlotReads.h"
 
+#include "engine/voice/VoiceStretch.h"
+
 #include <atomic>
 #include <cmath>
 
@@ -14,7 +16,7 @@ namespace vantorel
 {
 namespace
 {
-constexpr int maxSlotStretch = 64; // PlainSlotRun::count
+constexpr int maxSlotStretch = maxVoiceStretch; // PlainSlotRun::count
 
 // Where each sample of a stretch reads: its phase's tap and kernel row at both level sizes (the
 // row as its offset in the kernel's floats).
@@ -430,14 +432,61 @@ VANTOREL_WIDE void movingWide (const MovingRead& r, const float* phases, int cou
         values[n] = readMovingAt (r, kernel, phases[n], n);
 }
 
-// The phase chains of up to four slots of one stretch side by side, one double lane each: per
-// lane the arithmetic of slotPhases (the float step widened, the wrap by floor where the sum
-// reaches 1). Lanes past used repeat the last slot, and are not written back.
-VANTOREL_WIDE void slotPhasesFour (PlainSlotRun* runs, int used, float (*phases)[maxSlotStretch]) noexcept
+// The phase chains of up to twelve slots of one stretch side by side, one double lane each and
+// four to a register: per lane the arithmetic of slotPhases (the float step widened, the wrap by
+// floor where the sum reaches 1). The registers' chains are independent, so their latencies
+// overlap. With every step and starting phase below 1 (unitWraps), a wrapped sum lies in [1, 2)
+// where its floor is 1: subtracting 1 gives the same double with the floor off the chain.
+constexpr int maxChainRegisters = 3;
+constexpr int maxChainSlots = 4 * maxChainRegisters;
+
+template <int registers, bool unitWraps, bool steady>
+VANTOREL_WIDE inline __attribute__ ((always_inline)) void runPhases (__m256d* ph, const __m128* inc,
+                                                                     const float* glide, int count,
+                                                                     float (*phases)[maxSlotStretch]) noexcept
 {
-    alignas (32) double start[4];
-    alignas (16) float increments[4];
-    for (int i = 0; i < 4; ++i)
+    const __m256d one = _mm256_set1_pd (1.0);
+    __m256d steadyStep[maxChainRegisters];
+    for (int r = 0; r < registers; ++r)
+        steadyStep[r] = _mm256_cvtps_pd (_mm_mul_ps (_mm_set1_ps (glide[0]), inc[r]));
+    for (int n = 0; n < count; ++n)
+        for (int r = 0; r < registers; ++r)
+        {
+            const __m128 single = _mm256_cvtpd_ps (ph[r]);
+            _mm_store_ss (phases[4 * r] + n, single);
+            for (int lane = 1; lane < 4; ++lane)
+                *reinterpret_cast<int*> (phases[4 * r + lane] + n) = _mm_extract_ps (single, lane);
+            const __m256d step =
+                steady ? steadyStep[r] : _mm256_cvtps_pd (_mm_mul_ps (_mm_set1_ps (glide[n]), inc[r]));
+            const __m256d next = _mm256_add_pd (ph[r], step);
+            const __m256d wraps = _mm256_cmp_pd (next, one, _CMP_GE_OQ);
+            const __m256d wrapped = _mm256_sub_pd (next, unitWraps ? one : _mm256_floor_pd (next));
+            ph[r] = _mm256_blendv_pd (next, wrapped, wraps);
+        }
+}
+
+template <int registers>
+VANTOREL_WIDE void runPhasesOf (__m256d* ph, const __m128* inc, const float* glide, bool steady, int count,
+                                bool unitWraps, float (*phases)[maxSlotStretch]) noexcept
+{
+    if (unitWraps && steady)
+        runPhases<registers, true, true> (ph, inc, glide, count, phases);
+    else if (unitWraps)
+        runPhases<registers, true, false> (ph, inc, glide, count, phases);
+    else if (steady)
+        runPhases<registers, false, true> (ph, inc, glide, count, phases);
+    else
+        runPhases<registers, false, false> (ph, inc, glide, count, phases);
+}
+
+// Lanes past used repeat the last slot, and are not written back.
+VANTOREL_WIDE void slotPhasesSideBySide (PlainSlotRun* runs, int used,
+                                          float (*phases)[maxSlotStretch]) noexcept
+{
+    const int registers = (used + 3) / 4;
+    alignas (32) double start[maxChainSlots];
+    alignas (16) float increments[maxChainSlots];
+    for (int i = 0; i < 4 * registers; ++i)
     {
         const auto& run = runs[std::min (i, used - 1)];
         start[i] = run.phase;
@@ -445,27 +494,35 @@ VANTOREL_WIDE void slotPhasesFour (PlainSlotRun* runs, int used, float (*phases)
     }
     const float* glide = runs[0].glide;
     const int count = runs[0].count;
-    const __m128 inc = _mm_load_ps (increments);
-    const __m256d one = _mm256_set1_pd (1.0);
-    const __m256d steadyStep = _mm256_cvtps_pd (_mm_mul_ps (_mm_set1_ps (glide[0]), inc));
     const bool steady = runs[0].steadyGlide;
-    __m256d ph = _mm256_load_pd (start);
-    for (int n = 0; n < count; ++n)
+
+    // Each step is below 1 where |glide| x |increment| is (the rounded product keeps the bound).
+    __m256d ph[maxChainRegisters];
+    __m128 inc[maxChainRegisters];
+    const __m128 sign = _mm_set1_ps (-0.0f), limit = _mm_set1_ps (1.0f);
+    bool unitWraps = true;
+    for (int r = 0; r < registers; ++r)
     {
-        const __m128 single = _mm256_cvtpd_ps (ph);
-        alignas (16) float four[4];
-        _mm_store_ps (four, single);
-        phases[0][n] = four[0];
-        phases[1][n] = four[1];
-        phases[2][n] = four[2];
-        phases[3][n] = four[3];
-        const __m256d step = steady ? steadyStep : _mm256_cvtps_pd (_mm_mul_ps (_mm_set1_ps (glide[n]), inc));
-        const __m256d next = _mm256_add_pd (ph, step);
-        const __m256d wraps = _mm256_cmp_pd (next, one, _CMP_GE_OQ);
-        const __m256d wrapped = _mm256_sub_pd (next, _mm256_floor_pd (next));
-        ph = _mm256_blendv_pd (next, wrapped, wraps);
+        ph[r] = _mm256_load_pd (start + 4 * r);
+        inc[r] = _mm_load_ps (increments + 4 * r);
+        const __m128 increment = _mm_andnot_ps (sign, inc[r]);
+        __m128 below = _mm_cmplt_ps (_mm_mul_ps (_mm_set1_ps (std::abs (glide[0])), increment), limit);
+        for (int n = 1; !steady && n < count; ++n)
+            below = _mm_and_ps (
+                below, _mm_cmplt_ps (_mm_mul_ps (_mm_set1_ps (std::abs (glide[n])), increment), limit));
+        unitWraps = unitWraps && _mm_movemask_ps (below) == 0xf &&
+                    _mm256_movemask_pd (_mm256_cmp_pd (ph[r], _mm256_set1_pd (1.0), _CMP_LT_OQ)) == 0xf;
     }
-    _mm256_store_pd (start, ph);
+
+    if (registers == 1)
+        runPhasesOf<1> (ph, inc, glide, steady, count, unitWraps, phases);
+    else if (registers == 2)
+        runPhasesOf<2> (ph, inc, glide, steady, count, unitWraps, phases);
+    else
+        runPhasesOf<3> (ph, inc, glide, steady, count, unitWraps, phases);
+
+    for (int r = 0; r < registers; ++r)
+        _mm256_store_pd (start + 4 * r, ph[r]);
     for (int i = 0; i < used; ++i)
         runs[i].phase = start[i];
 }
@@ -552,11 +609,11 @@ void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) no
     if (count > 1 && wideOn.load (std::memory_order_relaxed))
     {
         const auto& kernel = interpolationKernel();
-        float phases[4][maxSlotStretch];
-        for (int i = 0; i < count; i += 4)
+        float phases[maxChainSlots][maxSlotStretch];
+        for (int i = 0; i < count; i += maxChainSlots)
         {
-            const int used = std::min (4, count - i);
-            slotPhasesFour (runs + i, used, phases);
+            const int used = std::min (maxChainSlots, count - i);
+            slotPhasesSideBySide (runs + i, used, phases);
             for (int j = 0; j < used; ++j)
                 wideKernels[kernelMode (reads[i + j])](runs[i + j], reads[i + j], kernel, phases[j]);
         }

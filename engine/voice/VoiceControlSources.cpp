@@ -262,17 +262,30 @@ void VantorelVoice::runControlSources (int length) noexcept
             stream[1] = 0.0f; // an idle mod envelope no route reads: its stream is never read
     }
 
-    const float dt = 1.0f / std::max ((float)rate(), 1.0f);
-    for (int n = 0; n < length; ++n)
-    {
-        chunk.age[n] = noteAge;
-        noteAge += dt;
-    }
-
     // Glide ratio per sample.
     float* amount = chunk.scratch[0];
     const bool glideMoves = modulatedChunk (dest.portaAmount, engine->portaAmount, 0.0f, readInSourceStage, amount);
-    if (glideMoves || amount[0] > 0.001f)
+    const bool glides = glideMoves || amount[0] > 0.001f;
+
+    // The note's age per sample, which only a glide and the per-sample pitch read; the age runs
+    // on sample by sample either way.
+    const float dt = 1.0f / std::max ((float)rate(), 1.0f);
+    if (glides || pitchPerSample)
+        for (int n = 0; n < length; ++n)
+        {
+            chunk.age[n] = noteAge;
+            noteAge += dt;
+        }
+    else
+    {
+        float age = noteAge;
+#pragma GCC unroll 8
+        for (int n = 0; n < length; ++n)
+            age += dt;
+        noteAge = age;
+    }
+
+    if (glides)
     {
         for (int n = 0; n < length; ++n)
             chunk.glide[n] = glideRatio (chunk.age[n], amount[glideMoves ? n : 0]);
@@ -340,8 +353,9 @@ bool VantorelVoice::modulatedChunk (int d, ParamPtr source, float fallback, Enve
                                     float* out) noexcept
 {
     auto& chunk = *area;
-    // A value that held on an earlier stretch of this render call holds on this one.
-    const auto generation = modulation.generation();
+    // A value that held on an earlier stretch of this render call holds on this one (a call of
+    // one stretch keeps none).
+    const auto generation = callInStretches ? modulation.generation() : 0u;
     auto& memo = heldValues[(unsigned)d % (unsigned)numHeldValues];
     if (generation != 0 && memo.generation == generation && memo.destination == d && memo.source == source &&
         memo.fallback == fallback)
@@ -357,7 +371,8 @@ bool VantorelVoice::modulatedChunk (int d, ParamPtr source, float fallback, Enve
         // Every sample's offset is this one: the constant paths give the per-sample result.
         const float offset = modulation.isActive (d) ? modulation.modulationOffset (d, chunk.start, envelopeLevels) : 0.0f;
         out[0] = modulation.isActive (d) ? clamp01 (base + offset) : clamp01 (base);
-        memo = {generation, d, source, fallback, out[0]};
+        if (generation != 0)
+            memo = {generation, d, source, fallback, out[0]};
         return false;
     }
 

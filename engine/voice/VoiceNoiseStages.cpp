@@ -162,6 +162,10 @@ void VantorelVoice::renderNoise (int length) noexcept
             continue;
         }
 
+        // A layer switched on after the stretch's routing was prepared takes its routing now.
+        if (!chunk.routing.sourceReady[slots[i]])
+            prepareLateSourceRouting (slots[i], length);
+
         // The layer's samples are gathered and routed as one stretch; a sample whose gain is
         // below the gate is left out of the sums as routeSource would leave it. A layer whose
         // pitch holds and whose type has no hits draws its white values first and runs its

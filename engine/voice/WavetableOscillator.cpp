@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <new>
 
 namespace vantorel
 {
@@ -393,63 +395,96 @@ void WavetableOscillator::render (const OscillatorRenderInputs& in, int begin, i
     renderPrepared (in, begin, end, out, voice, fixed ? reads : nullptr);
 }
 
-bool WavetableOscillator::singlePlainSlot (const OscillatorRenderInputs& in) const noexcept
+bool WavetableOscillator::plainSlots (const OscillatorRenderInputs& in) const noexcept
 {
-    const int k = activeSlots[0];
     const bool rampMoves = phaseRamp.stepsLeft > 0 || phaseRamp.current != lastRampValue;
-    return activeCount == 1 && !fixedFramesMove && !rampMoves && !in.skipped && in.pitchFactor == nullptr &&
-           in.recordSync == nullptr && in.applySync == nullptr && riseFlag[k] == 0 && declickOffset[k] == 0.0f;
+    if (fixedFramesMove || rampMoves || in.skipped || in.pitchFactor != nullptr || in.recordSync != nullptr ||
+        in.applySync != nullptr)
+        return false;
+    for (int i = 0; i < activeCount; ++i)
+    {
+        const int k = activeSlots[i];
+        if (riseFlag[k] != 0 || declickOffset[k] != 0.0f)
+            return false;
+    }
+    return true;
+}
+
+void WavetableOscillator::plainRun (int i, const OscillatorRenderInputs& in, int begin, int count,
+                                    const OscillatorRenderOutputs& out, PlainSlotRun& run) const noexcept
+{
+    const int k = activeSlots[i];
+    const bool singleSlot = activeCount == 1;
+    run.overwrite = i == 0;
+    run.glide = in.glide + begin;
+    run.steadyGlide = in.steadyGlide;
+    run.level = in.level + begin;
+    run.left = out.left + begin;
+    run.right = out.right + begin;
+    run.count = count;
+    run.phase = phase[k];
+    run.increment = increment[k];
+    run.gain = norm * in.polarity;
+    run.gainLeft = singleSlot ? 1.0f : gainLeft[k];
+    run.gainRight = singleSlot ? 1.0f : gainRight[k];
+}
+
+void WavetableOscillator::finishPlainRun (int i, const PlainSlotRun& run, float& monoLast) noexcept
+{
+    const int k = activeSlots[i];
+    phase[k] = run.phase;
+    monoLast += run.gain * run.last;
+    previousOut[k] = run.count >= 2 ? run.beforeLast : lastOut[k];
+    lastOut[k] = run.last;
+    lastLeft = lastRight = run.last;
 }
 
 void WavetableOscillator::renderTogether (WavetableOscillator* oscillators, const OscillatorRenderInputs* inputs,
                                           OscillatorRenderOutputs* outputs, int count, int length,
                                           VoiceRandom& voice) noexcept
 {
-    // Oscillators of one slot on the plain path leave it to one pass over all of them, their
-    // phase chains side by side; the others render as render() would, in order. Neither kind
-    // reads what another oscillator of the stretch writes (cross-modulation and sync render
+    // Oscillators whose slots all take the plain path leave them to one pass over all of them,
+    // their phase chains side by side; the others render as render() would, in order. Neither
+    // kind reads what another oscillator of the stretch writes (cross-modulation and sync render
     // sample by sample or in order: they never take the plain path).
-    PlainSlotRun runs[4];
-    PlainRead plain[4];
-    int owner[4];
-    int used = 0;
+    constexpr int maxRuns = 16;
+    constexpr int maxTogether = 4;
+    // Runs are made only for the slots that take part: building all of them every stretch costs
+    // more than the pass saves.
+    alignas (PlainSlotRun) std::byte storage[maxRuns * sizeof (PlainSlotRun)];
+    auto* runs = reinterpret_cast<PlainSlotRun*> (storage);
+    PlainRead plain[maxRuns];
+    int owner[maxTogether];
+    int together = 0, used = 0;
     for (int i = 0; i < count; ++i)
     {
         auto& osc = oscillators[i];
         const auto& in = inputs[i];
         FixedRead reads[numUnisonSlots];
         const bool fixed = length <= maxFixedStretch && osc.prepareFixedReads (in, 0, length, reads);
-        if (fixed && used < 4 && osc.singlePlainSlot (in))
+        if (fixed && together < maxTogether && used + osc.activeCount <= maxRuns && osc.plainSlots (in))
         {
-            auto& run = runs[used];
-            run.overwrite = true;
-            run.glide = in.glide;
-            run.steadyGlide = in.steadyGlide;
-            run.level = in.level;
-            run.left = outputs[i].left;
-            run.right = outputs[i].right;
-            run.count = length;
-            run.phase = osc.phase[osc.activeSlots[0]];
-            run.increment = osc.increment[osc.activeSlots[0]];
-            run.gain = osc.norm * in.polarity;
-            plain[used] = reads[0];
-            owner[used++] = i;
+            for (int j = 0; j < osc.activeCount; ++j)
+            {
+                osc.plainRun (j, in, 0, length, outputs[i], *new (runs + used + j) PlainSlotRun);
+                plain[used + j] = reads[j];
+            }
+            used += osc.activeCount;
+            owner[together++] = i;
             continue;
         }
         osc.renderPrepared (in, 0, length, outputs[i], voice, fixed ? reads : nullptr);
     }
 
     renderPlainSlots (runs, plain, used);
-    for (int j = 0; j < used; ++j)
+    for (int j = 0, first = 0; j < together; ++j)
     {
         auto& osc = oscillators[owner[j]];
-        const auto& run = runs[j];
-        const int k = osc.activeSlots[0];
-        osc.phase[k] = run.phase;
-        osc.previousOut[k] = length >= 2 ? run.beforeLast : osc.lastOut[k];
-        osc.lastOut[k] = run.last;
-        osc.lastLeft = osc.lastRight = run.last;
-        osc.previousOutput = 0.0f + run.gain * run.last;
+        float monoLast = 0.0f;
+        for (int i = 0; i < osc.activeCount; ++i)
+            osc.finishPlainRun (i, runs[first + i], monoLast);
+        first += osc.activeCount;
+        osc.previousOutput = monoLast;
     }
 }
 
@@ -572,32 +607,6 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
     const float* level = in.level + begin;
     const float* glide = in.glide + begin;
 
-    const auto plainRun = [&] (int i, PlainSlotRun& run)
-    {
-        const int k = activeSlots[i];
-        run.overwrite = i == 0;
-        run.glide = glide;
-        run.steadyGlide = in.steadyGlide;
-        run.level = level;
-        run.left = left;
-        run.right = right;
-        run.count = count;
-        run.phase = phase[k];
-        run.increment = increment[k];
-        run.gain = g;
-        run.gainLeft = singleSlot ? 1.0f : gainLeft[k];
-        run.gainRight = singleSlot ? 1.0f : gainRight[k];
-    };
-    const auto finishRun = [&] (int i, const PlainSlotRun& run)
-    {
-        const int k = activeSlots[i];
-        phase[k] = run.phase;
-        monoLast += g * run.last;
-        previousOut[k] = count >= 2 ? run.beforeLast : lastOut[k];
-        lastOut[k] = run.last;
-        lastLeft = lastRight = run.last;
-    };
-
     // Unison slots all on the plain path run four at a time, their phase chains side by side.
     bool allPlain = activeCount > 1;
     for (int i = 0; allPlain && i < activeCount; ++i)
@@ -609,10 +618,10 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
             PlainSlotRun runs[4];
             const int used = std::min (4, activeCount - i);
             for (int j = 0; j < used; ++j)
-                plainRun (i + j, runs[j]);
+                plainRun (i + j, in, begin, count, out, runs[j]);
             renderPlainSlots (runs, reads + i, used);
             for (int j = 0; j < used; ++j)
-                finishRun (i + j, runs[j]);
+                finishPlainRun (i + j, runs[j], monoLast);
         }
         previousOutput = monoLast;
         return;
@@ -628,9 +637,9 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
         if (plainSlot (k))
         {
             PlainSlotRun run;
-            plainRun (i, run);
+            plainRun (i, in, begin, count, out, run);
             renderPlainSlot (run, reads[i]);
-            finishRun (i, run);
+            finishPlainRun (i, run, monoLast);
             continue;
         }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/voice/VoiceRandom.h"
+#include "engine/voice/VoiceStretch.h"
 #include "engine/wavetables/Wavetable.h"
 
 #include <cmath>
@@ -15,6 +16,7 @@
 namespace vantorel
 {
 struct PlainRead;
+struct PlainSlotRun;
 
 constexpr int maxUnisonLayers = 8;
 constexpr int maxUnisonVoices = 8;
@@ -89,7 +91,7 @@ struct OscillatorRenderInputs
     bool skipped = false; // off, and no other oscillator modulates from it: no table reads
     bool steady = false;  // position and morph amount hold their first value over the stretch
     // position, morph amount, rate step and width hold still and only [0] is written (a stretch
-    // of at most 64 samples)
+    // of at most maxVoiceStretch samples)
     bool held = false;
     int morphType = 0;
     int subSampleLimit = 1; // 1, 2, 4 or 8
@@ -195,7 +197,7 @@ public:
     const Wavetable* table = nullptr;
 
 private:
-    static constexpr int maxFixedStretch = 64;
+    static constexpr int maxFixedStretch = maxVoiceStretch;
 
     // Phases run in double and wrap to [0, 1).
     static double wrapPhase (double p) noexcept { return p - std::floor (p); }
@@ -205,8 +207,14 @@ private:
     // reads: prepared by prepareFixedReads, or null for the general path.
     void renderPrepared (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
                          VoiceRandom& voice, const FixedRead* reads) noexcept;
-    // One slot whose fixed-path stretch takes the plain path (prepareFixedReads having held).
-    bool singlePlainSlot (const OscillatorRenderInputs& in) const noexcept;
+    // Every active slot's fixed-path stretch takes the plain path (prepareFixedReads having held),
+    // the start-phase ramp at rest.
+    bool plainSlots (const OscillatorRenderInputs& in) const noexcept;
+    // Active slot i's plain run over count samples from begin, summing into the outputs, and what
+    // the run leaves in the slot (monoLast: the mono sum's last sample, slot by slot).
+    void plainRun (int i, const OscillatorRenderInputs& in, int begin, int count,
+                   const OscillatorRenderOutputs& out, PlainSlotRun& run) const noexcept;
+    void finishPlainRun (int i, const PlainSlotRun& run, float& monoLast) noexcept;
     void renderFixed (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
                       const FixedRead* reads) noexcept;
     void renderStretch (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,

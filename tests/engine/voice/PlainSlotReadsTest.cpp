@@ -162,3 +162,69 @@ TEST (PlainSlotReads, AddsIntoTheSumsItIsGiven)
         phase += (double)0.01f;
     }
 }
+
+// Slots rendered side by side (their phase chains four to a register, up to three registers at
+// once) give what each gives alone: steps well below 1, just below 1 from phases just below 1
+// (where a wrap lands at the top of [0, 1)), and above 1 (wraps by more than a cycle), under a
+// steady and a moving glide, in one register and several.
+TEST (PlainSlotReads, SlotsSideBySideMatchEachSlotAlone)
+{
+    const auto* t = WavetableBank::instance().getOrBuild (1);
+    ASSERT_NE (t, nullptr);
+
+    struct Group
+    {
+        float increments[4];
+        double phases[4];
+    };
+    const Group groups[] = {
+        {{0.0091f, 0.0092f, 0.0093f, 0.0094f}, {0.1, 0.35, 0.6, 0.85}},
+        {{0.9999999f, 0.99f, 0.75f, 0.5f}, {0.9999999999, 0.99999, 0.5, 0.0}},
+        {{0.3f, 1.25f, 0.2f, 2.5f}, {0.999, 0.25, 0.9, 0.0}},
+    };
+
+    constexpr int count = 61; // not a whole number of vector steps
+    constexpr int maxSlots = 14;
+    for (bool steady : {true, false})
+        for (const auto& group : groups)
+            for (int used : {2, 3, 4, 7, 12, 14})
+            {
+                float glide[count], level[count];
+                for (int n = 0; n < count; ++n)
+                {
+                    glide[n] = steady || n < 20 ? 1.0f : 0.998f;
+                    level[n] = 0.5f + 0.004f * (float)n;
+                }
+                float together[maxSlots][count]{}, alone[maxSlots][count]{};
+                PlainSlotRun runs[maxSlots], single[maxSlots];
+                PlainRead reads[maxSlots];
+                for (int i = 0; i < used; ++i)
+                {
+                    // Later slots a little higher: slots 4.. repeat the group a few cents up.
+                    const float increment = group.increments[i % 4] * (1.0f + 0.003f * (float)(i / 4));
+                    reads[i] = readFor (*t, 0.0f, increment);
+                    auto& run = runs[i];
+                    run.glide = glide;
+                    run.steadyGlide = steady;
+                    run.level = level;
+                    run.left = run.right = together[i];
+                    run.overwrite = true;
+                    run.count = count;
+                    run.phase = group.phases[i % 4];
+                    run.increment = increment;
+                    single[i] = run;
+                    single[i].left = single[i].right = alone[i];
+                }
+                renderPlainSlots (runs, reads, used);
+                for (int i = 0; i < used; ++i)
+                {
+                    renderPlainSlot (single[i], reads[i]);
+                    for (int n = 0; n < count; ++n)
+                        ASSERT_EQ (together[i][n], alone[i][n])
+                            << "steady " << steady << " slot " << i << " of " << used << " n " << n;
+                    EXPECT_EQ (runs[i].phase, single[i].phase) << "slot " << i;
+                    EXPECT_EQ (runs[i].last, single[i].last);
+                    EXPECT_EQ (runs[i].beforeLast, single[i].beforeLast);
+                }
+            }
+}

@@ -525,3 +525,82 @@ TEST (OscillatorReads, RisingSlotsOnTheFixedPathMatchTheGeneralPath)
     EXPECT_TRUE (rose);
     EXPECT_EQ (fixed.riseFlag[0], 0) << "the slot never wrapped";
 }
+
+TEST (OscillatorReads, UnisonOscillatorsRenderedTogetherMatchEachAlone)
+{
+    const auto* saw = WavetableBank::instance().getOrBuild (1);
+    const auto* frames = WavetableBank::instance().getOrBuild (firstPartialSeriesBank);
+    ASSERT_NE (saw, nullptr);
+    ASSERT_NE (frames, nullptr);
+
+    struct Setup
+    {
+        int voices, layers;
+        const Wavetable* table;
+        float position;
+        bool ramp;
+        float pitch; // frequency factor
+    };
+    // Unison slots of all three in one pass; more slots than one pass takes (the last renders
+    // alone); a moving start-phase ramp (renders alone); a frame crossfade among level blends.
+    const Setup setups[][3] = {
+        {{4, 1, saw, 0.0f, false, 1.0f}, {4, 1, saw, 0.0f, false, 1.003f}, {4, 1, saw, 0.0f, false, 0.997f}},
+        {{4, 2, saw, 0.0f, false, 1.0f}, {3, 1, frames, 0.61f, false, 1.5f}, {8, 2, saw, 0.0f, false, 0.7f}},
+        {{2, 1, saw, 0.0f, true, 1.0f}, {4, 1, frames, 0.2f, false, 3.0f}, {1, 1, saw, 0.0f, false, 17.0f}},
+    };
+
+    for (const auto& setup : setups)
+    {
+        WavetableOscillator together[3], alone[3];
+        Stretch a[3], b[3];
+        OscillatorRenderInputs inputs[3];
+        OscillatorRenderOutputs outTogether[3], outAlone[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto& c = setup[i];
+            for (auto* osc : {&together[i], &alone[i]})
+            {
+                *osc = makeOscillator (c.voices, c.layers, 0.5f, 25.0f);
+                osc->setIncrements (c.pitch, 440.0f, 48000.0f, 1.0f);
+                osc->beginBlock (c.table, 48000.0f);
+                if (c.ramp)
+                    osc->setStartPhase (0.3f, false, 48000.0f);
+            }
+            a[i] = Stretch (c.position);
+            b[i] = Stretch (c.position);
+            inputs[i] = a[i].inputs();
+            inputs[i].steady = inputs[i].steadyGlide = true;
+            inputs[i].polarity = i == 1 ? -1.0f : 1.0f;
+            outTogether[i] = {a[i].left, a[i].right};
+            outAlone[i] = {b[i].left, b[i].right};
+        }
+
+        VoiceRandom randomTogether (3), randomAlone (3);
+        for (int block = 0; block < 3; ++block)
+        {
+            WavetableOscillator::renderTogether (together, inputs, outTogether, 3, Stretch::length,
+                                                 randomTogether);
+            for (int i = 0; i < 3; ++i)
+                alone[i].render (inputs[i], 0, Stretch::length, outAlone[i], randomAlone);
+
+            for (int i = 0; i < 3; ++i)
+            {
+                for (int n = 0; n < Stretch::length; ++n)
+                {
+                    ASSERT_EQ (a[i].left[n], b[i].left[n]) << "block " << block << " osc " << i << " n " << n;
+                    ASSERT_EQ (a[i].right[n], b[i].right[n])
+                        << "block " << block << " osc " << i << " n " << n;
+                }
+                EXPECT_EQ (together[i].previousOutput, alone[i].previousOutput);
+                EXPECT_EQ (together[i].lastLeft, alone[i].lastLeft);
+                for (int s = 0; s < together[i].activeCount; ++s)
+                {
+                    const int k = together[i].activeSlots[s];
+                    EXPECT_EQ (together[i].phase[k], alone[i].phase[k]) << "osc " << i << " slot " << k;
+                    EXPECT_EQ (together[i].lastOut[k], alone[i].lastOut[k]);
+                    EXPECT_EQ (together[i].previousOut[k], alone[i].previousOut[k]);
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,338 @@
+#include "engine/effects/CombReverb.h"
+
+#include <algorithm>
+#include <atomic>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace vantorel
+{
+namespace
+{
+// The tunings at 44.1 kHz; the right side's lines are a little longer.
+constexpr short combTunings[] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
+constexpr short allPassTunings[] = { 556, 441, 341, 225 };
+constexpr int stereoSpread = 23;
+
+// Pushes a value through 0.1 and back, which flushes what would be a denormal; the rounding it
+// does is part of the sound.
+inline float undenormalised (float x) noexcept
+{
+    x += 0.1f;
+    x -= 0.1f;
+    return x;
+}
+
+bool isFrozen (float freezeMode) noexcept { return freezeMode >= 0.5f; }
+
+// The eight combs of one side over samples [from, to) of a stretch, one sample at a time.
+void plainCombs (CombStretch& run, int from, int to) noexcept
+{
+    float* ring[CombStretch::numCombs];
+    float last[CombStretch::numCombs];
+    for (int j = 0; j < CombStretch::numCombs; ++j)
+    {
+        ring[j] = run.ring[j];
+        last[j] = run.last[j];
+    }
+    const float* x = run.input;
+    const float* d = run.damp;
+    const float* u = run.undamp;
+    const float* f = run.feedback;
+    for (int i = from; i < to; ++i)
+    {
+        float sum = 0.0f;
+        for (int j = 0; j < CombStretch::numCombs; ++j)
+        {
+            const float output = ring[j][i];
+            sum += output;
+            last[j] = undenormalised ((output * u[i]) + (last[j] * d[i]));
+            ring[j][i] = undenormalised (x[i] + (last[j] * f[i]));
+        }
+        run.out[i] = sum;
+    }
+    for (int j = 0; j < CombStretch::numCombs; ++j)
+        run.last[j] = last[j];
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VANTOREL_COMB_WIDE __attribute__ ((target ("avx2")))
+
+VANTOREL_COMB_WIDE inline void transpose8 (__m256 (&r)[8]) noexcept
+{
+    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+}
+
+// The same sums and products, the eight combs in the lanes of one register, eight samples at
+// a time: each comb's eight outputs are read, summed in comb order and turned to sample rows,
+// the damping runs row by row, and the rows written back turned to combs. No FMA, so every
+// product rounds as in the plain loop. Returns how many samples it did (a multiple of 8).
+VANTOREL_COMB_WIDE int wideCombsAvx2 (CombStretch& run, int length) noexcept
+{
+    const int groups = length / 8;
+    const __m256 tiny = _mm256_set1_ps (0.1f);
+    __m256 last = _mm256_loadu_ps (run.last);
+    for (int g = 0; g < groups; ++g)
+    {
+        const int i = 8 * g;
+        __m256 rows[8];
+        __m256 sum = _mm256_setzero_ps();
+        for (int j = 0; j < 8; ++j)
+        {
+            rows[j] = _mm256_loadu_ps (run.ring[j] + i);
+            sum = _mm256_add_ps (sum, rows[j]);
+        }
+        _mm256_storeu_ps (run.out + i, sum);
+
+        transpose8 (rows);
+        for (int k = 0; k < 8; ++k)
+        {
+            const __m256 damped = _mm256_add_ps (_mm256_mul_ps (rows[k], _mm256_broadcast_ss (run.undamp + i + k)),
+                                                 _mm256_mul_ps (last, _mm256_broadcast_ss (run.damp + i + k)));
+            last = _mm256_sub_ps (_mm256_add_ps (damped, tiny), tiny);
+            const __m256 written = _mm256_add_ps (_mm256_broadcast_ss (run.input + i + k),
+                                                  _mm256_mul_ps (last, _mm256_broadcast_ss (run.feedback + i + k)));
+            rows[k] = _mm256_sub_ps (_mm256_add_ps (written, tiny), tiny);
+        }
+        transpose8 (rows);
+        for (int j = 0; j < 8; ++j)
+            _mm256_storeu_ps (run.ring[j] + i, rows[j]);
+    }
+    _mm256_storeu_ps (run.last, last);
+    return groups * 8;
+}
+
+CombReverb::WideCombs detectWideCombs() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") ? wideCombsAvx2 : nullptr;
+}
+#else
+CombReverb::WideCombs detectWideCombs() noexcept { return nullptr; }
+#endif
+
+std::atomic<bool> wideAllowed { true };
+} // namespace
+
+void CombReverb::Line::setSize (int newSize)
+{
+    if (newSize != size)
+    {
+        index = 0;
+        buffer.assign ((size_t) std::max (newSize, 1), 0.0f);
+        size = newSize;
+    }
+    clear();
+}
+
+void CombReverb::Line::clear() noexcept
+{
+    last = 0.0f;
+    std::fill (buffer.begin(), buffer.end(), 0.0f);
+}
+
+void CombReverb::setWideEnabled (bool on) noexcept { wideAllowed.store (on); }
+
+CombReverb::CombReverb()
+{
+    setParameters (Parameters());
+    setSampleRate (44100.0);
+}
+
+void CombReverb::setParameters (const Parameters& newParams) noexcept
+{
+    const float wet = newParams.wetLevel * 3.0f;
+    dryGain.setTargetValue (newParams.dryLevel * 2.0f);
+    wetGain1.setTargetValue (0.5f * wet * (1.0f + newParams.width));
+    wetGain2.setTargetValue (0.5f * wet * (1.0f - newParams.width));
+
+    gain = isFrozen (newParams.freezeMode) ? 0.0f : 0.015f;
+    parameters = newParams;
+
+    if (isFrozen (parameters.freezeMode))
+    {
+        damping.setTargetValue (0.0f);
+        feedback.setTargetValue (1.0f);
+    }
+    else
+    {
+        damping.setTargetValue (parameters.damping * 0.4f);
+        feedback.setTargetValue (parameters.roomSize * 0.28f + 0.7f);
+    }
+}
+
+void CombReverb::setSampleRate (double sampleRate)
+{
+    jassert (sampleRate > 0);
+    const int rate = (int) sampleRate;
+    for (int i = 0; i < numCombs; ++i)
+    {
+        comb[0][i].setSize ((rate * combTunings[i]) / 44100);
+        comb[1][i].setSize ((rate * (combTunings[i] + stereoSpread)) / 44100);
+    }
+    for (int i = 0; i < numAllPasses; ++i)
+    {
+        allPass[0][i].setSize ((rate * allPassTunings[i]) / 44100);
+        allPass[1][i].setSize ((rate * (allPassTunings[i] + stereoSpread)) / 44100);
+    }
+
+    static const WideCombs detected = detectWideCombs();
+    wideCombs = wideAllowed.load() ? detected : nullptr;
+
+    constexpr double smoothTime = 0.01;
+    for (auto* value : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
+        value->reset (sampleRate, smoothTime);
+}
+
+void CombReverb::reset() noexcept
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        for (auto& line : comb[c])
+            line.clear();
+        for (auto& line : allPass[c])
+            line.clear();
+    }
+}
+
+int CombReverb::stretchLength (int remaining) const noexcept { return std::min (remaining, (int) maxStretch); }
+
+void CombReverb::fillControls (int n, bool stereo) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        damp[i] = damping.getNextValue();
+        undamp[i] = 1.0f - damp[i];
+        feedbackLevel[i] = feedback.getNextValue();
+        dry[i] = dryGain.getNextValue();
+        wet1[i] = wetGain1.getNextValue();
+    }
+    if (stereo)
+        for (int i = 0; i < n; ++i)
+            wet2[i] = wetGain2.getNextValue();
+}
+
+void CombReverb::runCombs (Line (&combs)[numCombs], float* out, int n) noexcept
+{
+    // Split where any comb's ring wraps, so each stretch walks every ring forward without a test.
+    for (int done = 0; done < n;)
+    {
+        int length = n - done;
+        CombStretch run;
+        for (int j = 0; j < numCombs; ++j)
+        {
+            length = std::min (length, combs[j].size - combs[j].index);
+            run.ring[j] = combs[j].buffer.data() + combs[j].index;
+            run.last[j] = combs[j].last;
+        }
+        run.input = input + done;
+        run.damp = damp + done;
+        run.undamp = undamp + done;
+        run.feedback = feedbackLevel + done;
+        run.out = out + done;
+
+        const int wide = wideCombs != nullptr ? wideCombs (run, length) : 0;
+        plainCombs (run, wide, length);
+
+        for (int j = 0; j < numCombs; ++j)
+        {
+            combs[j].last = run.last[j];
+            combs[j].index += length;
+            if (combs[j].index >= combs[j].size)
+                combs[j].index = 0;
+        }
+        done += length;
+    }
+}
+
+void CombReverb::runAllPasses (Line (&allPasses)[numAllPasses], float* x, int n) noexcept
+{
+    // In series, each over the whole stretch; a piece up to the ring's wrap holds each position
+    // once, so its samples are independent of each other.
+    for (auto& line : allPasses)
+        for (int done = 0; done < n;)
+        {
+            const int length = std::min (n - done, line.size - line.index);
+            float* __restrict ring = line.buffer.data() + line.index;
+            float* __restrict v = x + done;
+            for (int i = 0; i < length; ++i)
+            {
+                const float buffered = ring[i];
+                ring[i] = undenormalised (v[i] + (buffered * 0.5f));
+                v[i] = buffered - v[i];
+            }
+            line.index += length;
+            if (line.index >= line.size)
+                line.index = 0;
+            done += length;
+        }
+}
+
+void CombReverb::processStereo (float* left, float* right, int numSamples) noexcept
+{
+    jassert (left != nullptr && right != nullptr);
+    for (int start = 0; start < numSamples;)
+    {
+        const int n = stretchLength (numSamples - start);
+        float* l = left + start;
+        float* r = right + start;
+        for (int i = 0; i < n; ++i)
+            input[i] = (l[i] + r[i]) * gain;
+        fillControls (n, true);
+
+        runCombs (comb[0], outL, n);
+        runCombs (comb[1], outR, n);
+        runAllPasses (allPass[0], outL, n);
+        runAllPasses (allPass[1], outR, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = outL[i], b = outR[i];
+            l[i] = a * wet1[i] + b * wet2[i] + l[i] * dry[i];
+            r[i] = b * wet1[i] + a * wet2[i] + r[i] * dry[i];
+        }
+        start += n;
+    }
+}
+
+void CombReverb::processMono (float* samples, int numSamples) noexcept
+{
+    jassert (samples != nullptr);
+    for (int start = 0; start < numSamples;)
+    {
+        const int n = stretchLength (numSamples - start);
+        float* s = samples + start;
+        for (int i = 0; i < n; ++i)
+            input[i] = s[i] * gain;
+        fillControls (n, false);
+
+        runCombs (comb[0], outL, n);
+        runAllPasses (allPass[0], outL, n);
+
+        for (int i = 0; i < n; ++i)
+            s[i] = outL[i] * wet1[i] + s[i] * dry[i];
+        start += n;
+    }
+}
+} // namespace vantorel
