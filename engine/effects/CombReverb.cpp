@@ -1,6 +1,11 @@
 #include "engine/effects/CombReverb.h"
 
 #include <algorithm>
+#include <atomic>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace vantorel
 {
@@ -21,6 +26,113 @@ inline float undenormalised (float x) noexcept
 }
 
 bool isFrozen (float freezeMode) noexcept { return freezeMode >= 0.5f; }
+
+// The eight combs of one side over samples [from, to) of a stretch, one sample at a time.
+void plainCombs (CombStretch& run, int from, int to) noexcept
+{
+    float* ring[CombStretch::numCombs];
+    float last[CombStretch::numCombs];
+    for (int j = 0; j < CombStretch::numCombs; ++j)
+    {
+        ring[j] = run.ring[j];
+        last[j] = run.last[j];
+    }
+    const float* x = run.input;
+    const float* d = run.damp;
+    const float* u = run.undamp;
+    const float* f = run.feedback;
+    for (int i = from; i < to; ++i)
+    {
+        float sum = 0.0f;
+        for (int j = 0; j < CombStretch::numCombs; ++j)
+        {
+            const float output = ring[j][i];
+            sum += output;
+            last[j] = undenormalised ((output * u[i]) + (last[j] * d[i]));
+            ring[j][i] = undenormalised (x[i] + (last[j] * f[i]));
+        }
+        run.out[i] = sum;
+    }
+    for (int j = 0; j < CombStretch::numCombs; ++j)
+        run.last[j] = last[j];
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VANTOREL_COMB_WIDE __attribute__ ((target ("avx2")))
+
+VANTOREL_COMB_WIDE inline void transpose8 (__m256 (&r)[8]) noexcept
+{
+    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+}
+
+// The same sums and products, the eight combs in the lanes of one register, eight samples at
+// a time: each comb's eight outputs are read, summed in comb order and turned to sample rows,
+// the damping runs row by row, and the rows written back turned to combs. No FMA, so every
+// product rounds as in the plain loop. Returns how many samples it did (a multiple of 8).
+VANTOREL_COMB_WIDE int wideCombsAvx2 (CombStretch& run, int length) noexcept
+{
+    const int groups = length / 8;
+    const __m256 tiny = _mm256_set1_ps (0.1f);
+    __m256 last = _mm256_loadu_ps (run.last);
+    for (int g = 0; g < groups; ++g)
+    {
+        const int i = 8 * g;
+        __m256 rows[8];
+        __m256 sum = _mm256_setzero_ps();
+        for (int j = 0; j < 8; ++j)
+        {
+            rows[j] = _mm256_loadu_ps (run.ring[j] + i);
+            sum = _mm256_add_ps (sum, rows[j]);
+        }
+        _mm256_storeu_ps (run.out + i, sum);
+
+        transpose8 (rows);
+        for (int k = 0; k < 8; ++k)
+        {
+            const __m256 damped = _mm256_add_ps (_mm256_mul_ps (rows[k], _mm256_broadcast_ss (run.undamp + i + k)),
+                                                 _mm256_mul_ps (last, _mm256_broadcast_ss (run.damp + i + k)));
+            last = _mm256_sub_ps (_mm256_add_ps (damped, tiny), tiny);
+            const __m256 written = _mm256_add_ps (_mm256_broadcast_ss (run.input + i + k),
+                                                  _mm256_mul_ps (last, _mm256_broadcast_ss (run.feedback + i + k)));
+            rows[k] = _mm256_sub_ps (_mm256_add_ps (written, tiny), tiny);
+        }
+        transpose8 (rows);
+        for (int j = 0; j < 8; ++j)
+            _mm256_storeu_ps (run.ring[j] + i, rows[j]);
+    }
+    _mm256_storeu_ps (run.last, last);
+    return groups * 8;
+}
+
+CombReverb::WideCombs detectWideCombs() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") ? wideCombsAvx2 : nullptr;
+}
+#else
+CombReverb::WideCombs detectWideCombs() noexcept { return nullptr; }
+#endif
+
+std::atomic<bool> wideAllowed { true };
 } // namespace
 
 void CombReverb::Line::setSize (int newSize)
@@ -39,6 +151,8 @@ void CombReverb::Line::clear() noexcept
     last = 0.0f;
     std::fill (buffer.begin(), buffer.end(), 0.0f);
 }
+
+void CombReverb::setWideEnabled (bool on) noexcept { wideAllowed.store (on); }
 
 CombReverb::CombReverb()
 {
@@ -83,6 +197,9 @@ void CombReverb::setSampleRate (double sampleRate)
         allPass[1][i].setSize ((rate * (allPassTunings[i] + stereoSpread)) / 44100);
     }
 
+    static const WideCombs detected = detectWideCombs();
+    wideCombs = wideAllowed.load() ? detected : nullptr;
+
     constexpr double smoothTime = 0.01;
     for (auto* value : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
         value->reset (sampleRate, smoothTime);
@@ -122,36 +239,25 @@ void CombReverb::runCombs (Line (&combs)[numCombs], float* out, int n) noexcept
     for (int done = 0; done < n;)
     {
         int length = n - done;
-        float* ring[numCombs];
-        float last[numCombs];
+        CombStretch run;
         for (int j = 0; j < numCombs; ++j)
         {
             length = std::min (length, combs[j].size - combs[j].index);
-            ring[j] = combs[j].buffer.data() + combs[j].index;
-            last[j] = combs[j].last;
+            run.ring[j] = combs[j].buffer.data() + combs[j].index;
+            run.last[j] = combs[j].last;
         }
+        run.input = input + done;
+        run.damp = damp + done;
+        run.undamp = undamp + done;
+        run.feedback = feedbackLevel + done;
+        run.out = out + done;
 
-        const float* x = input + done;
-        const float* d = damp + done;
-        const float* u = undamp + done;
-        const float* f = feedbackLevel + done;
-        float* y = out + done;
-        for (int i = 0; i < length; ++i)
-        {
-            float sum = 0.0f;
-            for (int j = 0; j < numCombs; ++j)
-            {
-                const float output = ring[j][i];
-                sum += output;
-                last[j] = undenormalised ((output * u[i]) + (last[j] * d[i]));
-                ring[j][i] = undenormalised (x[i] + (last[j] * f[i]));
-            }
-            y[i] = sum;
-        }
+        const int wide = wideCombs != nullptr ? wideCombs (run, length) : 0;
+        plainCombs (run, wide, length);
 
         for (int j = 0; j < numCombs; ++j)
         {
-            combs[j].last = last[j];
+            combs[j].last = run.last[j];
             combs[j].index += length;
             if (combs[j].index >= combs[j].size)
                 combs[j].index = 0;

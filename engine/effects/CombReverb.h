@@ -6,6 +6,16 @@
 
 namespace vantorel
 {
+// One side's eight combs over a stretch in which no ring wraps.
+struct CombStretch
+{
+    static constexpr int numCombs = 8;
+    float* ring[numCombs];
+    float last[numCombs];
+    const float *input, *damp, *undamp, *feedback;
+    float* out;
+};
+
 // The REVERB slot's room: eight damped combs in parallel and four allpasses in series per side,
 // with the tunings, smoothing and arithmetic of juce::Reverb, so it renders the same samples.
 // It runs stage by stage over stretches of the block instead of sample by sample, with no
@@ -28,8 +38,13 @@ public:
     void processStereo (float* left, float* right, int numSamples) noexcept;
     void processMono (float* samples, int numSamples) noexcept;
 
+    // The combs run eight lanes wide where the processor has AVX2; tests switch that off to
+    // check the plain loop. Read by setSampleRate.
+    static void setWideEnabled (bool on) noexcept;
+    using WideCombs = int (*) (CombStretch&, int) noexcept;
+
 private:
-    static constexpr int numCombs = 8, numAllPasses = 4, maxStretch = 256;
+    static constexpr int numCombs = CombStretch::numCombs, numAllPasses = 4, maxStretch = 256;
 
     struct Line
     {
@@ -47,6 +62,7 @@ private:
     static void runAllPasses (Line (&allPasses)[numAllPasses], float* x, int n) noexcept;
 
     Parameters parameters;
+    WideCombs wideCombs = nullptr;
     float gain = 0.015f;
     Line comb[2][numCombs], allPass[2][numAllPasses];
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;

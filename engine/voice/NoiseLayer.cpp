@@ -199,17 +199,24 @@ public:
     float lpb (float x, float f) noexcept { return lowpass (g.lowpassB, x, coef (c.lowpassB, f)); }
     float lpc (float x, float f) noexcept { return lowpass (g.lowpassC, x, coef (c.lowpassC, f)); }
 
+    // The coefficients of band-pass pair `pair` at f and q, through the cache.
+    const NoiseCoefficients::Band& band (int pair, float f, float q) noexcept
+    {
+        auto& b = c.bands[pair];
+        if (b.frequency != f || b.q != q)
+        {
+            b.frequency = f;
+            b.q = q;
+            setBand (b.g, b.k, b.h, f * g.pitch, q);
+        }
+        return b;
+    }
+
     // Band-pass output of a topology-preserving state-variable filter on state pair `pair`.
     float bandPass (int pair, float x, float f, float q) noexcept
     {
-        auto& band = c.bands[pair];
-        if (band.frequency != f || band.q != q)
-        {
-            band.frequency = f;
-            band.q = q;
-            setBand (band.g, band.k, band.h, f * g.pitch, q);
-        }
-        return runBand (pair, x, band.g, band.k, band.h);
+        const auto& b = band (pair, f, q);
+        return runBand (pair, x, b.g, b.k, b.h);
     }
 
     float bp1 (float x, float f, float q) noexcept { return bandPass (0, x, f, q); }
@@ -865,7 +872,148 @@ template <int C> VANTOREL_ALWAYS_INLINE void bassDrone (const Channels<C>& ch, i
     }
 }
 
-template <int T> constexpr bool isPhased = T == 2 || T == 18 || T == 21 || T == 33 || T == 34;
+// The impulse of each sample (Blocks::impulse at rate and decay) into level; the decay's factor
+// is looked up on a hit, as there.
+template <int C>
+VANTOREL_ALWAYS_INLINE void impulses (const Channels<C>& ch, float rate, float decay, float (*level)[stretch],
+                                      int count) noexcept
+{
+    float chance[slots<C>], value[slots<C>], factor[slots<C>];
+    for (int c = 0; c < C; ++c)
+    {
+        chance[c] = rate / ch.b[c]->sr;
+        value[c] = ch.b[c]->g.impulse;
+        factor[c] = ch.b[c]->g.impulseFactor;
+    }
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < C; ++c)
+        {
+            auto& b = *ch.b[c];
+            if (chance[c] > b.g.nextUniform())
+            {
+                auto& cache = b.c.impulse;
+                if (cache.frequency != decay)
+                {
+                    cache.frequency = decay;
+                    cache.c = std::exp (-1.0f / std::fmax (1.0f, b.sr * decay));
+                }
+                value[c] = 1.0f;
+                factor[c] = cache.c;
+                level[c][i] = 1.0f;
+            }
+            else
+            {
+                value[c] *= factor[c];
+                level[c][i] = value[c];
+            }
+        }
+    for (int c = 0; c < C; ++c)
+    {
+        ch.b[c]->g.impulse = value[c];
+        ch.b[c]->g.impulseFactor = factor[c];
+    }
+}
+
+// bp1 at a constant f and q over x, in place.
+template <int C>
+VANTOREL_ALWAYS_INLINE void constantBand (const Channels<C>& ch, float f, float q, float (*x)[stretch], int count) noexcept
+{
+    float tg[slots<C>], h[slots<C>], s1[slots<C>], s2[slots<C>];
+    for (int c = 0; c < C; ++c)
+    {
+        const auto& band = ch.b[c]->band (0, f, q);
+        tg[c] = band.g;
+        h[c] = band.h;
+        s1[c] = ch.b[c]->g.filterState[0];
+        s2[c] = ch.b[c]->g.filterState[1];
+    }
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < C; ++c)
+        {
+            const float v = h[c] * (tg[c] * (x[c][i] - s2[c]) + s1[c]);
+            s1[c] = 2.0f * v - s1[c];
+            s2[c] = s2[c] + 2.0f * tg[c] * v;
+            x[c][i] = v;
+        }
+    for (int c = 0; c < C; ++c)
+    {
+        ch.b[c]->g.filterState[0] = s1[c];
+        ch.b[c]->g.filterState[1] = s2[c];
+    }
+}
+
+// lpb at a constant f over x (or the white when x is null) into y.
+template <int C>
+VANTOREL_ALWAYS_INLINE void constantLowpassB (const Channels<C>& ch, float f, const float (*x)[stretch], float (*y)[stretch],
+                                              int count) noexcept
+{
+    float coefficient[slots<C>], state[slots<C>];
+    for (int c = 0; c < C; ++c)
+    {
+        coefficient[c] = ch.b[c]->coef (ch.b[c]->c.lowpassB, f);
+        state[c] = ch.b[c]->g.lowpassB;
+    }
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < C; ++c)
+        {
+            state[c] += ((x != nullptr ? x[c][i] : ch.white[c][i]) - state[c]) * coefficient[c];
+            y[c][i] = state[c];
+        }
+    for (int c = 0; c < C; ++c)
+        ch.b[c]->g.lowpassB = state[c];
+}
+
+// The impulse types: the draws and decays, the band or low-pass recurrences, then the mix.
+template <int T, int C>
+VANTOREL_ALWAYS_INLINE void impulseType (const Channels<C>& ch, int count, float gain, float limit) noexcept
+{
+    constexpr float rate = T == 16 ? 55.0f : (T == 19 || T == 20) ? 1400.0f : T == 23 ? 14.0f : T == 24 ? 620.0f
+                         : T == 25 ? 300.0f : T == 26 ? 45.0f : 18.0f;
+    constexpr float decay = T == 16 ? 0.004f : (T == 19 || T == 20) ? 0.0022f : (T == 23 || T == 24) ? 0.0008f
+                          : T == 25 ? 0.0012f : T == 26 ? 0.006f : 0.012f;
+    float x[slots<C>][stretch], y[slots<C>][stretch];
+    impulses (ch, rate, decay, x, count);
+    if constexpr (T == 23 || T == 24)
+    {
+        constexpr float drive = T == 23 ? 3.0f : 1.35f;
+        for (int c = 0; c < C; ++c)
+            for (int i = 0; i < count; ++i)
+                ch.out[c][i] = clampTo (clip (drive * x[c][i] * ch.white[c][i]) * gain, -limit, limit);
+        return;
+    }
+    else
+    {
+        constexpr float f = T == 16 ? 2500.0f : (T == 19 || T == 20) ? 4000.0f : T == 25 ? 5200.0f : T == 26 ? 1300.0f : 700.0f;
+        constexpr float q = T == 16 ? 1.2f : (T == 19 || T == 20) ? 0.9f : T == 25 ? 1.4f : T == 26 ? 1.8f : 3.2f;
+        for (int c = 0; c < C; ++c)
+            for (int i = 0; i < count; ++i)
+                x[c][i] *= ch.white[c][i];
+        constantBand (ch, f, q, x, count);
+        if constexpr (T == 16)
+            constantLowpassB<C> (ch, 6000.0f, nullptr, y, count);
+        else if constexpr (T == 20)
+            constantLowpassB<C> (ch, 1200.0f, x, y, count);
+        for (int c = 0; c < C; ++c)
+            for (int i = 0; i < count; ++i)
+            {
+                float v;
+                if constexpr (T == 16)
+                    v = clip (3.0f * x[c][i] + 0.18f * y[c][i]);
+                else if constexpr (T == 19)
+                    v = clip (1.6f * x[c][i] + 0.09f * ch.white[c][i]);
+                else if constexpr (T == 20)
+                    v = clip (5.0f * y[c][i]);
+                else
+                    v = clip ((T == 25 ? 2.0f : T == 26 ? 3.2f : 3.4f) * x[c][i]);
+                ch.out[c][i] = clampTo (v * gain, -limit, limit);
+            }
+    }
+}
+
+template <int T> constexpr bool isImpulse = T == 16 || T == 19 || T == 20 || (T >= 23 && T <= 26) || T == 28;
+
+template <int T>
+constexpr bool isPhased = T == 2 || T == 18 || T == 21 || T == 33 || T == 34 || isImpulse<T>;
 
 template <int T, int C> void run (Channels<C> ch, int count) noexcept
 {
@@ -879,6 +1027,8 @@ template <int T, int C> void run (Channels<C> ch, int count) noexcept
             roomTone (ch, n, gain, limit);
         else if constexpr (T == 34)
             bassDrone (ch, n, gain, limit);
+        else if constexpr (isImpulse<T>)
+            impulseType<T> (ch, n, gain, limit);
         else
             rumbleBand<T> (ch, n, gain, limit);
         for (int c = 0; c < C; ++c)

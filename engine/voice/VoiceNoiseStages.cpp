@@ -265,12 +265,21 @@ void VantorelVoice::renderNoise (int length) noexcept
                         outLeft[n] = outRight[n] = 0.0f;
                         continue;
                     }
-                    audible[count] = n;
-                    white[0][count] = noiseRandom.nextBipolar();
-                    if (wide)
-                        white[1][count] = noiseRandom.nextBipolar();
-                    ++count;
+                    audible[count++] = n;
                 }
+                // The draws in their order: left then right of each audible sample.
+                if (wide)
+                {
+                    float draws[2 * chunkSize];
+                    noiseRandom.fillBipolar (draws, 2 * count);
+                    for (int k = 0; k < count; ++k)
+                    {
+                        white[0][k] = draws[2 * k];
+                        white[1][k] = draws[2 * k + 1];
+                    }
+                }
+                else
+                    noiseRandom.fillBipolar (white[0], count);
                 renderAudibleNoise (layer, white, hits ? hitAt : nullptr, audible, count, length, gate, wide, width,
                                     widthGain, outLeft, outRight);
             }

@@ -2,8 +2,72 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vantorel
 {
+void VoiceRandom::fillBipolar (float* out, int count) noexcept
+{
+    // Two interleaved chains, each taking two steps at once (the multiplier and increment of a
+    // double step), so a draw does not wait on the one before it; then the floats four at a
+    // time. The chains run modulo 2^64, whose low 48 bits are the generator's, and each draw
+    // reads bits 16..47. hi x 65536 + lo is one rounding of the exact 32-bit value, as the
+    // conversion is.
+    constexpr std::uint64_t mask = 0xffffffffffffULL, a = 0x5deece66dULL, c = 11;
+    constexpr std::uint64_t a2 = a * a, c2 = a * c + c;
+    auto s = (std::uint64_t)seed;
+    while (count > 0)
+    {
+        constexpr int batch = 128;
+        const int n = std::min (count, batch);
+        std::uint32_t bits[batch];
+        std::uint64_t even = s * a + c, odd = even * a + c;
+        int i = 0;
+        for (; i + 2 <= n; i += 2)
+        {
+            bits[i] = (std::uint32_t)(even >> 16);
+            bits[i + 1] = (std::uint32_t)(odd >> 16);
+            s = odd;
+            even = even * a2 + c2;
+            odd = odd * a2 + c2;
+        }
+        if (i < n)
+        {
+            bits[i] = (std::uint32_t)(even >> 16);
+            s = even;
+        }
+
+        int j = 0;
+#if defined(__SSE2__)
+        const __m128 scale = _mm_set1_ps (1.0f / 4294967296.0f), top = _mm_set1_ps (0.99999988f);
+        const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), shift = _mm_set1_ps (65536.0f);
+        const __m128i low = _mm_set1_epi32 (0xffff);
+        for (; j + 4 <= n; j += 4)
+        {
+            const __m128i u = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bits + j));
+            const __m128 value = _mm_add_ps (_mm_mul_ps (_mm_cvtepi32_ps (_mm_srli_epi32 (u, 16)), shift),
+                                             _mm_cvtepi32_ps (_mm_and_si128 (u, low)));
+            __m128 r = _mm_mul_ps (value, scale);
+            const __m128 atOne = _mm_cmpeq_ps (r, one);
+            r = _mm_or_ps (_mm_and_ps (atOne, top), _mm_andnot_ps (atOne, r));
+            _mm_storeu_ps (out + j, _mm_sub_ps (_mm_mul_ps (two, r), one));
+        }
+#endif
+        for (; j < n; ++j)
+        {
+            const float r = (float)bits[j] * (1.0f / 4294967296.0f);
+            out[j] = 2.0f * (r == 1.0f ? 0.99999988f : r) - 1.0f;
+        }
+        out += n;
+        count -= n;
+    }
+    seed = (std::int64_t)(s & mask);
+}
+
 std::int64_t VoiceRandom::randomSeed()
 {
     juce::Random seeded; // seeds itself from the time, its address and a process-wide counter

@@ -32,6 +32,9 @@ public:
     // 2 x nextFloat - 1.
     float nextBipolar() noexcept { return 2.0f * nextFloat() - 1.0f; }
 
+    // `count` successive nextBipolar values, the generator left where as many calls leave it.
+    void fillBipolar (float* out, int count) noexcept;
+
     // A seed drawn from the framework's seeding (time and address mixed); not for the audio thread.
     static std::int64_t randomSeed();
 

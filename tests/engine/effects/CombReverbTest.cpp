@@ -39,8 +39,11 @@ TEST (CombReverb, RendersTheSameSamplesAsTheJuceReverb)
         { 22050.0, 300, true }, { 48000.0, 256, false }, { 44100.0, 513, false },
     };
 
+    // Both the eight-lane combs (where the processor has them) and the plain loop.
+    for (const bool wide : { true, false })
     for (const auto& s : scenarios)
     {
+        CombReverb::setWideEnabled (wide);
         juce::Reverb reference;
         CombReverb reverb;
         reference.setSampleRate (s.sampleRate);
@@ -98,9 +101,11 @@ TEST (CombReverb, RendersTheSameSamplesAsTheJuceReverb)
                 }
         }
 
-        EXPECT_EQ (mismatches, 0) << s.sampleRate << " Hz, blocks of " << s.blockSize << (s.stereo ? " stereo" : " mono");
+        EXPECT_EQ (mismatches, 0) << s.sampleRate << " Hz, blocks of " << s.blockSize << (s.stereo ? " stereo" : " mono")
+                                  << (wide ? ", wide combs" : ", plain combs");
         EXPECT_GT (energy, 1.0) << "the scenario must make sound";
     }
+    CombReverb::setWideEnabled (true);
 }
 } // namespace
 } // namespace vantorel

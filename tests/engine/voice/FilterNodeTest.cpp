@@ -733,6 +733,9 @@ INSTANTIATE_TEST_SUITE_P (Models, FilterNodeSpans,
                                              SpanCase{seesawModel, 1, 1, 0.0f, 0.4f},
                                              SpanCase{chimeModel, 2, 1, 0.5f, 0.6f},
                                              SpanCase{undertowDeepModel, 1, 1, 0.3f, 0.8f},
-                                             SpanCase{clearLadderModel, 1, 1, 0.0f, 0.7f, 0.5f}));
+                                             SpanCase{clearLadderModel, 1, 1, 0.0f, 0.7f, 0.5f},
+                                             // The vowel bank's span: undriven, driven, oversampled.
+                                             SpanCase{vowelModel, 0, 1, 0.0f, 0.5f}, SpanCase{vowelModel, 0, 1, 0.6f, 0.8f},
+                                             SpanCase{vowelModel, 0, 4, 0.0f, 0.3f}));
 } // namespace
 } // namespace vantorel

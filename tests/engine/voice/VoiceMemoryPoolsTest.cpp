@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace vantorel;
 
 TEST (VoiceMemoryPools, FirstFreeBlockIsClaimedZeroedAndReturned)
@@ -51,4 +53,23 @@ TEST (VoiceRandom, DrawsTheFrameworksSequenceWithoutSharingState)
     b.nextFloat();
     EXPECT_NE (a.getSeed(), b.getSeed());
     EXPECT_NE (VoiceRandom::randomSeed(), VoiceRandom::randomSeed());
+}
+
+TEST (VoiceRandom, FilledDrawsAreTheSingleDraws)
+{
+    // Runs of every length around the batch and lane widths, each continuing where the last left
+    // the generator; the last seed's first draw is 0xffffffff, which the float holds below 1.
+    for (const std::int64_t seed : {std::int64_t{1}, std::int64_t{0x123456789abLL}, std::int64_t{0x5b9f5d0fdaa9LL}})
+    {
+        VoiceRandom filled (seed), single (seed);
+        for (const int count : {1, 0, 2, 3, 4, 5, 7, 8, 64, 127, 128, 129, 300})
+        {
+            std::vector<float> values ((size_t)count + 1, 5.0f);
+            filled.fillBipolar (values.data(), count);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ (values[(size_t)i], single.nextBipolar()) << "count " << count << " draw " << i;
+            ASSERT_EQ (values[(size_t)count], 5.0f);
+            ASSERT_EQ (filled.getSeed(), single.getSeed());
+        }
+    }
 }
