@@ -24,7 +24,7 @@ struct Section
     vantorel::FxRackBindings rackBindings;
     vantorel::FxSlotDelayLines lines[vantorel::numFxSlots];
     vantorel::BlockEffectSlot blockEffects[vantorel::numFxSlots];
-    juce::Reverb reverbs[vantorel::numFxSlots];
+    vantorel::CombReverb reverbs[vantorel::numFxSlots];
     vantorel::RoutePlan plan;
     vantorel::FxSlotConfig config;
     vantorel::EffectRack rack;

@@ -54,7 +54,7 @@ struct RackRig
     FxRackBindings bindings;
     FxSlotDelayLines lines[numFxSlots];
     BlockEffectSlot blockEffects[numFxSlots];
-    juce::Reverb reverbs[numFxSlots];
+    vantorel::CombReverb reverbs[numFxSlots];
     RoutePlan plan;
     FxSlotConfig config;
     EffectRack rack;

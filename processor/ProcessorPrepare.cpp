@@ -85,7 +85,7 @@ void VantorelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     const int warmUpBlocks = juce::jmax (1, (int) std::ceil (0.1 * sampleRate / juce::jmax (1, samplesPerBlock)));
     for (auto& reverb : slotReverbs)
     {
-        juce::Reverb::Parameters warmUp;
+        vantorel::CombReverb::Parameters warmUp;
         warmUp.roomSize = 0.5f;
         warmUp.damping = 0.5f;
         warmUp.wetLevel = 0.0f;

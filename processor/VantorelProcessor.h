@@ -362,7 +362,7 @@ private:
     vantorel::MasterFilter masterFilter;
     vantorel::MasterChain masterChain;
     vantorel::SilenceTracker silenceTracker;
-    juce::Reverb slotReverbs[vantorel::numFxSlots];
+    vantorel::CombReverb slotReverbs[vantorel::numFxSlots];
     std::unique_ptr<juce::dsp::ConvolutionMessageQueue> convolutionQueue;
     std::unique_ptr<juce::dsp::Convolution> convolutions[vantorel::numFxSlots];
 

@@ -70,13 +70,14 @@ EnvelopeStages readEnvelopeStages (const EnvelopeBinding& binding, float attackV
 
 struct EnvelopeCurve
 {
-    CurvePoint points[maxEnvelopePoints];
+    // The counts before the points: a running envelope reads them with the first few points.
     std::int32_t count = 0;
     std::int32_t sustainIndex = -1;
     std::int32_t loopStart = 0;
     std::int32_t loopEnd = 0;
     std::int32_t loopMode = 0;
     std::int32_t stageEnd[6]{0, 1, 2, 3, 4, 5};
+    CurvePoint points[maxEnvelopePoints];
 
     EnvelopeCurve() noexcept;
 
@@ -95,21 +96,30 @@ struct EnvelopeCurve
 
 struct EnvelopeSetup;
 
-class Envelope
+// The run state comes first, then the stages and the curve's counts and first points: a voice
+// ticks many envelopes per stretch, and each then reads three cache lines of its own.
+class alignas (64) Envelope
 {
 public:
-    EnvelopeStages stages;
-    EnvelopeCurve curve;
-
-    double sampleRate = 44100.0;
     std::int32_t segment = -1; // index of the point the segment starts from, -1 idle
-    double position = 0.0;     // 0..1 within the segment
-    double increment = 0.0;    // position per sample
     std::int32_t cachedSegment = -1;
-    float output = 0.0f; // current value x depth
+    double position = 0.0;  // 0..1 within the segment
+    double increment = 0.0; // position per sample
+    float output = 0.0f;    // current value x depth
     float startLevel = 0.0f;
     bool keyHeld = false;
     bool holding = false; // parked at the sustain point
+
+private:
+    // The fixed exponential shape runs as a geometric ramp: expTerm = 10^(-3 position).
+    bool expValid = false;
+    double expTerm = 1.0;
+    double expStep = 1.0;
+
+public:
+    double sampleRate = 44100.0;
+    EnvelopeStages stages;
+    EnvelopeCurve curve;
 
     Envelope() noexcept;
 
@@ -162,11 +172,6 @@ private:
     bool setupMemoValid = false;
     // The curve is the one memoStages build without nodes: an unchanged set-up keeps it.
     bool curveFromMemo = false;
-
-    // The fixed exponential shape runs as a geometric ramp: expTerm = 10^(-3 position).
-    double expTerm = 1.0;
-    double expStep = 1.0;
-    bool expValid = false;
 
     void refreshIncrement() noexcept;
     template <typename Shape> int runSegment (float* out, int index, int numSamples, Shape shape) noexcept;

@@ -31,8 +31,9 @@ inline float readRing (const float* ring, int length, int write, float d) noexce
         position += (float) length;
     const int i0 = (int) position;
     const float frac = position - (float) i0;
-    const int a = i0 % length;
-    const int b = (a + 1) % length;
+    // position lies in [0, length]: a wrap by subtraction instead of two divisions per read.
+    const int a = i0 < length ? i0 : i0 - length;
+    const int b = a + 1 < length ? a + 1 : 0;
     return ring[a] + (ring[b] - ring[a]) * frac;
 }
 } // namespace vantorel

@@ -10,6 +10,7 @@
 #include "engine/effects/RackKernels.h"
 #include "engine/effects/SpectralEffect.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantorel
@@ -65,6 +66,55 @@ float inputSample (const juce::AudioBuffer<float>* buffer, int channel, int i) n
     return buffer->getSample (juce::jmin (channel, buffer->getNumChannels() - 1), i);
 }
 
+struct LaneMixGains
+{
+    float sendA, sendB, widthA, widthB, gainA, gainB, directA, dry, panAL, panAR, panBL, panBR;
+};
+
+// One piece of the lanes' mix back into the main pair. Every output is its own buffer (the two
+// main inputs may be one channel, but are only read), so the loop vectorises.
+void mixLanePiece (const LaneMixGains& g, int count, const float* __restrict duckGain, const float* __restrict s0,
+                   const float* __restrict s1, const float* __restrict a0In, const float* __restrict a1In,
+                   const float* __restrict b0In, const float* __restrict b1In, const float* __restrict m0,
+                   const float* __restrict m1, float* __restrict aSend0, float* __restrict aSend1,
+                   float* __restrict bSend0, float* __restrict bSend1, float* __restrict aOut0, float* __restrict aOut1,
+                   float* __restrict bOut0, float* __restrict bOut1, float* __restrict dOut0, float* __restrict dOut1,
+                   float* __restrict left, float* __restrict right, float* __restrict meterA0,
+                   float* __restrict meterA1, float* __restrict meterB0, float* __restrict meterB1) noexcept
+{
+    const float sendA = g.sendA, sendB = g.sendB, widthA = g.widthA, widthB = g.widthB, gainA = g.gainA,
+                gainB = g.gainB, directA = g.directA, dry = g.dry, panAL = g.panAL, panAR = g.panAR,
+                panBL = g.panBL, panBR = g.panBR;
+    for (int i = 0; i < count; ++i)
+    {
+        const float a0 = a0In[i] - m0[i] * sendA, a1 = a1In[i] - m1[i] * sendA;
+        const float b0 = b0In[i] - m0[i] * sendB, b1 = b1In[i] - m1[i] * sendB;
+        aSend0[i] = a0;
+        aSend1[i] = a1;
+        bSend0[i] = b0;
+        bSend1[i] = b1;
+
+        const float d = duckGain[i];
+        const float midA = (a0 + a1) * 0.5f, sideA = (a0 - a1) * 0.5f * widthA;
+        const float aL = (midA + sideA) * d, aR = (midA - sideA) * d;
+        const float midB = (b0 + b1) * 0.5f, sideB = (b0 - b1) * 0.5f * widthB;
+        const float bL = (midB + sideB) * d, bR = (midB - sideB) * d;
+
+        meterA0[i] = aL * gainA;
+        meterA1[i] = aR * gainA;
+        meterB0[i] = bL * gainB;
+        meterB1[i] = bR * gainB;
+        aOut0[i] = aL * gainA * panAL;
+        aOut1[i] = aR * gainA * panAR;
+        bOut0[i] = bL * gainB * panBL;
+        bOut1[i] = bR * gainB * panBR;
+        dOut0[i] = dry * s0[i];
+        dOut1[i] = dry * s1[i];
+
+        left[i] = aL * directA * panAL + bL * gainB * panBL + dry * s0[i];
+        right[i] = aR * directA * panAR + bR * gainB * panBR + dry * s1[i];
+    }
+}
 } // namespace
 
 void EffectRack::bind (const GlobalBindings* g, const FxRackBindings* r, const std::atomic<float>* modulationOffsets,
@@ -471,7 +521,7 @@ void EffectRack::processLaneBlock (int slot, int type, juce::AudioBuffer<float>&
     {
         auto& reverb = resources.reverbs[slot];
         const float f = s.typeSelect == 0 ? 0.75f : s.typeSelect == 1 ? 0.92f : 1.0f;
-        juce::Reverb::Parameters p;
+        CombReverb::Parameters p;
         p.roomSize = juce::jlimit (0.0f, 1.0f, f * s.size);
         p.damping = s.damp;
         p.wetLevel = 1.0f / 3.0f;
@@ -593,41 +643,37 @@ void EffectRack::processRackLanes (juce::AudioBuffer<float>& main, int numSample
     float* bOut[2] = { laneBOutBuffer.getWritePointer (0), laneBOutBuffer.getWritePointer (1) };
     float* dOut[2] = { dryOutBuffer.getWritePointer (0), dryOutBuffer.getWritePointer (1) };
 
+    // In pieces: the lanes' sample maths into the work buffers and small arrays (no aliasing, so
+    // it vectorises), then the main buffer (both its pointers may be one channel), then the
+    // meters' sums in sample order.
+    constexpr int piece = 64;
+    float left[piece], right[piece], duckGain[piece], meterA[2][piece], meterB[2][piece];
+    const LaneMixGains gains { settings.sendA, settings.sendB, widthA, widthB, gainA, gainB, directA, dry,
+                               panAL, panAR, panBL, panBR };
     double sumA = 0.0, sumB = 0.0;
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += piece)
     {
-        float a[2], b[2];
-        for (int c = 0; c < 2; ++c)
-        {
-            const float m = mainData[c][i];
-            a[c] = aIn[c][i] - m * settings.sendA;
-            b[c] = bIn[c][i] - m * settings.sendB;
-            aSend[c][i] = a[c];
-            bSend[c][i] = b[c];
-        }
+        const int count = juce::jmin (piece, n - start);
+        // Its own loop: the clamp's compare would keep the main loop scalar.
+        const float* s0 = ser[0] + start;
+        for (int i = 0; i < count; ++i)
+            duckGain[i] = 1.0f - juce::jlimit (0.0f, 1.0f, 2.0f * std::abs (s0[i])) * settings.duck;
 
-        const float d = 1.0f - juce::jlimit (0.0f, 1.0f, 2.0f * std::abs (ser[0][i])) * settings.duck;
+        mixLanePiece (gains, count, duckGain, s0, ser[1] + start, aIn[0] + start, aIn[1] + start, bIn[0] + start,
+                      bIn[1] + start, mainData[0] + start, mainData[1] + start, aSend[0] + start, aSend[1] + start,
+                      bSend[0] + start, bSend[1] + start, aOut[0] + start, aOut[1] + start, bOut[0] + start,
+                      bOut[1] + start, dOut[0] + start, dOut[1] + start, left, right, meterA[0], meterA[1], meterB[0],
+                      meterB[1]);
 
-        const float midA = (a[0] + a[1]) * 0.5f, sideA = (a[0] - a[1]) * 0.5f * widthA;
-        const float a1 = (midA + sideA) * d, a2 = (midA - sideA) * d;
-        const float midB = (b[0] + b[1]) * 0.5f, sideB = (b[0] - b[1]) * 0.5f * widthB;
-        const float b1 = (midB + sideB) * d, b2 = (midB - sideB) * d;
-
-        aOut[0][i] = a1 * gainA * panAL;
-        aOut[1][i] = a2 * gainA * panAR;
-        bOut[0][i] = b1 * gainB * panBL;
-        bOut[1][i] = b2 * gainB * panBR;
-        dOut[0][i] = dry * ser[0][i];
-        dOut[1][i] = dry * ser[1][i];
-
-        const float left = a1 * directA * panAL + b1 * gainB * panBL + dry * ser[0][i];
-        const float right = a2 * directA * panAR + b2 * gainB * panBR + dry * ser[1][i];
-        mainData[0][i] = left;
+        std::copy (left, left + count, mainData[0] + start);
         if (mainChannels > 1)
-            mainData[1][i] = right;
+            std::copy (right, right + count, mainData[1] + start);
 
-        sumA += (double) (a1 * gainA) * (a1 * gainA) + (double) (a2 * gainA) * (a2 * gainA);
-        sumB += (double) (b1 * gainB) * (b1 * gainB) + (double) (b2 * gainB) * (b2 * gainB);
+        for (int i = 0; i < count; ++i)
+        {
+            sumA += (double) meterA[0][i] * meterA[0][i] + (double) meterA[1][i] * meterA[1][i];
+            sumB += (double) meterB[0][i] * meterB[0][i] + (double) meterB[1][i] * meterB[1][i];
+        }
     }
 
     const double denominator = juce::jmax (2.0 * n, 1.0);

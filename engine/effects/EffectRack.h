@@ -2,6 +2,7 @@
 
 #include "engine/core/ProcessorBindings.h"
 #include "engine/effects/BlockEffects.h"
+#include "engine/effects/CombReverb.h"
 #include "engine/effects/FxSlotConfig.h"
 #include "engine/effects/FxSlotDelayLines.h"
 #include "engine/effects/RackSettings.h"
@@ -28,7 +29,7 @@ struct RackResources
 {
     FxSlotDelayLines* lines = nullptr;
     BlockEffectSlot* blockEffects = nullptr;
-    juce::Reverb* reverbs = nullptr;
+    CombReverb* reverbs = nullptr;
     juce::dsp::Convolution* convolutions[numFxSlots] {}; // entries may be null
 
     // Called on the audio thread when a CONV slot wants a new response; it must only store the

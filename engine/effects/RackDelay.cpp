@@ -203,14 +203,18 @@ template <bool Analog>
 void delayBlock (RackSlotState& state, const RackSlotSettings& s, FxDelayLine& line, float* const* lane, int channels,
                  bool stereo, int numSamples, MixRamp mix, double sampleRate) noexcept
 {
+    // advanceDelay's steps, worked out once: the state the loop writes might alias the settings.
+    const float sr = (float) juce::jmax (sampleRate, 1.0);
+    const float wowStep = s.wowRateHz / sr, flutterStep = s.flutterRateHz / sr;
     for (int i = 0; i < numSamples; ++i)
     {
-        advanceDelay (state, s, sampleRate);
+        state.wowPhase = wrapPhase (state.wowPhase + wowStep);
+        state.flutterPhase = wrapPhase (state.flutterPhase + flutterStep);
         const float w = mix.at (i);
         for (int c = 0; c < channels; ++c)
             lane[c][i] = delaySample<Analog> (state, s, line, c, stereo, lane[c][i], w);
-        if (line.length > 0)
-            line.writeIndex = (line.writeIndex + 1) % line.length;
+        if (line.length > 0 && ++line.writeIndex >= line.length)
+            line.writeIndex = 0;
     }
 }
 

@@ -99,7 +99,8 @@ struct ModulatedDelayKernel
             const float w = r.mix.at (i);
             for (int c = 0; c < r.channels; ++c)
                 r.lane[c][i] = step (k, s, c, r.lane[c][i], w);
-            line->writeIndex = (line->writeIndex + 1) % line->length;
+            if (++line->writeIndex >= line->length)
+                line->writeIndex = 0;
         }
     }
 };

@@ -28,7 +28,8 @@ bool detectLanes() noexcept
 }
 
 // The single-voice span's samples, lane for lane (no FMA: the products round as there).
-template <int Stages, bool PureWet, int Response>
+// Sweeps: some lane's sweep is above 0; without, every sweep stays 0 and is left alone.
+template <int Stages, bool PureWet, int Response, bool Sweeps>
 VANTOREL_LANES int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes::numLanes], int from, int to,
                              unsigned gatePairs) noexcept
 {
@@ -82,14 +83,14 @@ VANTOREL_LANES int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes
         }
 
         // The per-note sweep: above 0 it decays (to 0 without a positive decay), cut below 1e-4.
-        const __m256 sweeping = _mm256_cmp_ps (sweep, zero, _CMP_GT_OQ);
-        __m256 decayed = _mm256_and_ps (_mm256_mul_ps (sweep, sweepDecay), decayPositive);
-        decayed = _mm256_andnot_ps (_mm256_cmp_ps (decayed, sweepFloor, _CMP_LT_OQ), decayed);
-        const __m256 newSweep = _mm256_blendv_ps (sweep, decayed, sweeping);
-        const __m256 newPeak = _mm256_max_ps (_mm256_mul_ps (peak, peakDecay), _mm256_andnot_ps (signBits, x));
-
-        sweep = newSweep;
-        peak = newPeak;
+        if constexpr (Sweeps)
+        {
+            const __m256 sweeping = _mm256_cmp_ps (sweep, zero, _CMP_GT_OQ);
+            __m256 decayed = _mm256_and_ps (_mm256_mul_ps (sweep, sweepDecay), decayPositive);
+            decayed = _mm256_andnot_ps (_mm256_cmp_ps (decayed, sweepFloor, _CMP_LT_OQ), decayed);
+            sweep = _mm256_blendv_ps (sweep, decayed, sweeping);
+        }
+        peak = _mm256_max_ps (_mm256_mul_ps (peak, peakDecay), _mm256_andnot_ps (signBits, x));
         lastOut = x;
         _mm256_store_ps (buffer[n], x);
     }
@@ -164,20 +165,26 @@ VANTOREL_LANES void bufferToRows (const float (*buffer)[FilterLanes::numLanes], 
 
 using LanesKernel = int (*) (FilterLanes::Lanes&, float (*)[FilterLanes::numLanes], int, int, unsigned);
 
-template <int Stages, bool PureWet> constexpr std::array<LanesKernel, 3> responseRow()
+template <int Stages, bool PureWet, bool Sweeps> constexpr std::array<LanesKernel, 3> responseRow()
 {
-    return {&runLanes<Stages, PureWet, filterLowPass>, &runLanes<Stages, PureWet, filterBandPass>,
-            &runLanes<Stages, PureWet, filterHighPass>};
+    return {&runLanes<Stages, PureWet, filterLowPass, Sweeps>, &runLanes<Stages, PureWet, filterBandPass, Sweeps>,
+            &runLanes<Stages, PureWet, filterHighPass, Sweeps>};
 }
 
-template <int Stages> constexpr std::array<std::array<LanesKernel, 3>, 2> wetRows()
+template <int Stages, bool Sweeps> constexpr std::array<std::array<LanesKernel, 3>, 2> wetRows()
 {
-    return {responseRow<Stages, false>(), responseRow<Stages, true>()};
+    return {responseRow<Stages, false, Sweeps>(), responseRow<Stages, true, Sweeps>()};
 }
 
-// [stages - 1][pure wet][response]
-constexpr std::array<std::array<std::array<LanesKernel, 3>, 2>, maxFilterStages> lanesKernels = {
-    wetRows<1>(), wetRows<2>(), wetRows<3>(), wetRows<4>()};
+template <bool Sweeps>
+constexpr std::array<std::array<std::array<LanesKernel, 3>, 2>, maxFilterStages> stageRows()
+{
+    return {wetRows<1, Sweeps>(), wetRows<2, Sweeps>(), wetRows<3, Sweeps>(), wetRows<4, Sweeps>()};
+}
+
+// [sweeps][stages - 1][pure wet][response]
+constexpr std::array<std::array<std::array<std::array<LanesKernel, 3>, 2>, maxFilterStages>, 2> lanesKernels = {
+    stageRows<false>(), stageRows<true>()};
 
 static_assert (maxFilterStages == 4, "one row of lane kernels per stage count");
 
@@ -215,13 +222,14 @@ void FilterLanes::begin (const PlainCascadeShape& s, int stretchLength) noexcept
     std::memset (&lanes, 0, sizeof (lanes));
 }
 
-int FilterLanes::add (FilterNodeState& node, float peakDecay) noexcept
+int FilterLanes::add (FilterNodeState& node, float peakDecay, bool repeatsOn) noexcept
 {
     const int m = count++;
     nodes[m] = &node;
     lanes.peakDecay[2 * m] = lanes.peakDecay[2 * m + 1] = peakDecay;
     activeMembers |= 1u << m;
     load (m);
+    repeats[m] = repeatsOn;
     return m;
 }
 
@@ -245,6 +253,7 @@ void FilterLanes::load (int m, bool refreshed) noexcept
     processed[m] = 0;
     counted[m] = refreshed ? 1 : 0;
     ran[m] = false;
+    repeats[m] = false;
 }
 
 void FilterLanes::loadCoefficients (int m) noexcept
@@ -265,10 +274,11 @@ void FilterLanes::loadCoefficients (int m) noexcept
     }
 }
 
-void FilterLanes::rejoinAfterRefresh (int m) noexcept
+void FilterLanes::rejoinAfterRefresh (int m, bool repeatsOn) noexcept
 {
     loadCoefficients (m);
     counted[m] = 1;
+    repeats[m] = repeatsOn;
 }
 
 void FilterLanes::storeCount (int m) noexcept
@@ -276,6 +286,9 @@ void FilterLanes::storeCount (int m) noexcept
     auto& n = *nodes[m];
     const int samples = processed[m];
     n.refreshCountdown -= samples - std::min (samples, counted[m]);
+    if (repeats[m] && n.refreshCountdown < 1)
+        n.refreshCountdown = filterRefreshInterval - (-n.refreshCountdown) % filterRefreshInterval;
+    repeats[m] = false;
     if (samples > 0)
     {
         n.lastHz = n.cutoffHz;
@@ -387,7 +400,11 @@ int FilterLanes::run (int from, int to) noexcept
     for (int m = 0; m < maxMembers; ++m)
         if ((activeMembers >> m) & 1u)
             gatePairs |= 1u << (2 * m);
-    const auto kernel = lanesKernels[(size_t)(shape.stages - 1)][shape.pureWet ? 1 : 0][(size_t)response];
+    bool sweeps = false;
+    for (int l = 0; l < numLanes; ++l)
+        sweeps = sweeps || lanes.sweep[l] > 0.0f;
+    const auto kernel =
+        lanesKernels[sweeps ? 1 : 0][(size_t)(shape.stages - 1)][shape.pureWet ? 1 : 0][(size_t)response];
     const int stop = kernel (lanes, buffer, from, to, gatePairs);
     for (int m = 0; m < count; ++m)
         if ((activeMembers >> m) & 1u)

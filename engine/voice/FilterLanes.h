@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/voice/FilterNode.h"
+#include "engine/voice/VoiceStretch.h"
 
 #include <cstdint>
 
@@ -21,7 +22,7 @@ class FilterLanes
 public:
     static constexpr int maxMembers = 4;
     static constexpr int numLanes = 2 * maxMembers;
-    static constexpr int maxLength = 64;
+    static constexpr int maxLength = maxVoiceStretch;
 
     static bool available() noexcept;
 
@@ -30,8 +31,9 @@ public:
     int size() const noexcept { return count; }
     const PlainCascadeShape& getShape() const noexcept { return shape; }
 
-    // Adds a member with its node's lanes loaded; returns its index.
-    int add (FilterNodeState& node, float peakDecay) noexcept;
+    // Adds a member with its node's lanes loaded; returns its index. repeats as for
+    // rejoinAfterRefresh.
+    int add (FilterNodeState& node, float peakDecay, bool repeats = false) noexcept;
     // Loads the node's state into the member's lanes (refreshed: the node's refresh step has
     // already counted the next sample down), or stores the lanes into the node with what the
     // samples run since the last load owe it (countdown, last cutoff, bypassed drives).
@@ -39,9 +41,10 @@ public:
     void store (int member) noexcept;
     // Around a refresh that may leave the member in its lanes: what a refresh reads of the node
     // (its countdown; the states stay in the lanes), then the coefficients it wrote, with the
-    // refreshed sample counted down.
+    // refreshed sample counted down. repeats: the refreshes due while the lanes run on read what
+    // this one read, so they leave the node as it is but for the countdown, which restarts.
     void storeCount (int member) noexcept;
-    void rejoinAfterRefresh (int member) noexcept;
+    void rejoinAfterRefresh (int member, bool repeats = false) noexcept;
     // The member leaves: its lanes run zeros from now on and no gate looks at it.
     void drop (int member) noexcept;
     bool isActive (int member) const noexcept { return (activeMembers >> member) & 1u; }
@@ -86,6 +89,7 @@ private:
     int processed[maxMembers]{}; // samples run since the member's last load
     int counted[maxMembers]{};   // of which the node has counted down already
     bool ran[maxMembers]{};      // samples run since the member's last full load
+    bool repeats[maxMembers]{};  // the countdown restarts where it runs out (rejoinAfterRefresh)
     Lanes lanes;
     alignas (32) float buffer[maxLength][numLanes];
     alignas (32) float silence[maxLength]{}; // the rows of absent members

@@ -63,7 +63,7 @@ float lossGainFor (FilterNodeVoicing& v, float cutoffHz) noexcept
 // The side pair's coefficients for channel c: the tangent follows the swept, detuned side
 // frequency only past the retune threshold, and the set is rebuilt only when g or the main k
 // moved.
-VANTOREL_ALWAYS_INLINE void updateSideCoefficients (FilterNodeState& n, int c, float sweepRatio,
+VANTOREL_ALWAYS_INLINE void updateSideCoefficients (FilterNodeState& n, int c, float sweepRatio, float k,
                                                     double sampleRate) noexcept
 {
     const auto& v = n.voicing;
@@ -77,7 +77,6 @@ VANTOREL_ALWAYS_INLINE void updateSideCoefficients (FilterNodeState& n, int c, f
         g = filterTangent (hz, sampleRate);
     }
 
-    const auto k = n.main.k;
     if (g != set.g || k != set.k)
     {
         set.g = set.gTarget = g;
@@ -126,8 +125,8 @@ void cascadeKernel (FilterNodeState& n, const FilterNodeBlock& block, const Filt
 
     if (v.side)
     {
-        updateSideCoefficients (n, 0, sweepRatio, sampleRate);
-        updateSideCoefficients (n, 1, sweepRatio, sampleRate);
+        updateSideCoefficients (n, 0, sweepRatio, n.main.k, sampleRate);
+        updateSideCoefficients (n, 1, sweepRatio, n.main.k, sampleRate);
     }
 
     for (int c = 0; c < 2; ++c)
@@ -367,6 +366,218 @@ int plainCascadeSpanFor (int response, FilterNodeState& n, const FilterNodeBlock
         return plainCascadeSpan<Stages, PureWet, filterHighPass> (n, block, span);
     return plainCascadeSpan<Stages, PureWet, filterLowPass> (n, block, span);
 }
+
+// A stage's response picked from its outputs.
+template <int Response> VANTOREL_ALWAYS_INLINE __m128 pickResponse (__m128 lp, __m128 bp, __m128 hp) noexcept
+{
+    if constexpr (Response == filterBandPass)
+        return bp;
+    else if constexpr (Response == filterHighPass)
+        return hp;
+    else
+        return lp;
+}
+
+// One sample of a stage on both channels' lanes, the stage tick's arithmetic.
+template <int Response>
+VANTOREL_ALWAYS_INLINE __m128 laneStage (__m128 x, __m128& s1, __m128& s2, __m128 g, __m128 gk, __m128 a1) noexcept
+{
+    const __m128 hp = _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (gk, s1)), s2), a1);
+    const __m128 v1 = _mm_mul_ps (g, hp);
+    const __m128 bp = _mm_add_ps (v1, s1);
+    s1 = _mm_add_ps (bp, v1);
+    const __m128 v2 = _mm_mul_ps (g, bp);
+    const __m128 lp = _mm_add_ps (v2, s2);
+    s2 = _mm_add_ps (lp, v2);
+    return pickResponse<Response> (lp, bp, hp);
+}
+
+// A span of the unoversampled cascades with the side pair and nothing between the stages
+// (hold and comb aside): the kernel's sample, with both channels of the cascade in one register
+// and both side stages in another. The drives run as the kernel runs them; the side
+// coefficients are rebuilt only where the kernel could find them moved (the span's first
+// sample, a main ramp step, a swept side frequency).
+template <int Stages, int Response, int SideResponse>
+int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeSpan& span) noexcept
+{
+    auto& v = n.voicing;
+    const auto sampleRate = block.sampleRate;
+    SvfRamp ramp = n.main;
+    __m128 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
+    for (int s = 0; s < Stages; ++s)
+    {
+        s1[s] = _mm_setr_ps (n.stage[s].state[0], n.stage[s].state[2], 0.0f, 0.0f);
+        s2[s] = _mm_setr_ps (n.stage[s].state[1], n.stage[s].state[3], 0.0f, 0.0f);
+    }
+    __m128 side1 = _mm_setr_ps (n.side[0].state[0], n.side[1].state[2], 0.0f, 0.0f);
+    __m128 side2 = _mm_setr_ps (n.side[0].state[1], n.side[1].state[3], 0.0f, 0.0f);
+    __m128 sideG{}, sideGk{}, sideA1{};
+    const auto loadSide = [&] () noexcept
+    {
+        const auto& a = n.sideCoefficients[0];
+        const auto& b = n.sideCoefficients[1];
+        sideG = _mm_setr_ps (a.g, b.g, 0.0f, 0.0f);
+        sideGk = _mm_setr_ps (a.g + a.k, b.g + b.k, 0.0f, 0.0f);
+        sideA1 = _mm_setr_ps (a.a1, b.a1, 0.0f, 0.0f);
+    };
+
+    auto sweep = n.sweep;
+    const auto sweepDecay = n.sweepDecay;
+    const __m128 peakDecay = _mm_set1_ps (block.peakDecay);
+    const __m128 signBits = _mm_set1_ps (-0.0f);
+    __m128 peak = _mm_set1_ps (n.peak);
+    const auto mix = v.mix;
+    const __m128 wet = _mm_set1_ps (mix.wet), dry = _mm_set1_ps (mix.dry);
+    const __m128 sideLevel = _mm_set1_ps (v.sideLevel);
+    const __m128 lossGain = _mm_set1_ps (v.loss ? lossGainFor (v, n.cutoffHz) : 1.0f);
+
+    __m128 g = _mm_set1_ps (ramp.g), a1 = _mm_set1_ps (ramp.a1);
+    __m128 gk = _mm_set1_ps (ramp.g + ramp.k);
+    __m128 qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+    float lastIn[2]{}, lastOut[2]{};
+    bool sideDue = true;
+    float sideSweep = 1.0f;
+
+    const auto peakOf = [] (__m128 p) noexcept
+    {
+        float lanes[4];
+        _mm_storeu_ps (lanes, p);
+        return std::max (lanes[0], lanes[1]);
+    };
+
+    int i = 0;
+    for (; i < span.count; ++i)
+    {
+        const float l = span.left[i], r = span.right[i];
+        if (!(l != 0.0f || r != 0.0f || peakOf (peak) > 1.0e-5f))
+            break;
+        if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
+            break;
+
+        if (ramp.steps > 0)
+        {
+            const auto k = ramp.k;
+            ramp.step();
+            g = _mm_set1_ps (ramp.g);
+            a1 = _mm_set1_ps (ramp.a1);
+            gk = _mm_set1_ps (ramp.g + ramp.k);
+            qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+            sideDue = sideDue || ramp.k != k;
+        }
+
+        float sweepRatio = 1.0f;
+        if (v.sweeps && sweep > 0.0f)
+            sweepRatio = std::exp2 (v.sweepOctaves * std::min (sweep, 1.0f));
+        if (sideDue || sweepRatio != sideSweep)
+        {
+            updateSideCoefficients (n, 0, sweepRatio, ramp.k, sampleRate);
+            updateSideCoefficients (n, 1, sweepRatio, ramp.k, sampleRate);
+            loadSide();
+            sideDue = false;
+            sideSweep = sweepRatio;
+        }
+
+        lastIn[0] = l;
+        lastIn[1] = r;
+        const float pl = v.pre.bypassed ? l : n.preDrive[0].template runAt<1> (l, v.pre);
+        const float pr = v.pre.bypassed ? r : n.preDrive[1].template runAt<1> (r, v.pre);
+        __m128 x = _mm_unpacklo_ps (_mm_set_ss (pl), _mm_set_ss (pr));
+        if (v.loss)
+            x = _mm_mul_ps (x, lossGain);
+
+        const __m128 sideIn = x;
+        for (int s = 0; s < Stages; ++s)
+        {
+            __m128 y = laneStage<Response> (x, s1[s], s2[s], g, gk, a1);
+            if (mix.divideByQ)
+                y = _mm_mul_ps (y, qGain);
+            x = _mm_add_ps (_mm_mul_ps (wet, y), _mm_mul_ps (dry, x));
+        }
+        x = _mm_add_ps (x, _mm_mul_ps (sideLevel, laneStage<SideResponse> (sideIn, side1, side2, sideG, sideGk, sideA1)));
+
+        decaySweep (sweep, sweepDecay);
+
+        float out[4];
+        _mm_storeu_ps (out, x);
+        if (!v.post.bypassed)
+        {
+            out[0] = n.postDrive[0].template runAt<1> (out[0], v.post);
+            out[1] = n.postDrive[1].template runAt<1> (out[1], v.post);
+            x = _mm_unpacklo_ps (_mm_set_ss (out[0]), _mm_set_ss (out[1]));
+        }
+        peak = _mm_max_ps (_mm_mul_ps (peak, peakDecay), _mm_andnot_ps (signBits, x));
+        assert (std::isfinite (out[0]) && std::isfinite (out[1]));
+        span.left[i] = lastOut[0] = out[0];
+        span.right[i] = lastOut[1] = out[1];
+    }
+
+    n.main = ramp;
+    for (int s = 0; s < Stages; ++s)
+    {
+        float a[4], b[4];
+        _mm_storeu_ps (a, s1[s]);
+        _mm_storeu_ps (b, s2[s]);
+        n.stage[s].state[0] = a[0];
+        n.stage[s].state[1] = b[0];
+        n.stage[s].state[2] = a[1];
+        n.stage[s].state[3] = b[1];
+    }
+    {
+        float a[4], b[4];
+        _mm_storeu_ps (a, side1);
+        _mm_storeu_ps (b, side2);
+        n.side[0].state[0] = a[0];
+        n.side[0].state[1] = b[0];
+        n.side[1].state[2] = a[1];
+        n.side[1].state[3] = b[1];
+    }
+    n.peak = peakOf (peak);
+    n.sweep = sweep;
+    n.refreshCountdown -= i;
+    if (i > 0)
+    {
+        n.lastHz = n.cutoffHz;
+        for (int c = 0; c < 2; ++c)
+        {
+            if (v.pre.bypassed)
+                adaa::bypass (lastIn[c], n.preDrive[c].saturator);
+            if (v.post.bypassed)
+                adaa::bypass (lastOut[c], n.postDrive[c].saturator);
+        }
+    }
+    return i;
+}
+
+template <int Stages, int Response>
+int sideCascadeSpanFor (int sideResponse, FilterNodeState& n, const FilterNodeBlock& block,
+                        const FilterNodeSpan& span) noexcept
+{
+    if (sideResponse == filterBandPass)
+        return sideCascadeSpan<Stages, Response, filterBandPass> (n, block, span);
+    if (sideResponse == filterHighPass)
+        return sideCascadeSpan<Stages, Response, filterHighPass> (n, block, span);
+    return sideCascadeSpan<Stages, Response, filterLowPass> (n, block, span);
+}
+
+// The side-pair span for a node whose stages share one response and whose side stages share
+// another; -1 when it does not apply.
+template <int Stages>
+int sideCascadeSpanOf (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeSpan& span) noexcept
+{
+    const auto response = n.stage[0].response;
+    const auto sideResponse = n.side[0].response;
+    bool plain = response >= filterLowPass && response <= filterHighPass && sideResponse == n.side[1].response
+                 && sideResponse >= filterLowPass && sideResponse <= filterHighPass;
+    for (int s = 1; s < Stages; ++s)
+        plain = plain && n.stage[s].response == response;
+    if (!plain)
+        return -1;
+    if (response == filterBandPass)
+        return sideCascadeSpanFor<Stages, filterBandPass> (sideResponse, n, block, span);
+    if (response == filterHighPass)
+        return sideCascadeSpanFor<Stages, filterHighPass> (sideResponse, n, block, span);
+    return sideCascadeSpanFor<Stages, filterLowPass> (sideResponse, n, block, span);
+}
 #endif
 
 // The cascades over a span. Rows without side pair, loss, hold or comb (the common ones) keep
@@ -377,7 +588,15 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
 {
     const auto& v = n.voicing;
     if (v.side || v.loss || v.sampleHold || v.comb)
+    {
+#if defined(__SSE2__)
+        if constexpr (Factor == 1 && Shape == 0)
+            if (v.side && !v.sampleHold && !v.comb)
+                if (const int ran = sideCascadeSpanOf<Stages> (n, block, span); ran >= 0)
+                    return ran;
+#endif
         return spanLoop (n, block, step, span, &cascadeKernel<Stages, Factor, Shape>);
+    }
 
 #if defined(__SSE2__)
     if constexpr (Factor == 1 && Shape == 0)

@@ -3,10 +3,15 @@
 #include "engine/core/AlwaysInline.h"
 #include "engine/core/DspMath.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vantorel
 {
@@ -131,6 +136,11 @@ struct FastMaths
     {
         if (!(x <= 0.5f))
             return std::tan (x);
+        return tanSeries (x);
+    }
+
+    static float tanSeries (float x) noexcept
+    {
         const float z = x * x;
         return x + x * z * (1.0f / 3.0f + z * (2.0f / 15.0f + z * (17.0f / 315.0f + z * (62.0f / 2835.0f +
                            z * (1382.0f / 155925.0f + z * (21844.0f / 6081075.0f + z * (929569.0f / 638512875.0f)))))));
@@ -265,13 +275,19 @@ public:
         if (rate / sr > u)
             g.held = g.nextUniform();
 
+        g.heldSmooth += (g.held - g.heldSmooth) * holdCoefficient (rate);
+        return g.heldSmooth;
+    }
+
+    // The smoothing coefficient of sampleHold at `rate`, through the cache.
+    float holdCoefficient (float rate) noexcept
+    {
         if (c.hold.frequency != rate)
         {
             c.hold.frequency = rate;
             c.hold.c = clampTo (1.0f - std::exp (-twoPiF * std::fmax (1.0f, 2.0f * rate) / sr), 1.0e-4f, 1.0f);
         }
-        g.heldSmooth += (g.held - g.heldSmooth) * c.hold.c;
-        return g.heldSmooth;
+        return c.hold.c;
     }
 
     NoiseGenerator& g;
@@ -532,6 +548,348 @@ template <int T, typename Maths> VANTOREL_ALWAYS_INLINE float recipe (float a, B
     }
 }
 
+// The rumble types over a span in passes: the recurrences (the rumble's one-pole, the smoothed
+// sample-and-hold with its draws, the band's integrators) run sample by sample, and what lies
+// between them (the tanh, the band's tangent and gain, the output clip) runs in loops the
+// compiler vectorises. Each value takes the per-sample recipe's operations in its order, so
+// the samples are the recipe's bits.
+namespace phased
+{
+constexpr int stretch = 64;
+
+#if defined(__SSE2__)
+// FastMaths' tanh and tangent series on four lanes, operation for operation. The clamps take
+// min and max: max (v, lo) keeps v only when v > lo, as clampTo does, NaN included.
+struct Lanes
+{
+    static __m128 exp (__m128 x) noexcept
+    {
+        const __m128 shift = _mm_set1_ps (12582912.0f);
+        const __m128 n = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (x, _mm_set1_ps (1.44269504f)), shift), shift);
+        const __m128 r = _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (n, _mm_set1_ps (0.693145752f))),
+                                     _mm_mul_ps (n, _mm_set1_ps (1.42860677e-6f)));
+        __m128 p = _mm_set1_ps (1.0f / 5040.0f);
+        for (const float c : {1.0f / 720.0f, 1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f, 1.0f, 1.0f})
+            p = _mm_add_ps (_mm_set1_ps (c), _mm_mul_ps (r, p));
+        const __m128i bits = _mm_slli_epi32 (_mm_add_epi32 (_mm_cvttps_epi32 (n), _mm_set1_epi32 (127)), 23);
+        return _mm_mul_ps (p, _mm_castsi128_ps (bits));
+    }
+
+    static __m128 tanh (__m128 x) noexcept
+    {
+        const __m128 clamped = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-9.0f)), _mm_set1_ps (9.0f));
+        const __m128 e = exp (_mm_mul_ps (_mm_set1_ps (2.0f), clamped));
+        const __m128 one = _mm_set1_ps (1.0f);
+        return _mm_div_ps (_mm_sub_ps (e, one), _mm_add_ps (e, one));
+    }
+
+    static __m128 sinTurns (__m128 turns) noexcept
+    {
+        const __m128 shift = _mm_set1_ps (12582912.0f);
+        __m128 q = _mm_sub_ps (turns, _mm_sub_ps (_mm_add_ps (turns, shift), shift));
+        const __m128 above = _mm_cmpgt_ps (q, _mm_set1_ps (0.25f)), below = _mm_cmplt_ps (q, _mm_set1_ps (-0.25f));
+        const __m128 folded = _mm_or_ps (_mm_and_ps (above, _mm_sub_ps (_mm_set1_ps (0.5f), q)),
+                                         _mm_and_ps (below, _mm_sub_ps (_mm_set1_ps (-0.5f), q)));
+        q = _mm_or_ps (folded, _mm_andnot_ps (_mm_or_ps (above, below), q));
+        const __m128 y = _mm_mul_ps (_mm_set1_ps (twoPiF), q), z = _mm_mul_ps (y, y);
+        __m128 p = _mm_set1_ps (-1.0f / 1307674368000.0f);
+        for (const float c : {1.0f / 6227020800.0f, -1.0f / 39916800.0f, 1.0f / 362880.0f, -1.0f / 5040.0f,
+                              1.0f / 120.0f, -1.0f / 6.0f})
+            p = _mm_add_ps (_mm_set1_ps (c), _mm_mul_ps (z, p));
+        return _mm_add_ps (y, _mm_mul_ps (_mm_mul_ps (y, z), p));
+    }
+
+    static __m128 tanSeries (__m128 x) noexcept
+    {
+        const __m128 z = _mm_mul_ps (x, x);
+        __m128 p = _mm_set1_ps (929569.0f / 638512875.0f);
+        for (const float c : {21844.0f / 6081075.0f, 1382.0f / 155925.0f, 62.0f / 2835.0f, 17.0f / 315.0f,
+                              2.0f / 15.0f, 1.0f / 3.0f})
+            p = _mm_add_ps (_mm_set1_ps (c), _mm_mul_ps (z, p));
+        return _mm_add_ps (x, _mm_mul_ps (_mm_mul_ps (x, z), p));
+    }
+};
+#endif
+
+using Block = Blocks<FastMaths>;
+
+template <int C> constexpr std::size_t slots = static_cast<std::size_t> (C);
+
+// The C generators' stretches side by side: the recurrences of one sample of every channel
+// in one loop body, so their dependency chains overlap.
+template <int C> struct Channels
+{
+    Block* b[slots<C>];
+    const float* white[slots<C>];
+    float* out[slots<C>];
+};
+
+VANTOREL_ALWAYS_INLINE void tanhInPlace (float* x, int count) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps (x + i, Lanes::tanh (_mm_loadu_ps (x + i)));
+#endif
+    for (; i < count; ++i)
+        x[i] = FastMaths::tanh (x[i]);
+}
+
+// The rumble's one-pole state times 2.6 (the tanh's argument) into r; with a hold rate, also
+// sampleHold (rate) of each sample into held: the draws and the smoothing.
+template <int C, bool Hold>
+VANTOREL_ALWAYS_INLINE void rumbleAndHold (const Channels<C>& ch, float rate, float (*r)[stretch],
+                                           float (*held)[stretch], int count) noexcept
+{
+    float keep[slots<C>], state[slots<C>], chance[slots<C>], coefficient[slots<C>], value[slots<C>], smooth[slots<C>];
+    for (int c = 0; c < C; ++c)
+    {
+        auto& b = *ch.b[c];
+        keep[c] = 1.0f - b.c.rumble;
+        state[c] = b.g.rumble;
+        if constexpr (Hold)
+        {
+            chance[c] = rate / b.sr;
+            coefficient[c] = b.holdCoefficient (rate);
+            value[c] = b.g.held;
+            smooth[c] = b.g.heldSmooth;
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < C; ++c)
+        {
+            state[c] = state[c] * keep[c] + 0.025f * ch.white[c][i];
+            r[c][i] = 2.6f * state[c];
+            if constexpr (Hold)
+            {
+                auto& g = ch.b[c]->g;
+                if (chance[c] > g.nextUniform())
+                    value[c] = g.nextUniform();
+                smooth[c] += (value[c] - smooth[c]) * coefficient[c];
+                held[c][i] = smooth[c];
+            }
+        }
+    for (int c = 0; c < C; ++c)
+    {
+        ch.b[c]->g.rumble = state[c];
+        if constexpr (Hold)
+        {
+            ch.b[c]->g.held = value[c];
+            ch.b[c]->g.heldSmooth = smooth[c];
+        }
+    }
+}
+
+// The tangent and gain of the band-pass of pair 0 at frequency scale x held + offset and
+// quality q, per sample; the cache ends as the last sample left it.
+VANTOREL_ALWAYS_INLINE void bandCoefficients (Block& b, const float* held, float scale, float offset, float q,
+                                              float* tg, float* gain, int count) noexcept
+{
+    const float pitch = b.g.pitch, sr = b.sr, top = 0.45f * b.sr;
+    const float k = 1.0f / std::fmax (q, 0.05f);
+    bool wide = false;
+    int first = 0;
+#if defined(__SSE2__)
+    {
+        const __m128 scaleLanes = _mm_set1_ps (scale), offsetLanes = _mm_set1_ps (offset), pitchLanes = _mm_set1_ps (pitch);
+        const __m128 low = _mm_set1_ps (10.0f), high = _mm_set1_ps (top), piLanes = _mm_set1_ps (pi);
+        const __m128 rate = _mm_set1_ps (sr), half = _mm_set1_ps (0.5f), one = _mm_set1_ps (1.0f), kLanes = _mm_set1_ps (k);
+        __m128 anyWide = _mm_setzero_ps();
+        for (; first + 4 <= count; first += 4)
+        {
+            const __m128 f = _mm_add_ps (_mm_mul_ps (scaleLanes, _mm_loadu_ps (held + first)), offsetLanes);
+            const __m128 hz = _mm_min_ps (_mm_max_ps (_mm_mul_ps (f, pitchLanes), low), high);
+            const __m128 w = _mm_div_ps (_mm_mul_ps (piLanes, hz), rate);
+            anyWide = _mm_or_ps (anyWide, _mm_cmpnle_ps (w, half));
+            const __m128 t = Lanes::tanSeries (w);
+            _mm_storeu_ps (tg + first, t);
+            _mm_storeu_ps (gain + first, _mm_div_ps (one, _mm_add_ps (_mm_mul_ps (_mm_add_ps (kLanes, t), t), one)));
+        }
+        wide = _mm_movemask_ps (anyWide) != 0;
+    }
+#endif
+    const auto angle = [&] (int i) noexcept { return pi * clampTo ((scale * held[i] + offset) * pitch, 10.0f, top) / sr; };
+    for (int i = first; i < count; ++i)
+    {
+        const float w = angle (i);
+        wide = wide || !(w <= 0.5f);
+        tg[i] = FastMaths::tanSeries (w);
+        gain[i] = 1.0f / ((k + tg[i]) * tg[i] + 1.0f);
+    }
+    if (wide)
+        for (int i = 0; i < count; ++i)
+        {
+            const float w = angle (i);
+            if (!(w <= 0.5f))
+            {
+                tg[i] = std::tan (w);
+                gain[i] = 1.0f / ((k + tg[i]) * tg[i] + 1.0f);
+            }
+        }
+
+    if (count > 0)
+    {
+        auto& band = b.c.bands[0];
+        band.frequency = scale * held[count - 1] + offset;
+        band.q = q;
+        band.g = tg[count - 1];
+        band.k = k;
+        band.h = gain[count - 1];
+    }
+}
+
+// Wind Low (21) and Cave Rumble (33): the rumble through a band moved by a smoothed hold.
+template <int T, int C>
+VANTOREL_ALWAYS_INLINE void rumbleBand (const Channels<C>& ch, int count, float gain, float limit) noexcept
+{
+    constexpr float rate = T == 21 ? 0.35f : 0.22f, scale = T == 21 ? 500.0f : 46.0f;
+    constexpr float offset = T == 21 ? 200.0f : 30.0f, q = T == 21 ? 2.4f : 3.4f, drive = T == 21 ? 3.2f : 3.6f;
+    float r[slots<C>][stretch], held[slots<C>][stretch], tg[slots<C>][stretch], h[slots<C>][stretch];
+    rumbleAndHold<C, true> (ch, rate, r, held, count);
+    for (int c = 0; c < C; ++c)
+    {
+        tanhInPlace (r[c], count);
+        bandCoefficients (*ch.b[c], held[c], scale, offset, q, tg[c], h[c], count);
+    }
+
+    float s1[slots<C>], s2[slots<C>];
+    for (int c = 0; c < C; ++c)
+    {
+        s1[c] = ch.b[c]->g.filterState[0];
+        s2[c] = ch.b[c]->g.filterState[1];
+    }
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < C; ++c)
+        {
+            const float y = h[c][i] * (tg[c][i] * (r[c][i] - s2[c]) + s1[c]);
+            s1[c] = 2.0f * y - s1[c];
+            s2[c] = s2[c] + 2.0f * tg[c][i] * y;
+            r[c][i] = y;
+        }
+    for (int c = 0; c < C; ++c)
+    {
+        ch.b[c]->g.filterState[0] = s1[c];
+        ch.b[c]->g.filterState[1] = s2[c];
+        for (int i = 0; i < count; ++i)
+            ch.out[c][i] = clampTo (clip (drive * r[c][i]) * gain, -limit, limit);
+    }
+}
+
+// Brown (2): the rumble alone.
+template <int C> VANTOREL_ALWAYS_INLINE void brown (const Channels<C>& ch, int count, float gain, float limit) noexcept
+{
+    float r[slots<C>][stretch];
+    rumbleAndHold<C, false> (ch, 0.0f, r, nullptr, count);
+    for (int c = 0; c < C; ++c)
+    {
+        tanhInPlace (r[c], count);
+        for (int i = 0; i < count; ++i)
+            ch.out[c][i] = clampTo (r[c][i] * gain, -limit, limit);
+    }
+}
+
+// Room Tone (18): the rumble through lpb at 260 Hz, with a trace of the white.
+template <int C> VANTOREL_ALWAYS_INLINE void roomTone (const Channels<C>& ch, int count, float gain, float limit) noexcept
+{
+    float r[slots<C>][stretch], coefficient[slots<C>], state[slots<C>];
+    rumbleAndHold<C, false> (ch, 0.0f, r, nullptr, count);
+    for (int c = 0; c < C; ++c)
+    {
+        tanhInPlace (r[c], count);
+        coefficient[c] = ch.b[c]->coef (ch.b[c]->c.lowpassB, 260.0f);
+        state[c] = ch.b[c]->g.lowpassB;
+    }
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < C; ++c)
+        {
+            state[c] += (r[c][i] - state[c]) * coefficient[c];
+            r[c][i] = state[c];
+        }
+    for (int c = 0; c < C; ++c)
+    {
+        ch.b[c]->g.lowpassB = state[c];
+        for (int i = 0; i < count; ++i)
+            ch.out[c][i] = clampTo (clip (0.03f * ch.white[c][i] + 0.7f * r[c][i]) * gain, -limit, limit);
+    }
+}
+
+// Bass Drone (34): the phases and lpb sample by sample, the sines and the mix four at a time.
+template <int C> VANTOREL_ALWAYS_INLINE void bassDrone (const Channels<C>& ch, int count, float gain, float limit) noexcept
+{
+    float pa[slots<C>][stretch], pb[slots<C>][stretch], low[slots<C>][stretch];
+    float stepA[slots<C>], stepB[slots<C>], phaseA[slots<C>], phaseB[slots<C>], coefficient[slots<C>], state[slots<C>];
+    for (int c = 0; c < C; ++c)
+    {
+        auto& b = *ch.b[c];
+        stepA[c] = bassDroneStepA (b);
+        stepB[c] = bassDroneStepB (b);
+        phaseA[c] = b.g.phaseA;
+        phaseB[c] = b.g.phaseB;
+        coefficient[c] = b.coef (b.c.lowpassB, 320.0f);
+        state[c] = b.g.lowpassB;
+    }
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < C; ++c)
+        {
+            phaseB[c] = wrapPhase (phaseB[c] + stepB[c]);
+            phaseA[c] = wrapPhase (phaseA[c] + stepA[c]);
+            pa[c][i] = phaseA[c];
+            pb[c][i] = phaseB[c];
+            state[c] += (ch.white[c][i] - state[c]) * coefficient[c];
+            low[c][i] = state[c];
+        }
+    for (int c = 0; c < C; ++c)
+    {
+        auto& g = ch.b[c]->g;
+        g.phaseA = phaseA[c];
+        g.phaseB = phaseB[c];
+        g.lowpassB = state[c];
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
+        const __m128 gains = _mm_set1_ps (gain), high = _mm_set1_ps (limit), lowest = _mm_set1_ps (-limit);
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128 sines = _mm_add_ps (Lanes::sinTurns (_mm_loadu_ps (pa[c] + i)),
+                                             _mm_mul_ps (_mm_set1_ps (0.34f), Lanes::sinTurns (_mm_loadu_ps (pb[c] + i))));
+            const __m128 x = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.52f), sines),
+                                         _mm_mul_ps (_mm_set1_ps (0.14f), _mm_loadu_ps (low[c] + i)));
+            const __m128 y = _mm_mul_ps (_mm_min_ps (_mm_max_ps (x, minusOne), one), gains);
+            _mm_storeu_ps (ch.out[c] + i, _mm_min_ps (_mm_max_ps (y, lowest), high));
+        }
+#endif
+        for (; i < count; ++i)
+            ch.out[c][i] = clampTo (clip (0.52f * (FastMaths::sinTurns (pa[c][i]) + 0.34f * FastMaths::sinTurns (pb[c][i]))
+                                          + 0.14f * low[c][i]) * gain,
+                                    -limit, limit);
+    }
+}
+
+template <int T> constexpr bool isPhased = T == 2 || T == 18 || T == 21 || T == 33 || T == 34;
+
+template <int T, int C> void run (Channels<C> ch, int count) noexcept
+{
+    const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
+    for (int done = 0; done < count; done += stretch)
+    {
+        const int n = std::min (stretch, count - done);
+        if constexpr (T == 2)
+            brown (ch, n, gain, limit);
+        else if constexpr (T == 18)
+            roomTone (ch, n, gain, limit);
+        else if constexpr (T == 34)
+            bassDrone (ch, n, gain, limit);
+        else
+            rumbleBand<T> (ch, n, gain, limit);
+        for (int c = 0; c < C; ++c)
+        {
+            ch.white[c] += n;
+            ch.out[c] += n;
+        }
+    }
+}
+} // namespace phased
+
 template <int T, typename Maths = FastMaths>
 float kernel (float white, NoiseGenerator& generator, float sampleRate) noexcept
 {
@@ -549,17 +907,108 @@ void spanKernel (const float* white, float* out, int count, NoiseGenerator& gene
     const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
     Blocks<FastMaths> blocks (generator, sr); // the pitch holds, so one cache check serves the span
     const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
-    if constexpr (T == 34)
+    if constexpr (phased::isPhased<T>)
     {
-        const float stepA = bassDroneStepA (blocks), stepB = bassDroneStepB (blocks);
-        for (int i = 0; i < count; ++i)
-            out[i] = clampTo (bassDrone (white[i], blocks, stepA, stepB) * gain, -limit, limit);
+        phased::run<T, 1> ({{&blocks}, {white}, {out}}, count);
     }
     else
     {
         for (int i = 0; i < count; ++i)
             out[i] = clampTo (recipe<T> (white[i], blocks) * gain, -limit, limit);
     }
+}
+
+template <int T>
+void hitKernel (const float* white, const std::uint8_t* hits, float* out, int count, NoiseGenerator& generator,
+                float sampleRate) noexcept
+{
+    const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
+    Blocks<FastMaths> blocks (generator, sr); // the pitch holds and a hit leaves the coefficients
+    const NoiseShape shape = noiseTypeInfo[T].shape;
+    const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
+    if constexpr (T == 29 || T == 30)
+    {
+        // Sub Boom and Sub Drop: the levels and the phase sample by sample, the sine and the
+        // mix four lanes at a time.
+        for (int done = 0; done < count; done += phased::stretch)
+        {
+            const int n = std::min (phased::stretch, count - done);
+            float a[phased::stretch], h[phased::stretch], d[phased::stretch], phase[phased::stretch];
+            auto& g = generator;
+            for (int i = 0; i < n; ++i)
+            {
+                if (hits[done + i] != 0)
+                    g.startHit (shape, sampleRate);
+                else
+                    g.decayHit();
+                h[i] = g.hitLevel;
+                a[i] = white[done + i] * g.hitLevel;
+                d[i] = g.tailMix * g.tailLevel + (1.0f - g.tailMix) * g.bodyLevel;
+                const float body3 = g.bodyLevel * g.bodyLevel * g.bodyLevel;
+                const float hz = T == 29 ? 24.0f * body3 + 48.0f : 170.0f * body3 + 38.0f;
+                g.phaseA = wrapPhase (g.phaseA + hz * g.pitch / sr);
+                phase[i] = g.phaseA;
+            }
+            float* o = out + done;
+            int i = 0;
+#if defined(__SSE2__)
+            const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
+            const __m128 gains = _mm_set1_ps (gain), high = _mm_set1_ps (limit), low = _mm_set1_ps (-limit);
+            for (; i + 4 <= n; i += 4)
+            {
+                const __m128 tone = _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (0.9f), _mm_loadu_ps (d + i)),
+                                                phased::Lanes::sinTurns (_mm_loadu_ps (phase + i)));
+                const __m128 hit = _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (0.4f), _mm_loadu_ps (h + i)), _mm_loadu_ps (a + i));
+                const __m128 y = _mm_mul_ps (_mm_min_ps (_mm_max_ps (_mm_add_ps (tone, hit), minusOne), one), gains);
+                _mm_storeu_ps (o + i, _mm_min_ps (_mm_max_ps (y, low), high));
+            }
+#endif
+            for (; i < n; ++i)
+                o[i] = clampTo (clip (0.9f * d[i] * FastMaths::sinTurns (phase[i]) + 0.4f * h[i] * a[i]) * gain, -limit, limit);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        if (hits[i] != 0)
+            generator.startHit (shape, sampleRate);
+        else
+            generator.decayHit();
+        out[i] = clampTo (recipe<T> (white[i], blocks) * gain, -limit, limit);
+    }
+}
+
+template <int... Types>
+constexpr std::array<NoiseHitKernel, sizeof...(Types)>
+makeHitKernels (std::integer_sequence<int, Types...>) noexcept
+{
+    return {&hitKernel<Types>...};
+}
+
+// Both generators of a layer over a span: the two channels' recurrences side by side for the
+// types that run in passes, one channel after the other for the rest.
+template <int T>
+void pairKernel (const float* white0, const float* white1, float* out0, float* out1, int count,
+                 NoiseGenerator* generators, float sampleRate) noexcept
+{
+    if constexpr (phased::isPhased<T>)
+    {
+        const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
+        Blocks<FastMaths> left (generators[0], sr), right (generators[1], sr);
+        phased::run<T, 2> ({{&left, &right}, {white0, white1}, {out0, out1}}, count);
+    }
+    else
+    {
+        spanKernel<T> (white0, out0, count, generators[0], sampleRate);
+        spanKernel<T> (white1, out1, count, generators[1], sampleRate);
+    }
+}
+
+template <int... Types>
+constexpr std::array<NoisePairKernel, sizeof...(Types)>
+makePairKernels (std::integer_sequence<int, Types...>) noexcept
+{
+    return {&pairKernel<Types>...};
 }
 
 template <int... Types>
@@ -586,6 +1035,8 @@ makeSpanKernels (std::integer_sequence<int, Types...>) noexcept
 constexpr auto kernels = makeKernels (std::make_integer_sequence<int, numNoiseTypes>());
 constexpr auto spanKernels = makeSpanKernels (std::make_integer_sequence<int, numNoiseTypes>());
 constexpr auto referenceKernels = makeReferenceKernels (std::make_integer_sequence<int, numNoiseTypes>());
+constexpr auto pairKernels = makePairKernels (std::make_integer_sequence<int, numNoiseTypes>());
+constexpr auto hitKernels = makeHitKernels (std::make_integer_sequence<int, numNoiseTypes>());
 } // namespace
 
 int noiseTypeFromValue (float value) noexcept
@@ -619,6 +1070,16 @@ NoiseKernel noiseReferenceKernel (int type) noexcept
 NoiseSpanKernel noiseSpanKernel (int type) noexcept
 {
     return spanKernels[(size_t)clampType (type)];
+}
+
+NoisePairKernel noisePairKernel (int type) noexcept
+{
+    return pairKernels[(size_t)clampType (type)];
+}
+
+NoiseHitKernel noiseHitKernel (int type) noexcept
+{
+    return hitKernels[(size_t)clampType (type)];
 }
 
 float generateNoise (int type, float white, NoiseGenerator& generator, float sampleRate) noexcept
@@ -671,6 +1132,26 @@ void NoiseLayer::setType (int newType) noexcept
     shape = noiseTypeInfo[type].shape;
     kernel = kernels[(size_t)type];
     spanKernel = spanKernels[(size_t)type];
+    pairKernel = pairKernels[(size_t)type];
+    hitKernel = hitKernels[(size_t)type];
+}
+
+void NoiseLayer::renderHits (const float* whiteLeft, const float* whiteRight, const std::uint8_t* hits,
+                             float* outLeft, float* outRight, int count, float sampleRate) noexcept
+{
+    hitKernel (whiteLeft, hits, outLeft, count, generators[0], sampleRate);
+    if (outRight != nullptr)
+    {
+        hitKernel (whiteRight, hits, outRight, count, generators[1], sampleRate);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        if (hits[i] != 0)
+            generators[1].startHit (shape, sampleRate);
+        else
+            generators[1].decayHit();
+    }
 }
 
 void NoiseLayer::setPitchValue (float value) noexcept

@@ -109,6 +109,16 @@ using NoiseKernel = float (*) (float white, NoiseGenerator& generator, float sam
 using NoiseSpanKernel = void (*) (const float* white, float* out, int count, NoiseGenerator& generator,
                                   float sampleRate) noexcept;
 
+// The span kernel over both generators of a layer, white0 and out0 for the left: what the span
+// kernel gives run on each.
+using NoisePairKernel = void (*) (const float* white0, const float* white1, float* out0, float* out1, int count,
+                                  NoiseGenerator* generators, float sampleRate) noexcept;
+
+// The span kernel of a percussive type with its hits: before each sample the generator's hit
+// levels restart (hits[i] != 0) or decay, as the layer's clock drives them sample by sample.
+using NoiseHitKernel = void (*) (const float* white, const std::uint8_t* hits, float* out, int count,
+                                 NoiseGenerator& generator, float sampleRate) noexcept;
+
 // Type index from a normalised type value: 0..34, 0 for missing or NaN.
 int noiseTypeFromValue (float value) noexcept;
 
@@ -120,6 +130,8 @@ NoiseShape noiseShape (int type) noexcept;
 // Type clamped to 0..34.
 NoiseKernel noiseKernel (int type) noexcept;
 NoiseSpanKernel noiseSpanKernel (int type) noexcept;
+NoisePairKernel noisePairKernel (int type) noexcept;
+NoiseHitKernel noiseHitKernel (int type) noexcept;
 // The same recipes with the library's tan, exp and sin, which the kernels above follow within
 // a few units in the last place: the reference of the equivalence test.
 NoiseKernel noiseReferenceKernel (int type) noexcept;
@@ -177,10 +189,25 @@ public:
         spanKernel (white, out, count, generators[channel & 1], sampleRate);
     }
 
+    // `count` samples of a percussive type with the hits of its clock: for each sample,
+    // startHit where hits[i] != 0 and decayHit elsewhere, then the sample of each channel. A
+    // null right side runs only the right generator's hit levels.
+    void renderHits (const float* whiteLeft, const float* whiteRight, const std::uint8_t* hits, float* outLeft,
+                     float* outRight, int count, float sampleRate) noexcept;
+
+    // render (0, ...) and render (1, ...) in one call.
+    void renderBoth (const float* whiteLeft, const float* whiteRight, float* outLeft, float* outRight, int count,
+                     float sampleRate) noexcept
+    {
+        pairKernel (whiteLeft, whiteRight, outLeft, outRight, count, generators, sampleRate);
+    }
+
 private:
     int type = 0;
     NoiseShape shape;
     NoiseKernel kernel = noiseKernel (0);
     NoiseSpanKernel spanKernel = noiseSpanKernel (0);
+    NoisePairKernel pairKernel = noisePairKernel (0);
+    NoiseHitKernel hitKernel = noiseHitKernel (0);
 };
 } // namespace vantorel

@@ -1,5 +1,7 @@
 #include "engine/voice/PlainSlotReads.h"
 
+#include "engine/voice/VoiceStretch.h"
+
 #include <atomic>
 #include <cmath>
 
@@ -14,7 +16,7 @@ namespace vantorel
 {
 namespace
 {
-constexpr int maxSlotStretch = 64; // PlainSlotRun::count
+constexpr int maxSlotStretch = maxVoiceStretch; // PlainSlotRun::count
 
 // Where each sample of a stretch reads: its phase's tap and kernel row at both level sizes (the
 // row as its offset in the kernel's floats).

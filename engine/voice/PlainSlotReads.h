@@ -100,7 +100,7 @@ struct PlainSlotRun
     float* left = nullptr;        // unison sums, added to (written when overwrite)
     float* right = nullptr;
     bool overwrite = false;       // the sums start at zero: 0 + each value is written
-    int count = 0; // 1..64
+    int count = 0; // 1..maxVoiceStretch
     double phase = 0.0; // in: the slot's phase; out: after the stretch
     float increment = 0.0f;
     float gain = 1.0f, gainLeft = 1.0f, gainRight = 1.0f;
@@ -134,7 +134,7 @@ struct MovingRead
     const float* amount = nullptr; // per sample: the crossfade (0: below alone)
 };
 
-// values[n] for the phases of a stretch of count samples (at most 64).
+// values[n] for the phases of a stretch of count samples (at most maxVoiceStretch).
 void readMovingFrames (const MovingRead& read, const float* phases, int count, float* values) noexcept;
 
 // Whether this processor takes the wide reads, and a switch to turn them off and on again (for

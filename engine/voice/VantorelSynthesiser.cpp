@@ -13,6 +13,7 @@ VantorelSynthesiser::VantorelSynthesiser()
       groupRender (std::make_unique<vantorel::VoiceGroupRender> (workArea.get()))
 {
     voiceList.reserve (512);
+    liveVoices.reserve (512 / 64);
     // Every event lands on its own sample: the default (32, not strict) would play an event
     // that follows another within 32 samples at the earlier one's sample. A voice renders any
     // length, down to one sample.
@@ -36,6 +37,45 @@ void VantorelSynthesiser::refreshVoiceList() const
         voiceList.push_back (vv);
     }
     voiceListSize = voices.size();
+    // Any voice may be playing after a change of the pool; the next walks sort them out.
+    liveVoices.assign ((size_t)(voiceListSize + 63) / 64, ~std::uint64_t{0});
+}
+
+void VantorelSynthesiser::markLive (const juce::SynthesiserVoice* voice) noexcept
+{
+    for (int i = 0; i < voices.size(); ++i)
+        if (voices.getUnchecked (i) == voice)
+        {
+            liveVoices[(size_t)i / 64] |= std::uint64_t{1} << (i % 64);
+            return;
+        }
+}
+
+// Visits the live voices in pool order; a voice found without a note leaves the set.
+template <typename Visit>
+void VantorelSynthesiser::forEachLiveVoice (Visit&& visit)
+{
+    refreshVoiceList();
+    const int count = voices.size();
+    for (size_t w = 0; w < liveVoices.size(); ++w)
+    {
+        std::uint64_t bits = liveVoices[w];
+        while (bits != 0)
+        {
+            const int i = (int)w * 64 + __builtin_ctzll (bits);
+            const std::uint64_t bit = bits & (~bits + 1);
+            bits ^= bit;
+            if (i >= count)
+                break;
+            auto* voice = voices.getUnchecked (i);
+            if (voice->getCurrentlyPlayingNote() < 0)
+            {
+                liveVoices[w] &= ~bit;
+                continue;
+            }
+            visit (i, voice);
+        }
+    }
 }
 
 VantorelVoice* VantorelSynthesiser::vantorelVoice (int index) const noexcept
@@ -243,6 +283,7 @@ void VantorelSynthesiser::noteOn (int channel, int key, float velocity)
                     previous->capturePhases (target->handover);
 
             startVoice (voice, sound, channel, key, velocity);
+            markLive (voice);
         }
         return;
     }
@@ -411,6 +452,7 @@ void VantorelSynthesiser::startMonoNote (const HeldNote& entry, bool legato, boo
         t->glideFromPrevious = glide;
     }
     startVoice (target, sound, entry.channel, entry.note, entry.velocity);
+    markLive (target);
 
     monoNote = entry.note;
     monoChannel = entry.channel;
@@ -422,15 +464,13 @@ void VantorelSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int st
     // What isVoiceActive checks (our voices keep JUCE's test), without a virtual call per voice.
     if (numSamples <= 0 || !vantorel::VoiceGroupRender::isEnabled())
     {
-        for (auto* voice : voices)
-            if (voice->getCurrentlyPlayingNote() >= 0)
-                voice->renderNextBlock (buffer, startSample, numSamples);
+        forEachLiveVoice ([&] (int, juce::SynthesiserVoice* voice)
+                          { voice->renderNextBlock (buffer, startSample, numSamples); });
         return;
     }
 
     // Runs of consecutive voices that can share lanes render as groups; the others alone, in
     // their place, so every voice still adds into the outputs in the pool's order.
-    refreshVoiceList();
     constexpr int groupSize = vantorel::VoiceGroupRender::maxVoices;
     VantorelVoice* group[groupSize]{};
     int count = 0;
@@ -445,17 +485,14 @@ void VantorelSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int st
         count = 0;
     };
 
-    for (int i = 0; i < voices.size(); ++i)
+    forEachLiveVoice ([&] (int i, juce::SynthesiserVoice* voice)
     {
-        auto* voice = voices.getUnchecked (i);
-        if (voice->getCurrentlyPlayingNote() < 0)
-            continue;
         auto* vv = vantorelVoice (i);
         if (vv == nullptr)
         {
             flush();
             voice->renderNextBlock (buffer, startSample, numSamples);
-            continue;
+            return;
         }
 
         // The next slot's area from the start of the call: the block set-up may point into it.
@@ -463,19 +500,19 @@ void VantorelSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int st
         if (!vv->beginRender (startSample, numSamples))
         {
             vv->useWorkArea (workArea.get());
-            continue;
+            return;
         }
         if (vv->canRenderInGroup())
         {
             group[count++] = vv;
             if (count == groupSize)
                 flush();
-            continue;
+            return;
         }
         flush(); // its area is not one of the group's
         vv->renderBegunCall (buffer, startSample, numSamples);
         vv->useWorkArea (workArea.get());
-    }
+    });
     flush();
 }
 
@@ -504,17 +541,17 @@ void VantorelSynthesiser::updateVoiceMode (bool mono, bool legato, int cap, int 
     setNoteStealingEnabled (true);
 
     // Voices whose key the synthesiser no longer holds down.
-    for (auto* v : voices)
+    forEachLiveVoice ([this] (int, juce::SynthesiserVoice* v)
     {
-        if (v == nullptr || !v->isKeyDown() || !v->isVoiceActive())
-            continue;
+        if (!v->isKeyDown() || !v->isVoiceActive())
+            return;
         const int k = v->getCurrentlyPlayingNote();
         if (k < 0 || k > 127 || !keyDown[k])
         {
             stopVoice (v, 1.0f, true);
             v->setKeyDown (false);
         }
-    }
+    });
 }
 
 //==============================================================================

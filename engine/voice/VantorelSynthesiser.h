@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -113,6 +114,11 @@ protected:
 private:
     // The voices as VantorelVoices (null for any other kind), refreshed when the count changes.
     void refreshVoiceList() const;
+    // Every voice that may be playing has its bit set: startVoice sets it, a walk that finds the
+    // voice idle clears it, so the per-block walks never touch the idle voices of the pool.
+    void markLive (const juce::SynthesiserVoice* voice) noexcept;
+    template <typename Visit>
+    void forEachLiveVoice (Visit&& visit);
     vantorel::VantorelVoice* vantorelVoice (int index) const noexcept;
     bool isFading (int index) const noexcept;
     bool prefers (const juce::SynthesiserVoice* candidate, const juce::SynthesiserVoice* best) const noexcept;
@@ -137,5 +143,6 @@ private:
     std::unique_ptr<vantorel::VoiceWorkArea> workArea; // shared by the voices, which render in turn
     std::unique_ptr<vantorel::VoiceGroupRender> groupRender; // voices in groups, with areas of their own
     mutable std::vector<vantorel::VantorelVoice*> voiceList;
+    mutable std::vector<std::uint64_t> liveVoices; // bit i: voice i may be playing
     mutable int voiceListSize = -1;
 };

@@ -13,8 +13,19 @@ namespace vantorel
 {
 using namespace voicestages;
 
+namespace
+{
+// Nothing bound: every parameter reads its fallback. One for all voices, so a voice does not
+// carry an engine state of its own.
+const EngineState& emptyEngine() noexcept
+{
+    static const EngineState empty{};
+    return empty;
+}
+} // namespace
+
 VantorelVoice::VantorelVoice (const EngineState* engineState, const VoiceEngineInputs* inputs)
-    : engine (engineState != nullptr ? engineState : &fallbackEngine), dest (voiceDestinations()),
+    : engine (engineState != nullptr ? engineState : &emptyEngine()), dest (voiceDestinations()),
       ownArea (std::make_unique<VoiceWorkArea>())
 {
     area = ownArea.get();
@@ -516,8 +527,8 @@ void VantorelVoice::renderSources (int start, int length) noexcept
 
 void VantorelVoice::renderOutput (juce::AudioBuffer<float>& output, int start, int length) noexcept
 {
-    finishFiltersAndLanes (length);
-    outputStage (output, start, length);
+    const bool serialInSums = finishFiltersAndLanes (length);
+    outputStage (output, start, length, serialInSums);
 }
 
 } // namespace vantorel

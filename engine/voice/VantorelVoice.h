@@ -12,6 +12,7 @@
 #include "engine/voice/VoiceMemoryPools.h"
 #include "engine/voice/VoiceModulation.h"
 #include "engine/voice/VoiceRandom.h"
+#include "engine/voice/VoiceStretch.h"
 #include "engine/voice/WavetableOscillator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -21,7 +22,7 @@
 
 // One sounding note: three wavetable oscillators, the sub-oscillator and three noise layers,
 // their eighteen envelopes and the voice's own modulation, rendered into the synthesiser's
-// buffer. The per-sample chain runs in stretches of up to 64 samples: the control sources
+// buffer. The per-sample chain runs in stretches of up to 256 samples: the control sources
 // (voice LFOs, envelopes, glide, per-sample pitch and the modulated parameter values) are
 // computed for the stretch first, then each source stage runs over it. Every stage still sees,
 // at each sample, exactly the values the sample-by-sample order gives it.
@@ -43,25 +44,65 @@ struct PhaseHandover
     bool valid = false;
 };
 
-// The per-stretch work arrays of a voice. A synthesiser renders its voices one after another,
-// so they can all share one, which keeps it in cache.
-struct VoiceWorkArea
+// A voice's signal routing along the active route plan for the stretches of one render call,
+// set up at its first stretch (VoiceRouting.cpp). It lives in the work area: nothing of it
+// outlasts the call, so the voices that take turns in an area share it.
+struct VoiceRouting
 {
-    static constexpr int chunkSize = 64;
+    struct StretchValue
+    {
+        const float* values = nullptr;
+        int step = 0; // 0: one value for the whole stretch
 
-    int start = 0; // host-buffer position of sample 0
-    int length = 0;
-    float envelope[numVoiceEnvelopeSources]
-                  [chunkSize + 1]{}; // [0]: before the stretch; [n + 1]: after sample n
+        float at (int n) const noexcept { return values[n * step]; }
+    };
+
+    struct SourceRouting
+    {
+        int filterRoutes[3]{}; // routes from the source's module to each filter
+        bool toSerial = false, toMaster = false, toDirect = false;
+        StretchValue send[3], dry, busA, busB;
+        float constants[6]{};
+    };
+
+    struct FilterRouting
+    {
+        bool on = false;
+        StretchValue feedback, mix, busA, busB;
+        float constants[4]{};
+        std::int32_t targets[maxGraphRoutes]{}; // modules fed by the filter, in route order
+        int targetCount = 0;
+    };
+
+    struct FeedbackRoute
+    {
+        int from = 0, to = 0; // back edge: filters; return: the return buffer
+        float amount = 0.0f;
+    };
+
+    SourceRouting sourceRouting[numSignalSources];
+    FilterRouting filterRouting[3];
+    FeedbackRoute backEdges[maxGraphRoutes];
+    int backEdgeCount = 0;
+    FeedbackRoute returnRoutes[maxGraphRoutes];
+    int returnRouteCount = 0;
+    int filterOrder[3]{};
+    int filterOrderCount = 0;
+};
+
+// The per-stretch work arrays of a voice. A synthesiser renders its voices one after another,
+// so they can all share one, which keeps it in cache. The rows of chunkSize floats come first,
+// each on whole cache lines (the vector loops then never load across two), then the envelope
+// rows and the small fields.
+struct alignas (64) VoiceWorkArea
+{
+    static constexpr int chunkSize = maxVoiceStretch;
+
     float lfo[numVoiceLfos][chunkSize]{};
     float age[chunkSize]{};
     float glide[chunkSize]{};
     float pitchDeviation[chunkSize]{}; // octaves of per-sample "pitch" modulation
-    bool pitchDeviates = false;
-    // How many leading entries of glide hold 1 and of pitchDeviation hold 0, as the last
-    // writer left them (the voices share this area).
-    int glideOnes = 0, deviationZeros = 0;
-    float spareZeros[chunkSize]{}; // the pre-filters' spare chain: always zero
+    float spareZeros[chunkSize]{};     // the pre-filters' spare chain: always zero
     float pitchFactor[3][chunkSize]{};
     float level[3][chunkSize]{};
     float position[3][chunkSize]{};
@@ -71,7 +112,6 @@ struct VoiceWorkArea
     float xmodDepth[3][chunkSize]{};
     float left[3][chunkSize]{};
     float right[3][chunkSize]{};
-    SyncRecord sync[chunkSize]{};
     float laneLeft[chunkSize]{}, laneRight[chunkSize]{}; // the serial lane
     // The first filter's stretch in the order, in place: its input, then its output.
     float filterOut[2][chunkSize]{};
@@ -79,9 +119,6 @@ struct VoiceWorkArea
     float filterIn[3][2][chunkSize]{};
     float serialDirect[2][chunkSize]{}, serialFromFilters[2][chunkSize]{};
     float lanes[numVoiceLanes][2][chunkSize]{};
-    bool laneTouched[numVoiceLanes]{};
-    bool filterInTouched[3]{};
-    bool serialDirectTouched = false, serialFromFiltersTouched = false;
     // Send values of the stretch where they move (filter sends 1-3, dry share, bus A, bus B).
     float sourceSends[numSignalSources][6][chunkSize]{};
     float filterValues[3][4][chunkSize]{}; // feedback factor, mix, bus A send, bus B send
@@ -89,6 +126,22 @@ struct VoiceWorkArea
     float values[chunkSize]{};
     float offsets[chunkSize]{};
     float scratch[4][chunkSize]{};
+
+    float envelope[numVoiceEnvelopeSources]
+                  [chunkSize + 1]{}; // [0]: before the stretch; [n + 1]: after sample n
+    SyncRecord sync[chunkSize]{};
+
+    int start = 0; // host-buffer position of sample 0
+    int length = 0;
+    bool pitchDeviates = false;
+    // How many leading entries of glide hold 1 and of pitchDeviation hold 0, as the last
+    // writer left them (the voices share this area).
+    int glideOnes = 0, deviationZeros = 0;
+    bool laneTouched[numVoiceLanes]{};
+    bool filterInTouched[3]{};
+    bool serialDirectTouched = false, serialFromFiltersTouched = false;
+
+    VoiceRouting routing;
 };
 
 class VantorelVoice : public juce::SynthesiserVoice
@@ -295,7 +348,8 @@ private:
     void renderOscillators (int length) noexcept;
     // True when the oscillator is steady over the stretch (all audible, no split, constant
     // pre-filter and pan): steady then holds what steadyPostStages needs to finish it.
-    bool oscillatorPostStages (int oscillator, int length, SteadyPost& steady) noexcept;
+    // levelsAudible: whether every level of the stretch is audible, or -1 to test it here.
+    bool oscillatorPostStages (int oscillator, int length, int levelsAudible, SteadyPost& steady) noexcept;
     void steadyPostStages (SteadyPost* steady, int count, int length) noexcept;
     void splitStage (int oscillator, float& left, float& right) noexcept;
     void renderSub (int length) noexcept;
@@ -307,44 +361,24 @@ private:
         double step = 0.0; // clock step per sample
     };
     void runQuietNoise (const QuietNoise* quiet, int count, int length) noexcept;
+    // The audible samples' kernel run and their gains, widths and zeros in the layer's stretch;
+    // with the hits of a percussive type, every sample of the stretch is audible.
+    void renderAudibleNoise (NoiseLayer& layer, const float (&white)[2][chunkSize], const std::uint8_t* hits,
+                             const int* audible, int count, int length, const float* gate, bool wide, float width,
+                             float widthGain, float* outLeft, float* outRight) noexcept;
     void oweNoiseClock (int layer, double step, int length) noexcept;
     void settleNoiseClock (int layer) noexcept;
     void routeSource (int slot, int n, float left, float right) noexcept;
     void routeStretch (int slot, const float* left, const float* right, const float* level,
                        int length) noexcept;
-    void outputStage (juce::AudioBuffer<float>& output, int start, int length) noexcept;
+    // serialInSums: the serial lane is the filters' sums as they stand (finishFiltersAndLanes).
+    void outputStage (juce::AudioBuffer<float>& output, int start, int length, bool serialInSums = false) noexcept;
 
     // Signal routing along the active route plan (VoiceRouting.cpp).
-    struct StretchValue
-    {
-        const float* values = nullptr;
-        int step = 0; // 0: one value for the whole stretch
-
-        float at (int n) const noexcept { return values[n * step]; }
-    };
-
-    struct SourceRouting
-    {
-        int filterRoutes[3]{}; // routes from the source's module to each filter
-        bool toSerial = false, toMaster = false, toDirect = false;
-        StretchValue send[3], dry, busA, busB;
-        float constants[6]{};
-    };
-
-    struct FilterRouting
-    {
-        bool on = false;
-        StretchValue feedback, mix, busA, busB;
-        float constants[4]{};
-        std::int32_t targets[maxGraphRoutes]{}; // modules fed by the filter, in route order
-        int targetCount = 0;
-    };
-
-    struct FeedbackRoute
-    {
-        int from = 0, to = 0; // back edge: filters; return: the return buffer
-        float amount = 0.0f;
-    };
+    using StretchValue = VoiceRouting::StretchValue;
+    using SourceRouting = VoiceRouting::SourceRouting;
+    using FilterRouting = VoiceRouting::FilterRouting;
+    using FeedbackRoute = VoiceRouting::FeedbackRoute;
 
     const RoutePlan* activePlan() const noexcept;
     void prepareRouting (int length) noexcept;
@@ -362,7 +396,9 @@ private:
     // Scales the filter inputs and settles the stretch's pass; for a stretchwise pass, copies the
     // first filter's input into the area's filterOut and sets stretchFilter when it is on.
     void beginFilters (int length) noexcept;
-    void finishFiltersAndLanes (int length) noexcept;
+    // Returns true where it left the serial lane in serialFromFilters: nothing sent straight to
+    // it and no per-note slot, so it is the filters' share as it stands.
+    bool finishFiltersAndLanes (int length) noexcept;
     struct NodeValues;
     NodeValues nodeValuesAt (int filter) noexcept; // at sampleIndex, with the envelope level set
     void processFilterNode (int filter, float* left, float* right) noexcept;
@@ -381,8 +417,7 @@ private:
     void prepareFilterNodeValues (int filter) noexcept;
     void publishPeaks() noexcept;
 
-    const EngineState* engine;
-    const EngineState fallbackEngine{};
+    const EngineState* engine; // the processor's, or an empty one shared by the voices without
     const VoiceDestinations& dest;
     VoiceModulation modulation;
     VoicePoolView splitPool, combPool;
@@ -464,15 +499,7 @@ private:
 
     NoteFxBank noteFx;
 
-    // Routing of the current stretch.
-    SourceRouting sourceRouting[numSignalSources];
-    FilterRouting filterRouting[3];
-    FeedbackRoute backEdges[maxGraphRoutes];
-    int backEdgeCount = 0;
-    FeedbackRoute returnRoutes[maxGraphRoutes];
-    int returnRouteCount = 0;
-    int filterOrder[3]{};
-    int filterOrderCount = 0;
+    // The routing of the current stretch is in the work area (area->routing).
     int renderStart = 0; // host-buffer position where this render call began
     bool routingSteady = false; // the routing of the call's first stretch serves its later ones
     FilterPass filterPass = FilterPass::none;

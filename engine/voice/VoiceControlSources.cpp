@@ -262,17 +262,30 @@ void VantorelVoice::runControlSources (int length) noexcept
             stream[1] = 0.0f; // an idle mod envelope no route reads: its stream is never read
     }
 
-    const float dt = 1.0f / std::max ((float)rate(), 1.0f);
-    for (int n = 0; n < length; ++n)
-    {
-        chunk.age[n] = noteAge;
-        noteAge += dt;
-    }
-
     // Glide ratio per sample.
     float* amount = chunk.scratch[0];
     const bool glideMoves = modulatedChunk (dest.portaAmount, engine->portaAmount, 0.0f, readInSourceStage, amount);
-    if (glideMoves || amount[0] > 0.001f)
+    const bool glides = glideMoves || amount[0] > 0.001f;
+
+    // The note's age per sample, which only a glide and the per-sample pitch read; the age runs
+    // on sample by sample either way.
+    const float dt = 1.0f / std::max ((float)rate(), 1.0f);
+    if (glides || pitchPerSample)
+        for (int n = 0; n < length; ++n)
+        {
+            chunk.age[n] = noteAge;
+            noteAge += dt;
+        }
+    else
+    {
+        float age = noteAge;
+#pragma GCC unroll 8
+        for (int n = 0; n < length; ++n)
+            age += dt;
+        noteAge = age;
+    }
+
+    if (glides)
     {
         for (int n = 0; n < length; ++n)
             chunk.glide[n] = glideRatio (chunk.age[n], amount[glideMoves ? n : 0]);

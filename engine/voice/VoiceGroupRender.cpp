@@ -40,6 +40,8 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
                                int startSample, int numSamples) noexcept
 {
     constexpr int chunkSize = VoiceWorkArea::chunkSize;
+    for (auto& r : lastRefresh)
+        r.valid = false;
     for (int offset = 0; offset < numSamples; offset += chunkSize)
     {
         const int start = startSample + offset, length = std::min (chunkSize, numSamples - offset);
@@ -54,39 +56,50 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
 }
 
 // The stretch of the voices' first filters. A member's lanes run until the sample where its
-// node refreshes (its budget) or its gate closes; there the node takes its own per-sample path
-// and rejoins, or leaves the lanes for the rest of the stretch.
+// node refreshes with new inputs (its budget) or its gate closes; there the node takes its own
+// per-sample path and rejoins, or leaves the lanes for the rest of the stretch.
 void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int length) noexcept
 {
     // Who fits: the first voice's shape sets the group's.
     PlainCascadeShape shape;
     int members = 0;
     int memberBudget[maxVoices]{};
+    bool memberRepeats[maxVoices]{};
     VantorelVoice* candidates[maxVoices]{};
     for (int j = 0; j < count; ++j)
     {
         auto& v = *voices[j];
+        auto& last = lastRefresh[j];
         const int f = v.stretchFilter;
         if (f < 0)
+        {
+            last.valid = false;
             continue;
+        }
         PlainCascadeShape s;
-        int b = plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f], v.nodeDrive[f],
-                                    v.nodeStream[f][0].at (0), s);
-        if (b > 0)
-            b = std::min (b, amountRun (v, 0, length));
+        const int b = plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f], v.nodeDrive[f],
+                                          v.nodeStream[f][0].at (0), s);
         if (b < 0 || (members > 0 && !(s == shape)))
         {
+            last.valid = false;
             v.renderFilter (length);
             continue;
         }
+        // The steady span's caches hold the amount, character and drive of the last refresh.
+        const int stop = last.valid && last.filter == f ? repeatRun (v, last, b, length) : b;
         shape = s;
+        memberSlot[members] = j;
+        memberRepeats[members] = stop > b;
         candidates[members] = &v;
-        memberBudget[members++] = b;
+        memberBudget[members++] = stop > 0 ? std::min (stop, amountRun (v, 0, length)) : 0;
     }
     if (members < 2)
     {
         for (int m = 0; m < members; ++m)
+        {
+            lastRefresh[memberSlot[m]].valid = false;
             candidates[m]->renderFilter (length);
+        }
         return;
     }
 
@@ -97,7 +110,7 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
     {
         auto& v = *candidates[m];
         const int f = v.stretchFilter;
-        lanes.add (v.filterNodes[f], v.filterBlocks[f].peakDecay);
+        lanes.add (v.filterNodes[f], v.filterBlocks[f].peakDecay, memberRepeats[m]);
         memberVoice[m] = &v;
         budget[m] = memberBudget[m];
         left[m] = v.area->filterOut[0];
@@ -152,9 +165,16 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
             FilterNodeFrame frame;
             if (v.refreshNodeForLanes (f, p, frame) && v.filterNodes[f].refreshCountdown > 0)
             {
-                lanes.rejoinAfterRefresh (m);
-                // Sample p and those up to the next refresh or amount change.
-                budget[m] = std::min (v.filterNodes[f].refreshCountdown, amountRun (v, p, length));
+                // Sample p and those up to the next refresh that may change the node, or the
+                // next amount change.
+                auto& last = lastRefresh[memberSlot[m]];
+                const int countdown = v.filterNodes[f].refreshCountdown;
+                // A full countdown: the refresh ran (rather than a sample of a new amount).
+                last = refreshInputs (v, p);
+                last.valid = countdown == filterRefreshInterval;
+                const int until = last.valid ? repeatRun (v, last, p + countdown, length) : p + countdown;
+                lanes.rejoinAfterRefresh (m, until > p + countdown);
+                budget[m] = std::min (until - p, amountRun (v, p, length));
             }
             else
             {
@@ -194,8 +214,37 @@ int VoiceGroupRender::amountRun (const VantorelVoice& v, int from, int length) n
     return n - from;
 }
 
+VoiceGroupRender::RefreshInputs VoiceGroupRender::refreshInputs (const VantorelVoice& v, int n) noexcept
+{
+    const int f = v.stretchFilter;
+    RefreshInputs r;
+    r.valid = true;
+    r.filter = f;
+    r.level = v.area->envelope[firstFilterEnvelopeSlot + f][n + 1];
+    for (int k = 0; k < 4; ++k)
+        r.values[k] = v.nodeStream[f][k + 1].at (n);
+    return r;
+}
+
+int VoiceGroupRender::repeatRun (const VantorelVoice& v, const RefreshInputs& inputs, int next, int length) noexcept
+{
+    const int f = v.stretchFilter;
+    const auto& stream = v.nodeStream[f];
+    const float* level = v.area->envelope[firstFilterEnvelopeSlot + f];
+    for (int n = next; n < length; n += filterRefreshInterval)
+    {
+        if (level[n + 1] != inputs.level)
+            return n;
+        for (int k = 0; k < 4; ++k)
+            if (stream[k + 1].at (n) != inputs.values[k])
+                return n;
+    }
+    return length;
+}
+
 void VoiceGroupRender::leave (VantorelVoice& v, int m, int from, int length) noexcept
 {
+    lastRefresh[memberSlot[m]].valid = false;
     lanes.getOutput (m, v.area->filterOut[0], v.area->filterOut[1], 0, from);
     lanes.drop (m);
     v.runFilterNodeStretch (v.stretchFilter, v.area->filterOut[0], v.area->filterOut[1], length, from);

@@ -45,6 +45,24 @@ private:
     // Samples from from on whose clamped amount is the one at from: a node's span runs on
     // one amount.
     static int amountRun (const VantorelVoice& voice, int from, int length) noexcept;
+
+    // What a refresh of the first filter reads beside the block values and the clamped
+    // character, drive and amount: the filter envelope's level, the cutoff, the envelope and
+    // velocity amounts and the resonance.
+    struct RefreshInputs
+    {
+        bool valid = false;
+        int filter = -1;
+        float level = 0.0f;
+        float values[4]{};
+    };
+    static RefreshInputs refreshInputs (const VantorelVoice& voice, int n) noexcept;
+    // The first of the refreshes due at next, next + the refresh interval and so on that reads
+    // other inputs than these (the stretch's length if none does). Within a render call, a
+    // node whose ramp is at rest and whose refreshes have all run in lanes since the one that
+    // read these inputs finds its caches holding what that one left, so each refresh before
+    // the returned sample repeats it and leaves the node as it is, bar the countdown.
+    static int repeatRun (const VantorelVoice& voice, const RefreshInputs& inputs, int next, int length) noexcept;
     // The member's node (already stored) runs samples [from, length) alone.
     void leave (VantorelVoice& voice, int member, int from, int length) noexcept;
 
@@ -53,5 +71,9 @@ private:
     FilterLanes lanes;
     int budget[maxVoices]{};
     VantorelVoice* memberVoice[maxVoices]{};
+    int memberSlot[maxVoices]{};
+    // Per voice of the group, the inputs of its node's last refresh, while every sample since
+    // has run in lanes (for this render call).
+    RefreshInputs lastRefresh[maxVoices];
 };
 } // namespace vantorel

@@ -178,6 +178,102 @@ void VantorelVoice::renderNoise (int length) noexcept
         float peak = blockPeak;
         // Only a percussive type restarts its hit levels; decayed to zero they stay there.
         const bool decays = percussive || !layer.hitLevelsAreZero();
+        // A percussive type's clock strikes on samples known in advance while its rate holds.
+        const bool hits = percussive && !dFreq && !dRate;
+        if ((spans && !decays && !dRate) || hits)
+        {
+            // The clock runs first (alone when nothing reads it), the gates and their peak take
+            // plain passes, the draws another.
+            std::uint8_t hitAt[chunkSize];
+            if (hits)
+            {
+                for (int n = 0; n < length; ++n)
+                {
+                    hitAt[n] = clock <= 0.0 ? 1 : 0;
+                    if (hitAt[n] != 0)
+                        clock = 1.0;
+                    if (!oneShot)
+                        clock -= clockStep;
+                }
+                noiseClock[i] = clock;
+            }
+            else
+                noiseClock[i] = runNoiseClock (clock, oneShot ? 0.0 : clockStep, length);
+
+            const float* lv = level;
+            const float* qv = q;
+            float qb[chunkSize], lb[chunkSize];
+            if (!dLevel)
+            {
+                std::fill (lb, lb + length, level[0]);
+                lv = lb;
+            }
+            if (!dq)
+            {
+                std::fill (qb, qb + length, q[0]);
+                qv = qb;
+            }
+            for (int n = 0; n < length; ++n)
+                gate[n] = env[n] * lv[n] * zoneGain * (1.0f - qv[n] + vel * qv[n]);
+            for (int n = 0; n < length; ++n)
+                peak = std::max (peak, std::abs (gate[n]));
+            blockPeak = peak;
+
+            if (hits)
+                for (int n = 0; n < length; ++n)
+                    if (gate[n] > 1.0e-4f)
+                        ++count;
+
+            if (hits && count < length)
+            {
+                // Some samples are gated off: the levels still run on every sample.
+                for (int n = 0; n < length; ++n)
+                {
+                    if (hitAt[n] != 0)
+                        layer.startHit (sr);
+                    else
+                        layer.decayHit();
+                    const float g = gate[n];
+                    if (!(g > 1.0e-4f))
+                    {
+                        outLeft[n] = outRight[n] = 0.0f;
+                        continue;
+                    }
+                    const float x0 = layer.sample (0, noiseRandom.nextBipolar(), sr);
+                    const float left = x0 * g;
+                    float right = left;
+                    if (wide)
+                    {
+                        const float x1 = layer.sample (1, noiseRandom.nextBipolar(), sr);
+                        right = (x1 * widthGain + x0 * (1.0f - width)) * g;
+                    }
+                    outLeft[n] = left;
+                    outRight[n] = right;
+                }
+            }
+            else
+            {
+                count = 0;
+                for (int n = 0; n < length; ++n)
+                {
+                    if (!(gate[n] > 1.0e-4f))
+                    {
+                        outLeft[n] = outRight[n] = 0.0f;
+                        continue;
+                    }
+                    audible[count] = n;
+                    white[0][count] = noiseRandom.nextBipolar();
+                    if (wide)
+                        white[1][count] = noiseRandom.nextBipolar();
+                    ++count;
+                }
+                renderAudibleNoise (layer, white, hits ? hitAt : nullptr, audible, count, length, gate, wide, width,
+                                    widthGain, outLeft, outRight);
+            }
+            routeStretch (slots[i], outLeft, outRight, gate, length);
+            continue;
+        }
+
         for (int n = 0; n < length; ++n)
         {
             if (clock <= 0.0)
@@ -229,26 +325,54 @@ void VantorelVoice::renderNoise (int length) noexcept
         noiseClock[i] = clock;
         blockPeak = peak;
 
-        if (count > 0)
-        {
-            float x[2][chunkSize];
-            layer.render (0, white[0], x[0], count, sr);
-            if (wide)
-                layer.render (1, white[1], x[1], count, sr);
-            for (int k = 0; k < count; ++k)
-            {
-                const int n = audible[k];
-                const float g = gate[n];
-                outLeft[n] = x[0][k] * g;
-                outRight[n] = wide ? (x[1][k] * widthGain + x[0][k] * (1.0f - width)) * g : outLeft[n];
-            }
-        }
+        renderAudibleNoise (layer, white, nullptr, audible, count, length, gate, wide, width, widthGain, outLeft,
+                            outRight);
         routeStretch (slots[i], outLeft, outRight, gate, length);
     }
 
     runQuietNoise (quiet, quietCount, length);
     if (owedCount == 3)
         noiseOwedGeneration = generation;
+}
+
+void VantorelVoice::renderAudibleNoise (NoiseLayer& layer, const float (&white)[2][chunkSize], const std::uint8_t* hits,
+                                        const int* audible, int count, int length, const float* gate, bool wide,
+                                        float width, float widthGain, float* outLeft, float* outRight) noexcept
+{
+    if (count == 0)
+        return;
+
+    const float sr = (float)rate();
+    float x[2][chunkSize];
+    if (hits != nullptr)
+        layer.renderHits (white[0], white[1], hits, x[0], wide ? x[1] : nullptr, count, sr);
+    else if (wide)
+        layer.renderBoth (white[0], white[1], x[0], x[1], count, sr);
+    else
+        layer.render (0, white[0], x[0], count, sr);
+
+    // Every sample audible (the common case): the same products without the index.
+    if (count == length)
+    {
+        if (wide)
+            for (int n = 0; n < length; ++n)
+            {
+                outLeft[n] = x[0][n] * gate[n];
+                outRight[n] = (x[1][n] * widthGain + x[0][n] * (1.0f - width)) * gate[n];
+            }
+        else
+            for (int n = 0; n < length; ++n)
+                outLeft[n] = outRight[n] = x[0][n] * gate[n];
+        return;
+    }
+
+    for (int k = 0; k < count; ++k)
+    {
+        const int n = audible[k];
+        const float g = gate[n];
+        outLeft[n] = x[0][k] * g;
+        outRight[n] = wide ? (x[1][k] * widthGain + x[0][k] * (1.0f - width)) * g : outLeft[n];
+    }
 }
 
 void VantorelVoice::oweNoiseClock (int layer, double step, int length) noexcept

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -120,9 +121,11 @@ void plainOutput (const float* a, const float* b, float w, float gl, float gr, f
 } // namespace
 
 //==============================================================================
-void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, int length) noexcept
+void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, int length, bool serialInSums) noexcept
 {
     auto& chunk = *area;
+    const float* serialLeft = serialInSums ? chunk.serialFromFilters[0] : chunk.laneLeft;
+    const float* serialRight = serialInSums ? chunk.serialFromFilters[1] : chunk.laneRight;
     float* width = chunk.scratch[0];
     float* balance = chunk.scratch[1];
     float* decorrelation = chunk.scratch[2];
@@ -160,8 +163,8 @@ void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, in
         const float w = width[0];
         const float k = std::clamp ((balance[0] - 0.5f) * 2.0f, -1.0f, 1.0f);
         const float gl = 1.0f - std::max (k, 0.0f), gr = 1.0f + std::min (k, 0.0f);
-        const float* a = chunk.laneLeft;
-        const float* b = chunk.laneRight;
+        const float* a = serialLeft;
+        const float* b = serialRight;
         float* out0 = output.getWritePointer (0, start);
         float* out1 = output.getWritePointer (1, start);
         int from = 0;
@@ -178,6 +181,13 @@ void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, in
         decorrelationHistory[1] = gr * (mid - side);
         sampleIndex = start + length - 1;
         return;
+    }
+
+    // The general path writes its result over the serial lane.
+    if (serialInSums && length > 0)
+    {
+        std::memcpy (chunk.laneLeft, serialLeft, sizeof (float) * (std::size_t)length);
+        std::memcpy (chunk.laneRight, serialRight, sizeof (float) * (std::size_t)length);
     }
 
     // Constant values fill their stretch, so every loop below runs branch-free.

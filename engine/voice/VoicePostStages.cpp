@@ -276,7 +276,7 @@ void VantorelVoice::steadyPostStages (SteadyPost* steady, int count, int length)
     }
 }
 
-bool VantorelVoice::oscillatorPostStages (int i, int length, SteadyPost& steady) noexcept
+bool VantorelVoice::oscillatorPostStages (int i, int length, int levelsAudible, SteadyPost& steady) noexcept
 {
     auto& chunk = *area;
     const auto& o = engine->oscillators[i];
@@ -334,7 +334,7 @@ bool VantorelVoice::oscillatorPostStages (int i, int length, SteadyPost& steady)
     const float split = oscBlock[i].split;
 
     // The common case, everything audible and steady, runs as plain loops.
-    const bool allAudible = allAbove (level, length, 1.0e-4f);
+    const bool allAudible = levelsAudible >= 0 ? levelsAudible != 0 : allAbove (level, length, 1.0e-4f);
 
     if (allAudible && split <= 0.0f && !dMix && !dCutoff && !dPan)
     {

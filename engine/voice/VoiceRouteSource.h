@@ -22,7 +22,7 @@ inline void VantorelVoice::routeSource (int slot, int n, float left, float right
 
     sourcePeaks[slot] = std::max (sourcePeaks[slot], std::max (std::abs (left), std::abs (right)));
 
-    const auto& r = sourceRouting[slot];
+    const auto& r = chunk.routing.sourceRouting[slot];
     for (int f = 0; f < 3; ++f)
     {
         if (r.filterRoutes[f] == 0)

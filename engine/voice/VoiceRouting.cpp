@@ -107,7 +107,7 @@ VantorelVoice::StretchValue VantorelVoice::sendChunk (int d, ParamPtr source, bo
 void VantorelVoice::prepareSourceRouting (const RoutePlan& plan, int slot, int length) noexcept
 {
     auto& chunk = *area;
-    auto& r = sourceRouting[slot];
+    auto& r = chunk.routing.sourceRouting[slot];
     const int module = moduleOfSlot (slot);
     const EnvelopeTiming timing =
         (slot & 1) != 0 && slot != sourceSub ? readInNoiseStage : readInSourceStage;
@@ -169,9 +169,9 @@ void VantorelVoice::prepareFilterRouting (const RoutePlan& plan) noexcept
 {
     auto& chunk = *area;
 
-    backEdgeCount = 0;
-    returnRouteCount = 0;
-    for (auto& f : filterRouting)
+    chunk.routing.backEdgeCount = 0;
+    chunk.routing.returnRouteCount = 0;
+    for (auto& f : chunk.routing.filterRouting)
         f.targetCount = 0;
 
     for (int k = 0; k < plan.routeCount; ++k)
@@ -183,11 +183,11 @@ void VantorelVoice::prepareFilterRouting (const RoutePlan& plan) noexcept
         if (route.backEdge != 0)
         {
             if (fromFilter && toFilter && route.amount > 0.0f)
-                backEdges[backEdgeCount++] = {(int)route.from - moduleFilter1, (int)route.to - moduleFilter1, route.amount};
+                chunk.routing.backEdges[chunk.routing.backEdgeCount++] = {(int)route.from - moduleFilter1, (int)route.to - moduleFilter1, route.amount};
         }
         else if (fromFilter)
         {
-            auto& f = filterRouting[route.from - moduleFilter1];
+            auto& f = chunk.routing.filterRouting[route.from - moduleFilter1];
             f.targets[f.targetCount++] = route.to;
         }
 
@@ -195,18 +195,18 @@ void VantorelVoice::prepareFilterRouting (const RoutePlan& plan) noexcept
         {
             const float amount = route.feedback != 0 ? route.amount : 1.0f;
             if (route.feedback == 0 || route.amount > 0.0f)
-                returnRoutes[returnRouteCount++] = {returnOfModule (route.from), (int)route.to - moduleFilter1, amount};
+                chunk.routing.returnRoutes[chunk.routing.returnRouteCount++] = {returnOfModule (route.from), (int)route.to - moduleFilter1, amount};
         }
     }
 
-    filterOrderCount = 0;
-    for (int k = 0; k < plan.orderCount && filterOrderCount < 3; ++k)
+    chunk.routing.filterOrderCount = 0;
+    for (int k = 0; k < plan.orderCount && chunk.routing.filterOrderCount < 3; ++k)
         if (isFilterModule (plan.order[k]))
-            filterOrder[filterOrderCount++] = plan.order[k] - moduleFilter1;
+            chunk.routing.filterOrder[chunk.routing.filterOrderCount++] = plan.order[k] - moduleFilter1;
 
     for (int f = 0; f < 3; ++f)
     {
-        auto& r = filterRouting[f];
+        auto& r = chunk.routing.filterRouting[f];
         const auto& binding = engine->filters[f];
         const auto& fd = dest.filters[f];
         r.on = switchOn (binding.on);
@@ -302,7 +302,7 @@ void VantorelVoice::prepareRouting (int length) noexcept
 
 bool VantorelVoice::routingHoldsStill() const noexcept
 {
-    for (const auto& r : sourceRouting)
+    for (const auto& r : area->routing.sourceRouting)
     {
         const bool marked = r.toSerial || r.toMaster || r.toDirect;
         if (r.send[0].step != 0 || r.send[1].step != 0 || r.send[2].step != 0 || (marked && r.dry.step != 0) ||
@@ -311,7 +311,7 @@ bool VantorelVoice::routingHoldsStill() const noexcept
     }
     for (int f = 0; f < 3; ++f)
     {
-        const auto& r = filterRouting[f];
+        const auto& r = area->routing.filterRouting[f];
         if (r.busA.step != 0 || r.busB.step != 0)
             return false;
         if (!r.on)
@@ -401,14 +401,14 @@ void VantorelVoice::runFilterNodeStretch (int filter, float* left, float* right,
 
 bool VantorelVoice::filtersRunStretchwise (int length) const noexcept
 {
-    if (backEdgeCount > 0 || returnRouteCount > 0)
+    if (area->routing.backEdgeCount > 0 || area->routing.returnRouteCount > 0)
         return false;
 
     int combsToClaim = 0;
-    for (int o = 0; o < filterOrderCount; ++o)
+    for (int o = 0; o < area->routing.filterOrderCount; ++o)
     {
-        const int f = filterOrder[o];
-        const auto& r = filterRouting[f];
+        const int f = area->routing.filterOrder[o];
+        const auto& r = area->routing.filterRouting[f];
         if (!r.on)
             continue;
         // Two note combs still to claim from the pool claim in sample order per sample.
@@ -438,43 +438,47 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
     // The first filter in the order has already run over its stretch (renderFilter), in place.
 
     // Each filter's input for the stretch: its sources' share, then what the filters before it
-    // in the order route into it, added in the order the per-sample walk adds them.
-    float in[3][2][chunkSize];
-    for (int f = 0; f < 3; ++f)
-        for (int c = 0; c < 2; ++c)
-            std::memcpy (in[f][c], chunk.filterIn[f][c], sizeof (float) * (std::size_t)length);
+    // in the order route into it, added in place in the order the per-sample walk adds them
+    // (what the stretch adds is cleared with it). An input nothing wrote holds zeros, and an
+    // off filter with such an input gives zeros: adding them would change no sum (up to the
+    // sign of a zero), so only the marks they would set are set.
     bool done[3]{};
+    bool silent[3];
+    for (int f = 0; f < 3; ++f)
+        silent[f] = !chunk.filterInTouched[f];
 
     float laterL[chunkSize], laterR[chunkSize];
-    for (int o = 0; o < filterOrderCount; ++o)
+    for (int o = 0; o < chunk.routing.filterOrderCount; ++o)
     {
-        const int f = filterOrder[o];
-        const auto& r = filterRouting[f];
-        float* outL = o == 0 ? chunk.filterOut[0] : laterL;
-        float* outR = o == 0 ? chunk.filterOut[1] : laterR;
-        if (o > 0)
-        {
-            std::memcpy (outL, in[f][0], sizeof (float) * (std::size_t)length);
-            std::memcpy (outR, in[f][1], sizeof (float) * (std::size_t)length);
-        }
+        const int f = chunk.routing.filterOrder[o];
+        const auto& r = chunk.routing.filterRouting[f];
+        const float* inL = chunk.filterIn[f][0];
+        const float* inR = chunk.filterIn[f][1];
+        const bool zeros = !r.on && silent[f];
+        const float* outL = o == 0 ? chunk.filterOut[0] : inL;
+        const float* outR = o == 0 ? chunk.filterOut[1] : inR;
 
         if (r.on)
         {
+            float* wetL = o == 0 ? chunk.filterOut[0] : laterL;
+            float* wetR = o == 0 ? chunk.filterOut[1] : laterR;
             if (o > 0)
-                runFilterNodeStretch (f, outL, outR, length);
-            filterPrevious[f][0] = outL[length - 1];
-            filterPrevious[f][1] = outR[length - 1];
+            {
+                std::memcpy (wetL, inL, sizeof (float) * (std::size_t)length);
+                std::memcpy (wetR, inR, sizeof (float) * (std::size_t)length);
+                runFilterNodeStretch (f, wetL, wetR, length);
+            }
+            filterPrevious[f][0] = wetL[length - 1];
+            filterPrevious[f][1] = wetR[length - 1];
 
-            const float* dryL = in[f][0];
-            const float* dryR = in[f][1];
             if (r.mix.step == 0)
             {
                 const float m = r.mix.at (0);
                 if (m < 0.9999f)
                     for (int n = 0; n < length; ++n)
                     {
-                        outL[n] = dryL[n] + (outL[n] - dryL[n]) * m;
-                        outR[n] = dryR[n] + (outR[n] - dryR[n]) * m;
+                        wetL[n] = inL[n] + (wetL[n] - inL[n]) * m;
+                        wetR[n] = inR[n] + (wetR[n] - inR[n]) * m;
                     }
             }
             else
@@ -484,8 +488,8 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
                     const float m = r.mix.at (n);
                     if (m < 0.9999f)
                     {
-                        outL[n] = dryL[n] + (outL[n] - dryL[n]) * m;
-                        outR[n] = dryR[n] + (outR[n] - dryR[n]) * m;
+                        wetL[n] = inL[n] + (wetL[n] - inL[n]) * m;
+                        wetR[n] = inR[n] + (wetR[n] - inR[n]) * m;
                     }
                 }
             }
@@ -495,10 +499,12 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
                 const float gr = gains[2 * numSignalSources + 3 + f];
                 for (int n = 0; n < length; ++n)
                 {
-                    outL[n] *= gl;
-                    outR[n] *= gr;
+                    wetL[n] *= gl;
+                    wetR[n] *= gr;
                 }
             }
+            outL = wetL;
+            outR = wetR;
         }
         else
         {
@@ -515,12 +521,13 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
                 const float a = amount.at (0);
                 if (!(a > 1.0e-4f))
                     return;
-                for (int n = 0; n < length; ++n)
-                {
-                    sumL[n] += outL[n] * a;
-                    sumR[n] += outR[n] * a;
-                }
                 chunk.laneTouched[lane] = true;
+                if (!zeros)
+                    for (int n = 0; n < length; ++n)
+                    {
+                        sumL[n] += outL[n] * a;
+                        sumR[n] += outR[n] * a;
+                    }
                 return;
             }
             for (int n = 0; n < length; ++n)
@@ -528,9 +535,11 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
                 const float a = amount.at (n);
                 if (a > 1.0e-4f)
                 {
+                    chunk.laneTouched[lane] = true;
+                    if (zeros)
+                        return;
                     sumL[n] += outL[n] * a;
                     sumR[n] += outR[n] * a;
-                    chunk.laneTouched[lane] = true;
                 }
             }
         };
@@ -552,8 +561,11 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
             else if (isFilterModule (to) && !done[to - moduleFilter1])
             {
                 // A filter already run this sample never hears it.
-                sumL = in[to - moduleFilter1][0];
-                sumR = in[to - moduleFilter1][1];
+                const int g = to - moduleFilter1;
+                sumL = chunk.filterIn[g][0];
+                sumR = chunk.filterIn[g][1];
+                if (!zeros)
+                    silent[g] = false, chunk.filterInTouched[g] = true;
             }
             if (lane >= 0)
             {
@@ -561,7 +573,7 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
                 sumR = chunk.lanes[lane][1];
                 chunk.laneTouched[lane] = true;
             }
-            if (sumL != nullptr)
+            if (sumL != nullptr && !zeros)
                 for (int n = 0; n < length; ++n)
                 {
                     sumL[n] += outL[n];
@@ -575,26 +587,47 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
 void VantorelVoice::beginFilters (int length) noexcept
 {
     auto& chunk = *area;
-    bool anyFilterWork = backEdgeCount > 0 || returnRouteCount > 0;
+    bool anyFilterWork = chunk.routing.backEdgeCount > 0 || chunk.routing.returnRouteCount > 0;
     for (int f = 0; f < 3; ++f)
-    {
         anyFilterWork = anyFilterWork || chunk.filterInTouched[f] || filterNodes[f].peak > 1.0e-5f
                         || filterPrevious[f][0] != 0.0f || filterPrevious[f][1] != 0.0f;
-        for (int c = 0; c < 2; ++c)
-            for (int n = 0; n < length; ++n)
-                chunk.filterIn[f][c][n] *= 0.2f;
-    }
 
     filterPass = !anyFilterWork ? FilterPass::none
                                 : (filtersRunStretchwise (length) ? FilterPass::stretchwise : FilterPass::perSample);
     stretchFilter = -1;
-    if (filterPass != FilterPass::stretchwise || filterOrderCount < 1)
+    const int first = filterPass == FilterPass::stretchwise && chunk.routing.filterOrderCount > 0 ? chunk.routing.filterOrder[0] : -1;
+
+    // The inputs at a fifth; an input nothing wrote stays zeros. The first filter's stretch
+    // starts as a copy of its input.
+    for (int f = 0; f < 3; ++f)
+    {
+        if (!chunk.filterInTouched[f])
+            continue;
+        for (int c = 0; c < 2; ++c)
+        {
+            float* in = chunk.filterIn[f][c];
+            if (f == first)
+            {
+                float* out = chunk.filterOut[c];
+                for (int n = 0; n < length; ++n)
+                    out[n] = in[n] *= 0.2f;
+            }
+            else
+            {
+                for (int n = 0; n < length; ++n)
+                    in[n] *= 0.2f;
+            }
+        }
+    }
+    if (first < 0)
         return;
-    const int f = filterOrder[0];
-    std::memcpy (chunk.filterOut[0], chunk.filterIn[f][0], sizeof (float) * (std::size_t)length);
-    std::memcpy (chunk.filterOut[1], chunk.filterIn[f][1], sizeof (float) * (std::size_t)length);
-    if (filterRouting[f].on)
-        stretchFilter = f;
+    if (!chunk.filterInTouched[first])
+    {
+        std::memset (chunk.filterOut[0], 0, sizeof (float) * (std::size_t)length);
+        std::memset (chunk.filterOut[1], 0, sizeof (float) * (std::size_t)length);
+    }
+    if (chunk.routing.filterRouting[first].on)
+        stretchFilter = first;
 }
 
 void VantorelVoice::renderFilter (int length) noexcept
@@ -603,7 +636,7 @@ void VantorelVoice::renderFilter (int length) noexcept
         runFilterNodeStretch (stretchFilter, area->filterOut[0], area->filterOut[1], length);
 }
 
-void VantorelVoice::finishFiltersAndLanes (int length) noexcept
+bool VantorelVoice::finishFiltersAndLanes (int length) noexcept
 {
     auto& chunk = *area;
     const float* gains = engine->sourceMixGains;
@@ -637,27 +670,27 @@ void VantorelVoice::finishFiltersAndLanes (int length) noexcept
                 in[f][1] = chunk.filterIn[f][1][n];
             }
 
-            for (int k = 0; k < backEdgeCount; ++k)
+            for (int k = 0; k < chunk.routing.backEdgeCount; ++k)
             {
-                const auto& e = backEdges[k];
+                const auto& e = chunk.routing.backEdges[k];
                 in[e.to][0] += feedbackShape (e.amount, filterPrevious[e.from][0]);
                 in[e.to][1] += feedbackShape (e.amount, filterPrevious[e.from][1]);
             }
 
             const int index = offset + n;
-            for (int k = 0; k < returnRouteCount; ++k)
+            for (int k = 0; k < chunk.routing.returnRouteCount; ++k)
             {
-                const auto& e = returnRoutes[k];
+                const auto& e = chunk.routing.returnRoutes[k];
                 if (returnLeft[e.from] == nullptr || index >= returnLength[e.from])
                     continue;
                 in[e.to][0] += feedbackShape (e.amount, returnLeft[e.from][index]);
                 in[e.to][1] += feedbackShape (e.amount, returnRight[e.from][index]);
             }
 
-            for (int o = 0; o < filterOrderCount; ++o)
+            for (int o = 0; o < chunk.routing.filterOrderCount; ++o)
             {
-                const int f = filterOrder[o];
-                const auto& r = filterRouting[f];
+                const int f = chunk.routing.filterOrder[o];
+                const auto& r = chunk.routing.filterRouting[f];
                 float outL = in[f][0], outR = in[f][1];
 
                 if (r.on)
@@ -738,7 +771,10 @@ void VantorelVoice::finishFiltersAndLanes (int length) noexcept
         }
     }
 
-    // Serial lane: the filters' share plus a fifth of the sources sent straight to it.
+    // Serial lane: the filters' share plus a fifth of the sources sent straight to it. With
+    // nothing sent straight (zeros) that adds zeros to sums that are never a negative zero.
+    if (!chunk.serialDirectTouched && noteFx.entryCount() == 0)
+        return true;
     for (int n = 0; n < length; ++n)
     {
         chunk.laneLeft[n] = chunk.serialFromFilters[0][n] + 0.2f * chunk.serialDirect[0][n];
@@ -747,5 +783,6 @@ void VantorelVoice::finishFiltersAndLanes (int length) noexcept
 
     if (noteFx.entryCount() > 0)
         noteFx.process (chunk.laneLeft, chunk.laneRight, length);
+    return false;
 }
 } // namespace vantorel

@@ -107,7 +107,7 @@ VANTOREL_WIDE void addScaledWide (float* sumL, float* sumR, const float* gainedL
 void VantorelVoice::routeStretch (int slot, const float* left, const float* right, const float* level,
                                   int length) noexcept
 {
-    const auto& r = sourceRouting[slot];
+    const auto& r = area->routing.sourceRouting[slot];
     const bool marked = r.toSerial || r.toMaster || r.toDirect;
     const bool constantSends = r.send[0].step == 0 && r.send[1].step == 0 && r.send[2].step == 0
                                && (!marked || r.dry.step == 0) && r.busA.step == 0 && r.busB.step == 0;

@@ -34,6 +34,9 @@ using namespace voicestages;
 
 namespace
 {
+// The level above which an oscillator's sample is heard (the post stages' test).
+constexpr float audibleLevel = 1.0e-4f;
+
 inline float semitonesFromPitch (float value) noexcept
 {
     return (clamp01 (value) * 20198.0f - 10099.0f) / 100.0f;
@@ -68,29 +71,33 @@ inline float steadyLevel (const float* envelope, float gain, float velocityScale
 #if VANTOREL_WIDE_SOURCES
 // steadyLevel in one pass, eight samples to a register: the same products, and the same peak
 // (a maximum does not depend on the order of its terms; NaNs are passed over as peakMagnitude
-// passes them).
+// passes them). audible: every level is above the audibility threshold (a NaN is not).
 __attribute__ ((target ("avx2"))) float steadyLevelWide (const float* envelope, float gain, float velocityScale,
-                                                        float* out, int length, float start) noexcept
+                                                        float* out, int length, float start, bool& audible) noexcept
 {
     const __m256 g = _mm256_set1_ps (gain), v = _mm256_set1_ps (velocityScale);
-    const __m256 signBits = _mm256_set1_ps (-0.0f);
+    const __m256 signBits = _mm256_set1_ps (-0.0f), threshold = _mm256_set1_ps (audibleLevel);
     __m256 lanes = _mm256_set1_ps (start);
+    __m256 above = _mm256_castsi256_ps (_mm256_set1_epi32 (-1));
     int n = 0;
     for (; n + 8 <= length; n += 8)
     {
         const __m256 x = _mm256_mul_ps (_mm256_mul_ps (g, _mm256_loadu_ps (envelope + n)), v);
         _mm256_storeu_ps (out + n, x);
         lanes = _mm256_max_ps (_mm256_andnot_ps (signBits, x), lanes);
+        above = _mm256_and_ps (above, _mm256_cmp_ps (x, threshold, _CMP_GT_OQ));
     }
     float eight[8];
     _mm256_storeu_ps (eight, lanes);
     float peak = start;
     for (const float e : eight)
         peak = std::max (peak, e);
+    audible = _mm256_movemask_ps (above) == 0xFF;
     for (; n < length; ++n)
     {
         out[n] = gain * envelope[n] * velocityScale;
         peak = std::max (peak, std::abs (out[n]));
+        audible = audible && out[n] > audibleLevel;
     }
     return peak;
 }
@@ -364,6 +371,8 @@ void VantorelVoice::renderOscillators (int length) noexcept
 
     OscillatorRenderInputs inputs[3];
     OscillatorRenderOutputs outputs[3];
+    // Whether every level of the stretch is audible, where the level pass found it out (-1: not).
+    int levelsAudible[3] = {-1, -1, -1};
     bool modulates[3]{};
     bool coupled = false;
 
@@ -413,7 +422,11 @@ void VantorelVoice::renderOscillators (int length) noexcept
                 const float gain = lv[0] * zone, velocityScale = 1.0f - q[0] + vel * q[0];
 #if VANTOREL_WIDE_SOURCES
                 if (wide)
-                    blockPeak = steadyLevelWide (env, gain, velocityScale, out, length, blockPeak);
+                {
+                    bool audible = false;
+                    blockPeak = steadyLevelWide (env, gain, velocityScale, out, length, blockPeak, audible);
+                    levelsAudible[i] = audible ? 1 : 0;
+                }
                 else
 #endif
                     blockPeak = steadyLevel (env, gain, velocityScale, out, length, blockPeak);
@@ -571,7 +584,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
     SteadyPost steady[3];
     int steadyCount = 0;
     for (int i = 0; i < 3; ++i)
-        if (oscillatorPostStages (i, length, steady[steadyCount]))
+        if (oscillatorPostStages (i, length, levelsAudible[i], steady[steadyCount]))
             ++steadyCount;
     steadyPostStages (steady, steadyCount, length);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/voice/VoiceRandom.h"
+#include "engine/voice/VoiceStretch.h"
 #include "engine/wavetables/Wavetable.h"
 
 #include <cmath>
@@ -90,7 +91,7 @@ struct OscillatorRenderInputs
     bool skipped = false; // off, and no other oscillator modulates from it: no table reads
     bool steady = false;  // position and morph amount hold their first value over the stretch
     // position, morph amount, rate step and width hold still and only [0] is written (a stretch
-    // of at most 64 samples)
+    // of at most maxVoiceStretch samples)
     bool held = false;
     int morphType = 0;
     int subSampleLimit = 1; // 1, 2, 4 or 8
@@ -196,7 +197,7 @@ public:
     const Wavetable* table = nullptr;
 
 private:
-    static constexpr int maxFixedStretch = 64;
+    static constexpr int maxFixedStretch = maxVoiceStretch;
 
     // Phases run in double and wrap to [0, 1).
     static double wrapPhase (double p) noexcept { return p - std::floor (p); }

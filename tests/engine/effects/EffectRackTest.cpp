@@ -30,7 +30,7 @@ struct EffectRackFixture : ::testing::Test
     FxRackBindings rackBindings;
     FxSlotDelayLines lines[numFxSlots];
     BlockEffectSlot blockEffects[numFxSlots];
-    juce::Reverb reverbs[numFxSlots];
+    vantorel::CombReverb reverbs[numFxSlots];
     RoutePlan plan;
     FxSlotConfig config;
     EffectRack rack;

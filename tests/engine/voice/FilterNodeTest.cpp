@@ -19,6 +19,7 @@ using test::pi;
 
 constexpr int lpModel = 0, bpModel = 1, hpModel = 2, notchModel = 3, velvetModel = 8, chimeModel = 14, furnaceHalfModel = 32;
 constexpr int noteCombModel = 41, vowelModel = 42;
+constexpr int hollowModel = 11, seesawModel = 17, undertowDeepModel = 36, clearLadderModel = 39, clearLadderLossModel = 40;
 
 // Fixed parameter values, as a voice without modulation would give them.
 struct FixedValues
@@ -722,6 +723,16 @@ INSTANTIATE_TEST_SUITE_P (Models, FilterNodeSpans,
                                              SpanCase{hpModel, 3, 1, 0.0f, 0.7f},
                                              SpanCase{notchModel, 1, 1, 0.0f, 0.6f},
                                              SpanCase{lpModel, 1, 1, 0.0f, 0.3f, 0.5f},
-                                             SpanCase{notchModel, 1, 1, 0.0f, 0.6f, 0.5f}));
+                                             SpanCase{notchModel, 1, 1, 0.0f, 0.6f, 0.5f},
+                                             // Unoversampled side-pair rows take the side span:
+                                             // ladder, loss, a swept notch, side HP under an LP
+                                             // cascade, drives on both ends, four stages.
+                                             SpanCase{clearLadderModel, 1, 1, 0.0f, 0.7f},
+                                             SpanCase{clearLadderLossModel, 1, 1, 0.4f, 0.5f},
+                                             SpanCase{hollowModel, 1, 1, 0.0f, 0.6f},
+                                             SpanCase{seesawModel, 1, 1, 0.0f, 0.4f},
+                                             SpanCase{chimeModel, 2, 1, 0.5f, 0.6f},
+                                             SpanCase{undertowDeepModel, 1, 1, 0.3f, 0.8f},
+                                             SpanCase{clearLadderModel, 1, 1, 0.0f, 0.7f, 0.5f}));
 } // namespace
 } // namespace vantorel

@@ -651,6 +651,123 @@ TEST (NoiseLayer, KernelsFollowTheLibraryMathsReferenceWithin100Decibels)
             }
 }
 
+TEST (NoiseLayer, SpansRenderWhatSingleSamplesRender)
+{
+    // Every type without hits through the span kernel in runs of uneven lengths (some past the
+    // kernels' internal stretch), against the per-sample kernel on a twin generator; single
+    // samples between the runs share the coefficient cache, and the pitch and rate move part way.
+    // Bands past a sixth of the rate (pitch 24) take the library's tangent inside a run.
+    const int runs[] = {1, 5, 64, 3, 130, 17, 64, 4, 99};
+    for (int type = 0; type < numNoiseTypes; ++type)
+    {
+        if (noiseShape (type).isPercussive())
+            continue;
+        for (const float pitch : {0.3f, 1.0f, 24.0f})
+            for (int side = 0; side < 2; ++side)
+            {
+                NoiseGenerator spans, single;
+                spans.reset (0x2468ace1u, side);
+                single.reset (0x2468ace1u, side);
+                const auto kernel = noiseKernel (type);
+                const auto spanKernel = noiseSpanKernel (type);
+                WhiteSource white (type * 7 + side + 3);
+                int done = 0;
+                for (int pass = 0; pass < 6; ++pass)
+                {
+                    const float rate = pass < 4 ? 48000.0f : 44100.0f;
+                    spans.pitch = single.pitch = pass == 2 ? 0.5f * pitch : pitch;
+                    for (const int run : runs)
+                    {
+                        std::vector<float> w ((size_t)run), a ((size_t)run), w2 ((size_t)run);
+                        for (auto& v : w)
+                            v = white.next();
+                        for (auto& v : w2)
+                            v = white.next();
+
+                        // The pair kernel on copies: the span kernel's left, and the span
+                        // kernel's right on a twin of the right.
+                        NoiseGenerator pair[2] = {spans, spans};
+                        pair[1].seed ^= 0x5a5a5a5u;
+                        NoiseGenerator right = pair[1];
+                        std::vector<float> l2 ((size_t)run), r2 ((size_t)run), r1 ((size_t)run);
+                        noisePairKernel (type) (w.data(), w2.data(), l2.data(), r2.data(), run, pair, rate);
+                        spanKernel (w2.data(), r1.data(), run, right, rate);
+
+                        spanKernel (w.data(), a.data(), run, spans, rate);
+                        for (int i = 0; i < run; ++i)
+                            ASSERT_EQ (a[(size_t)i], kernel (w[(size_t)i], single, rate))
+                                << noiseTypeNames[type] << " pitch " << pitch << " sample " << done + i;
+                        ASSERT_EQ (l2, a) << noiseTypeNames[type] << " left of the pair";
+                        ASSERT_EQ (r2, r1) << noiseTypeNames[type] << " right of the pair";
+                        done += run;
+
+                        const float x = white.next();
+                        ASSERT_EQ (kernel (x, spans, rate), kernel (x, single, rate)) << noiseTypeNames[type];
+                        ++done;
+                    }
+                }
+            }
+    }
+}
+
+TEST (NoiseLayer, HitSpansRenderWhatSingleSamplesRender)
+{
+    // Every percussive type struck at uneven intervals, through renderHits in runs that start
+    // and end anywhere against the clock's per-sample loop (startHit or decayHit, then each
+    // channel's sample) on a twin layer; a mono run must still move the right generator's levels.
+    const int runs[] = {1, 40, 64, 7, 130, 64, 3};
+    for (int type = 0; type < numNoiseTypes; ++type)
+    {
+        if (!noiseShape (type).isPercussive())
+            continue;
+        for (const bool wide : {true, false})
+        {
+            NoiseLayer spans, single;
+            spans.reset (0x1357u, 0x2468u);
+            single.reset (0x1357u, 0x2468u);
+            for (auto* layer : {&spans, &single})
+            {
+                layer->setType (type);
+                layer->setPitchValue (0.55f);
+            }
+            WhiteSource white (type + 11);
+            int t = 0;
+            for (int pass = 0; pass < 4; ++pass)
+                for (const int run : runs)
+                {
+                    std::vector<float> w0 ((size_t)run), w1 ((size_t)run), a0 ((size_t)run), a1 ((size_t)run);
+                    std::vector<std::uint8_t> hits ((size_t)run);
+                    for (int i = 0; i < run; ++i, ++t)
+                    {
+                        w0[(size_t)i] = white.next();
+                        w1[(size_t)i] = white.next();
+                        hits[(size_t)i] = t % 1777 == 0 || t % 2900 == 45 ? 1 : 0;
+                    }
+                    spans.renderHits (w0.data(), w1.data(), hits.data(), a0.data(), wide ? a1.data() : nullptr, run,
+                                      48000.0f);
+                    for (int i = 0; i < run; ++i)
+                    {
+                        if (hits[(size_t)i] != 0)
+                            single.startHit (48000.0f);
+                        else
+                            single.decayHit();
+                        ASSERT_EQ (a0[(size_t)i], single.sample (0, w0[(size_t)i], 48000.0f)) << noiseTypeNames[type];
+                        const float right = single.sample (1, w1[(size_t)i], 48000.0f);
+                        if (wide)
+                            ASSERT_EQ (a1[(size_t)i], right) << noiseTypeNames[type];
+                    }
+                    if (!wide)
+                    {
+                        // The mono twin's right generator ran its samples; levels are all it shares.
+                        ASSERT_EQ (spans.generators[1].hitLevel, single.generators[1].hitLevel);
+                        ASSERT_EQ (spans.generators[1].bodyLevel, single.generators[1].bodyLevel);
+                        ASSERT_EQ (spans.generators[1].tailLevel, single.generators[1].tailLevel);
+                    }
+                }
+        }
+    }
+}
+
 TEST (NoiseLayer, DeterministicWithAFixedSeed)
 {
     for (int type = 0; type < numNoiseTypes; ++type)

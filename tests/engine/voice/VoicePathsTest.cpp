@@ -8,9 +8,12 @@
 #include "processor/VantorelProcessor.h"
 #include "bench/BenchPatches.h"
 #include "engine/modulation/Graph.h"
+#include "engine/modulation/ModIds.h"
+#include "engine/modulation/ModulationRouter.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -19,8 +22,10 @@
 // The voice's vector paths (the wide slot reads picked at run time) and its grouped render
 // (voices' filters side by side in lanes) against the plain single-voice reference path,
 // rendered in the same run over patches that reach every morph kind, unison 1 and 16, sync and
-// cross-modulation, the sub-oscillator, noise, every filter model and the per-note slots: the
-// residual stays below -100 dB of the signal.
+// cross-modulation, the sub-oscillator, noise, every filter model and slope, filter envelopes and
+// a modulated cutoff, filters in series and in parallel, the output stage's width, balance,
+// decorrelation and sends, and every per-note slot type: the residual stays below -100 dB of the
+// signal.
 
 namespace
 {
@@ -39,15 +44,52 @@ struct PathPatch
     std::string name;
     std::vector<Setting> settings;
     int noteFx = vantorel::fxEmpty; // a per-note slot's type
+    std::vector<std::array<int, 2>> routes; // a signal graph of these routes; empty: the rig's own
+    bool cutoffLfo = false;                 // a per-voice LFO on filter 1's cutoff
+};
+
+// A per-voice LFO on filter 1's cutoff, so the cutoff moves within every stretch.
+struct CutoffLfo
+{
+    CutoffLfo()
+    {
+        route.source = 0; // lfo1
+        route.destination = vantorel::modDestinationIndex ("filter1-cutoff");
+        route.amount = 0.3f;
+        route.bipolar = 1;
+        start.assign (vantorel::numModDestinations + 1, 0);
+        for (int d = route.destination + 1; d <= vantorel::numModDestinations; ++d)
+            start[(size_t)d] = 1;
+        modulation.lfoRoutes = {&route, 1, start.data(), order.data()};
+        modulation.anyRoute = active.data();
+        lfos[0] = {1, (float)sampleRate / 7.0f, 1.0f, 1};
+        inputs.modulation = &modulation;
+        inputs.voiceLfos = lfos;
+    }
+
+    vantorel::CompiledModRoute route;
+    std::vector<std::int32_t> start, order{0};
+    std::vector<std::uint8_t> active = std::vector<std::uint8_t> (vantorel::numModDestinations, 1);
+    vantorel::VoiceModulationInputs modulation;
+    vantorel::VoiceLfoSettings lfos[vantorel::numVoiceLfos]{};
+    vantorel::VoiceEngineInputs inputs;
 };
 
 // The patch on a rig with its per-note slot lines, seeded; render plays midi.
 struct PatchRig
 {
-    PatchRig (const PathPatch& patch, int voices) : rig{voices, sampleRate}
+    PatchRig (const PathPatch& patch, int voices)
+        : rig{voices, sampleRate, patch.cutoffLfo ? &cutoffLfo.inputs : nullptr}
     {
         for (const auto& s : patch.settings)
             rig.set (s.id, s.value);
+        if (!patch.routes.empty())
+        {
+            vantorel::Graph graph;
+            for (const auto& r : patch.routes)
+                graph.add (r[0], r[1], 1.0f);
+            rig.processor->useGraph (graph);
+        }
 
         if (patch.noteFx != vantorel::fxEmpty)
         {
@@ -63,6 +105,7 @@ struct PatchRig
         rig.seedVoices (4321);
     }
 
+    CutoffLfo cutoffLfo; // before the rig, whose voices read it
     VoiceRig rig;
     vantorel::NoteFxList list;
     std::vector<float> lines;
@@ -129,7 +172,10 @@ std::vector<PathPatch> pathPatches()
     };
     const auto with = [&] (std::string name, std::vector<Setting> extra, int noteFx = vantorel::fxEmpty)
     {
-        PathPatch p{std::move (name), base, noteFx};
+        PathPatch p;
+        p.name = std::move (name);
+        p.settings = base;
+        p.noteFx = noteFx;
         p.settings.insert (p.settings.end(), extra.begin(), extra.end());
         return p;
     };
@@ -153,8 +199,39 @@ std::vector<PathPatch> pathPatches()
                                  {{"filter-type", choice (model, vantorel::numFilterModels)},
                                   {"res", 0.5f},
                                   {"cutoff", 0.55f}}));
+    for (int slope = 0; slope < 4; ++slope)
+        patches.push_back (with ("filter slope " + std::to_string (slope),
+                                 {{"filter-slope", choice (slope, 4)}, {"res", 0.6f}, {"cutoff", 0.5f}}));
+    // Quick to its sustain, so the nodes hold still there and move again at the release.
+    patches.push_back (with ("filter envelope to its sustain", {{"filter-env", 0.85f},
+                                                                {"filter-attack", 0.02f},
+                                                                {"filter-decay", 0.05f},
+                                                                {"filter-sustain", 0.35f},
+                                                                {"filter-release", 0.1f}}));
+    patches.push_back (with ("modulated cutoff", {{"res", 0.5f}}));
+    patches.back().cutoffLfo = true;
+    patches.push_back (with ("width and balance", {{"voice-stereo-width", 0.85f}, {"voice-stereo-balance", 0.3f}}));
+    patches.push_back (with ("decorrelation", {{"voice-stereo-decorrelation", 0.6f}}));
+    patches.push_back (with ("filter mix and send", {{"filter1-mix", 0.6f}, {"filter1-fx-send-a", 0.5f}}));
+    {
+        using namespace vantorel;
+        const std::vector<Setting> second = {{"filter2-on", 1.0f}, {"filter2-type", choice (5, numFilterModels)},
+                                             {"filter2-res", 0.4f}};
+        patches.push_back (with ("filters in series", second));
+        patches.back().routes = {{moduleOsc1, moduleFilter1}, {moduleOsc2, moduleFilter1}, {moduleOsc3, moduleFilter1},
+                                 {moduleFilter1, moduleFilter2}, {moduleFilter2, moduleFxSerial},
+                                 {moduleFxSerial, moduleOut}};
+        patches.push_back (with ("filters in parallel", second));
+        patches.back().routes = {{moduleOsc1, moduleFilter1}, {moduleOsc2, moduleFilter2}, {moduleOsc3, moduleFilter1},
+                                 {moduleFilter1, moduleFxSerial}, {moduleFilter2, moduleFxSerial},
+                                 {moduleFxSerial, moduleOut}};
+    }
+    // Every type that can run per note.
     const std::pair<int, const char*> slots[] = {
-        {vantorel::fxCrush, "crush"}, {vantorel::fxRing, "ring"}, {vantorel::fxShift, "shift"}, {vantorel::fxString, "string"}};
+        {vantorel::fxDrive, "drive"}, {vantorel::fxCrush, "crush"},   {vantorel::fxRuin, "ruin"},
+        {vantorel::fxRing, "ring"},   {vantorel::fxReson, "reson"},   {vantorel::fxShift, "shift"},
+        {vantorel::fxString, "string"}, {vantorel::fxVowel, "vowel"}, {vantorel::fxSub, "octsub"},
+        {vantorel::fxPunch, "punch"}, {vantorel::fxDrift, "drift"}};
     for (const auto& [type, name] : slots)
         patches.push_back (with (std::string ("per-note ") + name, {{std::string ("fx-slot1-") + name + "-mix", 1.0f}}, type));
     return patches;
