@@ -18,4 +18,13 @@ float shapeCurve (float t, float c) noexcept;
 // read as relaxed atomic values, so a list that is being republished is never torn mid-field.
 float evaluateCurvePoints (const CurvePoint* points, int count, float x, const float* nodeLevelOffsets,
                            const float* nodeCurveOffsets) noexcept;
+
+// True when the points' x never decreases, the condition for a segment hint to stand in for the scan.
+bool curvePointsAscending (const CurvePoint* points, int count) noexcept;
+
+// The same value as above, bit for bit, for callers stepping x through one list: segmentHint is the
+// end point of the last segment used (-1 for none). It is only trusted when ascending is true and
+// it still brackets x; otherwise the list is scanned from the start. It returns updated.
+float evaluateCurvePoints (const CurvePoint* points, int count, float x, const float* nodeLevelOffsets,
+                           const float* nodeCurveOffsets, bool ascending, int& segmentHint) noexcept;
 } // namespace vantorel

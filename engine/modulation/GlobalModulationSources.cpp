@@ -337,6 +337,10 @@ void GlobalModulationSources::runLfo (int lfo, float* out, int n, float c) noexc
         count = (int) list.size();
     }
 
+    // The phase moves little per sample, so the last segment nearly always still holds it.
+    const bool ascending = curvePointsAscending (points, count);
+    int segment = -1;
+
     const float k = (float) (s.steps - 1);
     const float rise = std::max (s.riseSeconds, 0.001f);
     const bool smoothed = s.smooth > 1.0e-4f;
@@ -421,7 +425,7 @@ void GlobalModulationSources::runLfo (int lfo, float* out, int n, float c) noexc
         }
         else
         {
-            v = evaluateCurvePoints (points, count, st.outputPhase, levelOffsets, curveOffsets);
+            v = evaluateCurvePoints (points, count, st.outputPhase, levelOffsets, curveOffsets, ascending, segment);
         }
         if (s.steps > 1)
             v = std::round ((v + 1.0f) * 0.5f * k) * 2.0f / k - 1.0f;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace vantorel
 {
@@ -66,5 +69,71 @@ TEST (CurveEvaluation, NodeOffsetsMoveOnlyBoundPoints)
                  1e-6f);
     // Without offsets the same points are straight.
     EXPECT_NEAR (evaluateCurvePoints (bent, 2, 0.5f, nullptr, nullptr), 0.0f, 1e-6f);
+}
+
+TEST (CurveEvaluation, SegmentHintGivesTheScansBits)
+{
+    float levels[numNodeSlots] {};
+    float curves[numNodeSlots] {};
+    levels[2] = 0.3f;
+    curves[2] = -1.5f;
+
+    const std::vector<std::vector<CurvePoint>> lists = {
+        { { 0.0f, 0.0f, 0.0f, -1 }, { 0.3f, 1.0f, 1.0f, -1 }, { 0.7f, 0.2f, -2.0f, 2 }, { 1.0f, 0.6f, 0.5f, -1 } },
+        { { 0.1f, 0.2f, 0.0f, -1 }, { 0.4f, 0.9f, 0.0f, -1 }, { 0.4f, 0.1f, 1.0f, 2 }, { 0.4f, 0.5f, 0.0f, -1 },
+          { 0.8f, 0.7f, -1.0f, -1 } }, // equal x: a step
+        { { 1.0f, 0.0f, 0.0f, -1 }, { 0.6f, 1.0f, 0.0f, -1 }, { 0.2f, 0.3f, 2.0f, -1 } }, // descending
+        { { 0.5f, 0.1f, 0.0f, -1 }, { 0.2f, 0.8f, 0.0f, 2 }, { 0.9f, 0.4f, -3.0f, -1 }, { 0.3f, 1.0f, 1.0f, -1 } },
+        { { 0.5f, 0.75f, 0.0f, 2 } }, // one point
+        { { 0.25f, 0.0f, 0.0f, -1 }, { 0.75f, 1.0f, -100.0f, -1 } },
+    };
+
+    std::vector<std::vector<float>> sweeps;
+    std::vector<float> forward, wrapping, backward;
+    for (int i = 0; i <= 400; ++i)
+        forward.push_back (-0.1f + 1.2f * (float) i / 400.0f);
+    for (int i = 0; i < 600; ++i)
+        wrapping.push_back (std::fmod (0.6f + 0.0037f * (float) i, 1.0f));
+    for (int i = 400; i >= 0; --i)
+        backward.push_back (-0.1f + 1.2f * (float) i / 400.0f);
+    sweeps.push_back (forward);
+    sweeps.push_back (wrapping);
+    sweeps.push_back (backward);
+    sweeps.push_back ({ 0.9f, 0.1f, 0.4f, 0.4f, 0.3999f, 0.7f, 0.0f, 1.0f, 2.0f, -1.0f, std::nanf (""), 0.5f });
+
+    auto bits = [] (float v)
+    {
+        std::uint32_t u;
+        std::memcpy (&u, &v, sizeof u);
+        return u;
+    };
+
+    for (size_t l = 0; l < lists.size(); ++l)
+    {
+        const auto& points = lists[l];
+        const int count = (int) points.size();
+        const bool ascending = curvePointsAscending (points.data(), count);
+        for (const float* nodeLevels : { (const float*) nullptr, (const float*) levels })
+            for (size_t w = 0; w < sweeps.size(); ++w)
+            {
+                int hint = -1;
+                for (const float x : sweeps[w])
+                {
+                    const float* nodeCurves = nodeLevels != nullptr ? curves : nullptr;
+                    const float plain = evaluateCurvePoints (points.data(), count, x, nodeLevels, nodeCurves);
+                    const float hinted =
+                        evaluateCurvePoints (points.data(), count, x, nodeLevels, nodeCurves, ascending, hint);
+                    ASSERT_EQ (bits (hinted), bits (plain)) << "list " << l << " sweep " << w << " x " << x;
+                }
+            }
+        // A hint given without the order check is never trusted.
+        int stale = count - 1;
+        EXPECT_EQ (bits (evaluateCurvePoints (points.data(), count, 0.35f, nullptr, nullptr, false, stale)),
+                   bits (evaluateCurvePoints (points.data(), count, 0.35f, nullptr, nullptr)))
+            << "list " << l;
+    }
+    EXPECT_TRUE (curvePointsAscending (lists[1].data(), (int) lists[1].size()));
+    EXPECT_FALSE (curvePointsAscending (lists[2].data(), (int) lists[2].size()));
+    EXPECT_FALSE (curvePointsAscending (lists[3].data(), (int) lists[3].size()));
 }
 } // namespace vantorel
