@@ -465,25 +465,11 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void runPhases (__m256d* ph
         }
 }
 
-template <int registers>
-VANTOREL_WIDE void runPhasesOf (__m256d* ph, const __m128* inc, const float* glide, bool steady, int count,
-                                bool unitWraps, float (*phases)[maxSlotStretch]) noexcept
-{
-    if (unitWraps && steady)
-        runPhases<registers, true, true> (ph, inc, glide, count, phases);
-    else if (unitWraps)
-        runPhases<registers, true, false> (ph, inc, glide, count, phases);
-    else if (steady)
-        runPhases<registers, false, true> (ph, inc, glide, count, phases);
-    else
-        runPhases<registers, false, false> (ph, inc, glide, count, phases);
-}
-
 // Lanes past used repeat the last slot, and are not written back.
+template <int registers>
 VANTOREL_WIDE void slotPhasesSideBySide (PlainSlotRun* runs, int used,
-                                          float (*phases)[maxSlotStretch]) noexcept
+                                         float (*phases)[maxSlotStretch]) noexcept
 {
-    const int registers = (used + 3) / 4;
     alignas (32) double start[maxChainSlots];
     alignas (16) float increments[maxChainSlots];
     for (int i = 0; i < 4 * registers; ++i)
@@ -500,32 +486,42 @@ VANTOREL_WIDE void slotPhasesSideBySide (PlainSlotRun* runs, int used,
     __m256d ph[maxChainRegisters];
     __m128 inc[maxChainRegisters];
     const __m128 sign = _mm_set1_ps (-0.0f), limit = _mm_set1_ps (1.0f);
-    bool unitWraps = true;
+    __m128 below = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+    __m256d startsBelow = _mm256_castsi256_pd (_mm256_set1_epi64x (-1));
     for (int r = 0; r < registers; ++r)
     {
         ph[r] = _mm256_load_pd (start + 4 * r);
         inc[r] = _mm_load_ps (increments + 4 * r);
         const __m128 increment = _mm_andnot_ps (sign, inc[r]);
-        __m128 below = _mm_cmplt_ps (_mm_mul_ps (_mm_set1_ps (std::abs (glide[0])), increment), limit);
-        for (int n = 1; !steady && n < count; ++n)
+        const int checked = steady ? 1 : count;
+        for (int n = 0; n < checked; ++n)
             below = _mm_and_ps (
                 below, _mm_cmplt_ps (_mm_mul_ps (_mm_set1_ps (std::abs (glide[n])), increment), limit));
-        unitWraps = unitWraps && _mm_movemask_ps (below) == 0xf &&
-                    _mm256_movemask_pd (_mm256_cmp_pd (ph[r], _mm256_set1_pd (1.0), _CMP_LT_OQ)) == 0xf;
+        startsBelow = _mm256_and_pd (startsBelow, _mm256_cmp_pd (ph[r], _mm256_set1_pd (1.0), _CMP_LT_OQ));
     }
+    const bool unitWraps = _mm_movemask_ps (below) == 0xf && _mm256_movemask_pd (startsBelow) == 0xf;
 
-    if (registers == 1)
-        runPhasesOf<1> (ph, inc, glide, steady, count, unitWraps, phases);
-    else if (registers == 2)
-        runPhasesOf<2> (ph, inc, glide, steady, count, unitWraps, phases);
+    if (unitWraps && steady)
+        runPhases<registers, true, true> (ph, inc, glide, count, phases);
+    else if (unitWraps)
+        runPhases<registers, true, false> (ph, inc, glide, count, phases);
+    else if (steady)
+        runPhases<registers, false, true> (ph, inc, glide, count, phases);
     else
-        runPhasesOf<3> (ph, inc, glide, steady, count, unitWraps, phases);
+        runPhases<registers, false, false> (ph, inc, glide, count, phases);
 
     for (int r = 0; r < registers; ++r)
         _mm256_store_pd (start + 4 * r, ph[r]);
     for (int i = 0; i < used; ++i)
         runs[i].phase = start[i];
 }
+
+using ChainKernel = void (*) (PlainSlotRun*, int, float (*)[maxSlotStretch]) noexcept;
+constexpr ChainKernel chainKernels[maxChainRegisters] = {
+    slotPhasesSideBySide<1>,
+    slotPhasesSideBySide<2>,
+    slotPhasesSideBySide<3>,
+};
 
 bool detectWide() noexcept
 {
@@ -613,7 +609,7 @@ void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) no
         for (int i = 0; i < count; i += maxChainSlots)
         {
             const int used = std::min (maxChainSlots, count - i);
-            slotPhasesSideBySide (runs + i, used, phases);
+            chainKernels[(used - 1) / 4](runs + i, used, phases);
             for (int j = 0; j < used; ++j)
                 wideKernels[kernelMode (reads[i + j])](runs[i + j], reads[i + j], kernel, phases[j]);
         }
