@@ -587,7 +587,9 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
                  const FilterNodeSpan& span) noexcept
 {
     const auto& v = n.voicing;
-    if (v.side || v.loss || v.sampleHold || v.comb)
+    // A hold without side pair, loss or comb (the decimating rows) keeps its phase in locals too.
+    const bool holdOnly = v.sampleHold && !v.side && !v.loss && !v.comb && block.sampleRate > 0.0;
+    if ((v.side || v.loss || v.sampleHold || v.comb) && !holdOnly)
     {
 #if defined(__SSE2__)
         if constexpr (Factor == 1 && Shape == 0)
@@ -600,6 +602,7 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
 
 #if defined(__SSE2__)
     if constexpr (Factor == 1 && Shape == 0)
+    if (!holdOnly)
     {
         const auto plain = plainShapeOf (n, Stages);
         if (plain.stages == Stages)
@@ -625,8 +628,15 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
     // A wholly wet mix passes the stage output as it is (only the sign of a zero can differ
     // from 1 y + 0 x), which shortens each stage's dependency chain.
     const auto pureWet = mix.wet == 1.0f && mix.dry == 0.0f && !mix.divideByQ;
+
+    // The cutoff moves only at a refresh, so the hold's phase step is the same all span long.
+    SampleHold hold = n.hold;
+    const auto holdStep = holdOnly ? (float)((double)std::clamp (n.cutoffHz * v.holdFactor, 20.0f, 18000.0f)
+                                             / block.sampleRate)
+                                   : 0.0f;
+    const auto bitSteps = v.bitSteps;
     int i = 0;
-    const auto run = [&] (auto pureWetTag) noexcept
+    const auto run = [&] (auto pureWetTag, auto holdTag) noexcept
     {
     for (; i < span.count; ++i)
     {
@@ -639,6 +649,22 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
         ramp.step();
         for (int c = 0; c < 2; ++c)
             x[c] = n.preDrive[c].template runAt<Factor> (x[c], v.pre);
+
+        if constexpr (decltype (holdTag)::value)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                hold.phase[c] += holdStep;
+                if (hold.phase[c] >= 1.0f)
+                {
+                    hold.phase[c] -= std::floor (hold.phase[c]);
+                    hold.held[c] = x[c];
+                }
+                x[c] = hold.held[c];
+                if (bitSteps > 0.0f)
+                    x[c] = std::round (x[c] * bitSteps) / bitSteps;
+            }
+        }
 
         const auto k = ramp.k;
         for (int s = 0; s < Stages; ++s)
@@ -667,10 +693,19 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
         span.right[i] = r;
     }
     };
-    if (pureWet)
-        run (std::true_type{});
+    if (holdOnly)
+    {
+        if (pureWet)
+            run (std::true_type{}, std::true_type{});
+        else
+            run (std::false_type{}, std::true_type{});
+    }
+    else if (pureWet)
+        run (std::true_type{}, std::false_type{});
     else
-        run (std::false_type{});
+        run (std::false_type{}, std::false_type{});
+
+    n.hold = hold;
 
     n.main = ramp;
     for (int s = 0; s < Stages; ++s)

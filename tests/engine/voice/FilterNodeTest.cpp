@@ -19,6 +19,7 @@ using test::pi;
 
 constexpr int lpModel = 0, bpModel = 1, hpModel = 2, notchModel = 3, velvetModel = 8, chimeModel = 14, furnaceHalfModel = 32;
 constexpr int noteCombModel = 41, vowelModel = 42;
+constexpr int gritModel = 23, gritDeepModel = 37;
 constexpr int hollowModel = 11, seesawModel = 17, undertowDeepModel = 36, clearLadderModel = 39, clearLadderLossModel = 40;
 
 // Fixed parameter values, as a voice without modulation would give them.
@@ -736,6 +737,12 @@ INSTANTIATE_TEST_SUITE_P (Models, FilterNodeSpans,
                                              SpanCase{clearLadderModel, 1, 1, 0.0f, 0.7f, 0.5f},
                                              // The vowel bank's span: undriven, driven, oversampled.
                                              SpanCase{vowelModel, 0, 1, 0.0f, 0.5f}, SpanCase{vowelModel, 0, 1, 0.6f, 0.8f},
-                                             SpanCase{vowelModel, 0, 4, 0.0f, 0.3f}));
+                                             SpanCase{vowelModel, 0, 4, 0.0f, 0.3f},
+                                             // The hold span: the cutoff moves the hold rate from
+                                             // stretch to stretch, so hold periods fall both on and
+                                             // across span edges; driven, oversampled, deep.
+                                             SpanCase{gritModel, 1, 1, 0.0f, 0.5f}, SpanCase{gritModel, 0, 2, 0.6f, 0.8f},
+                                             SpanCase{gritDeepModel, 1, 1, 0.4f, 0.3f},
+                                             SpanCase{gritModel, 1, 1, 0.0f, 0.5f, 0.5f}));
 } // namespace
 } // namespace vantorel
