@@ -40,6 +40,40 @@ bool isTriggered (int trigger) noexcept
 {
     return trigger == lfoTriggerPhrase || trigger == lfoTriggerNote || trigger == lfoTriggerOneShot;
 }
+
+// One step of a free LFO's phase accumulator; newCycle tells whether it wrapped (or, one-shot, ended).
+inline float stepPhaseBackward (float acc, float d, bool oneShot, bool& newCycle) noexcept
+{
+    float p = acc - d;
+    if (oneShot)
+    {
+        newCycle = acc < 0.0f;
+        return std::max (p, 0.0f);
+    }
+    if (p < 0.0f)
+        p += 1.0f;
+    if (p < 0.0f)
+        p = wrapUnit (p);
+    newCycle = p > acc;
+    return p;
+}
+
+inline float stepPhaseForward (float acc, float d, bool oneShot, bool& newCycle) noexcept
+{
+    float p = acc + d;
+    if (oneShot)
+    {
+        newCycle = acc > 1.0f;
+        return std::min (p, 1.0f);
+    }
+    if (p >= 1.0f)
+        p -= 1.0f;
+    if (p >= 1.0f)
+        p = std::fmod (p, 1.0f);
+    newCycle = p < acc;
+    return p;
+}
+
 } // namespace
 
 GlobalModulationSources::GlobalModulationSources (const GlobalBindings& g, const ModulatorBindings& m,
@@ -248,39 +282,11 @@ float GlobalModulationSources::stepLfo (int lfo, bool noteOn, bool firstNote, fl
         }
         else if (s.direction == lfoReverse)
         {
-            float p = acc - d;
-            if (oneShot)
-            {
-                newCycle = acc < 0.0f;
-                p = std::max (p, 0.0f);
-            }
-            else
-            {
-                if (p < 0.0f)
-                    p += 1.0f;
-                if (p < 0.0f)
-                    p = wrapUnit (p);
-                newCycle = p > acc;
-            }
-            st.accumulator = p;
+            st.accumulator = stepPhaseBackward (acc, d, oneShot, newCycle);
         }
         else
         {
-            float p = acc + d;
-            if (oneShot)
-            {
-                newCycle = acc > 1.0f;
-                p = std::min (p, 1.0f);
-            }
-            else
-            {
-                if (p >= 1.0f)
-                    p -= 1.0f;
-                if (p >= 1.0f)
-                    p = std::fmod (p, 1.0f);
-                newCycle = p < acc;
-            }
-            st.accumulator = p;
+            st.accumulator = stepPhaseForward (acc, d, oneShot, newCycle);
         }
     }
 
@@ -379,39 +385,11 @@ void GlobalModulationSources::runLfo (int lfo, float* out, int n, float c) noexc
             }
             else if constexpr (direction == lfoReverse)
             {
-                float p = acc - d;
-                if (oneShot)
-                {
-                    newCycle = acc < 0.0f;
-                    p = std::max (p, 0.0f);
-                }
-                else
-                {
-                    if (p < 0.0f)
-                        p += 1.0f;
-                    if (p < 0.0f)
-                        p = wrapUnit (p);
-                    newCycle = p > acc;
-                }
-                st.accumulator = p;
+                st.accumulator = stepPhaseBackward (acc, d, oneShot, newCycle);
             }
             else
             {
-                float p = acc + d;
-                if (oneShot)
-                {
-                    newCycle = acc > 1.0f;
-                    p = std::min (p, 1.0f);
-                }
-                else
-                {
-                    if (p >= 1.0f)
-                        p -= 1.0f;
-                    if (p >= 1.0f)
-                        p = std::fmod (p, 1.0f);
-                    newCycle = p < acc;
-                }
-                st.accumulator = p;
+                st.accumulator = stepPhaseForward (acc, d, oneShot, newCycle);
             }
         }
 
