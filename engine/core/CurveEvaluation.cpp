@@ -101,4 +101,89 @@ float evaluateCurvePoints (const CurvePoint* points, int count, float x, const f
         segmentHint = scanSegment (points, count, x);
     return evaluateSegment (points, segmentHint, x, nodeLevelOffsets, nodeCurveOffsets);
 }
+namespace
+{
+// One segment's values, read once for the samples that stay in it.
+struct SegmentRun
+{
+    float ax = 0.0f, width = 1.0f, bend = 0.0f, startLevel = 0.0f, rise = 0.0f;
+    float left = 0.0f, right = 0.0f; // the hint's bracket: left < x <= right
+    bool open = false, closed = false; // no left bound (first point) / no right bound (last point)
+
+    SegmentRun (const CurvePoint* points, int count, int end, const float* nodeLevelOffsets,
+                const float* nodeCurveOffsets) noexcept
+    {
+        const CurvePoint& b = points[end];
+        const CurvePoint& a = points[end > 0 ? end - 1 : 0];
+        ax = loadRelaxed (a.x);
+        const float bx = loadRelaxed (b.x);
+        width = std::max (bx - ax, 0.0001f);
+        bend = loadRelaxed (b.curve);
+        const int bSlot = loadRelaxed (b.slot);
+        if (nodeCurveOffsets != nullptr && bSlot >= 0 && bSlot < numNodeSlots)
+            bend += nodeCurveOffsets[bSlot];
+        bend = std::clamp (bend, -3.0f, 3.0f);
+        startLevel = levelOf (a, nodeLevelOffsets);
+        rise = levelOf (b, nodeLevelOffsets) - startLevel;
+        open = end == 0;
+        closed = end == count - 1;
+        left = ax;
+        right = bx;
+    }
+
+    bool holds (float x) const noexcept { return (open || left < x) && (closed || ! (right < x)); }
+};
+
+// The segment's values over n samples, as evaluateSegment gives them one by one. A straight
+// segment's shape is t itself; so is a level one's, where only t's NaN can reach the sum (the
+// difference of levels is zero), and t is NaN exactly when the bent shape is.
+void runSegment (const SegmentRun& g, const float* x, float* out, int n) noexcept
+{
+    const float ax = g.ax, width = g.width, startLevel = g.startLevel, rise = g.rise;
+    if (g.bend == 0.0f || rise == 0.0f)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float t = std::clamp ((x[i] - ax) / width, 0.0f, 1.0f);
+            out[i] = (startLevel + rise * t) * 2.0f - 1.0f;
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = std::clamp ((x[i] - ax) / width, 0.0f, 1.0f);
+        out[i] = (startLevel + rise * shapeCurve (t, g.bend)) * 2.0f - 1.0f;
+    }
+}
+} // namespace
+
+void evaluateCurveRun (const CurvePoint* points, int count, const float* x, float* out, int n,
+                       const float* nodeLevelOffsets, const float* nodeCurveOffsets, bool ascending,
+                       int& segmentHint) noexcept
+{
+    if (points == nullptr || count <= 0 || count == 1)
+    {
+        const float v = points == nullptr || count <= 0 ? 0.0f : levelOf (points[0], nodeLevelOffsets) * 2.0f - 1.0f;
+        std::fill (out, out + n, v);
+        return;
+    }
+    int i = 0;
+    while (i < n)
+    {
+        if (! (ascending && hintBrackets (points, count, x[i], segmentHint)))
+            segmentHint = scanSegment (points, count, x[i]);
+        const SegmentRun g (points, count, segmentHint, nodeLevelOffsets, nodeCurveOffsets);
+        // The samples after i that the same segment serves: with the order flag, those the hint
+        // still brackets; without it, those the scan would put there again.
+        int j = i + 1;
+        if (ascending)
+            while (j < n && g.holds (x[j]))
+                ++j;
+        else
+            while (j < n && scanSegment (points, count, x[j]) == segmentHint)
+                ++j;
+        runSegment (g, x + i, out + i, j - i);
+        i = j;
+    }
+}
 } // namespace vantorel

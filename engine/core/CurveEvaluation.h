@@ -27,4 +27,11 @@ bool curvePointsAscending (const CurvePoint* points, int count) noexcept;
 // it still brackets x; otherwise the list is scanned from the start. It returns updated.
 float evaluateCurvePoints (const CurvePoint* points, int count, float x, const float* nodeLevelOffsets,
                            const float* nodeCurveOffsets, bool ascending, int& segmentHint) noexcept;
+
+// The values of n points x[i] in turn, bit for bit what the call above gives sample by sample with
+// the same hint (which it returns updated): the segment's fields are read once for the samples
+// that stay in it.
+void evaluateCurveRun (const CurvePoint* points, int count, const float* x, float* out, int n,
+                       const float* nodeLevelOffsets, const float* nodeCurveOffsets, bool ascending,
+                       int& segmentHint) noexcept;
 } // namespace vantorel

@@ -352,80 +352,90 @@ void GlobalModulationSources::runLfo (int lfo, float* out, int n, float c) noexc
     const bool smoothed = s.smooth > 1.0e-4f;
     const float glideK = st.glideLeft > 0.0f ? juce::jlimit (0.0f, 1.0f, 1.0f - std::exp (-c / 0.004f)) : 0.0f;
 
-    for (int i = 0; i < n; ++i)
+    // In pieces: the phases one after another, the shape's values over them, then the serial stages.
+    constexpr int piece = 64;
+    float phases[piece], values[piece], times[piece];
+    for (int first = 0; first < n; first += piece)
     {
-        st.elapsed += c;
-        bool newCycle = false;
-        if (! (triggered && st.elapsed < s.delaySeconds))
+        const int m = std::min (piece, n - first);
+        for (int i = 0; i < m; ++i)
         {
-            const float acc = st.accumulator;
-            if constexpr (direction == lfoPingPong)
+            st.elapsed += c;
+            bool newCycle = false;
+            if (! (triggered && st.elapsed < s.delaySeconds))
             {
-                const float p = st.movingUp ? acc + d : acc - d;
-                if (p >= 1.0f)
+                const float acc = st.accumulator;
+                if constexpr (direction == lfoPingPong)
                 {
-                    st.movingUp = false;
-                    st.accumulator = std::max (2.0f - p, 0.0f);
-                }
-                else if (p <= 0.0f)
-                {
-                    if (oneShot)
-                        st.accumulator = 0.0f;
+                    const float p = st.movingUp ? acc + d : acc - d;
+                    if (p >= 1.0f)
+                    {
+                        st.movingUp = false;
+                        st.accumulator = std::max (2.0f - p, 0.0f);
+                    }
+                    else if (p <= 0.0f)
+                    {
+                        if (oneShot)
+                            st.accumulator = 0.0f;
+                        else
+                        {
+                            st.movingUp = true;
+                            st.accumulator = std::min (-p, 1.0f);
+                            newCycle = true;
+                        }
+                    }
                     else
                     {
-                        st.movingUp = true;
-                        st.accumulator = std::min (-p, 1.0f);
-                        newCycle = true;
+                        st.accumulator = p;
                     }
+                }
+                else if constexpr (direction == lfoReverse)
+                {
+                    st.accumulator = stepPhaseBackward (acc, d, oneShot, newCycle);
                 }
                 else
                 {
-                    st.accumulator = p;
+                    st.accumulator = stepPhaseForward (acc, d, oneShot, newCycle);
                 }
             }
-            else if constexpr (direction == lfoReverse)
+
+            st.outputPhase = oneShot ? st.accumulator : wrapUnit (st.accumulator + s.startPhase);
+            phases[i] = st.outputPhase;
+            times[i] = st.elapsed;
+            if (random)
             {
-                st.accumulator = stepPhaseBackward (acc, d, oneShot, newCycle);
+                if (newCycle)
+                    st.heldRandom = 2.0f * sharedRandom.nextFloat() - 1.0f;
+                values[i] = st.heldRandom;
+            }
+        }
+        if (! random)
+            evaluateCurveRun (points, count, phases, values, m, levelOffsets, curveOffsets, ascending, segment);
+
+        for (int i = 0; i < m; ++i)
+        {
+            float v = values[i];
+            if (s.steps > 1)
+                v = std::round ((v + 1.0f) * 0.5f * k) * 2.0f / k - 1.0f;
+            v = v * s.amount;
+            if (triggered)
+                v *= juce::jlimit (0.0f, 1.0f, (times[i] - s.delaySeconds) / rise);
+
+            st.smoothState += (v - st.smoothState) * s.smoothCoef;
+            float o = smoothed ? st.smoothState : v;
+
+            if (st.glideLeft > 0.0f)
+            {
+                o = st.glide + (o - st.glide) * glideK;
+                st.glide = o;
+                st.glideLeft -= c;
             }
             else
             {
-                st.accumulator = stepPhaseForward (acc, d, oneShot, newCycle);
+                st.glide = o;
             }
+            out[first + i] = s.unipolar != 0 ? o * 0.5f + 0.5f : o;
         }
-
-        st.outputPhase = oneShot ? st.accumulator : wrapUnit (st.accumulator + s.startPhase);
-        float v;
-        if (random)
-        {
-            if (newCycle)
-                st.heldRandom = 2.0f * sharedRandom.nextFloat() - 1.0f;
-            v = st.heldRandom;
-        }
-        else
-        {
-            v = evaluateCurvePoints (points, count, st.outputPhase, levelOffsets, curveOffsets, ascending, segment);
-        }
-        if (s.steps > 1)
-            v = std::round ((v + 1.0f) * 0.5f * k) * 2.0f / k - 1.0f;
-        v = v * s.amount;
-        if (triggered)
-            v *= juce::jlimit (0.0f, 1.0f, (st.elapsed - s.delaySeconds) / rise);
-
-        st.smoothState += (v - st.smoothState) * s.smoothCoef;
-        float o = smoothed ? st.smoothState : v;
-
-        if (st.glideLeft > 0.0f)
-        {
-            o = st.glide + (o - st.glide) * glideK;
-            st.glide = o;
-            st.glideLeft -= c;
-        }
-        else
-        {
-            st.glide = o;
-        }
-
-        out[i] = s.unipolar != 0 ? o * 0.5f + 0.5f : o;
     }
     lfoStates[(size_t) lfo] = st;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -135,5 +136,74 @@ TEST (CurveEvaluation, SegmentHintGivesTheScansBits)
     EXPECT_TRUE (curvePointsAscending (lists[1].data(), (int) lists[1].size()));
     EXPECT_FALSE (curvePointsAscending (lists[2].data(), (int) lists[2].size()));
     EXPECT_FALSE (curvePointsAscending (lists[3].data(), (int) lists[3].size()));
+}
+
+// A run over many x keeps each segment's fields for the samples in it; it must give the plain
+// scan's bits everywhere, also for level segments with a bend (where the bend is skipped), for
+// NaN and out-of-range x, with node offsets, and when a sweep is cut into runs that carry the hint.
+TEST (CurveEvaluation, RunsGiveTheScansBits)
+{
+    float levels[numNodeSlots] {};
+    float curves[numNodeSlots] {};
+    levels[2] = 0.3f;
+    curves[2] = -1.5f;
+    levels[3] = -0.4f; // takes the level point below zero: clamped
+
+    const std::vector<std::vector<CurvePoint>> lists = {
+        { { 0.0f, 0.0f, 0.0f, -1 }, { 0.3f, 1.0f, 1.0f, -1 }, { 0.7f, 0.2f, -2.0f, 2 }, { 1.0f, 0.6f, 0.5f, -1 } },
+        { { 0.1f, 0.2f, 0.0f, -1 }, { 0.4f, 0.9f, 0.0f, -1 }, { 0.4f, 0.1f, 1.0f, 2 }, { 0.4f, 0.5f, 0.0f, -1 },
+          { 0.8f, 0.7f, -1.0f, -1 } },
+        { { 1.0f, 0.0f, 0.0f, -1 }, { 0.6f, 1.0f, 0.0f, -1 }, { 0.2f, 0.3f, 2.0f, -1 } },
+        { { 0.5f, 0.1f, 0.0f, -1 }, { 0.2f, 0.8f, 0.0f, 2 }, { 0.9f, 0.4f, -3.0f, -1 }, { 0.3f, 1.0f, 1.0f, -1 } },
+        { { 0.5f, 0.75f, 0.0f, 2 } },
+        { { 0.25f, 0.0f, 0.0f, -1 }, { 0.75f, 1.0f, -100.0f, -1 } },
+        // Level segments, bent and straight, and one made level by a node offset.
+        { { 0.0f, 0.4f, 0.0f, -1 }, { 0.25f, 0.4f, 2.0f, -1 }, { 0.5f, 0.4f, 0.0f, -1 }, { 0.5f, 0.0f, -1.0f, 3 },
+          { 0.75f, 0.0f, -2.5f, -1 }, { 0.9f, 0.0f, 1.5f, 2 }, { 1.0f, 0.3f, 0.7f, -1 } },
+    };
+
+    std::vector<std::vector<float>> sweeps;
+    std::vector<float> forward, wrapping, backward;
+    for (int i = 0; i <= 400; ++i)
+        forward.push_back (-0.1f + 1.2f * (float) i / 400.0f);
+    for (int i = 0; i < 600; ++i)
+        wrapping.push_back (std::fmod (0.6f + 0.0037f * (float) i, 1.0f));
+    for (int i = 400; i >= 0; --i)
+        backward.push_back (-0.1f + 1.2f * (float) i / 400.0f);
+    sweeps.push_back (forward);
+    sweeps.push_back (wrapping);
+    sweeps.push_back (backward);
+    sweeps.push_back ({ 0.9f, 0.1f, 0.4f, 0.4f, 0.3999f, 0.7f, 0.0f, 1.0f, 2.0f, -1.0f, std::nanf (""), 0.5f, 0.25f,
+                        0.25f, std::nanf (""), std::nanf (""), 0.6f });
+
+    auto bits = [] (float v)
+    {
+        std::uint32_t u;
+        std::memcpy (&u, &v, sizeof u);
+        return u;
+    };
+
+    for (size_t l = 0; l < lists.size(); ++l)
+    {
+        const auto& points = lists[l];
+        const int count = (int) points.size();
+        const bool ascending = curvePointsAscending (points.data(), count);
+        for (const float* nodeLevels : { (const float*) nullptr, (const float*) levels })
+            for (size_t w = 0; w < sweeps.size(); ++w)
+                for (const int piece : { 1, 7, 64, 1000 })
+                {
+                    const float* nodeCurves = nodeLevels != nullptr ? curves : nullptr;
+                    const auto& x = sweeps[w];
+                    std::vector<float> run (x.size());
+                    int hint = -1;
+                    for (size_t i = 0; i < x.size(); i += (size_t) piece)
+                        evaluateCurveRun (points.data(), count, x.data() + i, run.data() + i,
+                                          (int) std::min ((size_t) piece, x.size() - i), nodeLevels, nodeCurves, ascending,
+                                          hint);
+                    for (size_t i = 0; i < x.size(); ++i)
+                        ASSERT_EQ (bits (run[i]), bits (evaluateCurvePoints (points.data(), count, x[i], nodeLevels, nodeCurves)))
+                            << "list " << l << " sweep " << w << " piece " << piece << " x " << x[i];
+                }
+    }
 }
 } // namespace vantorel
