@@ -11,6 +11,7 @@
 #include "engine/voice/FilterModelRules.h"
 #include "engine/voice/Oversampling.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantorel
@@ -92,16 +93,57 @@ struct ModulatedDelayKernel
             return;
         }
 
-        const State s { phase, st.chorusLowPass, line, &line->writeIndex };
+        if (r.channels > 2)
+        {
+            const State s { phase, st.chorusLowPass, line, &line->writeIndex };
+            for (int i = 0; i < r.numSamples; ++i)
+            {
+                advance (k, s);
+                const float w = r.mix.at (i);
+                for (int c = 0; c < r.channels; ++c)
+                    r.lane[c][i] = step (k, s, c, r.lane[c][i], w);
+                if (++line->writeIndex >= line->length)
+                    line->writeIndex = 0;
+            }
+            return;
+        }
+
+        // step's arithmetic with the phase, tone memories, ring pointers and write index in locals.
+        float* const ring[2] = { line->buffer.getWritePointer (0), line->buffer.getWritePointer (1) };
+        const int length = line->length;
+        const float top = (float) (length - 2);
+        float p = *phase;
+        float lowPass[2] = { st.chorusLowPass[0], st.chorusLowPass[1] };
+        int write = line->writeIndex;
         for (int i = 0; i < r.numSamples; ++i)
         {
-            advance (k, s);
+            p = wrapPhase (p + k.phaseStep);
             const float w = r.mix.at (i);
             for (int c = 0; c < r.channels; ++c)
-                r.lane[c][i] = step (k, s, c, r.lane[c][i], w);
-            if (++line->writeIndex >= line->length)
-                line->writeIndex = 0;
+            {
+                const float x = r.lane[c][i];
+                const float at = c == 0 ? p : p + k.phaseOffset;
+                const float d = juce::jlimit (1.0f, top, rackSin2Pi (at) * k.depthSamples + k.baseDelay);
+                float t = readRing (ring[c], length, write, d);
+                if constexpr (Flanger)
+                {
+                    t *= k.polaritySign;
+                }
+                else
+                {
+                    t = lowPass[c] + (t - lowPass[c]) * k.toneCoefficient;
+                    lowPass[c] = t;
+                }
+                ring[c][write] = t * k.feedback + x;
+                r.lane[c][i] = x + w * ((t + x) * 0.70710677f - x);
+            }
+            if (++write >= length)
+                write = 0;
         }
+        *phase = p;
+        if constexpr (! Flanger)
+            std::copy (lowPass, lowPass + 2, st.chorusLowPass);
+        line->writeIndex = write;
     }
 };
 
@@ -283,13 +325,49 @@ void runRuin (const RackRun& r) noexcept
     RuinKernel::process ({ s.gain, s.bias, s.mode, s.tone }, st.ruinState(), r.lane, r.channels, r.numSamples, r.mix);
 }
 
+// RING with its feedback at zero: the output's tanh only feeds the loop, so it is kept for the
+// block's last sample alone. Within the block the loop term still reads (0 * feedback), whose sign
+// and NaN follow the clamped output exactly as they follow its tanh, so the sums keep their bits.
+void ringWithoutFeedback (const RingKernel<PolynomialSine>::Settings& k, RackSlotState& st, float* const* lane,
+                          int channels, int numSamples, MixRamp mix) noexcept
+{
+    float phase = st.ringPhase;
+    float loop[2] = { st.ringFeedback[0], st.ringFeedback[1] };
+    float last[2] = { 0.0f, 0.0f };
+    for (int i = 0; i < numSamples; ++i)
+    {
+        phase = wrapPhase (phase + k.step);
+        const float w = mix.at (i);
+        const float sine0 = rackSin2Pi (phase);
+        for (int c = 0; c < channels; ++c)
+        {
+            const float sine = c == 0 || k.spread == 0.0f ? sine0 : rackSin2Pi (phase + k.spread);
+            const float carrier = sine + ((sine >= 0.0f ? 1.0f : -1.0f) - sine) * k.shape;
+            const float x = lane[c][i];
+            const float y = carrier * (k.feedback * loop[c] + x);
+            loop[c] = std::clamp (y, -1.0f, 1.0f);
+            last[c] = y;
+            lane[c][i] = (1.0f - w) * x + w * y;
+        }
+    }
+    st.ringPhase = phase;
+    if (numSamples > 0)
+        for (int c = 0; c < channels; ++c)
+            st.ringFeedback[c] = std::tanh (last[c]);
+}
+
 void runRing (const RackRun& r) noexcept
 {
     const auto& s = *r.settings;
     auto& st = *r.state;
-    RingKernel<PolynomialSine>::process<AdvanceOrder::beforeChannels> (
-        { s.ringStep, s.shape, s.spread, s.ringFeedback }, st.ringState(), r.lane, r.channels,
-        r.numSamples, r.mix);
+    const RingKernel<PolynomialSine>::Settings k { s.ringStep, s.shape, s.spread, s.ringFeedback };
+    if (k.feedback == 0.0f && r.channels <= 2)
+    {
+        ringWithoutFeedback (k, st, r.lane, r.channels, r.numSamples, r.mix);
+        return;
+    }
+    RingKernel<PolynomialSine>::process<AdvanceOrder::beforeChannels> (k, st.ringState(), r.lane, r.channels,
+                                                                       r.numSamples, r.mix);
 }
 
 void runReson (const RackRun& r) noexcept

@@ -1,9 +1,11 @@
 #include "engine/effects/EffectRack.h"
+#include "engine/effects/RackKernels.h"
 
 #include "tests/engine/effects/EffectsTestParams.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -106,5 +108,64 @@ TEST (RackKernels, OneLongBlockEqualsSeveralShortOnes)
         EXPECT_GT (peak, 0.01) << fxTypes[type].name;
         // FILTER's cores ramp in steps of the block; everything else is sample-exact.
         EXPECT_LE (worst, type == fxFilter ? 1.0e-5 : 0.0) << fxTypes[type].name;
+    }
+}
+
+// RING skips its loop's tanh while the feedback is zero; it must still give the shared kernel's
+// samples bit for bit, and leave the loop state the kernel leaves when the feedback comes back.
+TEST (RackKernels, RingWithoutFeedbackKeepsTheKernelsBits)
+{
+    struct Case
+    {
+        float shape, spread;
+        int channels;
+        MixRamp mix;
+    };
+    const Case cases[] = {
+        { 0.0f, 0.0f, 2, { 0.35f, 0.35f, 1 } },   { 0.6f, 0.0f, 2, { 0.2f, 0.9f, 256 } },
+        { 0.3f, 0.125f, 2, { 1.0f, 1.0f, 1 } },   { 1.0f, 0.5f, 1, { 0.5f, 0.1f, 256 } },
+    };
+    // Zero feedback, then some, then zero again: the state crosses both ways.
+    const float feedbacks[] = { 0.0f, 0.0f, 0.6f, 0.0f, 0.3f };
+    const auto left = noise (0), right = noise (1);
+    const auto ring = rackRunnerFor (fxRing);
+    for (const auto& k : cases)
+    {
+        RackSlotState state, reference;
+        RackSlotSettings settings;
+        settings.ringStep = 0.0371f;
+        settings.shape = k.shape;
+        settings.spread = k.spread;
+        std::vector<float> a[2] = { left, right }, b[2] = { left, right };
+        int start = 0;
+        for (const float feedback : feedbacks)
+        {
+            settings.ringFeedback = feedback;
+            // Silence in one block reaches the signed zeros and the loop's sign.
+            if (feedback == 0.0f && start == 256)
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 64; ++i)
+                        a[c][(size_t) (start + i)] = b[c][(size_t) (start + i)] = c == 0 ? 0.0f : -0.0f;
+            float* laneA[2] = { a[0].data() + start, a[1].data() + start };
+            float* laneB[2] = { b[0].data() + start, b[1].data() + start };
+            RackRun run;
+            run.lane = laneA;
+            run.channels = k.channels;
+            run.numSamples = 256;
+            run.mix = k.mix;
+            run.state = &state;
+            run.settings = &settings;
+            ring (run);
+            RingKernel<PolynomialSine>::process<AdvanceOrder::beforeChannels> (
+                { settings.ringStep, settings.shape, settings.spread, feedback }, reference.ringState(), laneB,
+                k.channels, 256, k.mix);
+            start += 256;
+        }
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (0, std::memcmp (a[c].data(), b[c].data(), sizeof (float) * (size_t) start))
+                << "shape " << k.shape << " spread " << k.spread << " channel " << c;
+        EXPECT_EQ (state.ringPhase, reference.ringPhase);
+        EXPECT_EQ (state.ringFeedback[0], reference.ringFeedback[0]);
+        EXPECT_EQ (state.ringFeedback[1], reference.ringFeedback[1]);
     }
 }
