@@ -200,12 +200,9 @@ VANTOREL_ALWAYS_INLINE float delaySample (RackSlotState& state, const RackSlotSe
 }
 
 template <bool Analog>
-void delayBlock (RackSlotState& state, const RackSlotSettings& s, FxDelayLine& line, float* const* lane, int channels,
-                 bool stereo, int numSamples, MixRamp mix, double sampleRate) noexcept
+void delayBlockBySample (RackSlotState& state, const RackSlotSettings& s, FxDelayLine& line, float* const* lane,
+                         int channels, bool stereo, int numSamples, MixRamp mix, float wowStep, float flutterStep) noexcept
 {
-    // advanceDelay's steps, worked out once: the state the loop writes might alias the settings.
-    const float sr = (float) juce::jmax (sampleRate, 1.0);
-    const float wowStep = s.wowRateHz / sr, flutterStep = s.flutterRateHz / sr;
     for (int i = 0; i < numSamples; ++i)
     {
         state.wowPhase = wrapPhase (state.wowPhase + wowStep);
@@ -216,6 +213,132 @@ void delayBlock (RackSlotState& state, const RackSlotSettings& s, FxDelayLine& l
         if (line.length > 0 && ++line.writeIndex >= line.length)
             line.writeIndex = 0;
     }
+}
+
+// delaySample's arithmetic in the same order, with the settings, the filter memories and the
+// ring pointers held in locals over the block, and wow and flutter summed once per sample for
+// both sides.
+template <bool Analog>
+void delayBlock (RackSlotState& state, const RackSlotSettings& s, FxDelayLine& line, float* const* lane, int channels,
+                 bool stereo, int numSamples, MixRamp mix, double sampleRate) noexcept
+{
+    // advanceDelay's steps, worked out once: the state the loop writes might alias the settings.
+    const float sr = (float) juce::jmax (sampleRate, 1.0);
+    const float wowStep = s.wowRateHz / sr, flutterStep = s.flutterRateHz / sr;
+    const int L = line.length;
+    if (L < 3 || line.buffer.getNumChannels() < 2 || channels < 1 || numSamples < 1)
+    {
+        delayBlockBySample<Analog> (state, s, line, lane, channels, stereo, numSamples, mix, wowStep, flutterStep);
+        return;
+    }
+
+    float* const ring[2] = { line.buffer.getWritePointer (0), line.buffer.getWritePointer (1) };
+    const bool swapSides = s.pingPong && stereo;
+    const bool crossed = s.cross > 0.0f && stereo;
+    const float top = (float) (L - 2);
+    const float wowDepth = s.wowDepth, flutterDepth = s.flutterDepth;
+    const float ownDelay[2] = { s.delayLeft, s.delayRight };
+    const float feedback[2] = { s.feedbackLeft, s.feedbackRight };
+    const float cross = s.cross, loCut = s.loCutCoefficient;
+    const float dampKeep = 1.0f - s.damp, saturation = juce::jmax (s.saturation, 1.0e-6f), noise = s.noise;
+    const float hiCut = s.hiCutCoefficient, quantStep = s.quantStep, diffuse = s.diffuse;
+
+    float wowPhase = state.wowPhase, flutterPhase = state.flutterPhase;
+    std::uint32_t noiseState = state.noiseState;
+    float lowA[2] = { state.delayLowCutA[0], state.delayLowCutA[1] };
+    float lowB[2] = { state.delayLowCutB[0], state.delayLowCutB[1] };
+    float damp[2] = { state.delayDamp[0], state.delayDamp[1] };
+    float hi1[2] = { state.delayHiCut1[0], state.delayHiCut1[1] };
+    float hi2[2] = { state.delayHiCut2[0], state.delayHiCut2[1] };
+    float allpass[2] = { state.delayDiffuse[0], state.delayDiffuse[1] };
+    int write = line.writeIndex;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        wowPhase = wrapPhase (wowPhase + wowStep);
+        flutterPhase = wrapPhase (flutterPhase + flutterStep);
+        const float w = mix.at (i);
+        float m = 0.0f;
+        if (wowDepth != 0.0f)
+            m += wowDepth * rackSin2Pi (wowPhase);
+        if (flutterDepth != 0.0f)
+            m += flutterDepth * rackSin2Pi (flutterPhase);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            const int side = juce::jmin (c, 1);
+            const int readSide = swapSides ? 1 - side : side;
+            const float x = lane[c][i];
+            const float sign = side == 0 ? 1.0f : -1.0f;
+            const float d = juce::jlimit (1.0f, top, ownDelay[side] + sign * m);
+            const float delayed = readRing (ring[readSide], L, write, d);
+
+            float fbIn = delayed * feedback[side];
+            if (crossed)
+            {
+                const float dOther = juce::jlimit (1.0f, top, ownDelay[1 - side] - sign * m);
+                fbIn += cross * readRing (ring[1 - side], L, write, dOther);
+            }
+
+            if (loCut > 0.0f)
+            {
+                float& a = lowA[side];
+                float& b = lowB[side];
+                a += (fbIn - a) * loCut;
+                b += (fbIn - a - b) * loCut;
+                fbIn = fbIn - a - b;
+            }
+
+            float y;
+            if constexpr (Analog)
+            {
+                float& t = damp[side];
+                t += dampKeep * (fbIn - t);
+                y = std::tanh (t * saturation) / saturation;
+                if (noise > 0.0f)
+                {
+                    noiseState = noiseState * 1664525u + 1013904223u;
+                    y += ((float) (noiseState >> 9) / 8388607.0f - 0.5f) * noise;
+                }
+            }
+            else
+            {
+                float& h1 = hi1[side];
+                float& h2 = hi2[side];
+                h1 += (fbIn - h1) * hiCut;
+                h2 += (h1 - h2) * hiCut;
+                y = h2;
+                if (quantStep > 0.0f)
+                    y = std::round (y / quantStep) * quantStep;
+                if (diffuse > 0.0f)
+                {
+                    float& ap = allpass[side];
+                    const float v = ap - y * diffuse;
+                    ap = v * diffuse + y;
+                    y = v;
+                }
+            }
+
+            ring[side][write] = y + x;
+            lane[c][i] = x + w * delayed;
+        }
+        if (++write >= L)
+            write = 0;
+    }
+
+    state.wowPhase = wowPhase;
+    state.flutterPhase = flutterPhase;
+    state.noiseState = noiseState;
+    for (int side = 0; side < 2; ++side)
+    {
+        state.delayLowCutA[side] = lowA[side];
+        state.delayLowCutB[side] = lowB[side];
+        state.delayDamp[side] = damp[side];
+        state.delayHiCut1[side] = hi1[side];
+        state.delayHiCut2[side] = hi2[side];
+        state.delayDiffuse[side] = allpass[side];
+    }
+    line.writeIndex = write;
 }
 
 bool isAnalogMode (int mode) noexcept
