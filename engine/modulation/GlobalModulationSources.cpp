@@ -32,6 +32,12 @@ int choiceOf (ParamPtr p, int count) noexcept
 
 float wrapUnit (float x) noexcept
 {
+    // A phase plus a start phase lies in (0, 2), where floor is 0 or 1 and x - 1 is exact.
+    if (x > 0.0f && x < 2.0f)
+    {
+        const float y = x < 1.0f ? x : x - 1.0f;
+        return y >= 1.0f ? 0.0f : y;
+    }
     x -= std::floor (x);
     return x >= 1.0f ? 0.0f : x;
 }
@@ -411,6 +417,24 @@ void GlobalModulationSources::runLfo (int lfo, float* out, int n, float c) noexc
         }
         if (! random)
             evaluateCurveRun (points, count, phases, values, m, levelOffsets, curveOffsets, ascending, segment);
+
+        // Without steps, a trigger's rise or a glide, only the amount and the smoothing remain.
+        if (! triggered && s.steps <= 1 && ! (st.glideLeft > 0.0f))
+        {
+            const float amount = s.amount, coef = s.smoothCoef;
+            const bool unipolar = s.unipolar != 0;
+            float smooth = st.smoothState, o = st.glide;
+            for (int i = 0; i < m; ++i)
+            {
+                const float v = values[i] * amount;
+                smooth += (v - smooth) * coef;
+                o = smoothed ? smooth : v;
+                out[first + i] = unipolar ? o * 0.5f + 0.5f : o;
+            }
+            st.smoothState = smooth;
+            st.glide = o;
+            continue;
+        }
 
         for (int i = 0; i < m; ++i)
         {
