@@ -59,11 +59,22 @@ float peakOf (const juce::AudioBuffer<float>& buffer, int channels, int numSampl
     return peak;
 }
 
-float inputSample (const juce::AudioBuffer<float>* buffer, int channel, int i) noexcept
+// out[i] = in[i] * send plus the input's sample (zero past its end, when cleared or absent), with
+// the input's checks made once for the block.
+void sendWithInput (const float* in, float send, const juce::AudioBuffer<float>* input, int channel, float* out,
+                    int n) noexcept
 {
-    if (buffer == nullptr || buffer->hasBeenCleared() || buffer->getNumChannels() == 0 || i >= buffer->getNumSamples())
-        return 0.0f;
-    return buffer->getSample (juce::jmin (channel, buffer->getNumChannels() - 1), i);
+    int given = 0;
+    const float* from = nullptr;
+    if (input != nullptr && ! input->hasBeenCleared() && input->getNumChannels() > 0)
+    {
+        given = juce::jlimit (0, n, input->getNumSamples());
+        from = input->getReadPointer (juce::jmin (channel, input->getNumChannels() - 1));
+    }
+    for (int i = 0; i < given; ++i)
+        out[i] = in[i] * send + from[i];
+    for (int i = given; i < n; ++i)
+        out[i] = in[i] * send + 0.0f;
 }
 
 struct LaneMixGains
@@ -415,12 +426,9 @@ void EffectRack::processRackSamples (juce::AudioBuffer<float>& main, int numSamp
     {
         const int ch = juce::jmin (c, 1);
         const float* in = main.getReadPointer (c);
-        for (int i = 0; i < n; ++i)
-        {
-            ser[c][i] = in[i];
-            a[c][i] = in[i] * settings.sendA + inputSample (block.busAInput, ch, i);
-            b[c][i] = in[i] * settings.sendB + inputSample (block.busBInput, ch, i);
-        }
+        std::copy (in, in + n, ser[c]);
+        sendWithInput (in, settings.sendA, block.busAInput, ch, a[c], n);
+        sendWithInput (in, settings.sendB, block.busBInput, ch, b[c], n);
     }
 
     // With A chained into B, B takes what A's rack entries added, before B's own entries.
