@@ -46,7 +46,7 @@ void MasterChain::bind (const GlobalBindings* g, const std::atomic<float>* modul
     externalLevel = externalInputLevel;
 }
 
-void MasterChain::prepare (double newSampleRate, int maximumBlockSize)
+void MasterChain::prepare (double newSampleRate, int)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
 
@@ -66,8 +66,7 @@ void MasterChain::prepare (double newSampleRate, int maximumBlockSize)
         fastEnv[c] = slowEnv[c] = dcPreviousInput[c] = dcPreviousOutput[c] = 0.0f;
     transientResetPending = true;
 
-    compressor.prepare ({ sampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), 2 });
-    compressor.reset();
+    compressor.prepare (sampleRate);
     lastThresholdDb = 1.0e9f;
     lastRatio = -1.0f;
     lastReleaseMs = std::numeric_limits<float>::quiet_NaN();
@@ -251,9 +250,7 @@ void MasterChain::processCompressor (juce::AudioBuffer<float>& main) noexcept
 
     for (int c = 0; c < juce::jmin (2, main.getNumChannels()); ++c)
     {
-        float* x = main.getWritePointer (c);
-        for (int i = 0; i < n; ++i)
-            x[i] = compressor.processSample (c, x[i]);
+        compressor.process (c, main.getWritePointer (c), n);
     }
 
     const float makeUpDb = juce::jlimit (0.0f, 24.0f, (1.0f - 1.0f / ratio) * (-thresholdDb) * 0.5f);

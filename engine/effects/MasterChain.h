@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/ProcessorBindings.h"
+#include "engine/effects/MasterCompressor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -86,7 +87,7 @@ private:
     bool transientResetPending = true;
 
     // Compressor
-    juce::dsp::Compressor<float> compressor;
+    MasterCompressor compressor;
     float lastThresholdDb = 1.0e9f, lastRatio = -1.0f, lastReleaseMs = std::numeric_limits<float>::quiet_NaN();
     std::int32_t compressorSilence = 0;
 
