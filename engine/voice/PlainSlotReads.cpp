@@ -266,15 +266,20 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) float readWide (const Plain
     }
 }
 
-// The three products of two 12-tap reads, one per 128-bit half, summed tap group by tap group:
-// lane i holds taps i + (i + 4) + (i + 8), as in dotTwelve, before the pairwise sum.
+// The products of two 12-tap reads, one per 128-bit half, summed tap group by tap group: lane i
+// holds taps i + (i + 4) + (i + 8), as in dotTwelve, before the pairwise sum. Taps 0-7 of each
+// read are one 256-bit product with its kernel row; regrouping the two products' halves gives
+// taps i + (i + 4), and taps 8-11 of both reads are added as one product.
 template <bool sameKernel>
 VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256 partialPair (const float* a, const float* ka,
-                                                                        const float* b, const float* kb) noexcept
+                                                                             const float* b, const float* kb) noexcept
 {
-    __m256 acc = _mm256_mul_ps (loadPair (a, b), kernelAt<sameKernel> (ka, kb, 0));
-    acc = _mm256_add_ps (acc, _mm256_mul_ps (loadPair (a + 4, b + 4), kernelAt<sameKernel> (ka, kb, 4)));
-    return _mm256_add_ps (acc, _mm256_mul_ps (loadPair (a + 8, b + 8), kernelAt<sameKernel> (ka, kb, 8)));
+    const __m256 pa = _mm256_mul_ps (_mm256_loadu_ps (a), _mm256_loadu_ps (ka));
+    const __m256 pb = _mm256_mul_ps (_mm256_loadu_ps (b), _mm256_loadu_ps (kb));
+    const __m256 low = _mm256_insertf128_ps (pa, _mm256_castps256_ps128 (pb), 1);
+    const __m256 high = _mm256_permute2f128_ps (pa, pb, 0x31);
+    return _mm256_add_ps (_mm256_add_ps (low, high),
+                          _mm256_mul_ps (loadPair (a + 8, b + 8), kernelAt<sameKernel> (ka, kb, 8)));
 }
 
 // The pairwise sums of four partial pairs at once: lane i of each half is (p0 + p1) + (p2 + p3)
@@ -302,8 +307,8 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void readGroupWide (const P
     if constexpr (!frames && !blend)
     {
         _mm256_storeu_ps (values, sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
-                              return partialPair<false> (r.below + first[i], k + row[i], r.below + first[i + 4],
-                                                         k + row[i + 4]);
+                              return partialPair<false> (r.below + first[i], k + row[i],
+                                                              r.below + first[i + 4], k + row[i + 4]);
                           }));
     }
     else if constexpr (!blend)
@@ -348,6 +353,37 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void readGroupWide (const P
     }
 }
 
+// A level blend without frames over eight samples from n: each sample's pair holds its two
+// levels' reads, four pairs summed at a time; the blends of all eight in one register.
+template <bool sameSize>
+VANTOREL_WIDE inline __attribute__ ((always_inline)) void readBlendEight (const PlainRead& r,
+                                                                           const InterpolationKernel& kernel,
+                                                                           const SlotPoints& points, int n,
+                                                                           float* values) noexcept
+{
+    const int* first = points.first + n;
+    const int* row = points.row + n;
+    const int* firstNext = sameSize ? first : points.firstNext + n;
+    const int* rowNext = sameSize ? row : points.rowNext + n;
+    const float* k = kernel[0];
+    // At one size the two rows are read at the same offset.
+    const std::ptrdiff_t apart = r.belowNext - r.below;
+    const auto four = [&] (int from) VANTOREL_WIDE_LAMBDA {
+        return sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
+            const float* a = r.below + first[from + i];
+            if constexpr (sameSize)
+                return partialPair<true> (a, k + row[from + i], a + apart, k + row[from + i]);
+            else
+                return partialPair<false> (a, k + row[from + i], r.belowNext + firstNext[from + i],
+                                           k + rowNext[from + i]);
+        });
+    };
+    const __m256 early = four (0), late = four (4);
+    const __m256 v = _mm256_insertf128_ps (early, _mm256_castps256_ps128 (late), 1);
+    const __m256 w = _mm256_permute2f128_ps (early, late, 0x31);
+    _mm256_storeu_ps (values, _mm256_add_ps (v, _mm256_mul_ps (_mm256_sub_ps (w, v), _mm256_set1_ps (r.blend))));
+}
+
 template <bool frames, bool blend, bool sameSize>
 VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel& kernel,
                     const float* phases) noexcept
@@ -358,6 +394,9 @@ VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const Interpol
     float values[maxSlotStretch];
     constexpr int group = !frames && !blend ? 8 : 4;
     int n = 0;
+    if constexpr (!frames && blend)
+        for (; n + 8 <= s.count; n += 8)
+            readBlendEight<sameSize> (read, kernel, points, n, values + n);
     for (; n + group <= s.count; n += group)
         readGroupWide<frames, blend, sameSize> (read, kernel, points, n, values + n);
     for (; n < s.count; ++n)
