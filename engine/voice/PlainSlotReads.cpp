@@ -94,6 +94,12 @@ VANTOREL_ALWAYS_INLINE void slotPoints (PlainSlotRun& s, const PlainRead& r, Slo
         slotCyclePoints (r.sizeNext, phases, s.count, points.firstNext, points.rowNext);
 }
 
+VANTOREL_ALWAYS_INLINE void slotLast (PlainSlotRun& s, const float* values) noexcept
+{
+    s.last = s.count > 0 ? values[s.count - 1] : 0.0f;
+    s.beforeLast = s.count > 1 ? values[s.count - 2] : 0.0f;
+}
+
 // The unison sums and the last two values read.
 VANTOREL_ALWAYS_INLINE void slotSums (PlainSlotRun& s, const float* __restrict values) noexcept
 {
@@ -114,8 +120,7 @@ VANTOREL_ALWAYS_INLINE void slotSums (PlainSlotRun& s, const float* __restrict v
             left[n] += g * level[n] * values[n] * gl;
             right[n] += g * level[n] * values[n] * gr;
         }
-    s.last = s.count > 0 ? values[s.count - 1] : 0.0f;
-    s.beforeLast = s.count > 1 ? values[s.count - 2] : 0.0f;
+    slotLast (s, values);
 }
 
 template <bool frames, bool blend, bool sameSize>
@@ -384,24 +389,30 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void readBlendEight (const 
     _mm256_storeu_ps (values, _mm256_add_ps (v, _mm256_mul_ps (_mm256_sub_ps (w, v), _mm256_set1_ps (r.blend))));
 }
 
+// out: where the values go, the sums left to the caller (it may be phases); null: the sums here.
 template <bool frames, bool blend, bool sameSize>
 VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel& kernel,
-                    const float* phases) noexcept
+                    const float* phases, float* out) noexcept
 {
     SlotPoints points;
     slotPoints<blend, sameSize> (s, r, points, phases);
     const PlainRead read = r;
-    float values[maxSlotStretch];
+    float own[maxSlotStretch];
+    float* values = out != nullptr ? out : own;
+    const int count = s.count;
     constexpr int group = !frames && !blend ? 8 : 4;
     int n = 0;
     if constexpr (!frames && blend)
-        for (; n + 8 <= s.count; n += 8)
+        for (; n + 8 <= count; n += 8)
             readBlendEight<sameSize> (read, kernel, points, n, values + n);
-    for (; n + group <= s.count; n += group)
+    for (; n + group <= count; n += group)
         readGroupWide<frames, blend, sameSize> (read, kernel, points, n, values + n);
-    for (; n < s.count; ++n)
+    for (; n < count; ++n)
         values[n] = readWide<frames, blend, sameSize> (read, kernel, points, n);
-    slotSums (s, values);
+    if (out != nullptr)
+        slotLast (s, values);
+    else
+        slotSums (s, values);
 }
 
 // Four samples' frame crossfades from their pairs' sums (below in the lower half, above in the
@@ -562,6 +573,83 @@ constexpr ChainKernel chainKernels[maxChainRegisters] = {
     slotPhasesSideBySide<3>,
 };
 
+// Whether run b adds into the sums run a adds into, over the same levels and with the same gain:
+// slots of one oscillator.
+bool sharesSums (const PlainSlotRun& a, const PlainSlotRun& b) noexcept
+{
+    return !b.overwrite && b.left == a.left && b.right == a.right && b.level == a.level && b.gain == a.gain &&
+           b.count == a.count;
+}
+
+// The unison sums of slots that share them, in slot order: per sample each slot's term is added
+// as slotSums adds it, with the sums loaded and stored once for up to four slots.
+template <int slots, bool overwrite>
+VANTOREL_WIDE void sumSlotsWide (const PlainSlotRun* runs, const float (*values)[maxSlotStretch]) noexcept
+{
+    const PlainSlotRun& s = runs[0];
+    const float* __restrict level = s.level;
+    float* __restrict left = s.left;
+    float* __restrict right = s.right;
+    const int count = s.count;
+    const __m256 g = _mm256_set1_ps (s.gain);
+    __m256 gl[4], gr[4];
+    for (int j = 0; j < slots; ++j)
+    {
+        gl[j] = _mm256_set1_ps (runs[j].gainLeft);
+        gr[j] = _mm256_set1_ps (runs[j].gainRight);
+    }
+    int n = 0;
+    for (; n + 8 <= count; n += 8)
+    {
+        __m256 l = overwrite ? _mm256_setzero_ps() : _mm256_loadu_ps (left + n);
+        __m256 r = overwrite ? _mm256_setzero_ps() : _mm256_loadu_ps (right + n);
+        const __m256 scaled = _mm256_mul_ps (g, _mm256_loadu_ps (level + n));
+        for (int j = 0; j < slots; ++j)
+        {
+            const __m256 t = _mm256_mul_ps (scaled, _mm256_loadu_ps (values[j] + n));
+            l = _mm256_add_ps (l, _mm256_mul_ps (t, gl[j]));
+            r = _mm256_add_ps (r, _mm256_mul_ps (t, gr[j]));
+        }
+        _mm256_storeu_ps (left + n, l);
+        _mm256_storeu_ps (right + n, r);
+    }
+    for (; n < count; ++n)
+    {
+        float l = overwrite ? 0.0f : left[n];
+        float r = overwrite ? 0.0f : right[n];
+        const float scaled = s.gain * level[n];
+        for (int j = 0; j < slots; ++j)
+        {
+            const float t = scaled * values[j][n];
+            l += t * runs[j].gainLeft;
+            r += t * runs[j].gainRight;
+        }
+        left[n] = l;
+        right[n] = r;
+    }
+}
+
+using SumKernel = void (*) (const PlainSlotRun*, const float (*)[maxSlotStretch]) noexcept;
+constexpr SumKernel sumKernels[2][3] = {
+    {sumSlotsWide<2, false>, sumSlotsWide<3, false>, sumSlotsWide<4, false>},
+    {sumSlotsWide<2, true>, sumSlotsWide<3, true>, sumSlotsWide<4, true>},
+};
+
+// Sums of two or more slots that share them, four slots at a time.
+void sumSharedSlots (const PlainSlotRun* runs, int slots, const float (*values)[maxSlotStretch]) noexcept
+{
+    bool overwrite = runs[0].overwrite;
+    for (int j = 0; j < slots; j += 4)
+    {
+        const int part = std::min (4, slots - j);
+        if (part == 1)
+            sumSlotsWide<1, false> (runs + j, values + j);
+        else
+            sumKernels[overwrite ? 1 : 0][part - 2](runs + j, values + j);
+        overwrite = false;
+    }
+}
+
 bool detectWide() noexcept
 {
     __builtin_cpu_init();
@@ -585,7 +673,9 @@ constexpr SlotKernel narrowKernels[8] = {
 };
 
 #if VANTOREL_WIDE_SLOT_READS
-constexpr SlotKernel wideKernels[8] = {
+using WideSlotKernel = void (*) (PlainSlotRun&, const PlainRead&, const InterpolationKernel&, const float*,
+                                 float*) noexcept;
+constexpr WideSlotKernel wideKernels[8] = {
     slotWide<false, false, false>, slotWide<false, false, false>, slotWide<false, true, false>,
     slotWide<false, true, true>,   slotWide<true, false, false>,  slotWide<true, false, false>,
     slotWide<true, true, false>,   slotWide<true, true, true>,
@@ -601,7 +691,7 @@ void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept
 #if VANTOREL_WIDE_SLOT_READS
     if (wideOn.load (std::memory_order_relaxed))
     {
-        wideKernels[mode](run, read, interpolationKernel(), nullptr);
+        wideKernels[mode](run, read, interpolationKernel(), nullptr, nullptr);
         return;
     }
 #endif
@@ -649,8 +739,20 @@ void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) no
         {
             const int used = std::min (maxChainSlots, count - i);
             chainKernels[(used - 1) / 4](runs + i, used, phases);
-            for (int j = 0; j < used; ++j)
-                wideKernels[kernelMode (reads[i + j])](runs[i + j], reads[i + j], kernel, phases[j]);
+            // Slots that share their sums (an oscillator's unison) leave their values in place of
+            // their phases and add them together after their reads; a slot alone adds its own.
+            for (int j = 0; j < used;)
+            {
+                int shared = 1;
+                while (j + shared < used && sharesSums (runs[i + j], runs[i + j + shared]))
+                    ++shared;
+                for (int m = j; m < j + shared; ++m)
+                    wideKernels[kernelMode (reads[i + m])](runs[i + m], reads[i + m], kernel, phases[m],
+                                                           shared > 1 ? phases[m] : nullptr);
+                if (shared > 1)
+                    sumSharedSlots (runs + i + j, shared, phases + j);
+                j += shared;
+            }
         }
         return;
     }
