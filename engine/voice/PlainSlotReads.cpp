@@ -275,16 +275,24 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) float readWide (const Plain
 // holds taps i + (i + 4) + (i + 8), as in dotTwelve, before the pairwise sum. Taps 0-7 of each
 // read are one 256-bit product with its kernel row; regrouping the two products' halves gives
 // taps i + (i + 4), and taps 8-11 of both reads are added as one product.
+// Each read is a row and an offset into it (the kernel's likewise), kept apart so that every
+// load indexes its row: with one pointer per read, GCC computes it into a register first.
 template <bool sameKernel>
-VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256 partialPair (const float* a, const float* ka,
-                                                                             const float* b, const float* kb) noexcept
+VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256 partialPair (const float* a, int ia, const float* ka,
+                                                                        int ika, const float* b, int ib,
+                                                                        const float* kb, int ikb) noexcept
 {
-    const __m256 pa = _mm256_mul_ps (_mm256_loadu_ps (a), _mm256_loadu_ps (ka));
-    const __m256 pb = _mm256_mul_ps (_mm256_loadu_ps (b), _mm256_loadu_ps (kb));
+    const __m256 pa = _mm256_mul_ps (_mm256_loadu_ps (a + ia), _mm256_loadu_ps (ka + ika));
+    const __m256 pb = _mm256_mul_ps (_mm256_loadu_ps (b + ib), _mm256_loadu_ps (kb + ikb));
     const __m256 low = _mm256_insertf128_ps (pa, _mm256_castps256_ps128 (pb), 1);
     const __m256 high = _mm256_permute2f128_ps (pa, pb, 0x31);
-    return _mm256_add_ps (_mm256_add_ps (low, high),
-                          _mm256_mul_ps (loadPair (a + 8, b + 8), kernelAt<sameKernel> (ka, kb, 8)));
+    const float* a8 = a + 8;
+    const float* b8 = b + 8;
+    const float* ka8 = ka + 8;
+    const float* kb8 = kb + 8;
+    const __m256 k8 = sameKernel ? _mm256_broadcast_ps (reinterpret_cast<const __m128*> (ka8 + ika))
+                                 : loadPair (ka8 + ika, kb8 + ikb);
+    return _mm256_add_ps (_mm256_add_ps (low, high), _mm256_mul_ps (loadPair (a8 + ia, b8 + ib), k8));
 }
 
 // The pairwise sums of four partial pairs at once: lane i of each half is (p0 + p1) + (p2 + p3)
@@ -312,14 +320,14 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void readGroupWide (const P
     if constexpr (!frames && !blend)
     {
         _mm256_storeu_ps (values, sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
-                              return partialPair<false> (r.below + first[i], k + row[i],
-                                                              r.below + first[i + 4], k + row[i + 4]);
+                              return partialPair<false> (r.below, first[i], k, row[i], r.below, first[i + 4], k,
+                                                         row[i + 4]);
                           }));
     }
     else if constexpr (!blend)
     {
         const __m256 sums = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
-            return partialPair<true> (r.below + first[i], k + row[i], r.above + first[i], k + row[i]);
+            return partialPair<true> (r.below, first[i], k, row[i], r.above, first[i], k, row[i]);
         });
         const __m128 v = _mm256_castps256_ps128 (sums), a = _mm256_extractf128_ps (sums, 1);
         const __m128 amount = _mm_set1_ps (r.amount), rest = _mm_set1_ps (1.0f - r.amount);
@@ -333,8 +341,8 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void readGroupWide (const P
         if constexpr (!frames)
         {
             const __m256 sums = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
-                return partialPair<sameSize> (r.below + first[i], k + row[i], r.belowNext + firstNext[i],
-                                              k + rowNext[i]);
+                return partialPair<sameSize> (r.below, first[i], k, row[i], r.belowNext, firstNext[i], k,
+                                              rowNext[i]);
             });
             v = _mm256_castps256_ps128 (sums);
             w = _mm256_extractf128_ps (sums, 1);
@@ -342,11 +350,11 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void readGroupWide (const P
         else
         {
             const __m256 sums = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
-                return partialPair<true> (r.below + first[i], k + row[i], r.above + first[i], k + row[i]);
+                return partialPair<true> (r.below, first[i], k, row[i], r.above, first[i], k, row[i]);
             });
             const __m256 sumsNext = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
-                return partialPair<true> (r.belowNext + firstNext[i], k + rowNext[i], r.aboveNext + firstNext[i],
-                                          k + rowNext[i]);
+                return partialPair<true> (r.belowNext, firstNext[i], k, rowNext[i], r.aboveNext, firstNext[i], k,
+                                          rowNext[i]);
             });
             const __m128 amount = _mm_set1_ps (r.amount), rest = _mm_set1_ps (1.0f - r.amount);
             v = _mm_add_ps (_mm_mul_ps (_mm256_extractf128_ps (sums, 1), amount),
@@ -371,16 +379,10 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void readBlendEight (const 
     const int* firstNext = sameSize ? first : points.firstNext + n;
     const int* rowNext = sameSize ? row : points.rowNext + n;
     const float* k = kernel[0];
-    // At one size the two rows are read at the same offset.
-    const std::ptrdiff_t apart = r.belowNext - r.below;
     const auto four = [&] (int from) VANTOREL_WIDE_LAMBDA {
         return sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
-            const float* a = r.below + first[from + i];
-            if constexpr (sameSize)
-                return partialPair<true> (a, k + row[from + i], a + apart, k + row[from + i]);
-            else
-                return partialPair<false> (a, k + row[from + i], r.belowNext + firstNext[from + i],
-                                           k + rowNext[from + i]);
+            return partialPair<sameSize> (r.below, first[from + i], k, row[from + i], r.belowNext,
+                                          firstNext[from + i], k, rowNext[from + i]);
         });
     };
     const __m256 early = four (0), late = four (4);
@@ -460,8 +462,7 @@ VANTOREL_WIDE void movingWide (const MovingRead& r, const float* phases, int cou
         const int* row = points.row + n;
         const __m256 sums = sumFourPairs (
             [&] (int i) VANTOREL_WIDE_LAMBDA {
-                return partialPair<true> (r.cycles + low[n + i], k + row[i], r.cycles + high[n + i],
-                                          k + row[i]);
+                return partialPair<true> (r.cycles, low[n + i], k, row[i], r.cycles, high[n + i], k, row[i]);
             });
         __m128 v = crossfadeFour (sums, r.amount + n);
         if constexpr (blend)
@@ -470,8 +471,8 @@ VANTOREL_WIDE void movingWide (const MovingRead& r, const float* phases, int cou
             const __m256 sumsNext = sumFourPairs (
                 [&] (int i) VANTOREL_WIDE_LAMBDA
                 {
-                    return partialPair<true> (r.cyclesNext + lowNext[n + i], k + rowsNext[i],
-                                              r.cyclesNext + highNext[n + i], k + rowsNext[i]);
+                    return partialPair<true> (r.cyclesNext, lowNext[n + i], k, rowsNext[i], r.cyclesNext,
+                                              highNext[n + i], k, rowsNext[i]);
                 });
             const __m128 w = crossfadeFour (sumsNext, r.amount + n);
             v = _mm_add_ps (v, _mm_mul_ps (_mm_sub_ps (w, v), _mm_set1_ps (r.blend)));
