@@ -500,19 +500,38 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void runPhases (__m256d* ph
     __m256d steadyStep[maxChainRegisters];
     for (int r = 0; r < registers; ++r)
         steadyStep[r] = _mm256_cvtps_pd (_mm_mul_ps (_mm_set1_ps (glide[0]), inc[r]));
-    for (int n = 0; n < count; ++n)
+    const auto advance = [&] (int r, int n) VANTOREL_WIDE_LAMBDA {
+        const __m256d step =
+            steady ? steadyStep[r] : _mm256_cvtps_pd (_mm_mul_ps (_mm_set1_ps (glide[n]), inc[r]));
+        const __m256d next = _mm256_add_pd (ph[r], step);
+        const __m256d wraps = _mm256_cmp_pd (next, one, _CMP_GE_OQ);
+        const __m256d wrapped = _mm256_sub_pd (next, unitWraps ? one : _mm256_floor_pd (next));
+        ph[r] = _mm256_blendv_pd (next, wrapped, wraps);
+    };
+    // Four samples of a register's slots turned into four samples of each slot: one store per
+    // slot instead of one per slot and sample.
+    int n = 0;
+    for (; n + 4 <= count; n += 4)
+        for (int r = 0; r < registers; ++r)
+        {
+            __m128 at[4];
+            for (int m = 0; m < 4; ++m)
+            {
+                at[m] = _mm256_cvtpd_ps (ph[r]);
+                advance (r, n + m);
+            }
+            _MM_TRANSPOSE4_PS (at[0], at[1], at[2], at[3]);
+            for (int lane = 0; lane < 4; ++lane)
+                _mm_storeu_ps (phases[4 * r + lane] + n, at[lane]);
+        }
+    for (; n < count; ++n)
         for (int r = 0; r < registers; ++r)
         {
             const __m128 single = _mm256_cvtpd_ps (ph[r]);
             _mm_store_ss (phases[4 * r] + n, single);
             for (int lane = 1; lane < 4; ++lane)
                 *reinterpret_cast<int*> (phases[4 * r + lane] + n) = _mm_extract_ps (single, lane);
-            const __m256d step =
-                steady ? steadyStep[r] : _mm256_cvtps_pd (_mm_mul_ps (_mm_set1_ps (glide[n]), inc[r]));
-            const __m256d next = _mm256_add_pd (ph[r], step);
-            const __m256d wraps = _mm256_cmp_pd (next, one, _CMP_GE_OQ);
-            const __m256d wrapped = _mm256_sub_pd (next, unitWraps ? one : _mm256_floor_pd (next));
-            ph[r] = _mm256_blendv_pd (next, wrapped, wraps);
+            advance (r, n);
         }
 }
 
