@@ -59,22 +59,39 @@ VANTOREL_ALWAYS_INLINE void slotPhases (PlainSlotRun& s, float* __restrict phase
     s.phase = ph;
 }
 
+// cyclePoint at one phase, as the loops below vectorise it: max (0, y) is y above 0 and 0
+// otherwise (a NaN included), as cyclePoint's tests are; converting it unconditionally lets the
+// loops vectorise.
+VANTOREL_ALWAYS_INLINE void cyclePointAt (float fsize, int size, float phase, int& first, int& row) noexcept
+{
+    const float x = fsize * phase;
+    const int j = std::min ((int)std::max (0.0f, x), size - 1);
+    const float fraction = x - (float)j;
+    const int r = std::min ((int)std::max (0.0f, fraction * (float)interpolationKernelRows),
+                            interpolationKernelRows - 1);
+    first = j - 5;
+    row = r * interpolationKernelTaps;
+}
+
 // cyclePoint for every phase of the stretch, in a loop of its own that vectorises.
 VANTOREL_ALWAYS_INLINE void slotCyclePoints (int size, const float* __restrict phases, int count,
                                              int* __restrict first, int* __restrict row) noexcept
 {
     const float fsize = (float)size;
     for (int n = 0; n < count; ++n)
+        cyclePointAt (fsize, size, phases[n], first[n], row[n]);
+}
+
+// The same at two sizes in one loop.
+VANTOREL_ALWAYS_INLINE void slotCyclePointsTwo (int size, int sizeNext, const float* __restrict phases, int count,
+                                                int* __restrict first, int* __restrict row,
+                                                int* __restrict firstNext, int* __restrict rowNext) noexcept
+{
+    const float fsize = (float)size, fsizeNext = (float)sizeNext;
+    for (int n = 0; n < count; ++n)
     {
-        // max (0, y) is y above 0 and 0 otherwise (a NaN included), as cyclePoint's tests are;
-        // converting it unconditionally lets the loop vectorise.
-        const float x = fsize * phases[n];
-        const int j = std::min ((int)std::max (0.0f, x), size - 1);
-        const float fraction = x - (float)j;
-        const int r = std::min ((int)std::max (0.0f, fraction * (float)interpolationKernelRows),
-                                interpolationKernelRows - 1);
-        first[n] = j - 5;
-        row[n] = r * interpolationKernelTaps;
+        cyclePointAt (fsize, size, phases[n], first[n], row[n]);
+        cyclePointAt (fsizeNext, sizeNext, phases[n], firstNext[n], rowNext[n]);
     }
 }
 
@@ -89,9 +106,11 @@ VANTOREL_ALWAYS_INLINE void slotPoints (PlainSlotRun& s, const PlainRead& r, Slo
         slotPhases (s, points.phase);
         phases = points.phase;
     }
-    slotCyclePoints (r.size, phases, s.count, points.first, points.row);
     if constexpr (blend && !sameSize)
-        slotCyclePoints (r.sizeNext, phases, s.count, points.firstNext, points.rowNext);
+        slotCyclePointsTwo (r.size, r.sizeNext, phases, s.count, points.first, points.row, points.firstNext,
+                            points.rowNext);
+    else
+        slotCyclePoints (r.size, phases, s.count, points.first, points.row);
 }
 
 VANTOREL_ALWAYS_INLINE void slotLast (PlainSlotRun& s, const float* values) noexcept
@@ -436,9 +455,11 @@ VANTOREL_WIDE void movingWide (const MovingRead& r, const float* phases, int cou
 {
     const auto& kernel = interpolationKernel();
     SlotPoints points;
-    slotCyclePoints (r.size, phases, count, points.first, points.row);
     if constexpr (blend && !sameSize)
-        slotCyclePoints (r.sizeNext, phases, count, points.firstNext, points.rowNext);
+        slotCyclePointsTwo (r.size, r.sizeNext, phases, count, points.first, points.row, points.firstNext,
+                            points.rowNext);
+    else
+        slotCyclePoints (r.size, phases, count, points.first, points.row);
     const int* firstNext = sameSize ? points.first : points.firstNext;
     const int* rowNext = sameSize ? points.row : points.rowNext;
 
