@@ -294,8 +294,10 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) float readWide (const Plain
 // holds taps i + (i + 4) + (i + 8), as in dotTwelve, before the pairwise sum. Taps 0-7 of each
 // read are one 256-bit product with its kernel row; regrouping the two products' halves gives
 // taps i + (i + 4), and taps 8-11 of both reads are added as one product.
-// Each read is a row and an offset into it (the kernel's likewise), kept apart so that every
-// load indexes its row: with one pointer per read, GCC computes it into a register first.
+//
+// Each read comes as a row and an offset into it (the kernel's likewise), added at every load so
+// that each load indexes its row: given one pointer per read, GCC first computes it into a
+// register, which cost as much as a quarter of a read.
 template <bool sameKernel>
 VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256 partialPair (const float* a, int ia, const float* ka,
                                                                         int ika, const float* b, int ib,
@@ -677,7 +679,7 @@ constexpr SumKernel sumKernels[2][3] = {
 };
 
 // Sums of two or more slots that share them, four slots at a time.
-void sumSharedSlots (const PlainSlotRun* runs, int slots, const float (*values)[maxSlotStretch]) noexcept
+VANTOREL_WIDE void sumSharedSlots (const PlainSlotRun* runs, int slots, const float (*values)[maxSlotStretch]) noexcept
 {
     bool overwrite = runs[0].overwrite;
     for (int j = 0; j < slots; j += 4)
