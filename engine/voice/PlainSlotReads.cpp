@@ -74,7 +74,7 @@ VANTOREL_ALWAYS_INLINE void slotCyclePoints (int size, const float* __restrict p
         const int r = std::min ((int)std::max (0.0f, fraction * (float)interpolationKernelRows),
                                 interpolationKernelRows - 1);
         first[n] = j - 5;
-        row[n] = r * interpolationKernelTaps;
+        row[n] = r * interpolationKernelStride;
     }
 }
 
