@@ -352,6 +352,8 @@ private:
     // levelsAudible: whether every level of the stretch is audible, or -1 to test it here.
     bool oscillatorPostStages (int oscillator, int length, int levelsAudible, SteadyPost& steady) noexcept;
     void steadyPostStages (SteadyPost* steady, int count, int length) noexcept;
+    // The pan gains of steady oscillators, brought up to date with their pans.
+    void steadyPanGains (const SteadyPost* steady, int count, float (*gains)[2]) noexcept;
     void splitStage (int oscillator, float& left, float& right) noexcept;
     void renderSub (int length) noexcept;
     void renderNoise (int length) noexcept;
@@ -372,6 +374,10 @@ private:
     void routeSource (int slot, int n, float left, float right) noexcept;
     void routeStretch (int slot, const float* left, const float* right, const float* level,
                        int length) noexcept;
+    // steadyPostStages and routeStretch of every steady oscillator in one pass, when the
+    // oscillators' sends all hold still; false (nothing done) when they do not or the pass
+    // does not run on this processor.
+    bool routeSteadyOscillators (SteadyPost* steady, int count, int length) noexcept;
     // serialInSums: the serial lane is the filters' sums as they stand (finishFiltersAndLanes).
     void outputStage (juce::AudioBuffer<float>& output, int start, int length,
                       bool serialInSums = false) noexcept;
