@@ -27,7 +27,8 @@ enum FilteredSources
 {
     noneFiltered,
     someFiltered,
-    allFiltered
+    allFiltered,
+    allFilteredFully // and every mix is 1: (s - l) x 1 is s - l, the product is left out
 };
 
 // The gained samples of the sources (pre-filter, pan gain, mix gain) into rows of their own and
@@ -76,12 +77,15 @@ VANTOREL_WIDE void gainSources (SteadyRouteSource* s, float (*gained)[2][maxVoic
             {
                 const __m256 l = row;
                 state = _mm256_add_ps (state, _mm256_mul_ps (_mm256_sub_ps (l, state), a));
-                row = _mm256_add_ps (l, _mm256_mul_ps (_mm256_sub_ps (state, l), q));
+                if constexpr (Filtered == allFilteredFully)
+                    row = _mm256_add_ps (l, _mm256_sub_ps (state, l));
+                else
+                    row = _mm256_add_ps (l, _mm256_mul_ps (_mm256_sub_ps (state, l), q));
             }
             transposeEight (r);
             for (int j = 0; j < Count; ++j)
                 for (int c = 0; c < 2; ++c)
-                    x[j][c] = Filtered == allFiltered || filtered[j] ? r[2 * j + c]
+                    x[j][c] = Filtered != someFiltered || filtered[j] ? r[2 * j + c]
                                                                      : _mm256_loadu_ps (in[j][c] + n);
         }
         else
@@ -217,9 +221,15 @@ template <int Count>
 void routeCount (SteadyRouteSource* s, const SteadyRouteSum* sums, int sumCount, int length) noexcept
 {
     int filtered = 0;
+    bool fully = true;
     for (int j = 0; j < Count; ++j)
+    {
         filtered += s[j].filtered ? 1 : 0;
-    if (filtered == Count)
+        fully = fully && s[j].mix == 1.0f;
+    }
+    if (filtered == Count && fully)
+        routeWide<Count, allFilteredFully> (s, sums, sumCount, length);
+    else if (filtered == Count)
         routeWide<Count, allFiltered> (s, sums, sumCount, length);
     else if (filtered > 0)
         routeWide<Count, someFiltered> (s, sums, sumCount, length);

@@ -270,7 +270,7 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
     steadyPanGains (steady, count, pans);
 
     const float* gains = engine->sourceMixGains;
-    SteadyRouteSource sources[3];
+    SteadyRouteSource sources[maxSteadyRouteSources];
     for (int j = 0; j < count; ++j)
     {
         const int slot = oscillatorSlot (steady[j].oscillator);
@@ -292,8 +292,8 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
     // The sums in routeStretch's order of destinations: filters 1-3, the dry share's serial,
     // master and direct lanes, bus A, bus B; each oscillator's scale and repeats on them.
     enum { sumFilter1 = 0, sumSerial = 3, sumMaster, sumDirect, sumBusA, sumBusB, numSums };
-    float scales[numSums][3]{};
-    int repeats[numSums][3]{};
+    float scales[numSums][maxSteadyRouteSources]{};
+    int repeats[numSums][maxSteadyRouteSources]{};
     bool used[numSums]{};
     const auto add = [&] (int k, int j, float v, int times)
     {
@@ -342,7 +342,7 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
         sum.out[0] = left;
         sum.out[1] = right;
         sum.zero = !touched; // an unmarked sum holds zeros
-        for (int j = 0; j < count; ++j)
+        for (int j = 0; j < maxSteadyRouteSources; ++j)
         {
             sum.scale[j] = scales[k][j];
             sum.repeats[j] = repeats[k][j];

@@ -434,7 +434,7 @@ TEST (VoicePaths, SteadyOscillatorsRouteInOnePassAsStageByStage)
     variation ("pre-filter on some oscillators",
                {{"osc1-filter-mix", 0.0f}, {"osc2-filter-mix", 0.45f}, {"osc2-filter-cutoff", 0.35f}});
     variation ("no pre-filter", {{"osc1-filter-mix", 0.0f}, {"osc2-filter-mix", 0.0f}, {"osc3-filter-mix", 0.0f}});
-    variation ("pans", {{"osc1-pan", 0.15f}, {"osc2-pan", 0.8f}, {"osc3-filter-cutoff", 0.6f}});
+    variation ("pans", {{"osc1-pan", 0.15f}, {"osc2-pan", 0.8f}, {"osc3-filter-cutoff", 0.6f}, {"osc1-filter-mix", 0.7f}});
     variation ("two oscillators", {{"osc3-on", 0.0f}, {"osc2-filter-mix", 0.0f}});
     variation ("one oscillator", {{"osc2-on", 0.0f}, {"osc3-on", 0.0f}});
     variation ("ring", {{"ring-level", 0.4f}});
