@@ -36,7 +36,7 @@ struct SteadyRouteSum
 
 // Whether the one-pass routing runs: on this processor (AVX2) with the wide slot reads on, and
 // its own switch on (for tests and benchmarks that compare it with the stage-by-stage routing;
-// they give the same samples).
+// they give the same samples). The post stages' steady start of a note follows it too.
 bool steadySourceRoutesOn() noexcept;
 void setSteadySourceRoutes (bool on) noexcept;
 // Source-stretches routed in one pass since the program started (for tests).

@@ -347,8 +347,9 @@ private:
     // when the envelope holds and only a sounding layer would read it.
     const float* envelopeStream (int slot) noexcept;
     void renderOscillators (int length) noexcept;
-    // True when the oscillator is steady over the stretch (all audible, no split, constant
-    // pre-filter and pan): steady then holds what steadyPostStages needs to finish it.
+    // True when the oscillator is steady over the stretch (all audible, or silent up to a sample
+    // with the pre-filter at rest; no split, constant pre-filter and pan): steady then holds what
+    // steadyPostStages needs to finish it.
     // levelsAudible: whether every level of the stretch is audible, or -1 to test it here.
     bool oscillatorPostStages (int oscillator, int length, int levelsAudible, SteadyPost& steady) noexcept;
     void steadyPostStages (SteadyPost* steady, int count, int length) noexcept;

@@ -2,6 +2,7 @@
 
 #include "engine/core/DspMath.h"
 #include "engine/voice/PlainSlotReads.h"
+#include "engine/voice/SteadySourceRoutes.h"
 #include "engine/voice/TransposeEight.h"
 #include "engine/voice/VoiceStageHelpers.h"
 
@@ -317,9 +318,27 @@ bool VantorelVoice::oscillatorPostStages (int i, int length, int levelsAudible, 
     const float split = oscBlock[i].split;
 
     // The common case, everything audible and steady, runs as plain loops.
-    const bool allAudible = levelsAudible >= 0 ? levelsAudible != 0 : allAbove (level, length, 1.0e-4f);
+    bool allAudible = levelsAudible >= 0 ? levelsAudible != 0 : allAbove (level, length, 1.0e-4f);
+    const bool steadySettings = split <= 0.0f && !dMix && !dCutoff && !dPan;
 
-    if (allAudible && split <= 0.0f && !dMix && !dCutoff && !dPan)
+    // A note's first stretch is often silent up to some sample and audible from there on. The
+    // silent samples give zeros and leave the pre-filter as it is; with the filter at rest,
+    // zeros in their place do the same, so the stretch runs as a steady one.
+    if (!allAudible && steadySettings && (!(mix[0] > 0.0f) || (p.preFilter[0] == 0.0f && p.preFilter[1] == 0.0f))
+        && steadySourceRoutesOn())
+    {
+        int first = 0;
+        while (first < length && !(level[first] > 1.0e-4f))
+            ++first;
+        if (first < length && allAbove (level + first, length - first, 1.0e-4f))
+        {
+            std::fill (left, left + first, 0.0f);
+            std::fill (right, right + first, 0.0f);
+            allAudible = true;
+        }
+    }
+
+    if (allAudible && steadySettings)
     {
         steady.oscillator = i;
         steady.left = left;

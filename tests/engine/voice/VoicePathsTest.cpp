@@ -437,6 +437,9 @@ TEST (VoicePaths, SteadyOscillatorsRouteInOnePassAsStageByStage)
     variation ("pans", {{"osc1-pan", 0.15f}, {"osc2-pan", 0.8f}, {"osc3-filter-cutoff", 0.6f}, {"osc1-filter-mix", 0.7f}});
     variation ("two oscillators", {{"osc3-on", 0.0f}, {"osc2-filter-mix", 0.0f}});
     variation ("one oscillator", {{"osc2-on", 0.0f}, {"osc3-on", 0.0f}});
+    // Attacks that stay below the audible level for a while: a note's first stretch starts silent.
+    variation ("slow attacks", {{"osc1-amp-attack", 0.6f}, {"osc1-amp-curve-attack", 0.95f},
+                                {"osc2-amp-curve-attack", 0.9f}, {"osc3-amp-attack", 0.5f}, {"osc3-filter-mix", 0.0f}});
     variation ("ring", {{"ring-level", 0.4f}});
     // The benchmark's routing: every oscillator into filter 1 at full send.
     variation ("three into filter 1", {{"route-osc2-f1", 1.0f}, {"route-osc3-f1", 1.0f}, {"route-osc2-f2", 0.0f},
