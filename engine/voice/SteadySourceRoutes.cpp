@@ -34,8 +34,11 @@ enum FilteredSources
 // The gained samples of the sources (pre-filter, pan gain, mix gain) into rows of their own and
 // their peaks. Source j's channels are chains 2j and 2j + 1 of the pre-filter's lanes; a source
 // without the pre-filter runs in its lanes with zero coefficients and its results are not used.
-template <int Count, FilteredSources Filtered>
-VANTOREL_WIDE void gainSources (SteadyRouteSource* s, float (*gained)[2][maxVoiceStretch], int length) noexcept
+// Direct: there is one sum and every source adds to it once; the gained samples go into it
+// from the registers, in the sources' order, and gained is not written.
+template <int Count, FilteredSources Filtered, bool Direct>
+__attribute__ ((noinline)) VANTOREL_WIDE void gainSources (SteadyRouteSource* s, float (*gained)[2][maxVoiceStretch], const SteadyRouteSum* direct,
+                                int length) noexcept
 {
     alignas (32) float as[8]{}, qs[8]{}, ss[8]{};
     bool filtered[maxSteadyRouteSources]{};
@@ -53,14 +56,23 @@ VANTOREL_WIDE void gainSources (SteadyRouteSource* s, float (*gained)[2][maxVoic
     const __m256 a = _mm256_load_ps (as), q = _mm256_load_ps (qs);
     __m256 state = _mm256_load_ps (ss);
     const __m256 signBits = _mm256_set1_ps (-0.0f);
-    __m256 peak[maxSteadyRouteSources];
+    // Local copies: the sums' stores cannot change them, so they stay in registers.
+    __m256 peak[maxSteadyRouteSources], pan[maxSteadyRouteSources][2], gain[maxSteadyRouteSources][2];
+    __m256 scale[maxSteadyRouteSources];
     const float* in[maxSteadyRouteSources][2];
     for (int j = 0; j < Count; ++j)
     {
-        in[j][0] = s[j].in[0];
-        in[j][1] = s[j].in[1];
+        for (int c = 0; c < 2; ++c)
+        {
+            in[j][c] = s[j].in[c];
+            pan[j][c] = _mm256_set1_ps (s[j].pan[c]);
+            gain[j][c] = _mm256_set1_ps (s[j].gain[c]);
+        }
         peak[j] = _mm256_set1_ps (s[j].peak);
+        scale[j] = _mm256_set1_ps (Direct ? direct->scale[j] : 0.0f);
     }
+    float* out[2] = {Direct ? direct->out[0] : nullptr, Direct ? direct->out[1] : nullptr};
+    const bool zero = Direct && direct->zero;
 
     int n = 0;
     for (; n + 8 <= length; n += 8)
@@ -98,10 +110,21 @@ VANTOREL_WIDE void gainSources (SteadyRouteSource* s, float (*gained)[2][maxVoic
         for (int j = 0; j < Count; ++j)
             for (int c = 0; c < 2; ++c)
             {
-                const __m256 g = _mm256_mul_ps (_mm256_mul_ps (x[j][c], _mm256_broadcast_ss (&s[j].pan[c])),
-                                                _mm256_broadcast_ss (&s[j].gain[c]));
+                const __m256 g = _mm256_mul_ps (_mm256_mul_ps (x[j][c], pan[j][c]), gain[j][c]);
                 peak[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), peak[j]); // NaN: keeps the peak
-                _mm256_store_ps (gained[j][c] + n, g);
+                if constexpr (Direct)
+                    x[j][c] = g;
+                else
+                    _mm256_store_ps (gained[j][c] + n, g);
+            }
+
+        if constexpr (Direct)
+            for (int c = 0; c < 2; ++c)
+            {
+                __m256 acc = zero ? _mm256_setzero_ps() : _mm256_loadu_ps (out[c] + n);
+                for (int j = 0; j < Count; ++j)
+                    acc = _mm256_add_ps (acc, _mm256_mul_ps (x[j][c], scale[j]));
+                _mm256_storeu_ps (out[c] + n, acc);
             }
     }
 
@@ -116,6 +139,8 @@ VANTOREL_WIDE void gainSources (SteadyRouteSource* s, float (*gained)[2][maxVoic
 
     // The tail sample by sample, in the same order.
     for (; n < length; ++n)
+    {
+        float g[maxSteadyRouteSources][2];
         for (int j = 0; j < Count; ++j)
         {
             for (int c = 0; c < 2; ++c)
@@ -128,11 +153,22 @@ VANTOREL_WIDE void gainSources (SteadyRouteSource* s, float (*gained)[2][maxVoic
                     v += (l - v) * s[j].coefficient;
                     y = l + (v - l) * s[j].mix;
                 }
-                gained[j][c][n] = y * s[j].pan[c] * s[j].gain[c];
+                g[j][c] = y * s[j].pan[c] * s[j].gain[c];
+                if constexpr (!Direct)
+                    gained[j][c][n] = g[j][c];
             }
-            s[j].peak = std::max (s[j].peak, std::abs (gained[j][0][n])); // NaN: keeps the peak
-            s[j].peak = std::max (s[j].peak, std::abs (gained[j][1][n]));
+            s[j].peak = std::max (s[j].peak, std::abs (g[j][0])); // NaN: keeps the peak
+            s[j].peak = std::max (s[j].peak, std::abs (g[j][1]));
         }
+        if constexpr (Direct)
+            for (int c = 0; c < 2; ++c)
+            {
+                float acc = direct->out[c][n];
+                for (int j = 0; j < Count; ++j)
+                    acc += g[j][c] * direct->scale[j];
+                direct->out[c][n] = acc;
+            }
+    }
 
     for (int j = 0; j < Count; ++j)
         if (filtered[j])
@@ -184,8 +220,17 @@ VANTOREL_WIDE void addRepeatedTerms (float* out, const float* const* g, const fl
 template <int Count, FilteredSources Filtered>
 VANTOREL_WIDE void routeWide (SteadyRouteSource* s, const SteadyRouteSum* sums, int sumCount, int length) noexcept
 {
+    bool direct = sumCount == 1;
+    for (int j = 0; j < Count && direct; ++j)
+        direct = sums[0].repeats[j] == 1;
+    if (direct)
+    {
+        gainSources<Count, Filtered, true> (s, nullptr, sums, length);
+        return;
+    }
+
     alignas (32) float gained[maxSteadyRouteSources][2][maxVoiceStretch];
-    gainSources<Count, Filtered> (s, gained, length);
+    gainSources<Count, Filtered, false> (s, gained, nullptr, length);
 
     for (int k = 0; k < sumCount; ++k)
     {
