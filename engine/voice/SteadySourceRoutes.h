@@ -25,13 +25,14 @@ struct SteadyRouteSource
 constexpr int maxSteadyRouteSources = 3;
 
 // A sum gets source j's gained sample x scale[j], repeats[j] times (0: not at all), the sources
-// in their order.
+// in their order. A plain record (SteadyRouteSum{} clears it): the router fills only the ones
+// it uses.
 struct SteadyRouteSum
 {
-    float* out[2] = {nullptr, nullptr};
-    bool zero = false; // known to hold zeros: not read
-    float scale[maxSteadyRouteSources]{};
-    int repeats[maxSteadyRouteSources]{};
+    float* out[2];
+    bool zero; // known to hold zeros: not read
+    float scale[maxSteadyRouteSources];
+    int repeats[maxSteadyRouteSources];
 };
 
 // Whether the one-pass routing runs: on this processor (AVX2) with the wide slot reads on, and

@@ -292,14 +292,17 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
     // The sums in routeStretch's order of destinations: filters 1-3, the dry share's serial,
     // master and direct lanes, bus A, bus B; each oscillator's scale and repeats on them.
     enum { sumFilter1 = 0, sumSerial = 3, sumMaster, sumDirect, sumBusA, sumBusB, numSums };
-    float scales[numSums][maxSteadyRouteSources]{};
-    int repeats[numSums][maxSteadyRouteSources]{};
+    SteadyRouteSum sums[numSums]; // plain records: only the used ones are filled
     bool used[numSums]{};
     const auto add = [&] (int k, int j, float v, int times)
     {
-        scales[k][j] = v;
-        repeats[k][j] = times;
-        used[k] = true;
+        if (!used[k])
+        {
+            sums[k] = SteadyRouteSum{};
+            used[k] = true;
+        }
+        sums[k].scale[j] = v;
+        sums[k].repeats[j] = times;
     };
     for (int j = 0; j < count; ++j)
     {
@@ -332,21 +335,18 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
             add (sumBusB, j, b, 1);
     }
 
-    SteadyRouteSum sums[numSums];
+    // The used sums moved to the front, in the same order.
     int sumCount = 0;
     const auto addSum = [&] (int k, float* left, float* right, bool& touched)
     {
         if (!used[k])
             return;
         auto& sum = sums[sumCount++];
+        if (&sum != &sums[k])
+            sum = sums[k];
         sum.out[0] = left;
         sum.out[1] = right;
         sum.zero = !touched; // an unmarked sum holds zeros
-        for (int j = 0; j < maxSteadyRouteSources; ++j)
-        {
-            sum.scale[j] = scales[k][j];
-            sum.repeats[j] = repeats[k][j];
-        }
         touched = true;
     };
     for (int f = 0; f < 3; ++f)
