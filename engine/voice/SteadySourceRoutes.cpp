@@ -36,9 +36,10 @@ enum FilteredSources
 // without the pre-filter runs in its lanes with zero coefficients and its results are not used.
 // Direct: there is one sum and every source adds to it once; the gained samples go into it
 // from the registers, in the sources' order, and gained is not written.
+// Kept out of line: each variant gets its own register allocation.
 template <int Count, FilteredSources Filtered, bool Direct>
-__attribute__ ((noinline)) VANTOREL_WIDE void gainSources (SteadyRouteSource* s, float (*gained)[2][maxVoiceStretch], const SteadyRouteSum* direct,
-                                int length) noexcept
+__attribute__ ((noinline)) VANTOREL_WIDE void gainSources (SteadyRouteSource* s, float (*gained)[2][maxVoiceStretch],
+                                                           const SteadyRouteSum* direct, int length) noexcept
 {
     alignas (32) float as[8]{}, qs[8]{}, ss[8]{};
     bool filtered[maxSteadyRouteSources]{};
