@@ -70,7 +70,7 @@ VANTOREL_ALWAYS_INLINE void cyclePointAt (float fsize, int size, float phase, in
     const int r = std::min ((int)std::max (0.0f, fraction * (float)interpolationKernelRows),
                             interpolationKernelRows - 1);
     first = j - 5;
-    row = r * interpolationKernelStride;
+    row = r * interpolationKernelTaps;
 }
 
 // cyclePoint for every phase of the stretch, in a loop of its own that vectorises.

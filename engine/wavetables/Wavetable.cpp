@@ -28,7 +28,7 @@ double besselI0 (double x) noexcept
 
 struct KernelHolder
 {
-    alignas (64) InterpolationKernel rows {};
+    InterpolationKernel rows {};
 
     KernelHolder() noexcept
     {

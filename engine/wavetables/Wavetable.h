@@ -8,11 +8,8 @@ namespace vantorel
 {
 constexpr int interpolationKernelRows = 1024;
 constexpr int interpolationKernelTaps = 12;
-// Floats per kernel row: 12 taps and 4 unused, so every row sits on one cache line (at 12 the
-// rows straddle two lines every other read, and the reads jump between rows at random).
-constexpr int interpolationKernelStride = 16;
 
-using InterpolationKernel = float[interpolationKernelRows][interpolationKernelStride];
+using InterpolationKernel = float[interpolationKernelRows][interpolationKernelTaps];
 
 // Row r weights the samples j - 5 .. j + 6 for a read at j + r / 1024. Built once, at static
 // initialisation; reading it afterwards never locks.
