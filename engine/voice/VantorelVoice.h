@@ -138,6 +138,10 @@ struct alignas (64) VoiceWorkArea
     // How many leading entries of glide hold 1 and of pitchDeviation hold 0, as the last
     // writer left them (the voices share this area).
     int glideOnes = 0, deviationZeros = 0;
+    // How many entries of each envelope row from [1] on hold envelopeRowLevel (bit for bit), as
+    // the last writer left them: a parked envelope often finds its row filled already.
+    int envelopeRowHeld[numVoiceEnvelopeSources]{};
+    float envelopeRowLevel[numVoiceEnvelopeSources]{};
     bool laneTouched[numVoiceLanes]{};
     bool filterInTouched[3]{};
     bool serialDirectTouched = false, serialFromFiltersTouched = false;
@@ -340,12 +344,25 @@ private:
     void runControlSources (int length) noexcept;
     // Fills out with the modulated value of a parameter over the chunk; false when it is constant
     // (out[0] then holds it).
+    // An unrouted destination is its parameter: one inline test and the cached read.
     bool modulatedChunk (int destination, ParamPtr source, float fallback, EnvelopeTiming timing,
-                         float* out) noexcept;
+                         float* out) noexcept
+    {
+        if (!modulation.isActive (destination))
+        {
+            out[0] = clamp01 (modulation.cachedValue (destination, source, fallback));
+            return false;
+        }
+        return routedChunk (destination, source, fallback, timing, out);
+    }
+    bool routedChunk (int destination, ParamPtr source, float fallback, EnvelopeTiming timing,
+                      float* out) noexcept;
     void chunkOffsets (int destination, EnvelopeTiming timing, float* out) noexcept;
     // The stretch of an envelope after each sample ([1] of its chunk row), filled on demand
     // when the envelope holds and only a sounding layer would read it.
     const float* envelopeStream (int slot) noexcept;
+    // Entries [1] to [length] of the envelope's row of this stretch hold level.
+    void holdEnvelopeRow (int slot, float level, int length) noexcept;
     void renderOscillators (int length) noexcept;
     // True when the oscillator is steady over the stretch (all audible, no split, constant
     // pre-filter and pan): steady then holds what steadyPostStages needs to finish it.
