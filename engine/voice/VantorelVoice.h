@@ -80,6 +80,17 @@ struct VoiceRouting
         float amount = 0.0f;
     };
 
+    // What the plan alone decides, kept with the plan (address and revision) it was taken from:
+    // the routes out of each source, and below, the filters' targets, feedback and order.
+    struct SourceRoutes
+    {
+        int filterRoutes[3]{};
+        bool toSerial = false, toMaster = false, toDirect = false;
+    };
+    const RoutePlan* plan = nullptr;
+    std::uint32_t planRevision = 0;
+    SourceRoutes planSourceRoutes[numSignalSources];
+
     SourceRouting sourceRouting[numSignalSources];
     bool sourceReady[numSignalSources]{}; // prepared (else neutral: the source renders nothing)
     FilterRouting filterRouting[3];
@@ -235,8 +246,15 @@ public:
 
     //==============================================================================
     // Modulation (column: the host-buffer sample, -1 for the block value).
-    float modulationOffset (int destination, int column) const noexcept;
-    float readParameter (int destination, ParamPtr source, float fallback, int column) noexcept;
+    float modulationOffset (int destination, int column) const noexcept
+    {
+        return modulation.modulationOffset (destination, column, envelopeLevels);
+    }
+    // Inline: the block set-up reads dozens of values, most of them unrouted.
+    float readParameter (int destination, ParamPtr source, float fallback, int column) noexcept
+    {
+        return modulation.readParameter (destination, source, fallback, column, envelopeLevels);
+    }
     float modulatedValue (ParamPtr source, int destination, int column) const noexcept;
     float velocityScale (int destination, ParamPtr source) noexcept;
     float sumTrackerRoutes (int destination) const noexcept;
@@ -402,14 +420,22 @@ private:
     const RoutePlan* activePlan() const noexcept;
     void prepareRouting (int length) noexcept;
     bool routingHoldsStill() const noexcept; // no send or filter value moves within a stretch
-    void prepareSourceRouting (const RoutePlan& plan, int slot, int length) noexcept;
+    // The plan's routes out of one source into its routing.
+    void summariseSourceRoutes (const RoutePlan& plan, int slot) noexcept;
+    // The send values of a source whose routes are counted; true when one moves within the stretch.
+    bool prepareSourceRouting (int slot, int length) noexcept;
     // The source renders this call (an oscillator or noise layer switched on, an audible sub).
     bool sourceRenders (int slot) const noexcept;
     // A source prepareRouting passed over that renders after all.
     void prepareLateSourceRouting (int slot, int length) noexcept;
-    void prepareFilterRouting (const RoutePlan& plan) noexcept;
+    // The plan's part of the area's routing, unless the area holds it already.
+    void takePlanRoutes (const RoutePlan& plan) noexcept;
+    // The filters' values (the plan's part taken); true when one moves within the stretch.
+    bool prepareFilterRouting() noexcept;
     StretchValue sendChunk (int destination, ParamPtr source, bool zeroWhenUnbound, bool directRead,
                             EnvelopeTiming timing, float* stream, float& constant) noexcept;
+    StretchValue routedSend (int destination, float base, EnvelopeTiming timing, float* stream,
+                             float& constant) noexcept;
     enum class FilterPass
     {
         none,        // nothing to filter this stretch

@@ -3,6 +3,7 @@
 #include "engine/core/DspMath.h"
 #include "engine/core/EnvelopeTimes.h"
 #include "engine/modulation/RoutePlan.h"
+#include "engine/voice/RepeatedAdd.h"
 #include "engine/voice/VoiceStageHelpers.h"
 
 #include <algorithm>
@@ -60,16 +61,6 @@ EnvelopeSlotBinding envelopeSlot (const EngineState& e, int slot) noexcept
 } // namespace
 
 //==============================================================================
-float VantorelVoice::modulationOffset (int d, int column) const noexcept
-{
-    return modulation.modulationOffset (d, column, envelopeLevels);
-}
-
-float VantorelVoice::readParameter (int d, ParamPtr source, float fallback, int column) noexcept
-{
-    return modulation.readParameter (d, source, fallback, column, envelopeLevels);
-}
-
 float VantorelVoice::modulatedValue (ParamPtr source, int d, int column) const noexcept
 {
     return modulation.modulatedValue (source, d, column, envelopeLevels);
@@ -302,13 +293,7 @@ void VantorelVoice::runControlSources (int length) noexcept
             noteAge += dt;
         }
     else
-    {
-        float age = noteAge;
-#pragma GCC unroll 8
-        for (int n = 0; n < length; ++n)
-            age += dt;
-        noteAge = age;
-    }
+        noteAge = addRepeatedly (noteAge, dt, length);
 
     if (glides)
     {
