@@ -29,10 +29,13 @@ bool detectLanes() noexcept
 
 // The single-voice span's samples, lane for lane (no FMA: the products round as there).
 // Sweeps: some lane's sweep is above 0; without, every sweep stays 0 and is left alone.
-template <int Stages, bool PureWet, int Response, bool Sweeps>
+// Gated: some active member's gate may close within [from, to); without, every gate is known
+// to stay open there and none is looked at.
+template <int Stages, bool PureWet, int Response, bool Sweeps, bool Gated>
 VANTOREL_LANES int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes::numLanes], int from, int to,
                              unsigned gatePairs) noexcept
 {
+    (void)gatePairs;
     __m256 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
     for (int s = 0; s < Stages; ++s)
     {
@@ -46,18 +49,23 @@ VANTOREL_LANES int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes
     __m256 lastIn = _mm256_load_ps (st.lastIn), lastOut = _mm256_load_ps (st.lastOut);
 
     const __m256 zero = _mm256_setzero_ps(), signBits = _mm256_set1_ps (-0.0f);
-    const __m256 ringing = _mm256_set1_ps (1.0e-5f), sweepFloor = _mm256_set1_ps (1.0e-4f);
+    const __m256 sweepFloor = _mm256_set1_ps (1.0e-4f);
     const __m256 decayPositive = _mm256_cmp_ps (sweepDecay, zero, _CMP_GT_OQ);
 
     int n = from;
     for (; n < to; ++n)
     {
         __m256 x = _mm256_load_ps (buffer[n]);
-        // Open: a nonzero sample on either channel, or either lane's peak above the floor.
-        const __m256 open = _mm256_or_ps (_mm256_cmp_ps (x, zero, _CMP_NEQ_UQ), _mm256_cmp_ps (peak, ringing, _CMP_GT_OQ));
-        const auto bits = (unsigned)_mm256_movemask_ps (open);
-        if (((bits | (bits >> 1)) & gatePairs) != gatePairs)
-            break;
+        if constexpr (Gated)
+        {
+            // Open: a nonzero sample on either channel, or either lane's peak above the floor.
+            const __m256 ringing = _mm256_set1_ps (1.0e-5f);
+            const __m256 open =
+                _mm256_or_ps (_mm256_cmp_ps (x, zero, _CMP_NEQ_UQ), _mm256_cmp_ps (peak, ringing, _CMP_GT_OQ));
+            const auto bits = (unsigned)_mm256_movemask_ps (open);
+            if (((bits | (bits >> 1)) & gatePairs) != gatePairs)
+                break;
+        }
         lastIn = x;
 
         for (int s = 0; s < Stages; ++s)
@@ -165,27 +173,31 @@ VANTOREL_LANES void bufferToRows (const float (*buffer)[FilterLanes::numLanes], 
 
 using LanesKernel = int (*) (FilterLanes::Lanes&, float (*)[FilterLanes::numLanes], int, int, unsigned);
 
-template <int Stages, bool PureWet, bool Sweeps> constexpr std::array<LanesKernel, 3> responseRow()
+template <int Stages, bool PureWet, bool Sweeps, bool Gated> constexpr std::array<LanesKernel, 3> responseRow()
 {
-    return {&runLanes<Stages, PureWet, filterLowPass, Sweeps>,
-            &runLanes<Stages, PureWet, filterBandPass, Sweeps>,
-            &runLanes<Stages, PureWet, filterHighPass, Sweeps>};
+    return {&runLanes<Stages, PureWet, filterLowPass, Sweeps, Gated>,
+            &runLanes<Stages, PureWet, filterBandPass, Sweeps, Gated>,
+            &runLanes<Stages, PureWet, filterHighPass, Sweeps, Gated>};
 }
 
-template <int Stages, bool Sweeps> constexpr std::array<std::array<LanesKernel, 3>, 2> wetRows()
+template <int Stages, bool Sweeps, bool Gated> constexpr std::array<std::array<LanesKernel, 3>, 2> wetRows()
 {
-    return {responseRow<Stages, false, Sweeps>(), responseRow<Stages, true, Sweeps>()};
+    return {responseRow<Stages, false, Sweeps, Gated>(), responseRow<Stages, true, Sweeps, Gated>()};
 }
 
-template <bool Sweeps>
+template <bool Sweeps, bool Gated>
 constexpr std::array<std::array<std::array<LanesKernel, 3>, 2>, maxFilterStages> stageRows()
 {
-    return {wetRows<1, Sweeps>(), wetRows<2, Sweeps>(), wetRows<3, Sweeps>(), wetRows<4, Sweeps>()};
+    return {wetRows<1, Sweeps, Gated>(), wetRows<2, Sweeps, Gated>(), wetRows<3, Sweeps, Gated>(),
+            wetRows<4, Sweeps, Gated>()};
 }
 
-// [sweeps][stages - 1][pure wet][response]
-constexpr std::array<std::array<std::array<std::array<LanesKernel, 3>, 2>, maxFilterStages>, 2> lanesKernels =
-    {stageRows<false>(), stageRows<true>()};
+using KernelTable = std::array<std::array<std::array<std::array<LanesKernel, 3>, 2>, maxFilterStages>, 2>;
+
+// [gated][sweeps][stages - 1][pure wet][response]
+constexpr std::array<KernelTable, 2> lanesKernels = {
+    KernelTable{stageRows<false, false>(), stageRows<true, false>()},
+    KernelTable{stageRows<false, true>(), stageRows<true, true>()}};
 
 static_assert (maxFilterStages == 4, "one row of lane kernels per stage count");
 
@@ -404,8 +416,21 @@ int FilterLanes::run (int from, int to) noexcept
     bool sweeps = false;
     for (int l = 0; l < numLanes; ++l)
         sweeps = sweeps || lanes.sweep[l] > 0.0f;
-    const auto kernel =
-        lanesKernels[sweeps ? 1 : 0][(size_t)(shape.stages - 1)][shape.pureWet ? 1 : 0][(size_t)response];
+    // A gate stays open while the peak before each sample is above 1e-5, whatever comes in: the
+    // peak falls by at most the decay per sample (rounding down by at most 2^-24 of it), and the
+    // decay over the run is at least 1 - run x (1 - decay).
+    const int run = to - from;
+    bool gated = false;
+    for (int m = 0; m < count; ++m)
+        if ((activeMembers >> m) & 1u)
+        {
+            const double decay = lanes.peakDecay[2 * m];
+            const double least = 1.0 - (double)run * (1.0 - decay);
+            const double peak = std::max (lanes.peak[2 * m], lanes.peak[2 * m + 1]);
+            gated = gated || !(decay <= 1.0 && least > 0.0 && peak * least > (double)1.0e-5f * 1.0001);
+        }
+    const auto kernel = lanesKernels[gated ? 1 : 0][sweeps ? 1 : 0][(size_t)(shape.stages - 1)][shape.pureWet ? 1 : 0]
+                                    [(size_t)response];
     const int stop = kernel (lanes, buffer, from, to, gatePairs);
     for (int m = 0; m < count; ++m)
         if ((activeMembers >> m) & 1u)

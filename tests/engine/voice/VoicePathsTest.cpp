@@ -300,6 +300,47 @@ TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
     vantorel::VoiceGroupRender::setEnabled (true);
 }
 
+// Eight voices in two groups, every other one released at once with quick amplitude releases:
+// the released voices' filters ring down in lanes beside held ones until their peaks fall below
+// the gate's floor within a stretch, which the grouped render must find where the voice alone
+// finds it (its samples stay as they came in from there on).
+TEST (VoicePaths, ReleasedFiltersRingDownToTheirGatesInGroups)
+{
+    if (!vantorel::FilterLanes::available())
+        GTEST_SKIP() << "this processor renders every voice alone";
+
+    // A low, resonant cutoff rings longer than the peak follower holds, so the stages still
+    // ring where the gate closes.
+    auto patch = pathPatches().front();
+    patch.settings.insert (patch.settings.end(), {{"cutoff", 0.15f}, {"res", 0.9f}});
+    for (const char* o : {"osc1", "osc2", "osc3"})
+        patch.settings.push_back ({std::string (o) + "-amp-release", 0.0f});
+    const auto render = [&] (bool grouped, std::vector<int>& keysLeft)
+    {
+        vantorel::VoiceGroupRender::setEnabled (grouped);
+        PatchRig p{patch, 8};
+        juce::MidiBuffer midi;
+        for (int k = 0; k < 8; ++k)
+        {
+            midi.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * k, 0.8f), 0);
+            if (k % 2 == 1)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 40 + 3 * k), 1500);
+        }
+        auto out = p.rig.render ((int)(0.9 * sampleRate), midi);
+        keysLeft = p.rig.soundingKeys();
+        return out;
+    };
+
+    std::vector<int> aloneKeys, groupedKeys;
+    const auto reference = render (false, aloneKeys);
+    const auto grouped = render (true, groupedKeys);
+    vantorel::VoiceGroupRender::setEnabled (true);
+
+    EXPECT_EQ (aloneKeys, (std::vector<int>{40, 46, 52, 58})) << "the released voices were still ringing";
+    EXPECT_EQ (groupedKeys, aloneKeys);
+    EXPECT_EQ (differingSamples (reference, grouped), 0);
+}
+
 // The processor benchmark's patch (three saws into filter 1 with its envelope), sixteen held
 // notes into the sustain: the grouped render gives the single-voice render's samples, and nearly
 // every voice-sample of the sustained blocks runs its filter in lanes.
