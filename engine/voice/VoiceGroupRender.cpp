@@ -226,19 +226,34 @@ VoiceGroupRender::RefreshInputs VoiceGroupRender::refreshInputs (const VantorelV
     return r;
 }
 
-int VoiceGroupRender::repeatRun (const VantorelVoice& v, const RefreshInputs& inputs, int next,
-                                 int length) noexcept
+int VoiceGroupRender::repeatRun (VantorelVoice& v, const RefreshInputs& inputs, int next, int length) noexcept
 {
     const int f = v.stretchFilter;
     const auto& stream = v.nodeStream[f];
     const float* level = v.area->envelope[firstFilterEnvelopeSlot + f];
+    FilterNodeTargets targets;
+    targets.cutoff = clamp01 (inputs.values[0]);
+    targets.envAmount = clamp01 (inputs.values[1]);
+    targets.velocityAmount = clamp01 (inputs.values[2]);
+    targets.resonance = clamp01 (inputs.values[3]);
+    if (next >= length)
+        return length;
+    // Block values hold for every refresh.
+    bool moving[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        moving[k] = stream[k + 1].step != 0;
+        if (!moving[k] && stream[k + 1].at (0) != inputs.values[k])
+            return next;
+    }
     for (int n = next; n < length; n += filterRefreshInterval)
     {
-        if (level[n + 1] != inputs.level)
-            return n;
         for (int k = 0; k < 4; ++k)
-            if (stream[k + 1].at (n) != inputs.values[k])
+            if (moving[k] && stream[k + 1].at (n) != inputs.values[k])
                 return n;
+        // Another level moves the cutoff only; Q reads what the last refresh read.
+        if (level[n + 1] != inputs.level && !refreshKeepsCutoff (v.filterNodes[f], v.filterBlocks[f], level[n + 1], targets))
+            return n;
     }
     return length;
 }

@@ -58,12 +58,13 @@ private:
     };
     static RefreshInputs refreshInputs (const VantorelVoice& voice, int n) noexcept;
     // The first of the refreshes due at next, next + the refresh interval and so on that reads
-    // other inputs than these (the stretch's length if none does). Within a render call, a
-    // node whose ramp is at rest and whose refreshes have all run in lanes since the one that
-    // read these inputs finds its caches holding what that one left, so each refresh before
-    // the returned sample repeats it and leaves the node as it is, bar the countdown.
-    static int repeatRun (const VantorelVoice& voice, const RefreshInputs& inputs, int next,
-                          int length) noexcept;
+    // other inputs than these, bar an envelope level that keeps the cutoff within the retune
+    // threshold (the stretch's length if none does). Within a render call, a node whose ramp
+    // is at rest and whose refreshes have all run in lanes since the one that read these
+    // inputs finds its caches holding what that one left, so each refresh before the returned
+    // sample leaves the node as it is, bar the countdown (and the cutoff's memos, which the
+    // look ahead keeps as those refreshes would).
+    static int repeatRun (VantorelVoice& voice, const RefreshInputs& inputs, int next, int length) noexcept;
     // The member's node (already stored) runs samples [from, length) alone.
     void leave (VantorelVoice& voice, int member, int from, int length) noexcept;
 
