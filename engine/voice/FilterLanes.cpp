@@ -17,6 +17,7 @@ namespace vantorel
 namespace
 {
 std::atomic<std::uint64_t> lanesRun{0};
+std::atomic<std::uint64_t> outputsWritten{0};
 
 #if VANTOREL_FILTER_LANES
 #define VANTOREL_LANES __attribute__ ((target ("avx2")))
@@ -171,6 +172,53 @@ VANTOREL_LANES void bufferToRows (const float (*buffer)[FilterLanes::numLanes], 
             rows[l][n] = buffer[n][l];
 }
 
+// The plain output stage of members first .. last from the buffer: per lane the serial lane
+// (zeros plus the stretch times its gain), mid and side against the pair's other lane (its side
+// is the negated side, so gain x (mid + side) is the right channel's gain x (mid - side)), then
+// the members' channels into the outputs in their order. The operations of plainOutputWide
+// and plainOutput, sample for sample.
+VANTOREL_LANES void plainOutputsFromLanes (const float (*buffer)[FilterLanes::numLanes],
+                                           const FilterLanes::PlainOutputs& o, int first, int last, float* out0,
+                                           float* out1, int length) noexcept
+{
+    const __m256 serialGain = _mm256_load_ps (o.serialGain), width = _mm256_load_ps (o.width);
+    const __m256 gain = _mm256_load_ps (o.gain);
+    const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps (0.5f), two = _mm256_set1_ps (2.0f);
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        __m256 r[8];
+        for (int k = 0; k < 8; ++k)
+        {
+            const __m256 a = _mm256_add_ps (zero, _mm256_mul_ps (_mm256_load_ps (buffer[n + k]), serialGain));
+            const __m256 b = _mm256_permute_ps (a, 0xB1); // the pair's other lane
+            const __m256 mid = _mm256_mul_ps (_mm256_add_ps (a, b), half);
+            const __m256 side = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_sub_ps (a, b), half), two), width);
+            r[k] = _mm256_mul_ps (gain, _mm256_add_ps (mid, side));
+        }
+        transposeEight (r);
+        __m256 left = _mm256_loadu_ps (out0 + n), right = _mm256_loadu_ps (out1 + n);
+        for (int m = first; m <= last; ++m)
+        {
+            left = _mm256_add_ps (left, r[2 * m]);
+            right = _mm256_add_ps (right, r[2 * m + 1]);
+        }
+        _mm256_storeu_ps (out0 + n, left);
+        _mm256_storeu_ps (out1 + n, right);
+    }
+    for (; n < length; ++n)
+        for (int m = first; m <= last; ++m)
+        {
+            const int l = 2 * m;
+            const float a = 0.0f + buffer[n][l] * o.serialGain[l];
+            const float b = 0.0f + buffer[n][l + 1] * o.serialGain[l + 1];
+            const float mid = (a + b) * 0.5f;
+            const float side = (a - b) * 0.5f * 2.0f * o.width[l];
+            out0[n] += o.gain[l] * (mid + side);
+            out1[n] += o.gain[l + 1] * (mid - side);
+        }
+}
+
 using LanesKernel = int (*) (FilterLanes::Lanes&, float (*)[FilterLanes::numLanes], int, int, unsigned);
 
 template <int Stages, bool PureWet, bool Sweeps, bool Gated> constexpr std::array<LanesKernel, 3> responseRow()
@@ -224,6 +272,11 @@ bool FilterLanes::available() noexcept
 std::uint64_t FilterLanes::samplesRun() noexcept
 {
     return lanesRun.load (std::memory_order_relaxed);
+}
+
+std::uint64_t FilterLanes::outputSamplesWritten() noexcept
+{
+    return outputsWritten.load (std::memory_order_relaxed);
 }
 
 void FilterLanes::begin (const PlainCascadeShape& s, int stretchLength) noexcept
@@ -374,17 +427,37 @@ void FilterLanes::getOutputs (float* const* left, float* const* right) const noe
 #if VANTOREL_FILTER_LANES
     float* rows[numLanes];
     float* spare = sink;
+    bool any = false;
     for (int m = 0; m < maxMembers; ++m)
     {
-        const bool out = m < count && isActive (m);
+        const bool out = m < count && isActive (m) && left[m] != nullptr;
         rows[2 * m] = out ? left[m] : spare;
         rows[2 * m + 1] = out ? right[m] : spare;
+        any = any || out;
     }
-    if (lanesAvailable())
+    if (any && lanesAvailable())
         bufferToRows (buffer, rows, length);
 #else
     (void)left;
     (void)right;
+#endif
+}
+
+void FilterLanes::addPlainOutputs (const PlainOutputs& outputs, int first, int last, float* out0,
+                                   float* out1) const noexcept
+{
+#if VANTOREL_FILTER_LANES
+    if (lanesAvailable() && first >= 0 && last < count && first <= last)
+    {
+        plainOutputsFromLanes (buffer, outputs, first, last, out0, out1, length);
+        outputsWritten.fetch_add ((std::uint64_t)((last - first + 1) * length), std::memory_order_relaxed);
+    }
+#else
+    (void)outputs;
+    (void)first;
+    (void)last;
+    (void)out0;
+    (void)out1;
 #endif
 }
 

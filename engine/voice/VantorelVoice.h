@@ -375,6 +375,25 @@ private:
     // serialInSums: the serial lane is the filters' sums as they stand (finishFiltersAndLanes).
     void outputStage (juce::AudioBuffer<float>& output, int start, int length,
                       bool serialInSums = false) noexcept;
+    // outputStage in two parts, which the grouped render drives: the stretch's width, balance
+    // and decorrelation (into scratch 0..2), then the samples.
+    struct OutputValues
+    {
+        bool widthMoves = false, balanceMoves = false, decorrelationMoves = false;
+    };
+    OutputValues readOutputValues() noexcept;
+    void writeOutput (juce::AudioBuffer<float>& output, int start, int length, bool serialInSums,
+                      const OutputValues& values) noexcept;
+    // The plain path's constants: each channel adds gain x (mid +- side), side of this width.
+    struct PlainOutput
+    {
+        float width = 0.0f, gainLeft = 1.0f, gainRight = 1.0f;
+    };
+    // Whether the stage takes its plain path (steady width and balance, no decorrelation or
+    // fade, two channels, nothing beside the serial lane).
+    bool plainOutputFits (const OutputValues& values, int channels, int length, PlainOutput& plain) const noexcept;
+    // What the plain path keeps of the serial lane's last sample.
+    void endPlainOutput (const PlainOutput& plain, float lastLeft, float lastRight, int start, int length) noexcept;
 
     // Signal routing along the active route plan (VoiceRouting.cpp).
     using StretchValue = VoiceRouting::StretchValue;
@@ -415,7 +434,15 @@ private:
     void finishNodeSample (int filter, const FilterNodeFrame& frame, float* left, float* right) noexcept;
     // No feedback reaches a filter within a sample: each node can run over the whole stretch.
     bool filtersRunStretchwise (int length) const noexcept;
-    void runFiltersStretchwise (int length) noexcept;
+    // The stretchwise pass over the filters in the order from index from on (those before it
+    // have run).
+    void runFiltersStretchwise (int length, int from = 0) noexcept;
+    // For the grouped render: whether the serial lane this stretch is zeros plus the first
+    // filter's stretch times these gains and nothing else, as finishFiltersAndLanes leaves it
+    // in serialFromFilters (the first filter steady at full mix into the serial lane alone,
+    // every other filter off and silent, nothing sent straight to the serial lane, no per-note
+    // slot). The other filters' pass (runFiltersStretchwise from 1) then adds nothing.
+    bool serialIsFirstFilter (float& gainLeft, float& gainRight) const noexcept;
     void runFilterNodeStretch (int filter, float* left, float* right, int length, int from = 0) noexcept;
     void clearStretchSums() noexcept;
     void updateNoteFxSlots() noexcept;

@@ -48,8 +48,7 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
         for (int j = 0; j < count; ++j)
             voices[j]->renderSources (start, length);
         runFilters (voices, count, length);
-        for (int j = 0; j < count; ++j)
-            voices[j]->renderOutput (output, start, length);
+        renderOutputs (voices, count, output, start, length);
     }
     for (int j = 0; j < count; ++j)
         voices[j]->endRender();
@@ -60,6 +59,8 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
 // per-sample path and rejoins, or leaves the lanes for the rest of the stretch.
 void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int length) noexcept
 {
+    for (auto& m : laneMember)
+        m = -1;
     // Who fits: the first voice's shape sets the group's.
     PlainCascadeShape shape;
     int members = 0;
@@ -198,8 +199,92 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
 
     for (int m = 0; m < members; ++m)
         if (lanes.isActive (m))
+        {
             lanes.store (m);
-    lanes.getOutputs (left, right);
+            laneMember[memberSlot[m]] = m;
+        }
+}
+
+void VoiceGroupRender::renderOutputs (VantorelVoice* const* voices, int count, juce::AudioBuffer<float>& output,
+                                      int start, int length) noexcept
+{
+    // Who has the plain stage over a serial lane of the first filter alone; the values each
+    // stage reads are read once, here.
+    FilterLanes::PlainOutputs plain;
+    bool fromLanes[maxVoices]{}, serialOnly[maxVoices]{};
+    VantorelVoice::OutputValues values[maxVoices];
+    VantorelVoice::PlainOutput constants[maxVoices];
+    float* left[maxVoices]{};
+    float* right[maxVoices]{};
+    bool anyMember = false;
+    for (int j = 0; j < count; ++j)
+    {
+        const int m = laneMember[j];
+        if (m < 0)
+            continue;
+        anyMember = true;
+        auto& v = *voices[j];
+        left[m] = v.area->filterOut[0];
+        right[m] = v.area->filterOut[1];
+        float gl = 1.0f, gr = 1.0f;
+        if (!v.serialIsFirstFilter (gl, gr))
+            continue;
+        serialOnly[j] = true;
+        v.runFiltersStretchwise (length, 1);
+        values[j] = v.readOutputValues();
+        if (!v.plainOutputFits (values[j], output.getNumChannels(), length, constants[j]))
+            continue;
+        fromLanes[j] = true;
+        left[m] = right[m] = nullptr;
+        const auto& c = constants[j];
+        plain.serialGain[2 * m] = gl;
+        plain.serialGain[2 * m + 1] = gr;
+        plain.width[2 * m] = plain.width[2 * m + 1] = c.width;
+        plain.gain[2 * m] = c.gainLeft;
+        plain.gain[2 * m + 1] = c.gainRight;
+    }
+    if (anyMember)
+        lanes.getOutputs (left, right);
+
+    // Consecutive voices written from the lanes are consecutive members: one pass each run.
+    int runFrom = -1;
+    const auto flush = [&] (int end)
+    {
+        if (runFrom < 0)
+            return;
+        lanes.addPlainOutputs (plain, laneMember[runFrom], laneMember[end - 1], output.getWritePointer (0, start),
+                               output.getWritePointer (1, start));
+        for (int j = runFrom; j < end; ++j)
+        {
+            auto& v = *voices[j];
+            const int m = laneMember[j];
+            const float* last = lanes.sampleAt (m, length - 1);
+            v.filterPrevious[v.stretchFilter][0] = last[0];
+            v.filterPrevious[v.stretchFilter][1] = last[1];
+            v.endPlainOutput (constants[j], 0.0f + last[0] * plain.serialGain[2 * m],
+                              0.0f + last[1] * plain.serialGain[2 * m + 1], start, length);
+        }
+        runFrom = -1;
+    };
+    for (int j = 0; j < count; ++j)
+    {
+        if (fromLanes[j])
+        {
+            if (runFrom < 0)
+                runFrom = j;
+            continue;
+        }
+        flush (j);
+        auto& v = *voices[j];
+        if (serialOnly[j])
+        {
+            v.runFiltersStretchwise (length);
+            v.writeOutput (output, start, length, true, values[j]);
+        }
+        else
+            v.renderOutput (output, start, length);
+    }
+    flush (count);
 }
 
 int VoiceGroupRender::amountRun (const VantorelVoice& v, int from, int length) noexcept

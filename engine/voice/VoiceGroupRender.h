@@ -42,6 +42,12 @@ public:
 
 private:
     void runFilters (VantorelVoice* const* voices, int count, int length) noexcept;
+    // The voices' output stages in their order. A member whose serial lane is its first
+    // filter's stretch alone and whose stage takes the plain path has it written straight from
+    // the lanes, beside its neighbours in the same pass; the others take their stretches out of
+    // the lanes first.
+    void renderOutputs (VantorelVoice* const* voices, int count, juce::AudioBuffer<float>& output, int start,
+                        int length) noexcept;
     // Samples from from on whose clamped amount is the one at from: a node's span runs on
     // one amount.
     static int amountRun (const VantorelVoice& voice, int from, int length) noexcept;
@@ -74,6 +80,7 @@ private:
     int budget[maxVoices]{};
     VantorelVoice* memberVoice[maxVoices]{};
     int memberSlot[maxVoices]{};
+    int laneMember[maxVoices]{}; // per voice of the group, its member in the lanes at the end, or -1
     // Per voice of the group, the inputs of its node's last refresh, while every sample since
     // has run in lanes (for this render call).
     RefreshInputs lastRefresh[maxVoices];

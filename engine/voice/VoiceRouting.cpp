@@ -457,7 +457,31 @@ bool VantorelVoice::filtersRunStretchwise (int length) const noexcept
     return true;
 }
 
-void VantorelVoice::runFiltersStretchwise (int length) noexcept
+bool VantorelVoice::serialIsFirstFilter (float& gainLeft, float& gainRight) const noexcept
+{
+    const auto& chunk = *area;
+    if (filterPass != FilterPass::stretchwise || stretchFilter < 0 || chunk.routing.filterOrderCount < 1
+        || chunk.routing.filterOrder[0] != stretchFilter || chunk.serialDirectTouched || noteFx.entryCount() > 0)
+        return false;
+    const int first = stretchFilter;
+    const auto& r = chunk.routing.filterRouting[first];
+    const auto idle = [] (const StretchValue& v) { return v.step == 0 && !(v.at (0) > 1.0e-4f); };
+    if (!r.on || r.mix.step != 0 || r.mix.at (0) < 0.9999f || r.targetCount != 1 || r.targets[0] != moduleFxSerial
+        || !idle (r.busA) || !idle (r.busB))
+        return false;
+    for (int o = 1; o < chunk.routing.filterOrderCount; ++o)
+    {
+        const int f = chunk.routing.filterOrder[o];
+        if (chunk.routing.filterRouting[f].on || chunk.filterInTouched[f])
+            return false;
+    }
+    const float* gains = engine->sourceMixGains;
+    gainLeft = gains != nullptr ? gains[2 * numSignalSources + first] : 1.0f;
+    gainRight = gains != nullptr ? gains[2 * numSignalSources + 3 + first] : 1.0f;
+    return true;
+}
+
+void VantorelVoice::runFiltersStretchwise (int length, int from) noexcept
 {
     auto& chunk = *area;
     const float* gains = engine->sourceMixGains;
@@ -472,9 +496,11 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
     bool silent[3];
     for (int f = 0; f < 3; ++f)
         silent[f] = !chunk.filterInTouched[f];
+    for (int o = 0; o < from && o < chunk.routing.filterOrderCount; ++o)
+        done[chunk.routing.filterOrder[o]] = true;
 
     float laterL[chunkSize], laterR[chunkSize];
-    for (int o = 0; o < chunk.routing.filterOrderCount; ++o)
+    for (int o = from; o < chunk.routing.filterOrderCount; ++o)
     {
         const int f = chunk.routing.filterOrder[o];
         const auto& r = chunk.routing.filterRouting[f];
@@ -584,7 +610,7 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
             {
                 sumL = chunk.serialFromFilters[0];
                 sumR = chunk.serialFromFilters[1];
-                chunk.serialFromFiltersTouched = true;
+                chunk.serialFromFiltersTouched = chunk.serialFromFiltersTouched || !zeros;
             }
             else if (isFilterModule (to) && !done[to - moduleFilter1])
             {
