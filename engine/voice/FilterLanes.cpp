@@ -1,5 +1,7 @@
 #include "engine/voice/FilterLanes.h"
 
+#include "engine/core/AlwaysInline.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -117,7 +119,7 @@ VANTOREL_LANES int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes
 }
 
 // Eight rows of eight floats into eight columns: the lanes' sample order and back.
-VANTOREL_LANES void transposeEight (__m256 r[8]) noexcept
+VANTOREL_LANES VANTOREL_ALWAYS_INLINE void transposeEight (__m256 r[8]) noexcept
 {
     const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
     const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
@@ -172,36 +174,35 @@ VANTOREL_LANES void bufferToRows (const float (*buffer)[FilterLanes::numLanes], 
             rows[l][n] = buffer[n][l];
 }
 
-// The plain output stage of members first .. last from the buffer: per lane the serial lane
-// (zeros plus the stretch times its gain), mid and side against the pair's other lane (its side
-// is the negated side, so gain x (mid + side) is the right channel's gain x (mid - side)), then
-// the members' channels into the outputs in their order. The operations of plainOutputWide
-// and plainOutput, sample for sample.
+// The plain output stage of members first .. last from the buffer: eight samples transposed
+// into the members' rows, then per member the serial lane (zeros plus the stretch times its
+// gain), mid and side and the channels into the outputs, the members in their order. The
+// operations of plainOutputWide and plainOutput, sample for sample.
 VANTOREL_LANES void plainOutputsFromLanes (const float (*buffer)[FilterLanes::numLanes],
                                            const FilterLanes::PlainOutputs& o, int first, int last, float* out0,
                                            float* out1, int length) noexcept
 {
-    const __m256 serialGain = _mm256_load_ps (o.serialGain), width = _mm256_load_ps (o.width);
-    const __m256 gain = _mm256_load_ps (o.gain);
     const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps (0.5f), two = _mm256_set1_ps (2.0f);
     int n = 0;
     for (; n + 8 <= length; n += 8)
     {
         __m256 r[8];
         for (int k = 0; k < 8; ++k)
-        {
-            const __m256 a = _mm256_add_ps (zero, _mm256_mul_ps (_mm256_load_ps (buffer[n + k]), serialGain));
-            const __m256 b = _mm256_permute_ps (a, 0xB1); // the pair's other lane
-            const __m256 mid = _mm256_mul_ps (_mm256_add_ps (a, b), half);
-            const __m256 side = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_sub_ps (a, b), half), two), width);
-            r[k] = _mm256_mul_ps (gain, _mm256_add_ps (mid, side));
-        }
+            r[k] = _mm256_load_ps (buffer[n + k]);
         transposeEight (r);
         __m256 left = _mm256_loadu_ps (out0 + n), right = _mm256_loadu_ps (out1 + n);
-        for (int m = first; m <= last; ++m)
+        for (int m = 0; m < FilterLanes::maxMembers; ++m)
         {
-            left = _mm256_add_ps (left, r[2 * m]);
-            right = _mm256_add_ps (right, r[2 * m + 1]);
+            if (m < first || m > last)
+                continue;
+            const int l = 2 * m;
+            const __m256 a = _mm256_add_ps (zero, _mm256_mul_ps (r[l], _mm256_set1_ps (o.serialGain[l])));
+            const __m256 b = _mm256_add_ps (zero, _mm256_mul_ps (r[l + 1], _mm256_set1_ps (o.serialGain[l + 1])));
+            const __m256 mid = _mm256_mul_ps (_mm256_add_ps (a, b), half);
+            const __m256 side = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_sub_ps (a, b), half), two),
+                                               _mm256_set1_ps (o.width[l]));
+            left = _mm256_add_ps (left, _mm256_mul_ps (_mm256_set1_ps (o.gain[l]), _mm256_add_ps (mid, side)));
+            right = _mm256_add_ps (right, _mm256_mul_ps (_mm256_set1_ps (o.gain[l + 1]), _mm256_sub_ps (mid, side)));
         }
         _mm256_storeu_ps (out0 + n, left);
         _mm256_storeu_ps (out1 + n, right);
