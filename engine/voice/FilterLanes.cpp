@@ -139,9 +139,12 @@ VANTOREL_LANES VANTOREL_ALWAYS_INLINE void transposeEight (__m256 r[8]) noexcept
     r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
 }
 
-// Rows (lane order) to the buffer's columns over [0, length), whole eights first.
-VANTOREL_LANES void rowsToBuffer (const float* const* rows, float (*buffer)[FilterLanes::numLanes], int length) noexcept
+// Rows (lane order) times their scales to the buffer's columns over [0, length), whole eights
+// first.
+VANTOREL_LANES void rowsToBuffer (const float* const* rows, const float* scales, float (*buffer)[FilterLanes::numLanes],
+                                  int length) noexcept
 {
+    const __m256 scale = _mm256_loadu_ps (scales);
     int n = 0;
     for (; n + 8 <= length; n += 8)
     {
@@ -150,11 +153,11 @@ VANTOREL_LANES void rowsToBuffer (const float* const* rows, float (*buffer)[Filt
             r[l] = _mm256_loadu_ps (rows[l] + n);
         transposeEight (r);
         for (int k = 0; k < 8; ++k)
-            _mm256_store_ps (buffer[n + k], r[k]);
+            _mm256_store_ps (buffer[n + k], _mm256_mul_ps (r[k], scale));
     }
     for (; n < length; ++n)
         for (int l = 0; l < 8; ++l)
-            buffer[n][l] = rows[l][n];
+            buffer[n][l] = rows[l][n] * scales[l];
 }
 
 VANTOREL_LANES void bufferToRows (const float (*buffer)[FilterLanes::numLanes], float* const* rows, int length) noexcept
@@ -406,20 +409,23 @@ void FilterLanes::drop (int m) noexcept
     clearLanes (m);
 }
 
-void FilterLanes::setInputs (float* const* left, float* const* right) noexcept
+void FilterLanes::setInputs (float* const* left, float* const* right, const float* scale) noexcept
 {
 #if VANTOREL_FILTER_LANES
     const float* rows[numLanes];
+    float scales[numLanes];
     for (int m = 0; m < maxMembers; ++m)
     {
         rows[2 * m] = m < count ? left[m] : silence;
         rows[2 * m + 1] = m < count ? right[m] : silence;
+        scales[2 * m] = scales[2 * m + 1] = m < count && scale != nullptr ? scale[m] : 1.0f;
     }
     if (lanesAvailable())
-        rowsToBuffer (rows, buffer, length);
+        rowsToBuffer (rows, scales, buffer, length);
 #else
     (void)left;
     (void)right;
+    (void)scale;
 #endif
 }
 

@@ -51,9 +51,9 @@ public:
 
     // Sample n of member's stretch (left and right) in the transposed buffer.
     float* sampleAt (int member, int n) noexcept { return &buffer[n][2 * member]; }
-    // The members' stretches into the buffer (every member added first), and out of it (an
-    // active member with null rows stays in the buffer).
-    void setInputs (float* const* left, float* const* right) noexcept;
+    // The members' stretches into the buffer (every member added first), each times its scale
+    // (null: 1), and out of it (an active member with null rows stays in the buffer).
+    void setInputs (float* const* left, float* const* right, const float* scale = nullptr) noexcept;
     void getOutputs (float* const* left, float* const* right) const noexcept;
 
     // The voice output stage's plain path for members first .. last, straight from the buffer:

@@ -421,6 +421,9 @@ private:
     // Scales the filter inputs and settles the stretch's pass; for a stretchwise pass, copies the
     // first filter's input into the area's filterOut and sets stretchFilter when it is on.
     void beginFilters (int length) noexcept;
+    // The first filter's input at a fifth, and (intoFilterOut) its copy into filterOut, where
+    // beginFilters left them.
+    void settleFirstInput (int length, bool intoFilterOut) noexcept;
     // Returns true where it left the serial lane in serialFromFilters: nothing sent straight to
     // it and no per-note slot, so it is the filters' share as it stands.
     bool finishFiltersAndLanes (int length) noexcept;
@@ -538,6 +541,11 @@ private:
     bool routingSteady = false; // the routing of the call's first stretch serves its later ones
     FilterPass filterPass = FilterPass::none;
     int stretchFilter = -1; // the filter renderFilter runs over the stretch, -1 for none
+    // Set by the grouped render for its calls: beginFilters leaves an on first filter's input as
+    // it came and filterOut unwritten (firstInputPending), for the group to take the input into
+    // its lanes at a fifth; settleFirstInput does what beginFilters left.
+    bool deferFirstInput = false;
+    bool firstInputPending = false;
 
     friend class VoiceGroupRender;
 

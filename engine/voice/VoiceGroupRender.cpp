@@ -42,6 +42,8 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
     constexpr int chunkSize = VoiceWorkArea::chunkSize;
     for (auto& r : lastRefresh)
         r.valid = false;
+    for (int j = 0; j < count; ++j)
+        voices[j]->deferFirstInput = true;
     for (int offset = 0; offset < numSamples; offset += chunkSize)
     {
         const int start = startSample + offset, length = std::min (chunkSize, numSamples - offset);
@@ -51,7 +53,10 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
         renderOutputs (voices, count, output, start, length);
     }
     for (int j = 0; j < count; ++j)
+    {
+        voices[j]->deferFirstInput = false;
         voices[j]->endRender();
+    }
 }
 
 // The stretch of the voices' first filters. A member's lanes run until the sample where its
@@ -83,6 +88,7 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
         if (b < 0 || (members > 0 && !(s == shape)))
         {
             last.valid = false;
+            v.settleFirstInput (length, true);
             v.renderFilter (length);
             continue;
         }
@@ -99,14 +105,17 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
         for (int m = 0; m < members; ++m)
         {
             lastRefresh[memberSlot[m]].valid = false;
+            candidates[m]->settleFirstInput (length, true);
             candidates[m]->renderFilter (length);
         }
         return;
     }
 
     lanes.begin (shape, length);
+    // An input beginFilters left as it came goes in at a fifth.
     float* left[maxVoices]{};
     float* right[maxVoices]{};
+    float scale[maxVoices]{};
     for (int m = 0; m < members; ++m)
     {
         auto& v = *candidates[m];
@@ -114,10 +123,12 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
         lanes.add (v.filterNodes[f], v.filterBlocks[f].peakDecay, memberRepeats[m]);
         memberVoice[m] = &v;
         budget[m] = memberBudget[m];
-        left[m] = v.area->filterOut[0];
-        right[m] = v.area->filterOut[1];
+        const bool pending = v.firstInputPending;
+        left[m] = pending ? v.area->filterIn[f][0] : v.area->filterOut[0];
+        right[m] = pending ? v.area->filterIn[f][1] : v.area->filterOut[1];
+        scale[m] = pending ? 0.2f : 1.0f;
     }
-    lanes.setInputs (left, right);
+    lanes.setInputs (left, right, scale);
 
     int p = 0;
     while (p < length)
@@ -276,6 +287,7 @@ void VoiceGroupRender::renderOutputs (VantorelVoice* const* voices, int count, j
         }
         flush (j);
         auto& v = *voices[j];
+        v.settleFirstInput (length, false);
         if (serialOnly[j])
         {
             v.runFiltersStretchwise (length);
@@ -346,7 +358,8 @@ int VoiceGroupRender::repeatRun (VantorelVoice& v, const RefreshInputs& inputs, 
 void VoiceGroupRender::leave (VantorelVoice& v, int m, int from, int length) noexcept
 {
     lastRefresh[memberSlot[m]].valid = false;
-    lanes.getOutput (m, v.area->filterOut[0], v.area->filterOut[1], 0, from);
+    // The samples run so far, and the input from there on.
+    lanes.getOutput (m, v.area->filterOut[0], v.area->filterOut[1], 0, length);
     lanes.drop (m);
     v.runFilterNodeStretch (v.stretchFilter, v.area->filterOut[0], v.area->filterOut[1], length, from);
 }

@@ -71,7 +71,8 @@ private:
     // sample leaves the node as it is, bar the countdown (and the cutoff's memos, which the
     // look ahead keeps as those refreshes would).
     static int repeatRun (VantorelVoice& voice, const RefreshInputs& inputs, int next, int length) noexcept;
-    // The member's node (already stored) runs samples [from, length) alone.
+    // The member's node (already stored) runs samples [from, length) alone, on its stretch out of
+    // the lanes.
     void leave (VantorelVoice& voice, int member, int from, int length) noexcept;
 
     VoiceWorkArea* shared;

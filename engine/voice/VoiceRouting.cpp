@@ -661,10 +661,16 @@ void VantorelVoice::beginFilters (int length) noexcept
 
     // The inputs at a fifth; an input nothing wrote stays zeros. The first filter's stretch
     // starts as a copy of its input.
+    firstInputPending = false;
     for (int f = 0; f < 3; ++f)
     {
         if (!chunk.filterInTouched[f])
             continue;
+        if (f == first && deferFirstInput && chunk.routing.filterRouting[first].on)
+        {
+            firstInputPending = true;
+            continue;
+        }
         for (int c = 0; c < 2; ++c)
         {
             float* in = chunk.filterIn[f][c];
@@ -690,6 +696,29 @@ void VantorelVoice::beginFilters (int length) noexcept
     }
     if (chunk.routing.filterRouting[first].on)
         stretchFilter = first;
+}
+
+void VantorelVoice::settleFirstInput (int length, bool intoFilterOut) noexcept
+{
+    if (!firstInputPending)
+        return;
+    firstInputPending = false;
+    auto& chunk = *area;
+    for (int c = 0; c < 2; ++c)
+    {
+        float* in = chunk.filterIn[stretchFilter][c];
+        if (intoFilterOut)
+        {
+            float* out = chunk.filterOut[c];
+            for (int n = 0; n < length; ++n)
+                out[n] = in[n] *= 0.2f;
+        }
+        else
+        {
+            for (int n = 0; n < length; ++n)
+                in[n] *= 0.2f;
+        }
+    }
 }
 
 void VantorelVoice::renderFilter (int length) noexcept
