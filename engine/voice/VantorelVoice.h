@@ -417,6 +417,25 @@ private:
     // serialInSums: the serial lane is the filters' sums as they stand (finishFiltersAndLanes).
     void outputStage (juce::AudioBuffer<float>& output, int start, int length,
                       bool serialInSums = false) noexcept;
+    // outputStage in two parts, which the grouped render drives: the stretch's width, balance
+    // and decorrelation (into scratch 0..2), then the samples.
+    struct OutputValues
+    {
+        bool widthMoves = false, balanceMoves = false, decorrelationMoves = false;
+    };
+    OutputValues readOutputValues() noexcept;
+    void writeOutput (juce::AudioBuffer<float>& output, int start, int length, bool serialInSums,
+                      const OutputValues& values) noexcept;
+    // The plain path's constants: each channel adds gain x (mid +- side), side of this width.
+    struct PlainOutput
+    {
+        float width = 0.0f, gainLeft = 1.0f, gainRight = 1.0f;
+    };
+    // Whether the stage takes its plain path (steady width and balance, no decorrelation or
+    // fade, two channels, nothing beside the serial lane).
+    bool plainOutputFits (const OutputValues& values, int channels, int length, PlainOutput& plain) const noexcept;
+    // What the plain path keeps of the serial lane's last sample.
+    void endPlainOutput (const PlainOutput& plain, float lastLeft, float lastRight, int start, int length) noexcept;
 
     // Signal routing along the active route plan (VoiceRouting.cpp).
     using StretchValue = VoiceRouting::StretchValue;
@@ -452,6 +471,9 @@ private:
     // Scales the filter inputs and settles the stretch's pass; for a stretchwise pass, copies the
     // first filter's input into the area's filterOut and sets stretchFilter when it is on.
     void beginFilters (int length) noexcept;
+    // The first filter's input at a fifth, and (intoFilterOut) its copy into filterOut, where
+    // beginFilters left them.
+    void settleFirstInput (int length, bool intoFilterOut) noexcept;
     // Returns true where it left the serial lane in serialFromFilters: nothing sent straight to
     // it and no per-note slot, so it is the filters' share as it stands.
     bool finishFiltersAndLanes (int length) noexcept;
@@ -465,7 +487,15 @@ private:
     void finishNodeSample (int filter, const FilterNodeFrame& frame, float* left, float* right) noexcept;
     // No feedback reaches a filter within a sample: each node can run over the whole stretch.
     bool filtersRunStretchwise (int length) const noexcept;
-    void runFiltersStretchwise (int length) noexcept;
+    // The stretchwise pass over the filters in the order from index from on (those before it
+    // have run).
+    void runFiltersStretchwise (int length, int from = 0) noexcept;
+    // For the grouped render: whether the serial lane this stretch is zeros plus the first
+    // filter's stretch times these gains and nothing else, as finishFiltersAndLanes leaves it
+    // in serialFromFilters (the first filter steady at full mix into the serial lane alone,
+    // every other filter off and silent, nothing sent straight to the serial lane, no per-note
+    // slot). The other filters' pass (runFiltersStretchwise from 1) then adds nothing.
+    bool serialIsFirstFilter (float& gainLeft, float& gainRight) const noexcept;
     void runFilterNodeStretch (int filter, float* left, float* right, int length, int from = 0) noexcept;
     void clearStretchSums() noexcept;
     void updateNoteFxSlots() noexcept;
@@ -561,6 +591,11 @@ private:
     bool routingSteady = false; // the routing of the call's first stretch serves its later ones
     FilterPass filterPass = FilterPass::none;
     int stretchFilter = -1; // the filter renderFilter runs over the stretch, -1 for none
+    // Set by the grouped render for its calls: beginFilters leaves an on first filter's input as
+    // it came and filterOut unwritten (firstInputPending), for the group to take the input into
+    // its lanes at a fifth; settleFirstInput does what beginFilters left.
+    bool deferFirstInput = false;
+    bool firstInputPending = false;
 
     friend class VoiceGroupRender;
 

@@ -519,7 +519,31 @@ bool VantorelVoice::filtersRunStretchwise (int length) const noexcept
     return true;
 }
 
-void VantorelVoice::runFiltersStretchwise (int length) noexcept
+bool VantorelVoice::serialIsFirstFilter (float& gainLeft, float& gainRight) const noexcept
+{
+    const auto& chunk = *area;
+    if (filterPass != FilterPass::stretchwise || stretchFilter < 0 || chunk.routing.filterOrderCount < 1
+        || chunk.routing.filterOrder[0] != stretchFilter || chunk.serialDirectTouched || noteFx.entryCount() > 0)
+        return false;
+    const int first = stretchFilter;
+    const auto& r = chunk.routing.filterRouting[first];
+    const auto idle = [] (const StretchValue& v) { return v.step == 0 && !(v.at (0) > 1.0e-4f); };
+    if (!r.on || r.mix.step != 0 || r.mix.at (0) < 0.9999f || r.targetCount != 1 || r.targets[0] != moduleFxSerial
+        || !idle (r.busA) || !idle (r.busB))
+        return false;
+    for (int o = 1; o < chunk.routing.filterOrderCount; ++o)
+    {
+        const int f = chunk.routing.filterOrder[o];
+        if (chunk.routing.filterRouting[f].on || chunk.filterInTouched[f])
+            return false;
+    }
+    const float* gains = engine->sourceMixGains;
+    gainLeft = gains != nullptr ? gains[2 * numSignalSources + first] : 1.0f;
+    gainRight = gains != nullptr ? gains[2 * numSignalSources + 3 + first] : 1.0f;
+    return true;
+}
+
+void VantorelVoice::runFiltersStretchwise (int length, int from) noexcept
 {
     auto& chunk = *area;
     const float* gains = engine->sourceMixGains;
@@ -534,9 +558,11 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
     bool silent[3];
     for (int f = 0; f < 3; ++f)
         silent[f] = !chunk.filterInTouched[f];
+    for (int o = 0; o < from && o < chunk.routing.filterOrderCount; ++o)
+        done[chunk.routing.filterOrder[o]] = true;
 
     float laterL[chunkSize], laterR[chunkSize];
-    for (int o = 0; o < chunk.routing.filterOrderCount; ++o)
+    for (int o = from; o < chunk.routing.filterOrderCount; ++o)
     {
         const int f = chunk.routing.filterOrder[o];
         const auto& r = chunk.routing.filterRouting[f];
@@ -646,7 +672,7 @@ void VantorelVoice::runFiltersStretchwise (int length) noexcept
             {
                 sumL = chunk.serialFromFilters[0];
                 sumR = chunk.serialFromFilters[1];
-                chunk.serialFromFiltersTouched = true;
+                chunk.serialFromFiltersTouched = chunk.serialFromFiltersTouched || !zeros;
             }
             else if (isFilterModule (to) && !done[to - moduleFilter1])
             {
@@ -697,10 +723,16 @@ void VantorelVoice::beginFilters (int length) noexcept
 
     // The inputs at a fifth; an input nothing wrote stays zeros. The first filter's stretch
     // starts as a copy of its input.
+    firstInputPending = false;
     for (int f = 0; f < 3; ++f)
     {
         if (!chunk.filterInTouched[f])
             continue;
+        if (f == first && deferFirstInput && chunk.routing.filterRouting[first].on)
+        {
+            firstInputPending = true;
+            continue;
+        }
         for (int c = 0; c < 2; ++c)
         {
             float* in = chunk.filterIn[f][c];
@@ -726,6 +758,29 @@ void VantorelVoice::beginFilters (int length) noexcept
     }
     if (chunk.routing.filterRouting[first].on)
         stretchFilter = first;
+}
+
+void VantorelVoice::settleFirstInput (int length, bool intoFilterOut) noexcept
+{
+    if (!firstInputPending)
+        return;
+    firstInputPending = false;
+    auto& chunk = *area;
+    for (int c = 0; c < 2; ++c)
+    {
+        float* in = chunk.filterIn[stretchFilter][c];
+        if (intoFilterOut)
+        {
+            float* out = chunk.filterOut[c];
+            for (int n = 0; n < length; ++n)
+                out[n] = in[n] *= 0.2f;
+        }
+        else
+        {
+            for (int n = 0; n < length; ++n)
+                in[n] *= 0.2f;
+        }
+    }
 }
 
 void VantorelVoice::renderFilter (int length) noexcept
