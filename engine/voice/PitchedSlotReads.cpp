@@ -82,6 +82,72 @@ void chooseRows (const Wavetable& table, int f, int g, float amount, float incre
         read.aboveNext = cycleAt (table, g, level + 1);
     }
 }
+
+// The frames of a slot's clamped position, as readTable picks them.
+void slotFrames (const Wavetable& table, float framePos, int& f, int& h, float& amount) noexcept
+{
+    const float lastFrame = (float)(table.frames - 1);
+    const float at = framePos >= 0.0f ? std::min (framePos, lastFrame) : 0.0f;
+    amount = 0.0f;
+    if (!table.interpolateFrames)
+        f = h = std::min ((int)(at + 0.5f), table.frames - 1);
+    else
+    {
+        f = (int)at;
+        h = f + 1 < table.frames ? f + 1 : f;
+        amount = at - (float)f;
+    }
+}
+
+void renderSteadyPitch (WavetableOscillator& osc, const OscillatorRenderInputs& in, int begin, int count,
+                        float position, OscillatorRenderOutputs& out) noexcept
+{
+    const Wavetable& table = *osc.table;
+    const float lastFrame = (float)(table.frames - 1);
+    const bool singleSlot = osc.activeCount == 1;
+    const float factor = in.pitchFactor[begin];
+    PlainSlotRun runs[numUnisonSlots];
+    PlainRead reads[numUnisonSlots];
+    for (int i = 0; i < osc.activeCount; ++i)
+    {
+        const int k = osc.activeSlots[i];
+        const float framePos = slotFramePosition (osc, k, position, lastFrame);
+        osc.lastFramePos[k] = framePos;
+        osc.increment[k] = factor * osc.baseIncrement[k];
+        int f, h;
+        float amount;
+        slotFrames (table, framePos, f, h, amount);
+        chooseRows (table, f, h, amount, osc.increment[k], reads[i]);
+
+        auto& run = runs[i];
+        run.overwrite = i == 0;
+        run.glide = in.glide + begin;
+        run.steadyGlide = in.steadyGlide;
+        run.level = in.level + begin;
+        run.left = out.left + begin;
+        run.right = out.right + begin;
+        run.count = count;
+        run.phase = osc.phase[k];
+        run.increment = osc.increment[k];
+        run.gain = osc.norm * in.polarity;
+        run.gainLeft = singleSlot ? 1.0f : osc.gainLeft[k];
+        run.gainRight = singleSlot ? 1.0f : osc.gainRight[k];
+    }
+    renderPlainSlots (runs, reads, osc.activeCount);
+
+    float monoLast = 0.0f;
+    for (int i = 0; i < osc.activeCount; ++i)
+    {
+        const int k = osc.activeSlots[i];
+        const auto& run = runs[i];
+        osc.phase[k] = run.phase;
+        monoLast += run.gain * run.last;
+        osc.previousOut[k] = run.count >= 2 ? run.beforeLast : osc.lastOut[k];
+        osc.lastOut[k] = run.last;
+        osc.lastLeft = osc.lastRight = run.last;
+    }
+    osc.previousOutput = monoLast;
+}
 } // namespace
 
 bool renderPitchedSlots (WavetableOscillator& osc, const OscillatorRenderInputs& in, int begin, int end,
@@ -94,8 +160,7 @@ bool renderPitchedSlots (WavetableOscillator& osc, const OscillatorRenderInputs&
     const Wavetable& table = *osc.table;
     const auto& kernel = interpolationKernel();
     const int count = end - begin;
-    const int frames = table.frames;
-    const float lastFrame = (float)(frames - 1);
+    const float lastFrame = (float)(table.frames - 1);
     const float g = osc.norm * in.polarity;
     const bool singleSlot = osc.activeCount == 1;
     const float* __restrict pitch = in.pitchFactor + begin;
@@ -103,6 +168,17 @@ bool renderPitchedSlots (WavetableOscillator& osc, const OscillatorRenderInputs&
     const float* __restrict level = in.level + begin;
     float* __restrict left = out.left + begin;
     float* __restrict right = out.right + begin;
+
+    // A factor that holds over the stretch (an envelope at rest) leaves each slot one increment:
+    // the plain reads, which give the general path's values too.
+    bool steadyPitch = true;
+    for (int n = 1; n < count && steadyPitch; ++n)
+        steadyPitch = pitch[n] == pitch[0];
+    if (steadyPitch)
+    {
+        renderSteadyPitch (osc, in, begin, count, position, out);
+        return true;
+    }
 
     float increment[maxVoiceStretch], before[maxVoiceStretch], value[maxVoiceStretch];
     float monoLast = 0.0f;
@@ -129,17 +205,9 @@ bool renderPitchedSlots (WavetableOscillator& osc, const OscillatorRenderInputs&
         // The frames, as readTable picks them from the clamped position.
         const float framePos = slotFramePosition (osc, k, position, lastFrame);
         osc.lastFramePos[k] = framePos;
-        const float at = framePos >= 0.0f ? std::min (framePos, lastFrame) : 0.0f;
         int f, h;
-        float amount = 0.0f;
-        if (!table.interpolateFrames)
-            f = h = std::min ((int)(at + 0.5f), frames - 1);
-        else
-        {
-            f = (int)at;
-            h = f + 1 < frames ? f + 1 : f;
-            amount = at - (float)f;
-        }
+        float amount;
+        slotFrames (table, framePos, f, h, amount);
 
         PlainRead read;
         chooseRows (table, f, h, amount, increment[0], read);

@@ -66,7 +66,7 @@ WavetableOscillator pitchedOscillator (int voices, int layers, float frequency)
 } // namespace
 
 // A pitch envelope falling over several octaves (the mip level and its blend move sample by
-// sample), glide, unison, frame positions between frames and at the ends, held and per-sample
+// sample) and then holding, glide, unison, frame positions between frames and at the ends, held and per-sample
 // inputs, stretches of 1 to 256 samples: the pitched path gives the general path's bits, and
 // stretches it does not fit (a morph amount, a frame jump) fall back untouched.
 TEST (PitchedSlotReads, EverySampleIsWhatTheGeneralPathGives)
@@ -83,8 +83,9 @@ TEST (PitchedSlotReads, EverySampleIsWhatTheGeneralPathGives)
         {firstPartialSeriesBank, 3, 2, 11, 220.0f, 0.8f, 0.5f, true},  // unison, held, a morph at 0
         {3, 4, 1, 16, 1760.0f, 1.0f, 4.0f, false},                     // top levels, last frame
         {3, 2, 1, 18, 30.0f, 0.5f, -1.0f, true},                       // a rising pitch
+        {firstPartialSeriesBank, 2, 1, 0, 440.0f, 0.6f, 0.0f, false},  // a factor that holds
     };
-    const int lengths[] = {256, 1, 37, 64, 256, 200, 256, 19};
+    const int lengths[] = {256, 1, 37, 64, 256, 200, 256, 19, 256, 128};
 
     for (const auto& c : cases)
     {
@@ -107,7 +108,9 @@ TEST (PitchedSlotReads, EverySampleIsWhatTheGeneralPathGives)
             const int length = lengths[block];
             for (int n = 0; n < length; ++n, ++age)
             {
-                const float exponent = c.octaves * std::exp (-(float)age / 300.0f);
+                // The drop ends at sample 500, after which the factor holds at 1.
+                const float fall = std::max (0.0f, 1.0f - (float)age / 500.0f);
+                const float exponent = c.octaves * fall * fall;
                 a.pitch[n] = b.pitch[n] = std::exp2 (exponent);
                 a.glide[n] = b.glide[n] = block == 3 ? 1.0f + 0.002f * (float)n : 1.0f;
                 a.level[n] = b.level[n] = 0.8f - 0.001f * (float)n;
