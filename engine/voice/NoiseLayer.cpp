@@ -879,18 +879,21 @@ VANTOREL_ALWAYS_INLINE void impulses (const Channels<C>& ch, float rate, float d
                                       int count) noexcept
 {
     float chance[slots<C>], value[slots<C>], factor[slots<C>];
+    std::uint32_t seed[slots<C>]; // the generators' seeds, drawn from as nextUniform draws
     for (int c = 0; c < C; ++c)
     {
         chance[c] = rate / ch.b[c]->sr;
         value[c] = ch.b[c]->g.impulse;
         factor[c] = ch.b[c]->g.impulseFactor;
+        seed[c] = ch.b[c]->g.seed;
     }
     for (int i = 0; i < count; ++i)
         for (int c = 0; c < C; ++c)
         {
-            auto& b = *ch.b[c];
-            if (chance[c] > b.g.nextUniform())
+            seed[c] = seed[c] * 1664525u + 1013904223u;
+            if (chance[c] > (float)(seed[c] >> 8) * (1.0f / 16777215.0f))
             {
+                auto& b = *ch.b[c];
                 auto& cache = b.c.impulse;
                 if (cache.frequency != decay)
                 {
@@ -911,6 +914,7 @@ VANTOREL_ALWAYS_INLINE void impulses (const Channels<C>& ch, float rate, float d
     {
         ch.b[c]->g.impulse = value[c];
         ch.b[c]->g.impulseFactor = factor[c];
+        ch.b[c]->g.seed = seed[c];
     }
 }
 
