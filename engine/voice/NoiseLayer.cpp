@@ -227,6 +227,67 @@ public:
     // Six inharmonic partials, detuned and tilted in opposite directions for the two sides.
     float bank (float x, float f, float q) noexcept
     {
+        const auto& b = bankCoefficients (f, q);
+        float sum = 0.0f;
+        for (int i = 0; i < b.count; ++i)
+            sum += runBand (i, x, b.g[i], b.k[i], b.h[i]) * b.gain[i];
+        return 0.58f * sum;
+    }
+
+    // out[i] = bank (x[i], f, q) over a span: the partials' recurrences side by side in lanes,
+    // each lane the arithmetic of runBand, the products summed in partial order.
+    void bankSpan (const float* x, float* out, int count, float f, float q) noexcept
+    {
+        const auto& b = bankCoefficients (f, q);
+#if defined(__SSE2__)
+        alignas (16) float tg[8]{}, th[8]{}, gains[8]{}, s1[8]{}, s2[8]{}, product[8];
+        for (int i = 0; i < b.count; ++i)
+        {
+            tg[i] = b.g[i];
+            th[i] = b.h[i];
+            gains[i] = b.gain[i];
+            s1[i] = g.filterState[2 * i];
+            s2[i] = g.filterState[2 * i + 1];
+        }
+        const __m128 two = _mm_set1_ps (2.0f);
+        const __m128 g0 = _mm_load_ps (tg), g1 = _mm_load_ps (tg + 4), h0 = _mm_load_ps (th), h1 = _mm_load_ps (th + 4);
+        const __m128 twoG0 = _mm_mul_ps (two, g0), twoG1 = _mm_mul_ps (two, g1);
+        const __m128 k0 = _mm_load_ps (gains), k1 = _mm_load_ps (gains + 4);
+        __m128 a0 = _mm_load_ps (s1), a1 = _mm_load_ps (s1 + 4), b0 = _mm_load_ps (s2), b1 = _mm_load_ps (s2 + 4);
+        for (int n = 0; n < count; ++n)
+        {
+            const __m128 in = _mm_set1_ps (x[n]);
+            const __m128 v0 = _mm_mul_ps (h0, _mm_add_ps (_mm_mul_ps (g0, _mm_sub_ps (in, b0)), a0));
+            const __m128 v1 = _mm_mul_ps (h1, _mm_add_ps (_mm_mul_ps (g1, _mm_sub_ps (in, b1)), a1));
+            a0 = _mm_sub_ps (_mm_mul_ps (two, v0), a0);
+            a1 = _mm_sub_ps (_mm_mul_ps (two, v1), a1);
+            b0 = _mm_add_ps (b0, _mm_mul_ps (twoG0, v0));
+            b1 = _mm_add_ps (b1, _mm_mul_ps (twoG1, v1));
+            _mm_store_ps (product, _mm_mul_ps (v0, k0));
+            _mm_store_ps (product + 4, _mm_mul_ps (v1, k1));
+            float sum = 0.0f;
+            for (int i = 0; i < b.count; ++i)
+                sum += product[i];
+            out[n] = 0.58f * sum;
+        }
+        _mm_store_ps (s1, a0);
+        _mm_store_ps (s1 + 4, a1);
+        _mm_store_ps (s2, b0);
+        _mm_store_ps (s2 + 4, b1);
+        for (int i = 0; i < b.count; ++i)
+        {
+            g.filterState[2 * i] = s1[i];
+            g.filterState[2 * i + 1] = s2[i];
+        }
+#else
+        for (int n = 0; n < count; ++n)
+            out[n] = bank (x[n], f, q);
+#endif
+    }
+
+    // The bank's coefficients at f and q, through the cache.
+    const NoiseCoefficients::Bank& bankCoefficients (float f, float q) noexcept
+    {
         auto& b = c.bank;
         if (b.frequency != f || b.q != q)
         {
@@ -245,11 +306,7 @@ public:
                 b.count = i + 1;
             }
         }
-
-        float sum = 0.0f;
-        for (int i = 0; i < b.count; ++i)
-            sum += runBand (i, x, b.g[i], b.k[i], b.h[i]) * b.gain[i];
-        return 0.58f * sum;
+        return b;
     }
 
     float rumble (float x) noexcept
@@ -1119,6 +1176,35 @@ void hitKernel (const float* white, const std::uint8_t* hits, float* out, int co
 #endif
             for (; i < n; ++i)
                 o[i] = clampTo (clip (0.9f * d[i] * FastMaths::sinTurns (phase[i]) + 0.4f * h[i] * a[i]) * gain, -limit, limit);
+        }
+        return;
+    }
+    if constexpr (T == 32)
+    {
+        // Gong Low: the hit levels and the low-pass sample by sample, the bank's partials side
+        // by side, then the mix.
+        for (int done = 0; done < count; done += phased::stretch)
+        {
+            const int n = std::min (phased::stretch, count - done);
+            float low[phased::stretch], d[phased::stretch], partials[phased::stretch];
+            auto& g = generator;
+            const float coefficient = blocks.coef (blocks.c.lowpassB, 800.0f);
+            float state = g.lowpassB;
+            for (int i = 0; i < n; ++i)
+            {
+                if (hits[done + i] != 0)
+                    g.startHit (shape, sampleRate);
+                else
+                    g.decayHit();
+                const float a = white[done + i] * g.hitLevel;
+                d[i] = g.tailMix * g.tailLevel + (1.0f - g.tailMix) * g.bodyLevel;
+                state += (a - state) * coefficient;
+                low[i] = state;
+            }
+            g.lowpassB = state;
+            blocks.bankSpan (low, partials, n, 110.0f, 18.0f);
+            for (int i = 0; i < n; ++i)
+                out[done + i] = clampTo (clip (0.95f * d[i] * partials[i]) * gain, -limit, limit);
         }
         return;
     }

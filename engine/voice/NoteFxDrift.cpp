@@ -30,21 +30,22 @@ struct DriftConstants
     int lineLength;
 };
 
-// Drift::step's read and tone for one channel; smooth is the channel's tone state.
-VANTOREL_ALWAYS_INLINE float driftSample (const DriftConstants& k, const float* line, int writeIndex, float drift,
-                                          float x, float mix, float& smooth) noexcept
+// Drift::step's tone for one channel on the read h; smooth is the channel's tone state.
+VANTOREL_ALWAYS_INLINE float driftTone (const DriftConstants& k, float h, float drift, float& smooth) noexcept
 {
-    float d = drift * k.delaySwing + k.baseDelay;
-    d = d < 1.0f ? 1.0f : std::min (k.maxDelay, d);
-    float h = readLine (line, k.lineLength, writeIndex, d);
-    if (k.driftTone > 0.0f)
-    {
-        const float a = std::exp (-6.28318531f * k.toneHz * std::exp2 (k.driftTone * drift) / k.sampleRate);
-        smooth += (1.0f - a) * (h - smooth);
-        h += k.toneMix * (smooth - h);
-    }
-    return mixWith (mix, x, h);
+    const float a = std::exp (-6.28318531f * k.toneHz * std::exp2 (k.driftTone * drift) / k.sampleRate);
+    smooth += (1.0f - a) * (h - smooth);
+    return h + k.toneMix * (smooth - h);
 }
+
+// Drift::step's delay for a drift value.
+VANTOREL_ALWAYS_INLINE float driftDelay (const DriftConstants& k, float drift) noexcept
+{
+    const float d = drift * k.delaySwing + k.baseDelay;
+    return d < 1.0f ? 1.0f : std::min (k.maxDelay, d);
+}
+
+constexpr int driftChunk = 64;
 } // namespace
 
 template <>
@@ -68,21 +69,9 @@ void runBlock<Drift> (const NoteFxCoefficients& k, NoteFxState& st, float* left,
     float step0 = st.driftStep[0], step1 = st.driftStep[1];
     float smooth0 = st.smooth[0], smooth1 = st.smooth[1];
 
-    for (int i = 0; i < numSamples; ++i)
+    // Drift::advance: each segment draws two new targets and glides to them in equal steps.
+    const auto advance = [&]() noexcept
     {
-        if (hasLine)
-        {
-            const float mix = ramp.at (i);
-            const float x0 = left[i], x1 = right[i];
-            line0[writeIndex] = x0;
-            left[i] = driftSample (c, line0, writeIndex, now0, x0, mix, smooth0);
-            line1[writeIndex] = x1;
-            const float drift1 = now0 + (now1 - now0) * width;
-            right[i] = driftSample (c, line1, writeIndex, drift1, x1, mix, smooth1);
-            writeIndex = writeIndex + 1 < lineLength ? writeIndex + 1 : 0;
-        }
-
-        // Drift::advance: each segment draws two new targets and glides to them in equal steps.
         if (segmentLeft <= 0)
         {
             segmentLeft = segmentSamples;
@@ -99,6 +88,81 @@ void runBlock<Drift> (const NoteFxCoefficients& k, NoteFxState& st, float* left,
         --segmentLeft;
         now0 += step0;
         now1 += step1;
+    };
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int m = std::min (driftChunk, numSamples - done);
+        if (!hasLine)
+        {
+            for (int i = 0; i < m; ++i)
+                advance();
+            done += m;
+            continue;
+        }
+
+        // The drift of each sample, and its delay per channel.
+        float drift0[driftChunk], drift1[driftChunk], d0[driftChunk], d1[driftChunk];
+        float h0[driftChunk], h1[driftChunk];
+        for (int i = 0; i < m; ++i)
+        {
+            drift0[i] = now0;
+            drift1[i] = now0 + (now1 - now0) * width;
+            advance();
+        }
+        float longest = 0.0f;
+        for (int i = 0; i < m; ++i)
+        {
+            d0[i] = driftDelay (c, drift0[i]);
+            d1[i] = driftDelay (c, drift1[i]);
+            longest = std::max (longest, std::max (d0[i], d1[i]));
+        }
+
+        float* const x0 = left + done;
+        float* const x1 = right + done;
+        int w = writeIndex;
+        if (longest + (float)m + 2.0f < (float)lineLength)
+        {
+            // No read reaches back to a position this chunk writes later: the writes first,
+            // then the reads, which no longer wait on them.
+            for (int i = 0; i < m; ++i)
+            {
+                line0[w] = x0[i];
+                line1[w] = x1[i];
+                w = w + 1 < lineLength ? w + 1 : 0;
+            }
+            w = writeIndex;
+            for (int i = 0; i < m; ++i)
+            {
+                h0[i] = readLine (line0, lineLength, w, d0[i]);
+                h1[i] = readLine (line1, lineLength, w, d1[i]);
+                w = w + 1 < lineLength ? w + 1 : 0;
+            }
+        }
+        else
+            for (int i = 0; i < m; ++i)
+            {
+                line0[w] = x0[i];
+                h0[i] = readLine (line0, lineLength, w, d0[i]);
+                line1[w] = x1[i];
+                h1[i] = readLine (line1, lineLength, w, d1[i]);
+                w = w + 1 < lineLength ? w + 1 : 0;
+            }
+        writeIndex = w;
+
+        if (c.driftTone > 0.0f)
+            for (int i = 0; i < m; ++i)
+            {
+                h0[i] = driftTone (c, h0[i], drift0[i], smooth0);
+                h1[i] = driftTone (c, h1[i], drift1[i], smooth1);
+            }
+        for (int i = 0; i < m; ++i)
+        {
+            const float mix = ramp.at (done + i);
+            x0[i] = mixWith (mix, x0[i], h0[i]);
+            x1[i] = mixWith (mix, x1[i], h1[i]);
+        }
+        done += m;
     }
 
     st.writeIndex = writeIndex;

@@ -8,15 +8,17 @@
 
 using namespace vantorel;
 
-// DRIFT's block runner keeps its state in locals: over fast and slow segments, with and without
-// the tone corner and the width, and without a line, it gives what the per-sample step and
-// advance give, sample for sample, and leaves the same state.
+// DRIFT's block runner keeps its state in locals and writes a stretch before reading it where
+// no read reaches the newer writes: over fast and slow segments, with and without the tone
+// corner and the width, with delays near the line's length, and without a line, it gives what
+// the per-sample step and advance give, sample for sample, and leaves the same state.
 TEST (NoteFxDrift, TheBlockRunnerGivesThePerSampleBits)
 {
     struct Case
     {
         float depth, rate, mix, tone, width;
         bool line;
+        bool longDelay = false; // delays near the line's length: reads reach back to the newest writes
     };
     const Case cases[] = {
         {0.5f, 0.3f, 1.0f, 0.0f, 0.0f, true},  // tone off, one drift for both channels
@@ -24,6 +26,7 @@ TEST (NoteFxDrift, TheBlockRunnerGivesThePerSampleBits)
         {0.3f, 0.0f, 0.4f, 0.7f, 0.5f, true},  // long segments, tone on
         {0.9f, 0.8f, 1.0f, 0.2f, 1.0f, true},  // tone on, fast
         {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, false}, // no line: the audio passes, the drift still moves
+        {0.8f, 0.9f, 1.0f, 0.3f, 0.6f, true, true},
     };
     constexpr double sampleRate = 48000.0;
     const int lineLength = noteFxLineLength (sampleRate);
@@ -37,7 +40,12 @@ TEST (NoteFxDrift, TheBlockRunnerGivesThePerSampleBits)
         params.p[fxparam::driftMix] = c.mix;
         params.p[fxparam::driftTone] = c.tone;
         params.p[fxparam::driftWidth] = c.width;
-        const auto k = computeNoteFxCoefficients (fxDrift, params, 220.0f, sampleRate);
+        auto k = computeNoteFxCoefficients (fxDrift, params, 220.0f, sampleRate);
+        if (c.longDelay)
+        {
+            k.baseDelay = (float)lineLength - 40.0f;
+            k.delaySwing = 36.0f;
+        }
         const auto runner = noteFxRunnerFor (k);
 
         std::vector<float> spanA ((size_t)(4 * lineLength)), spanB ((size_t)(4 * lineLength));
