@@ -1179,16 +1179,21 @@ void hitKernel (const float* white, const std::uint8_t* hits, float* out, int co
         }
         return;
     }
-    if constexpr (T == 32)
+    if constexpr (T == 6 || T == 7 || T == 11 || T == 32)
     {
-        // Gong Low: the hit levels and the low-pass sample by sample, the bank's partials side
-        // by side, then the mix.
+        // The bank types (the hi-hats, Cymbal Wash, Gong Low): the hit levels and the one-pole
+        // sample by sample, the bank's partials side by side, then the mix.
+        constexpr float bankF = T == 32 ? 110.0f : T == 11 ? 4100.0f : 5200.0f;
+        constexpr float bankQ = T == 6 ? 13.0f : T == 7 ? 3.2f : T == 11 ? 3.4f : 18.0f;
+        constexpr float lowF = T == 32 ? 800.0f : 9000.0f; // Gong Low's input, Cymbal Wash's wash
         for (int done = 0; done < count; done += phased::stretch)
         {
             const int n = std::min (phased::stretch, count - done);
-            float low[phased::stretch], d[phased::stretch], partials[phased::stretch];
+            float a[phased::stretch], d[phased::stretch], hha[phased::stretch], low[phased::stretch];
+            float partials[phased::stretch];
             auto& g = generator;
-            const float coefficient = blocks.coef (blocks.c.lowpassB, 800.0f);
+            const bool lowPass = T == 11 || T == 32;
+            const float coefficient = lowPass ? blocks.coef (blocks.c.lowpassB, lowF) : 0.0f;
             float state = g.lowpassB;
             for (int i = 0; i < n; ++i)
             {
@@ -1196,15 +1201,32 @@ void hitKernel (const float* white, const std::uint8_t* hits, float* out, int co
                     g.startHit (shape, sampleRate);
                 else
                     g.decayHit();
-                const float a = white[done + i] * g.hitLevel;
+                const float h = g.hitLevel;
+                a[i] = white[done + i] * h;
                 d[i] = g.tailMix * g.tailLevel + (1.0f - g.tailMix) * g.bodyLevel;
-                state += (a - state) * coefficient;
-                low[i] = state;
+                hha[i] = h * h * a[i];
+                if (lowPass)
+                {
+                    state += (a[i] - state) * coefficient;
+                    low[i] = state;
+                }
             }
-            g.lowpassB = state;
-            blocks.bankSpan (low, partials, n, 110.0f, 18.0f);
+            if (lowPass)
+                g.lowpassB = state;
+            blocks.bankSpan (T == 32 ? low : a, partials, n, bankF, bankQ);
             for (int i = 0; i < n; ++i)
-                out[done + i] = clampTo (clip (0.95f * d[i] * partials[i]) * gain, -limit, limit);
+            {
+                float v;
+                if constexpr (T == 6)
+                    v = clip (0.3f * d[i] * partials[i] + 0.22f * hha[i]);
+                else if constexpr (T == 7)
+                    v = clip (d[i] * (0.42f * partials[i] + 0.07f * a[i]) + 0.16f * hha[i]);
+                else if constexpr (T == 11)
+                    v = clip (d[i] * (1.15f * partials[i] + 0.3f * low[i]));
+                else
+                    v = clip (0.95f * d[i] * partials[i]);
+                out[done + i] = clampTo (v * gain, -limit, limit);
+            }
         }
         return;
     }
