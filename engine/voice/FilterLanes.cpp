@@ -1,5 +1,7 @@
 #include "engine/voice/FilterLanes.h"
 
+#include "engine/core/AlwaysInline.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -17,6 +19,7 @@ namespace vantorel
 namespace
 {
 std::atomic<std::uint64_t> lanesRun{0};
+std::atomic<std::uint64_t> outputsWritten{0};
 
 #if VANTOREL_FILTER_LANES
 #define VANTOREL_LANES __attribute__ ((target ("avx2")))
@@ -29,10 +32,13 @@ bool detectLanes() noexcept
 
 // The single-voice span's samples, lane for lane (no FMA: the products round as there).
 // Sweeps: some lane's sweep is above 0; without, every sweep stays 0 and is left alone.
-template <int Stages, bool PureWet, int Response, bool Sweeps>
+// Gated: some active member's gate may close within [from, to); without, every gate is known
+// to stay open there and none is looked at.
+template <int Stages, bool PureWet, int Response, bool Sweeps, bool Gated>
 VANTOREL_LANES int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes::numLanes], int from, int to,
                              unsigned gatePairs) noexcept
 {
+    (void)gatePairs;
     __m256 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
     for (int s = 0; s < Stages; ++s)
     {
@@ -46,18 +52,23 @@ VANTOREL_LANES int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes
     __m256 lastIn = _mm256_load_ps (st.lastIn), lastOut = _mm256_load_ps (st.lastOut);
 
     const __m256 zero = _mm256_setzero_ps(), signBits = _mm256_set1_ps (-0.0f);
-    const __m256 ringing = _mm256_set1_ps (1.0e-5f), sweepFloor = _mm256_set1_ps (1.0e-4f);
+    const __m256 sweepFloor = _mm256_set1_ps (1.0e-4f);
     const __m256 decayPositive = _mm256_cmp_ps (sweepDecay, zero, _CMP_GT_OQ);
 
     int n = from;
     for (; n < to; ++n)
     {
         __m256 x = _mm256_load_ps (buffer[n]);
-        // Open: a nonzero sample on either channel, or either lane's peak above the floor.
-        const __m256 open = _mm256_or_ps (_mm256_cmp_ps (x, zero, _CMP_NEQ_UQ), _mm256_cmp_ps (peak, ringing, _CMP_GT_OQ));
-        const auto bits = (unsigned)_mm256_movemask_ps (open);
-        if (((bits | (bits >> 1)) & gatePairs) != gatePairs)
-            break;
+        if constexpr (Gated)
+        {
+            // Open: a nonzero sample on either channel, or either lane's peak above the floor.
+            const __m256 ringing = _mm256_set1_ps (1.0e-5f);
+            const __m256 open =
+                _mm256_or_ps (_mm256_cmp_ps (x, zero, _CMP_NEQ_UQ), _mm256_cmp_ps (peak, ringing, _CMP_GT_OQ));
+            const auto bits = (unsigned)_mm256_movemask_ps (open);
+            if (((bits | (bits >> 1)) & gatePairs) != gatePairs)
+                break;
+        }
         lastIn = x;
 
         for (int s = 0; s < Stages; ++s)
@@ -108,7 +119,7 @@ VANTOREL_LANES int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes
 }
 
 // Eight rows of eight floats into eight columns: the lanes' sample order and back.
-VANTOREL_LANES void transposeEight (__m256 r[8]) noexcept
+VANTOREL_LANES VANTOREL_ALWAYS_INLINE void transposeEight (__m256 r[8]) noexcept
 {
     const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
     const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
@@ -128,9 +139,12 @@ VANTOREL_LANES void transposeEight (__m256 r[8]) noexcept
     r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
 }
 
-// Rows (lane order) to the buffer's columns over [0, length), whole eights first.
-VANTOREL_LANES void rowsToBuffer (const float* const* rows, float (*buffer)[FilterLanes::numLanes], int length) noexcept
+// Rows (lane order) times their scales to the buffer's columns over [0, length), whole eights
+// first.
+VANTOREL_LANES void rowsToBuffer (const float* const* rows, const float* scales, float (*buffer)[FilterLanes::numLanes],
+                                  int length) noexcept
 {
+    const __m256 scale = _mm256_loadu_ps (scales);
     int n = 0;
     for (; n + 8 <= length; n += 8)
     {
@@ -139,11 +153,11 @@ VANTOREL_LANES void rowsToBuffer (const float* const* rows, float (*buffer)[Filt
             r[l] = _mm256_loadu_ps (rows[l] + n);
         transposeEight (r);
         for (int k = 0; k < 8; ++k)
-            _mm256_store_ps (buffer[n + k], r[k]);
+            _mm256_store_ps (buffer[n + k], _mm256_mul_ps (r[k], scale));
     }
     for (; n < length; ++n)
         for (int l = 0; l < 8; ++l)
-            buffer[n][l] = rows[l][n];
+            buffer[n][l] = rows[l][n] * scales[l];
 }
 
 VANTOREL_LANES void bufferToRows (const float (*buffer)[FilterLanes::numLanes], float* const* rows, int length) noexcept
@@ -163,29 +177,79 @@ VANTOREL_LANES void bufferToRows (const float (*buffer)[FilterLanes::numLanes], 
             rows[l][n] = buffer[n][l];
 }
 
+// The plain output stage of members first .. last from the buffer: eight samples transposed
+// into the members' rows, then per member the serial lane (zeros plus the stretch times its
+// gain), mid and side and the channels into the outputs, the members in their order. The
+// operations of plainOutputWide and plainOutput, sample for sample.
+VANTOREL_LANES void plainOutputsFromLanes (const float (*buffer)[FilterLanes::numLanes],
+                                           const FilterLanes::PlainOutputs& o, int first, int last, float* out0,
+                                           float* out1, int length) noexcept
+{
+    const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps (0.5f), two = _mm256_set1_ps (2.0f);
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        __m256 r[8];
+        for (int k = 0; k < 8; ++k)
+            r[k] = _mm256_load_ps (buffer[n + k]);
+        transposeEight (r);
+        __m256 left = _mm256_loadu_ps (out0 + n), right = _mm256_loadu_ps (out1 + n);
+        for (int m = 0; m < FilterLanes::maxMembers; ++m)
+        {
+            if (m < first || m > last)
+                continue;
+            const int l = 2 * m;
+            const __m256 a = _mm256_add_ps (zero, _mm256_mul_ps (r[l], _mm256_set1_ps (o.serialGain[l])));
+            const __m256 b = _mm256_add_ps (zero, _mm256_mul_ps (r[l + 1], _mm256_set1_ps (o.serialGain[l + 1])));
+            const __m256 mid = _mm256_mul_ps (_mm256_add_ps (a, b), half);
+            const __m256 side = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_sub_ps (a, b), half), two),
+                                               _mm256_set1_ps (o.width[l]));
+            left = _mm256_add_ps (left, _mm256_mul_ps (_mm256_set1_ps (o.gain[l]), _mm256_add_ps (mid, side)));
+            right = _mm256_add_ps (right, _mm256_mul_ps (_mm256_set1_ps (o.gain[l + 1]), _mm256_sub_ps (mid, side)));
+        }
+        _mm256_storeu_ps (out0 + n, left);
+        _mm256_storeu_ps (out1 + n, right);
+    }
+    for (; n < length; ++n)
+        for (int m = first; m <= last; ++m)
+        {
+            const int l = 2 * m;
+            const float a = 0.0f + buffer[n][l] * o.serialGain[l];
+            const float b = 0.0f + buffer[n][l + 1] * o.serialGain[l + 1];
+            const float mid = (a + b) * 0.5f;
+            const float side = (a - b) * 0.5f * 2.0f * o.width[l];
+            out0[n] += o.gain[l] * (mid + side);
+            out1[n] += o.gain[l + 1] * (mid - side);
+        }
+}
+
 using LanesKernel = int (*) (FilterLanes::Lanes&, float (*)[FilterLanes::numLanes], int, int, unsigned);
 
-template <int Stages, bool PureWet, bool Sweeps> constexpr std::array<LanesKernel, 3> responseRow()
+template <int Stages, bool PureWet, bool Sweeps, bool Gated> constexpr std::array<LanesKernel, 3> responseRow()
 {
-    return {&runLanes<Stages, PureWet, filterLowPass, Sweeps>,
-            &runLanes<Stages, PureWet, filterBandPass, Sweeps>,
-            &runLanes<Stages, PureWet, filterHighPass, Sweeps>};
+    return {&runLanes<Stages, PureWet, filterLowPass, Sweeps, Gated>,
+            &runLanes<Stages, PureWet, filterBandPass, Sweeps, Gated>,
+            &runLanes<Stages, PureWet, filterHighPass, Sweeps, Gated>};
 }
 
-template <int Stages, bool Sweeps> constexpr std::array<std::array<LanesKernel, 3>, 2> wetRows()
+template <int Stages, bool Sweeps, bool Gated> constexpr std::array<std::array<LanesKernel, 3>, 2> wetRows()
 {
-    return {responseRow<Stages, false, Sweeps>(), responseRow<Stages, true, Sweeps>()};
+    return {responseRow<Stages, false, Sweeps, Gated>(), responseRow<Stages, true, Sweeps, Gated>()};
 }
 
-template <bool Sweeps>
+template <bool Sweeps, bool Gated>
 constexpr std::array<std::array<std::array<LanesKernel, 3>, 2>, maxFilterStages> stageRows()
 {
-    return {wetRows<1, Sweeps>(), wetRows<2, Sweeps>(), wetRows<3, Sweeps>(), wetRows<4, Sweeps>()};
+    return {wetRows<1, Sweeps, Gated>(), wetRows<2, Sweeps, Gated>(), wetRows<3, Sweeps, Gated>(),
+            wetRows<4, Sweeps, Gated>()};
 }
 
-// [sweeps][stages - 1][pure wet][response]
-constexpr std::array<std::array<std::array<std::array<LanesKernel, 3>, 2>, maxFilterStages>, 2> lanesKernels =
-    {stageRows<false>(), stageRows<true>()};
+using KernelTable = std::array<std::array<std::array<std::array<LanesKernel, 3>, 2>, maxFilterStages>, 2>;
+
+// [gated][sweeps][stages - 1][pure wet][response]
+constexpr std::array<KernelTable, 2> lanesKernels = {
+    KernelTable{stageRows<false, false>(), stageRows<true, false>()},
+    KernelTable{stageRows<false, true>(), stageRows<true, true>()}};
 
 static_assert (maxFilterStages == 4, "one row of lane kernels per stage count");
 
@@ -212,6 +276,11 @@ bool FilterLanes::available() noexcept
 std::uint64_t FilterLanes::samplesRun() noexcept
 {
     return lanesRun.load (std::memory_order_relaxed);
+}
+
+std::uint64_t FilterLanes::outputSamplesWritten() noexcept
+{
+    return outputsWritten.load (std::memory_order_relaxed);
 }
 
 void FilterLanes::begin (const PlainCascadeShape& s, int stretchLength) noexcept
@@ -340,20 +409,23 @@ void FilterLanes::drop (int m) noexcept
     clearLanes (m);
 }
 
-void FilterLanes::setInputs (float* const* left, float* const* right) noexcept
+void FilterLanes::setInputs (float* const* left, float* const* right, const float* scale) noexcept
 {
 #if VANTOREL_FILTER_LANES
     const float* rows[numLanes];
+    float scales[numLanes];
     for (int m = 0; m < maxMembers; ++m)
     {
         rows[2 * m] = m < count ? left[m] : silence;
         rows[2 * m + 1] = m < count ? right[m] : silence;
+        scales[2 * m] = scales[2 * m + 1] = m < count && scale != nullptr ? scale[m] : 1.0f;
     }
     if (lanesAvailable())
-        rowsToBuffer (rows, buffer, length);
+        rowsToBuffer (rows, scales, buffer, length);
 #else
     (void)left;
     (void)right;
+    (void)scale;
 #endif
 }
 
@@ -362,17 +434,37 @@ void FilterLanes::getOutputs (float* const* left, float* const* right) const noe
 #if VANTOREL_FILTER_LANES
     float* rows[numLanes];
     float* spare = sink;
+    bool any = false;
     for (int m = 0; m < maxMembers; ++m)
     {
-        const bool out = m < count && isActive (m);
+        const bool out = m < count && isActive (m) && left[m] != nullptr;
         rows[2 * m] = out ? left[m] : spare;
         rows[2 * m + 1] = out ? right[m] : spare;
+        any = any || out;
     }
-    if (lanesAvailable())
+    if (any && lanesAvailable())
         bufferToRows (buffer, rows, length);
 #else
     (void)left;
     (void)right;
+#endif
+}
+
+void FilterLanes::addPlainOutputs (const PlainOutputs& outputs, int first, int last, float* out0,
+                                   float* out1) const noexcept
+{
+#if VANTOREL_FILTER_LANES
+    if (lanesAvailable() && first >= 0 && last < count && first <= last)
+    {
+        plainOutputsFromLanes (buffer, outputs, first, last, out0, out1, length);
+        outputsWritten.fetch_add ((std::uint64_t)((last - first + 1) * length), std::memory_order_relaxed);
+    }
+#else
+    (void)outputs;
+    (void)first;
+    (void)last;
+    (void)out0;
+    (void)out1;
 #endif
 }
 
@@ -404,8 +496,21 @@ int FilterLanes::run (int from, int to) noexcept
     bool sweeps = false;
     for (int l = 0; l < numLanes; ++l)
         sweeps = sweeps || lanes.sweep[l] > 0.0f;
-    const auto kernel =
-        lanesKernels[sweeps ? 1 : 0][(size_t)(shape.stages - 1)][shape.pureWet ? 1 : 0][(size_t)response];
+    // A gate stays open while the peak before each sample is above 1e-5, whatever comes in: the
+    // peak falls by at most the decay per sample (rounding down by at most 2^-24 of it), and the
+    // decay over the run is at least 1 - run x (1 - decay).
+    const int run = to - from;
+    bool gated = false;
+    for (int m = 0; m < count; ++m)
+        if ((activeMembers >> m) & 1u)
+        {
+            const double decay = lanes.peakDecay[2 * m];
+            const double least = 1.0 - (double)run * (1.0 - decay);
+            const double peak = std::max (lanes.peak[2 * m], lanes.peak[2 * m + 1]);
+            gated = gated || !(decay <= 1.0 && least > 0.0 && peak * least > (double)1.0e-5f * 1.0001);
+        }
+    const auto kernel = lanesKernels[gated ? 1 : 0][sweeps ? 1 : 0][(size_t)(shape.stages - 1)][shape.pureWet ? 1 : 0]
+                                    [(size_t)response];
     const int stop = kernel (lanes, buffer, from, to, gatePairs);
     for (int m = 0; m < count; ++m)
         if ((activeMembers >> m) & 1u)

@@ -51,9 +51,22 @@ public:
 
     // Sample n of member's stretch (left and right) in the transposed buffer.
     float* sampleAt (int member, int n) noexcept { return &buffer[n][2 * member]; }
-    // The members' stretches into the buffer (every member added first), and out of it.
-    void setInputs (float* const* left, float* const* right) noexcept;
+    // The members' stretches into the buffer (every member added first), each times its scale
+    // (null: 1), and out of it (an active member with null rows stays in the buffer).
+    void setInputs (float* const* left, float* const* right, const float* scale = nullptr) noexcept;
     void getOutputs (float* const* left, float* const* right) const noexcept;
+
+    // The voice output stage's plain path for members first .. last, straight from the buffer:
+    // each member's serial lane is zeros plus its stretch times serialGain, and each channel adds
+    // gain x (mid +- side) into out0 / out1 (width: side's), the members in their order sample
+    // by sample. Per lane: [2 member] left, [2 member + 1] right.
+    struct PlainOutputs
+    {
+        alignas (32) float serialGain[numLanes]{};
+        alignas (32) float width[numLanes]{};
+        alignas (32) float gain[numLanes]{};
+    };
+    void addPlainOutputs (const PlainOutputs& outputs, int first, int last, float* out0, float* out1) const noexcept;
     void getOutput (int member, float* left, float* right, int from, int to) const noexcept;
     // The gate the single-voice span applies before sample n: a nonzero input or a node still
     // ringing.
@@ -63,8 +76,10 @@ public:
     // active member's gate is closed; returns where it stopped.
     int run (int from, int to) noexcept;
 
-    // Voice-samples the lanes have run since the program started (for tests).
+    // Voice-samples the lanes have run since the program started, and of those the samples
+    // addPlainOutputs wrote (for tests).
     static std::uint64_t samplesRun() noexcept;
+    static std::uint64_t outputSamplesWritten() noexcept;
 
     struct Lanes
     {

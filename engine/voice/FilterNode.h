@@ -241,6 +241,13 @@ FilterNodeFrame beginFilterNodeSample (FilterNodeState& node, const FilterNodeBl
 void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
                         float amount, const FilterNodeTargets& targets) noexcept;
 
+// Whether step 4 with these inputs keeps the main tangent (the cutoff it aims for stays within
+// the retune threshold of the working one). For a cascade whose ramp is at rest and whose Q's
+// inputs are those of its last refresh, such a refresh leaves the node as it is but for the
+// countdown. Keeps the refresh's memos, as the refresh would.
+bool refreshKeepsCutoff (FilterNodeState& node, const FilterNodeBlock& block, float envelopeLevel,
+                         const FilterNodeTargets& targets) noexcept;
+
 // Steps 5..9: one stereo sample through the node, in place, and the peak follower.
 void runFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
                     float drive, float amount, float& left, float& right, VoicePoolView& combPool) noexcept;

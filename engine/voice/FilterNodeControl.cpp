@@ -124,21 +124,24 @@ FilterNodeFrame beginFilterNodeSample (FilterNodeState& node, const FilterNodeBl
     return f;
 }
 
-void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
-                        float amount, const FilterNodeTargets& targets) noexcept
+namespace
 {
-    node.refreshCountdown = filterRefreshInterval;
+struct CutoffAim
+{
+    float pitch; // the envelope's and velocity's octaves
+    float total; // with the key tracking
+    float target; // the working cutoff the refresh aims for
+};
 
-    auto& v = node.voicing;
-    const auto m = frame.model;
-    const auto& row = filterModel (m);
-    const auto sampleRate = block.sampleRate;
+// What a refresh aims the cutoff at, through the voicing's memos.
+CutoffAim aimCutoff (FilterNodeVoicing& v, const FilterNodeBlock& block, float envelopeLevel,
+                     const FilterNodeTargets& targets) noexcept
+{
     const auto position = clamp01 (targets.cutoff);
-    const auto resonance = clamp01 (targets.resonance);
 
     // Octave offsets: the envelope swings +-6 octaves, velocity +-3; key tracking moves the
     // filters but not the note comb, which follows the note itself.
-    const auto envelope = (clamp01 (targets.envAmount) * 12.0f - 6.0f) * block.envelopeLevel;
+    const auto envelope = (clamp01 (targets.envAmount) * 12.0f - 6.0f) * envelopeLevel;
     const auto velocity = (clamp01 (targets.velocityAmount) * 6.0f - 3.0f) * block.velocity;
     const auto pitch = envelope + velocity;
     const auto total = pitch + block.keyTrackOctaves;
@@ -158,7 +161,34 @@ void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, con
     }
 
     // Also held below 0.45 x sampleRate, where the tangent stays far from Nyquist.
-    const auto target = limitFilterCutoff (v.positionHz * v.totalRatio, sampleRate);
+    return {pitch, total, limitFilterCutoff (v.positionHz * v.totalRatio, block.sampleRate)};
+}
+
+// Whether a refresh that aims at target keeps the main tangent.
+inline bool keepsTangent (const FilterNodeState& node, float target) noexcept
+{
+    return !(std::abs (target - node.cutoffHz) > filterRetuneThreshold * node.cutoffHz);
+}
+} // namespace
+
+bool refreshKeepsCutoff (FilterNodeState& node, const FilterNodeBlock& block, float envelopeLevel,
+                         const FilterNodeTargets& targets) noexcept
+{
+    return keepsTangent (node, aimCutoff (node.voicing, block, envelopeLevel, targets).target);
+}
+
+void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
+                        float amount, const FilterNodeTargets& targets) noexcept
+{
+    node.refreshCountdown = filterRefreshInterval;
+
+    auto& v = node.voicing;
+    const auto m = frame.model;
+    const auto& row = filterModel (m);
+    const auto sampleRate = block.sampleRate;
+    const auto position = clamp01 (targets.cutoff);
+    const auto resonance = clamp01 (targets.resonance);
+    const auto [pitch, total, target] = aimCutoff (v, block, block.envelopeLevel, targets);
     const auto tracked = filterCharacterAmount (m, resonance, position, amount);
     if (!v.qValid || tracked != v.qResonance || frame.blend != v.qBlend || m != v.qModel ||
         frame.stages != v.qStages)
@@ -191,7 +221,7 @@ void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, con
     }
 
     auto gTarget = node.main.gTarget;
-    if (frame.force || std::abs (target - node.cutoffHz) > filterRetuneThreshold * node.cutoffHz)
+    if (frame.force || !keepsTangent (node, target))
     {
         node.cutoffHz = target;
         gTarget = filterTangent (target, sampleRate);

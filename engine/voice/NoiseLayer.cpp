@@ -227,6 +227,67 @@ public:
     // Six inharmonic partials, detuned and tilted in opposite directions for the two sides.
     float bank (float x, float f, float q) noexcept
     {
+        const auto& b = bankCoefficients (f, q);
+        float sum = 0.0f;
+        for (int i = 0; i < b.count; ++i)
+            sum += runBand (i, x, b.g[i], b.k[i], b.h[i]) * b.gain[i];
+        return 0.58f * sum;
+    }
+
+    // out[i] = bank (x[i], f, q) over a span: the partials' recurrences side by side in lanes,
+    // each lane the arithmetic of runBand, the products summed in partial order.
+    void bankSpan (const float* x, float* out, int count, float f, float q) noexcept
+    {
+        const auto& b = bankCoefficients (f, q);
+#if defined(__SSE2__)
+        alignas (16) float tg[8]{}, th[8]{}, gains[8]{}, s1[8]{}, s2[8]{}, product[8];
+        for (int i = 0; i < b.count; ++i)
+        {
+            tg[i] = b.g[i];
+            th[i] = b.h[i];
+            gains[i] = b.gain[i];
+            s1[i] = g.filterState[2 * i];
+            s2[i] = g.filterState[2 * i + 1];
+        }
+        const __m128 two = _mm_set1_ps (2.0f);
+        const __m128 g0 = _mm_load_ps (tg), g1 = _mm_load_ps (tg + 4), h0 = _mm_load_ps (th), h1 = _mm_load_ps (th + 4);
+        const __m128 twoG0 = _mm_mul_ps (two, g0), twoG1 = _mm_mul_ps (two, g1);
+        const __m128 k0 = _mm_load_ps (gains), k1 = _mm_load_ps (gains + 4);
+        __m128 a0 = _mm_load_ps (s1), a1 = _mm_load_ps (s1 + 4), b0 = _mm_load_ps (s2), b1 = _mm_load_ps (s2 + 4);
+        for (int n = 0; n < count; ++n)
+        {
+            const __m128 in = _mm_set1_ps (x[n]);
+            const __m128 v0 = _mm_mul_ps (h0, _mm_add_ps (_mm_mul_ps (g0, _mm_sub_ps (in, b0)), a0));
+            const __m128 v1 = _mm_mul_ps (h1, _mm_add_ps (_mm_mul_ps (g1, _mm_sub_ps (in, b1)), a1));
+            a0 = _mm_sub_ps (_mm_mul_ps (two, v0), a0);
+            a1 = _mm_sub_ps (_mm_mul_ps (two, v1), a1);
+            b0 = _mm_add_ps (b0, _mm_mul_ps (twoG0, v0));
+            b1 = _mm_add_ps (b1, _mm_mul_ps (twoG1, v1));
+            _mm_store_ps (product, _mm_mul_ps (v0, k0));
+            _mm_store_ps (product + 4, _mm_mul_ps (v1, k1));
+            float sum = 0.0f;
+            for (int i = 0; i < b.count; ++i)
+                sum += product[i];
+            out[n] = 0.58f * sum;
+        }
+        _mm_store_ps (s1, a0);
+        _mm_store_ps (s1 + 4, a1);
+        _mm_store_ps (s2, b0);
+        _mm_store_ps (s2 + 4, b1);
+        for (int i = 0; i < b.count; ++i)
+        {
+            g.filterState[2 * i] = s1[i];
+            g.filterState[2 * i + 1] = s2[i];
+        }
+#else
+        for (int n = 0; n < count; ++n)
+            out[n] = bank (x[n], f, q);
+#endif
+    }
+
+    // The bank's coefficients at f and q, through the cache.
+    const NoiseCoefficients::Bank& bankCoefficients (float f, float q) noexcept
+    {
         auto& b = c.bank;
         if (b.frequency != f || b.q != q)
         {
@@ -245,11 +306,7 @@ public:
                 b.count = i + 1;
             }
         }
-
-        float sum = 0.0f;
-        for (int i = 0; i < b.count; ++i)
-            sum += runBand (i, x, b.g[i], b.k[i], b.h[i]) * b.gain[i];
-        return 0.58f * sum;
+        return b;
     }
 
     float rumble (float x) noexcept
@@ -879,18 +936,21 @@ VANTOREL_ALWAYS_INLINE void impulses (const Channels<C>& ch, float rate, float d
                                       int count) noexcept
 {
     float chance[slots<C>], value[slots<C>], factor[slots<C>];
+    std::uint32_t seed[slots<C>]; // the generators' seeds, drawn from as nextUniform draws
     for (int c = 0; c < C; ++c)
     {
         chance[c] = rate / ch.b[c]->sr;
         value[c] = ch.b[c]->g.impulse;
         factor[c] = ch.b[c]->g.impulseFactor;
+        seed[c] = ch.b[c]->g.seed;
     }
     for (int i = 0; i < count; ++i)
         for (int c = 0; c < C; ++c)
         {
-            auto& b = *ch.b[c];
-            if (chance[c] > b.g.nextUniform())
+            seed[c] = seed[c] * 1664525u + 1013904223u;
+            if (chance[c] > (float)(seed[c] >> 8) * (1.0f / 16777215.0f))
             {
+                auto& b = *ch.b[c];
                 auto& cache = b.c.impulse;
                 if (cache.frequency != decay)
                 {
@@ -911,6 +971,7 @@ VANTOREL_ALWAYS_INLINE void impulses (const Channels<C>& ch, float rate, float d
     {
         ch.b[c]->g.impulse = value[c];
         ch.b[c]->g.impulseFactor = factor[c];
+        ch.b[c]->g.seed = seed[c];
     }
 }
 
@@ -1115,6 +1176,57 @@ void hitKernel (const float* white, const std::uint8_t* hits, float* out, int co
 #endif
             for (; i < n; ++i)
                 o[i] = clampTo (clip (0.9f * d[i] * FastMaths::sinTurns (phase[i]) + 0.4f * h[i] * a[i]) * gain, -limit, limit);
+        }
+        return;
+    }
+    if constexpr (T == 6 || T == 7 || T == 11 || T == 32)
+    {
+        // The bank types (the hi-hats, Cymbal Wash, Gong Low): the hit levels and the one-pole
+        // sample by sample, the bank's partials side by side, then the mix.
+        constexpr float bankF = T == 32 ? 110.0f : T == 11 ? 4100.0f : 5200.0f;
+        constexpr float bankQ = T == 6 ? 13.0f : T == 7 ? 3.2f : T == 11 ? 3.4f : 18.0f;
+        constexpr float lowF = T == 32 ? 800.0f : 9000.0f; // Gong Low's input, Cymbal Wash's wash
+        for (int done = 0; done < count; done += phased::stretch)
+        {
+            const int n = std::min (phased::stretch, count - done);
+            float a[phased::stretch], d[phased::stretch], hha[phased::stretch], low[phased::stretch];
+            float partials[phased::stretch];
+            auto& g = generator;
+            const bool lowPass = T == 11 || T == 32;
+            const float coefficient = lowPass ? blocks.coef (blocks.c.lowpassB, lowF) : 0.0f;
+            float state = g.lowpassB;
+            for (int i = 0; i < n; ++i)
+            {
+                if (hits[done + i] != 0)
+                    g.startHit (shape, sampleRate);
+                else
+                    g.decayHit();
+                const float h = g.hitLevel;
+                a[i] = white[done + i] * h;
+                d[i] = g.tailMix * g.tailLevel + (1.0f - g.tailMix) * g.bodyLevel;
+                hha[i] = h * h * a[i];
+                if (lowPass)
+                {
+                    state += (a[i] - state) * coefficient;
+                    low[i] = state;
+                }
+            }
+            if (lowPass)
+                g.lowpassB = state;
+            blocks.bankSpan (T == 32 ? low : a, partials, n, bankF, bankQ);
+            for (int i = 0; i < n; ++i)
+            {
+                float v;
+                if constexpr (T == 6)
+                    v = clip (0.3f * d[i] * partials[i] + 0.22f * hha[i]);
+                else if constexpr (T == 7)
+                    v = clip (d[i] * (0.42f * partials[i] + 0.07f * a[i]) + 0.16f * hha[i]);
+                else if constexpr (T == 11)
+                    v = clip (d[i] * (1.15f * partials[i] + 0.3f * low[i]));
+                else
+                    v = clip (0.95f * d[i] * partials[i]);
+                out[done + i] = clampTo (v * gain, -limit, limit);
+            }
         }
         return;
     }

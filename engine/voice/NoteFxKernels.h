@@ -295,4 +295,10 @@ void runBlock (const NoteFxCoefficients& k, NoteFxState& st, float* left, float*
     runKernel<typename Entry::Kernel, AdvanceOrder::afterChannels> (settings, state, channels, 2, numSamples,
                                                                     { k.mix, k.mix, numSamples });
 }
+
+// DRIFT over a block with its state in locals (NoteFxDrift.cpp): what the per-sample step and
+// advance give, without reloading the state after every write to the line.
+template <>
+void runBlock<Drift> (const NoteFxCoefficients& k, NoteFxState& st, float* left, float* right,
+                      int numSamples) noexcept;
 } // namespace vantorel::notefx

@@ -117,9 +117,18 @@ bool VantorelVoice::isSilentWhileHeld() const noexcept
     if (released || fadeSamples > 0 || legatoStart || retriggerOff())
         return false;
 
-    bool nodesRouted = false;
-    for (const int d : dest.nodeLevel)
-        nodesRouted = nodesRouted || modulation.isActive (d);
+    // Whether any envelope node level is routed, asked only of an envelope holding at zero.
+    int nodesRouted = -1;
+    const auto anyNodeRouted = [&]
+    {
+        if (nodesRouted < 0)
+        {
+            nodesRouted = 0;
+            for (const int d : dest.nodeLevel)
+                nodesRouted = nodesRouted != 0 || modulation.isActive (d) ? 1 : 0;
+        }
+        return nodesRouted != 0;
+    };
 
     const auto silent = [&] (int slot) {
         const auto& e = envelopes[slot];
@@ -130,7 +139,7 @@ bool VantorelVoice::isSilentWhileHeld() const noexcept
             return false;
         int nodeCount = 0;
         modulation.envelopeNodes (slot, nodeCount);
-        return !modulation.isActive (dest.envelopes[slot].sustain) && !(nodeCount > 0 && nodesRouted);
+        return !modulation.isActive (dest.envelopes[slot].sustain) && !(nodeCount > 0 && anyNodeRouted());
     };
 
     for (int i = 0; i < 3; ++i)

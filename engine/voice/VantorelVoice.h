@@ -80,6 +80,17 @@ struct VoiceRouting
         float amount = 0.0f;
     };
 
+    // What the plan alone decides, kept with the plan (address and revision) it was taken from:
+    // the routes out of each source, and below, the filters' targets, feedback and order.
+    struct SourceRoutes
+    {
+        int filterRoutes[3]{};
+        bool toSerial = false, toMaster = false, toDirect = false;
+    };
+    const RoutePlan* plan = nullptr;
+    std::uint32_t planRevision = 0;
+    SourceRoutes planSourceRoutes[numSignalSources];
+
     SourceRouting sourceRouting[numSignalSources];
     bool sourceReady[numSignalSources]{}; // prepared (else neutral: the source renders nothing)
     FilterRouting filterRouting[3];
@@ -138,6 +149,10 @@ struct alignas (64) VoiceWorkArea
     // How many leading entries of glide hold 1 and of pitchDeviation hold 0, as the last
     // writer left them (the voices share this area).
     int glideOnes = 0, deviationZeros = 0;
+    // How many entries of each envelope row from [1] on hold envelopeRowLevel (bit for bit), as
+    // the last writer left them: a parked envelope often finds its row filled already.
+    int envelopeRowHeld[numVoiceEnvelopeSources]{};
+    float envelopeRowLevel[numVoiceEnvelopeSources]{};
     bool laneTouched[numVoiceLanes]{};
     bool filterInTouched[3]{};
     bool serialDirectTouched = false, serialFromFiltersTouched = false;
@@ -231,8 +246,15 @@ public:
 
     //==============================================================================
     // Modulation (column: the host-buffer sample, -1 for the block value).
-    float modulationOffset (int destination, int column) const noexcept;
-    float readParameter (int destination, ParamPtr source, float fallback, int column) noexcept;
+    float modulationOffset (int destination, int column) const noexcept
+    {
+        return modulation.modulationOffset (destination, column, envelopeLevels);
+    }
+    // Inline: the block set-up reads dozens of values, most of them unrouted.
+    float readParameter (int destination, ParamPtr source, float fallback, int column) noexcept
+    {
+        return modulation.readParameter (destination, source, fallback, column, envelopeLevels);
+    }
     float modulatedValue (ParamPtr source, int destination, int column) const noexcept;
     float velocityScale (int destination, ParamPtr source) noexcept;
     float sumTrackerRoutes (int destination) const noexcept;
@@ -340,12 +362,25 @@ private:
     void runControlSources (int length) noexcept;
     // Fills out with the modulated value of a parameter over the chunk; false when it is constant
     // (out[0] then holds it).
+    // An unrouted destination is its parameter: one inline test and the cached read.
     bool modulatedChunk (int destination, ParamPtr source, float fallback, EnvelopeTiming timing,
-                         float* out) noexcept;
+                         float* out) noexcept
+    {
+        if (!modulation.isActive (destination))
+        {
+            out[0] = clamp01 (modulation.cachedValue (destination, source, fallback));
+            return false;
+        }
+        return routedChunk (destination, source, fallback, timing, out);
+    }
+    bool routedChunk (int destination, ParamPtr source, float fallback, EnvelopeTiming timing,
+                      float* out) noexcept;
     void chunkOffsets (int destination, EnvelopeTiming timing, float* out) noexcept;
     // The stretch of an envelope after each sample ([1] of its chunk row), filled on demand
     // when the envelope holds and only a sounding layer would read it.
     const float* envelopeStream (int slot) noexcept;
+    // Entries [1] to [length] of the envelope's row of this stretch hold level.
+    void holdEnvelopeRow (int slot, float level, int length) noexcept;
     void renderOscillators (int length) noexcept;
     // True when the oscillator is steady over the stretch (all audible, or silent up to a sample
     // with the pre-filter at rest; no split, constant pre-filter and pan): steady then holds what
@@ -382,6 +417,25 @@ private:
     // serialInSums: the serial lane is the filters' sums as they stand (finishFiltersAndLanes).
     void outputStage (juce::AudioBuffer<float>& output, int start, int length,
                       bool serialInSums = false) noexcept;
+    // outputStage in two parts, which the grouped render drives: the stretch's width, balance
+    // and decorrelation (into scratch 0..2), then the samples.
+    struct OutputValues
+    {
+        bool widthMoves = false, balanceMoves = false, decorrelationMoves = false;
+    };
+    OutputValues readOutputValues() noexcept;
+    void writeOutput (juce::AudioBuffer<float>& output, int start, int length, bool serialInSums,
+                      const OutputValues& values) noexcept;
+    // The plain path's constants: each channel adds gain x (mid +- side), side of this width.
+    struct PlainOutput
+    {
+        float width = 0.0f, gainLeft = 1.0f, gainRight = 1.0f;
+    };
+    // Whether the stage takes its plain path (steady width and balance, no decorrelation or
+    // fade, two channels, nothing beside the serial lane).
+    bool plainOutputFits (const OutputValues& values, int channels, int length, PlainOutput& plain) const noexcept;
+    // What the plain path keeps of the serial lane's last sample.
+    void endPlainOutput (const PlainOutput& plain, float lastLeft, float lastRight, int start, int length) noexcept;
 
     // Signal routing along the active route plan (VoiceRouting.cpp).
     using StretchValue = VoiceRouting::StretchValue;
@@ -392,14 +446,22 @@ private:
     const RoutePlan* activePlan() const noexcept;
     void prepareRouting (int length) noexcept;
     bool routingHoldsStill() const noexcept; // no send or filter value moves within a stretch
-    void prepareSourceRouting (const RoutePlan& plan, int slot, int length) noexcept;
+    // The plan's routes out of one source into its routing.
+    void summariseSourceRoutes (const RoutePlan& plan, int slot) noexcept;
+    // The send values of a source whose routes are counted; true when one moves within the stretch.
+    bool prepareSourceRouting (int slot, int length) noexcept;
     // The source renders this call (an oscillator or noise layer switched on, an audible sub).
     bool sourceRenders (int slot) const noexcept;
     // A source prepareRouting passed over that renders after all.
     void prepareLateSourceRouting (int slot, int length) noexcept;
-    void prepareFilterRouting (const RoutePlan& plan) noexcept;
+    // The plan's part of the area's routing, unless the area holds it already.
+    void takePlanRoutes (const RoutePlan& plan) noexcept;
+    // The filters' values (the plan's part taken); true when one moves within the stretch.
+    bool prepareFilterRouting() noexcept;
     StretchValue sendChunk (int destination, ParamPtr source, bool zeroWhenUnbound, bool directRead,
                             EnvelopeTiming timing, float* stream, float& constant) noexcept;
+    StretchValue routedSend (int destination, float base, EnvelopeTiming timing, float* stream,
+                             float& constant) noexcept;
     enum class FilterPass
     {
         none,        // nothing to filter this stretch
@@ -409,6 +471,9 @@ private:
     // Scales the filter inputs and settles the stretch's pass; for a stretchwise pass, copies the
     // first filter's input into the area's filterOut and sets stretchFilter when it is on.
     void beginFilters (int length) noexcept;
+    // The first filter's input at a fifth, and (intoFilterOut) its copy into filterOut, where
+    // beginFilters left them.
+    void settleFirstInput (int length, bool intoFilterOut) noexcept;
     // Returns true where it left the serial lane in serialFromFilters: nothing sent straight to
     // it and no per-note slot, so it is the filters' share as it stands.
     bool finishFiltersAndLanes (int length) noexcept;
@@ -422,7 +487,15 @@ private:
     void finishNodeSample (int filter, const FilterNodeFrame& frame, float* left, float* right) noexcept;
     // No feedback reaches a filter within a sample: each node can run over the whole stretch.
     bool filtersRunStretchwise (int length) const noexcept;
-    void runFiltersStretchwise (int length) noexcept;
+    // The stretchwise pass over the filters in the order from index from on (those before it
+    // have run).
+    void runFiltersStretchwise (int length, int from = 0) noexcept;
+    // For the grouped render: whether the serial lane this stretch is zeros plus the first
+    // filter's stretch times these gains and nothing else, as finishFiltersAndLanes leaves it
+    // in serialFromFilters (the first filter steady at full mix into the serial lane alone,
+    // every other filter off and silent, nothing sent straight to the serial lane, no per-note
+    // slot). The other filters' pass (runFiltersStretchwise from 1) then adds nothing.
+    bool serialIsFirstFilter (float& gainLeft, float& gainRight) const noexcept;
     void runFilterNodeStretch (int filter, float* left, float* right, int length, int from = 0) noexcept;
     void clearStretchSums() noexcept;
     void updateNoteFxSlots() noexcept;
@@ -518,6 +591,11 @@ private:
     bool routingSteady = false; // the routing of the call's first stretch serves its later ones
     FilterPass filterPass = FilterPass::none;
     int stretchFilter = -1; // the filter renderFilter runs over the stretch, -1 for none
+    // Set by the grouped render for its calls: beginFilters leaves an on first filter's input as
+    // it came and filterOut unwritten (firstInputPending), for the group to take the input into
+    // its lanes at a fifth; settleFirstInput does what beginFilters left.
+    bool deferFirstInput = false;
+    bool firstInputPending = false;
 
     friend class VoiceGroupRender;
 

@@ -42,17 +42,21 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
     constexpr int chunkSize = VoiceWorkArea::chunkSize;
     for (auto& r : lastRefresh)
         r.valid = false;
+    for (int j = 0; j < count; ++j)
+        voices[j]->deferFirstInput = true;
     for (int offset = 0; offset < numSamples; offset += chunkSize)
     {
         const int start = startSample + offset, length = std::min (chunkSize, numSamples - offset);
         for (int j = 0; j < count; ++j)
             voices[j]->renderSources (start, length);
         runFilters (voices, count, length);
-        for (int j = 0; j < count; ++j)
-            voices[j]->renderOutput (output, start, length);
+        renderOutputs (voices, count, output, start, length);
     }
     for (int j = 0; j < count; ++j)
+    {
+        voices[j]->deferFirstInput = false;
         voices[j]->endRender();
+    }
 }
 
 // The stretch of the voices' first filters. A member's lanes run until the sample where its
@@ -60,6 +64,8 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
 // per-sample path and rejoins, or leaves the lanes for the rest of the stretch.
 void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int length) noexcept
 {
+    for (auto& m : laneMember)
+        m = -1;
     // Who fits: the first voice's shape sets the group's.
     PlainCascadeShape shape;
     int members = 0;
@@ -82,6 +88,7 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
         if (b < 0 || (members > 0 && !(s == shape)))
         {
             last.valid = false;
+            v.settleFirstInput (length, true);
             v.renderFilter (length);
             continue;
         }
@@ -98,14 +105,17 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
         for (int m = 0; m < members; ++m)
         {
             lastRefresh[memberSlot[m]].valid = false;
+            candidates[m]->settleFirstInput (length, true);
             candidates[m]->renderFilter (length);
         }
         return;
     }
 
     lanes.begin (shape, length);
+    // An input beginFilters left as it came goes in at a fifth.
     float* left[maxVoices]{};
     float* right[maxVoices]{};
+    float scale[maxVoices]{};
     for (int m = 0; m < members; ++m)
     {
         auto& v = *candidates[m];
@@ -113,10 +123,12 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
         lanes.add (v.filterNodes[f], v.filterBlocks[f].peakDecay, memberRepeats[m]);
         memberVoice[m] = &v;
         budget[m] = memberBudget[m];
-        left[m] = v.area->filterOut[0];
-        right[m] = v.area->filterOut[1];
+        const bool pending = v.firstInputPending;
+        left[m] = pending ? v.area->filterIn[f][0] : v.area->filterOut[0];
+        right[m] = pending ? v.area->filterIn[f][1] : v.area->filterOut[1];
+        scale[m] = pending ? 0.2f : 1.0f;
     }
-    lanes.setInputs (left, right);
+    lanes.setInputs (left, right, scale);
 
     int p = 0;
     while (p < length)
@@ -198,8 +210,93 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
 
     for (int m = 0; m < members; ++m)
         if (lanes.isActive (m))
+        {
             lanes.store (m);
-    lanes.getOutputs (left, right);
+            laneMember[memberSlot[m]] = m;
+        }
+}
+
+void VoiceGroupRender::renderOutputs (VantorelVoice* const* voices, int count, juce::AudioBuffer<float>& output,
+                                      int start, int length) noexcept
+{
+    // Who has the plain stage over a serial lane of the first filter alone; the values each
+    // stage reads are read once, here.
+    FilterLanes::PlainOutputs plain;
+    bool fromLanes[maxVoices]{}, serialOnly[maxVoices]{};
+    VantorelVoice::OutputValues values[maxVoices];
+    VantorelVoice::PlainOutput constants[maxVoices];
+    float* left[maxVoices]{};
+    float* right[maxVoices]{};
+    bool anyMember = false;
+    for (int j = 0; j < count; ++j)
+    {
+        const int m = laneMember[j];
+        if (m < 0)
+            continue;
+        anyMember = true;
+        auto& v = *voices[j];
+        left[m] = v.area->filterOut[0];
+        right[m] = v.area->filterOut[1];
+        float gl = 1.0f, gr = 1.0f;
+        if (!v.serialIsFirstFilter (gl, gr))
+            continue;
+        serialOnly[j] = true;
+        v.runFiltersStretchwise (length, 1);
+        values[j] = v.readOutputValues();
+        if (!v.plainOutputFits (values[j], output.getNumChannels(), length, constants[j]))
+            continue;
+        fromLanes[j] = true;
+        left[m] = right[m] = nullptr;
+        const auto& c = constants[j];
+        plain.serialGain[2 * m] = gl;
+        plain.serialGain[2 * m + 1] = gr;
+        plain.width[2 * m] = plain.width[2 * m + 1] = c.width;
+        plain.gain[2 * m] = c.gainLeft;
+        plain.gain[2 * m + 1] = c.gainRight;
+    }
+    if (anyMember)
+        lanes.getOutputs (left, right);
+
+    // Consecutive voices written from the lanes are consecutive members: one pass each run.
+    int runFrom = -1;
+    const auto flush = [&] (int end)
+    {
+        if (runFrom < 0)
+            return;
+        lanes.addPlainOutputs (plain, laneMember[runFrom], laneMember[end - 1], output.getWritePointer (0, start),
+                               output.getWritePointer (1, start));
+        for (int j = runFrom; j < end; ++j)
+        {
+            auto& v = *voices[j];
+            const int m = laneMember[j];
+            const float* last = lanes.sampleAt (m, length - 1);
+            v.filterPrevious[v.stretchFilter][0] = last[0];
+            v.filterPrevious[v.stretchFilter][1] = last[1];
+            v.endPlainOutput (constants[j], 0.0f + last[0] * plain.serialGain[2 * m],
+                              0.0f + last[1] * plain.serialGain[2 * m + 1], start, length);
+        }
+        runFrom = -1;
+    };
+    for (int j = 0; j < count; ++j)
+    {
+        if (fromLanes[j])
+        {
+            if (runFrom < 0)
+                runFrom = j;
+            continue;
+        }
+        flush (j);
+        auto& v = *voices[j];
+        v.settleFirstInput (length, false);
+        if (serialOnly[j])
+        {
+            v.runFiltersStretchwise (length);
+            v.writeOutput (output, start, length, true, values[j]);
+        }
+        else
+            v.renderOutput (output, start, length);
+    }
+    flush (count);
 }
 
 int VoiceGroupRender::amountRun (const VantorelVoice& v, int from, int length) noexcept
@@ -226,19 +323,34 @@ VoiceGroupRender::RefreshInputs VoiceGroupRender::refreshInputs (const VantorelV
     return r;
 }
 
-int VoiceGroupRender::repeatRun (const VantorelVoice& v, const RefreshInputs& inputs, int next,
-                                 int length) noexcept
+int VoiceGroupRender::repeatRun (VantorelVoice& v, const RefreshInputs& inputs, int next, int length) noexcept
 {
     const int f = v.stretchFilter;
     const auto& stream = v.nodeStream[f];
     const float* level = v.area->envelope[firstFilterEnvelopeSlot + f];
+    FilterNodeTargets targets;
+    targets.cutoff = clamp01 (inputs.values[0]);
+    targets.envAmount = clamp01 (inputs.values[1]);
+    targets.velocityAmount = clamp01 (inputs.values[2]);
+    targets.resonance = clamp01 (inputs.values[3]);
+    if (next >= length)
+        return length;
+    // Block values hold for every refresh.
+    bool moving[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        moving[k] = stream[k + 1].step != 0;
+        if (!moving[k] && stream[k + 1].at (0) != inputs.values[k])
+            return next;
+    }
     for (int n = next; n < length; n += filterRefreshInterval)
     {
-        if (level[n + 1] != inputs.level)
-            return n;
         for (int k = 0; k < 4; ++k)
-            if (stream[k + 1].at (n) != inputs.values[k])
+            if (moving[k] && stream[k + 1].at (n) != inputs.values[k])
                 return n;
+        // Another level moves the cutoff only; Q reads what the last refresh read.
+        if (level[n + 1] != inputs.level && !refreshKeepsCutoff (v.filterNodes[f], v.filterBlocks[f], level[n + 1], targets))
+            return n;
     }
     return length;
 }
@@ -246,7 +358,8 @@ int VoiceGroupRender::repeatRun (const VantorelVoice& v, const RefreshInputs& in
 void VoiceGroupRender::leave (VantorelVoice& v, int m, int from, int length) noexcept
 {
     lastRefresh[memberSlot[m]].valid = false;
-    lanes.getOutput (m, v.area->filterOut[0], v.area->filterOut[1], 0, from);
+    // The samples run so far, and the input from there on.
+    lanes.getOutput (m, v.area->filterOut[0], v.area->filterOut[1], 0, length);
     lanes.drop (m);
     v.runFilterNodeStretch (v.stretchFilter, v.area->filterOut[0], v.area->filterOut[1], length, from);
 }

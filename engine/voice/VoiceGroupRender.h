@@ -42,6 +42,12 @@ public:
 
 private:
     void runFilters (VantorelVoice* const* voices, int count, int length) noexcept;
+    // The voices' output stages in their order. A member whose serial lane is its first
+    // filter's stretch alone and whose stage takes the plain path has it written straight from
+    // the lanes, beside its neighbours in the same pass; the others take their stretches out of
+    // the lanes first.
+    void renderOutputs (VantorelVoice* const* voices, int count, juce::AudioBuffer<float>& output, int start,
+                        int length) noexcept;
     // Samples from from on whose clamped amount is the one at from: a node's span runs on
     // one amount.
     static int amountRun (const VantorelVoice& voice, int from, int length) noexcept;
@@ -58,13 +64,15 @@ private:
     };
     static RefreshInputs refreshInputs (const VantorelVoice& voice, int n) noexcept;
     // The first of the refreshes due at next, next + the refresh interval and so on that reads
-    // other inputs than these (the stretch's length if none does). Within a render call, a
-    // node whose ramp is at rest and whose refreshes have all run in lanes since the one that
-    // read these inputs finds its caches holding what that one left, so each refresh before
-    // the returned sample repeats it and leaves the node as it is, bar the countdown.
-    static int repeatRun (const VantorelVoice& voice, const RefreshInputs& inputs, int next,
-                          int length) noexcept;
-    // The member's node (already stored) runs samples [from, length) alone.
+    // other inputs than these, bar an envelope level that keeps the cutoff within the retune
+    // threshold (the stretch's length if none does). Within a render call, a node whose ramp
+    // is at rest and whose refreshes have all run in lanes since the one that read these
+    // inputs finds its caches holding what that one left, so each refresh before the returned
+    // sample leaves the node as it is, bar the countdown (and the cutoff's memos, which the
+    // look ahead keeps as those refreshes would).
+    static int repeatRun (VantorelVoice& voice, const RefreshInputs& inputs, int next, int length) noexcept;
+    // The member's node (already stored) runs samples [from, length) alone, on its stretch out of
+    // the lanes.
     void leave (VantorelVoice& voice, int member, int from, int length) noexcept;
 
     VoiceWorkArea* shared;
@@ -73,6 +81,7 @@ private:
     int budget[maxVoices]{};
     VantorelVoice* memberVoice[maxVoices]{};
     int memberSlot[maxVoices]{};
+    int laneMember[maxVoices]{}; // per voice of the group, its member in the lanes at the end, or -1
     // Per voice of the group, the inputs of its node's last refresh, while every sample since
     // has run in lanes (for this render call).
     RefreshInputs lastRefresh[maxVoices];

@@ -124,15 +124,19 @@ void plainOutput (const float* a, const float* b, float w, float gl, float gr, f
 void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, int length,
                                  bool serialInSums) noexcept
 {
+    const auto values = readOutputValues();
+    writeOutput (output, start, length, serialInSums, values);
+}
+
+VantorelVoice::OutputValues VantorelVoice::readOutputValues() noexcept
+{
     auto& chunk = *area;
-    const float* serialLeft = serialInSums ? chunk.serialFromFilters[0] : chunk.laneLeft;
-    const float* serialRight = serialInSums ? chunk.serialFromFilters[1] : chunk.laneRight;
     float* width = chunk.scratch[0];
     float* balance = chunk.scratch[1];
     float* decorrelation = chunk.scratch[2];
     // Values that held over an earlier stretch of this render call hold over this one.
     const auto generation = modulation.generation();
-    bool dw = false, db = false, dd = false;
+    OutputValues v;
     if (generation != 0 && outputHeldGeneration == generation)
     {
         width[0] = outputHeld[0];
@@ -141,29 +145,63 @@ void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, in
     }
     else
     {
-        dw = modulatedChunk (dest.stereoWidth, engine->voiceStereoWidth, 0.5f, readAfterAllTicks, width);
-        db = modulatedChunk (dest.stereoBalance, engine->voiceStereoBalance, 0.5f, readAfterAllTicks, balance);
-        dd = modulatedChunk (dest.stereoDecorrelation, engine->voiceStereoDecorrelation, 0.0f, readAfterAllTicks,
-                             decorrelation);
-        outputHeldGeneration = !dw && !db && !dd ? generation : 0;
+        v.widthMoves = modulatedChunk (dest.stereoWidth, engine->voiceStereoWidth, 0.5f, readAfterAllTicks, width);
+        v.balanceMoves =
+            modulatedChunk (dest.stereoBalance, engine->voiceStereoBalance, 0.5f, readAfterAllTicks, balance);
+        v.decorrelationMoves = modulatedChunk (dest.stereoDecorrelation, engine->voiceStereoDecorrelation, 0.0f,
+                                               readAfterAllTicks, decorrelation);
+        outputHeldGeneration = !v.widthMoves && !v.balanceMoves && !v.decorrelationMoves ? generation : 0;
         outputHeld[0] = width[0];
         outputHeld[1] = balance[0];
         outputHeld[2] = decorrelation[0];
     }
+    return v;
+}
 
-    // Steady width and balance without decorrelation or fade, nothing beside the serial lane:
-    // the channels go straight into the outputs. A zero decorrelation and a unit gain leave
-    // every sample as it was (up to the sign of a zero), so this is the general path's sound.
-    const int channels = output.getNumChannels();
+// Steady width and balance without decorrelation or fade, nothing beside the serial lane: the
+// channels go straight into the outputs. A zero decorrelation and a unit gain leave every sample
+// as it was (up to the sign of a zero), so this is the general path's sound.
+bool VantorelVoice::plainOutputFits (const OutputValues& v, int channels, int length, PlainOutput& plain) const noexcept
+{
+    const auto& chunk = *area;
     bool besideSerial = false;
     for (int k = 0; k < numVoiceLanes; ++k)
         besideSerial = besideSerial || chunk.laneTouched[k];
-    if (!dw && !db && !dd && decorrelation[0] == 0.0f && fadeSamples <= 0 && fadeGain == 1.0f && channels == 2 &&
-        !besideSerial && length > 0)
+    if (v.widthMoves || v.balanceMoves || v.decorrelationMoves || chunk.scratch[2][0] != 0.0f || fadeSamples > 0
+        || fadeGain != 1.0f || channels != 2 || besideSerial || length <= 0)
+        return false;
+    const float k = std::clamp ((chunk.scratch[1][0] - 0.5f) * 2.0f, -1.0f, 1.0f);
+    plain.width = chunk.scratch[0][0];
+    plain.gainLeft = 1.0f - std::max (k, 0.0f);
+    plain.gainRight = 1.0f + std::min (k, 0.0f);
+    return true;
+}
+
+void VantorelVoice::endPlainOutput (const PlainOutput& plain, float lastLeft, float lastRight, int start,
+                                    int length) noexcept
+{
+    const float mid = (lastLeft + lastRight) * 0.5f;
+    const float side = (lastLeft - lastRight) * 0.5f * 2.0f * plain.width;
+    decorrelationHistory[0] = plain.gainLeft * (mid + side);
+    decorrelationHistory[1] = plain.gainRight * (mid - side);
+    sampleIndex = start + length - 1;
+}
+
+void VantorelVoice::writeOutput (juce::AudioBuffer<float>& output, int start, int length, bool serialInSums,
+                                 const OutputValues& values) noexcept
+{
+    auto& chunk = *area;
+    const float* serialLeft = serialInSums ? chunk.serialFromFilters[0] : chunk.laneLeft;
+    const float* serialRight = serialInSums ? chunk.serialFromFilters[1] : chunk.laneRight;
+    float* width = chunk.scratch[0];
+    float* balance = chunk.scratch[1];
+    float* decorrelation = chunk.scratch[2];
+    const bool dw = values.widthMoves, db = values.balanceMoves, dd = values.decorrelationMoves;
+    const int channels = output.getNumChannels();
+
+    PlainOutput plain;
+    if (plainOutputFits (values, channels, length, plain))
     {
-        const float w = width[0];
-        const float k = std::clamp ((balance[0] - 0.5f) * 2.0f, -1.0f, 1.0f);
-        const float gl = 1.0f - std::max (k, 0.0f), gr = 1.0f + std::min (k, 0.0f);
         const float* a = serialLeft;
         const float* b = serialRight;
         float* out0 = output.getWritePointer (0, start);
@@ -171,16 +209,10 @@ void VantorelVoice::outputStage (juce::AudioBuffer<float>& output, int start, in
         int from = 0;
 #if VANTOREL_WIDE_OUTPUT
         if (wideSlotReadsOn())
-            from = plainOutputWide (a, b, w, gl, gr, out0, out1, length);
+            from = plainOutputWide (a, b, plain.width, plain.gainLeft, plain.gainRight, out0, out1, length);
 #endif
-        plainOutput (a, b, w, gl, gr, out0, out1, from, length);
-
-        const int last = length - 1;
-        const float mid = (a[last] + b[last]) * 0.5f;
-        const float side = (a[last] - b[last]) * 0.5f * 2.0f * w;
-        decorrelationHistory[0] = gl * (mid + side);
-        decorrelationHistory[1] = gr * (mid - side);
-        sampleIndex = start + length - 1;
+        plainOutput (a, b, plain.width, plain.gainLeft, plain.gainRight, out0, out1, from, length);
+        endPlainOutput (plain, a[length - 1], b[length - 1], start, length);
         return;
     }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/DspMath.h"
 #include "engine/voice/OscillatorMorphs.h"
+#include "engine/voice/PitchedSlotReads.h"
 #include "engine/voice/PlainSlotReads.h"
 
 #include <algorithm>
@@ -494,6 +495,8 @@ void WavetableOscillator::renderPrepared (const OscillatorRenderInputs& in, int 
 {
     if (reads != nullptr)
         renderFixed (in, begin, end, out, reads);
+    else if (in.pitchFactor != nullptr && renderPitchedSlots (*this, in, begin, end, out))
+        return;
     else if (in.held)
     {
         // The general path reads these per sample: spread the held values over the stretch.

@@ -710,6 +710,62 @@ TEST (NoiseLayer, SpansRenderWhatSingleSamplesRender)
     }
 }
 
+TEST (NoiseLayer, GeigerSpansFollowItsBurstsSampleForSample)
+{
+    // Bursts start about once in 80000 samples: twenty seconds of spans (both the single and
+    // the pair kernel) against single samples, with some runs starting inside a burst.
+    const int geigerType = (int)(std::find_if (std::begin (noiseTypeNames), std::end (noiseTypeNames),
+                                               [] (const char* n) { return juce::String (n) == "Geiger"; })
+                                 - std::begin (noiseTypeNames));
+    ASSERT_LT (geigerType, numNoiseTypes);
+    NoiseGenerator spans[2], single[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        spans[c].reset (0x13579bdfu + (std::uint32_t)c * 2u, c);
+        single[c] = spans[c];
+    }
+    const auto kernel = noiseKernel (geigerType);
+    const auto spanKernel = noiseSpanKernel (geigerType);
+    const auto pairKernel = noisePairKernel (geigerType);
+    WhiteSource white (99);
+    int burstSamples = 0, bursts = 0;
+    const int runs[] = {256, 1, 200, 64, 255, 3};
+    for (int done = 0, r = 0; done < 960000; ++r)
+    {
+        const int run = runs[r % 6];
+        std::vector<float> w0 ((size_t)run), w1 ((size_t)run), o0 ((size_t)run), o1 ((size_t)run);
+        for (int i = 0; i < run; ++i)
+        {
+            w0[(size_t)i] = white.next();
+            w1[(size_t)i] = white.next();
+        }
+        if (r % 2 == 0)
+            pairKernel (w0.data(), w1.data(), o0.data(), o1.data(), run, spans, 48000.0f);
+        else
+        {
+            spanKernel (w0.data(), o0.data(), run, spans[0], 48000.0f);
+            spanKernel (w1.data(), o1.data(), run, spans[1], 48000.0f);
+        }
+        for (int i = 0; i < run; ++i)
+        {
+            const bool was = single[0].burst > 0.0f;
+            ASSERT_EQ (o0[(size_t)i], kernel (w0[(size_t)i], single[0], 48000.0f)) << "sample " << done + i;
+            ASSERT_EQ (o1[(size_t)i], kernel (w1[(size_t)i], single[1], 48000.0f)) << "sample " << done + i;
+            burstSamples += single[0].burst > 0.0f ? 1 : 0;
+            bursts += !was && single[0].burst > 0.0f ? 1 : 0;
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            ASSERT_EQ (spans[c].burst, single[c].burst);
+            ASSERT_EQ (spans[c].seed, single[c].seed);
+            ASSERT_EQ (spans[c].impulse, single[c].impulse);
+        }
+        done += run;
+    }
+    EXPECT_GE (bursts, 3);
+    EXPECT_GT (burstSamples, 3 * 16000);
+}
+
 TEST (NoiseLayer, HitSpansRenderWhatSingleSamplesRender)
 {
     // Every percussive type struck at uneven intervals, through renderHits in runs that start
@@ -765,6 +821,60 @@ TEST (NoiseLayer, HitSpansRenderWhatSingleSamplesRender)
                     }
                 }
         }
+    }
+}
+
+TEST (NoiseLayer, GongLowSpansKeepEveryPartialThatFits)
+{
+    // Gong Low runs its bank's partials side by side: at low rates and high pitches the upper
+    // partials leave the bank, and the spans must still give the single samples' bits, the
+    // left and the right side (their partials detune apart) alike.
+    const int gongLow = (int)(std::find_if (std::begin (noiseTypeNames), std::end (noiseTypeNames),
+                                            [] (const char* n) { return juce::String (n) == "Gong Low"; })
+                              - std::begin (noiseTypeNames));
+    ASSERT_LT (gongLow, numNoiseTypes);
+    struct Case
+    {
+        float rate, pitchValue;
+    };
+    for (const auto& [rate, pitchValue] : {Case{48000.0f, 0.55f}, Case{22050.0f, 1.0f}, Case{8000.0f, 0.9f},
+                                           Case{8000.0f, 1.0f}, Case{96000.0f, 0.2f}})
+    {
+        NoiseLayer spans, single;
+        spans.reset (0x9bdu, 0x7531u);
+        single.reset (0x9bdu, 0x7531u);
+        for (auto* layer : {&spans, &single})
+        {
+            layer->setType (gongLow);
+            layer->setPitchValue (pitchValue);
+        }
+        WhiteSource white (5);
+        const int runs[] = {256, 1, 100, 64, 33};
+        for (int r = 0, t = 0; r < 20; ++r)
+        {
+            const int run = runs[r % 5];
+            std::vector<float> w0 ((size_t)run), w1 ((size_t)run), a0 ((size_t)run), a1 ((size_t)run);
+            std::vector<std::uint8_t> hits ((size_t)run);
+            for (int i = 0; i < run; ++i, ++t)
+            {
+                w0[(size_t)i] = white.next();
+                w1[(size_t)i] = white.next();
+                hits[(size_t)i] = t % 900 == 2 ? 1 : 0;
+            }
+            spans.renderHits (w0.data(), w1.data(), hits.data(), a0.data(), a1.data(), run, rate);
+            for (int i = 0; i < run; ++i)
+            {
+                if (hits[(size_t)i] != 0)
+                    single.startHit (rate);
+                else
+                    single.decayHit();
+                ASSERT_EQ (a0[(size_t)i], single.sample (0, w0[(size_t)i], rate)) << "rate " << rate;
+                ASSERT_EQ (a1[(size_t)i], single.sample (1, w1[(size_t)i], rate)) << "rate " << rate;
+            }
+        }
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 14; ++i)
+                ASSERT_EQ (spans.generators[c].filterState[i], single.generators[c].filterState[i]);
     }
 }
 

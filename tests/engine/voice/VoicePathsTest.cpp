@@ -334,6 +334,47 @@ TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
     vantorel::VoiceGroupRender::setEnabled (true);
 }
 
+// Eight voices in two groups, every other one released at once with quick amplitude releases:
+// the released voices' filters ring down in lanes beside held ones until their peaks fall below
+// the gate's floor within a stretch, which the grouped render must find where the voice alone
+// finds it (its samples stay as they came in from there on).
+TEST (VoicePaths, ReleasedFiltersRingDownToTheirGatesInGroups)
+{
+    if (!vantorel::FilterLanes::available())
+        GTEST_SKIP() << "this processor renders every voice alone";
+
+    // A low, resonant cutoff rings longer than the peak follower holds, so the stages still
+    // ring where the gate closes.
+    auto patch = pathPatches().front();
+    patch.settings.insert (patch.settings.end(), {{"cutoff", 0.15f}, {"res", 0.9f}});
+    for (const char* o : {"osc1", "osc2", "osc3"})
+        patch.settings.push_back ({std::string (o) + "-amp-release", 0.0f});
+    const auto render = [&] (bool grouped, std::vector<int>& keysLeft)
+    {
+        vantorel::VoiceGroupRender::setEnabled (grouped);
+        PatchRig p{patch, 8};
+        juce::MidiBuffer midi;
+        for (int k = 0; k < 8; ++k)
+        {
+            midi.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * k, 0.8f), 0);
+            if (k % 2 == 1)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 40 + 3 * k), 1500);
+        }
+        auto out = p.rig.render ((int)(0.9 * sampleRate), midi);
+        keysLeft = p.rig.soundingKeys();
+        return out;
+    };
+
+    std::vector<int> aloneKeys, groupedKeys;
+    const auto reference = render (false, aloneKeys);
+    const auto grouped = render (true, groupedKeys);
+    vantorel::VoiceGroupRender::setEnabled (true);
+
+    EXPECT_EQ (aloneKeys, (std::vector<int>{40, 46, 52, 58})) << "the released voices were still ringing";
+    EXPECT_EQ (groupedKeys, aloneKeys);
+    EXPECT_EQ (differingSamples (reference, grouped), 0);
+}
+
 // The processor benchmark's patch (three saws into filter 1 with its envelope), sixteen held
 // notes into the sustain: the grouped render gives the single-voice render's samples, and nearly
 // every voice-sample of the sustained blocks runs its filter in lanes.
@@ -480,5 +521,96 @@ TEST (VoicePaths, SteadyOscillatorsRouteInOnePassAsStageByStage)
             EXPECT_GT (run, 0u) << patch.name << " never took the one pass";
         }
     }
+}
+
+// The processor benchmark's patch with these settings over it, notes struck and released within
+// blocks (so render calls split into stretches of many lengths), grouped or every voice alone;
+// written: the voice-samples the lanes wrote output stages for.
+juce::AudioBuffer<float> renderProcessorSet (const std::vector<Setting>& settings, bool grouped,
+                                             std::uint64_t& written)
+{
+    namespace bench = vantorel::bench;
+    constexpr int blocks = 40;
+    vantorel::VoiceGroupRender::setEnabled (grouped);
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    VantorelProcessor processor;
+    processor.setNonRealtime (true);
+    auto& state = processor.getParameterState();
+    bench::setParameter (state, "voice-count", 1.0f);
+    bench::setPatch (state, bench::threeSaws);
+    for (const char* o : {"osc1", "osc2", "osc3"})
+        for (int f = 1; f <= 3; ++f)
+            bench::setParameter (state, "route-" + juce::String (o) + "-f" + juce::String (f), f == 1 ? 1.0f : 0.0f);
+    bench::setParameter (state, "filter-on", 1.0f);
+    bench::setParameter (state, "filter-env", 0.7f);
+    bench::setParameter (state, "filter-sustain", 0.5f);
+    for (const auto& s : settings)
+        bench::setParameter (state, s.id, s.value);
+    vantorel::Graph graph;
+    graph.buildFromLegacyParams (state);
+    processor.commitGraph (graph);
+    processor.prepareToPlay (bench::sampleRate, bench::blockSize);
+    auto& synth = processor.getSynthesiser();
+    for (int v = 0; v < synth.getNumVoices(); ++v)
+        if (auto* voice = dynamic_cast<vantorel::VantorelVoice*> (synth.getVoice (v)))
+            voice->setRandomSeeds (1000 + 7919 * v);
+
+    // Twelve keys, two to a block at odd offsets; every third released a few blocks on.
+    std::vector<juce::MidiBuffer> midi ((size_t)blocks);
+    for (int k = 0; k < 12; ++k)
+    {
+        const int key = 48 + 5 * k, at = (37 * k + 11) % bench::blockSize;
+        midi[(size_t)(k / 2)].addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8)(70 + 4 * k)), at);
+        if (k % 3 == 2)
+            midi[(size_t)(k / 2 + 6)].addEvent (juce::MidiMessage::noteOff (1, key), (at + 101) % bench::blockSize);
+    }
+    juce::AudioBuffer<float> out (2, blocks * bench::blockSize);
+    juce::AudioBuffer<float> block (2, bench::blockSize);
+    const auto before = vantorel::FilterLanes::outputSamplesWritten();
+    for (int b = 0; b < blocks; ++b)
+    {
+        block.clear();
+        processor.processBlock (block, midi[(size_t)b]);
+        for (int c = 0; c < 2; ++c)
+            out.copyFrom (c, b * bench::blockSize, block, c, 0, bench::blockSize);
+    }
+    written = vantorel::FilterLanes::outputSamplesWritten() - before;
+    return out;
+}
+
+// Where filter 1 goes into the serial lane alone, the grouped render writes the voices' output
+// stages straight from its lanes, a run of neighbours in one pass; a voice off the stage's plain
+// path (a decorrelation, a fade after a steal among four voices) takes its stretch out of the
+// lanes and its own stage, between its neighbours. Each gives the single-voice samples.
+TEST (VoicePaths, GroupedOutputStagesMatchTheSingleVoiceReference)
+{
+    if (!vantorel::FilterLanes::available())
+        GTEST_SKIP() << "this processor renders every voice alone";
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Setting> settings;
+        bool fromLanes; // some output stages are written from the lanes
+    };
+    const Case cases[] = {
+        {"width and balance", {{"voice-stereo-width", 0.85f}, {"voice-stereo-balance", 0.3f}}, true},
+        {"decorrelation", {{"voice-stereo-decorrelation", 0.6f}}, false},
+        {"steals among four voices", {{"voice-count", 0.0f}}, true},
+    };
+    for (const auto& c : cases)
+    {
+        std::uint64_t aloneWritten = 0, groupedWritten = 0;
+        const auto reference = renderProcessorSet (c.settings, false, aloneWritten);
+        const auto grouped = renderProcessorSet (c.settings, true, groupedWritten);
+        double signal = 0.0;
+        EXPECT_LT (residualDb (reference, grouped, signal), -100.0) << c.name;
+        EXPECT_GT (signal, 1.0e-3) << c.name;
+        EXPECT_EQ (differingSamples (reference, grouped), 0) << c.name;
+        EXPECT_EQ (aloneWritten, 0u) << c.name;
+        if (c.fromLanes)
+            EXPECT_GT (groupedWritten, 0u) << c.name;
+    }
+    vantorel::VoiceGroupRender::setEnabled (true);
 }
 } // namespace

@@ -1,0 +1,255 @@
+#include "engine/voice/PitchedSlotReads.h"
+
+#include "engine/voice/PlainSlotReads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+
+namespace vantorel
+{
+namespace
+{
+std::atomic<bool> pitchedOn{true};
+
+const float* cycleAt (const Wavetable& table, int frame, int level) noexcept
+{
+    const int size = levelSizes[level];
+    return table.samples + table.levelOffset[level] +
+           (std::int64_t)frame * (size + 2 * wavetableGuardSamples) + wavetableGuardSamples;
+}
+
+// The general path's frame position of a slot: clamped, then taken as readTable takes it.
+float slotFramePosition (const WavetableOscillator& osc, int k, float position, float lastFrame) noexcept
+{
+    return std::clamp (lastFrame * position + lastFrame * osc.positionOffset[k], 0.0f, lastFrame);
+}
+
+// Whether the stretch fits: what the general path would do with it reduces to plain reads.
+bool fits (const WavetableOscillator& osc, const OscillatorRenderInputs& in, int begin, int end,
+           float& position) noexcept
+{
+    const Wavetable* table = osc.table;
+    if (in.pitchFactor == nullptr || in.skipped || in.xmodFrom != nullptr || in.recordSync != nullptr ||
+        in.applySync != nullptr || table == nullptr || table->frames <= 0 || table->samples == nullptr ||
+        end - begin < 1 || end - begin > maxVoiceStretch || osc.activeCount < 1)
+        return false;
+    if (osc.phaseRamp.stepsLeft > 0 || osc.phaseRamp.current != osc.lastRampValue)
+        return false;
+
+    // No morph amount, and one frame position for the whole stretch.
+    position = in.position[in.held ? 0 : begin];
+    if (in.held)
+    {
+        if (in.morphAmount[0] > 0.0f)
+            return false;
+    }
+    else
+        for (int n = begin; n < end; ++n)
+            if (in.morphAmount[n] > 0.0f || in.position[n] != position)
+                return false;
+
+    const float lastFrame = (float)(table->frames - 1);
+    for (int i = 0; i < osc.activeCount; ++i)
+    {
+        const int k = osc.activeSlots[i];
+        if (osc.riseFlag[k] != 0 || osc.declickOffset[k] != 0.0f || osc.frameFade[k] > 0.0f)
+            return false;
+        // A jump of more than a frame starts a crossfade.
+        const float framePos = slotFramePosition (osc, k, position, lastFrame);
+        if (osc.lastFramePos[k] >= 0.0f && std::abs (framePos - osc.lastFramePos[k]) > 1.0f)
+            return false;
+    }
+    return true;
+}
+
+// The rows of frames f and g at the mip choice of an increment, as readMip reads them.
+void chooseRows (const Wavetable& table, int f, int g, float amount, float increment, PlainRead& read) noexcept
+{
+    const auto choice = chooseMipLevel ((double)increment);
+    const int level = choice.level;
+    read.size = levelSizes[level];
+    read.blend = choice.blend < 0.001f ? 0.0f : choice.blend;
+    read.sizeNext = read.blend != 0.0f ? levelSizes[level + 1] : 0;
+    read.amount = amount;
+    read.below = cycleAt (table, f, level);
+    read.above = cycleAt (table, g, level);
+    read.belowNext = read.aboveNext = nullptr;
+    if (read.blend != 0.0f)
+    {
+        read.belowNext = cycleAt (table, f, level + 1);
+        read.aboveNext = cycleAt (table, g, level + 1);
+    }
+}
+
+// The frames of a slot's clamped position, as readTable picks them.
+void slotFrames (const Wavetable& table, float framePos, int& f, int& h, float& amount) noexcept
+{
+    const float lastFrame = (float)(table.frames - 1);
+    const float at = framePos >= 0.0f ? std::min (framePos, lastFrame) : 0.0f;
+    amount = 0.0f;
+    if (!table.interpolateFrames)
+        f = h = std::min ((int)(at + 0.5f), table.frames - 1);
+    else
+    {
+        f = (int)at;
+        h = f + 1 < table.frames ? f + 1 : f;
+        amount = at - (float)f;
+    }
+}
+
+void renderSteadyPitch (WavetableOscillator& osc, const OscillatorRenderInputs& in, int begin, int count,
+                        float position, OscillatorRenderOutputs& out) noexcept
+{
+    const Wavetable& table = *osc.table;
+    const float lastFrame = (float)(table.frames - 1);
+    const bool singleSlot = osc.activeCount == 1;
+    const float factor = in.pitchFactor[begin];
+    PlainSlotRun runs[numUnisonSlots];
+    PlainRead reads[numUnisonSlots];
+    for (int i = 0; i < osc.activeCount; ++i)
+    {
+        const int k = osc.activeSlots[i];
+        const float framePos = slotFramePosition (osc, k, position, lastFrame);
+        osc.lastFramePos[k] = framePos;
+        osc.increment[k] = factor * osc.baseIncrement[k];
+        int f, h;
+        float amount;
+        slotFrames (table, framePos, f, h, amount);
+        chooseRows (table, f, h, amount, osc.increment[k], reads[i]);
+
+        auto& run = runs[i];
+        run.overwrite = i == 0;
+        run.glide = in.glide + begin;
+        run.steadyGlide = in.steadyGlide;
+        run.level = in.level + begin;
+        run.left = out.left + begin;
+        run.right = out.right + begin;
+        run.count = count;
+        run.phase = osc.phase[k];
+        run.increment = osc.increment[k];
+        run.gain = osc.norm * in.polarity;
+        run.gainLeft = singleSlot ? 1.0f : osc.gainLeft[k];
+        run.gainRight = singleSlot ? 1.0f : osc.gainRight[k];
+    }
+    renderPlainSlots (runs, reads, osc.activeCount);
+
+    float monoLast = 0.0f;
+    for (int i = 0; i < osc.activeCount; ++i)
+    {
+        const int k = osc.activeSlots[i];
+        const auto& run = runs[i];
+        osc.phase[k] = run.phase;
+        monoLast += run.gain * run.last;
+        osc.previousOut[k] = run.count >= 2 ? run.beforeLast : osc.lastOut[k];
+        osc.lastOut[k] = run.last;
+        osc.lastLeft = osc.lastRight = run.last;
+    }
+    osc.previousOutput = monoLast;
+}
+} // namespace
+
+bool renderPitchedSlots (WavetableOscillator& osc, const OscillatorRenderInputs& in, int begin, int end,
+                         OscillatorRenderOutputs& out) noexcept
+{
+    float position = 0.0f;
+    if (!pitchedOn.load (std::memory_order_relaxed) || !fits (osc, in, begin, end, position))
+        return false;
+
+    const Wavetable& table = *osc.table;
+    const auto& kernel = interpolationKernel();
+    const int count = end - begin;
+    const float lastFrame = (float)(table.frames - 1);
+    const float g = osc.norm * in.polarity;
+    const bool singleSlot = osc.activeCount == 1;
+    const float* __restrict pitch = in.pitchFactor + begin;
+    const float* __restrict glide = in.glide + begin;
+    const float* __restrict level = in.level + begin;
+    float* __restrict left = out.left + begin;
+    float* __restrict right = out.right + begin;
+
+    // A factor that holds over the stretch (an envelope at rest) leaves each slot one increment:
+    // the plain reads, which give the general path's values too.
+    bool steadyPitch = true;
+    for (int n = 1; n < count && steadyPitch; ++n)
+        steadyPitch = pitch[n] == pitch[0];
+    if (steadyPitch)
+    {
+        renderSteadyPitch (osc, in, begin, count, position, out);
+        return true;
+    }
+
+    float increment[maxVoiceStretch], before[maxVoiceStretch], value[maxVoiceStretch];
+    float monoLast = 0.0f;
+    for (int i = 0; i < osc.activeCount; ++i)
+    {
+        const int k = osc.activeSlots[i];
+
+        // The phase chain, every step at that sample's increment.
+        const float base = osc.baseIncrement[k];
+        double ph = osc.phase[k];
+        for (int n = 0; n < count; ++n)
+        {
+            const float inc = pitch[n] * base;
+            increment[n] = inc;
+            before[n] = (float)ph;
+            double next = ph + (double)(glide[n] * inc);
+            if (next >= 1.0)
+                next -= std::floor (next);
+            ph = next;
+        }
+        osc.phase[k] = ph;
+        osc.increment[k] = increment[count - 1];
+
+        // The frames, as readTable picks them from the clamped position.
+        const float framePos = slotFramePosition (osc, k, position, lastFrame);
+        osc.lastFramePos[k] = framePos;
+        int f, h;
+        float amount;
+        slotFrames (table, framePos, f, h, amount);
+
+        PlainRead read;
+        chooseRows (table, f, h, amount, increment[0], read);
+        for (int n = 0; n < count; ++n)
+        {
+            if (n > 0 && increment[n] != increment[n - 1])
+                chooseRows (table, f, h, amount, increment[n], read);
+            value[n] = read.read (before[n], kernel);
+        }
+
+        const float gl = singleSlot ? 1.0f : osc.gainLeft[k];
+        const float gr = singleSlot ? 1.0f : osc.gainRight[k];
+        const float* __restrict v = value;
+        if (i == 0)
+            for (int n = 0; n < count; ++n)
+            {
+                left[n] = 0.0f + g * level[n] * v[n] * gl;
+                right[n] = 0.0f + g * level[n] * v[n] * gr;
+            }
+        else
+            for (int n = 0; n < count; ++n)
+            {
+                left[n] += g * level[n] * v[n] * gl;
+                right[n] += g * level[n] * v[n] * gr;
+            }
+        monoLast += g * value[count - 1];
+
+        osc.previousOut[k] = count >= 2 ? value[count - 2] : osc.lastOut[k];
+        osc.lastOut[k] = value[count - 1];
+        osc.lastLeft = osc.lastRight = value[count - 1];
+    }
+    osc.previousOutput = monoLast;
+    return true;
+}
+
+void setPitchedSlotReads (bool on) noexcept
+{
+    pitchedOn.store (on, std::memory_order_relaxed);
+}
+
+bool pitchedSlotReadsOn() noexcept
+{
+    return pitchedOn.load (std::memory_order_relaxed);
+}
+} // namespace vantorel
