@@ -61,27 +61,32 @@ void VantorelVoice::collectModulation (float* values) const noexcept
 void VantorelVoice::setupEnvelopes (bool skipFrozen, const VoiceBlockValues& values,
                                     const VoiceBlockShare* shared) noexcept
 {
-    NodeOffsets offsets;
-    if (shared == nullptr)
-        readNodeOffsets (offsets);
     const int note = isVoiceActive() ? noteNumber : 60;
+    // Nobody hears a frozen envelope; it is set up again once its source plays.
+    const auto skipped = [&] (int slot) { return !values.envelopeUsed[slot] || (skipFrozen && envelopeFrozen[slot]); };
 
-    for (int slot = 0; slot < numVoiceEnvelopeSources; ++slot)
+    if (shared != nullptr)
     {
-        if (!values.envelopeUsed[slot])
-            continue;
-        // Nobody hears a frozen envelope; it is set up again once its source plays.
-        if (skipFrozen && envelopeFrozen[slot])
-            continue;
-
-        EnvelopeSetup setup;
-        if (shared != nullptr)
-            setup = shared->envelopes[slot];
-        else
-            readEnvelopeSetup (slot, offsets, setup);
-        setup.note = note;
-        setupEnvelope (envelopes[slot], *envelopeBindingOf (slot), setup);
+        for (int slot = 0; slot < numVoiceEnvelopeSources; ++slot)
+            if (!skipped (slot))
+            {
+                EnvelopeSetup setup = shared->envelopes[slot];
+                setup.note = note;
+                setupEnvelope (envelopes[slot], *envelopeBindingOf (slot), setup);
+            }
+        return;
     }
+
+    NodeOffsets offsets;
+    readNodeOffsets (offsets);
+    for (int slot = 0; slot < numVoiceEnvelopeSources; ++slot)
+        if (!skipped (slot))
+        {
+            EnvelopeSetup setup;
+            readEnvelopeSetup (slot, offsets, setup);
+            setup.note = note;
+            setupEnvelope (envelopes[slot], *envelopeBindingOf (slot), setup);
+        }
 }
 
 //==============================================================================
@@ -122,8 +127,18 @@ void VantorelVoice::decideFreezing (const VoiceBlockValues& values) noexcept
 void VantorelVoice::advanceFrozenEnvelopes (int numSamples) noexcept
 {
     for (int k = firstFilterEnvelopeSlot; k < numVoiceEnvelopeSources; ++k)
-        if (envelopeFrozen[k])
-            envelopes[k].advance (numSamples);
+    {
+        if (!envelopeFrozen[k])
+            continue;
+        // Idle, or parked on the level it holds: n ticks would leave it as it is (an idle
+        // envelope's ramp is taken afresh when it starts again).
+        const auto& e = envelopes[k];
+        if (e.segment < 0 ||
+            (e.holding && e.segment + 1 < e.curve.count &&
+             blockvalues::sameBits (e.output, e.curve.points[e.segment + 1].y * e.stages.depth)))
+            continue;
+        envelopes[k].advance (numSamples);
+    }
 }
 
 bool VantorelVoice::filterIsFed (int filter) const noexcept
