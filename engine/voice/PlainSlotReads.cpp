@@ -59,22 +59,39 @@ VANTOREL_ALWAYS_INLINE void slotPhases (PlainSlotRun& s, float* __restrict phase
     s.phase = ph;
 }
 
+// cyclePoint at one phase, as the loops below vectorise it: max (0, y) is y above 0 and 0
+// otherwise (a NaN included), as cyclePoint's tests are; converting it unconditionally lets the
+// loops vectorise.
+VANTOREL_ALWAYS_INLINE void cyclePointAt (float fsize, int size, float phase, int& first, int& row) noexcept
+{
+    const float x = fsize * phase;
+    const int j = std::min ((int)std::max (0.0f, x), size - 1);
+    const float fraction = x - (float)j;
+    const int r = std::min ((int)std::max (0.0f, fraction * (float)interpolationKernelRows),
+                            interpolationKernelRows - 1);
+    first = j - 5;
+    row = r * interpolationKernelTaps;
+}
+
 // cyclePoint for every phase of the stretch, in a loop of its own that vectorises.
 VANTOREL_ALWAYS_INLINE void slotCyclePoints (int size, const float* __restrict phases, int count,
                                              int* __restrict first, int* __restrict row) noexcept
 {
     const float fsize = (float)size;
     for (int n = 0; n < count; ++n)
+        cyclePointAt (fsize, size, phases[n], first[n], row[n]);
+}
+
+// The same at two sizes in one loop.
+VANTOREL_ALWAYS_INLINE void slotCyclePointsTwo (int size, int sizeNext, const float* __restrict phases, int count,
+                                                int* __restrict first, int* __restrict row,
+                                                int* __restrict firstNext, int* __restrict rowNext) noexcept
+{
+    const float fsize = (float)size, fsizeNext = (float)sizeNext;
+    for (int n = 0; n < count; ++n)
     {
-        // max (0, y) is y above 0 and 0 otherwise (a NaN included), as cyclePoint's tests are;
-        // converting it unconditionally lets the loop vectorise.
-        const float x = fsize * phases[n];
-        const int j = std::min ((int)std::max (0.0f, x), size - 1);
-        const float fraction = x - (float)j;
-        const int r = std::min ((int)std::max (0.0f, fraction * (float)interpolationKernelRows),
-                                interpolationKernelRows - 1);
-        first[n] = j - 5;
-        row[n] = r * interpolationKernelTaps;
+        cyclePointAt (fsize, size, phases[n], first[n], row[n]);
+        cyclePointAt (fsizeNext, sizeNext, phases[n], firstNext[n], rowNext[n]);
     }
 }
 
@@ -89,9 +106,17 @@ VANTOREL_ALWAYS_INLINE void slotPoints (PlainSlotRun& s, const PlainRead& r, Slo
         slotPhases (s, points.phase);
         phases = points.phase;
     }
-    slotCyclePoints (r.size, phases, s.count, points.first, points.row);
     if constexpr (blend && !sameSize)
-        slotCyclePoints (r.sizeNext, phases, s.count, points.firstNext, points.rowNext);
+        slotCyclePointsTwo (r.size, r.sizeNext, phases, s.count, points.first, points.row, points.firstNext,
+                            points.rowNext);
+    else
+        slotCyclePoints (r.size, phases, s.count, points.first, points.row);
+}
+
+VANTOREL_ALWAYS_INLINE void slotLast (PlainSlotRun& s, const float* values) noexcept
+{
+    s.last = s.count > 0 ? values[s.count - 1] : 0.0f;
+    s.beforeLast = s.count > 1 ? values[s.count - 2] : 0.0f;
 }
 
 // The unison sums and the last two values read.
@@ -114,8 +139,7 @@ VANTOREL_ALWAYS_INLINE void slotSums (PlainSlotRun& s, const float* __restrict v
             left[n] += g * level[n] * values[n] * gl;
             right[n] += g * level[n] * values[n] * gr;
         }
-    s.last = s.count > 0 ? values[s.count - 1] : 0.0f;
-    s.beforeLast = s.count > 1 ? values[s.count - 2] : 0.0f;
+    slotLast (s, values);
 }
 
 template <bool frames, bool blend, bool sameSize>
@@ -266,15 +290,30 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) float readWide (const Plain
     }
 }
 
-// The three products of two 12-tap reads, one per 128-bit half, summed tap group by tap group:
-// lane i holds taps i + (i + 4) + (i + 8), as in dotTwelve, before the pairwise sum.
+// The products of two 12-tap reads, one per 128-bit half, summed tap group by tap group: lane i
+// holds taps i + (i + 4) + (i + 8), as in dotTwelve, before the pairwise sum. Taps 0-7 of each
+// read are one 256-bit product with its kernel row; regrouping the two products' halves gives
+// taps i + (i + 4), and taps 8-11 of both reads are added as one product.
+//
+// Each read comes as a row and an offset into it (the kernel's likewise), added at every load so
+// that each load indexes its row: given one pointer per read, GCC first computes it into a
+// register, which cost as much as a quarter of a read.
 template <bool sameKernel>
-VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256 partialPair (const float* a, const float* ka,
-                                                                        const float* b, const float* kb) noexcept
+VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256 partialPair (const float* a, int ia, const float* ka,
+                                                                        int ika, const float* b, int ib,
+                                                                        const float* kb, int ikb) noexcept
 {
-    __m256 acc = _mm256_mul_ps (loadPair (a, b), kernelAt<sameKernel> (ka, kb, 0));
-    acc = _mm256_add_ps (acc, _mm256_mul_ps (loadPair (a + 4, b + 4), kernelAt<sameKernel> (ka, kb, 4)));
-    return _mm256_add_ps (acc, _mm256_mul_ps (loadPair (a + 8, b + 8), kernelAt<sameKernel> (ka, kb, 8)));
+    const __m256 pa = _mm256_mul_ps (_mm256_loadu_ps (a + ia), _mm256_loadu_ps (ka + ika));
+    const __m256 pb = _mm256_mul_ps (_mm256_loadu_ps (b + ib), _mm256_loadu_ps (kb + ikb));
+    const __m256 low = _mm256_insertf128_ps (pa, _mm256_castps256_ps128 (pb), 1);
+    const __m256 high = _mm256_permute2f128_ps (pa, pb, 0x31);
+    const float* a8 = a + 8;
+    const float* b8 = b + 8;
+    const float* ka8 = ka + 8;
+    const float* kb8 = kb + 8;
+    const __m256 k8 = sameKernel ? _mm256_broadcast_ps (reinterpret_cast<const __m128*> (ka8 + ika))
+                                 : loadPair (ka8 + ika, kb8 + ikb);
+    return _mm256_add_ps (_mm256_add_ps (low, high), _mm256_mul_ps (loadPair (a8 + ia, b8 + ib), k8));
 }
 
 // The pairwise sums of four partial pairs at once: lane i of each half is (p0 + p1) + (p2 + p3)
@@ -302,14 +341,14 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void readGroupWide (const P
     if constexpr (!frames && !blend)
     {
         _mm256_storeu_ps (values, sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
-                              return partialPair<false> (r.below + first[i], k + row[i], r.below + first[i + 4],
-                                                         k + row[i + 4]);
+                              return partialPair<false> (r.below, first[i], k, row[i], r.below, first[i + 4], k,
+                                                         row[i + 4]);
                           }));
     }
     else if constexpr (!blend)
     {
         const __m256 sums = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
-            return partialPair<true> (r.below + first[i], k + row[i], r.above + first[i], k + row[i]);
+            return partialPair<true> (r.below, first[i], k, row[i], r.above, first[i], k, row[i]);
         });
         const __m128 v = _mm256_castps256_ps128 (sums), a = _mm256_extractf128_ps (sums, 1);
         const __m128 amount = _mm_set1_ps (r.amount), rest = _mm_set1_ps (1.0f - r.amount);
@@ -323,8 +362,8 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void readGroupWide (const P
         if constexpr (!frames)
         {
             const __m256 sums = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
-                return partialPair<sameSize> (r.below + first[i], k + row[i], r.belowNext + firstNext[i],
-                                              k + rowNext[i]);
+                return partialPair<sameSize> (r.below, first[i], k, row[i], r.belowNext, firstNext[i], k,
+                                              rowNext[i]);
             });
             v = _mm256_castps256_ps128 (sums);
             w = _mm256_extractf128_ps (sums, 1);
@@ -332,11 +371,11 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void readGroupWide (const P
         else
         {
             const __m256 sums = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
-                return partialPair<true> (r.below + first[i], k + row[i], r.above + first[i], k + row[i]);
+                return partialPair<true> (r.below, first[i], k, row[i], r.above, first[i], k, row[i]);
             });
             const __m256 sumsNext = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
-                return partialPair<true> (r.belowNext + firstNext[i], k + rowNext[i], r.aboveNext + firstNext[i],
-                                          k + rowNext[i]);
+                return partialPair<true> (r.belowNext, firstNext[i], k, rowNext[i], r.aboveNext, firstNext[i], k,
+                                          rowNext[i]);
             });
             const __m128 amount = _mm_set1_ps (r.amount), rest = _mm_set1_ps (1.0f - r.amount);
             v = _mm_add_ps (_mm_mul_ps (_mm256_extractf128_ps (sums, 1), amount),
@@ -348,21 +387,55 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void readGroupWide (const P
     }
 }
 
+// A level blend without frames over eight samples from n: each sample's pair holds its two
+// levels' reads, four pairs summed at a time; the blends of all eight in one register.
+template <bool sameSize>
+VANTOREL_WIDE inline __attribute__ ((always_inline)) void readBlendEight (const PlainRead& r,
+                                                                           const InterpolationKernel& kernel,
+                                                                           const SlotPoints& points, int n,
+                                                                           float* values) noexcept
+{
+    const int* first = points.first + n;
+    const int* row = points.row + n;
+    const int* firstNext = sameSize ? first : points.firstNext + n;
+    const int* rowNext = sameSize ? row : points.rowNext + n;
+    const float* k = kernel[0];
+    const auto four = [&] (int from) VANTOREL_WIDE_LAMBDA {
+        return sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
+            return partialPair<sameSize> (r.below, first[from + i], k, row[from + i], r.belowNext,
+                                          firstNext[from + i], k, rowNext[from + i]);
+        });
+    };
+    const __m256 early = four (0), late = four (4);
+    const __m256 v = _mm256_insertf128_ps (early, _mm256_castps256_ps128 (late), 1);
+    const __m256 w = _mm256_permute2f128_ps (early, late, 0x31);
+    _mm256_storeu_ps (values, _mm256_add_ps (v, _mm256_mul_ps (_mm256_sub_ps (w, v), _mm256_set1_ps (r.blend))));
+}
+
+// out: where the values go, the sums left to the caller (it may be phases); null: the sums here.
 template <bool frames, bool blend, bool sameSize>
 VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel& kernel,
-                    const float* phases) noexcept
+                    const float* phases, float* out) noexcept
 {
     SlotPoints points;
     slotPoints<blend, sameSize> (s, r, points, phases);
     const PlainRead read = r;
-    float values[maxSlotStretch];
+    float own[maxSlotStretch];
+    float* values = out != nullptr ? out : own;
+    const int count = s.count;
     constexpr int group = !frames && !blend ? 8 : 4;
     int n = 0;
-    for (; n + group <= s.count; n += group)
+    if constexpr (!frames && blend)
+        for (; n + 8 <= count; n += 8)
+            readBlendEight<sameSize> (read, kernel, points, n, values + n);
+    for (; n + group <= count; n += group)
         readGroupWide<frames, blend, sameSize> (read, kernel, points, n, values + n);
-    for (; n < s.count; ++n)
+    for (; n < count; ++n)
         values[n] = readWide<frames, blend, sameSize> (read, kernel, points, n);
-    slotSums (s, values);
+    if (out != nullptr)
+        slotLast (s, values);
+    else
+        slotSums (s, values);
 }
 
 // Four samples' frame crossfades from their pairs' sums (below in the lower half, above in the
@@ -384,9 +457,11 @@ VANTOREL_WIDE void movingWide (const MovingRead& r, const float* phases, int cou
 {
     const auto& kernel = interpolationKernel();
     SlotPoints points;
-    slotCyclePoints (r.size, phases, count, points.first, points.row);
     if constexpr (blend && !sameSize)
-        slotCyclePoints (r.sizeNext, phases, count, points.firstNext, points.rowNext);
+        slotCyclePointsTwo (r.size, r.sizeNext, phases, count, points.first, points.row, points.firstNext,
+                            points.rowNext);
+    else
+        slotCyclePoints (r.size, phases, count, points.first, points.row);
     const int* firstNext = sameSize ? points.first : points.firstNext;
     const int* rowNext = sameSize ? points.row : points.rowNext;
 
@@ -410,8 +485,7 @@ VANTOREL_WIDE void movingWide (const MovingRead& r, const float* phases, int cou
         const int* row = points.row + n;
         const __m256 sums = sumFourPairs (
             [&] (int i) VANTOREL_WIDE_LAMBDA {
-                return partialPair<true> (r.cycles + low[n + i], k + row[i], r.cycles + high[n + i],
-                                          k + row[i]);
+                return partialPair<true> (r.cycles, low[n + i], k, row[i], r.cycles, high[n + i], k, row[i]);
             });
         __m128 v = crossfadeFour (sums, r.amount + n);
         if constexpr (blend)
@@ -420,8 +494,8 @@ VANTOREL_WIDE void movingWide (const MovingRead& r, const float* phases, int cou
             const __m256 sumsNext = sumFourPairs (
                 [&] (int i) VANTOREL_WIDE_LAMBDA
                 {
-                    return partialPair<true> (r.cyclesNext + lowNext[n + i], k + rowsNext[i],
-                                              r.cyclesNext + highNext[n + i], k + rowsNext[i]);
+                    return partialPair<true> (r.cyclesNext, lowNext[n + i], k, rowsNext[i], r.cyclesNext,
+                                              highNext[n + i], k, rowsNext[i]);
                 });
             const __m128 w = crossfadeFour (sumsNext, r.amount + n);
             v = _mm_add_ps (v, _mm_mul_ps (_mm_sub_ps (w, v), _mm_set1_ps (r.blend)));
@@ -449,19 +523,38 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void runPhases (__m256d* ph
     __m256d steadyStep[maxChainRegisters];
     for (int r = 0; r < registers; ++r)
         steadyStep[r] = _mm256_cvtps_pd (_mm_mul_ps (_mm_set1_ps (glide[0]), inc[r]));
-    for (int n = 0; n < count; ++n)
+    const auto advance = [&] (int r, int n) VANTOREL_WIDE_LAMBDA {
+        const __m256d step =
+            steady ? steadyStep[r] : _mm256_cvtps_pd (_mm_mul_ps (_mm_set1_ps (glide[n]), inc[r]));
+        const __m256d next = _mm256_add_pd (ph[r], step);
+        const __m256d wraps = _mm256_cmp_pd (next, one, _CMP_GE_OQ);
+        const __m256d wrapped = _mm256_sub_pd (next, unitWraps ? one : _mm256_floor_pd (next));
+        ph[r] = _mm256_blendv_pd (next, wrapped, wraps);
+    };
+    // Four samples of a register's slots turned into four samples of each slot: one store per
+    // slot instead of one per slot and sample.
+    int n = 0;
+    for (; n + 4 <= count; n += 4)
+        for (int r = 0; r < registers; ++r)
+        {
+            __m128 at[4];
+            for (int m = 0; m < 4; ++m)
+            {
+                at[m] = _mm256_cvtpd_ps (ph[r]);
+                advance (r, n + m);
+            }
+            _MM_TRANSPOSE4_PS (at[0], at[1], at[2], at[3]);
+            for (int lane = 0; lane < 4; ++lane)
+                _mm_storeu_ps (phases[4 * r + lane] + n, at[lane]);
+        }
+    for (; n < count; ++n)
         for (int r = 0; r < registers; ++r)
         {
             const __m128 single = _mm256_cvtpd_ps (ph[r]);
             _mm_store_ss (phases[4 * r] + n, single);
             for (int lane = 1; lane < 4; ++lane)
                 *reinterpret_cast<int*> (phases[4 * r + lane] + n) = _mm_extract_ps (single, lane);
-            const __m256d step =
-                steady ? steadyStep[r] : _mm256_cvtps_pd (_mm_mul_ps (_mm_set1_ps (glide[n]), inc[r]));
-            const __m256d next = _mm256_add_pd (ph[r], step);
-            const __m256d wraps = _mm256_cmp_pd (next, one, _CMP_GE_OQ);
-            const __m256d wrapped = _mm256_sub_pd (next, unitWraps ? one : _mm256_floor_pd (next));
-            ph[r] = _mm256_blendv_pd (next, wrapped, wraps);
+            advance (r, n);
         }
 }
 
@@ -523,6 +616,83 @@ constexpr ChainKernel chainKernels[maxChainRegisters] = {
     slotPhasesSideBySide<3>,
 };
 
+// Whether run b adds into the sums run a adds into, over the same levels and with the same gain:
+// slots of one oscillator.
+bool sharesSums (const PlainSlotRun& a, const PlainSlotRun& b) noexcept
+{
+    return !b.overwrite && b.left == a.left && b.right == a.right && b.level == a.level && b.gain == a.gain &&
+           b.count == a.count;
+}
+
+// The unison sums of slots that share them, in slot order: per sample each slot's term is added
+// as slotSums adds it, with the sums loaded and stored once for up to four slots.
+template <int slots, bool overwrite>
+VANTOREL_WIDE void sumSlotsWide (const PlainSlotRun* runs, const float (*values)[maxSlotStretch]) noexcept
+{
+    const PlainSlotRun& s = runs[0];
+    const float* __restrict level = s.level;
+    float* __restrict left = s.left;
+    float* __restrict right = s.right;
+    const int count = s.count;
+    const __m256 g = _mm256_set1_ps (s.gain);
+    __m256 gl[4], gr[4];
+    for (int j = 0; j < slots; ++j)
+    {
+        gl[j] = _mm256_set1_ps (runs[j].gainLeft);
+        gr[j] = _mm256_set1_ps (runs[j].gainRight);
+    }
+    int n = 0;
+    for (; n + 8 <= count; n += 8)
+    {
+        __m256 l = overwrite ? _mm256_setzero_ps() : _mm256_loadu_ps (left + n);
+        __m256 r = overwrite ? _mm256_setzero_ps() : _mm256_loadu_ps (right + n);
+        const __m256 scaled = _mm256_mul_ps (g, _mm256_loadu_ps (level + n));
+        for (int j = 0; j < slots; ++j)
+        {
+            const __m256 t = _mm256_mul_ps (scaled, _mm256_loadu_ps (values[j] + n));
+            l = _mm256_add_ps (l, _mm256_mul_ps (t, gl[j]));
+            r = _mm256_add_ps (r, _mm256_mul_ps (t, gr[j]));
+        }
+        _mm256_storeu_ps (left + n, l);
+        _mm256_storeu_ps (right + n, r);
+    }
+    for (; n < count; ++n)
+    {
+        float l = overwrite ? 0.0f : left[n];
+        float r = overwrite ? 0.0f : right[n];
+        const float scaled = s.gain * level[n];
+        for (int j = 0; j < slots; ++j)
+        {
+            const float t = scaled * values[j][n];
+            l += t * runs[j].gainLeft;
+            r += t * runs[j].gainRight;
+        }
+        left[n] = l;
+        right[n] = r;
+    }
+}
+
+using SumKernel = void (*) (const PlainSlotRun*, const float (*)[maxSlotStretch]) noexcept;
+constexpr SumKernel sumKernels[2][3] = {
+    {sumSlotsWide<2, false>, sumSlotsWide<3, false>, sumSlotsWide<4, false>},
+    {sumSlotsWide<2, true>, sumSlotsWide<3, true>, sumSlotsWide<4, true>},
+};
+
+// Sums of two or more slots that share them, four slots at a time.
+VANTOREL_WIDE void sumSharedSlots (const PlainSlotRun* runs, int slots, const float (*values)[maxSlotStretch]) noexcept
+{
+    bool overwrite = runs[0].overwrite;
+    for (int j = 0; j < slots; j += 4)
+    {
+        const int part = std::min (4, slots - j);
+        if (part == 1)
+            sumSlotsWide<1, false> (runs + j, values + j);
+        else
+            sumKernels[overwrite ? 1 : 0][part - 2](runs + j, values + j);
+        overwrite = false;
+    }
+}
+
 bool detectWide() noexcept
 {
     __builtin_cpu_init();
@@ -546,7 +716,9 @@ constexpr SlotKernel narrowKernels[8] = {
 };
 
 #if VANTOREL_WIDE_SLOT_READS
-constexpr SlotKernel wideKernels[8] = {
+using WideSlotKernel = void (*) (PlainSlotRun&, const PlainRead&, const InterpolationKernel&, const float*,
+                                 float*) noexcept;
+constexpr WideSlotKernel wideKernels[8] = {
     slotWide<false, false, false>, slotWide<false, false, false>, slotWide<false, true, false>,
     slotWide<false, true, true>,   slotWide<true, false, false>,  slotWide<true, false, false>,
     slotWide<true, true, false>,   slotWide<true, true, true>,
@@ -562,7 +734,7 @@ void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept
 #if VANTOREL_WIDE_SLOT_READS
     if (wideOn.load (std::memory_order_relaxed))
     {
-        wideKernels[mode](run, read, interpolationKernel(), nullptr);
+        wideKernels[mode](run, read, interpolationKernel(), nullptr, nullptr);
         return;
     }
 #endif
@@ -610,8 +782,20 @@ void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) no
         {
             const int used = std::min (maxChainSlots, count - i);
             chainKernels[(used - 1) / 4](runs + i, used, phases);
-            for (int j = 0; j < used; ++j)
-                wideKernels[kernelMode (reads[i + j])](runs[i + j], reads[i + j], kernel, phases[j]);
+            // Slots that share their sums (an oscillator's unison) leave their values in place of
+            // their phases and add them together after their reads; a slot alone adds its own.
+            for (int j = 0; j < used;)
+            {
+                int shared = 1;
+                while (j + shared < used && sharesSums (runs[i + j], runs[i + j + shared]))
+                    ++shared;
+                for (int m = j; m < j + shared; ++m)
+                    wideKernels[kernelMode (reads[i + m])](runs[i + m], reads[i + m], kernel, phases[m],
+                                                           shared > 1 ? phases[m] : nullptr);
+                if (shared > 1)
+                    sumSharedSlots (runs + i + j, shared, phases + j);
+                j += shared;
+            }
         }
         return;
     }

@@ -228,3 +228,74 @@ TEST (PlainSlotReads, SlotsSideBySideMatchEachSlotAlone)
                 }
             }
 }
+
+// An oscillator's unison slots add into one pair of sums: the first writes them, the rest add
+// in slot order. Rendered together, each slot's terms must still arrive in that order, whether
+// the oscillator's slots fill a pass, share it with others or run over into the next pass.
+TEST (PlainSlotReads, SlotsSharingTheirSumsAddInSlotOrder)
+{
+    const auto* t = WavetableBank::instance().getOrBuild (2);
+    ASSERT_NE (t, nullptr);
+
+    // Slots per oscillator, in pass order (a pass takes twelve).
+    const std::vector<std::vector<int>> layouts = {
+        {2}, {3, 1}, {4, 4}, {5}, {1, 6, 2}, {9, 5}, {4, 4, 4, 4},
+    };
+    // No blend, blends at one size and across two sizes, and a top-level read.
+    const float increments[] = {0.0021f, 0.00105f, 0.0035f, 0.3f, 0.02f, 0.0006f, 0.009977f};
+
+    constexpr int maxSlots = 16;
+    for (int count : {61, 64})
+        for (const auto& layout : layouts)
+        {
+            float glide[64], level[64];
+            for (int n = 0; n < count; ++n)
+            {
+                glide[n] = 1.0f;
+                level[n] = 0.25f + 0.01f * (float)n;
+            }
+            float left[4][64], right[4][64], expectLeft[4][64], expectRight[4][64];
+            PlainSlotRun runs[maxSlots], single[maxSlots];
+            PlainRead reads[maxSlots];
+            int used = 0;
+            for (int osc = 0; osc < (int)layout.size(); ++osc)
+                for (int j = 0; j < layout[(size_t)osc]; ++j, ++used)
+                {
+                    const float increment = increments[used % 7] * (1.0f + 0.002f * (float)j);
+                    reads[used] = readFor (*t, 0.0f, increment);
+                    auto& run = runs[used];
+                    run.glide = glide;
+                    run.steadyGlide = true;
+                    run.level = level;
+                    run.left = left[osc];
+                    run.right = right[osc];
+                    run.overwrite = j == 0;
+                    run.count = count;
+                    run.phase = 0.1 * (double)j + 0.05 * (double)osc;
+                    run.increment = increment;
+                    run.gain = 0.5f + 0.25f * (float)osc;
+                    run.gainLeft = 1.0f - 0.1f * (float)j;
+                    run.gainRight = 0.3f + 0.15f * (float)j;
+                    single[used] = run;
+                    single[used].left = expectLeft[osc];
+                    single[used].right = expectRight[osc];
+                }
+
+            renderPlainSlots (runs, reads, used);
+            for (int i = 0; i < used; ++i)
+                renderPlainSlot (single[i], reads[i]);
+
+            for (int osc = 0; osc < (int)layout.size(); ++osc)
+                for (int n = 0; n < count; ++n)
+                {
+                    ASSERT_EQ (left[osc][n], expectLeft[osc][n]) << "oscillator " << osc << " n " << n;
+                    ASSERT_EQ (right[osc][n], expectRight[osc][n]) << "oscillator " << osc << " n " << n;
+                }
+            for (int i = 0; i < used; ++i)
+            {
+                EXPECT_EQ (runs[i].phase, single[i].phase) << "slot " << i;
+                EXPECT_EQ (runs[i].last, single[i].last) << "slot " << i;
+                EXPECT_EQ (runs[i].beforeLast, single[i].beforeLast) << "slot " << i;
+            }
+        }
+}
