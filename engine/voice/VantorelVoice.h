@@ -360,11 +360,14 @@ private:
     // when the envelope holds and only a sounding layer would read it.
     const float* envelopeStream (int slot) noexcept;
     void renderOscillators (int length) noexcept;
-    // True when the oscillator is steady over the stretch (all audible, no split, constant
-    // pre-filter and pan): steady then holds what steadyPostStages needs to finish it.
+    // True when the oscillator is steady over the stretch (all audible, or silent up to a sample
+    // with the pre-filter at rest; no split, constant pre-filter and pan): steady then holds what
+    // steadyPostStages needs to finish it.
     // levelsAudible: whether every level of the stretch is audible, or -1 to test it here.
     bool oscillatorPostStages (int oscillator, int length, int levelsAudible, SteadyPost& steady) noexcept;
     void steadyPostStages (SteadyPost* steady, int count, int length) noexcept;
+    // The pan gains of steady oscillators, brought up to date with their pans.
+    void steadyPanGains (const SteadyPost* steady, int count, float (*gains)[2]) noexcept;
     void splitStage (int oscillator, float& left, float& right) noexcept;
     void renderSub (int length) noexcept;
     void renderNoise (int length) noexcept;
@@ -385,6 +388,10 @@ private:
     void routeSource (int slot, int n, float left, float right) noexcept;
     void routeStretch (int slot, const float* left, const float* right, const float* level,
                        int length) noexcept;
+    // steadyPostStages and routeStretch of every steady oscillator in one pass, when the
+    // oscillators' sends all hold still; false (nothing done) when they do not or the pass
+    // does not run on this processor.
+    bool routeSteadyOscillators (SteadyPost* steady, int count, int length) noexcept;
     // serialInSums: the serial lane is the filters' sums as they stand (finishFiltersAndLanes).
     void outputStage (juce::AudioBuffer<float>& output, int start, int length,
                       bool serialInSums = false) noexcept;

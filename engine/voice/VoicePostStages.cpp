@@ -2,6 +2,8 @@
 
 #include "engine/core/DspMath.h"
 #include "engine/voice/PlainSlotReads.h"
+#include "engine/voice/SteadySourceRoutes.h"
+#include "engine/voice/TransposeEight.h"
 #include "engine/voice/VoiceStageHelpers.h"
 
 #include <algorithm>
@@ -130,29 +132,6 @@ void preFilterFour (const PreFilterChain* c, int length) noexcept
 #if VANTOREL_WIDE_POST
 #define VANTOREL_WIDE __attribute__ ((target ("avx2")))
 
-// rows[j] (eight samples of chain j) into rows[n] (sample n of the eight chains), and back.
-VANTOREL_WIDE inline void transposeEight (__m256* r) noexcept
-{
-    __m256 t[8], u[8];
-    for (int j = 0; j < 8; j += 2)
-    {
-        t[j] = _mm256_unpacklo_ps (r[j], r[j + 1]);
-        t[j + 1] = _mm256_unpackhi_ps (r[j], r[j + 1]);
-    }
-    for (int j = 0; j < 8; j += 4)
-    {
-        u[j] = _mm256_shuffle_ps (t[j], t[j + 2], _MM_SHUFFLE (1, 0, 1, 0));
-        u[j + 1] = _mm256_shuffle_ps (t[j], t[j + 2], _MM_SHUFFLE (3, 2, 3, 2));
-        u[j + 2] = _mm256_shuffle_ps (t[j + 1], t[j + 3], _MM_SHUFFLE (1, 0, 1, 0));
-        u[j + 3] = _mm256_shuffle_ps (t[j + 1], t[j + 3], _MM_SHUFFLE (3, 2, 3, 2));
-    }
-    for (int j = 0; j < 4; ++j)
-    {
-        r[j] = _mm256_permute2f128_ps (u[j], u[j + 4], 0x20);
-        r[j + 4] = _mm256_permute2f128_ps (u[j], u[j + 4], 0x31);
-    }
-}
-
 // Eight chains side by side, eight samples at a time: the four-chain loop in one wide register.
 VANTOREL_WIDE void preFilterEight (const PreFilterChain* c, int length) noexcept
 {
@@ -226,9 +205,8 @@ void preFilterSideBySide (VantorelVoice::SteadyPost* s, const float (*gains)[2],
 }
 } // namespace
 
-void VantorelVoice::steadyPostStages (SteadyPost* steady, int count, int length) noexcept
+void VantorelVoice::steadyPanGains (const SteadyPost* steady, int count, float (*gains)[2]) noexcept
 {
-    float gains[3][2];
     for (int j = 0; j < count; ++j)
     {
         auto& p = post[steady[j].oscillator];
@@ -242,6 +220,12 @@ void VantorelVoice::steadyPostStages (SteadyPost* steady, int count, int length)
         gains[j][0] = p.panGains[0];
         gains[j][1] = p.panGains[1];
     }
+}
+
+void VantorelVoice::steadyPostStages (SteadyPost* steady, int count, int length) noexcept
+{
+    float gains[3][2];
+    steadyPanGains (steady, count, gains);
 
     // Pre-filtered oscillators take their pan in the filter's pass, the others in one of their own.
     SteadyPost together[3];
@@ -334,9 +318,27 @@ bool VantorelVoice::oscillatorPostStages (int i, int length, int levelsAudible, 
     const float split = oscBlock[i].split;
 
     // The common case, everything audible and steady, runs as plain loops.
-    const bool allAudible = levelsAudible >= 0 ? levelsAudible != 0 : allAbove (level, length, 1.0e-4f);
+    bool allAudible = levelsAudible >= 0 ? levelsAudible != 0 : allAbove (level, length, 1.0e-4f);
+    const bool steadySettings = split <= 0.0f && !dMix && !dCutoff && !dPan;
 
-    if (allAudible && split <= 0.0f && !dMix && !dCutoff && !dPan)
+    // A note's first stretch is often silent up to some sample and audible from there on. The
+    // silent samples give zeros and leave the pre-filter as it is; with the filter at rest,
+    // zeros in their place do the same, so the stretch runs as a steady one.
+    if (!allAudible && steadySettings && (!(mix[0] > 0.0f) || (p.preFilter[0] == 0.0f && p.preFilter[1] == 0.0f))
+        && steadySourceRoutesOn())
+    {
+        int first = 0;
+        while (first < length && !(level[first] > 1.0e-4f))
+            ++first;
+        if (first < length && allAbove (level + first, length - first, 1.0e-4f))
+        {
+            std::fill (left, left + first, 0.0f);
+            std::fill (right, right + first, 0.0f);
+            allAudible = true;
+        }
+    }
+
+    if (allAudible && steadySettings)
     {
         steady.oscillator = i;
         steady.left = left;

@@ -1,6 +1,7 @@
 #include "engine/voice/VantorelVoice.h"
 
 #include "engine/voice/PlainSlotReads.h"
+#include "engine/voice/SteadySourceRoutes.h"
 #include "engine/voice/VoiceRouteSource.h"
 #include "engine/voice/VoiceStageHelpers.h"
 
@@ -101,6 +102,21 @@ VANTOREL_WIDE void addScaledWide (float* sumL, float* sumR, const float* gainedL
 } // namespace
 #endif
 
+namespace
+{
+bool sendsHoldStill (const VoiceRouting::SourceRouting& r) noexcept
+{
+    const bool marked = r.toSerial || r.toMaster || r.toDirect;
+    return r.send[0].step == 0 && r.send[1].step == 0 && r.send[2].step == 0 && (!marked || r.dry.step == 0)
+           && r.busA.step == 0 && r.busB.step == 0;
+}
+
+int oscillatorSlot (int oscillator) noexcept
+{
+    return oscillator == 0 ? sourceOsc1 : (oscillator == 1 ? sourceOsc2 : sourceOsc3);
+}
+} // namespace
+
 // routeSource over a stretch, for the samples where the source is audible. With every send
 // constant over the stretch the sums run as plain loops; a silent sample adds +0, which leaves
 // a sum that started at +0 exactly as skipping it would.
@@ -109,9 +125,7 @@ void VantorelVoice::routeStretch (int slot, const float* left, const float* righ
 {
     const auto& r = area->routing.sourceRouting[slot];
     const bool marked = r.toSerial || r.toMaster || r.toDirect;
-    const bool constantSends = r.send[0].step == 0 && r.send[1].step == 0 && r.send[2].step == 0
-                               && (!marked || r.dry.step == 0) && r.busA.step == 0 && r.busB.step == 0;
-    if (!constantSends)
+    if (!sendsHoldStill (r))
     {
         for (int n = 0; n < length; ++n)
             if (level[n] > 1.0e-4f)
@@ -238,5 +252,123 @@ void VantorelVoice::routeStretch (int slot, const float* left, const float* righ
         addScaled (chunk.lanes[voiceLaneBusB][0], chunk.lanes[voiceLaneBusB][1], b);
         chunk.laneTouched[voiceLaneBusB] = true;
     }
+}
+
+// Every sum an oscillator's routeStretch would add to, with the oscillators' shares added in
+// their order: each sample of a sum gets the same additions in the same order. A steady
+// oscillator is audible at every sample, so no sample is gated.
+bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int length) noexcept
+{
+    if (!steadySourceRoutesOn())
+        return false;
+    auto& chunk = *area;
+    for (int j = 0; j < count; ++j)
+        if (!sendsHoldStill (chunk.routing.sourceRouting[oscillatorSlot (steady[j].oscillator)]))
+            return false;
+
+    float pans[3][2];
+    steadyPanGains (steady, count, pans);
+
+    const float* gains = engine->sourceMixGains;
+    SteadyRouteSource sources[maxSteadyRouteSources];
+    for (int j = 0; j < count; ++j)
+    {
+        const int slot = oscillatorSlot (steady[j].oscillator);
+        auto& s = sources[j];
+        s.in[0] = steady[j].left;
+        s.in[1] = steady[j].right;
+        s.filtered = steady[j].mix > 0.0f;
+        s.coefficient = steady[j].coefficient;
+        s.mix = steady[j].mix;
+        s.state[0] = steady[j].state[0];
+        s.state[1] = steady[j].state[1];
+        s.pan[0] = pans[j][0];
+        s.pan[1] = pans[j][1];
+        s.gain[0] = gains != nullptr ? gains[slot] : 1.0f;
+        s.gain[1] = gains != nullptr ? gains[slot + numSignalSources] : 1.0f;
+        s.peak = sourcePeaks[slot];
+    }
+
+    // The sums in routeStretch's order of destinations: filters 1-3, the dry share's serial,
+    // master and direct lanes, bus A, bus B; each oscillator's scale and repeats on them.
+    enum { sumFilter1 = 0, sumSerial = 3, sumMaster, sumDirect, sumBusA, sumBusB, numSums };
+    SteadyRouteSum sums[numSums]; // plain records: only the used ones are filled
+    bool used[numSums]{};
+    const auto add = [&] (int k, int j, float v, int times)
+    {
+        if (!used[k])
+        {
+            sums[k] = SteadyRouteSum{};
+            used[k] = true;
+        }
+        sums[k].scale[j] = v;
+        sums[k].repeats[j] = times;
+    };
+    for (int j = 0; j < count; ++j)
+    {
+        const auto& r = chunk.routing.sourceRouting[oscillatorSlot (steady[j].oscillator)];
+        for (int f = 0; f < 3; ++f)
+            if (r.filterRoutes[f] != 0)
+            {
+                const float v = r.send[f].at (0);
+                if (v > 0.0f)
+                    add (sumFilter1 + f, j, v, r.filterRoutes[f]);
+            }
+        if (r.toSerial || r.toMaster || r.toDirect)
+        {
+            const float dry = r.dry.at (0);
+            if (dry > 0.0f)
+            {
+                if (r.toSerial)
+                    add (sumSerial, j, dry, 1);
+                if (r.toMaster)
+                    add (sumMaster, j, dry, 1);
+                if (r.toDirect)
+                    add (sumDirect, j, dry, 1);
+            }
+        }
+        const float a = r.busA.at (0);
+        if (a > 1.0e-4f)
+            add (sumBusA, j, a, 1);
+        const float b = r.busB.at (0);
+        if (b > 1.0e-4f)
+            add (sumBusB, j, b, 1);
+    }
+
+    // The used sums moved to the front, in the same order.
+    int sumCount = 0;
+    const auto addSum = [&] (int k, float* left, float* right, bool& touched)
+    {
+        if (!used[k])
+            return;
+        auto& sum = sums[sumCount++];
+        if (&sum != &sums[k])
+            sum = sums[k];
+        sum.out[0] = left;
+        sum.out[1] = right;
+        sum.zero = !touched; // an unmarked sum holds zeros
+        touched = true;
+    };
+    for (int f = 0; f < 3; ++f)
+        addSum (sumFilter1 + f, chunk.filterIn[f][0], chunk.filterIn[f][1], chunk.filterInTouched[f]);
+    addSum (sumSerial, chunk.serialDirect[0], chunk.serialDirect[1], chunk.serialDirectTouched);
+    const int laneSums[][2] = {{sumMaster, voiceLaneMaster}, {sumDirect, voiceLaneDirect},
+                               {sumBusA, voiceLaneBusA}, {sumBusB, voiceLaneBusB}};
+    for (const auto& [k, lane] : laneSums)
+        addSum (k, chunk.lanes[lane][0], chunk.lanes[lane][1], chunk.laneTouched[lane]);
+
+    routeSteadySources (sources, count, sums, sumCount, length);
+
+    for (int j = 0; j < count; ++j)
+    {
+        sourcePeaks[oscillatorSlot (steady[j].oscillator)] = sources[j].peak;
+        if (sources[j].filtered)
+        {
+            auto& p = post[steady[j].oscillator];
+            p.preFilter[0] = sources[j].state[0];
+            p.preFilter[1] = sources[j].state[1];
+        }
+    }
+    return true;
 }
 } // namespace vantorel

@@ -538,18 +538,26 @@ void VantorelVoice::renderOscillators (int length) noexcept
     // Steady oscillators leave their pre-filter and pan to one pass over all of them: the
     // one-pole recursions of different oscillators then overlap instead of queueing.
     SteadyPost steady[3];
-    int steadyCount = 0;
+    int steadyCount = 0, onCount = 0;
     for (int i = 0; i < 3; ++i)
+    {
         if (oscillatorPostStages (i, length, levelsAudible[i], steady[steadyCount]))
             ++steadyCount;
-    steadyPostStages (steady, steadyCount, length);
+        onCount += oscBlock[i].on ? 1 : 0;
+    }
 
     // Ring: oscillators 1 and 2 enter the routing scaled by cos r; their product by sin r.
     float* ring = chunk.scratch[0];
     const bool dynamicRing =
         modulatedChunk (dest.ringLevel, engine->ringLevel, 0.0f, readInSourceStage, ring);
+    const bool noRing = !dynamicRing && ring[0] == 0.0f;
 
-    if (!dynamicRing && ring[0] == 0.0f)
+    // Every oscillator that sounds is steady: their post stages run in their routing's pass.
+    if (noRing && steadyCount == onCount && routeSteadyOscillators (steady, steadyCount, length))
+        return;
+
+    steadyPostStages (steady, steadyCount, length);
+    if (noRing)
     {
         // No ring: each oscillator routes as it is, a stretch at a time.
         for (int i = 0; i < 3; ++i)

@@ -4,6 +4,7 @@
 #include "engine/voice/NoteFxList.h"
 #include "engine/voice/OscillatorMorphs.h"
 #include "engine/voice/PlainSlotReads.h"
+#include "engine/voice/SteadySourceRoutes.h"
 #include "engine/voice/VoiceGroupRender.h"
 #include "processor/VantorelProcessor.h"
 #include "bench/BenchPatches.h"
@@ -46,6 +47,8 @@ struct PathPatch
     int noteFx = vantorel::fxEmpty; // a per-note slot's type
     std::vector<std::array<int, 2>> routes; // a signal graph of these routes; empty: the rig's own
     bool cutoffLfo = false;                 // a per-voice LFO on filter 1's cutoff
+    bool unmodulated = false;               // no modulation route at all (else every destination is live)
+    bool mixGains = false;                  // source and filter output gains other than 1 (some inverted)
 };
 
 // A per-voice LFO on filter 1's cutoff, so the cutoff moves within every stretch.
@@ -75,11 +78,26 @@ struct CutoffLfo
     vantorel::VoiceEngineInputs inputs;
 };
 
+// No route reaches any destination: values hold still, as a patch without modulation plays.
+struct NoRoutes
+{
+    NoRoutes()
+    {
+        modulation.anyRoute = none.data();
+        inputs.modulation = &modulation;
+    }
+
+    std::vector<std::uint8_t> none = std::vector<std::uint8_t> (vantorel::numModDestinations, 0);
+    vantorel::VoiceModulationInputs modulation;
+    vantorel::VoiceEngineInputs inputs;
+};
+
 // The patch on a rig with its per-note slot lines, seeded; render plays midi.
 struct PatchRig
 {
     PatchRig (const PathPatch& patch, int voices)
-        : rig{voices, sampleRate, patch.cutoffLfo ? &cutoffLfo.inputs : nullptr}
+        : rig{voices, sampleRate,
+              patch.cutoffLfo ? &cutoffLfo.inputs : (patch.unmodulated ? &noRoutes.inputs : nullptr)}
     {
         for (const auto& s : patch.settings)
             rig.set (s.id, s.value);
@@ -102,13 +120,21 @@ struct PatchRig
             for (size_t i = 0; i < rig.voices.size(); ++i)
                 rig.voices[i]->attachNoteFxLines (lines.data() + i * 4 * (size_t)length, length);
         }
+        if (patch.mixGains)
+        {
+            for (size_t i = 0; i < gains.size(); ++i)
+                gains[i] = (i % 3 == 1 ? -0.7f : 0.93f) - 0.011f * (float)i;
+            rig.engine.sourceMixGains = gains.data();
+        }
         rig.seedVoices (4321);
     }
 
     CutoffLfo cutoffLfo; // before the rig, whose voices read it
+    NoRoutes noRoutes;
     VoiceRig rig;
     vantorel::NoteFxList list;
     std::vector<float> lines;
+    std::array<float, 20> gains{}; // the source mix's layout: sources left, right, filter outputs
 };
 
 juce::AudioBuffer<float> renderPatch (const PathPatch& patch, bool wide)
@@ -126,8 +152,9 @@ juce::AudioBuffer<float> renderPatch (const PathPatch& patch, bool wide)
 
 // Ten voices of the patch, grouped or each alone: five keys from the start (a group of four
 // and one more), two that start within blocks at other refresh phases, one released early, one
-// struck late into a free voice, one re-struck; the render calls split at every event.
-juce::AudioBuffer<float> renderHeldSet (const PathPatch& patch, bool grouped)
+// struck late into a free voice, one re-struck; the render calls split at every event. peaks
+// (optional) gets the sources' peak sums over the render.
+juce::AudioBuffer<float> renderHeldSet (const PathPatch& patch, bool grouped, std::vector<float>* peaks = nullptr)
 {
     vantorel::VoiceGroupRender::setEnabled (grouped);
     PatchRig p{patch, 10};
@@ -143,7 +170,14 @@ juce::AudioBuffer<float> renderHeldSet (const PathPatch& patch, bool grouped)
     on (60, 0.6f, 4100);
     for (const int key : {36, 52, 60, 64, 67, 71, 74})
         off (key, 6000);
-    return p.rig.render (7200, midi);
+    auto out = p.rig.render (7200, midi);
+    if (peaks != nullptr)
+    {
+        peaks->clear();
+        for (int s = 0; s < vantorel::numSignalSources; ++s)
+            peaks->push_back (p.rig.engine.sourcePeakSums[s].load());
+    }
+    return out;
 }
 
 // Residual energy over signal energy, in dB; -inf for identical renders.
@@ -364,5 +398,87 @@ TEST (VoicePaths, TheBenchmarkPatchRendersInGroups)
     EXPECT_EQ (aloneLanes, 0u);
     const auto voiceSamples = (std::uint64_t)voices * sustainBlocks * bench::blockSize;
     EXPECT_GE (groupedLanes, voiceSamples * 95 / 100) << groupedLanes << " of " << voiceSamples;
+}
+} // namespace
+
+namespace
+{
+// Steady oscillators' pre-filter, pan, gains, peaks and sends in one pass against the stages one
+// after another, in the same run: the same samples and source peaks. Without modulation routes, so the values hold
+// still, and with mix gains; the cases reach every mix of pre-filtered and plain oscillators, one to three of them,
+// pans, every kind of destination the oscillators send to, and a ring, which routes sample by
+// sample.
+TEST (VoicePaths, SteadyOscillatorsRouteInOnePassAsStageByStage)
+{
+    if (!vantorel::wideSlotReadsAvailable())
+        GTEST_SKIP() << "this processor routes stage by stage only";
+
+    using namespace vantorel;
+    std::vector<PathPatch> patches;
+    for (auto& p : pathPatches())
+        for (const char* name : {"plain", "unison 16", "hard sync", "cross-modulation", "sub", "noise",
+                                 "filter mix and send", "filters in series", "filters in parallel",
+                                 "per-note drive"})
+            if (p.name == name)
+            {
+                patches.push_back (p);
+                patches.back().unmodulated = patches.back().mixGains = true;
+            }
+    const auto variation = [&] (std::string name, std::vector<Setting> extra)
+    {
+        auto p = patches.front();
+        p.name = std::move (name);
+        p.settings.insert (p.settings.end(), extra.begin(), extra.end());
+        patches.push_back (p);
+    };
+    variation ("pre-filter on some oscillators",
+               {{"osc1-filter-mix", 0.0f}, {"osc2-filter-mix", 0.45f}, {"osc2-filter-cutoff", 0.35f}});
+    variation ("no pre-filter", {{"osc1-filter-mix", 0.0f}, {"osc2-filter-mix", 0.0f}, {"osc3-filter-mix", 0.0f}});
+    variation ("pans", {{"osc1-pan", 0.15f}, {"osc2-pan", 0.8f}, {"osc3-filter-cutoff", 0.6f}, {"osc1-filter-mix", 0.7f}});
+    variation ("two oscillators", {{"osc3-on", 0.0f}, {"osc2-filter-mix", 0.0f}});
+    variation ("one oscillator", {{"osc2-on", 0.0f}, {"osc3-on", 0.0f}});
+    // Attacks that stay below the audible level for a while: a note's first stretch starts silent.
+    variation ("slow attacks", {{"osc1-amp-attack", 0.6f}, {"osc1-amp-curve-attack", 0.95f},
+                                {"osc2-amp-curve-attack", 0.9f}, {"osc3-amp-attack", 0.5f}, {"osc3-filter-mix", 0.0f}});
+    variation ("ring", {{"ring-level", 0.4f}});
+    // The benchmark's routing: every oscillator into filter 1 at full send.
+    variation ("three into filter 1", {{"route-osc2-f1", 1.0f}, {"route-osc3-f1", 1.0f}, {"route-osc2-f2", 0.0f},
+                                       {"route-osc3-f3", 0.0f}, {"osc2-pan", 0.3f}});
+    patches.back().routes = {{moduleOsc1, moduleFilter1},     {moduleOsc2, moduleFilter1},
+                             {moduleOsc3, moduleFilter1},     {moduleFilter1, moduleFxSerial},
+                             {moduleFxSerial, moduleOut}};
+    variation ("sends and lanes", {{"route-osc2-f1", 0.5f}, {"route-osc3-f1", 0.7f}, {"route-osc1-f1", 0.6f},
+                                   {"osc1-fx-send-a", 0.4f}, {"osc3-fx-send-b", 0.7f}, {"osc2-fx-send-a", 0.2f},
+                                   {"osc2-filter-mix", 0.0f}});
+    patches.back().routes = {{moduleOsc1, moduleFilter1},  {moduleOsc1, moduleOut},
+                             {moduleOsc2, moduleFxSerial}, {moduleOsc2, moduleFilter1},
+                             {moduleOsc3, moduleFilter1},  {moduleOsc3, moduleMasterFilter},
+                             {moduleFilter1, moduleFxSerial}, {moduleFxSerial, moduleOut}};
+
+    for (const auto& patch : patches)
+    {
+        std::vector<float> stagePeaks, onePassPeaks;
+        setSteadySourceRoutes (false);
+        const auto stageByStage = renderHeldSet (patch, true, &stagePeaks);
+        setSteadySourceRoutes (true);
+        const auto before = steadySourceRoutesRun();
+        const auto onePass = renderHeldSet (patch, true, &onePassPeaks);
+        const auto run = steadySourceRoutesRun() - before;
+
+        double signal = 0.0;
+        residualDb (stageByStage, onePass, signal);
+        EXPECT_GT (signal, 1.0e-3) << patch.name << " is silent";
+        EXPECT_EQ (differingSamples (stageByStage, onePass), 0) << patch.name;
+        EXPECT_EQ (stagePeaks, onePassPeaks) << patch.name << ": the sources' peaks";
+        EXPECT_GT (onePassPeaks[sourceOsc1], 0.0f) << patch.name;
+        if (patch.name == "ring")
+        {
+            EXPECT_EQ (run, 0u) << "a ring routes sample by sample";
+        }
+        else
+        {
+            EXPECT_GT (run, 0u) << patch.name << " never took the one pass";
+        }
+    }
 }
 } // namespace

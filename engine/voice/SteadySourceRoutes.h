@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+
+// Steady sources of a stretch from their rendered samples straight into the routing sums, in
+// one pass eight samples at a time: the pre-filter (a one-pole low-pass blended in by its mix),
+// the pan gains, the source's mix gains, its peak and every send. Per sample it does the
+// arithmetic of the separate stages in their order (pre-filter and pan, then gain, then each
+// sum in turn), so the sums, the peaks and the filter states come out the same to the bit; the
+// stretches of the sources themselves are only read.
+
+namespace vantorel
+{
+struct SteadyRouteSource
+{
+    const float* in[2] = {nullptr, nullptr}; // left, right
+    bool filtered = false;                   // the pre-filter runs (its mix is above 0)
+    float coefficient = 0.0f, mix = 0.0f;
+    float state[2]{}; // the pre-filter's, updated
+    float pan[2]{};   // pan gains
+    float gain[2]{};  // mix gains
+    float peak = 0.0f; // max (peak, |gained sample|), updated
+};
+
+constexpr int maxSteadyRouteSources = 3;
+
+// A sum gets source j's gained sample x scale[j], repeats[j] times (0: not at all), the sources
+// in their order. A plain record (SteadyRouteSum{} clears it): the router fills only the ones
+// it uses.
+struct SteadyRouteSum
+{
+    float* out[2];
+    bool zero; // known to hold zeros: not read
+    float scale[maxSteadyRouteSources];
+    int repeats[maxSteadyRouteSources];
+};
+
+// Whether the one-pass routing runs: on this processor (AVX2) with the wide slot reads on, and
+// its own switch on (for tests and benchmarks that compare it with the stage-by-stage routing;
+// they give the same samples). The post stages' steady start of a note follows it too.
+bool steadySourceRoutesOn() noexcept;
+void setSteadySourceRoutes (bool on) noexcept;
+// Source-stretches routed in one pass since the program started (for tests).
+std::uint64_t steadySourceRoutesRun() noexcept;
+
+// At most maxSteadyRouteSources sources; lengths up to a voice stretch. Only when
+// steadySourceRoutesOn().
+void routeSteadySources (SteadyRouteSource* sources, int sourceCount, const SteadyRouteSum* sums, int sumCount,
+                         int length) noexcept;
+} // namespace vantorel
