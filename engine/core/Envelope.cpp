@@ -325,6 +325,35 @@ int Envelope::runSegment (float* out, int index, int numSamples, Shape shape) no
     double p = position;
     const double step = increment;
 
+    // The samples that surely end short of the segment's end run without the end test: the
+    // shape's values first (position and ramp step sample by sample as below), then the levels
+    // in one pass the compiler vectorises. While p < 1 an add rounds by at most 2^-54; with
+    // step >= 2^-33 the margin below covers that over every step.
+    if (step >= 0x1p-33 && step <= 1.0 && p >= 0.0 && p < 1.0)
+    {
+        const double room = (1.0 - p) / step * (1.0 - 0x1p-20) - 1.0;
+        const int remaining = numSamples - index;
+        int sure = room >= (double)remaining ? remaining : (room > 0.0 ? (int)room : 0);
+        constexpr int run = 64;
+        float shaped[run];
+        while (sure > 0)
+        {
+            const int m = sure < run ? sure : run;
+#pragma GCC unroll 8
+            for (int j = 0; j < m; ++j)
+            {
+                shaped[j] = shape.at (p);
+                p += step;
+                shape.next();
+            }
+            float* __restrict o = out + index;
+            for (int j = 0; j < m; ++j)
+                o[j] = (from + span * shaped[j]) * depth;
+            index += m;
+            sure -= m;
+        }
+    }
+
     while (index < numSamples)
     {
         const float value = (from + span * shape.at (p)) * depth;

@@ -151,6 +151,17 @@ public:
     // n samples into out; the same as n ticks, with the work per segment hoisted out of the loop.
     void process (float* out, int numSamples) noexcept;
 
+    // Parked on its sustain point: process would fill any block with one level. Then output
+    // takes that level (as process would set it), level gets it, and true is returned.
+    bool takeParkedLevel (float& level) noexcept
+    {
+        if (!holding || segment < 0 || segment + 1 >= curve.count)
+            return false;
+        output = curve.points[segment + 1].y * stages.depth;
+        level = output;
+        return true;
+    }
+
     // Moves n samples ahead, computing only the last; the result equals n ticks.
     void advance (int samples) noexcept;
 

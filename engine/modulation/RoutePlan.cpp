@@ -42,6 +42,7 @@ void RoutePlanStore::compile (const Graph& graph, RoutePlan& plan) noexcept
     for (int m = 0; m < numGraphModules; ++m)
         plan.order[m] = m;
     plan.orderCount = numGraphModules;
+    ++plan.revision;
 }
 
 void RoutePlanStore::commitGraph (const Graph& graph)

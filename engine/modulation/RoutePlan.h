@@ -28,6 +28,9 @@ struct RoutePlan
     std::int32_t routeCount = 0;
     std::int32_t order[numGraphModules] {};
     std::int32_t orderCount = 0;
+    // Counts the compiles into this plan: readers that keep what they derived from a plan key
+    // it on the plan's address and this.
+    std::uint32_t revision = 0;
 
     RoutePlan() noexcept;
 

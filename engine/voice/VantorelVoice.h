@@ -82,6 +82,17 @@ struct VoiceRouting
         float amount = 0.0f;
     };
 
+    // What the plan alone decides, kept with the plan (address and revision) it was taken from:
+    // the routes out of each source, and below, the filters' targets, feedback and order.
+    struct SourceRoutes
+    {
+        int filterRoutes[3]{};
+        bool toSerial = false, toMaster = false, toDirect = false;
+    };
+    const RoutePlan* plan = nullptr;
+    std::uint32_t planRevision = 0;
+    SourceRoutes planSourceRoutes[numSignalSources];
+
     SourceRouting sourceRouting[numSignalSources];
     bool sourceReady[numSignalSources]{}; // prepared (else neutral: the source renders nothing)
     FilterRouting filterRouting[3];
@@ -140,6 +151,10 @@ struct alignas (64) VoiceWorkArea
     // How many leading entries of glide hold 1 and of pitchDeviation hold 0, as the last
     // writer left them (the voices share this area).
     int glideOnes = 0, deviationZeros = 0;
+    // How many entries of each envelope row from [1] on hold envelopeRowLevel (bit for bit), as
+    // the last writer left them: a parked envelope often finds its row filled already.
+    int envelopeRowHeld[numVoiceEnvelopeSources]{};
+    float envelopeRowLevel[numVoiceEnvelopeSources]{};
     bool laneTouched[numVoiceLanes]{};
     bool filterInTouched[3]{};
     bool serialDirectTouched = false, serialFromFiltersTouched = false;
@@ -242,8 +257,15 @@ public:
 
     //==============================================================================
     // Modulation (column: the host-buffer sample, -1 for the block value).
-    float modulationOffset (int destination, int column) const noexcept;
-    float readParameter (int destination, ParamPtr source, float fallback, int column) noexcept;
+    float modulationOffset (int destination, int column) const noexcept
+    {
+        return modulation.modulationOffset (destination, column, envelopeLevels);
+    }
+    // Inline: the block set-up reads dozens of values, most of them unrouted.
+    float readParameter (int destination, ParamPtr source, float fallback, int column) noexcept
+    {
+        return modulation.readParameter (destination, source, fallback, column, envelopeLevels);
+    }
     float modulatedValue (ParamPtr source, int destination, int column) const noexcept;
     float velocityScale (int destination, ParamPtr source) noexcept;
     float sumTrackerRoutes (int destination) const noexcept;
@@ -353,12 +375,25 @@ private:
     void runControlSources (int length) noexcept;
     // Fills out with the modulated value of a parameter over the chunk; false when it is constant
     // (out[0] then holds it).
+    // An unrouted destination is its parameter: one inline test and the cached read.
     bool modulatedChunk (int destination, ParamPtr source, float fallback, EnvelopeTiming timing,
-                         float* out) noexcept;
+                         float* out) noexcept
+    {
+        if (!modulation.isActive (destination))
+        {
+            out[0] = clamp01 (modulation.cachedValue (destination, source, fallback));
+            return false;
+        }
+        return routedChunk (destination, source, fallback, timing, out);
+    }
+    bool routedChunk (int destination, ParamPtr source, float fallback, EnvelopeTiming timing,
+                      float* out) noexcept;
     void chunkOffsets (int destination, EnvelopeTiming timing, float* out) noexcept;
     // The stretch of an envelope after each sample ([1] of its chunk row), filled on demand
     // when the envelope holds and only a sounding layer would read it.
     const float* envelopeStream (int slot) noexcept;
+    // Entries [1] to [length] of the envelope's row of this stretch hold level.
+    void holdEnvelopeRow (int slot, float level, int length) noexcept;
     void renderOscillators (int length) noexcept;
     // True when the oscillator is steady over the stretch (all audible, or silent up to a sample
     // with the pre-filter at rest; no split, constant pre-filter and pan): steady then holds what
@@ -405,14 +440,22 @@ private:
     const RoutePlan* activePlan() const noexcept;
     void prepareRouting (int length) noexcept;
     bool routingHoldsStill() const noexcept; // no send or filter value moves within a stretch
-    void prepareSourceRouting (const RoutePlan& plan, int slot, int length) noexcept;
+    // The plan's routes out of one source into its routing.
+    void summariseSourceRoutes (const RoutePlan& plan, int slot) noexcept;
+    // The send values of a source whose routes are counted; true when one moves within the stretch.
+    bool prepareSourceRouting (int slot, int length) noexcept;
     // The source renders this call (an oscillator or noise layer switched on, an audible sub).
     bool sourceRenders (int slot) const noexcept;
     // A source prepareRouting passed over that renders after all.
     void prepareLateSourceRouting (int slot, int length) noexcept;
-    void prepareFilterRouting (const RoutePlan& plan) noexcept;
+    // The plan's part of the area's routing, unless the area holds it already.
+    void takePlanRoutes (const RoutePlan& plan) noexcept;
+    // The filters' values (the plan's part taken); true when one moves within the stretch.
+    bool prepareFilterRouting() noexcept;
     StretchValue sendChunk (int destination, ParamPtr source, bool zeroWhenUnbound, bool directRead,
                             EnvelopeTiming timing, float* stream, float& constant) noexcept;
+    StretchValue routedSend (int destination, float base, EnvelopeTiming timing, float* stream,
+                             float& constant) noexcept;
     enum class FilterPass
     {
         none,        // nothing to filter this stretch

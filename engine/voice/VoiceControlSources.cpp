@@ -3,10 +3,13 @@
 #include "engine/core/DspMath.h"
 #include "engine/core/EnvelopeTimes.h"
 #include "engine/modulation/RoutePlan.h"
+#include "engine/voice/RepeatedAdd.h"
 #include "engine/voice/VoiceStageHelpers.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // The voice's control side: modulation reads, envelope set-up and freezing, and the control
 // sources of one stretch.
@@ -15,17 +18,18 @@ namespace vantorel
 {
 using namespace voicestages;
 
+namespace
+{
+inline bool sameBits (float a, float b) noexcept
+{
+    std::uint32_t x, y;
+    std::memcpy (&x, &a, sizeof x);
+    std::memcpy (&y, &b, sizeof y);
+    return x == y;
+}
+} // namespace
+
 //==============================================================================
-float VantorelVoice::modulationOffset (int d, int column) const noexcept
-{
-    return modulation.modulationOffset (d, column, envelopeLevels);
-}
-
-float VantorelVoice::readParameter (int d, ParamPtr source, float fallback, int column) noexcept
-{
-    return modulation.readParameter (d, source, fallback, column, envelopeLevels);
-}
-
 float VantorelVoice::modulatedValue (ParamPtr source, int d, int column) const noexcept
 {
     return modulation.modulatedValue (source, d, column, envelopeLevels);
@@ -182,21 +186,36 @@ void VantorelVoice::runControlSources (int length) noexcept
     // Envelopes do not depend on one another, so each runs over the stretch in turn.
     for (int k = 0; k < numVoiceEnvelopeSources; ++k)
     {
+        auto& envelope = envelopes[k];
         float* stream = chunk.envelope[k];
-        stream[0] = envelopes[k].output;
+        stream[0] = envelope.output;
         envelopeStreamOwed[k] = false;
-        if (envelopeTicks[k])
-            envelopes[k].process (stream + 1, length);
+        float level;
+        if (envelopeTicks[k] && envelope.takeParkedLevel (level))
+            holdEnvelopeRow (k, level, length);
+        else if (envelopeTicks[k])
+        {
+            envelope.process (stream + 1, length);
+            chunk.envelopeRowHeld[k] = 0;
+        }
         else if ((k >= firstNoiseEnvelopeSlot && k < firstOscEnvelopeSlot) || k == subEnvelopeSlot)
         {
-            // Only a sounding layer reads its stream: it is filled when asked for.
-            stream[length] = envelopes[k].output;
+            // Only a sounding layer reads its stream: it is filled when asked for (unless the
+            // row holds the level already).
+            if (chunk.envelopeRowHeld[k] >= length && sameBits (chunk.envelopeRowLevel[k], envelope.output))
+                continue;
+            stream[length] = envelope.output;
             envelopeStreamOwed[k] = true;
+            chunk.envelopeRowHeld[k] = std::min (chunk.envelopeRowHeld[k], length - 1);
         }
-        else if (k >= firstFilterEnvelopeSlot || envelopes[k].segment >= 0)
-            std::fill (stream + 1, stream + 1 + length, envelopes[k].output);
+        else if (k >= firstFilterEnvelopeSlot || envelope.segment >= 0)
+            holdEnvelopeRow (k, envelope.output, length);
         else
+        {
             stream[1] = 0.0f; // an idle mod envelope no route reads: its stream is never read
+            if (!sameBits (chunk.envelopeRowLevel[k], 0.0f))
+                chunk.envelopeRowHeld[k] = 0;
+        }
     }
 
     // Glide ratio per sample.
@@ -214,13 +233,7 @@ void VantorelVoice::runControlSources (int length) noexcept
             noteAge += dt;
         }
     else
-    {
-        float age = noteAge;
-#pragma GCC unroll 8
-        for (int n = 0; n < length; ++n)
-            age += dt;
-        noteAge = age;
-    }
+        noteAge = addRepeatedly (noteAge, dt, length);
 
     if (glides)
     {
@@ -254,13 +267,30 @@ void VantorelVoice::runControlSources (int length) noexcept
     }
 }
 
+void VantorelVoice::holdEnvelopeRow (int slot, float level, int length) noexcept
+{
+    auto& chunk = *area;
+    int& held = chunk.envelopeRowHeld[slot];
+    if (!sameBits (chunk.envelopeRowLevel[slot], level))
+    {
+        held = 0;
+        chunk.envelopeRowLevel[slot] = level;
+    }
+    if (held < length)
+    {
+        float* row = chunk.envelope[slot] + 1;
+        std::fill (row + held, row + length, level);
+        held = length;
+    }
+}
+
 const float* VantorelVoice::envelopeStream (int slot) noexcept
 {
     auto& chunk = *area;
     float* stream = chunk.envelope[slot];
     if (envelopeStreamOwed[slot])
     {
-        std::fill (stream + 1, stream + chunk.length, stream[chunk.length]);
+        holdEnvelopeRow (slot, stream[chunk.length], chunk.length);
         envelopeStreamOwed[slot] = false;
     }
     return stream + 1;
@@ -286,8 +316,8 @@ void VantorelVoice::chunkOffsets (int d, EnvelopeTiming timing, float* out) noex
     modulation.fillOffsets (d, chunk.start, chunk.length, streams, envelopeLevels, out);
 }
 
-bool VantorelVoice::modulatedChunk (int d, ParamPtr source, float fallback, EnvelopeTiming timing,
-                                    float* out) noexcept
+bool VantorelVoice::routedChunk (int d, ParamPtr source, float fallback, EnvelopeTiming timing,
+                                 float* out) noexcept
 {
     auto& chunk = *area;
     // A value that held on an earlier stretch of this render call holds on this one (a call of

@@ -54,10 +54,17 @@ void VoiceModulation::attach (const EngineState* e, const VoiceEngineInputs* in)
     anyRouteSlot = inputs != nullptr ? &inputs->anyRoute : nullptr;
     heldSlot = inputs != nullptr ? &inputs->globalHeld : nullptr;
     lfos = in != nullptr ? in->voiceLfos : nullptr;
+    takeActiveFlags();
+}
+
+void VoiceModulation::takeActiveFlags() noexcept
+{
+    activeFlags = anyRouteSlot != nullptr ? *anyRouteSlot : nullptr;
 }
 
 void VoiceModulation::beginRenderCall() noexcept
 {
+    takeActiveFlags();
     if (engine != nullptr && engine->valueCache != nullptr)
     {
         cacheGeneration = engine->valueCache->beginGeneration();
@@ -320,6 +327,7 @@ void VoiceModulation::collect (float* values, const float* envelopeLevels) const
 //==============================================================================
 void VoiceModulation::rebuildRouteFlags() noexcept
 {
+    takeActiveFlags();
     for (int i = 0; i < flaggedCount; ++i)
         flags[flagged[i]] = 0;
     flaggedCount = 0;

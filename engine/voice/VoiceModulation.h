@@ -70,9 +70,9 @@ public:
     // False only when the engine's activity flags mark the destination unmodulated.
     bool isActive (int destination) const noexcept
     {
-        if (destination < 0 || destination >= numModDestinations)
+        if ((unsigned)destination >= (unsigned)numModDestinations)
             return false;
-        return anyRouteSlot == nullptr || *anyRouteSlot == nullptr || (*anyRouteSlot)[destination] != 0;
+        return activeFlags == nullptr || activeFlags[destination] != 0;
     }
 
     // The destination's offset may change within the render call: a live global route whose
@@ -128,7 +128,7 @@ public:
 
     //==============================================================================
     // Route flags and the envelope slots the envelope routes read; once per render call and
-    // at note start.
+    // at note start. The activity flags are taken afresh here too.
     void rebuildRouteFlags() noexcept;
     std::uint8_t routeFlags (int destination) const noexcept
     {
@@ -158,6 +158,7 @@ public:
     const RouteShapingGlobals& shapingGlobals() const noexcept;
 
 private:
+    void takeActiveFlags() noexcept;
     const VoiceLfoSettings& lfoSettings (int lfo) const noexcept;
     template <typename SourceAt>
     float sumList (const VoiceRouteList& list, int destination, SourceAt&& sourceAt) const noexcept;
@@ -165,6 +166,8 @@ private:
     const EngineState* engine = nullptr;
     const VoiceModulationInputs* inputs = nullptr;
     const std::uint8_t* const* anyRouteSlot = nullptr; // &inputs->anyRoute (null without inputs)
+    // *anyRouteSlot as taken at attach, note start and each render call (null: all active).
+    const std::uint8_t* activeFlags = nullptr;
     const std::uint8_t* const* heldSlot = nullptr;     // &inputs->globalHeld (null without inputs)
     static inline std::atomic<bool> heldReads{true};
     const VoiceLfoSettings* lfos = nullptr;

@@ -31,6 +31,29 @@ inline int moduleOfSlot (int slot) noexcept
     return (slot & 1) == 0 ? moduleOsc1 + slot / 2 : moduleNoise1 + slot / 2;
 }
 
+// Graph module to source slot, or -1 for a module that is not a source.
+inline int slotOfModule (int m) noexcept
+{
+    if (m >= moduleOsc1 && m <= moduleOsc3)
+        return 2 * (m - moduleOsc1);
+    if (m >= moduleNoise1 && m <= moduleNoise3)
+        return 2 * (m - moduleNoise1) + 1;
+    return m == moduleSub ? (int)sourceSub : -1;
+}
+
+// Counts one plan route out of a source into its routing.
+inline void addSourceRoute (VoiceRouting::SourceRoutes& r, int to) noexcept
+{
+    if (isFilterModule (to))
+        ++r.filterRoutes[to - moduleFilter1];
+    else if (to == moduleFxSerial)
+        r.toSerial = true;
+    else if (to == moduleMasterFilter)
+        r.toMaster = true;
+    else if (to == moduleOut)
+        r.toDirect = true;
+}
+
 // Which returned block a feedback route into a filter reads.
 inline int returnOfModule (int m) noexcept
 {
@@ -73,9 +96,10 @@ const RoutePlan* VantorelVoice::activePlan() const noexcept
     return &engine->routePlans[index];
 }
 
-VantorelVoice::StretchValue VantorelVoice::sendChunk (int d, ParamPtr source, bool zeroWhenUnbound,
-                                                      bool directRead, EnvelopeTiming timing,
-                                                      float* stream, float& constant) noexcept
+// Unrouted sends (most of them) take the inline part.
+inline VantorelVoice::StretchValue VantorelVoice::sendChunk (int d, ParamPtr source, bool zeroWhenUnbound,
+                                                             bool directRead, EnvelopeTiming timing,
+                                                             float* stream, float& constant) noexcept
 {
     if (source == nullptr && zeroWhenUnbound)
     {
@@ -90,7 +114,12 @@ VantorelVoice::StretchValue VantorelVoice::sendChunk (int d, ParamPtr source, bo
         constant = clamp01 (base);
         return {&constant, 0};
     }
+    return routedSend (d, base, timing, stream, constant);
+}
 
+VantorelVoice::StretchValue VantorelVoice::routedSend (int d, float base, EnvelopeTiming timing, float* stream,
+                                                       float& constant) noexcept
+{
     auto& chunk = *area;
     if (!modulation.movesWithinCall (d))
     {
@@ -104,30 +133,12 @@ VantorelVoice::StretchValue VantorelVoice::sendChunk (int d, ParamPtr source, bo
     return {stream, 1};
 }
 
-void VantorelVoice::prepareSourceRouting (const RoutePlan& plan, int slot, int length) noexcept
+bool VantorelVoice::prepareSourceRouting (int slot, int length) noexcept
 {
     auto& chunk = *area;
     auto& r = chunk.routing.sourceRouting[slot];
-    const int module = moduleOfSlot (slot);
     const EnvelopeTiming timing =
         (slot & 1) != 0 && slot != sourceSub ? readInNoiseStage : readInSourceStage;
-
-    r.filterRoutes[0] = r.filterRoutes[1] = r.filterRoutes[2] = 0;
-    r.toSerial = r.toMaster = r.toDirect = false;
-    for (int k = 0; k < plan.routeCount; ++k)
-    {
-        const auto& route = plan.routes[k];
-        if (route.from != module)
-            continue;
-        if (isFilterModule (route.to))
-            ++r.filterRoutes[route.to - moduleFilter1];
-        else if (route.to == moduleFxSerial)
-            r.toSerial = true;
-        else if (route.to == moduleMasterFilter)
-            r.toMaster = true;
-        else if (route.to == moduleOut)
-            r.toDirect = true;
-    }
 
     const bool marked = r.toSerial || r.toMaster || r.toDirect;
     for (int f = 0; f < 3; ++f)
@@ -163,16 +174,22 @@ void VantorelVoice::prepareSourceRouting (const RoutePlan& plan, int slot, int l
                         r.constants[4]);
     r.busB = sendChunk (dest.busSendB[slot], engine->fxSendB[slot], false, true, timing, chunk.sourceSends[slot][5],
                         r.constants[5]);
+    return r.send[0].step != 0 || r.send[1].step != 0 || r.send[2].step != 0 || (marked && r.dry.step != 0)
+           || r.busA.step != 0 || r.busB.step != 0;
 }
 
-void VantorelVoice::prepareFilterRouting (const RoutePlan& plan) noexcept
+void VantorelVoice::takePlanRoutes (const RoutePlan& plan) noexcept
 {
-    auto& chunk = *area;
+    auto& routing = area->routing;
+    if (routing.plan == &plan && routing.planRevision == plan.revision)
+        return;
 
-    chunk.routing.backEdgeCount = 0;
-    chunk.routing.returnRouteCount = 0;
-    for (auto& f : chunk.routing.filterRouting)
+    routing.backEdgeCount = 0;
+    routing.returnRouteCount = 0;
+    for (auto& f : routing.filterRouting)
         f.targetCount = 0;
+    for (auto& r : routing.planSourceRoutes)
+        r = {};
 
     for (int k = 0; k < plan.routeCount; ++k)
     {
@@ -180,14 +197,18 @@ void VantorelVoice::prepareFilterRouting (const RoutePlan& plan) noexcept
         const bool fromFilter = isFilterModule (route.from);
         const bool toFilter = isFilterModule (route.to);
 
+        const int slot = slotOfModule (route.from);
+        if (slot >= 0)
+            addSourceRoute (routing.planSourceRoutes[slot], route.to);
+
         if (route.backEdge != 0)
         {
             if (fromFilter && toFilter && route.amount > 0.0f)
-                chunk.routing.backEdges[chunk.routing.backEdgeCount++] = {(int)route.from - moduleFilter1, (int)route.to - moduleFilter1, route.amount};
+                routing.backEdges[routing.backEdgeCount++] = {(int)route.from - moduleFilter1, (int)route.to - moduleFilter1, route.amount};
         }
         else if (fromFilter)
         {
-            auto& f = chunk.routing.filterRouting[route.from - moduleFilter1];
+            auto& f = routing.filterRouting[route.from - moduleFilter1];
             f.targets[f.targetCount++] = route.to;
         }
 
@@ -195,15 +216,36 @@ void VantorelVoice::prepareFilterRouting (const RoutePlan& plan) noexcept
         {
             const float amount = route.feedback != 0 ? route.amount : 1.0f;
             if (route.feedback == 0 || route.amount > 0.0f)
-                chunk.routing.returnRoutes[chunk.routing.returnRouteCount++] = {returnOfModule (route.from), (int)route.to - moduleFilter1, amount};
+                routing.returnRoutes[routing.returnRouteCount++] = {returnOfModule (route.from), (int)route.to - moduleFilter1, amount};
         }
     }
 
-    chunk.routing.filterOrderCount = 0;
-    for (int k = 0; k < plan.orderCount && chunk.routing.filterOrderCount < 3; ++k)
+    routing.filterOrderCount = 0;
+    for (int k = 0; k < plan.orderCount && routing.filterOrderCount < 3; ++k)
         if (isFilterModule (plan.order[k]))
-            chunk.routing.filterOrder[chunk.routing.filterOrderCount++] = plan.order[k] - moduleFilter1;
+            routing.filterOrder[routing.filterOrderCount++] = plan.order[k] - moduleFilter1;
 
+    routing.plan = &plan;
+    routing.planRevision = plan.revision;
+}
+
+void VantorelVoice::summariseSourceRoutes (const RoutePlan& plan, int slot) noexcept
+{
+    takePlanRoutes (plan);
+    auto& r = area->routing.sourceRouting[slot];
+    const auto& counted = area->routing.planSourceRoutes[slot];
+    for (int f = 0; f < 3; ++f)
+        r.filterRoutes[f] = counted.filterRoutes[f];
+    r.toSerial = counted.toSerial;
+    r.toMaster = counted.toMaster;
+    r.toDirect = counted.toDirect;
+}
+
+bool VantorelVoice::prepareFilterRouting() noexcept
+{
+    auto& chunk = *area;
+
+    bool moves = false;
     for (int f = 0; f < 3; ++f)
     {
         auto& r = chunk.routing.filterRouting[f];
@@ -243,7 +285,15 @@ void VantorelVoice::prepareFilterRouting (const RoutePlan& plan) noexcept
                             r.constants[2]);
         r.busB = sendChunk (fd.sendB, binding.fxSendB, false, true, readAfterAllTicks, chunk.filterValues[f][3],
                             r.constants[3]);
+        moves = moves || r.busA.step != 0 || r.busB.step != 0;
+        if (r.on)
+        {
+            moves = moves || r.feedback.step != 0 || r.mix.step != 0;
+            for (const auto& v : nodeStream[f])
+                moves = moves || v.step != 0;
+        }
     }
+    return moves;
 }
 
 // Whole arrays: a shorter stretch may have left sums past its end.
@@ -295,17 +345,27 @@ void VantorelVoice::prepareRouting (int length) noexcept
     const RoutePlan* plan = activePlan();
     const RoutePlan& p = plan != nullptr ? *plan : emptyPlan;
     auto& routing = area->routing;
+    takePlanRoutes (p);
+    bool moves = false;
     for (int slot = 0; slot < numSignalSources; ++slot)
     {
-        // A source that renders nothing routes nothing: its routing stays neutral.
+        // A source that renders nothing routes nothing: its routing stays neutral (as the area's
+        // last preparation left it, when that one did not prepare it either).
+        const bool wasReady = routing.sourceReady[slot];
         routing.sourceReady[slot] = sourceRenders (slot);
         if (routing.sourceReady[slot])
-            prepareSourceRouting (p, slot, length);
-        else
+        {
+            summariseSourceRoutes (p, slot);
+            if (prepareSourceRouting (slot, length))
+                moves = true;
+        }
+        else if (wasReady)
             routing.sourceRouting[slot] = SourceRouting{};
     }
-    prepareFilterRouting (p);
-    routingSteady = routingHoldsStill();
+    if (prepareFilterRouting())
+        moves = true;
+    routingSteady = !moves;
+    jassert (routingSteady == routingHoldsStill());
 }
 
 bool VantorelVoice::sourceRenders (int slot) const noexcept
@@ -321,9 +381,11 @@ bool VantorelVoice::sourceRenders (int slot) const noexcept
 void VantorelVoice::prepareLateSourceRouting (int slot, int length) noexcept
 {
     const RoutePlan* plan = activePlan();
-    prepareSourceRouting (plan != nullptr ? *plan : emptyPlan, slot, length);
+    summariseSourceRoutes (plan != nullptr ? *plan : emptyPlan, slot);
+    const bool moves = prepareSourceRouting (slot, length);
     area->routing.sourceReady[slot] = true;
-    routingSteady = routingSteady && routingHoldsStill();
+    routingSteady = routingSteady && !moves;
+    jassert (!routingSteady || routingHoldsStill());
 }
 
 bool VantorelVoice::routingHoldsStill() const noexcept

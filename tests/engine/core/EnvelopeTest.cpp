@@ -500,6 +500,52 @@ TEST (Envelope, AdvanceAndProcessEqualTicking)
     EXPECT_FALSE (idle.isActive());
 }
 
+// Segments of millions of samples: the block run's unchecked stretch must end where the ticked
+// position, with every add's rounding, first reaches the segment's end.
+TEST (Envelope, LongSegmentsProcessAsTheyTick)
+{
+    struct Case
+    {
+        double sampleRate;
+        EnvelopeStages stages;
+        int block;
+    };
+    auto exponential = makeStages (0.0f, 0.0f, 0.0f, 9.0f, 0.25f, 1.0f);
+    exponential.curveDecay = -100.0f;
+    auto bent = makeStages (0.0f, 2.5f, 0.0f, 0.0f, 1.0f, 1.0f);
+    bent.curveAttack = 0.6f;
+    const Case cases[] = {
+        {192000.0, makeStages (0.0f, 20.0f, 0.0f, 0.1f, 0.5f, 0.1f), 256},  // step ~2.6e-7
+        {96000.0, makeStages (0.5f, 3.7f, 0.0f, 1.0f / 3.0f, 0.2f, 0.1f), 255},
+        {44100.0, exponential, 512},
+        {48000.0, bent, 100},
+        {48000.0, makeStages (0.0f, 1.0f, 0.0f, 1.0f, 0.5f, 0.1f), 48000}, // the segment ends on a block's end
+    };
+
+    for (size_t n = 0; n < std::size (cases); ++n)
+    {
+        SCOPED_TRACE (n);
+        const auto& c = cases[n];
+        Envelope ticked = makeEnvelope (c.stages, c.sampleRate);
+        Envelope processed = makeEnvelope (c.stages, c.sampleRate);
+        ticked.trigger();
+        processed.trigger();
+
+        const double seconds = c.stages.delay + c.stages.attack + c.stages.decay + 0.01;
+        const int total = (int)(seconds * c.sampleRate);
+        std::vector<float> block ((size_t)c.block);
+        for (int elapsed = 0; elapsed < total; elapsed += c.block)
+        {
+            processed.process (block.data(), c.block);
+            for (int i = 0; i < c.block; ++i)
+                ASSERT_EQ (block[(size_t)i], ticked.tick()) << "sample " << elapsed + i;
+            ASSERT_EQ (processed.segment, ticked.segment) << "after " << elapsed;
+            ASSERT_EQ (processed.position, ticked.position) << "after " << elapsed;
+        }
+        EXPECT_TRUE (ticked.holding);
+    }
+}
+
 //==============================================================================
 TEST (Envelope, ReadsStageSettingsFromTheParameters)
 {
