@@ -3,12 +3,14 @@
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 
+#include "engine/core/AlwaysInline.h"
+
 // rows[j] (eight samples of chain j) into rows[n] (sample n of the eight chains), and back: for
 // the one-pole chains that run side by side in the lanes of one AVX register.
 
 namespace vantorel
 {
-__attribute__ ((target ("avx2"))) inline void transposeEight (__m256* r) noexcept
+__attribute__ ((target ("avx2"))) VANTOREL_ALWAYS_INLINE void transposeEight (__m256* r) noexcept
 {
     __m256 t[8], u[8];
     for (int j = 0; j < 8; j += 2)

@@ -10,7 +10,8 @@ using vantorel::VantorelVoice;
 
 VantorelSynthesiser::VantorelSynthesiser()
     : workArea (std::make_unique<vantorel::VoiceWorkArea>()),
-      groupRender (std::make_unique<vantorel::VoiceGroupRender> (workArea.get()))
+      groupRender (std::make_unique<vantorel::VoiceGroupRender> (workArea.get())),
+      blockShare (std::make_unique<vantorel::VoiceBlockShare>())
 {
     voiceList.reserve (512);
     liveVoices.reserve (512 / 64);
@@ -461,11 +462,21 @@ void VantorelSynthesiser::startMonoNote (const HeldNote& entry, bool legato, boo
 //==============================================================================
 void VantorelSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
+    // The block values the voices without routes of their own share are read afresh per call.
+    blockShare->filled = false;
+
     // What isVoiceActive checks (our voices keep JUCE's test), without a virtual call per voice.
     if (numSamples <= 0 || !vantorel::VoiceGroupRender::isEnabled())
     {
-        forEachLiveVoice ([&] (int, juce::SynthesiserVoice* voice)
-                          { voice->renderNextBlock (buffer, startSample, numSamples); });
+        forEachLiveVoice ([&] (int i, juce::SynthesiserVoice* voice)
+        {
+            auto* vv = vantorelVoice (i);
+            if (vv != nullptr)
+                vv->useBlockShare (blockShare.get());
+            voice->renderNextBlock (buffer, startSample, numSamples);
+            if (vv != nullptr)
+                vv->useBlockShare (nullptr);
+        });
         return;
     }
 
@@ -497,6 +508,7 @@ void VantorelSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int st
 
         // The next slot's area from the start of the call: the block set-up may point into it.
         vv->useWorkArea (groupRender->area (count));
+        vv->useBlockShare (blockShare.get());
         if (!vv->beginRender (startSample, numSamples))
         {
             vv->useWorkArea (workArea.get());

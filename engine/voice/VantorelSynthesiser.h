@@ -14,6 +14,7 @@ namespace vantorel
 class VantorelVoice;
 class VoiceGroupRender;
 struct VoiceWorkArea;
+struct VoiceBlockShare;
 } // namespace vantorel
 
 // The synthesiser that owns the voices and their one sound. Voice allocation, stealing and
@@ -142,6 +143,7 @@ private:
 
     std::unique_ptr<vantorel::VoiceWorkArea> workArea; // shared by the voices, which render in turn
     std::unique_ptr<vantorel::VoiceGroupRender> groupRender; // voices in groups, with areas of their own
+    std::unique_ptr<vantorel::VoiceBlockShare> blockShare;    // block values of the voices without routes
     mutable std::vector<vantorel::VantorelVoice*> voiceList;
     mutable std::vector<std::uint64_t> liveVoices; // bit i: voice i may be playing
     mutable int voiceListSize = -1;

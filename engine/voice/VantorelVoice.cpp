@@ -26,7 +26,7 @@ const EngineState& emptyEngine() noexcept
 
 VantorelVoice::VantorelVoice (const EngineState* engineState, const VoiceEngineInputs* inputs)
     : engine (engineState != nullptr ? engineState : &emptyEngine()), dest (voiceDestinations()),
-      ownArea (std::make_unique<VoiceWorkArea>())
+      engineInputs (inputs), ownArea (std::make_unique<VoiceWorkArea>())
 {
     area = ownArea.get();
     modulation.attach (engine, inputs);
@@ -279,16 +279,16 @@ void VantorelVoice::fullReset() noexcept
     decorrelationHistory[0] = decorrelationHistory[1] = 0.0f;
 }
 
-float VantorelVoice::noteFrequencyFor (int note) noexcept
+float VantorelVoice::noteFrequencyFor (int note, const VoiceBlockValues& values) noexcept
 {
-    int pitchNote = note;
-    if (engine->semitones != nullptr)
+    const int pitchNote = values.semitoneShift ? note + values.semitoneOffset : note;
+    auto& memo = setupMemo;
+    if (pitchNote != memo.frequencyNote || !blockReuseOn())
     {
-        const float x = readParameter (dest.semitones, engine->semitones, 0.5f, -1);
-        const int n = std::clamp ((int)std::floor (x * 129.0f), 0, 128);
-        pitchNote = note + n - 64;
+        memo.frequency = 440.0f * std::exp2 ((float)(pitchNote - 69) / 12.0f);
+        memo.frequencyNote = pitchNote;
     }
-    return 440.0f * std::exp2 ((float)(pitchNote - 69) / 12.0f);
+    return memo.frequency;
 }
 
 void VantorelVoice::startNote (int note, float velocity, juce::SynthesiserSound*, int wheel)
@@ -338,16 +338,22 @@ void VantorelVoice::startNote (int note, float velocity, juce::SynthesiserSound*
     modulation.restartVoiceLfos (seed);
     noteFx.seedSlots (seed);
 
-    const float frequency = noteFrequencyFor (note);
+    // Read here, as the stages use them: the key trackers' routes see the trackers of the moment.
+    auto& values = area->blockValues;
+    readNoteValues (values);
+    const float frequency = noteFrequencyFor (note, values);
     glideStartFrequency = noteFrequency > 0.0f ? noteFrequency : frequency;
     noteFrequency = frequency;
     noteAge = 0.0f;
 
-    updateTrackers();
-    updateZoneGains();
+    readTrackerValues (values);
+    updateTrackers (values);
+    readZoneValues (values);
+    updateZoneGains (values);
 
     const float sr = (float)rate();
-    configureOscillators (frequency, sr, modulation.blockOffset (dest.pitch), true, !softStart);
+    readOscillatorValues (values);
+    configureOscillators (frequency, sr, modulation.blockOffset (dest.pitch), true, !softStart, values);
 
     if (handover.valid)
     {
@@ -363,12 +369,13 @@ void VantorelVoice::startNote (int note, float velocity, juce::SynthesiserSound*
     declickRate = 1.0f / (std::max (sr, 1.0f) * 0.0045f);
     declickDecay = std::exp (-declickRate);
 
-    setupEnvelopes (false);
+    readSwitchValues (values);
+    setupEnvelopes (false, values, nullptr);
     if (!softStart)
     {
         // Mod envelopes no route uses are neither set up nor run: they stay idle.
         for (int k = 0; k < numVoiceEnvelopeSources; ++k)
-            if (k >= firstFilterEnvelopeSlot || modulation.modEnvelopeUsed (k))
+            if (values.envelopeUsed[k])
                 envelopes[k].trigger();
         released = false;
     }
@@ -440,17 +447,40 @@ bool VantorelVoice::beginRender (int startSample, int numSamples) noexcept
     // Per-block note set-up: the pitch goes to the oscillators only; the note's own frequency,
     // glide start and age stay.
     modulation.rebuildRouteFlags();
-    const float sr = (float)rate();
-    const float frequency = noteFrequencyFor (noteNumber);
-    updateTrackers();
-    updateZoneGains();
-    prepareBlockChoices();
-    configureOscillators (frequency, sr, modulation.blockOffset (dest.pitch), false, false);
-    decideFreezing();
-    setupEnvelopes (true);
+    // The values every voice without routes of its own reads alike, or this voice's own, each
+    // part read where its stage reads it.
+    const VoiceBlockShare* shared = takeBlockShare();
+    VoiceBlockValues* own = shared == nullptr ? &area->blockValues : nullptr;
+    const VoiceBlockValues& values = shared != nullptr ? shared->values : *own;
 
-    peakDecay = std::exp (-1.0f / (std::max (sr, 1.0f) * 0.05f));
-    prepareFilterNodes();
+    const float sr = (float)rate();
+    if (own != nullptr)
+    {
+        readNoteValues (*own);
+        readTrackerValues (*own);
+    }
+    const float frequency = noteFrequencyFor (noteNumber, values);
+    updateTrackers (values);
+    if (own != nullptr)
+    {
+        readZoneValues (*own);
+        readOscillatorValues (*own);
+        readSwitchValues (*own);
+        readFilterValues (*own);
+    }
+    updateZoneGains (values);
+    prepareBlockChoices (values);
+    configureOscillators (frequency, sr, modulation.blockOffset (dest.pitch), false, false, values);
+    decideFreezing (values);
+    setupEnvelopes (true, values, shared);
+
+    if (sr != setupMemo.peakDecayRate || !blockReuseOn())
+    {
+        setupMemo.peakDecay = std::exp (-1.0f / (std::max (sr, 1.0f) * 0.05f));
+        setupMemo.peakDecayRate = sr;
+    }
+    peakDecay = setupMemo.peakDecay;
+    prepareFilterNodes (values);
 
     // A ringing per-note slot keeps the voice, as it does at the end of a block.
     if (!isSounding() && !hasFilterTail() && !noteFx.rings())

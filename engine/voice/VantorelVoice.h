@@ -8,6 +8,7 @@
 #include "engine/voice/NoiseLayer.h"
 #include "engine/voice/NoteFxBank.h"
 #include "engine/voice/SubOscillator.h"
+#include "engine/voice/VoiceBlockValues.h"
 #include "engine/voice/VoiceDestinations.h"
 #include "engine/voice/VoiceMemoryPools.h"
 #include "engine/voice/VoiceModulation.h"
@@ -17,6 +18,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -158,6 +160,8 @@ struct alignas (64) VoiceWorkArea
     bool serialDirectTouched = false, serialFromFiltersTouched = false;
 
     VoiceRouting routing;
+    // The block set-up's values of a voice with routes of its own (beginRender only).
+    VoiceBlockValues blockValues;
 };
 
 class VantorelVoice : public juce::SynthesiserVoice
@@ -201,6 +205,13 @@ public:
     void endRender() noexcept;
     // The stretches and endRender of a call that has begun.
     void renderBegunCall (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept;
+    // The copy of the block values the voices without routes of their own share, for the next
+    // beginRender only (it lets go of it there).
+    void useBlockShare (VoiceBlockShare* share) noexcept { blockShare = share; }
+    // The block set-up takes the share and skips the work whose inputs repeat (on by default);
+    // off, every voice reads and computes all of it each block, which the tests render against.
+    static void setBlockReuse (bool on) noexcept { blockReuse.store (on, std::memory_order_relaxed); }
+    static bool blockReuseOn() noexcept { return blockReuse.load (std::memory_order_relaxed); }
     // After beginRender: the voice claims nothing from the pools it shares with other voices in
     // this call (a split line, a note comb), so its stretches may interleave with theirs.
     bool canRenderInGroup() const noexcept;
@@ -262,12 +273,12 @@ public:
     float sumEnvelopeRoutes (int destination) const noexcept;
     void collectModulation (float* values) const noexcept;
     void rebuildRouteFlags() noexcept { modulation.rebuildRouteFlags(); }
-    void updateTrackers() noexcept;
+    void updateTrackers (const VoiceBlockValues& values) noexcept;
     void stepVoiceLfos() noexcept { modulation.stepVoiceLfos(); }
 
     // The portamento factor at a note age for a modulated amount, at least 0.001.
     float glideRatio (float age, float amount) const noexcept;
-    void updateZoneGains() noexcept;
+    void updateZoneGains (const VoiceBlockValues& values) noexcept;
 
     //==============================================================================
     // Read access for the synthesiser's snapshot and for tests.
@@ -326,19 +337,7 @@ private:
         float heldMix = 0.0f, heldCutoff = 0.0f, heldPan = 0.0f;
     };
 
-    // Parameter values of one block.
-    struct OscillatorBlock
-    {
-        bool on = true;
-        bool render = true;
-        int xmodFrom = -1;
-        bool amplitudeXmod = false;
-        float polarity = 1.0f;
-        float split = 0.0f;
-        float pitchEnvCents = 0.0f;
-        float pitchEnvAttack = 0.002f, pitchEnvDecay = 0.01f, pitchEnvCurve = 0.5f;
-        float blockSemitones = 0.0f;
-    };
+    using OscillatorBlock = VoiceOscillatorBlock;
 
     double rate() const noexcept;
     bool retriggerOff() const noexcept;
@@ -349,14 +348,28 @@ private:
     void fullReset() noexcept;
     void endVoice() noexcept;
     void releaseBuffers() noexcept;
-    float noteFrequencyFor (int note) noexcept;
-    void setupEnvelopes (bool skipFrozen) noexcept;
+    // The share when it serves this voice (filled here if stale), else null.
+    const VoiceBlockShare* takeBlockShare() noexcept;
+    // Each part of the block values, read through this voice's modulation (VoiceBlockValues.cpp).
+    void readNoteValues (VoiceBlockValues& out) noexcept;
+    void readTrackerValues (VoiceBlockValues& out) noexcept;
+    void readZoneValues (VoiceBlockValues& out) noexcept;
+    void readOscillatorValues (VoiceBlockValues& out) noexcept;
+    void readSwitchValues (VoiceBlockValues& out) noexcept;
+    void readFilterValues (VoiceBlockValues& out) noexcept;
+    void readNodeOffsets (NodeOffsets& out) noexcept;
+    // An envelope slot's set-up but the note; offsets: the node offsets it is to use.
+    void readEnvelopeSetup (int slot, const NodeOffsets& offsets, EnvelopeSetup& out) noexcept;
+    const EnvelopeBinding* envelopeBindingOf (int slot) const noexcept;
+
+    float noteFrequencyFor (int note, const VoiceBlockValues& values) noexcept;
+    // shared: the share's set-ups, or null to read them here.
+    void setupEnvelopes (bool skipFrozen, const VoiceBlockValues& values, const VoiceBlockShare* shared) noexcept;
     void configureOscillators (float frequency, float sampleRate, float pitchModulation, bool isStart,
-                               bool resetPhases) noexcept;
-    float pitchBendOctaves() noexcept;
+                               bool resetPhases, const VoiceBlockValues& values) noexcept;
     float pitchEnvelopeOctaves (int oscillator, float age) const noexcept;
-    void prepareBlockChoices() noexcept;
-    void decideFreezing() noexcept;
+    void prepareBlockChoices (const VoiceBlockValues& values) noexcept;
+    void decideFreezing (const VoiceBlockValues& values) noexcept;
     void advanceFrozenEnvelopes (int numSamples) noexcept;
     bool filterIsFed (int filter) const noexcept;
     void runControlSources (int length) noexcept;
@@ -499,7 +512,7 @@ private:
     void runFilterNodeStretch (int filter, float* left, float* right, int length, int from = 0) noexcept;
     void clearStretchSums() noexcept;
     void updateNoteFxSlots() noexcept;
-    void prepareFilterNodes() noexcept;
+    void prepareFilterNodes (const VoiceBlockValues& values) noexcept;
     void prepareFilterNodeValues (int filter) noexcept;
     void publishPeaks() noexcept;
 
@@ -596,6 +609,28 @@ private:
     // its lanes at a fifth; settleFirstInput does what beginFilters left.
     bool deferFirstInput = false;
     bool firstInputPending = false;
+
+    // Block set-up: the share handed for the next beginRender, and what the last set-up computed
+    // from inputs that often repeat (a repeat skips the work, with the same results).
+    const VoiceEngineInputs* engineInputs = nullptr;
+    VoiceBlockShare* blockShare = nullptr;
+    struct SetupMemo
+    {
+        bool unisonValid[3]{};
+        UnisonSettings unison[3];
+        float unisonFrequency[3]{}, unisonRate[3]{};
+        bool subValid = false;
+        SubOscillatorSettings sub;
+        int subNote = 0;
+        float subFrequency = 0.0f, subBend = 0.0f, subRate = 0.0f;
+        bool factorValid = false;
+        float factorOctaves = 0.0f, factor = 1.0f;
+        int frequencyNote = -1000;
+        float frequency = 0.0f;
+        float peakDecayRate = -1.0f, peakDecay = 0.0f;
+    };
+    SetupMemo setupMemo;
+    static inline std::atomic<bool> blockReuse{true};
 
     friend class VoiceGroupRender;
 

@@ -27,37 +27,6 @@ inline bool sameBits (float a, float b) noexcept
     std::memcpy (&y, &b, sizeof y);
     return x == y;
 }
-
-struct EnvelopeSlotBinding
-{
-    const EnvelopeBinding* binding;
-    ParamPtr attack, decay, sustain, release;
-};
-
-EnvelopeSlotBinding envelopeSlot (const EngineState& e, int slot) noexcept
-{
-    if (slot < firstFilterEnvelopeSlot)
-    {
-        const auto& m = e.modEnvelopes[slot];
-        return {&m.envelope, m.attack, m.decay, m.sustain, m.release};
-    }
-    if (slot < firstNoiseEnvelopeSlot)
-    {
-        const auto& f = e.filters[slot - firstFilterEnvelopeSlot];
-        return {&f.envelope, f.attack, f.decay, f.sustain, f.release};
-    }
-    if (slot < firstOscEnvelopeSlot)
-    {
-        const auto& n = e.noise[slot - firstNoiseEnvelopeSlot];
-        return {&n.envelope, n.ampAttack, n.ampDecay, n.ampSustain, n.ampRelease};
-    }
-    if (slot < subEnvelopeSlot)
-    {
-        const auto& o = e.oscillators[slot - firstOscEnvelopeSlot];
-        return {&o.envelope, o.ampAttack, o.ampDecay, o.ampSustain, o.ampRelease};
-    }
-    return {&e.subEnvelope, e.sub.ampAttack, e.sub.ampDecay, e.sub.ampSustain, e.sub.ampRelease};
-}
 } // namespace
 
 //==============================================================================
@@ -93,70 +62,39 @@ void VantorelVoice::collectModulation (float* values) const noexcept
 }
 
 //==============================================================================
-void VantorelVoice::setupEnvelopes (bool skipFrozen) noexcept
+void VantorelVoice::setupEnvelopes (bool skipFrozen, const VoiceBlockValues& values,
+                                    const VoiceBlockShare* shared) noexcept
 {
-    // Most destinations here have no route: one inline test each instead of the full read.
-    const auto offsetOf = [this] (int d) { return modulation.isActive (d) ? modulationOffset (d, -1) : 0.0f; };
+    const int note = isVoiceActive() ? noteNumber : 60;
+    // Nobody hears a frozen envelope; it is set up again once its source plays.
+    const auto skipped = [&] (int slot) { return !values.envelopeUsed[slot] || (skipFrozen && envelopeFrozen[slot]); };
+
+    if (shared != nullptr)
+    {
+        for (int slot = 0; slot < numVoiceEnvelopeSources; ++slot)
+            if (!skipped (slot))
+            {
+                EnvelopeSetup setup = shared->envelopes[slot];
+                setup.note = note;
+                setupEnvelope (envelopes[slot], *envelopeBindingOf (slot), setup);
+            }
+        return;
+    }
 
     NodeOffsets offsets;
-    for (int n = 0; n < numEnvelopeNodeSlots; ++n)
-    {
-        offsets.levelOffsets[n] = offsetOf (dest.nodeLevel[n]);
-        offsets.curveOffsets[n] = offsetOf (dest.nodeCurve[n]);
-    }
-    offsets.updateActive();
-
-    const double bpm = engine->tempo != nullptr ? engine->tempo->load (std::memory_order_relaxed) : 120.0;
-    const int note = isVoiceActive() ? noteNumber : 60;
-
+    readNodeOffsets (offsets);
     for (int slot = 0; slot < numVoiceEnvelopeSources; ++slot)
-    {
-        if (slot < firstFilterEnvelopeSlot && !modulation.modEnvelopeUsed (slot))
-            continue;
-        // Nobody hears a frozen envelope; it is set up again once its source plays.
-        if (skipFrozen && envelopeFrozen[slot])
-            continue;
-
-        const auto b = envelopeSlot (*engine, slot);
-        const auto& d = dest.envelopes[slot];
-        const auto defaults = envelopeStageDefaults (slot);
-
-        EnvelopeSetup setup;
-        setup.values.attack = modulation.cachedValue (d.attack, b.attack, defaults.attack);
-        setup.values.decay = modulation.cachedValue (d.decay, b.decay, defaults.decay);
-        setup.values.sustain = modulation.cachedValue (d.sustain, b.sustain, defaults.sustain);
-        setup.values.release = modulation.cachedValue (d.release, b.release, defaults.release);
-        setup.modulation.attack = offsetOf (d.attack);
-        setup.modulation.decay = offsetOf (d.decay);
-        setup.modulation.sustain = offsetOf (d.sustain);
-        setup.modulation.release = offsetOf (d.release);
-        setup.modulation.curveAttack = offsetOf (d.curveAttack);
-        setup.modulation.curveDecay = offsetOf (d.curveDecay);
-        setup.modulation.curveRelease = offsetOf (d.curveRelease);
-        setup.note = note;
-        setup.bpm = bpm;
-        setup.nodes = modulation.envelopeNodes (slot, setup.nodeCount);
-        setup.nodeOffsets = &offsets;
-
-        if (slot >= firstNoiseEnvelopeSlot && slot < firstOscEnvelopeSlot)
+        if (!skipped (slot))
         {
-            // A one-shot layer without a built-in hit plays a plain attack-decay.
-            const auto& noise = engine->noise[slot - firstNoiseEnvelopeSlot];
-            const int type = noiseTypeFromValue (clamp01 (paramOr (noise.type, 0.0f)));
-            if (switchOn (noise.oneshot) && !noiseShape (type).isPercussive())
-            {
-                setup.noSustain = true;
-                setup.values.sustain = 0.0f;
-                setup.values.release = 0.0f;
-            }
+            EnvelopeSetup setup;
+            readEnvelopeSetup (slot, offsets, setup);
+            setup.note = note;
+            setupEnvelope (envelopes[slot], *envelopeBindingOf (slot), setup);
         }
-
-        setupEnvelope (envelopes[slot], *b.binding, setup);
-    }
 }
 
 //==============================================================================
-void VantorelVoice::decideFreezing() noexcept
+void VantorelVoice::decideFreezing (const VoiceBlockValues& values) noexcept
 {
     for (int k = 0; k < numVoiceEnvelopeSources; ++k)
     {
@@ -165,29 +103,21 @@ void VantorelVoice::decideFreezing() noexcept
     }
 
     for (int k = 0; k < firstFilterEnvelopeSlot; ++k)
-        envelopeTicks[k] = modulation.modEnvelopeUsed (k);
+        envelopeTicks[k] = values.envelopeUsed[k];
 
     for (int i = 0; i < 3; ++i)
     {
-        const int slot = firstOscEnvelopeSlot + i;
-        const auto* on = engine->oscillators[i].on;
-        envelopeFrozen[slot] = on != nullptr && on->load (std::memory_order_relaxed) <= 0.5f;
+        envelopeFrozen[firstOscEnvelopeSlot + i] = values.oscillatorOff[i];
 
         const int filterSlot = firstFilterEnvelopeSlot + i;
-        if (!switchOn (engine->filters[i].on))
-            envelopeFrozen[filterSlot] = true;
-        else
-            envelopeFrozen[filterSlot] = filterNodes[i].peak <= 1.0e-5f && !filterIsFed (i);
+        const auto& f = values.filters[i];
+        envelopeFrozen[filterSlot] = !f.on || (filterNodes[i].peak <= 1.0e-5f && !f.fed);
     }
     // Nobody hears the sub while it is off or below audibility, nor a switched-off noise layer:
     // their envelopes only need to be where n ticks would have left them.
     envelopeFrozen[subEnvelopeSlot] = !sub.on || !(sub.level > 1.0e-4f);
     for (int i = 0; i < 3; ++i)
-    {
-        const auto* on = engine->noise[i].on;
-        envelopeFrozen[firstNoiseEnvelopeSlot + i] =
-            on != nullptr && on->load (std::memory_order_relaxed) <= 0.5f;
-    }
+        envelopeFrozen[firstNoiseEnvelopeSlot + i] = values.noiseOff[i];
 
     for (int k = firstFilterEnvelopeSlot; k < numVoiceEnvelopeSources; ++k)
     {
@@ -201,8 +131,18 @@ void VantorelVoice::decideFreezing() noexcept
 void VantorelVoice::advanceFrozenEnvelopes (int numSamples) noexcept
 {
     for (int k = firstFilterEnvelopeSlot; k < numVoiceEnvelopeSources; ++k)
-        if (envelopeFrozen[k])
-            envelopes[k].advance (numSamples);
+    {
+        if (!envelopeFrozen[k])
+            continue;
+        // Idle, or parked on the level it holds: n ticks would leave it as it is (an idle
+        // envelope's ramp is taken afresh when it starts again).
+        const auto& e = envelopes[k];
+        if (e.segment < 0 ||
+            (e.holding && e.segment + 1 < e.curve.count &&
+             blockvalues::sameBits (e.output, e.curve.points[e.segment + 1].y * e.stages.depth)))
+            continue;
+        envelopes[k].advance (numSamples);
+    }
 }
 
 bool VantorelVoice::filterIsFed (int filter) const noexcept

@@ -9,40 +9,23 @@
 
 namespace vantorel
 {
-namespace
+void VantorelVoice::prepareFilterNodes (const VoiceBlockValues& values) noexcept
 {
-constexpr int numFilterModelChoices = 43;
-constexpr int numSlopeChoices = 4;
-
-} // namespace
-
-void VantorelVoice::prepareFilterNodes() noexcept
-{
-    static constexpr int factors[3] = {1, 2, 4}; // "Off", "2x", "4x"
-    const int oversampling = factors[choiceIndexOf (engine->oversampling, 3)];
     const float sr = (float)rate();
-
     for (int f = 0; f < 3; ++f)
     {
-        const auto& b = engine->filters[f];
-        const auto& d = dest.filters[f];
+        const auto& v = values.filters[f];
         auto& block = filterBlocks[f];
-        block.model = choiceIndexOf (b.type, numFilterModelChoices);
-        block.slope = choiceIndexOf (b.slope, numSlopeChoices);
-        block.keyTrackOctaves = (2.0f * paramOr (b.key, 0.5f) - 1.0f) * (float)(noteNumber - 60) / 12.0f;
+        block.model = v.model;
+        block.slope = v.slope;
+        block.keyTrackOctaves = v.keyScale * (float)(noteNumber - 60) / 12.0f;
         block.velocity = clamp01 (curvedVelocity);
         block.noteHz = noteFrequency;
-        block.oversampling = oversampling;
+        block.oversampling = values.oversampling;
         block.peakDecay = peakDecay;
         block.sampleRate = sr;
-
-        // Block-rate values; a missing character is used as it stands.
-        nodeCharacter[f] = b.character == nullptr
-                               ? FilterNodeFallbacks::character
-                               : clamp01 (modulation.cachedValue (d.character, b.character, 0.0f)
-                                          + modulationOffset (d.character, -1));
-        nodeDrive[f] = clamp01 (modulation.cachedValue (d.drive, b.drive, FilterNodeFallbacks::drive)
-                                + modulationOffset (d.drive, -1));
+        nodeCharacter[f] = v.character;
+        nodeDrive[f] = v.drive;
     }
 }
 

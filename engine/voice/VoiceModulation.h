@@ -135,6 +135,8 @@ public:
         return destination >= 0 && destination < numModDestinations ? flags[destination] : 0;
     }
     bool envelopeIsRouted (int slot) const noexcept { return envelopeRouted[slot]; }
+    // Some per-voice route targets a destination: without one, every read is the global one.
+    bool anyVoiceRoutes() const noexcept { return flaggedCount > 0; }
 
     // Mod envelope 0..7 is used by an envelope route (the engine's flags; false when absent).
     bool modEnvelopeUsed (int envelope) const noexcept;

@@ -105,41 +105,31 @@ __attribute__ ((target ("avx2"))) float steadyLevelWide (const float* envelope, 
 } // namespace
 
 //==============================================================================
-void VantorelVoice::updateZoneGains() noexcept
+void VantorelVoice::updateZoneGains (const VoiceBlockValues& values) noexcept
 {
     const float key = clamp01 ((float)noteNumber / 127.0f);
     const float vel = clamp01 (curvedVelocity);
-    constexpr float slack = 1.0f / 254.0f;
-
-    auto zone = [&] (ParamPtr keyLow, ParamPtr keyHigh, ParamPtr velLow, ParamPtr velHigh)
-    {
-        const bool keyPasses =
-            paramOr (keyLow, 0.0f) - slack <= key && key <= paramOr (keyHigh, 1.0f) + slack;
-        const bool velPasses =
-            paramOr (velLow, 0.0f) - slack <= vel && vel <= paramOr (velHigh, 1.0f) + slack;
-        return keyPasses && velPasses ? 1.0f : 0.0f;
-    };
+    const auto zone = [key, vel] (const VoiceBlockValues::Zone& z)
+    { return z.keyLow <= key && key <= z.keyHigh && z.velLow <= vel && vel <= z.velHigh ? 1.0f : 0.0f; };
 
     for (int i = 0; i < 3; ++i)
     {
-        const auto& o = engine->oscillators[i];
-        oscZoneGain[i] = zone (o.keyLow, o.keyHigh, o.velLow, o.velHigh);
-        const auto& n = engine->noise[i];
-        noiseZoneGain[i] = zone (n.keyLow, n.keyHigh, n.velLow, n.velHigh);
+        oscZoneGain[i] = zone (values.oscillatorZones[i]);
+        noiseZoneGain[i] = zone (values.noiseZones[i]);
     }
-    const auto& s = engine->sub;
-    subZoneGain = zone (s.keyLow, s.keyHigh, s.velLow, s.velHigh);
+    subZoneGain = zone (values.subZone);
 }
 
-void VantorelVoice::updateTrackers() noexcept
+void VantorelVoice::updateTrackers (const VoiceBlockValues& values) noexcept
 {
     const bool gate = isSounding();
     for (int i = 0; i < 4; ++i)
     {
         const auto& t = engine->trackers[i];
+        const auto& r = values.trackers[i];
 
         float value;
-        switch (t.source != nullptr ? std::min ((int)std::floor (paramOr (t.source, 0.0f) * 5.0f), 4) : 0)
+        switch (r.source)
         {
         case 1:
             value = curvedVelocity;
@@ -176,11 +166,14 @@ void VantorelVoice::updateTrackers() noexcept
         }
 
         float polar = 2.0f * value - 1.0f;
-        if (switchOn (t.unipolar))
+        if (r.unipolar)
             polar = value;
 
-        const float level = clamp01 (modulation.cachedValue (dest.trackerLevel[i], t.level, 1.0f) +
-                                     modulationOffset (dest.trackerLevel[i], -1));
+        // A level the voice's own routes move reads the trackers set so far.
+        const int d = dest.trackerLevel[i];
+        const float level = modulation.routeFlags (d) == 0
+                                ? r.level
+                                : clamp01 (modulation.cachedValue (d, t.level, 1.0f) + modulationOffset (d, -1));
         modulation.setTrackerValue (i, level * polar);
     }
 }
@@ -211,12 +204,6 @@ float VantorelVoice::glideRatio (float age, float amount) const noexcept
 }
 
 //==============================================================================
-float VantorelVoice::pitchBendOctaves() noexcept
-{
-    const float range = readParameter (dest.bendRange, engine->pitchBendRange, 0.0f, -1);
-    return (2.0f + 22.0f * range) * pitchWheel / 12.0f;
-}
-
 float VantorelVoice::pitchEnvelopeOctaves (int i, float t) const noexcept
 {
     const auto& b = oscBlock[i];
@@ -231,99 +218,66 @@ float VantorelVoice::pitchEnvelopeOctaves (int i, float t) const noexcept
     return b.pitchEnvCents * shape / 1200.0f;
 }
 
-void VantorelVoice::prepareBlockChoices() noexcept
+void VantorelVoice::prepareBlockChoices (const VoiceBlockValues& values) noexcept
 {
     for (int i = 0; i < 3; ++i)
     {
-        const auto& o = engine->oscillators[i];
-        auto& b = oscBlock[i];
-        xmodSource[i] = choiceIndexOf (o.xmodSource, 3);
-        morphType[i] = choiceIndexOf (o.morphType, numOscillatorMorphTypes);
-        b.on = oscillatorSwitchOn (i);
-        b.xmodFrom = xmodSource[i] == 0 ? -1 : (i + xmodSource[i]) % 3;
-        b.amplitudeXmod = switchOn (o.xmodDest);
-        b.polarity = switchOn (o.polarity) ? -1.0f : 1.0f;
-        b.split = paramOr (o.split, 0.0f);
-
-        b.pitchEnvCents = 0.0f;
-        if (o.pitchEnv != nullptr)
-        {
-            const float u = clamp01 (o.pitchEnv->load (std::memory_order_relaxed)) * 48.0f - 24.0f;
-            if (std::abs (u) >= 0.001f)
-                b.pitchEnvCents = u;
-        }
-        // The envelope's times are read only while it has an amount.
-        if (b.pitchEnvCents != 0.0f)
-        {
-            b.pitchEnvAttack = o.pitchEnvAttack != nullptr
-                                   ? std::pow (999.99994f, clamp01 (o.pitchEnvAttack->load())) * 0.002f
-                                   : 0.002f;
-            b.pitchEnvDecay =
-                o.pitchEnvDecay != nullptr ? std::pow (300.0f, clamp01 (o.pitchEnvDecay->load())) * 0.01f : 0.01f;
-            b.pitchEnvCurve = clamp01 (paramOr (o.pitchEnvCurve, 0.5f));
-        }
-
-        const float c = modulation.cachedValue (dest.oscillators[i].pitch, o.pitch, 0.5f);
-        b.blockSemitones = semitonesFromPitch (c + modulation.blockOffset (dest.oscillators[i].pitch) * 0.5f);
+        oscBlock[i] = values.oscillatorBlocks[i];
+        xmodSource[i] = values.xmodSource[i];
+        morphType[i] = values.morphType[i];
     }
 }
 
 void VantorelVoice::configureOscillators (float frequency, float sampleRate, float pitchModulation,
-                                          bool isStart, bool resetPhases) noexcept
+                                          bool isStart, bool resetPhases, const VoiceBlockValues& values) noexcept
 {
+    using blockvalues::sameBits;
     if (isStart)
-        prepareBlockChoices();
+        prepareBlockChoices (values);
 
-    const int layers =
-        engine->unisonVoices != nullptr
-            ? std::min (7, (int)(8.0f * clamp01 (engine->unisonVoices->load (std::memory_order_relaxed)))) + 1
-            : 1;
-    const float bend = pitchBendOctaves();
-    const float factor = std::exp2 (bend + pitchModulation);
-    auto m = [this] (int d, ParamPtr p, float fallback) { return readParameter (d, p, fallback, -1); };
+    auto& memo = setupMemo;
+    const bool reuse = blockReuseOn();
+    const float bend = (2.0f + 22.0f * values.bendRange) * pitchWheel / 12.0f;
+    const float octaves = bend + pitchModulation;
+    if (!reuse || !memo.factorValid || !sameBits (octaves, memo.factorOctaves))
+    {
+        memo.factor = std::exp2 (octaves);
+        memo.factorOctaves = octaves;
+        memo.factorValid = true;
+    }
+    const float factor = memo.factor;
 
     for (int i = 0; i < 3; ++i)
     {
-        const auto& o = engine->oscillators[i];
-        const auto& d = dest.oscillators[i];
+        const auto& v = values.oscillators[i];
         auto& osc = oscillators[i];
 
-        osc.setStartPhase (m (d.phase, o.phase, 0.0f), isStart, sampleRate);
+        osc.setStartPhase (v.startPhase, isStart, sampleRate);
+        oscFrequency[i] = (v.fixed ? 440.0f : frequency) * v.pitchRatio;
 
-        const float p = clamp01 (modulation.cachedValue (d.pitch, o.pitch, 0.5f) +
-                                 0.5f * modulation.blockOffset (d.pitch));
-        const float s = (20198.0f * p - 10099.0f) / 100.0f;
-        oscFrequency[i] = (switchOn (o.fixed) ? 440.0f : frequency) * std::exp2 (s / 12.0f);
+        // exp2 (0) is 1: most oscillators have no pitch envelope.
+        const float envelopeOctaves = isStart ? 0.0f : pitchEnvelopeOctaves (i, noteAge);
+        const float pitchEnvelopeFactor = envelopeOctaves == 0.0f ? 1.0f : std::exp2 (envelopeOctaves);
 
-        const float pitchEnvelopeFactor = isStart ? 1.0f : std::exp2 (pitchEnvelopeOctaves (i, noteAge));
+        osc.waveIndex = v.waveIndex;
 
-        osc.waveIndex = o.waveIndex != nullptr
-                            ? WavetableBank::clampBankIndex (o.waveIndex->load (std::memory_order_relaxed))
-                            : 0;
-
-        const int voices =
-            o.unison != nullptr ? std::min (8, (int)std::floor (8.0f * m (d.unison, o.unison, 0.0f)) + 1) : 1;
-
-        UnisonSettings u;
-        u.layers = layers;
-        u.voices = voices;
-        u.spreadCents = 100.0f * m (d.spread, o.spread, 0.0f);
-        u.width = m (d.width, o.width, 1.0f);
-        u.startMode = std::min (2, (int)(3.0f * clamp01 (paramOr (o.start, 0.0f))));
-        const float r = m (d.unisonRandom, o.unisonRandom, 0.0f);
-        u.randomPitch = r * r;
-        u.jitter = m (d.jitter, o.jitter, 0.0f);
-        u.curve = m (d.curve, o.curve, 0.0f);
-        if (layers >= 2)
+        // The same settings at the same frequency and layout leave the unison as it is.
+        const auto& u = v.unison;
+        const bool unchanged = reuse && !isStart && memo.unisonValid[i] && blockvalues::sameUnison (u, memo.unison[i]) &&
+                               sameBits (oscFrequency[i], memo.unisonFrequency[i]) &&
+                               sameBits (sampleRate, memo.unisonRate[i]) &&
+                               osc.unisonCount == std::clamp (u.voices, 1, maxUnisonVoices) &&
+                               osc.layerCount == std::clamp (u.layers, 1, maxUnisonLayers);
+        if (!unchanged)
         {
-            u.detuneCents = 50.0f * m (dest.unisonDetune, engine->unisonDetune, 0.18f);
-            u.layerWidth = 0.85f * m (dest.unisonWidth, engine->unisonWidth, 1.0f);
+            const bool restart = isStart && resetPhases;
+            osc.configureUnison (u, restart ? 0 : osc.unisonCount, restart ? 0 : osc.layerCount, oscFrequency[i],
+                                 sampleRate, unisonRandom, oscillatorRandom);
+            memo.unison[i] = u;
+            memo.unisonFrequency[i] = oscFrequency[i];
+            memo.unisonRate[i] = sampleRate;
+            memo.unisonValid[i] = true;
         }
-        u.syncedStart = i == 1 && switchOn (o.hardSync);
-
-        const bool restart = isStart && resetPhases;
-        osc.configureUnison (u, restart ? 0 : osc.unisonCount, restart ? 0 : osc.layerCount, oscFrequency[i],
-                             sampleRate, unisonRandom, oscillatorRandom);
         osc.setIncrements (factor, oscFrequency[i], sampleRate, pitchEnvelopeFactor);
 
         if (isStart)
@@ -331,23 +285,21 @@ void VantorelVoice::configureOscillators (float frequency, float sampleRate, flo
     }
 
     // Sub-oscillator.
-    const auto& sb = engine->sub;
-    SubOscillatorSettings s;
-    s.octave = std::min (4, (int)(5.0f * clamp01 (paramOr (sb.octave, 0.0f))));
-    s.tuneCents = (m (dest.subTune, sb.tune, 0.5f) - 0.5f) * 2.0f * 50.0f;
-    s.keytrack = paramOr (sb.keytrack, 1.0f);
-    s.level = m (dest.subLevel, sb.level, 0.4f);
-    s.wave = std::min (5, (int)(6.0f * clamp01 (paramOr (sb.wave, 0.0f))));
-    s.count = sb.unison != nullptr
-                  ? std::min (8, (int)std::floor (8.0f * m (dest.subUnison, sb.unison, 0.0f)) + 1)
-                  : 1;
-    s.spreadCents = s.count > 1 ? 100.0f * m (dest.subSpread, sb.spread, 0.0f) : 0.0f;
-    s.driftCents = 30.0f * m (dest.subDrift, sb.drift, 0.0f);
-    s.width = m (dest.subWidth, sb.width, 0.0f);
-    s.startPhase = m (dest.subPhase, sb.phase, 0.0f);
-    s.reset = sb.start == nullptr || sb.start->load (std::memory_order_relaxed) >= 0.5f;
-    s.on = switchOn (sb.on);
-    sub.configure (s, noteNumber, frequency, bend + pitchModulation, sampleRate, isStart, oscillatorRandom);
+    const auto& s = values.sub;
+    const bool subUnchanged = reuse && !isStart && memo.subValid && blockvalues::sameSub (s, memo.sub) &&
+                              memo.subNote == noteNumber && sameBits (frequency, memo.subFrequency) &&
+                              sameBits (octaves, memo.subBend) && sameBits (sampleRate, memo.subRate) &&
+                              sub.count == std::clamp (s.count, 1, maxSubVoices);
+    if (!subUnchanged)
+    {
+        sub.configure (s, noteNumber, frequency, octaves, sampleRate, isStart, oscillatorRandom);
+        memo.sub = s;
+        memo.subNote = noteNumber;
+        memo.subFrequency = frequency;
+        memo.subBend = octaves;
+        memo.subRate = sampleRate;
+        memo.subValid = true;
+    }
 }
 
 //==============================================================================

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "engine/core/Envelope.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/VoiceEngineInputs.h"
+#include "engine/voice/SubOscillator.h"
+#include "engine/voice/VoiceModulation.h"
+#include "engine/voice/WavetableOscillator.h"
+
+#include <cstdint>
+#include <cstring>
+
+// What a voice's block set-up reads that follows from the parameters and the global modulation
+// alone, before any note enters. Every voice without routes of its own reads the same values in
+// a render call, so the first of them fills one copy (VoiceBlockShare) and the others take it; a
+// voice with routes of its own reads its values into its work area, each part where its stage
+// used to read it (the routes from the key trackers see the trackers of that moment).
+
+namespace vantorel
+{
+// An oscillator's parameter values of one block.
+struct VoiceOscillatorBlock
+{
+    bool on = true;
+    bool render = true;
+    int xmodFrom = -1;
+    bool amplitudeXmod = false;
+    float polarity = 1.0f;
+    float split = 0.0f;
+    float pitchEnvCents = 0.0f;
+    float pitchEnvAttack = 0.002f, pitchEnvDecay = 0.01f, pitchEnvCurve = 0.5f;
+    float blockSemitones = 0.0f;
+};
+
+struct VoiceBlockValues
+{
+    struct Oscillator
+    {
+        float startPhase = 0.0f;
+        bool fixed = false;
+        float pitchRatio = 1.0f; // of the oscillator's pitch with its block offset
+        int waveIndex = 0;
+        UnisonSettings unison;
+    };
+
+    struct Zone
+    {
+        float keyLow = 0.0f, keyHigh = 1.0f, velLow = 0.0f, velHigh = 1.0f; // with the slack
+    };
+
+    struct Tracker
+    {
+        int source = 0;
+        bool unipolar = false;
+        float level = 1.0f;
+    };
+
+    struct Filter
+    {
+        int model = 0, slope = 0;
+        float keyScale = 0.0f; // octaves of key tracking per octave of the key
+        float character = 0.0f, drive = 0.0f;
+        bool on = false, fed = false; // fed: read only while on
+    };
+
+    // Note.
+    bool semitoneShift = false;
+    int semitoneOffset = 0;
+    float bendRange = 0.0f;
+
+    // Sources.
+    VoiceOscillatorBlock oscillatorBlocks[3];
+    int xmodSource[3]{}, morphType[3]{};
+    int layers = 1;
+    Oscillator oscillators[3];
+    SubOscillatorSettings sub;
+    Zone oscillatorZones[3], noiseZones[3], subZone;
+    bool oscillatorOff[3]{}, noiseOff[3]{}; // bound switches at 0
+    bool envelopeUsed[numVoiceEnvelopeSources]{}; // set up and run (a route reads a mod envelope)
+
+    Tracker trackers[4];
+    int oversampling = 1;
+    Filter filters[3];
+};
+
+// The copy the voices without routes of their own share for one render call: the synthesiser
+// marks it stale before its voices render, the first such voice fills it. With it, every
+// envelope's set-up but the note (a voice with routes reads its own slot by slot).
+struct VoiceBlockShare
+{
+    VoiceBlockValues values;
+    NodeOffsets nodeOffsets;
+    EnvelopeSetup envelopes[numVoiceEnvelopeSources]; // the slots a voice sets up
+    bool filled = false;
+    const EngineState* engine = nullptr; // what it was filled for
+    const VoiceEngineInputs* inputs = nullptr;
+};
+
+namespace blockvalues
+{
+inline bool sameBits (float a, float b) noexcept
+{
+    std::uint32_t x, y;
+    std::memcpy (&x, &a, sizeof x);
+    std::memcpy (&y, &b, sizeof y);
+    return x == y;
+}
+
+// Field by field and bit for bit: equal inputs give the set-up the same results.
+inline bool sameUnison (const UnisonSettings& a, const UnisonSettings& b) noexcept
+{
+    return a.layers == b.layers && a.voices == b.voices && sameBits (a.spreadCents, b.spreadCents) &&
+           sameBits (a.width, b.width) && a.startMode == b.startMode && sameBits (a.randomPitch, b.randomPitch) &&
+           sameBits (a.jitter, b.jitter) && sameBits (a.curve, b.curve) && sameBits (a.detuneCents, b.detuneCents) &&
+           sameBits (a.layerWidth, b.layerWidth) && a.syncedStart == b.syncedStart;
+}
+
+inline bool sameSub (const SubOscillatorSettings& a, const SubOscillatorSettings& b) noexcept
+{
+    return a.octave == b.octave && sameBits (a.tuneCents, b.tuneCents) && sameBits (a.keytrack, b.keytrack) &&
+           sameBits (a.level, b.level) && a.wave == b.wave && a.count == b.count &&
+           sameBits (a.spreadCents, b.spreadCents) && sameBits (a.driftCents, b.driftCents) &&
+           sameBits (a.width, b.width) && sameBits (a.startPhase, b.startPhase) && a.reset == b.reset &&
+           a.on == b.on;
+}
+} // namespace blockvalues
+} // namespace vantorel

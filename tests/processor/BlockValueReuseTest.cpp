@@ -1,0 +1,152 @@
+#include "engine/voice/VantorelVoice.h"
+#include "engine/wavetables/WavetableBank.h"
+#include "processor/VantorelProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// The voices' block set-up shares what all of them read alike (one copy per render call for the
+// voices without routes of their own) and skips work whose inputs repeat (unison layouts, the
+// sub's set-up, pitch factors). A parameter the host changes between blocks must reach every
+// held voice in that block: the processor renders a held chord while parameters change between
+// blocks, with the reuse on and off in the same run, and the two renders must match bit for bit.
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+constexpr int numBlocks = 20;
+
+struct Change
+{
+    int block; // set before this block
+    const char* id;
+    float value;
+};
+
+struct Route
+{
+    const char* source;
+    const char* destination;
+    float amount;
+};
+
+struct ReuseCase
+{
+    std::string name;
+    std::vector<Change> changes;
+    std::vector<Route> routes; // routes of the voices' own (trackers, envelopes)
+};
+
+void set (VantorelProcessor& p, const juce::String& id, float value)
+{
+    auto* parameter = p.getParameterState().getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (value);
+}
+
+juce::AudioBuffer<float> render (const ReuseCase& c, bool reuse)
+{
+    vantorel::VantorelVoice::setBlockReuse (reuse);
+    VantorelProcessor processor;
+    processor.setNonRealtime (true);
+    for (const char* o : {"osc1", "osc2", "osc3"})
+    {
+        set (processor, juce::String (o) + "-on", 1.0f);
+        set (processor, juce::String (o) + "-level", 0.6f);
+    }
+    set (processor, "osc2-pitch", 0.5006f);
+    set (processor, "osc3-pitch", 0.4994f);
+    set (processor, "filter-on", 1.0f);
+    set (processor, "filter-env", 0.6f);
+    set (processor, "filter-sustain", 0.5f);
+    for (const auto& r : c.routes)
+        EXPECT_TRUE (processor.setRouteAmount (r.source, r.destination, r.amount)) << r.source << " > " << r.destination;
+    for (int o = 0; o < 3; ++o)
+        vantorel::WavetableBank::instance().getOrBuild (processor.getOscWaveIndex (o));
+    processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+    auto& synth = processor.getSynthesiser();
+    for (int v = 0; v < synth.getNumVoices(); ++v)
+        if (auto* voice = dynamic_cast<vantorel::VantorelVoice*> (synth.getVoice (v)))
+            voice->setRandomSeeds (1000 + 7919 * v);
+
+    juce::AudioBuffer<float> out (2, blockSize * numBlocks);
+    juce::AudioBuffer<float> block (2, blockSize);
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        for (const auto& change : c.changes)
+            if (change.block == b)
+                set (processor, change.id, change.value);
+
+        // Six held keys (groups of four and alone), one struck late within a block, one
+        // released, and the wheel moved mid-block.
+        juce::MidiBuffer midi;
+        if (b == 0)
+            for (const int key : {40, 47, 52, 59, 64, 71})
+                midi.addEvent (juce::MidiMessage::noteOn (1, key, 0.4f + 0.01f * (float)key), 0);
+        if (b == 7)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 76, 0.9f), 131);
+        if (b == 11)
+        {
+            midi.addEvent (juce::MidiMessage::noteOff (1, 47), 60);
+            midi.addEvent (juce::MidiMessage::pitchWheel (1, 11000), 200);
+        }
+        block.clear();
+        processor.processBlock (block, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom (ch, b * blockSize, block, ch, 0, blockSize);
+    }
+    vantorel::VantorelVoice::setBlockReuse (true);
+    return out;
+}
+
+TEST (BlockValueReuse, ParametersChangedBetweenBlocksReachEveryHeldVoice)
+{
+    const std::vector<ReuseCase> cases = {
+        {"pitch, wave and bend range",
+         {{4, "osc2-pitch", 0.52f}, {6, "osc1-wave", 7.5f / 73.0f}, {9, "semitones", 0.6f},
+          {12, "pitch-bend-range", 0.4f}, {14, "osc3-fixed", 1.0f}},
+         {}},
+        {"unison layout and spread",
+         {{3, "osc1-unison", 0.5f}, {5, "osc1-spread", 0.4f}, {8, "unison-voices", 0.3f}, {10, "unison-detune", 0.6f},
+          {13, "osc1-unison-random", 0.5f}, {15, "osc1-unison", 0.0f}},
+         {}},
+        {"sub-oscillator",
+         {{2, "sub-on", 1.0f}, {2, "sub-level", 0.7f}, {5, "sub-tune", 0.7f}, {8, "sub-unison", 0.4f},
+          {11, "sub-octave", 0.5f}}},
+        {"envelopes while held",
+         {{5, "osc1-amp-sustain", 0.3f}, {7, "filter-sustain", 0.9f}, {9, "osc2-amp-curve-decay", 0.8f},
+          {12, "filter-release", 0.1f}}},
+        {"filter and zones",
+         {{4, "filter-type", 0.3f}, {6, "filter-key", 0.9f}, {8, "filter-drive", 0.6f}, {10, "osc1-key-high", 0.45f},
+          {13, "osc2-vel-low", 0.5f}}},
+        {"switches",
+         {{4, "osc3-on", 0.0f}, {6, "noise-on", 1.0f}, {6, "noise-level", 0.5f}, {9, "filter2-on", 1.0f},
+          {12, "osc3-on", 1.0f}, {14, "filter-on", 0.0f}}},
+        {"voices with routes of their own",
+         {{4, "osc1-spread", 0.4f}, {6, "osc1-unison", 0.4f}, {9, "osc1-amp-sustain", 0.4f}, {12, "sub-on", 1.0f}},
+         {{"track1", "osc1-pitch", 0.2f}, {"modenv1", "filter1-cutoff", 0.3f}}},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto reference = render (c, false);
+        const auto reused = render (c, true);
+        double signal = 0.0;
+        int differing = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < reference.getNumSamples(); ++n)
+            {
+                const float x = reference.getSample (ch, n);
+                signal += (double)x * x;
+                differing += x != reused.getSample (ch, n) ? 1 : 0;
+            }
+        EXPECT_GT (signal, 1.0e-3) << c.name << " is silent";
+        EXPECT_EQ (differing, 0) << c.name;
+    }
+}
+} // namespace
