@@ -80,6 +80,26 @@ inline float stepPhaseForward (float acc, float d, bool oneShot, bool& newCycle)
     return p;
 }
 
+// The same back and forth: it turns at either end, and a new cycle starts at the bottom.
+inline float stepPhasePingPong (float acc, float d, bool oneShot, bool& movingUp, bool& newCycle) noexcept
+{
+    const float p = movingUp ? acc + d : acc - d;
+    if (p >= 1.0f)
+    {
+        movingUp = false;
+        return std::max (2.0f - p, 0.0f);
+    }
+    if (p <= 0.0f)
+    {
+        if (oneShot)
+            return 0.0f;
+        movingUp = true;
+        newCycle = true;
+        return std::min (-p, 1.0f);
+    }
+    return p;
+}
+
 } // namespace
 
 GlobalModulationSources::GlobalModulationSources (const GlobalBindings& g, const ModulatorBindings& m,
@@ -264,27 +284,7 @@ float GlobalModulationSources::stepLfo (int lfo, bool noteOn, bool firstNote, fl
         const float acc = st.accumulator;
         if (s.direction == lfoPingPong)
         {
-            const float p = st.movingUp ? acc + d : acc - d;
-            if (p >= 1.0f)
-            {
-                st.movingUp = false;
-                st.accumulator = std::max (2.0f - p, 0.0f);
-            }
-            else if (p <= 0.0f)
-            {
-                if (oneShot)
-                    st.accumulator = 0.0f;
-                else
-                {
-                    st.movingUp = true;
-                    st.accumulator = std::min (-p, 1.0f);
-                    newCycle = true;
-                }
-            }
-            else
-            {
-                st.accumulator = p;
-            }
+            st.accumulator = stepPhasePingPong (acc, d, oneShot, st.movingUp, newCycle);
         }
         else if (s.direction == lfoReverse)
         {
@@ -373,27 +373,7 @@ void GlobalModulationSources::runLfo (int lfo, float* out, int n, float c) noexc
                 const float acc = st.accumulator;
                 if constexpr (direction == lfoPingPong)
                 {
-                    const float p = st.movingUp ? acc + d : acc - d;
-                    if (p >= 1.0f)
-                    {
-                        st.movingUp = false;
-                        st.accumulator = std::max (2.0f - p, 0.0f);
-                    }
-                    else if (p <= 0.0f)
-                    {
-                        if (oneShot)
-                            st.accumulator = 0.0f;
-                        else
-                        {
-                            st.movingUp = true;
-                            st.accumulator = std::min (-p, 1.0f);
-                            newCycle = true;
-                        }
-                    }
-                    else
-                    {
-                        st.accumulator = p;
-                    }
+                    st.accumulator = stepPhasePingPong (acc, d, oneShot, st.movingUp, newCycle);
                 }
                 else if constexpr (direction == lfoReverse)
                 {

@@ -85,6 +85,18 @@ inline float feedbackShape (float amount, float x) noexcept
 {
     return std::tanh (amount * x * 1.6f);
 }
+
+// A filter's input scaled by 0.2 in place, and copied to out when given (the serial lane starts
+// as the first filter's input).
+inline void scaleFilterInput (float* in, float* out, int length) noexcept
+{
+    if (out != nullptr)
+        for (int n = 0; n < length; ++n)
+            out[n] = in[n] *= 0.2f;
+    else
+        for (int n = 0; n < length; ++n)
+            in[n] *= 0.2f;
+}
 } // namespace
 
 //==============================================================================
@@ -735,18 +747,7 @@ void VantorelVoice::beginFilters (int length) noexcept
         }
         for (int c = 0; c < 2; ++c)
         {
-            float* in = chunk.filterIn[f][c];
-            if (f == first)
-            {
-                float* out = chunk.filterOut[c];
-                for (int n = 0; n < length; ++n)
-                    out[n] = in[n] *= 0.2f;
-            }
-            else
-            {
-                for (int n = 0; n < length; ++n)
-                    in[n] *= 0.2f;
-            }
+            scaleFilterInput (chunk.filterIn[f][c], f == first ? chunk.filterOut[c] : nullptr, length);
         }
     }
     if (first < 0)
@@ -768,18 +769,7 @@ void VantorelVoice::settleFirstInput (int length, bool intoFilterOut) noexcept
     auto& chunk = *area;
     for (int c = 0; c < 2; ++c)
     {
-        float* in = chunk.filterIn[stretchFilter][c];
-        if (intoFilterOut)
-        {
-            float* out = chunk.filterOut[c];
-            for (int n = 0; n < length; ++n)
-                out[n] = in[n] *= 0.2f;
-        }
-        else
-        {
-            for (int n = 0; n < length; ++n)
-                in[n] *= 0.2f;
-        }
+        scaleFilterInput (chunk.filterIn[stretchFilter][c], intoFilterOut ? chunk.filterOut[c] : nullptr, length);
     }
 }
 
