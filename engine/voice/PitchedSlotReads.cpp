@@ -104,7 +104,6 @@ void renderSteadyPitch (WavetableOscillator& osc, const OscillatorRenderInputs& 
 {
     const Wavetable& table = *osc.table;
     const float lastFrame = (float)(table.frames - 1);
-    const bool singleSlot = osc.activeCount == 1;
     const float factor = in.pitchFactor[begin];
     PlainSlotRun runs[numUnisonSlots];
     PlainRead reads[numUnisonSlots];
@@ -118,34 +117,13 @@ void renderSteadyPitch (WavetableOscillator& osc, const OscillatorRenderInputs& 
         float amount;
         slotFrames (table, framePos, f, h, amount);
         chooseRows (table, f, h, amount, osc.increment[k], reads[i]);
-
-        auto& run = runs[i];
-        run.overwrite = i == 0;
-        run.glide = in.glide + begin;
-        run.steadyGlide = in.steadyGlide;
-        run.level = in.level + begin;
-        run.left = out.left + begin;
-        run.right = out.right + begin;
-        run.count = count;
-        run.phase = osc.phase[k];
-        run.increment = osc.increment[k];
-        run.gain = osc.norm * in.polarity;
-        run.gainLeft = singleSlot ? 1.0f : osc.gainLeft[k];
-        run.gainRight = singleSlot ? 1.0f : osc.gainRight[k];
+        osc.plainRun (i, in, begin, count, out, runs[i]);
     }
     renderPlainSlots (runs, reads, osc.activeCount);
 
     float monoLast = 0.0f;
     for (int i = 0; i < osc.activeCount; ++i)
-    {
-        const int k = osc.activeSlots[i];
-        const auto& run = runs[i];
-        osc.phase[k] = run.phase;
-        monoLast += run.gain * run.last;
-        osc.previousOut[k] = run.count >= 2 ? run.beforeLast : osc.lastOut[k];
-        osc.lastOut[k] = run.last;
-        osc.lastLeft = osc.lastRight = run.last;
-    }
+        osc.finishPlainRun (i, runs[i], monoLast);
     osc.previousOutput = monoLast;
 }
 } // namespace

@@ -196,6 +196,12 @@ public:
 
     const Wavetable* table = nullptr;
 
+    // Active slot i's plain run over count samples from begin, summing into the outputs, and what
+    // the run leaves in the slot (monoLast: the mono sum's last sample, slot by slot).
+    void plainRun (int i, const OscillatorRenderInputs& in, int begin, int count,
+                   const OscillatorRenderOutputs& out, PlainSlotRun& run) const noexcept;
+    void finishPlainRun (int i, const PlainSlotRun& run, float& monoLast) noexcept;
+
 private:
     static constexpr int maxFixedStretch = maxVoiceStretch;
 
@@ -210,11 +216,6 @@ private:
     // Every active slot's fixed-path stretch takes the plain path (prepareFixedReads having held),
     // the start-phase ramp at rest.
     bool plainSlots (const OscillatorRenderInputs& in) const noexcept;
-    // Active slot i's plain run over count samples from begin, summing into the outputs, and what
-    // the run leaves in the slot (monoLast: the mono sum's last sample, slot by slot).
-    void plainRun (int i, const OscillatorRenderInputs& in, int begin, int count,
-                   const OscillatorRenderOutputs& out, PlainSlotRun& run) const noexcept;
-    void finishPlainRun (int i, const PlainSlotRun& run, float& monoLast) noexcept;
     void renderFixed (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
                       const FixedRead* reads) noexcept;
     void renderStretch (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
