@@ -3,6 +3,8 @@
 #include "engine/core/AlwaysInline.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // The three saturators of the filter models, each first-order antiderivative anti-aliased:
 // the output is (F(x) - F(previous)) / (x - previous), or the curve at the midpoint when the two
@@ -74,6 +76,50 @@ VANTOREL_ALWAYS_INLINE float bypass (float x, AdaaState& s) noexcept
     s.previous = x;
     s.antiValid = false;
     return x;
+}
+
+VANTOREL_ALWAYS_INLINE bool sameBits (float a, float b) noexcept
+{
+    std::uint32_t u, v;
+    std::memcpy (&u, &a, sizeof u);
+    std::memcpy (&v, &b, sizeof v);
+    return u == v;
+}
+
+// Both channels of a saturator. A mono signal gives the right channel the left's input and last
+// input, bit for bit; run is then a pure function of them, so the right takes the left's sample
+// and the state run would leave, with no second curve evaluation.
+template <typename Curve>
+VANTOREL_ALWAYS_INLINE void runPair (const Curve& c, float& left, float& right, AdaaState& l, AdaaState& r) noexcept
+{
+    if (sameBits (left, right) && sameBits (l.previous, r.previous))
+    {
+        const bool steep = std::abs ((double)left - (double)l.previous) >= minimumStep;
+        left = right = run (c, left, l);
+        r.previous = l.previous;
+        r.antiValid = l.antiValid;
+        if (steep)
+        {
+            r.previousAnti = l.previousAnti;
+            r.antiKey = l.antiKey;
+        }
+        return;
+    }
+    left = run (c, left, l);
+    right = run (c, right, r);
+}
+
+// The same for a curve that may be bypassed.
+template <typename Curve>
+VANTOREL_ALWAYS_INLINE void pair (const Curve& c, float& left, float& right, AdaaState& l, AdaaState& r) noexcept
+{
+    if (c.bypassed)
+    {
+        bypass (left, l);
+        bypass (right, r);
+    }
+    else
+        runPair (c, left, right, l, r);
 }
 } // namespace adaa
 

@@ -1,4 +1,5 @@
 #include "engine/voice/FilterNode.h"
+#include "engine/voice/SaturatorPairs.h"
 
 #include "engine/core/DspMath.h"
 #include "engine/voice/StateSnap.h"
@@ -129,8 +130,7 @@ void cascadeKernel (FilterNodeState& n, const FilterNodeBlock& block, const Filt
         updateSideCoefficients (n, 1, sweepRatio, n.main.k, sampleRate);
     }
 
-    for (int c = 0; c < 2; ++c)
-        x[c] = n.preDrive[c].template runAt<Factor> (x[c], v.pre);
+    runSaturatorPair<Factor> (n.preDrive[0], n.preDrive[1], x[0], x[1], v.pre);
 
     if (v.loss)
     {
@@ -162,12 +162,11 @@ void cascadeKernel (FilterNodeState& n, const FilterNodeBlock& block, const Filt
 
     for (int s = 0; s < Stages; ++s)
     {
+        if constexpr (Shape != 0)
+            if (s >= 1)
+                runSaturatorPair<Factor> (n.between[s - 1][0], n.between[s - 1][1], x[0], x[1], shapeCurve);
         for (int c = 0; c < 2; ++c)
         {
-            if constexpr (Shape != 0)
-                if (s >= 1)
-                    x[c] = n.between[s - 1][c].template runAt<Factor> (x[c], shapeCurve);
-
             const auto y = n.stage[s].tick (c, x[c], n.main);
             x[c] = applyStageMix (v.mix, x[c], y, k);
         }
@@ -179,8 +178,9 @@ void cascadeKernel (FilterNodeState& n, const FilterNodeBlock& block, const Filt
 
     decaySweep (n.sweep, n.sweepDecay);
 
-    left = n.postDrive[0].template runAt<Factor> (x[0], v.post);
-    right = n.postDrive[1].template runAt<Factor> (x[1], v.post);
+    runSaturatorPair<Factor> (n.postDrive[0], n.postDrive[1], x[0], x[1], v.post);
+    left = x[0];
+    right = x[1];
 }
 
 // What runFilterNode does around the kernel, for samples that need no refresh, stopping at the
@@ -479,8 +479,9 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
 
         lastIn[0] = l;
         lastIn[1] = r;
-        const float pl = v.pre.bypassed ? l : n.preDrive[0].template runAt<1> (l, v.pre);
-        const float pr = v.pre.bypassed ? r : n.preDrive[1].template runAt<1> (r, v.pre);
+        float pl = l, pr = r;
+        if (!v.pre.bypassed)
+            adaa::runPair (v.pre, pl, pr, n.preDrive[0].saturator, n.preDrive[1].saturator);
         __m128 x = _mm_unpacklo_ps (_mm_set_ss (pl), _mm_set_ss (pr));
         if (v.loss)
             x = _mm_mul_ps (x, lossGain);
@@ -501,8 +502,7 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
         _mm_storeu_ps (out, x);
         if (!v.post.bypassed)
         {
-            out[0] = n.postDrive[0].template runAt<1> (out[0], v.post);
-            out[1] = n.postDrive[1].template runAt<1> (out[1], v.post);
+            adaa::runPair (v.post, out[0], out[1], n.postDrive[0].saturator, n.postDrive[1].saturator);
             x = _mm_unpacklo_ps (_mm_set_ss (out[0]), _mm_set_ss (out[1]));
         }
         peak = _mm_max_ps (_mm_mul_ps (peak, peakDecay), _mm_andnot_ps (signBits, x));
@@ -647,8 +647,7 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
             break;
 
         ramp.step();
-        for (int c = 0; c < 2; ++c)
-            x[c] = n.preDrive[c].template runAt<Factor> (x[c], v.pre);
+        runSaturatorPair<Factor> (n.preDrive[0], n.preDrive[1], x[0], x[1], v.pre);
 
         if constexpr (decltype (holdTag)::value)
         {
@@ -669,12 +668,11 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
         const auto k = ramp.k;
         for (int s = 0; s < Stages; ++s)
         {
+            if constexpr (Shape != 0)
+                if (s >= 1)
+                    runSaturatorPair<Factor> (n.between[s - 1][0], n.between[s - 1][1], x[0], x[1], shapeCurve);
             for (int c = 0; c < 2; ++c)
             {
-                if constexpr (Shape != 0)
-                    if (s >= 1)
-                        x[c] = n.between[s - 1][c].template runAt<Factor> (x[c], shapeCurve);
-
                 const auto y = stage[s].tick (c, x[c], ramp);
                 if constexpr (decltype (pureWetTag)::value)
                     x[c] = y;
@@ -685,8 +683,8 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
 
         decaySweep (sweep, sweepDecay);
 
-        const auto l = n.postDrive[0].template runAt<Factor> (x[0], v.post);
-        const auto r = n.postDrive[1].template runAt<Factor> (x[1], v.post);
+        runSaturatorPair<Factor> (n.postDrive[0], n.postDrive[1], x[0], x[1], v.post);
+        const auto l = x[0], r = x[1];
         assert (std::isfinite (l) && std::isfinite (r));
         peak = std::max (peak * peakDecay, std::max (std::abs (l), std::abs (r)));
         span.left[i] = l;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace vantorel
@@ -206,6 +207,82 @@ TEST (AdaaSaturators, PreparedCurvesWithTheirCacheMatchThePlainFunctions)
         const auto expected = stageShape (x, 2, depth, shapePrevious);
         ASSERT_EQ (StageShapeCurve<2> (depth) (x, shapeState), expected) << i;
     }
+}
+
+std::uint32_t floatBits (float v)
+{
+    std::uint32_t b;
+    std::memcpy (&b, &v, sizeof b);
+    return b;
+}
+
+// Left and right inputs of a stereo run, in stretches that are mono, stereo, mono but for the
+// sign of zero, held (the midpoint branch) or mono only from the second sample on.
+std::vector<std::pair<float, float>> pairInputs()
+{
+    std::mt19937 rng (23u);
+    std::uniform_real_distribution<float> dist (-2.5f, 2.5f);
+    std::vector<std::pair<float, float>> in;
+    float held = 0.0f;
+    for (int stretch = 0; stretch < 60; ++stretch)
+        for (int i = 0; i < 40; ++i)
+        {
+            const float a = dist (rng), b = dist (rng);
+            switch (stretch % 6)
+            {
+            case 0: in.push_back ({a, a}); break;
+            case 1: in.push_back ({a, b}); break;
+            case 2: in.push_back (i % 3 == 0 ? std::pair {0.0f, -0.0f} : std::pair {-0.0f, -0.0f}); break;
+            case 3:
+                if (i % 4 == 0)
+                    held = a;
+                in.push_back ({held, held + (i % 8 == 1 ? 1.0e-7f : 0.0f)});
+                break;
+            case 4: in.push_back (i % 5 == 0 ? std::pair {a, b} : std::pair {a, a}); break;
+            default: in.push_back ({a * 1.0e-4f, a * 1.0e-4f}); break;
+            }
+        }
+    return in;
+}
+
+// The pair against each channel's own run: samples and the state each leaves, bit for bit.
+template <typename MakeCurve> void expectPairRunsEachChannel (const char* name, MakeCurve makeCurve)
+{
+    AdaaState pairL, pairR, ownL, ownR;
+    const auto inputs = pairInputs();
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+    {
+        const auto curve = makeCurve (i);
+        float l = inputs[i].first, r = inputs[i].second;
+        adaa::pair (curve, l, r, pairL, pairR);
+        const auto expectedL = curve (inputs[i].first, ownL);
+        const auto expectedR = curve (inputs[i].second, ownR);
+        ASSERT_EQ (floatBits (l), floatBits (expectedL)) << name << " sample " << i;
+        ASSERT_EQ (floatBits (r), floatBits (expectedR)) << name << " sample " << i;
+        for (const auto& states : {std::pair {&pairL, &ownL}, std::pair {&pairR, &ownR}})
+        {
+            const auto& got = *states.first;
+            const auto& own = *states.second;
+            ASSERT_EQ (floatBits (got.previous), floatBits (own.previous)) << name << " sample " << i;
+            ASSERT_EQ (got.antiValid, own.antiValid) << name << " sample " << i;
+            if (own.antiValid)
+            {
+                ASSERT_EQ (got.antiKey, own.antiKey) << name << " sample " << i;
+                ASSERT_EQ (std::memcmp (&got.previousAnti, &own.previousAnti, sizeof (double)), 0)
+                    << name << " sample " << i;
+            }
+        }
+    }
+}
+
+TEST (AdaaSaturators, PairsGiveEachChannelsOwnSamplesAndState)
+{
+    // Drives change mid-run so a cached antiderivative must not be reused across the change.
+    expectPairRunsEachChannel ("pre", [] (std::size_t i) { return AdaaTanhCurve (i < 1200 ? 0.5f : 0.3f); });
+    expectPairRunsEachChannel ("post", [] (std::size_t i) { return PostDriveCurve (i < 900 ? 0.7f : 1.0f); });
+    expectPairRunsEachChannel ("fold", [] (std::size_t i) { return StageShapeCurve<2> (i < 1500 ? 0.3f : 0.8f); });
+    expectPairRunsEachChannel ("asymmetric", [] (std::size_t) { return StageShapeCurve<4> (0.55f); });
+    expectPairRunsEachChannel ("bypassed", [] (std::size_t i) { return AdaaTanhCurve (i % 400 < 200 ? 0.0f : 0.4f); });
 }
 
 TEST (AdaaSaturators, FoldAndWrapGiveTheBitsOfTheirFmodDefinitions)
