@@ -1,4 +1,5 @@
 #include "engine/voice/FilterNode.h"
+#include "engine/voice/FilterNodeShapedSpans.h"
 #include "engine/voice/SaturatorPairs.h"
 
 #include "engine/core/DspMath.h"
@@ -595,6 +596,12 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
         if constexpr (Factor == 1 && Shape == 0)
             if (v.side && !v.sampleHold && !v.comb)
                 if (const int ran = sideCascadeSpanOf<Stages> (n, block, span); ran >= 0)
+                    return ran;
+        if constexpr (Factor == 1 && Shape != 0)
+            if (v.side && !v.sampleHold && !v.comb)
+                if (const int ran = shapedSideSpan<Stages, Shape> (n, block, span.left, span.right, span.count,
+                                                                   span.amounts, span.amountStep, span.amount);
+                    ran >= 0)
                     return ran;
 #endif
         return spanLoop (n, block, step, span, &cascadeKernel<Stages, Factor, Shape>);

@@ -20,6 +20,7 @@ using test::pi;
 constexpr int lpModel = 0, bpModel = 1, hpModel = 2, notchModel = 3, velvetModel = 8, chimeModel = 14, furnaceHalfModel = 32;
 constexpr int noteCombModel = 41, vowelModel = 42;
 constexpr int gritModel = 23, gritDeepModel = 37;
+constexpr int kilnModel = 20, latticeModel = 22;
 constexpr int hollowModel = 11, seesawModel = 17, undertowDeepModel = 36, clearLadderModel = 39, clearLadderLossModel = 40;
 
 // Fixed parameter values, as a voice without modulation would give them.
@@ -628,6 +629,7 @@ struct SpanCase
     int model, slope, oversampling;
     float drive, resonance;
     float peakDecay = 0.0f; // 0: the rig's; a fast one closes the gate inside a span
+    bool mono = false;      // both channels the same signal (the drives then pair up)
 };
 
 class FilterNodeSpans : public ::testing::TestWithParam<SpanCase>
@@ -664,7 +666,7 @@ TEST_P (FilterNodeSpans, SpansRenderWhatSingleSamplesRender)
             // Silent stretches 20..29 let the node ring out past the gate.
             const float x = s >= 20 && s < 30 ? 0.0f : input[(size_t)t];
             left[0][i] = left[1][i] = x;
-            right[0][i] = right[1][i] = -0.5f * x;
+            right[0][i] = right[1][i] = c.mono ? x : -0.5f * x;
             amounts[i] = s % 3 == 2 && i >= 40 ? 0.8f : 0.5f;
         }
 
@@ -743,6 +745,12 @@ INSTANTIATE_TEST_SUITE_P (Models, FilterNodeSpans,
                                              // across span edges; driven, oversampled, deep.
                                              SpanCase{gritModel, 1, 1, 0.0f, 0.5f}, SpanCase{gritModel, 0, 2, 0.6f, 0.8f},
                                              SpanCase{gritDeepModel, 1, 1, 0.4f, 0.3f},
-                                             SpanCase{gritModel, 1, 1, 0.0f, 0.5f, 0.5f}));
+                                             SpanCase{gritModel, 1, 1, 0.0f, 0.5f, 0.5f},
+                                             // Side pairs with a shape between stages: fold with
+                                             // both drives, a swept wrap, mono, a closing gate.
+                                             SpanCase{kilnModel, 1, 1, 0.5f, 0.6f}, SpanCase{latticeModel, 1, 1, 0.3f, 0.7f},
+                                             SpanCase{kilnModel, 1, 1, 0.8f, 0.4f, 0.0f, true},
+                                             SpanCase{chimeModel, 2, 1, 0.5f, 0.6f, 0.0f, true},
+                                             SpanCase{kilnModel, 1, 1, 0.5f, 0.6f, 0.5f}));
 } // namespace
 } // namespace vantorel

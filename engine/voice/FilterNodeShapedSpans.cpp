@@ -1,0 +1,297 @@
+#include "engine/voice/FilterNodeShapedSpans.h"
+
+#include "engine/voice/SaturatorPairs.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vantorel
+{
+#if defined(__SSE2__)
+namespace
+{
+// The helpers below are the cascade kernel's own (FilterNode.cpp), step for step.
+VANTOREL_ALWAYS_INLINE void decaySweep (float& sweep, float decay) noexcept
+{
+    if (sweep > 0.0f)
+    {
+        sweep = decay > 0.0f ? sweep * decay : 0.0f;
+        if (sweep < 1.0e-4f)
+            sweep = 0.0f;
+    }
+}
+
+float lossGainFor (FilterNodeVoicing& v, float cutoffHz) noexcept
+{
+    if (cutoffHz != v.lossHz)
+    {
+        v.lossHz = cutoffHz;
+        v.lossGain = lowCutoffLossGain (v.model, cutoffHz);
+    }
+    return v.lossGain;
+}
+
+VANTOREL_ALWAYS_INLINE void updateSideCoefficients (FilterNodeState& n, int c, float sweepRatio, float k,
+                                                    double sampleRate) noexcept
+{
+    const auto& v = n.voicing;
+    auto& set = n.sideCoefficients[c];
+    const auto hz = limitFilterCutoff (n.cutoffHz * v.sideRatio[c] * sweepRatio, sampleRate);
+
+    auto g = set.g;
+    if (std::abs (hz - n.sideHz[c]) > filterRetuneThreshold * n.sideHz[c])
+    {
+        n.sideHz[c] = hz;
+        g = filterTangent (hz, sampleRate);
+    }
+
+    if (g != set.g || k != set.k)
+    {
+        set.g = set.gTarget = g;
+        set.k = set.kTarget = k;
+        set.a1 = 1.0f / (1.0f + g * k + g * g);
+    }
+}
+
+template <int Response>
+VANTOREL_ALWAYS_INLINE __m128 laneStage (__m128 x, __m128& s1, __m128& s2, __m128 g, __m128 gk, __m128 a1) noexcept
+{
+    const __m128 hp = _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (gk, s1)), s2), a1);
+    const __m128 v1 = _mm_mul_ps (g, hp);
+    const __m128 bp = _mm_add_ps (v1, s1);
+    s1 = _mm_add_ps (bp, v1);
+    const __m128 v2 = _mm_mul_ps (g, bp);
+    const __m128 lp = _mm_add_ps (v2, s2);
+    s2 = _mm_add_ps (lp, v2);
+    if constexpr (Response == filterBandPass)
+        return bp;
+    else if constexpr (Response == filterHighPass)
+        return hp;
+    else
+        return lp;
+}
+
+VANTOREL_ALWAYS_INLINE __m128 lanesOf (float l, float r) noexcept
+{
+    return _mm_unpacklo_ps (_mm_set_ss (l), _mm_set_ss (r));
+}
+
+template <int Stages, int Shape, int Response, int SideResponse>
+int shapedSpan (FilterNodeState& n, const FilterNodeBlock& block, float* left, float* right, int count,
+                const float* amounts, int amountStep, float amount) noexcept
+{
+    auto& v = n.voicing;
+    const auto sampleRate = block.sampleRate;
+    SvfRamp ramp = n.main;
+    __m128 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
+    for (int s = 0; s < Stages; ++s)
+    {
+        s1[s] = _mm_setr_ps (n.stage[s].state[0], n.stage[s].state[2], 0.0f, 0.0f);
+        s2[s] = _mm_setr_ps (n.stage[s].state[1], n.stage[s].state[3], 0.0f, 0.0f);
+    }
+    __m128 side1 = _mm_setr_ps (n.side[0].state[0], n.side[1].state[2], 0.0f, 0.0f);
+    __m128 side2 = _mm_setr_ps (n.side[0].state[1], n.side[1].state[3], 0.0f, 0.0f);
+    __m128 sideG{}, sideGk{}, sideA1{};
+    const auto loadSide = [&] () noexcept
+    {
+        const auto& a = n.sideCoefficients[0];
+        const auto& b = n.sideCoefficients[1];
+        sideG = _mm_setr_ps (a.g, b.g, 0.0f, 0.0f);
+        sideGk = _mm_setr_ps (a.g + a.k, b.g + b.k, 0.0f, 0.0f);
+        sideA1 = _mm_setr_ps (a.a1, b.a1, 0.0f, 0.0f);
+    };
+
+    auto sweep = n.sweep;
+    const auto sweepDecay = n.sweepDecay;
+    const __m128 peakDecay = _mm_set1_ps (block.peakDecay);
+    const __m128 signBits = _mm_set1_ps (-0.0f);
+    __m128 peak = _mm_set1_ps (n.peak);
+    const auto mix = v.mix;
+    const __m128 wet = _mm_set1_ps (mix.wet), dry = _mm_set1_ps (mix.dry);
+    const __m128 sideLevel = _mm_set1_ps (v.sideLevel);
+    const __m128 lossGain = _mm_set1_ps (v.loss ? lossGainFor (v, n.cutoffHz) : 1.0f);
+    const StageShapeCurve<Shape> shapeCurve (v.betweenDepth);
+
+    __m128 g = _mm_set1_ps (ramp.g), a1 = _mm_set1_ps (ramp.a1);
+    __m128 gk = _mm_set1_ps (ramp.g + ramp.k);
+    __m128 qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+    float lastIn[2]{}, lastOut[2]{};
+    bool sideDue = true;
+    float sideSweep = 1.0f;
+
+    const auto peakOf = [] (__m128 p) noexcept
+    {
+        float lanes[4];
+        _mm_storeu_ps (lanes, p);
+        return std::max (lanes[0], lanes[1]);
+    };
+
+    int i = 0;
+    for (; i < count; ++i)
+    {
+        const float l = left[i], r = right[i];
+        if (!(l != 0.0f || r != 0.0f || peakOf (peak) > 1.0e-5f))
+            break;
+        if (amountStep != 0 && clamp01 (amounts[i * amountStep]) != amount)
+            break;
+
+        if (ramp.steps > 0)
+        {
+            const auto k = ramp.k;
+            ramp.step();
+            g = _mm_set1_ps (ramp.g);
+            a1 = _mm_set1_ps (ramp.a1);
+            gk = _mm_set1_ps (ramp.g + ramp.k);
+            qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+            sideDue = sideDue || ramp.k != k;
+        }
+
+        // The side set depends only on the swept ratio and the main k, so it is rebuilt only
+        // where either moved.
+        float sweepRatio = 1.0f;
+        if (v.sweeps && sweep > 0.0f)
+            sweepRatio = std::exp2 (v.sweepOctaves * std::min (sweep, 1.0f));
+        if (sideDue || sweepRatio != sideSweep)
+        {
+            updateSideCoefficients (n, 0, sweepRatio, ramp.k, sampleRate);
+            updateSideCoefficients (n, 1, sweepRatio, ramp.k, sampleRate);
+            loadSide();
+            sideDue = false;
+            sideSweep = sweepRatio;
+        }
+
+        lastIn[0] = l;
+        lastIn[1] = r;
+        float pl = l, pr = r;
+        if (!v.pre.bypassed)
+            adaa::runPair (v.pre, pl, pr, n.preDrive[0].saturator, n.preDrive[1].saturator);
+        __m128 x = lanesOf (pl, pr);
+        if (v.loss)
+            x = _mm_mul_ps (x, lossGain);
+
+        const __m128 sideIn = x;
+        for (int s = 0; s < Stages; ++s)
+        {
+            if (s >= 1)
+            {
+                float lanes[4];
+                _mm_storeu_ps (lanes, x);
+                adaa::pair (shapeCurve, lanes[0], lanes[1], n.between[s - 1][0].saturator,
+                            n.between[s - 1][1].saturator);
+                x = lanesOf (lanes[0], lanes[1]);
+            }
+            __m128 y = laneStage<Response> (x, s1[s], s2[s], g, gk, a1);
+            if (mix.divideByQ)
+                y = _mm_mul_ps (y, qGain);
+            x = _mm_add_ps (_mm_mul_ps (wet, y), _mm_mul_ps (dry, x));
+        }
+        x = _mm_add_ps (x, _mm_mul_ps (sideLevel, laneStage<SideResponse> (sideIn, side1, side2, sideG, sideGk, sideA1)));
+
+        decaySweep (sweep, sweepDecay);
+
+        float out[4];
+        _mm_storeu_ps (out, x);
+        if (!v.post.bypassed)
+        {
+            adaa::runPair (v.post, out[0], out[1], n.postDrive[0].saturator, n.postDrive[1].saturator);
+            x = lanesOf (out[0], out[1]);
+        }
+        peak = _mm_max_ps (_mm_mul_ps (peak, peakDecay), _mm_andnot_ps (signBits, x));
+        assert (std::isfinite (out[0]) && std::isfinite (out[1]));
+        left[i] = lastOut[0] = out[0];
+        right[i] = lastOut[1] = out[1];
+    }
+
+    n.main = ramp;
+    for (int s = 0; s < Stages; ++s)
+    {
+        float a[4], b[4];
+        _mm_storeu_ps (a, s1[s]);
+        _mm_storeu_ps (b, s2[s]);
+        n.stage[s].state[0] = a[0];
+        n.stage[s].state[1] = b[0];
+        n.stage[s].state[2] = a[1];
+        n.stage[s].state[3] = b[1];
+    }
+    {
+        float a[4], b[4];
+        _mm_storeu_ps (a, side1);
+        _mm_storeu_ps (b, side2);
+        n.side[0].state[0] = a[0];
+        n.side[0].state[1] = b[0];
+        n.side[1].state[2] = a[1];
+        n.side[1].state[3] = b[1];
+    }
+    n.peak = peakOf (peak);
+    n.sweep = sweep;
+    n.refreshCountdown -= i;
+    if (i > 0)
+    {
+        n.lastHz = n.cutoffHz;
+        for (int c = 0; c < 2; ++c)
+        {
+            if (v.pre.bypassed)
+                adaa::bypass (lastIn[c], n.preDrive[c].saturator);
+            if (v.post.bypassed)
+                adaa::bypass (lastOut[c], n.postDrive[c].saturator);
+        }
+    }
+    return i;
+}
+
+template <int Stages, int Shape, int Response>
+int shapedSpanFor (int sideResponse, FilterNodeState& n, const FilterNodeBlock& block, float* left, float* right,
+                   int count, const float* amounts, int amountStep, float amount) noexcept
+{
+    if (sideResponse == filterBandPass)
+        return shapedSpan<Stages, Shape, Response, filterBandPass> (n, block, left, right, count, amounts, amountStep, amount);
+    if (sideResponse == filterHighPass)
+        return shapedSpan<Stages, Shape, Response, filterHighPass> (n, block, left, right, count, amounts, amountStep, amount);
+    return shapedSpan<Stages, Shape, Response, filterLowPass> (n, block, left, right, count, amounts, amountStep, amount);
+}
+} // namespace
+#endif
+
+template <int Stages, int Shape>
+int shapedSideSpan (FilterNodeState& n, const FilterNodeBlock& block, float* left, float* right, int count,
+                    const float* amounts, int amountStep, float amount) noexcept
+{
+#if defined(__SSE2__)
+    const auto response = n.stage[0].response;
+    const auto sideResponse = n.side[0].response;
+    bool plain = response >= filterLowPass && response <= filterHighPass && sideResponse == n.side[1].response
+                 && sideResponse >= filterLowPass && sideResponse <= filterHighPass;
+    for (int s = 1; s < Stages; ++s)
+        plain = plain && n.stage[s].response == response;
+    if (!plain)
+        return -1;
+    if (response == filterBandPass)
+        return shapedSpanFor<Stages, Shape, filterBandPass> (sideResponse, n, block, left, right, count, amounts, amountStep, amount);
+    if (response == filterHighPass)
+        return shapedSpanFor<Stages, Shape, filterHighPass> (sideResponse, n, block, left, right, count, amounts, amountStep, amount);
+    return shapedSpanFor<Stages, Shape, filterLowPass> (sideResponse, n, block, left, right, count, amounts, amountStep, amount);
+#else
+    (void) n, (void) block, (void) left, (void) right, (void) count, (void) amounts, (void) amountStep, (void) amount;
+    return -1;
+#endif
+}
+
+#define VANTOREL_SHAPED_SIDE_SPAN(S)                                                                                   \
+    template int shapedSideSpan<S, 1> (FilterNodeState&, const FilterNodeBlock&, float*, float*, int, const float*, int, \
+                                       float) noexcept;                                                                \
+    template int shapedSideSpan<S, 2> (FilterNodeState&, const FilterNodeBlock&, float*, float*, int, const float*, int, \
+                                       float) noexcept;                                                                \
+    template int shapedSideSpan<S, 3> (FilterNodeState&, const FilterNodeBlock&, float*, float*, int, const float*, int, \
+                                       float) noexcept;                                                                \
+    template int shapedSideSpan<S, 4> (FilterNodeState&, const FilterNodeBlock&, float*, float*, int, const float*, int, \
+                                       float) noexcept;
+VANTOREL_SHAPED_SIDE_SPAN (2)
+VANTOREL_SHAPED_SIDE_SPAN (3)
+VANTOREL_SHAPED_SIDE_SPAN (4)
+#undef VANTOREL_SHAPED_SIDE_SPAN
+} // namespace vantorel
