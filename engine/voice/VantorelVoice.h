@@ -155,6 +155,9 @@ struct alignas (64) VoiceWorkArea
     // the last writer left them: a parked envelope often finds its row filled already.
     int envelopeRowHeld[numVoiceEnvelopeSources]{};
     float envelopeRowLevel[numVoiceEnvelopeSources]{};
+    // Likewise for the oscillators' level rows, from [0] on.
+    int levelRowHeld[3]{};
+    float levelRowValue[3]{};
     bool laneTouched[numVoiceLanes]{};
     bool filterInTouched[3]{};
     bool serialDirectTouched = false, serialFromFiltersTouched = false;
@@ -394,6 +397,8 @@ private:
     const float* envelopeStream (int slot) noexcept;
     // Entries [1] to [length] of the envelope's row of this stretch hold level.
     void holdEnvelopeRow (int slot, float level, int length) noexcept;
+    // Entries [0] to [length - 1] of the oscillator's level row hold level.
+    void holdLevelRow (int oscillator, float level, int length) noexcept;
     void renderOscillators (int length) noexcept;
     // True when the oscillator is steady over the stretch (all audible, or silent up to a sample
     // with the pre-filter at rest; no split, constant pre-filter and pan): steady then holds what
