@@ -589,6 +589,21 @@ private:
     bool callInStretches = false; // the render call has more than one stretch
     // The render call (modulation generation) whose layers all owe their clocks, or 0.
     std::uint32_t noiseOwedGeneration = 0;
+    // What the last call whose layers all owed their clocks read (type, on, one-shot, sync and
+    // rate per layer, then tempo and sample rate), the steps it owed at and the layers' types:
+    // the same reads owe the same steps again.
+    struct QuietNoiseMemo
+    {
+        float values[3][5]{};
+        double tempo = 0.0;
+        float sampleRate = 0.0f;
+        double steps[3]{};
+        int types[3]{};
+        bool valid = false;
+    };
+    QuietNoiseMemo quietNoise;
+    // The reads are the last all-owing call's, and nothing moved the layers' clocks or types since.
+    bool owesAsBefore (const QuietNoiseMemo& reads) const noexcept;
     // Each layer's last free-running rate value and its clock rate.
     float noiseRateMemo[3][2]{{-1.0f, 0.0f}, {-1.0f, 0.0f}, {-1.0f, 0.0f}};
     float noiseZoneGain[3]{1.0f, 1.0f, 1.0f};

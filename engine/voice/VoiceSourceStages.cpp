@@ -307,7 +307,7 @@ void VantorelVoice::holdLevelRow (int oscillator, float level, int length) noexc
 {
     auto& chunk = *area;
     int& held = chunk.levelRowHeld[oscillator];
-    if (!blockvalues::sameBits (chunk.levelRowValue[oscillator], level))
+    if (!blockvalues::sameBits (chunk.levelRowValue[oscillator], level) || !blockReuseOn())
     {
         held = 0;
         chunk.levelRowValue[oscillator] = level;
