@@ -390,6 +390,12 @@ void FilterLanes::drop (int m) noexcept
     clearLanes (m);
 }
 
+void FilterLanes::resume (int m) noexcept
+{
+    activeMembers |= 1u << m;
+    load (m);
+}
+
 void FilterLanes::setInputs (float* const* left, float* const* right, const float* scale) noexcept
 {
 #if VANTOREL_FILTER_LANES

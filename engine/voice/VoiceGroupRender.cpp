@@ -61,15 +61,19 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
 
 // The stretch of the voices' first filters. A member's lanes run until the sample where its
 // node refreshes with new inputs (its budget) or its gate closes; there the node takes its own
-// per-sample path and rejoins, or leaves the lanes for the rest of the stretch.
+// per-sample path and rejoins, or leaves the lanes for the rest of the stretch. A node that
+// runs a whole sample on its own path (a note's first, which voices the node) joins again from
+// the next sample where it fits the lanes.
 void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int length) noexcept
 {
     for (auto& m : laneMember)
         m = -1;
     // Who fits: the first voice's shape sets the group's.
     PlainCascadeShape shape;
+    bool shapeSet = false;
     int members = 0;
     int memberBudget[maxVoices]{};
+    int memberFrom[maxVoices]{};
     bool memberRepeats[maxVoices]{};
     VantorelVoice* candidates[maxVoices]{};
     for (int j = 0; j < count; ++j)
@@ -83,30 +87,55 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
             continue;
         }
         PlainCascadeShape s;
-        const int b = plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f],
-                                          v.nodeDrive[f], v.nodeStream[f][0].at (0), s);
-        if (b < 0 || (members > 0 && !(s == shape)))
+        int from = 0;
+        int b = plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f], v.nodeDrive[f],
+                                    v.nodeStream[f][0].at (0), s);
+        if (b < 0 && v.filterNodes[f].lastHz <= 0.0f)
+        {
+            // A forced refresh (a note's start) voices the node on its own path at the first
+            // sample its gate lets through; the lanes may take it from the next.
+            last.valid = false;
+            v.settleFirstInput (length, true);
+            const float* l = v.area->filterOut[0];
+            const float* r = v.area->filterOut[1];
+            int first = 0;
+            if (!(v.filterNodes[f].peak > 1.0e-5f))
+                while (first < length && l[first] == 0.0f && r[first] == 0.0f)
+                    ++first;
+            if (first + 1 < length)
+            {
+                from = first + 1;
+                v.runFilterNodeStretch (f, v.area->filterOut[0], v.area->filterOut[1], from);
+                b = plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f], v.nodeDrive[f],
+                                        v.nodeStream[f][0].at (from), s);
+            }
+        }
+        if (b < 0 || (shapeSet && !(s == shape)))
         {
             last.valid = false;
             v.settleFirstInput (length, true);
-            v.renderFilter (length);
+            v.runFilterNodeStretch (f, v.area->filterOut[0], v.area->filterOut[1], length, from);
             continue;
         }
         // The steady span's caches hold the amount, character and drive of the last refresh.
         const int stop = last.valid && last.filter == f ? repeatRun (v, last, b, length) : b;
         shape = s;
+        shapeSet = true;
         memberSlot[members] = j;
         memberRepeats[members] = stop > b;
+        memberFrom[members] = from;
         candidates[members] = &v;
-        memberBudget[members++] = stop > 0 ? std::min (stop, amountRun (v, 0, length)) : 0;
+        memberBudget[members++] = stop > 0 ? std::min (stop, amountRun (v, from, length)) : 0;
     }
     if (members < 2)
     {
         for (int m = 0; m < members; ++m)
         {
+            auto& v = *candidates[m];
             lastRefresh[memberSlot[m]].valid = false;
-            candidates[m]->settleFirstInput (length, true);
-            candidates[m]->renderFilter (length);
+            v.settleFirstInput (length, true);
+            v.runFilterNodeStretch (v.stretchFilter, v.area->filterOut[0], v.area->filterOut[1], length,
+                                    memberFrom[m]);
         }
         return;
     }
@@ -116,6 +145,10 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
     float* left[maxVoices]{};
     float* right[maxVoices]{};
     float scale[maxVoices]{};
+    // Members whose nodes ran samples on their own path (into filterOut) sit out until the
+    // lanes reach their joinAt.
+    unsigned joining = 0;
+    int joinAt[maxVoices]{};
     for (int m = 0; m < members; ++m)
     {
         auto& v = *candidates[m];
@@ -127,6 +160,12 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
         left[m] = pending ? v.area->filterIn[f][0] : v.area->filterOut[0];
         right[m] = pending ? v.area->filterIn[f][1] : v.area->filterOut[1];
         scale[m] = pending ? 0.2f : 1.0f;
+        if (memberFrom[m] > 0)
+        {
+            lanes.pause (m);
+            joining |= 1u << m;
+            joinAt[m] = memberFrom[m];
+        }
     }
     lanes.setInputs (left, right, scale);
 
@@ -141,13 +180,35 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
                 next = std::min (next, p + budget[m]);
                 any = true;
             }
-        if (!any)
+        for (int m = 0; m < members; ++m)
+            if ((joining >> m) & 1u)
+                next = std::min (next, joinAt[m]);
+        if (!any && joining == 0)
             break;
 
-        const int stop = lanes.run (p, next);
+        const int stop = any ? lanes.run (p, next) : next;
         for (int m = 0; m < members; ++m)
             if (lanes.isActive (m))
                 budget[m] -= stop - p;
+        // The lanes ran the joiners' columns too; their own samples go back.
+        bool rejoined = false;
+        for (int m = 0; m < members; ++m)
+            if ((joining >> m) & 1u)
+            {
+                const auto& v = *memberVoice[m];
+                for (int n = p; n < std::min (stop, joinAt[m]); ++n)
+                {
+                    float* sample = lanes.sampleAt (m, n);
+                    sample[0] = v.area->filterOut[0][n];
+                    sample[1] = v.area->filterOut[1][n];
+                }
+                if (stop >= joinAt[m])
+                {
+                    lanes.resume (m);
+                    joining &= ~(1u << m);
+                    rejoined = true;
+                }
+            }
         p = stop;
         if (p >= length)
             break;
@@ -155,7 +216,7 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
         // Sample p needs some member's own path: a closed gate leaves the lanes (the voice's
         // own loop skips such samples); a due refresh runs on the node's own path, and the lanes
         // run the rest of the sample unless it re-voices the node or starts a ramp.
-        bool moved = false;
+        bool moved = rejoined;
         for (int m = 0; m < members; ++m)
         {
             if (!lanes.isActive (m))
@@ -187,14 +248,27 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
                 const int until = last.valid ? repeatRun (v, last, p + countdown, length) : p + countdown;
                 lanes.rejoinAfterRefresh (m, until > p + countdown);
                 budget[m] = std::min (until - p, amountRun (v, p, length));
+                continue;
+            }
+            lanes.store (m);
+            float* sample = lanes.sampleAt (m, p);
+            v.finishNodeSample (f, frame, sample, sample + 1);
+            PlainCascadeShape s;
+            const int b = p + 1 < length ? plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f],
+                                                               v.nodeDrive[f], v.nodeStream[f][0].at (p + 1), s)
+                                         : -1;
+            if (b >= 0 && s == lanes.getShape())
+            {
+                lastRefresh[memberSlot[m]].valid = false;
+                lanes.pause (m);
+                joining |= 1u << m;
+                joinAt[m] = p + 1;
+                v.area->filterOut[0][p] = sample[0];
+                v.area->filterOut[1][p] = sample[1];
+                budget[m] = std::min (b, amountRun (v, p + 1, length));
             }
             else
-            {
-                lanes.store (m);
-                float* sample = lanes.sampleAt (m, p);
-                v.finishNodeSample (f, frame, sample, sample + 1);
                 leave (v, m, p + 1, length);
-            }
         }
 
         // Nothing else stops the lanes; should nothing have moved, every member goes its own

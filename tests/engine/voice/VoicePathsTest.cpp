@@ -47,17 +47,19 @@ struct PathPatch
     int noteFx = vantorel::fxEmpty; // a per-note slot's type
     std::vector<std::array<int, 2>> routes; // a signal graph of these routes; empty: the rig's own
     bool cutoffLfo = false;                 // a per-voice LFO on filter 1's cutoff
+    bool steppedAmount = false;             // a stepped per-voice LFO on filter 1's amount
     bool unmodulated = false;               // no modulation route at all (else every destination is live)
     bool mixGains = false;                  // source and filter output gains other than 1 (some inverted)
 };
 
-// A per-voice LFO on filter 1's cutoff, so the cutoff moves within every stretch.
+// A per-voice LFO on filter 1's cutoff, so the cutoff moves within every stretch (or on another
+// destination, held for each of steps steps of its cycle).
 struct CutoffLfo
 {
-    CutoffLfo()
+    explicit CutoffLfo (const char* destination = "filter1-cutoff", int steps = 1)
     {
         route.source = 0; // lfo1
-        route.destination = vantorel::modDestinationIndex ("filter1-cutoff");
+        route.destination = vantorel::modDestinationIndex (destination);
         route.amount = 0.3f;
         route.bipolar = 1;
         start.assign (vantorel::numModDestinations + 1, 0);
@@ -65,7 +67,7 @@ struct CutoffLfo
             start[(size_t)d] = 1;
         modulation.lfoRoutes = {&route, 1, start.data(), order.data()};
         modulation.anyRoute = active.data();
-        lfos[0] = {1, (float)sampleRate / 7.0f, 1.0f, 1};
+        lfos[0] = {1, (float)sampleRate / 7.0f, 1.0f, steps};
         inputs.modulation = &modulation;
         inputs.voiceLfos = lfos;
     }
@@ -97,7 +99,9 @@ struct PatchRig
 {
     PatchRig (const PathPatch& patch, int voices)
         : rig{voices, sampleRate,
-              patch.cutoffLfo ? &cutoffLfo.inputs : (patch.unmodulated ? &noRoutes.inputs : nullptr)}
+              patch.cutoffLfo       ? &cutoffLfo.inputs
+              : patch.steppedAmount ? &steppedAmount.inputs
+                                    : (patch.unmodulated ? &noRoutes.inputs : nullptr)}
     {
         for (const auto& s : patch.settings)
             rig.set (s.id, s.value);
@@ -130,6 +134,7 @@ struct PatchRig
     }
 
     CutoffLfo cutoffLfo; // before the rig, whose voices read it
+    CutoffLfo steppedAmount{"filter1-amount", 5};
     NoRoutes noRoutes;
     VoiceRig rig;
     vantorel::NoteFxList list;
@@ -314,6 +319,11 @@ TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
     patches.back().name = "filter envelope";
     patches.back().settings.insert (patches.back().settings.end(),
                                     {{"filter-env", 0.4f}, {"filter-decay", 0.8f}, {"filter-sustain", 0.2f}});
+    // The amount steps now and then within a stretch: the node re-voices on its own path for a
+    // sample and takes its lanes again from the next.
+    patches.push_back (patches.front());
+    patches.back().name = "stepped filter amount";
+    patches.back().steppedAmount = true;
     for (const auto& patch : patches)
     {
         const auto reference = renderHeldSet (patch, false);
@@ -377,7 +387,8 @@ TEST (VoicePaths, ReleasedFiltersRingDownToTheirGatesInGroups)
 
 // The processor benchmark's patch (three saws into filter 1 with its envelope), sixteen held
 // notes into the sustain: the grouped render gives the single-voice render's samples, and nearly
-// every voice-sample of the sustained blocks runs its filter in lanes.
+// every voice-sample of the sustained blocks runs its filter in lanes, as does the notes' first
+// block once each node has voiced on its own path.
 TEST (VoicePaths, TheBenchmarkPatchRendersInGroups)
 {
     if (!vantorel::FilterLanes::available())
@@ -385,6 +396,7 @@ TEST (VoicePaths, TheBenchmarkPatchRendersInGroups)
 
     namespace bench = vantorel::bench;
     constexpr int voices = 16, attackBlocks = 40, sustainBlocks = 8;
+    std::uint64_t firstBlockLanes = 0;
     const auto render = [&] (bool grouped, std::uint64_t& sustainLanes)
     {
         vantorel::VoiceGroupRender::setEnabled (grouped);
@@ -418,8 +430,11 @@ TEST (VoicePaths, TheBenchmarkPatchRendersInGroups)
         {
             if (b == attackBlocks)
                 sustainLanes = vantorel::FilterLanes::samplesRun();
+            const auto before = vantorel::FilterLanes::samplesRun();
             block.clear();
             processor.processBlock (block, b == 0 ? notes : none);
+            if (b == 0)
+                firstBlockLanes = vantorel::FilterLanes::samplesRun() - before;
             for (int c = 0; c < 2; ++c)
                 out.copyFrom (c, b * bench::blockSize, block, c, 0, bench::blockSize);
         }
@@ -439,6 +454,8 @@ TEST (VoicePaths, TheBenchmarkPatchRendersInGroups)
     EXPECT_EQ (aloneLanes, 0u);
     const auto voiceSamples = (std::uint64_t)voices * sustainBlocks * bench::blockSize;
     EXPECT_GE (groupedLanes, voiceSamples * 95 / 100) << groupedLanes << " of " << voiceSamples;
+    const auto firstBlock = (std::uint64_t)voices * bench::blockSize;
+    EXPECT_GE (firstBlockLanes, firstBlock * 95 / 100) << firstBlockLanes << " of " << firstBlock;
 }
 } // namespace
 
