@@ -178,6 +178,14 @@ VANTOREL_LANES void plainOutputsFromLanes (const float (*buffer)[FilterLanes::nu
                                            float* out1, int length) noexcept
 {
     const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps (0.5f), two = _mm256_set1_ps (2.0f);
+    // The gains in locals, which the stores into the outputs cannot touch.
+    __m256 gains[FilterLanes::numLanes][3];
+    for (int l = 0; l < FilterLanes::numLanes; ++l)
+    {
+        gains[l][0] = _mm256_set1_ps (o.serialGain[l]);
+        gains[l][1] = _mm256_set1_ps (o.width[l]);
+        gains[l][2] = _mm256_set1_ps (o.gain[l]);
+    }
     int n = 0;
     for (; n + 8 <= length; n += 8)
     {
@@ -191,13 +199,13 @@ VANTOREL_LANES void plainOutputsFromLanes (const float (*buffer)[FilterLanes::nu
             if (m < first || m > last)
                 continue;
             const int l = 2 * m;
-            const __m256 a = _mm256_add_ps (zero, _mm256_mul_ps (r[l], _mm256_set1_ps (o.serialGain[l])));
-            const __m256 b = _mm256_add_ps (zero, _mm256_mul_ps (r[l + 1], _mm256_set1_ps (o.serialGain[l + 1])));
+            const __m256 a = _mm256_add_ps (zero, _mm256_mul_ps (r[l], gains[l][0]));
+            const __m256 b = _mm256_add_ps (zero, _mm256_mul_ps (r[l + 1], gains[l + 1][0]));
             const __m256 mid = _mm256_mul_ps (_mm256_add_ps (a, b), half);
-            const __m256 side = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_sub_ps (a, b), half), two),
-                                               _mm256_set1_ps (o.width[l]));
-            left = _mm256_add_ps (left, _mm256_mul_ps (_mm256_set1_ps (o.gain[l]), _mm256_add_ps (mid, side)));
-            right = _mm256_add_ps (right, _mm256_mul_ps (_mm256_set1_ps (o.gain[l + 1]), _mm256_sub_ps (mid, side)));
+            const __m256 side =
+                _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_sub_ps (a, b), half), two), gains[l][1]);
+            left = _mm256_add_ps (left, _mm256_mul_ps (gains[l][2], _mm256_add_ps (mid, side)));
+            right = _mm256_add_ps (right, _mm256_mul_ps (gains[l + 1][2], _mm256_sub_ps (mid, side)));
         }
         _mm256_storeu_ps (out0 + n, left);
         _mm256_storeu_ps (out1 + n, right);
