@@ -411,13 +411,20 @@ int VoiceGroupRender::repeatRun (VantorelVoice& v, const RefreshInputs& inputs, 
         return length;
     // Block values hold for every refresh.
     bool moving[4];
+    bool anyMoving = false;
     for (int k = 0; k < 4; ++k)
     {
         moving[k] = stream[k + 1].step != 0;
+        anyMoving = anyMoving || moving[k];
         if (!moving[k] && stream[k + 1].at (0) != inputs.values[k])
             return next;
     }
-    for (int n = next; n < length; n += filterRefreshInterval)
+    int from = next;
+    // Held inputs and a held level (a sustain) repeat the refresh as they stand.
+    if (!anyMoving)
+        while (from < length && level[from + 1] == inputs.level)
+            from += filterRefreshInterval;
+    for (int n = from; n < length; n += filterRefreshInterval)
     {
         for (int k = 0; k < 4; ++k)
             if (moving[k] && stream[k + 1].at (n) != inputs.values[k])
