@@ -40,8 +40,6 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
                                int startSample, int numSamples) noexcept
 {
     constexpr int chunkSize = VoiceWorkArea::chunkSize;
-    for (auto& r : lastRefresh)
-        r.valid = false;
     for (int j = 0; j < count; ++j)
         voices[j]->deferFirstInput = true;
     for (int offset = 0; offset < numSamples; offset += chunkSize)
@@ -79,13 +77,9 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
     for (int j = 0; j < count; ++j)
     {
         auto& v = *voices[j];
-        auto& last = lastRefresh[j];
         const int f = v.stretchFilter;
         if (f < 0)
-        {
-            last.valid = false;
             continue;
-        }
         PlainCascadeShape s;
         int from = 0;
         int b = plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f], v.nodeDrive[f],
@@ -94,7 +88,6 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
         {
             // A forced refresh (a note's start) voices the node on its own path at the first
             // sample its gate lets through; the lanes may take it from the next.
-            last.valid = false;
             v.settleFirstInput (length, true);
             const float* l = v.area->filterOut[0];
             const float* r = v.area->filterOut[1];
@@ -112,13 +105,11 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
         }
         if (b < 0 || (shapeSet && !(s == shape)))
         {
-            last.valid = false;
             v.settleFirstInput (length, true);
             v.runFilterNodeStretch (f, v.area->filterOut[0], v.area->filterOut[1], length, from);
             continue;
         }
-        // The steady span's caches hold the amount, character and drive of the last refresh.
-        const int stop = last.valid && last.filter == f ? repeatRun (v, last, b, length) : b;
+        const int stop = repeatRun (v, from, from + b, length) - from;
         shape = s;
         shapeSet = true;
         memberSlot[members] = j;
@@ -132,7 +123,6 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
         for (int m = 0; m < members; ++m)
         {
             auto& v = *candidates[m];
-            lastRefresh[memberSlot[m]].valid = false;
             v.settleFirstInput (length, true);
             v.runFilterNodeStretch (v.stretchFilter, v.area->filterOut[0], v.area->filterOut[1], length,
                                     memberFrom[m]);
@@ -240,12 +230,10 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
             {
                 // Sample p and those up to the next refresh that may change the node, or the
                 // next amount change.
-                auto& last = lastRefresh[memberSlot[m]];
                 const int countdown = v.filterNodes[f].refreshCountdown;
                 // A full countdown: the refresh ran (rather than a sample of a new amount).
-                last = refreshInputs (v, p);
-                last.valid = countdown == filterRefreshInterval;
-                const int until = last.valid ? repeatRun (v, last, p + countdown, length) : p + countdown;
+                const int until =
+                    countdown == filterRefreshInterval ? repeatRun (v, p, p + countdown, length) : p + countdown;
                 lanes.rejoinAfterRefresh (m, until > p + countdown);
                 budget[m] = std::min (until - p, amountRun (v, p, length));
                 continue;
@@ -259,7 +247,6 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
                                          : -1;
             if (b >= 0 && s == lanes.getShape())
             {
-                lastRefresh[memberSlot[m]].valid = false;
                 lanes.pause (m);
                 joining |= 1u << m;
                 joinAt[m] = p + 1;
@@ -385,60 +372,60 @@ int VoiceGroupRender::amountRun (const VantorelVoice& v, int from, int length) n
     return n - from;
 }
 
-VoiceGroupRender::RefreshInputs VoiceGroupRender::refreshInputs (const VantorelVoice& v, int n) noexcept
+int VoiceGroupRender::repeatRun (VantorelVoice& v, int at, int next, int length) noexcept
 {
-    const int f = v.stretchFilter;
-    RefreshInputs r;
-    r.valid = true;
-    r.filter = f;
-    r.level = v.area->envelope[firstFilterEnvelopeSlot + f][n + 1];
-    for (int k = 0; k < 4; ++k)
-        r.values[k] = v.nodeStream[f][k + 1].at (n);
-    return r;
-}
-
-int VoiceGroupRender::repeatRun (VantorelVoice& v, const RefreshInputs& inputs, int next, int length) noexcept
-{
-    const int f = v.stretchFilter;
-    const auto& stream = v.nodeStream[f];
-    const float* level = v.area->envelope[firstFilterEnvelopeSlot + f];
-    FilterNodeTargets targets;
-    targets.cutoff = clamp01 (inputs.values[0]);
-    targets.envAmount = clamp01 (inputs.values[1]);
-    targets.velocityAmount = clamp01 (inputs.values[2]);
-    targets.resonance = clamp01 (inputs.values[3]);
     if (next >= length)
         return length;
-    // Block values hold for every refresh.
+    const int f = v.stretchFilter;
+    auto& node = v.filterNodes[f];
+    auto& last = node.lastRefresh;
+    const auto& block = v.filterBlocks[f];
+    const auto& voicing = node.voicing;
+    const auto& stream = v.nodeStream[f];
+    // The frame and block values the refreshes read (the span is steady: the frame is the
+    // voicing's row and blend) hold for every refresh, and the amount for the member's run.
+    if (!last.valid || last.model != voicing.rowModel || last.stages != voicing.rowStages
+        || last.blend != voicing.blendValue || last.velocity != block.velocity
+        || last.keyTrackOctaves != block.keyTrackOctaves || last.sampleRate != block.sampleRate
+        || clamp01 (stream[0].at (at)) != last.amount)
+        return next;
+    const float* level = v.area->envelope[firstFilterEnvelopeSlot + f];
+    const float held[4] = {last.targets.cutoff, last.targets.envAmount, last.targets.velocityAmount,
+                           last.targets.resonance};
     bool moving[4];
     bool anyMoving = false;
     for (int k = 0; k < 4; ++k)
     {
         moving[k] = stream[k + 1].step != 0;
         anyMoving = anyMoving || moving[k];
-        if (!moving[k] && stream[k + 1].at (0) != inputs.values[k])
+        if (!moving[k] && clamp01 (stream[k + 1].at (0)) != held[k])
             return next;
     }
     int from = next;
     // Held inputs and a held level (a sustain) repeat the refresh as they stand.
     if (!anyMoving)
-        while (from < length && level[from + 1] == inputs.level)
+        while (from < length && level[from + 1] == last.envelopeLevel)
             from += filterRefreshInterval;
     for (int n = from; n < length; n += filterRefreshInterval)
     {
         for (int k = 0; k < 4; ++k)
-            if (moving[k] && stream[k + 1].at (n) != inputs.values[k])
+            if (moving[k] && clamp01 (stream[k + 1].at (n)) != held[k])
                 return n;
-        // Another level moves the cutoff only; Q reads what the last refresh read.
-        if (level[n + 1] != inputs.level && !refreshKeepsCutoff (v.filterNodes[f], v.filterBlocks[f], level[n + 1], targets))
-            return n;
+        // Another level moves the cutoff only; Q reads what the last refresh read. A level that
+        // keeps the cutoff leaves the node as the recorded one does, so it stands for it.
+        const float l = level[n + 1];
+        if (l != last.envelopeLevel)
+        {
+            if (!refreshKeepsCutoff (node, block, l, last.targets))
+                return n;
+            last.envelopeLevel = l;
+        }
     }
     return length;
 }
 
 void VoiceGroupRender::leave (VantorelVoice& v, int m, int from, int length) noexcept
 {
-    lastRefresh[memberSlot[m]].valid = false;
     // The samples run so far, and the input from there on.
     lanes.getOutput (m, v.area->filterOut[0], v.area->filterOut[1], 0, length);
     lanes.drop (m);

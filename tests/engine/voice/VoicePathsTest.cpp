@@ -631,3 +631,91 @@ TEST (VoicePaths, GroupedOutputStagesMatchTheSingleVoiceReference)
     vantorel::VoiceGroupRender::setEnabled (true);
 }
 } // namespace
+
+namespace
+{
+// Eight notes of the processor benchmark's patch held into the sustain while the host moves
+// filter 1's parameters between blocks, grouped or every voice alone. A node's record of its last refresh carries
+// over from one render call to the next, so each change must end the refreshes the lanes run
+// through where it reaches the node, as it does for the voice alone.
+TEST (VoicePaths, GroupedFiltersFollowParameterChangesBetweenBlocks)
+{
+    if (!vantorel::FilterLanes::available())
+        GTEST_SKIP() << "this processor renders every voice alone";
+
+    namespace bench = vantorel::bench;
+    struct Change
+    {
+        int block;
+        Setting setting;
+    };
+    const auto choice = [] (int index, int count) { return VoiceRig::choice (index, count); };
+    // Into the filter envelope's sustain first, where the refreshes read the same level.
+    const Change changes[] = {
+        {42, {"cutoff", 0.45f}},
+        {44, {"res", 0.75f}},
+        {46, {"filter-amount", 0.8f}},
+        {48, {"filter-key", 0.9f}},
+        {50, {"filter-env", 0.2f}},
+        {52, {"filter-character", 0.6f}},
+        {54, {"filter-slope", choice (3, 4)}},
+        {56, {"filter-type", choice (0, vantorel::numFilterModels)}},
+        {58, {"cutoff", 0.3f}},
+    };
+    constexpr int blocks = 62;
+    const auto render = [&] (bool grouped, std::uint64_t& lanes)
+    {
+        vantorel::VoiceGroupRender::setEnabled (grouped);
+        juce::ScopedJuceInitialiser_GUI juceInit;
+        VantorelProcessor processor;
+        processor.setNonRealtime (true);
+        auto& state = processor.getParameterState();
+        bench::setParameter (state, "voice-count", 1.0f);
+        bench::setPatch (state, bench::threeSaws);
+        for (const char* o : {"osc1", "osc2", "osc3"})
+            for (int f = 1; f <= 3; ++f)
+                bench::setParameter (state, "route-" + juce::String (o) + "-f" + juce::String (f), f == 1 ? 1.0f : 0.0f);
+        bench::setParameter (state, "filter-on", 1.0f);
+        bench::setParameter (state, "filter-env", 0.7f);
+        bench::setParameter (state, "filter-sustain", 0.5f);
+        vantorel::Graph graph;
+        graph.buildFromLegacyParams (state);
+        processor.commitGraph (graph);
+        processor.prepareToPlay (bench::sampleRate, bench::blockSize);
+        auto& synth = processor.getSynthesiser();
+        for (int v = 0; v < synth.getNumVoices(); ++v)
+            if (auto* voice = dynamic_cast<vantorel::VantorelVoice*> (synth.getVoice (v)))
+                voice->setRandomSeeds (1000 + 7919 * v);
+
+        juce::MidiBuffer notes, none;
+        for (int k = 0; k < 8; ++k)
+            notes.addEvent (juce::MidiMessage::noteOn (1, 40 + 5 * k, (juce::uint8)(60 + 7 * k)), 0);
+        juce::AudioBuffer<float> out (2, blocks * bench::blockSize);
+        juce::AudioBuffer<float> block (2, bench::blockSize);
+        const auto before = vantorel::FilterLanes::samplesRun();
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (const auto& c : changes)
+                if (c.block == b)
+                    bench::setParameter (state, c.setting.id, c.setting.value);
+            block.clear();
+            processor.processBlock (block, b == 0 ? notes : none);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, b * bench::blockSize, block, c, 0, bench::blockSize);
+        }
+        lanes = vantorel::FilterLanes::samplesRun() - before;
+        return out;
+    };
+
+    std::uint64_t aloneLanes = 0, groupedLanes = 0;
+    const auto reference = render (false, aloneLanes);
+    const auto grouped = render (true, groupedLanes);
+    vantorel::VoiceGroupRender::setEnabled (true);
+
+    double signal = 0.0;
+    EXPECT_LT (residualDb (reference, grouped, signal), -100.0);
+    EXPECT_GT (signal, 1.0e-3);
+    EXPECT_EQ (differingSamples (reference, grouped), 0);
+    EXPECT_GT (groupedLanes, (std::uint64_t)8 * 4 * bench::blockSize) << "the voices never shared lanes";
+}
+} // namespace
