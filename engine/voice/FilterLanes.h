@@ -47,7 +47,7 @@ public:
     void rejoinAfterRefresh (int member, bool repeats = false) noexcept;
     // The member leaves: its lanes run zeros from now on and no gate looks at it.
     void drop (int member) noexcept;
-    // The member sits out while its node runs a sample on its own path (already stored): its
+    // The member sits out while its node runs samples on its own path (already stored): its
     // lanes and column are the caller's to restore, and resume loads the node again.
     void pause (int member) noexcept { activeMembers &= ~(1u << member); }
     void resume (int member) noexcept;

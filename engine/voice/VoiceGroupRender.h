@@ -54,10 +54,11 @@ private:
 
     // The first of the refreshes due at next, next + the refresh interval and so on that reads
     // other inputs than the node's last refresh read (the amount: the one at sample at, which
-    // holds for the member's run), bar an envelope level that keeps the
-    // cutoff within the retune threshold (the stretch's length if none does). A cascade whose
-    // ramp is at rest is left as it is by each refresh before the returned sample, bar the
-    // countdown (and the cutoff's memos, which the look ahead keeps as those refreshes would).
+    // holds for the member's run), bar an envelope level that keeps the cutoff within the
+    // retune threshold (the stretch's length if none does); such a level takes the recorded
+    // one's place. A cascade whose ramp is at rest is left as it is by each refresh before the
+    // returned sample, bar the countdown (and the cutoff's memos, which the look ahead keeps as
+    // those refreshes would).
     static int repeatRun (VantorelVoice& voice, int at, int next, int length) noexcept;
     // The member's node (already stored) runs samples [from, length) alone, on its stretch out of
     // the lanes.
