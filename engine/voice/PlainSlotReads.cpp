@@ -513,6 +513,7 @@ VANTOREL_WIDE void movingWide (const MovingRead& r, const float* phases, int cou
 // where its floor is 1: subtracting 1 gives the same double with the floor off the chain.
 constexpr int maxChainRegisters = 3;
 constexpr int maxChainSlots = 4 * maxChainRegisters;
+static_assert (maxChainSlots == maxSlotChains);
 
 template <int registers, bool unitWraps, bool steady>
 VANTOREL_WIDE inline __attribute__ ((always_inline)) void runPhases (__m256d* ph, const __m128* inc,
@@ -615,6 +616,106 @@ constexpr ChainKernel chainKernels[maxChainRegisters] = {
     slotPhasesSideBySide<2>,
     slotPhasesSideBySide<3>,
 };
+
+// Phases in sample lanes. Where a steady step s and the start phase are multiples of 2^-52 in
+// [0, 1) and lanes x s stays below 1 (lanes: the samples a chain spans per step), every sum the
+// serial chain makes is a multiple of 2^-52 below 2, so exact, and its wrap subtracts exactly 1:
+// the phase m samples on is the start plus m x s (exact: m has at most 3 bits), wrapped once.
+// Each register then holds four consecutive samples of a slot and steps by lanes x s on a chain
+// of its own, the same doubles as the serial chain with no chain running sample by sample.
+VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256d wrapOnce (__m256d x) noexcept
+{
+    const __m256d one = _mm256_set1_pd (1.0);
+    return _mm256_blendv_pd (x, _mm256_sub_pd (x, one), _mm256_cmp_pd (x, one, _CMP_GE_OQ));
+}
+
+// x is a multiple of 2^-52 in [0, 1): adding 1 rounds to that grid.
+bool onUnitGrid (double x) noexcept
+{
+    return x >= 0.0 && x < 1.0 && (x + 1.0) - 1.0 == x;
+}
+
+// The largest number of registers per slot (1 or 2) that the slots' steps and phases allow, or 0.
+int laneChains (const PlainSlotRun* runs, int used) noexcept
+{
+    if (!runs[0].steadyGlide)
+        return 0;
+    int chains = 2;
+    for (int i = 0; i < used; ++i)
+    {
+        const double step = (double)(runs[0].glide[0] * runs[i].increment);
+        if (!onUnitGrid (runs[i].phase) || !onUnitGrid (step) || 4.0 * step >= 1.0)
+            return 0;
+        if (8.0 * step >= 1.0)
+            chains = 1;
+    }
+    return chains;
+}
+
+template <int slots, int chains>
+VANTOREL_WIDE void slotPhasesInLanes (PlainSlotRun* runs, float (*phases)[maxSlotStretch]) noexcept
+{
+    constexpr int lanes = 4 * chains;
+    const int count = runs[0].count;
+    const float glide = runs[0].glide[0];
+    __m256d p[4][2], step[4];
+    for (int i = 0; i < slots; ++i)
+    {
+        const double s = (double)(glide * runs[i].increment);
+        step[i] = _mm256_set1_pd ((double)lanes * s);
+        for (int c = 0; c < chains; ++c)
+        {
+            const double m = 4.0 * (double)c;
+            p[i][c] = wrapOnce (_mm256_add_pd (
+                _mm256_set1_pd (runs[i].phase),
+                _mm256_mul_pd (_mm256_set_pd (m + 3.0, m + 2.0, m + 1.0, m), _mm256_set1_pd (s))));
+        }
+    }
+    // Whole registers stored, the last ones past the stretch (a row has room up to the next
+    // multiple of four); the phase after the stretch is the lane after its last sample.
+    int n = 0;
+    for (;;)
+    {
+        for (int i = 0; i < slots; ++i)
+            for (int c = 0; c < chains; ++c)
+                _mm_storeu_ps (phases[i] + n + 4 * c, _mm256_cvtpd_ps (p[i][c]));
+        if (n + lanes >= count)
+            break;
+        for (int i = 0; i < slots; ++i)
+            for (int c = 0; c < chains; ++c)
+                p[i][c] = wrapOnce (_mm256_add_pd (p[i][c], step[i]));
+        n += lanes;
+    }
+    const int rest = count - n;
+    for (int i = 0; i < slots; ++i)
+    {
+        alignas (32) double after[8];
+        for (int c = 0; c < chains; ++c)
+            _mm256_store_pd (after + 4 * c, p[i][c]);
+        runs[i].phase =
+            rest < lanes ? after[rest] : _mm256_cvtsd_f64 (wrapOnce (_mm256_add_pd (p[i][0], step[i])));
+    }
+}
+
+using LaneKernel = void (*) (PlainSlotRun*, float (*)[maxSlotStretch]) noexcept;
+constexpr LaneKernel laneKernels[2][4] = {
+    {slotPhasesInLanes<1, 1>, slotPhasesInLanes<2, 1>, slotPhasesInLanes<3, 1>, slotPhasesInLanes<4, 1>},
+    {slotPhasesInLanes<1, 2>, slotPhasesInLanes<2, 2>, slotPhasesInLanes<3, 2>, slotPhasesInLanes<4, 2>},
+};
+
+// The phase chains of up to twelve slots: in sample lanes where laneChains allows, four slots
+// at a time, else side by side.
+VANTOREL_WIDE void wideSlotChains (PlainSlotRun* runs, int used, float (*phases)[maxSlotStretch]) noexcept
+{
+    const int chains = laneChains (runs, used);
+    if (chains == 0)
+    {
+        chainKernels[(used - 1) / 4](runs, used, phases);
+        return;
+    }
+    for (int i = 0; i < used; i += 4)
+        laneKernels[chains - 1][std::min (4, used - i) - 1](runs + i, phases + i);
+}
 
 // Whether run b adds into the sums run a adds into, over the same levels and with the same gain:
 // slots of one oscillator.
@@ -754,6 +855,19 @@ void runSlotPhases (double& phase, const float* glide, float increment, bool ste
     phase = run.phase;
 }
 
+void runSlotChains (PlainSlotRun* runs, int count, float (*phases)[maxVoiceStretch]) noexcept
+{
+#if VANTOREL_WIDE_SLOT_READS
+    if (count > 1 && wideOn.load (std::memory_order_relaxed))
+    {
+        wideSlotChains (runs, count, phases);
+        return;
+    }
+#endif
+    for (int i = 0; i < count; ++i)
+        slotPhases (runs[i], phases[i]);
+}
+
 void readMovingFrames (const MovingRead& read, const float* phases, int count, float* values) noexcept
 {
 #if VANTOREL_WIDE_SLOT_READS
@@ -781,7 +895,7 @@ void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) no
         for (int i = 0; i < count; i += maxChainSlots)
         {
             const int used = std::min (maxChainSlots, count - i);
-            chainKernels[(used - 1) / 4](runs + i, used, phases);
+            wideSlotChains (runs + i, used, phases);
             // Slots that share their sums (an oscillator's unison) leave their values in place of
             // their phases and add them together after their reads; a slot alone adds its own.
             for (int j = 0; j < used;)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/AlwaysInline.h"
+#include "engine/voice/VoiceStretch.h"
 #include "engine/wavetables/Wavetable.h"
 
 #include <algorithm>
@@ -113,6 +114,11 @@ void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept;
 // phase is left after the stretch.
 void runSlotPhases (double& phase, const float* glide, float increment, bool steadyGlide, int count,
                     float* phases) noexcept;
+
+// The phase chains of up to twelve slots of one stretch as renderPlainSlots runs them:
+// phases[i][n] before each step of slot i, each run's phase left after the stretch.
+constexpr int maxSlotChains = 12;
+void runSlotChains (PlainSlotRun* runs, int count, float (*phases)[maxVoiceStretch]) noexcept;
 
 // Slots over one stretch (one glide, count and steadiness), each as renderPlainSlot renders it,
 // in order: with the wide reads their phase chains run four to a register, up to twelve at once

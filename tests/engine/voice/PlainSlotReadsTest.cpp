@@ -229,6 +229,91 @@ TEST (PlainSlotReads, SlotsSideBySideMatchEachSlotAlone)
             }
 }
 
+// Slots' phase chains run together give every phase the serial chain gives, whichever form
+// the chains take: steps and starts on the 2^-52 grid (one register of sample lanes per slot
+// below 1/4, two below 1/8), and off it, steps at those limits and above, a start just below 1,
+// a steady glide that rounds the step and a moving one, counts that leave part of a register.
+TEST (PlainSlotReads, SlotChainsRunTogetherGiveTheSerialPhases)
+{
+    struct Slot
+    {
+        double phase;
+        float increment;
+    };
+    const Slot slots[] = {
+        // 0-4: steps below 1/8 (at the highest glide too), starts on the grid
+        {0.0, 0.0091f},
+        {0.25, 0.0935f},
+        {1.0 - 0x1p-52, 0.001f},
+        {(double)0.999f, 0.05f},
+        {0.5, 0.0f},
+        // 5-6: steps at 1/8 and just below 1/4
+        {0.375, 0.125f},
+        {(double)0.3f, 0.1874f},
+        // 7-11: a step of 1/4, starts off the grid (0.1, below 2^-52) and at 1, a step below 2^-29
+        // (off the grid)
+        {0.5, 0.25f},
+        {0.1, 0.0093f},
+        {0x1p-60, 0.01f},
+        {1.0, 0.002f},
+        {0.5, 1.0e-10f},
+    };
+    const std::vector<std::vector<int>> passes = {
+        {0, 4},
+        {5, 6},
+        {0, 1, 2},
+        {0, 1, 2, 3},
+        {0, 1, 2, 3, 4},
+        {5, 6, 0},
+        {0, 1, 2, 3, 4, 5, 6, 0, 1, 2, 3, 4},
+        {0, 1, 7},
+        {8, 0},
+        {9, 2},
+        {10, 1, 2, 3, 4},
+        {11, 4},
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+    };
+
+    constexpr int maxCount = maxVoiceStretch;
+    for (const int count : {1, 5, 8, 61, 256})
+        for (const float glideRatio : {1.0f, 1.3f, 0.0f})
+            for (const auto& pass : passes)
+            {
+                const bool steady = glideRatio != 0.0f; // 0: a moving glide
+                float glide[maxCount];
+                for (int n = 0; n < count; ++n)
+                    glide[n] = steady ? glideRatio : (n < 3 ? 1.0f : 0.998f);
+
+                const int used = (int)pass.size();
+                PlainSlotRun runs[maxSlotChains];
+                for (int i = 0; i < used; ++i)
+                {
+                    const auto& slot = slots[pass[(size_t)i]];
+                    runs[i].glide = glide;
+                    runs[i].steadyGlide = steady;
+                    runs[i].count = count;
+                    runs[i].phase = slot.phase;
+                    runs[i].increment = slot.increment;
+                }
+                static float together[maxSlotChains][maxCount];
+                runSlotChains (runs, used, together);
+
+                for (int i = 0; i < used; ++i)
+                {
+                    const auto& slot = slots[pass[(size_t)i]];
+                    double phase = slot.phase;
+                    float serial[maxCount];
+                    runSlotPhases (phase, glide, slot.increment, steady, count, serial);
+                    for (int n = 0; n < count; ++n)
+                        ASSERT_EQ (together[i][n], serial[n])
+                            << "count " << count << " glide " << glideRatio << " slot " << pass[(size_t)i]
+                            << " of " << used << " n " << n;
+                    EXPECT_EQ (runs[i].phase, phase)
+                        << "count " << count << " glide " << glideRatio << " slot " << pass[(size_t)i];
+                }
+            }
+}
+
 // An oscillator's unison slots add into one pair of sums: the first writes them, the rest add
 // in slot order. Rendered together, each slot's terms must still arrive in that order, whether
 // the oscillator's slots fill a pass, share it with others or run over into the next pass.
