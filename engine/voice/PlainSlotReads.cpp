@@ -59,27 +59,30 @@ VANTOREL_ALWAYS_INLINE void slotPhases (PlainSlotRun& s, float* __restrict phase
     s.phase = ph;
 }
 
-// cyclePoint at one phase, as the loops below vectorise it: max (0, y) is y above 0 and 0
-// otherwise (a NaN included), as cyclePoint's tests are; converting it unconditionally lets the
-// loops vectorise.
-VANTOREL_ALWAYS_INLINE void cyclePointAt (float fsize, int size, float phase, int& first, int& row) noexcept
+// cyclePoint at one phase, as the loops below vectorise it. With x = size x phase and a power of
+// two of kernel rows, x x rows is exact and so is the fraction x - j, so the row,
+// floor (fraction x rows), is floor (x x rows) - j x rows: one conversion gives j and the row.
+// x x rows is taken as (size x rows) x phase, the same float (a power of two scales a rounding
+// exactly). Clamping it at size x rows - 1 gives cyclePoint's clamps of j and the row together,
+// and max (0, y) is y above 0 and 0 otherwise (a NaN included), as cyclePoint's tests are.
+constexpr int kernelRowBits = 10;
+static_assert (interpolationKernelRows == 1 << kernelRowBits);
+
+VANTOREL_ALWAYS_INLINE void cyclePointAt (float scaled, int last, float phase, int& first, int& row) noexcept
 {
-    const float x = fsize * phase;
-    const int j = std::min ((int)std::max (0.0f, x), size - 1);
-    const float fraction = x - (float)j;
-    const int r = std::min ((int)std::max (0.0f, fraction * (float)interpolationKernelRows),
-                            interpolationKernelRows - 1);
-    first = j - 5;
-    row = r * interpolationKernelTaps;
+    const int at = std::min ((int)std::max (0.0f, scaled * phase), last);
+    first = (at >> kernelRowBits) - 5;
+    row = (at & (interpolationKernelRows - 1)) * interpolationKernelTaps;
 }
 
 // cyclePoint for every phase of the stretch, in a loop of its own that vectorises.
 VANTOREL_ALWAYS_INLINE void slotCyclePoints (int size, const float* __restrict phases, int count,
                                              int* __restrict first, int* __restrict row) noexcept
 {
-    const float fsize = (float)size;
+    const float scaled = (float)(size * interpolationKernelRows);
+    const int last = size * interpolationKernelRows - 1;
     for (int n = 0; n < count; ++n)
-        cyclePointAt (fsize, size, phases[n], first[n], row[n]);
+        cyclePointAt (scaled, last, phases[n], first[n], row[n]);
 }
 
 // The same at two sizes in one loop.
@@ -87,11 +90,13 @@ VANTOREL_ALWAYS_INLINE void slotCyclePointsTwo (int size, int sizeNext, const fl
                                                 int* __restrict first, int* __restrict row,
                                                 int* __restrict firstNext, int* __restrict rowNext) noexcept
 {
-    const float fsize = (float)size, fsizeNext = (float)sizeNext;
+    const float scaled = (float)(size * interpolationKernelRows);
+    const float scaledNext = (float)(sizeNext * interpolationKernelRows);
+    const int last = size * interpolationKernelRows - 1, lastNext = sizeNext * interpolationKernelRows - 1;
     for (int n = 0; n < count; ++n)
     {
-        cyclePointAt (fsize, size, phases[n], first[n], row[n]);
-        cyclePointAt (fsizeNext, sizeNext, phases[n], firstNext[n], rowNext[n]);
+        cyclePointAt (scaled, last, phases[n], first[n], row[n]);
+        cyclePointAt (scaledNext, lastNext, phases[n], firstNext[n], rowNext[n]);
     }
 }
 

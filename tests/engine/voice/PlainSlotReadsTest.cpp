@@ -163,6 +163,83 @@ TEST (PlainSlotReads, AddsIntoTheSumsItIsGiven)
     }
 }
 
+// A read whose frames move reads each phase as a slot's read does, at the edges where the tap
+// and the kernel row change (whole samples and rows, and the float just below each), at 0, -0,
+// subnormal and negative phases, a NaN, the last float below 1 and 1 itself, in every blend mode.
+TEST (PlainSlotReads, MovingFramesReadEachPhaseAsTheSlotReadDoes)
+{
+    const auto* t = WavetableBank::instance().getOrBuild (firstPartialSeriesBank);
+    ASSERT_NE (t, nullptr);
+    ASSERT_GT (t->frames, 2);
+
+    std::vector<bool> widths{false};
+    if (wideSlotReadsAvailable())
+        widths.push_back (true);
+
+    // No blend (the top level), blends at one size and across two sizes.
+    for (const float increment : {0.3f, 0.00105f, 0.0021f})
+        for (bool wide : widths)
+        {
+            const auto mip = chooseMipLevel (increment);
+            const PlainRead levels = readFor (*t, 0.0f, increment);
+            const float size = (float)levels.size;
+            const auto at = [size] (float sample, float row) { return (sample + row / 1024.0f) / size; };
+            std::vector<float> phases = {
+                0.0f,  -0.0f,          1.0e-41f, 1.0e-30f, -1.0e-3f,
+                -5.0f, std::nanf (""), 0.5f,     0.999f,   std::nextafter (1.0f, 0.0f),
+                1.0f};
+            for (const float sample : {1.0f, 7.0f, size - 1.0f})
+                for (const float row : {0.0f, 1.0f, 512.0f, 1023.0f})
+                {
+                    phases.push_back (at (sample, row));
+                    phases.push_back (std::nextafter (at (sample, row), 0.0f));
+                }
+            const int count = (int)phases.size();
+
+            int below[64], above[64];
+            float amount[64], values[64];
+            for (int n = 0; n < count; ++n)
+            {
+                below[n] = n % 3;
+                above[n] = below[n] + 1;
+                amount[n] = n % 2 == 0 ? 0.0f : 0.3f;
+            }
+            MovingRead read;
+            read.cycles = cycleAt (*t, 0, mip.level);
+            read.rowLength = levels.size + 2 * wavetableGuardSamples;
+            read.size = levels.size;
+            read.blend = levels.blend;
+            if (levels.blend != 0.0f)
+            {
+                read.cyclesNext = cycleAt (*t, 0, mip.level + 1);
+                read.rowLengthNext = levels.sizeNext + 2 * wavetableGuardSamples;
+                read.sizeNext = levels.sizeNext;
+            }
+            read.below = below;
+            read.above = above;
+            read.amount = amount;
+
+            setWideSlotReads (wide);
+            readMovingFrames (read, phases.data(), count, values);
+            setWideSlotReads (true);
+
+            for (int n = 0; n < count; ++n)
+            {
+                PlainRead r = levels;
+                r.below = cycleAt (*t, below[n], mip.level);
+                r.above = cycleAt (*t, above[n], mip.level);
+                if (levels.blend != 0.0f)
+                {
+                    r.belowNext = cycleAt (*t, below[n], mip.level + 1);
+                    r.aboveNext = cycleAt (*t, above[n], mip.level + 1);
+                }
+                r.amount = amount[n];
+                ASSERT_EQ (values[n], r.read (phases[(size_t)n], interpolationKernel()))
+                    << "wide " << wide << " increment " << increment << " phase " << phases[(size_t)n];
+            }
+        }
+}
+
 // Slots rendered side by side (their phase chains four to a register, up to three registers at
 // once) give what each gives alone: steps well below 1, just below 1 from phases just below 1
 // (where a wrap lands at the top of [0, 1)), and above 1 (wraps by more than a cycle), under a
