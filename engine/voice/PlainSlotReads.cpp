@@ -227,6 +227,47 @@ VANTOREL_WIDE inline __m256 loadPair (const float* low, const float* high) noexc
     return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (low)), _mm_loadu_ps (high), 1);
 }
 
+// cyclePointAt for eight phases: the max written as one (its NaN goes to the second operand,
+// 0), and the row times the taps as a multiply of its low 16 bits.
+VANTOREL_WIDE inline __attribute__ ((always_inline)) void
+cyclePointsEight (__m256 phase, __m256 scaled, __m256i last, int* first, int* row) noexcept
+{
+    const __m256i at = _mm256_min_epi32 (
+        _mm256_cvttps_epi32 (_mm256_max_ps (_mm256_mul_ps (scaled, phase), _mm256_setzero_ps())), last);
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (first),
+                         _mm256_sub_epi32 (_mm256_srai_epi32 (at, kernelRowBits), _mm256_set1_epi32 (5)));
+    _mm256_storeu_si256 (
+        reinterpret_cast<__m256i*> (row),
+        _mm256_madd_epi16 (_mm256_and_si256 (at, _mm256_set1_epi32 (interpolationKernelRows - 1)),
+                           _mm256_set1_epi32 (interpolationKernelTaps)));
+}
+
+// slotCyclePoints (two: and slotCyclePointsTwo) eight phases at a time.
+template <bool two>
+VANTOREL_WIDE inline __attribute__ ((always_inline)) void
+wideCyclePoints (int size, int sizeNext, const float* phases, int count, SlotPoints& points) noexcept
+{
+    const int last = size * interpolationKernelRows - 1, lastNext = sizeNext * interpolationKernelRows - 1;
+    const float scaled = (float)(size * interpolationKernelRows);
+    const float scaledNext = (float)(sizeNext * interpolationKernelRows);
+    const __m256 wideScaled = _mm256_set1_ps (scaled), wideScaledNext = _mm256_set1_ps (scaledNext);
+    const __m256i wideLast = _mm256_set1_epi32 (last), wideLastNext = _mm256_set1_epi32 (lastNext);
+    int n = 0;
+    for (; n + 8 <= count; n += 8)
+    {
+        const __m256 phase = _mm256_loadu_ps (phases + n);
+        cyclePointsEight (phase, wideScaled, wideLast, points.first + n, points.row + n);
+        if constexpr (two)
+            cyclePointsEight (phase, wideScaledNext, wideLastNext, points.firstNext + n, points.rowNext + n);
+    }
+    for (; n < count; ++n)
+    {
+        cyclePointAt (scaled, last, phases[n], points.first[n], points.row[n]);
+        if constexpr (two)
+            cyclePointAt (scaledNext, lastNext, phases[n], points.firstNext[n], points.rowNext[n]);
+    }
+}
+
 template <bool sameKernel>
 VANTOREL_WIDE inline __m256 kernelAt (const float* ka, const float* kb, int t) noexcept
 {
@@ -423,7 +464,12 @@ VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const Interpol
                     const float* phases, float* out) noexcept
 {
     SlotPoints points;
-    slotPoints<blend, sameSize> (s, r, points, phases);
+    if (phases == nullptr)
+    {
+        slotPhases (s, points.phase);
+        phases = points.phase;
+    }
+    wideCyclePoints<blend && !sameSize> (r.size, r.sizeNext, phases, s.count, points);
     const PlainRead read = r;
     float own[maxSlotStretch];
     float* values = out != nullptr ? out : own;
@@ -462,11 +508,7 @@ VANTOREL_WIDE void movingWide (const MovingRead& r, const float* phases, int cou
 {
     const auto& kernel = interpolationKernel();
     SlotPoints points;
-    if constexpr (blend && !sameSize)
-        slotCyclePointsTwo (r.size, r.sizeNext, phases, count, points.first, points.row, points.firstNext,
-                            points.rowNext);
-    else
-        slotCyclePoints (r.size, phases, count, points.first, points.row);
+    wideCyclePoints<blend && !sameSize> (r.size, r.sizeNext, phases, count, points);
     const int* firstNext = sameSize ? points.first : points.firstNext;
     const int* rowNext = sameSize ? points.row : points.rowNext;
 
