@@ -229,11 +229,16 @@ VANTOREL_WIDE inline __m256 loadPair (const float* low, const float* high) noexc
 
 // cyclePointAt for eight phases: the max written as one (its NaN goes to the second operand,
 // 0), and the row times the taps as a multiply of its low 16 bits.
-VANTOREL_WIDE inline __attribute__ ((always_inline)) void
-cyclePointsEight (__m256 phase, __m256 scaled, __m256i last, int* first, int* row) noexcept
+VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256i pointsEight (__m256 phase, __m256 scaled,
+                                                                          __m256i last) noexcept
 {
-    const __m256i at = _mm256_min_epi32 (
+    return _mm256_min_epi32 (
         _mm256_cvttps_epi32 (_mm256_max_ps (_mm256_mul_ps (scaled, phase), _mm256_setzero_ps())), last);
+}
+
+VANTOREL_WIDE inline __attribute__ ((always_inline)) void storePoints (__m256i at, int* first,
+                                                                       int* row) noexcept
+{
     _mm256_storeu_si256 (reinterpret_cast<__m256i*> (first),
                          _mm256_sub_epi32 (_mm256_srai_epi32 (at, kernelRowBits), _mm256_set1_epi32 (5)));
     _mm256_storeu_si256 (
@@ -242,7 +247,9 @@ cyclePointsEight (__m256 phase, __m256 scaled, __m256i last, int* first, int* ro
                            _mm256_set1_epi32 (interpolationKernelTaps)));
 }
 
-// slotCyclePoints (two: and slotCyclePointsTwo) eight phases at a time.
+// slotCyclePoints (two: and slotCyclePointsTwo) eight phases at a time. At half the size the
+// point is the point at the size halved: floor (y / 2) = floor (y) >> 1, and the clamp
+// (size x rows - 1) >> 1 is the half size's.
 template <bool two>
 VANTOREL_WIDE inline __attribute__ ((always_inline)) void
 wideCyclePoints (int size, int sizeNext, const float* phases, int count, SlotPoints& points) noexcept
@@ -253,12 +260,20 @@ wideCyclePoints (int size, int sizeNext, const float* phases, int count, SlotPoi
     const __m256 wideScaled = _mm256_set1_ps (scaled), wideScaledNext = _mm256_set1_ps (scaledNext);
     const __m256i wideLast = _mm256_set1_epi32 (last), wideLastNext = _mm256_set1_epi32 (lastNext);
     int n = 0;
+    if (two && 2 * sizeNext == size)
+        for (; n + 8 <= count; n += 8)
+        {
+            const __m256i at = pointsEight (_mm256_loadu_ps (phases + n), wideScaled, wideLast);
+            storePoints (at, points.first + n, points.row + n);
+            storePoints (_mm256_srai_epi32 (at, 1), points.firstNext + n, points.rowNext + n);
+        }
     for (; n + 8 <= count; n += 8)
     {
         const __m256 phase = _mm256_loadu_ps (phases + n);
-        cyclePointsEight (phase, wideScaled, wideLast, points.first + n, points.row + n);
+        storePoints (pointsEight (phase, wideScaled, wideLast), points.first + n, points.row + n);
         if constexpr (two)
-            cyclePointsEight (phase, wideScaledNext, wideLastNext, points.firstNext + n, points.rowNext + n);
+            storePoints (pointsEight (phase, wideScaledNext, wideLastNext), points.firstNext + n,
+                         points.rowNext + n);
     }
     for (; n < count; ++n)
     {
@@ -349,8 +364,11 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256 partialPair (const f
                                                                         int ika, const float* b, int ib,
                                                                         const float* kb, int ikb) noexcept
 {
-    const __m256 pa = _mm256_mul_ps (_mm256_loadu_ps (a + ia), _mm256_loadu_ps (ka + ika));
-    const __m256 pb = _mm256_mul_ps (_mm256_loadu_ps (b + ib), _mm256_loadu_ps (kb + ikb));
+    __m256 k = _mm256_loadu_ps (ka + ika);
+    if constexpr (sameKernel)
+        asm("" : "+x"(k)); // one load for both products: GCC folds it into each multiply
+    const __m256 pa = _mm256_mul_ps (_mm256_loadu_ps (a + ia), k);
+    const __m256 pb = _mm256_mul_ps (_mm256_loadu_ps (b + ib), sameKernel ? k : _mm256_loadu_ps (kb + ikb));
     const __m256 low = _mm256_insertf128_ps (pa, _mm256_castps256_ps128 (pb), 1);
     const __m256 high = _mm256_permute2f128_ps (pa, pb, 0x31);
     const float* a8 = a + 8;
