@@ -742,8 +742,12 @@ VANTOREL_WIDE void slotPhasesInLanes (PlainSlotRun* runs, float (*phases)[maxSlo
     for (;;)
     {
         for (int i = 0; i < slots; ++i)
-            for (int c = 0; c < chains; ++c)
-                _mm_storeu_ps (phases[i] + n + 4 * c, _mm256_cvtpd_ps (p[i][c]));
+            if constexpr (chains == 2)
+                _mm256_storeu_ps (phases[i] + n,
+                                  _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (p[i][0])),
+                                                        _mm256_cvtpd_ps (p[i][1]), 1));
+            else
+                _mm_storeu_ps (phases[i] + n, _mm256_cvtpd_ps (p[i][0]));
         if (n + lanes >= count)
             break;
         for (int i = 0; i < slots; ++i)
