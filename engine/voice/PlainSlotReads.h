@@ -121,8 +121,8 @@ constexpr int maxSlotChains = 12;
 void runSlotChains (PlainSlotRun* runs, int count, float (*phases)[maxVoiceStretch]) noexcept;
 
 // Slots over one stretch (one glide, count and steadiness), each as renderPlainSlot renders it,
-// in order: with the wide reads their phase chains run four to a register, up to twelve at once
-// (chains of several oscillators' slots best go in one call).
+// in order: with the wide reads their phase chains run together as runSlotChains runs them, up
+// to twelve at once (chains of several oscillators' slots best go in one call).
 void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) noexcept;
 
 // A slot's reads over a stretch whose frame position moves, at one mip level and its blend with
