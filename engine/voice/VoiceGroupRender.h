@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/voice/FilterLanes.h"
+#include "engine/voice/SteadySourceRoutes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -85,5 +86,7 @@ private:
     // Per voice of the group, the inputs of its node's last refresh, while every sample since
     // has run in lanes (for this render call).
     RefreshInputs lastRefresh[maxVoices];
+    // Per voice of the group, the steady routing it hands over for the stretch.
+    SteadyRouteJob routeJobs[maxVoices];
 };
 } // namespace vantorel
