@@ -264,6 +264,19 @@ VANTOREL_WIDE void routeWide (SteadyRouteSource* s, const SteadyRouteSum* sums, 
     }
 }
 
+// In each half of the register, four rows of four into four columns (its own inverse): rows j
+// holding four samples of chain j (low half) and chain j + 4 (high half) become rows n holding
+// sample n of chains 0..7, lane by chain as in transposeEight.
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void transposeFours (__m256* r) noexcept
+{
+    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+    r[0] = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+    r[1] = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+    r[2] = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+    r[3] = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+}
+
 // Direct jobs of one shape side by side: gainSources<Count, Filtered, true> of each. The
 // jobs' pre-filter chains are packed eight to a register (chain k: job k / (2 Count), its
 // source and channel), the registers stepped row by row in turn so that their recursions
@@ -306,16 +319,22 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
     for (int from = 0; from < whole; from += tile)
     {
         const int to = std::min (from + tile, whole);
-        for (int n = from; n < to; n += 8)
+        // Four samples at a time: four rows per register stay in registers, eight would not.
+        for (int n = from; n < to; n += 4)
         {
-            __m256 r[registers][8];
+            __m256 r[registers][4];
             for (int m = 0; m < sets; ++m)
             {
-                for (int l = 0; l < 8; ++l)
-                    r[m][l] = 8 * m + l < chains ? _mm256_loadu_ps (in[8 * m + l] + n) : _mm256_setzero_ps();
-                transposeEight (r[m]);
+                for (int l = 0; l < 4; ++l)
+                {
+                    const int low = 8 * m + l, high = low + 4;
+                    const __m128 x = low < chains ? _mm_loadu_ps (in[low] + n) : _mm_setzero_ps();
+                    const __m128 y = high < chains ? _mm_loadu_ps (in[high] + n) : _mm_setzero_ps();
+                    r[m][l] = _mm256_insertf128_ps (_mm256_castps128_ps256 (x), y, 1);
+                }
+                transposeFours (r[m]);
             }
-            for (int t = 0; t < 8; ++t)
+            for (int t = 0; t < 4; ++t)
                 for (int m = 0; m < sets; ++m)
                 {
                     const __m256 l = r[m][t];
@@ -327,13 +346,17 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
                 }
             for (int m = 0; m < sets; ++m)
             {
-                transposeEight (r[m]);
-                for (int l = 0; l < 8; ++l)
-                    if (8 * m + l < chains)
-                        _mm256_store_ps (rows[8 * m + l] + (n - from), r[m][l]);
+                transposeFours (r[m]);
+                for (int l = 0; l < 4; ++l)
+                {
+                    const int low = 8 * m + l, high = low + 4;
+                    if (low < chains)
+                        _mm_store_ps (rows[low] + (n - from), _mm256_castps256_ps128 (r[m][l]));
+                    if (high < chains)
+                        _mm_store_ps (rows[high] + (n - from), _mm256_extractf128_ps (r[m][l], 1));
+                }
             }
         }
-
         for (int v = 0; v < Voices; ++v)
         {
             const SteadyRouteSource* s = jobs[v]->sources;
