@@ -573,8 +573,8 @@ void VantorelVoice::finishSources (int length) noexcept
 {
     if (routeHandedOver)
     {
-        // Not routed by a group: routed alone.
-        routeSteadySourcesTogether (&routeJob, 1, length);
+        if (routeJob->pending) // not routed by the group: routed alone
+            routeSteadySourcesTogether (&routeJob, 1, length);
         takeSteadyRoute (routeJob->sources, routeJob->oscillator, routeJob->sourceCount);
         routeHandedOver = false;
     }
