@@ -31,6 +31,9 @@
 
 namespace vantorel
 {
+struct SteadyRouteJob;
+struct SteadyRouteSource;
+
 // The lanes a voice writes beside its serial output, in the order of their buffers.
 enum VoiceLane
 {
@@ -203,6 +206,10 @@ public:
     // endRender. Each voice of a group renders in a work area of its own.
     bool beginRender (int startSample, int numSamples) noexcept;
     void renderSources (int start, int length) noexcept;
+    // renderSources in two parts: the oscillators (a group's voice may hand its steady routing
+    // over, see routeJob), then the routing's results and the other sources.
+    void beginSources (int start, int length) noexcept;
+    void finishSources (int length) noexcept;
     void renderFilter (int length) noexcept;
     void renderOutput (juce::AudioBuffer<float>& output, int start, int length) noexcept;
     void endRender() noexcept;
@@ -432,6 +439,8 @@ private:
     // oscillators' sends all hold still; false (nothing done) when they do not or the pass
     // does not run on this processor.
     bool routeSteadyOscillators (SteadyPost* steady, int count, int length) noexcept;
+    // The peaks and pre-filter states a steady routing left.
+    void takeSteadyRoute (const SteadyRouteSource* sources, const int* oscillatorOf, int count) noexcept;
     // serialInSums: the serial lane is the filters' sums as they stand (finishFiltersAndLanes).
     void outputStage (juce::AudioBuffer<float>& output, int start, int length,
                       bool serialInSums = false) noexcept;
@@ -629,6 +638,10 @@ private:
     // its lanes at a fifth; settleFirstInput does what beginFilters left.
     bool deferFirstInput = false;
     bool firstInputPending = false;
+    // Set by the grouped render: the steady routing of a stretch is filled in here, for the
+    // group to route with its other voices' between beginSources and finishSources.
+    SteadyRouteJob* routeJob = nullptr;
+    bool routeHandedOver = false;
 
     // Block set-up: the share handed for the next beginRender, and what the last set-up computed
     // from inputs that often repeat (a repeat skips the work, with the same results).

@@ -40,19 +40,31 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
                                int startSample, int numSamples) noexcept
 {
     constexpr int chunkSize = VoiceWorkArea::chunkSize;
+    // The voices' steady routings run side by side, between their oscillators and the rest.
+    const bool routesTogether = count > 1 && steadySourceRoutesOn() && steadyRoutesSideBySideOn();
+    SteadyRouteJob* jobs[maxVoices]{};
     for (int j = 0; j < count; ++j)
+    {
         voices[j]->deferFirstInput = true;
+        voices[j]->routeJob = routesTogether ? &routeJobs[j] : nullptr;
+        jobs[j] = &routeJobs[j];
+    }
     for (int offset = 0; offset < numSamples; offset += chunkSize)
     {
         const int start = startSample + offset, length = std::min (chunkSize, numSamples - offset);
         for (int j = 0; j < count; ++j)
-            voices[j]->renderSources (start, length);
+            voices[j]->beginSources (start, length);
+        if (routesTogether)
+            routeSteadySourcesTogether (jobs, count, length);
+        for (int j = 0; j < count; ++j)
+            voices[j]->finishSources (length);
         runFilters (voices, count, length);
         renderOutputs (voices, count, output, start, length);
     }
     for (int j = 0; j < count; ++j)
     {
         voices[j]->deferFirstInput = false;
+        voices[j]->routeJob = nullptr;
         voices[j]->endRender();
     }
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -512,22 +513,52 @@ TEST (VoicePaths, SteadyOscillatorsRouteInOnePassAsStageByStage)
                              {moduleOsc2, moduleFxSerial}, {moduleOsc2, moduleFilter1},
                              {moduleOsc3, moduleFilter1},  {moduleOsc3, moduleMasterFilter},
                              {moduleFilter1, moduleFxSerial}, {moduleFxSerial, moduleOut}};
+    // Into filter 1 alone, each oscillator pre-filtered: a group's voices route side by side.
+    const std::vector<std::array<int, 2>> intoFilter1 = {{moduleOsc1, moduleFilter1}, {moduleOsc2, moduleFilter1},
+                                                         {moduleOsc3, moduleFilter1}, {moduleFilter1, moduleFxSerial},
+                                                         {moduleFxSerial, moduleOut}};
+    std::vector<std::string> sideBySide = {"three into filter 1"};
+    const auto intoFilter1Variation = [&] (std::string name, std::vector<Setting> extra)
+    {
+        extra.insert (extra.end(), {{"route-osc2-f1", 1.0f}, {"route-osc3-f1", 1.0f}, {"route-osc2-f2", 0.0f},
+                                    {"route-osc3-f3", 0.0f}});
+        sideBySide.push_back (name);
+        variation (std::move (name), extra);
+        patches.back().routes = intoFilter1;
+    };
+    intoFilter1Variation ("three into filter 1, part mixes",
+                          {{"osc1-filter-mix", 0.6f}, {"osc2-filter-mix", 0.45f}, {"osc3-filter-cutoff", 0.4f}});
+    intoFilter1Variation ("two into filter 1", {{"osc3-on", 0.0f}, {"osc2-pan", 0.7f}});
+    intoFilter1Variation ("one into filter 1, part mix",
+                          {{"osc2-on", 0.0f}, {"osc3-on", 0.0f}, {"osc1-filter-mix", 0.8f}});
 
     for (const auto& patch : patches)
     {
-        std::vector<float> stagePeaks, onePassPeaks;
+        std::vector<float> stagePeaks, onePassPeaks, alonePeaks;
         setSteadySourceRoutes (false);
         const auto stageByStage = renderHeldSet (patch, true, &stagePeaks);
         setSteadySourceRoutes (true);
         const auto before = steadySourceRoutesRun();
+        const auto sideBySideBefore = steadyRoutesSideBySideRun();
         const auto onePass = renderHeldSet (patch, true, &onePassPeaks);
         const auto run = steadySourceRoutesRun() - before;
+        const auto ranSideBySide = steadyRoutesSideBySideRun() - sideBySideBefore;
+        // And every voice's pass on its own, as a voice outside a group routes.
+        setSteadyRoutesSideBySide (false);
+        const auto alone = renderHeldSet (patch, true, &alonePeaks);
+        setSteadyRoutesSideBySide (true);
 
         double signal = 0.0;
         residualDb (stageByStage, onePass, signal);
         EXPECT_GT (signal, 1.0e-3) << patch.name << " is silent";
         EXPECT_EQ (differingSamples (stageByStage, onePass), 0) << patch.name;
         EXPECT_EQ (stagePeaks, onePassPeaks) << patch.name << ": the sources' peaks";
+        EXPECT_EQ (differingSamples (stageByStage, alone), 0) << patch.name << ", each voice alone";
+        EXPECT_EQ (stagePeaks, alonePeaks) << patch.name << ", each voice alone: the sources' peaks";
+        if (std::find (sideBySide.begin(), sideBySide.end(), patch.name) != sideBySide.end())
+        {
+            EXPECT_GT (ranSideBySide, 0u) << patch.name << " never routed voices side by side";
+        }
         EXPECT_GT (onePassPeaks[sourceOsc1], 0.0f) << patch.name;
         if (patch.name == "ring")
         {
