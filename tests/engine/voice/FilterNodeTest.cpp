@@ -20,7 +20,7 @@ using test::pi;
 constexpr int lpModel = 0, bpModel = 1, hpModel = 2, notchModel = 3, velvetModel = 8, chimeModel = 14, furnaceHalfModel = 32;
 constexpr int noteCombModel = 41, vowelModel = 42;
 constexpr int gritModel = 23, gritDeepModel = 37;
-constexpr int hollowModel = 11, seesawModel = 17, undertowDeepModel = 36, clearLadderModel = 39, clearLadderLossModel = 40;
+constexpr int hollowModel = 11, oracleModel = 12, seesawModel = 17, undertowDeepModel = 36, clearLadderModel = 39, clearLadderLossModel = 40;
 
 // Fixed parameter values, as a voice without modulation would give them.
 struct FixedValues
@@ -735,6 +735,9 @@ INSTANTIATE_TEST_SUITE_P (Models, FilterNodeSpans,
                                              SpanCase{chimeModel, 2, 1, 0.5f, 0.6f},
                                              SpanCase{undertowDeepModel, 1, 1, 0.3f, 0.8f},
                                              SpanCase{clearLadderModel, 1, 1, 0.0f, 0.7f, 0.5f},
+                                             // A rising sweep, so the side frequencies retune
+                                             // both ways between spans and inside them.
+                                             SpanCase{oracleModel, 1, 1, 0.0f, 0.5f},
                                              // The vowel bank's span: undriven, driven, oversampled.
                                              SpanCase{vowelModel, 0, 1, 0.0f, 0.5f}, SpanCase{vowelModel, 0, 1, 0.6f, 0.8f},
                                              SpanCase{vowelModel, 0, 4, 0.0f, 0.3f},
