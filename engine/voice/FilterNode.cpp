@@ -631,6 +631,159 @@ int sideCascadeSpanOf (FilterNodeState& n, const FilterNodeBlock& block, const F
     return sideCascadeSpanFor<Stages, filterLowPass> (sideResponse, n, block, span);
 }
 
+// A span of the unoversampled cascades with a shape between the stages (no side pair, loss,
+// hold or comb, one response for every stage): the scalar loop's sample with both channels'
+// stages in one register, lane for lane; the drives and the shapes between the stages stay the
+// per-channel saturators they are, in the same order on each channel.
+template <int Stages, int Shape, int Response>
+int shapedCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeSpan& span) noexcept
+{
+    static_assert (Stages > 1 && Shape != 0);
+    auto& v = n.voicing;
+    SvfRamp ramp = n.main;
+    __m128 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
+    for (int s = 0; s < Stages; ++s)
+    {
+        s1[s] = _mm_setr_ps (n.stage[s].state[0], n.stage[s].state[2], 0.0f, 0.0f);
+        s2[s] = _mm_setr_ps (n.stage[s].state[1], n.stage[s].state[3], 0.0f, 0.0f);
+    }
+    auto sweep = n.sweep;
+    const auto sweepDecay = n.sweepDecay;
+    const __m128 peakDecay = _mm_set1_ps (block.peakDecay);
+    const __m128 signBits = _mm_set1_ps (-0.0f);
+    __m128 peak = _mm_set1_ps (n.peak);
+    const auto mix = v.mix;
+    const bool pureWet = mix.wet == 1.0f && mix.dry == 0.0f && !mix.divideByQ;
+    const __m128 wet = _mm_set1_ps (mix.wet), dry = _mm_set1_ps (mix.dry);
+    const StageShapeCurve<Shape> shapeCurve (v.betweenDepth);
+    const auto pre = v.pre;
+    const auto post = v.post;
+
+    __m128 g = _mm_set1_ps (ramp.g), a1 = _mm_set1_ps (ramp.a1);
+    __m128 gk = _mm_set1_ps (ramp.g + ramp.k);
+    __m128 qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+    float lastIn[2]{}, lastOut[2]{};
+    float lastBetween[static_cast<std::size_t> (Stages - 1)][2]{};
+
+    const auto peakOf = [] (__m128 p) noexcept
+    {
+        float lanes[4];
+        _mm_storeu_ps (lanes, p);
+        return std::max (lanes[0], lanes[1]);
+    };
+
+    int i = 0;
+    for (; i < span.count; ++i)
+    {
+        const float l = span.left[i], r = span.right[i];
+        if (!(l != 0.0f || r != 0.0f || peakOf (peak) > 1.0e-5f))
+            break;
+        if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
+            break;
+
+        if (ramp.steps > 0)
+        {
+            ramp.step();
+            g = _mm_set1_ps (ramp.g);
+            a1 = _mm_set1_ps (ramp.a1);
+            gk = _mm_set1_ps (ramp.g + ramp.k);
+            qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+        }
+
+        lastIn[0] = l;
+        lastIn[1] = r;
+        float x[2] = {l, r};
+        if (!pre.bypassed)
+        {
+            x[0] = n.preDrive[0].template runAt<1> (x[0], pre);
+            x[1] = n.preDrive[1].template runAt<1> (x[1], pre);
+        }
+        __m128 lanes = _mm_unpacklo_ps (_mm_set_ss (x[0]), _mm_set_ss (x[1]));
+
+        for (int s = 0; s < Stages; ++s)
+        {
+            if (s >= 1)
+            {
+                float in[4];
+                _mm_storeu_ps (in, lanes);
+                lastBetween[s - 1][0] = in[0];
+                lastBetween[s - 1][1] = in[1];
+                if (!shapeCurve.bypassed)
+                {
+                    in[0] = n.between[s - 1][0].template runAt<1> (in[0], shapeCurve);
+                    in[1] = n.between[s - 1][1].template runAt<1> (in[1], shapeCurve);
+                    lanes = _mm_unpacklo_ps (_mm_set_ss (in[0]), _mm_set_ss (in[1]));
+                }
+            }
+            __m128 y = laneStage<Response> (lanes, s1[s], s2[s], g, gk, a1);
+            if (pureWet)
+                lanes = y;
+            else
+            {
+                if (mix.divideByQ)
+                    y = _mm_mul_ps (y, qGain);
+                lanes = _mm_add_ps (_mm_mul_ps (wet, y), _mm_mul_ps (dry, lanes));
+            }
+        }
+
+        decaySweep (sweep, sweepDecay);
+
+        float out[4];
+        _mm_storeu_ps (out, lanes);
+        if (!post.bypassed)
+        {
+            out[0] = n.postDrive[0].template runAt<1> (out[0], post);
+            out[1] = n.postDrive[1].template runAt<1> (out[1], post);
+            lanes = _mm_unpacklo_ps (_mm_set_ss (out[0]), _mm_set_ss (out[1]));
+        }
+        peak = _mm_max_ps (_mm_mul_ps (peak, peakDecay), _mm_andnot_ps (signBits, lanes));
+        assert (std::isfinite (out[0]) && std::isfinite (out[1]));
+        span.left[i] = lastOut[0] = out[0];
+        span.right[i] = lastOut[1] = out[1];
+    }
+
+    n.main = ramp;
+    for (int s = 0; s < Stages; ++s)
+    {
+        float a[4], b[4];
+        _mm_storeu_ps (a, s1[s]);
+        _mm_storeu_ps (b, s2[s]);
+        n.stage[s].state[0] = a[0];
+        n.stage[s].state[1] = b[0];
+        n.stage[s].state[2] = a[1];
+        n.stage[s].state[3] = b[1];
+    }
+    n.peak = peakOf (peak);
+    n.sweep = sweep;
+    n.refreshCountdown -= i;
+    if (i > 0)
+    {
+        n.lastHz = n.cutoffHz;
+        for (int c = 0; c < 2; ++c)
+        {
+            if (pre.bypassed)
+                adaa::bypass (lastIn[c], n.preDrive[c].saturator);
+            if (shapeCurve.bypassed)
+                for (int s = 1; s < Stages; ++s)
+                    adaa::bypass (lastBetween[s - 1][c], n.between[s - 1][c].saturator);
+            if (post.bypassed)
+                adaa::bypass (lastOut[c], n.postDrive[c].saturator);
+        }
+    }
+    return i;
+}
+
+template <int Stages, int Shape>
+int shapedCascadeSpanFor (int response, FilterNodeState& n, const FilterNodeBlock& block,
+                          const FilterNodeSpan& span) noexcept
+{
+    if (response == filterBandPass)
+        return shapedCascadeSpan<Stages, Shape, filterBandPass> (n, block, span);
+    if (response == filterHighPass)
+        return shapedCascadeSpan<Stages, Shape, filterHighPass> (n, block, span);
+    return shapedCascadeSpan<Stages, Shape, filterLowPass> (n, block, span);
+}
+
 // std::round on four lanes: half away from zero, the sign of a zero kept, and magnitudes from
 // 2^23 up (and NaN) passed as they are, being whole already.
 VANTOREL_ALWAYS_INLINE __m128 roundHalfAway (__m128 x) noexcept
@@ -850,6 +1003,17 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
         if (holdOnly)
             if (const int ran = holdCascadeSpanOf<Stages> (n, block, span); ran >= 0)
                 return ran;
+
+    if constexpr (Factor == 1 && Shape != 0)
+    if (!holdOnly)
+    {
+        const auto response = n.stage[0].response;
+        bool oneResponse = response >= filterLowPass && response <= filterHighPass;
+        for (int s = 1; s < Stages; ++s)
+            oneResponse = oneResponse && n.stage[s].response == response;
+        if (oneResponse)
+            return shapedCascadeSpanFor<Stages, Shape> (response, n, block, span);
+    }
 
     if constexpr (Factor == 1 && Shape == 0)
     if (!holdOnly)

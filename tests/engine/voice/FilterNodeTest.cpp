@@ -20,6 +20,7 @@ using test::pi;
 constexpr int lpModel = 0, bpModel = 1, hpModel = 2, notchModel = 3, velvetModel = 8, chimeModel = 14, furnaceHalfModel = 32;
 constexpr int noteCombModel = 41, vowelModel = 42;
 constexpr int gritModel = 23, gritDeepModel = 37;
+constexpr int tallowModel = 18, rustModel = 19, cleaverModel = 24, paneModel = 25, bleachDeepModel = 34;
 constexpr int hollowModel = 11, oracleModel = 12, seesawModel = 17, undertowDeepModel = 36, clearLadderModel = 39, clearLadderLossModel = 40;
 
 // Fixed parameter values, as a voice without modulation would give them.
@@ -746,6 +747,12 @@ INSTANTIATE_TEST_SUITE_P (Models, FilterNodeSpans,
                                              // across span edges; driven, oversampled, deep.
                                              SpanCase{gritModel, 1, 1, 0.0f, 0.5f}, SpanCase{gritModel, 0, 2, 0.6f, 0.8f},
                                              SpanCase{gritDeepModel, 1, 1, 0.4f, 0.3f},
-                                             SpanCase{gritModel, 1, 1, 0.0f, 0.5f, 0.5f}));
+                                             SpanCase{gritModel, 1, 1, 0.0f, 0.5f, 0.5f},
+                                             // Unoversampled rows shaped between the stages take
+                                             // the shaped span: each shape in use, driven and
+                                             // undriven, a notch's dry share, four stages.
+                                             SpanCase{rustModel, 1, 1, 0.3f, 0.6f}, SpanCase{tallowModel, 1, 1, 0.0f, 0.8f},
+                                             SpanCase{cleaverModel, 1, 1, 0.5f, 0.4f}, SpanCase{paneModel, 1, 1, 0.2f, 0.6f},
+                                             SpanCase{bleachDeepModel, 1, 1, 0.0f, 0.3f, 0.5f}));
 } // namespace
 } // namespace vantorel
