@@ -467,6 +467,26 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
     // The sweep at the last exact ratio, the side frequencies' scale and their room then.
     const float sweepSpeed = std::abs (v.sweepOctaves);
     float exactSweep = 0.0f, sideScale = 0.0f, sideRoom = -1.0f;
+    // A main k that moves while no retune is due rebuilds both side sets in the lanes, as
+    // setSideCoefficients would; the node's sets catch up before an exact update and at the end.
+    const __m128 one = _mm_set1_ps (1.0f);
+    float laneK = 0.0f;
+    bool lanesAhead = false;
+    const auto storeSide = [&] () noexcept
+    {
+        if (!lanesAhead)
+            return;
+        float a[4];
+        _mm_storeu_ps (a, sideA1);
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& set = n.sideCoefficients[c];
+            set.gTarget = set.g;
+            set.k = set.kTarget = laneK;
+            set.a1 = a[c];
+        }
+        lanesAhead = false;
+    };
 
     const auto peakOf = [] (__m128 p) noexcept
     {
@@ -512,6 +532,7 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
         }
         if (exact && (sideDue || sweepRatio != sideSweep))
         {
+            storeSide();
             updateSideCoefficients (n, 0, sweepRatio, ramp.k, sampleRate);
             updateSideCoefficients (n, 1, sweepRatio, ramp.k, sampleRate);
             loadSide();
@@ -520,10 +541,27 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
         }
         else if (!exact && sideDue)
         {
-            // No retune is due, so only the main k can have moved the set.
-            setSideCoefficients (n.sideCoefficients[0], n.sideCoefficients[0].g, ramp.k);
-            setSideCoefficients (n.sideCoefficients[1], n.sideCoefficients[1].g, ramp.k);
-            loadSide();
+            // No retune is due, so only the main k can have moved the sets.
+            const auto k = ramp.k;
+            if (lanesAhead || n.sideCoefficients[0].k == n.sideCoefficients[1].k)
+            {
+                if (k != (lanesAhead ? laneK : n.sideCoefficients[0].k))
+                {
+                    const __m128 kLanes = _mm_set1_ps (k);
+                    const __m128 denominator = _mm_add_ps (_mm_add_ps (one, _mm_mul_ps (sideG, kLanes)),
+                                                           _mm_mul_ps (sideG, sideG));
+                    sideA1 = _mm_div_ps (one, denominator);
+                    sideGk = _mm_add_ps (sideG, kLanes);
+                    laneK = k;
+                    lanesAhead = true;
+                }
+            }
+            else
+            {
+                setSideCoefficients (n.sideCoefficients[0], n.sideCoefficients[0].g, k);
+                setSideCoefficients (n.sideCoefficients[1], n.sideCoefficients[1].g, k);
+                loadSide();
+            }
             sideDue = false;
         }
         if (exact && v.sweeps && sweep > 0.0f)
@@ -563,6 +601,7 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
         span.right[i] = lastOut[1] = out[1];
     }
 
+    storeSide();
     n.main = ramp;
     for (int s = 0; s < Stages; ++s)
     {
