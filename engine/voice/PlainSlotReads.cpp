@@ -59,27 +59,30 @@ VANTOREL_ALWAYS_INLINE void slotPhases (PlainSlotRun& s, float* __restrict phase
     s.phase = ph;
 }
 
-// cyclePoint at one phase, as the loops below vectorise it: max (0, y) is y above 0 and 0
-// otherwise (a NaN included), as cyclePoint's tests are; converting it unconditionally lets the
-// loops vectorise.
-VANTOREL_ALWAYS_INLINE void cyclePointAt (float fsize, int size, float phase, int& first, int& row) noexcept
+// cyclePoint at one phase, as the loops below vectorise it. With x = size x phase and a power of
+// two of kernel rows, x x rows is exact and so is the fraction x - j, so the row,
+// floor (fraction x rows), is floor (x x rows) - j x rows: one conversion gives j and the row.
+// x x rows is taken as (size x rows) x phase, the same float (a power of two scales a rounding
+// exactly). Clamping it at size x rows - 1 gives cyclePoint's clamps of j and the row together,
+// and max (0, y) is y above 0 and 0 otherwise (a NaN included), as cyclePoint's tests are.
+constexpr int kernelRowBits = 10;
+static_assert (interpolationKernelRows == 1 << kernelRowBits);
+
+VANTOREL_ALWAYS_INLINE void cyclePointAt (float scaled, int last, float phase, int& first, int& row) noexcept
 {
-    const float x = fsize * phase;
-    const int j = std::min ((int)std::max (0.0f, x), size - 1);
-    const float fraction = x - (float)j;
-    const int r = std::min ((int)std::max (0.0f, fraction * (float)interpolationKernelRows),
-                            interpolationKernelRows - 1);
-    first = j - 5;
-    row = r * interpolationKernelTaps;
+    const int at = std::min ((int)std::max (0.0f, scaled * phase), last);
+    first = (at >> kernelRowBits) - 5;
+    row = (at & (interpolationKernelRows - 1)) * interpolationKernelTaps;
 }
 
 // cyclePoint for every phase of the stretch, in a loop of its own that vectorises.
 VANTOREL_ALWAYS_INLINE void slotCyclePoints (int size, const float* __restrict phases, int count,
                                              int* __restrict first, int* __restrict row) noexcept
 {
-    const float fsize = (float)size;
+    const float scaled = (float)(size * interpolationKernelRows);
+    const int last = size * interpolationKernelRows - 1;
     for (int n = 0; n < count; ++n)
-        cyclePointAt (fsize, size, phases[n], first[n], row[n]);
+        cyclePointAt (scaled, last, phases[n], first[n], row[n]);
 }
 
 // The same at two sizes in one loop.
@@ -87,11 +90,13 @@ VANTOREL_ALWAYS_INLINE void slotCyclePointsTwo (int size, int sizeNext, const fl
                                                 int* __restrict first, int* __restrict row,
                                                 int* __restrict firstNext, int* __restrict rowNext) noexcept
 {
-    const float fsize = (float)size, fsizeNext = (float)sizeNext;
+    const float scaled = (float)(size * interpolationKernelRows);
+    const float scaledNext = (float)(sizeNext * interpolationKernelRows);
+    const int last = size * interpolationKernelRows - 1, lastNext = sizeNext * interpolationKernelRows - 1;
     for (int n = 0; n < count; ++n)
     {
-        cyclePointAt (fsize, size, phases[n], first[n], row[n]);
-        cyclePointAt (fsizeNext, sizeNext, phases[n], firstNext[n], rowNext[n]);
+        cyclePointAt (scaled, last, phases[n], first[n], row[n]);
+        cyclePointAt (scaledNext, lastNext, phases[n], firstNext[n], rowNext[n]);
     }
 }
 
@@ -222,6 +227,62 @@ VANTOREL_WIDE inline __m256 loadPair (const float* low, const float* high) noexc
     return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (low)), _mm_loadu_ps (high), 1);
 }
 
+// cyclePointAt for eight phases: the max written as one (its NaN goes to the second operand,
+// 0), and the row times the taps as a multiply of its low 16 bits.
+VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256i pointsEight (__m256 phase, __m256 scaled,
+                                                                          __m256i last) noexcept
+{
+    return _mm256_min_epi32 (
+        _mm256_cvttps_epi32 (_mm256_max_ps (_mm256_mul_ps (scaled, phase), _mm256_setzero_ps())), last);
+}
+
+VANTOREL_WIDE inline __attribute__ ((always_inline)) void storePoints (__m256i at, int* first,
+                                                                       int* row) noexcept
+{
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (first),
+                         _mm256_sub_epi32 (_mm256_srai_epi32 (at, kernelRowBits), _mm256_set1_epi32 (5)));
+    _mm256_storeu_si256 (
+        reinterpret_cast<__m256i*> (row),
+        _mm256_madd_epi16 (_mm256_and_si256 (at, _mm256_set1_epi32 (interpolationKernelRows - 1)),
+                           _mm256_set1_epi32 (interpolationKernelTaps)));
+}
+
+// slotCyclePoints (two: and slotCyclePointsTwo) eight phases at a time. At half the size the
+// point is the point at the size halved: floor (y / 2) = floor (y) >> 1, and the clamp
+// (size x rows - 1) >> 1 is the half size's.
+template <bool two>
+VANTOREL_WIDE inline __attribute__ ((always_inline)) void
+wideCyclePoints (int size, int sizeNext, const float* phases, int count, SlotPoints& points) noexcept
+{
+    const int last = size * interpolationKernelRows - 1, lastNext = sizeNext * interpolationKernelRows - 1;
+    const float scaled = (float)(size * interpolationKernelRows);
+    const float scaledNext = (float)(sizeNext * interpolationKernelRows);
+    const __m256 wideScaled = _mm256_set1_ps (scaled), wideScaledNext = _mm256_set1_ps (scaledNext);
+    const __m256i wideLast = _mm256_set1_epi32 (last), wideLastNext = _mm256_set1_epi32 (lastNext);
+    int n = 0;
+    if (two && 2 * sizeNext == size)
+        for (; n + 8 <= count; n += 8)
+        {
+            const __m256i at = pointsEight (_mm256_loadu_ps (phases + n), wideScaled, wideLast);
+            storePoints (at, points.first + n, points.row + n);
+            storePoints (_mm256_srai_epi32 (at, 1), points.firstNext + n, points.rowNext + n);
+        }
+    for (; n + 8 <= count; n += 8)
+    {
+        const __m256 phase = _mm256_loadu_ps (phases + n);
+        storePoints (pointsEight (phase, wideScaled, wideLast), points.first + n, points.row + n);
+        if constexpr (two)
+            storePoints (pointsEight (phase, wideScaledNext, wideLastNext), points.firstNext + n,
+                         points.rowNext + n);
+    }
+    for (; n < count; ++n)
+    {
+        cyclePointAt (scaled, last, phases[n], points.first[n], points.row[n]);
+        if constexpr (two)
+            cyclePointAt (scaledNext, lastNext, phases[n], points.firstNext[n], points.rowNext[n]);
+    }
+}
+
 template <bool sameKernel>
 VANTOREL_WIDE inline __m256 kernelAt (const float* ka, const float* kb, int t) noexcept
 {
@@ -303,8 +364,11 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256 partialPair (const f
                                                                         int ika, const float* b, int ib,
                                                                         const float* kb, int ikb) noexcept
 {
-    const __m256 pa = _mm256_mul_ps (_mm256_loadu_ps (a + ia), _mm256_loadu_ps (ka + ika));
-    const __m256 pb = _mm256_mul_ps (_mm256_loadu_ps (b + ib), _mm256_loadu_ps (kb + ikb));
+    __m256 k = _mm256_loadu_ps (ka + ika);
+    if constexpr (sameKernel)
+        asm("" : "+x"(k)); // one load for both products: GCC folds it into each multiply
+    const __m256 pa = _mm256_mul_ps (_mm256_loadu_ps (a + ia), k);
+    const __m256 pb = _mm256_mul_ps (_mm256_loadu_ps (b + ib), sameKernel ? k : _mm256_loadu_ps (kb + ikb));
     const __m256 low = _mm256_insertf128_ps (pa, _mm256_castps256_ps128 (pb), 1);
     const __m256 high = _mm256_permute2f128_ps (pa, pb, 0x31);
     const float* a8 = a + 8;
@@ -418,7 +482,12 @@ VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const Interpol
                     const float* phases, float* out) noexcept
 {
     SlotPoints points;
-    slotPoints<blend, sameSize> (s, r, points, phases);
+    if (phases == nullptr)
+    {
+        slotPhases (s, points.phase);
+        phases = points.phase;
+    }
+    wideCyclePoints<blend && !sameSize> (r.size, r.sizeNext, phases, s.count, points);
     const PlainRead read = r;
     float own[maxSlotStretch];
     float* values = out != nullptr ? out : own;
@@ -457,11 +526,7 @@ VANTOREL_WIDE void movingWide (const MovingRead& r, const float* phases, int cou
 {
     const auto& kernel = interpolationKernel();
     SlotPoints points;
-    if constexpr (blend && !sameSize)
-        slotCyclePointsTwo (r.size, r.sizeNext, phases, count, points.first, points.row, points.firstNext,
-                            points.rowNext);
-    else
-        slotCyclePoints (r.size, phases, count, points.first, points.row);
+    wideCyclePoints<blend && !sameSize> (r.size, r.sizeNext, phases, count, points);
     const int* firstNext = sameSize ? points.first : points.firstNext;
     const int* rowNext = sameSize ? points.row : points.rowNext;
 
@@ -513,6 +578,7 @@ VANTOREL_WIDE void movingWide (const MovingRead& r, const float* phases, int cou
 // where its floor is 1: subtracting 1 gives the same double with the floor off the chain.
 constexpr int maxChainRegisters = 3;
 constexpr int maxChainSlots = 4 * maxChainRegisters;
+static_assert (maxChainSlots == maxSlotChains);
 
 template <int registers, bool unitWraps, bool steady>
 VANTOREL_WIDE inline __attribute__ ((always_inline)) void runPhases (__m256d* ph, const __m128* inc,
@@ -615,6 +681,110 @@ constexpr ChainKernel chainKernels[maxChainRegisters] = {
     slotPhasesSideBySide<2>,
     slotPhasesSideBySide<3>,
 };
+
+// Phases in sample lanes. Where a steady step s and the start phase are multiples of 2^-52 in
+// [0, 1) and lanes x s stays below 1 (lanes: the samples a chain spans per step), every sum the
+// serial chain makes is a multiple of 2^-52 below 2, so exact, and its wrap subtracts exactly 1:
+// the phase m samples on is the start plus m x s (exact: m has at most 3 bits), wrapped once.
+// Each register then holds four consecutive samples of a slot and steps by lanes x s on a chain
+// of its own, the same doubles as the serial chain with no chain running sample by sample.
+VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256d wrapOnce (__m256d x) noexcept
+{
+    const __m256d one = _mm256_set1_pd (1.0);
+    return _mm256_blendv_pd (x, _mm256_sub_pd (x, one), _mm256_cmp_pd (x, one, _CMP_GE_OQ));
+}
+
+// x is a multiple of 2^-52 in [0, 1): adding 1 rounds to that grid.
+bool onUnitGrid (double x) noexcept
+{
+    return x >= 0.0 && x < 1.0 && (x + 1.0) - 1.0 == x;
+}
+
+// The largest number of registers per slot (1 or 2) that the slots' steps and phases allow, or 0.
+int laneChains (const PlainSlotRun* runs, int used) noexcept
+{
+    if (!runs[0].steadyGlide)
+        return 0;
+    int chains = 2;
+    for (int i = 0; i < used; ++i)
+    {
+        const double step = (double)(runs[0].glide[0] * runs[i].increment);
+        if (!onUnitGrid (runs[i].phase) || !onUnitGrid (step) || 4.0 * step >= 1.0)
+            return 0;
+        if (8.0 * step >= 1.0)
+            chains = 1;
+    }
+    return chains;
+}
+
+template <int slots, int chains>
+VANTOREL_WIDE void slotPhasesInLanes (PlainSlotRun* runs, float (*phases)[maxSlotStretch]) noexcept
+{
+    constexpr int lanes = 4 * chains;
+    const int count = runs[0].count;
+    const float glide = runs[0].glide[0];
+    __m256d p[4][2], step[4];
+    for (int i = 0; i < slots; ++i)
+    {
+        const double s = (double)(glide * runs[i].increment);
+        step[i] = _mm256_set1_pd ((double)lanes * s);
+        for (int c = 0; c < chains; ++c)
+        {
+            const double m = 4.0 * (double)c;
+            p[i][c] = wrapOnce (_mm256_add_pd (
+                _mm256_set1_pd (runs[i].phase),
+                _mm256_mul_pd (_mm256_set_pd (m + 3.0, m + 2.0, m + 1.0, m), _mm256_set1_pd (s))));
+        }
+    }
+    // Whole registers stored, the last ones past the stretch (a row has room up to the next
+    // multiple of four); the phase after the stretch is the lane after its last sample.
+    int n = 0;
+    for (;;)
+    {
+        for (int i = 0; i < slots; ++i)
+            if constexpr (chains == 2)
+                _mm256_storeu_ps (phases[i] + n,
+                                  _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (p[i][0])),
+                                                        _mm256_cvtpd_ps (p[i][1]), 1));
+            else
+                _mm_storeu_ps (phases[i] + n, _mm256_cvtpd_ps (p[i][0]));
+        if (n + lanes >= count)
+            break;
+        for (int i = 0; i < slots; ++i)
+            for (int c = 0; c < chains; ++c)
+                p[i][c] = wrapOnce (_mm256_add_pd (p[i][c], step[i]));
+        n += lanes;
+    }
+    const int rest = count - n;
+    for (int i = 0; i < slots; ++i)
+    {
+        alignas (32) double after[8];
+        for (int c = 0; c < chains; ++c)
+            _mm256_store_pd (after + 4 * c, p[i][c]);
+        runs[i].phase =
+            rest < lanes ? after[rest] : _mm256_cvtsd_f64 (wrapOnce (_mm256_add_pd (p[i][0], step[i])));
+    }
+}
+
+using LaneKernel = void (*) (PlainSlotRun*, float (*)[maxSlotStretch]) noexcept;
+constexpr LaneKernel laneKernels[2][4] = {
+    {slotPhasesInLanes<1, 1>, slotPhasesInLanes<2, 1>, slotPhasesInLanes<3, 1>, slotPhasesInLanes<4, 1>},
+    {slotPhasesInLanes<1, 2>, slotPhasesInLanes<2, 2>, slotPhasesInLanes<3, 2>, slotPhasesInLanes<4, 2>},
+};
+
+// The phase chains of up to twelve slots: in sample lanes where laneChains allows, four slots
+// at a time, else side by side.
+VANTOREL_WIDE void wideSlotChains (PlainSlotRun* runs, int used, float (*phases)[maxSlotStretch]) noexcept
+{
+    const int chains = laneChains (runs, used);
+    if (chains == 0)
+    {
+        chainKernels[(used - 1) / 4](runs, used, phases);
+        return;
+    }
+    for (int i = 0; i < used; i += 4)
+        laneKernels[chains - 1][std::min (4, used - i) - 1](runs + i, phases + i);
+}
 
 // Whether run b adds into the sums run a adds into, over the same levels and with the same gain:
 // slots of one oscillator.
@@ -754,6 +924,19 @@ void runSlotPhases (double& phase, const float* glide, float increment, bool ste
     phase = run.phase;
 }
 
+void runSlotChains (PlainSlotRun* runs, int count, float (*phases)[maxVoiceStretch]) noexcept
+{
+#if VANTOREL_WIDE_SLOT_READS
+    if (count > 1 && wideOn.load (std::memory_order_relaxed))
+    {
+        wideSlotChains (runs, count, phases);
+        return;
+    }
+#endif
+    for (int i = 0; i < count; ++i)
+        slotPhases (runs[i], phases[i]);
+}
+
 void readMovingFrames (const MovingRead& read, const float* phases, int count, float* values) noexcept
 {
 #if VANTOREL_WIDE_SLOT_READS
@@ -781,7 +964,7 @@ void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) no
         for (int i = 0; i < count; i += maxChainSlots)
         {
             const int used = std::min (maxChainSlots, count - i);
-            chainKernels[(used - 1) / 4](runs + i, used, phases);
+            wideSlotChains (runs + i, used, phases);
             // Slots that share their sums (an oscillator's unison) leave their values in place of
             // their phases and add them together after their reads; a slot alone adds its own.
             for (int j = 0; j < used;)

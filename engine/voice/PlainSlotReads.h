@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/AlwaysInline.h"
+#include "engine/voice/VoiceStretch.h"
 #include "engine/wavetables/Wavetable.h"
 
 #include <algorithm>
@@ -114,9 +115,14 @@ void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept;
 void runSlotPhases (double& phase, const float* glide, float increment, bool steadyGlide, int count,
                     float* phases) noexcept;
 
+// The phase chains of up to twelve slots of one stretch as renderPlainSlots runs them:
+// phases[i][n] before each step of slot i, each run's phase left after the stretch.
+constexpr int maxSlotChains = 12;
+void runSlotChains (PlainSlotRun* runs, int count, float (*phases)[maxVoiceStretch]) noexcept;
+
 // Slots over one stretch (one glide, count and steadiness), each as renderPlainSlot renders it,
-// in order: with the wide reads their phase chains run four to a register, up to twelve at once
-// (chains of several oscillators' slots best go in one call).
+// in order: with the wide reads their phase chains run together as runSlotChains runs them, up
+// to twelve at once (chains of several oscillators' slots best go in one call).
 void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) noexcept;
 
 // A slot's reads over a stretch whose frame position moves, at one mip level and its blend with

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define VANTOREL_WIDE_ROUTES 1
@@ -263,6 +264,197 @@ VANTOREL_WIDE void routeWide (SteadyRouteSource* s, const SteadyRouteSum* sums, 
     }
 }
 
+// In each half of the register, four rows of four into four columns (its own inverse): rows j
+// holding four samples of chain j (low half) and chain j + 4 (high half) become rows n holding
+// sample n of chains 0..7, lane by chain as in transposeEight.
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void transposeFours (__m256* r) noexcept
+{
+    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+    r[0] = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+    r[1] = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+    r[2] = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+    r[3] = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+}
+
+// Direct jobs of one shape side by side: gainSources<Count, Filtered, true> of each. The
+// jobs' pre-filter chains are packed eight to a register (chain k: job k / (2 Count), its
+// source and channel), the registers stepped row by row in turn so that their recursions
+// overlap, and the filtered rows kept for a tile; then each job's gains, peaks and sum over the
+// tile. Returns where the whole eights end; the states and peaks so far are in the jobs' sources.
+template <int Voices, int Count, FilteredSources Filtered>
+__attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const* jobs, int length) noexcept
+{
+    static_assert (Filtered == allFiltered || Filtered == allFilteredFully);
+    constexpr int chains = 2 * Count * Voices, sets = (chains + 7) / 8, tile = 64;
+    constexpr auto voices = (std::size_t)Voices, count = (std::size_t)Count;
+    constexpr auto rowCount = (std::size_t)chains, registers = (std::size_t)sets, tileLength = (std::size_t)tile;
+    __m256 a[registers], q[registers], state[registers];
+    const float* in[rowCount];
+    {
+        alignas (32) float as[registers][8]{}, qs[registers][8]{}, ss[registers][8]{};
+        for (int k = 0; k < chains; ++k)
+        {
+            const auto& s = jobs[k / (2 * Count)]->sources[(k / 2) % Count];
+            as[k / 8][k % 8] = s.coefficient;
+            qs[k / 8][k % 8] = s.mix;
+            ss[k / 8][k % 8] = s.state[k % 2];
+            in[k] = s.in[k % 2];
+        }
+        for (int m = 0; m < sets; ++m)
+        {
+            a[m] = _mm256_load_ps (as[m]);
+            q[m] = _mm256_load_ps (qs[m]);
+            state[m] = _mm256_load_ps (ss[m]);
+        }
+    }
+    __m256 peak[voices][count];
+    for (int v = 0; v < Voices; ++v)
+        for (int j = 0; j < Count; ++j)
+            peak[v][j] = _mm256_set1_ps (jobs[v]->sources[j].peak);
+    const __m256 signBits = _mm256_set1_ps (-0.0f);
+    alignas (32) float rows[rowCount][tileLength];
+
+    const int whole = length - length % 8;
+    for (int from = 0; from < whole; from += tile)
+    {
+        const int to = std::min (from + tile, whole);
+        // Four samples at a time: four rows per register stay in registers, eight would not.
+        for (int n = from; n < to; n += 4)
+        {
+            __m256 r[registers][4];
+            for (int m = 0; m < sets; ++m)
+            {
+                for (int l = 0; l < 4; ++l)
+                {
+                    const int low = 8 * m + l, high = low + 4;
+                    const __m128 x = low < chains ? _mm_loadu_ps (in[low] + n) : _mm_setzero_ps();
+                    const __m128 y = high < chains ? _mm_loadu_ps (in[high] + n) : _mm_setzero_ps();
+                    r[m][l] = _mm256_insertf128_ps (_mm256_castps128_ps256 (x), y, 1);
+                }
+                transposeFours (r[m]);
+            }
+            for (int t = 0; t < 4; ++t)
+                for (int m = 0; m < sets; ++m)
+                {
+                    const __m256 l = r[m][t];
+                    state[m] = _mm256_add_ps (state[m], _mm256_mul_ps (_mm256_sub_ps (l, state[m]), a[m]));
+                    if constexpr (Filtered == allFilteredFully)
+                        r[m][t] = _mm256_add_ps (l, _mm256_sub_ps (state[m], l));
+                    else
+                        r[m][t] = _mm256_add_ps (l, _mm256_mul_ps (_mm256_sub_ps (state[m], l), q[m]));
+                }
+            for (int m = 0; m < sets; ++m)
+            {
+                transposeFours (r[m]);
+                for (int l = 0; l < 4; ++l)
+                {
+                    const int low = 8 * m + l, high = low + 4;
+                    if (low < chains)
+                        _mm_store_ps (rows[low] + (n - from), _mm256_castps256_ps128 (r[m][l]));
+                    if (high < chains)
+                        _mm_store_ps (rows[high] + (n - from), _mm256_extractf128_ps (r[m][l], 1));
+                }
+            }
+        }
+        for (int v = 0; v < Voices; ++v)
+        {
+            const SteadyRouteSource* s = jobs[v]->sources;
+            const SteadyRouteSum& direct = jobs[v]->sums[0];
+            __m256 pan[count][2], gain[count][2], scale[count], p[count];
+            for (int j = 0; j < Count; ++j)
+            {
+                for (int c = 0; c < 2; ++c)
+                {
+                    pan[j][c] = _mm256_set1_ps (s[j].pan[c]);
+                    gain[j][c] = _mm256_set1_ps (s[j].gain[c]);
+                }
+                scale[j] = _mm256_set1_ps (direct.scale[j]);
+                p[j] = peak[v][j];
+            }
+            float* out[2] = {direct.out[0], direct.out[1]};
+            const bool zero = direct.zero;
+            const float* own = rows[2 * Count * v];
+            for (int n = from; n < to; n += 8)
+            {
+                __m256 x[count][2];
+                for (int j = 0; j < Count; ++j)
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        const __m256 g = _mm256_mul_ps (
+                            _mm256_mul_ps (_mm256_load_ps (own + (2 * j + c) * tile + (n - from)), pan[j][c]),
+                            gain[j][c]);
+                        p[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), p[j]); // NaN: keeps the peak
+                        x[j][c] = g;
+                    }
+                for (int c = 0; c < 2; ++c)
+                {
+                    __m256 acc = zero ? _mm256_setzero_ps() : _mm256_loadu_ps (out[c] + n);
+                    for (int j = 0; j < Count; ++j)
+                        acc = _mm256_add_ps (acc, _mm256_mul_ps (x[j][c], scale[j]));
+                    _mm256_storeu_ps (out[c] + n, acc);
+                }
+            }
+            for (int j = 0; j < Count; ++j)
+                peak[v][j] = p[j];
+        }
+    }
+
+    alignas (32) float ss[registers][8];
+    for (int m = 0; m < sets; ++m)
+        _mm256_store_ps (ss[m], state[m]);
+    for (int k = 0; k < chains; ++k)
+        jobs[k / (2 * Count)]->sources[(k / 2) % Count].state[k % 2] = ss[k / 8][k % 8];
+    for (int v = 0; v < Voices; ++v)
+        for (int j = 0; j < Count; ++j)
+        {
+            auto& s = jobs[v]->sources[j];
+            alignas (32) float eight[8];
+            _mm256_store_ps (eight, peak[v][j]);
+            for (const float e : eight)
+                s.peak = std::max (s.peak, e);
+        }
+    return whole;
+}
+
+// Up to four direct jobs of one shape; the samples after the whole eights go through
+// gainSources, whose tail does them as it would have.
+template <int Count, FilteredSources Filtered>
+VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int length) noexcept
+{
+    int n = 0;
+    switch (voices)
+    {
+        case 2: n = gainTogether<2, Count, Filtered> (jobs, length); break;
+        case 3: n = gainTogether<3, Count, Filtered> (jobs, length); break;
+        case 4: n = gainTogether<4, Count, Filtered> (jobs, length); break;
+        default: break;
+    }
+    if (n >= length)
+        return;
+    for (int v = 0; v < voices; ++v)
+    {
+        auto& job = *jobs[v];
+        SteadyRouteSource rest[maxSteadyRouteSources];
+        for (int j = 0; j < Count; ++j)
+        {
+            rest[j] = job.sources[j];
+            rest[j].in[0] += n;
+            rest[j].in[1] += n;
+        }
+        SteadyRouteSum sum = job.sums[0];
+        sum.out[0] += n;
+        sum.out[1] += n;
+        gainSources<Count, Filtered, true> (rest, nullptr, &sum, length - n);
+        for (int j = 0; j < Count; ++j)
+        {
+            job.sources[j].peak = rest[j].peak;
+            job.sources[j].state[0] = rest[j].state[0];
+            job.sources[j].state[1] = rest[j].state[1];
+        }
+    }
+}
+
 template <int Count>
 void routeCount (SteadyRouteSource* s, const SteadyRouteSum* sums, int sumCount, int length) noexcept
 {
@@ -290,6 +482,8 @@ namespace
 {
 std::atomic<bool> routesOn{true};
 std::atomic<std::uint64_t> routesRun{0};
+std::atomic<bool> sideBySideOn{true};
+std::atomic<std::uint64_t> sideBySideRun{0};
 } // namespace
 
 bool steadySourceRoutesOn() noexcept
@@ -325,6 +519,88 @@ void routeSteadySources (SteadyRouteSource* sources, int sourceCount, const Stea
     }
 #else
     (void)sources, (void)sourceCount, (void)sums, (void)sumCount, (void)length;
+#endif
+}
+
+void setSteadyRoutesSideBySide (bool on) noexcept
+{
+    sideBySideOn.store (on, std::memory_order_relaxed);
+}
+
+bool steadyRoutesSideBySideOn() noexcept
+{
+    return sideBySideOn.load (std::memory_order_relaxed);
+}
+
+std::uint64_t steadyRoutesSideBySideRun() noexcept
+{
+    return sideBySideRun.load (std::memory_order_relaxed);
+}
+
+void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int length) noexcept
+{
+#if VANTOREL_WIDE_ROUTES
+    // The alike ones by source count and full mix: one sum, each source into it once, all filtered.
+    constexpr int shapes = 2 * maxSteadyRouteSources;
+    SteadyRouteJob* alike[shapes][4];
+    int alikeCount[shapes]{};
+    const bool together = sideBySideOn.load (std::memory_order_relaxed);
+    const auto flush = [&] (int shape)
+    {
+        const int voices = alikeCount[shape];
+        alikeCount[shape] = 0;
+        if (voices == 1)
+        {
+            auto& job = *alike[shape][0];
+            routeSteadySources (job.sources, job.sourceCount, job.sums, job.sumCount, length);
+            return;
+        }
+        routesRun.fetch_add ((std::uint64_t)(voices * (shape / 2 + 1)), std::memory_order_relaxed);
+        sideBySideRun.fetch_add ((std::uint64_t)voices, std::memory_order_relaxed);
+        switch (shape)
+        {
+            case 0: routeAlike<1, allFiltered> (alike[shape], voices, length); break;
+            case 1: routeAlike<1, allFilteredFully> (alike[shape], voices, length); break;
+            case 2: routeAlike<2, allFiltered> (alike[shape], voices, length); break;
+            case 3: routeAlike<2, allFilteredFully> (alike[shape], voices, length); break;
+            case 4: routeAlike<3, allFiltered> (alike[shape], voices, length); break;
+            case 5: routeAlike<3, allFilteredFully> (alike[shape], voices, length); break;
+            default: break;
+        }
+    };
+    for (int k = 0; k < count; ++k)
+    {
+        auto& job = *jobs[k];
+        if (!job.pending)
+            continue;
+        job.pending = false;
+        bool alikeShape = together && job.sourceCount > 0 && job.sumCount == 1;
+        bool fully = true;
+        for (int j = 0; j < job.sourceCount && alikeShape; ++j)
+        {
+            alikeShape = job.sources[j].filtered && job.sums[0].repeats[j] == 1;
+            fully = fully && job.sources[j].mix == 1.0f;
+        }
+        if (!alikeShape)
+        {
+            routeSteadySources (job.sources, job.sourceCount, job.sums, job.sumCount, length);
+            continue;
+        }
+        const int shape = 2 * (job.sourceCount - 1) + (fully ? 1 : 0);
+        alike[shape][alikeCount[shape]++] = &job;
+        if (alikeCount[shape] == 4)
+            flush (shape);
+    }
+    for (int shape = 0; shape < shapes; ++shape)
+        if (alikeCount[shape] > 0)
+            flush (shape);
+#else
+    for (int k = 0; k < count; ++k)
+        if (jobs[k]->pending)
+        {
+            jobs[k]->pending = false;
+            routeSteadySources (jobs[k]->sources, jobs[k]->sourceCount, jobs[k]->sums, jobs[k]->sumCount, length);
+        }
 #endif
 }
 } // namespace vantorel

@@ -47,4 +47,25 @@ std::uint64_t steadySourceRoutesRun() noexcept;
 // steadySourceRoutesOn().
 void routeSteadySources (SteadyRouteSource* sources, int sourceCount, const SteadyRouteSum* sums, int sumCount,
                          int length) noexcept;
+
+// One voice's routing of a stretch, handed over so that the voices of a group route together.
+constexpr int maxSteadyRouteSums = 8;
+struct SteadyRouteJob
+{
+    bool pending = false; // filled and not yet routed
+    int sourceCount = 0, sumCount = 0;
+    SteadyRouteSource sources[maxSteadyRouteSources];
+    SteadyRouteSum sums[maxSteadyRouteSums];
+    int oscillator[maxSteadyRouteSources]{}; // the voice's, for its write-back
+};
+
+// Every pending job routed as routeSteadySources routes it, and no longer pending. Jobs of the
+// same shape (one sum fed once by each source, every source pre-filtered) run side by side,
+// two to four in one pass, so their pre-filters' recursions overlap; the others one by one.
+void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int length) noexcept;
+// Whether jobs may run side by side (on by default; off, each runs alone, the reference for
+// tests and benchmarks), and the jobs that ran side by side since the program started.
+void setSteadyRoutesSideBySide (bool on) noexcept;
+bool steadyRoutesSideBySideOn() noexcept;
+std::uint64_t steadyRoutesSideBySideRun() noexcept;
 } // namespace vantorel

@@ -3,6 +3,7 @@
 #include "engine/core/DspMath.h"
 #include "engine/core/EnvelopeTimes.h"
 #include "engine/voice/FilterModelTable.h"
+#include "engine/voice/SteadySourceRoutes.h"
 #include "engine/voice/VantorelSound.h"
 #include "engine/voice/VoiceStageHelpers.h"
 
@@ -546,6 +547,12 @@ void VantorelVoice::updateNoteFxSlots() noexcept
 
 void VantorelVoice::renderSources (int start, int length) noexcept
 {
+    beginSources (start, length);
+    finishSources (length);
+}
+
+void VantorelVoice::beginSources (int start, int length) noexcept
+{
     auto& chunk = *area;
     chunk.start = start;
     chunk.length = length;
@@ -560,6 +567,17 @@ void VantorelVoice::renderSources (int start, int length) noexcept
 
     prepareRouting (length);
     renderOscillators (length);
+}
+
+void VantorelVoice::finishSources (int length) noexcept
+{
+    if (routeHandedOver)
+    {
+        if (routeJob->pending) // not routed by the group: routed alone
+            routeSteadySourcesTogether (&routeJob, 1, length);
+        takeSteadyRoute (routeJob->sources, routeJob->oscillator, routeJob->sourceCount);
+        routeHandedOver = false;
+    }
     renderSub (length);
     renderNoise (length);
     beginFilters (length);

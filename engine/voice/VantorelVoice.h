@@ -31,6 +31,9 @@
 
 namespace vantorel
 {
+struct SteadyRouteJob;
+struct SteadyRouteSource;
+
 // The lanes a voice writes beside its serial output, in the order of their buffers.
 enum VoiceLane
 {
@@ -155,6 +158,9 @@ struct alignas (64) VoiceWorkArea
     // the last writer left them: a parked envelope often finds its row filled already.
     int envelopeRowHeld[numVoiceEnvelopeSources]{};
     float envelopeRowLevel[numVoiceEnvelopeSources]{};
+    // Likewise for the oscillators' level rows, from [0] on.
+    int levelRowHeld[3]{};
+    float levelRowValue[3]{};
     bool laneTouched[numVoiceLanes]{};
     bool filterInTouched[3]{};
     bool serialDirectTouched = false, serialFromFiltersTouched = false;
@@ -200,6 +206,10 @@ public:
     // endRender. Each voice of a group renders in a work area of its own.
     bool beginRender (int startSample, int numSamples) noexcept;
     void renderSources (int start, int length) noexcept;
+    // renderSources in two parts: the oscillators (a group's voice may hand its steady routing
+    // over, see routeJob), then the routing's results and the other sources.
+    void beginSources (int start, int length) noexcept;
+    void finishSources (int length) noexcept;
     void renderFilter (int length) noexcept;
     void renderOutput (juce::AudioBuffer<float>& output, int start, int length) noexcept;
     void endRender() noexcept;
@@ -394,6 +404,8 @@ private:
     const float* envelopeStream (int slot) noexcept;
     // Entries [1] to [length] of the envelope's row of this stretch hold level.
     void holdEnvelopeRow (int slot, float level, int length) noexcept;
+    // Entries [0] to [length - 1] of the oscillator's level row hold level.
+    void holdLevelRow (int oscillator, float level, int length) noexcept;
     void renderOscillators (int length) noexcept;
     // True when the oscillator is steady over the stretch (all audible, or silent up to a sample
     // with the pre-filter at rest; no split, constant pre-filter and pan): steady then holds what
@@ -427,6 +439,8 @@ private:
     // oscillators' sends all hold still; false (nothing done) when they do not or the pass
     // does not run on this processor.
     bool routeSteadyOscillators (SteadyPost* steady, int count, int length) noexcept;
+    // The peaks and pre-filter states a steady routing left.
+    void takeSteadyRoute (const SteadyRouteSource* sources, const int* oscillatorOf, int count) noexcept;
     // serialInSums: the serial lane is the filters' sums as they stand (finishFiltersAndLanes).
     void outputStage (juce::AudioBuffer<float>& output, int start, int length,
                       bool serialInSums = false) noexcept;
@@ -584,6 +598,21 @@ private:
     bool callInStretches = false; // the render call has more than one stretch
     // The render call (modulation generation) whose layers all owe their clocks, or 0.
     std::uint32_t noiseOwedGeneration = 0;
+    // What the last call whose layers all owed their clocks read (type, on, one-shot, sync and
+    // rate per layer, then tempo and sample rate), the steps it owed at and the layers' types:
+    // the same reads owe the same steps again.
+    struct QuietNoiseMemo
+    {
+        float values[3][5]{};
+        double tempo = 0.0;
+        float sampleRate = 0.0f;
+        double steps[3]{};
+        int types[3]{};
+        bool valid = false;
+    };
+    QuietNoiseMemo quietNoise;
+    // The reads are the last all-owing call's, and nothing moved the layers' clocks or types since.
+    bool owesAsBefore (const QuietNoiseMemo& reads) const noexcept;
     // Each layer's last free-running rate value and its clock rate.
     float noiseRateMemo[3][2]{{-1.0f, 0.0f}, {-1.0f, 0.0f}, {-1.0f, 0.0f}};
     float noiseZoneGain[3]{1.0f, 1.0f, 1.0f};
@@ -609,6 +638,10 @@ private:
     // its lanes at a fifth; settleFirstInput does what beginFilters left.
     bool deferFirstInput = false;
     bool firstInputPending = false;
+    // Set by the grouped render: the steady routing of a stretch is filled in here, for the
+    // group to route with its other voices' between beginSources and finishSources.
+    SteadyRouteJob* routeJob = nullptr;
+    bool routeHandedOver = false;
 
     // Block set-up: the share handed for the next beginRender, and what the last set-up computed
     // from inputs that often repeat (a repeat skips the work, with the same results).

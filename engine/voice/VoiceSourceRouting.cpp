@@ -357,18 +357,43 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
     for (const auto& [k, lane] : laneSums)
         addSum (k, chunk.lanes[lane][0], chunk.lanes[lane][1], chunk.laneTouched[lane]);
 
+    if (routeJob != nullptr)
+    {
+        // The group routes it with its other voices' (finishSources takes the results).
+        auto& job = *routeJob;
+        job.pending = true;
+        job.sourceCount = count;
+        job.sumCount = sumCount;
+        for (int j = 0; j < count; ++j)
+        {
+            job.sources[j] = sources[j];
+            job.oscillator[j] = steady[j].oscillator;
+        }
+        for (int k = 0; k < sumCount; ++k)
+            job.sums[k] = sums[k];
+        routeHandedOver = true;
+        return true;
+    }
     routeSteadySources (sources, count, sums, sumCount, length);
 
+    int oscillatorOf[maxSteadyRouteSources]{};
+    for (int j = 0; j < count; ++j)
+        oscillatorOf[j] = steady[j].oscillator;
+    takeSteadyRoute (sources, oscillatorOf, count);
+    return true;
+}
+
+void VantorelVoice::takeSteadyRoute (const SteadyRouteSource* sources, const int* oscillatorOf, int count) noexcept
+{
     for (int j = 0; j < count; ++j)
     {
-        sourcePeaks[oscillatorSlot (steady[j].oscillator)] = sources[j].peak;
+        sourcePeaks[oscillatorSlot (oscillatorOf[j])] = sources[j].peak;
         if (sources[j].filtered)
         {
-            auto& p = post[steady[j].oscillator];
+            auto& p = post[oscillatorOf[j]];
             p.preFilter[0] = sources[j].state[0];
             p.preFilter[1] = sources[j].state[1];
         }
     }
-    return true;
 }
 } // namespace vantorel

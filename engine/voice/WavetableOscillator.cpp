@@ -338,6 +338,7 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
         fixedFramesMove = true;
         return true;
     }
+    float framePositions[numUnisonSlots];
     for (int i = 0; i < activeCount; ++i)
     {
         const int k = activeSlots[i];
@@ -347,13 +348,13 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
             std::clamp (lastFrame * position + lastFrame * positionOffset[k], 0.0f, lastFrame);
         if (lastFramePos[k] >= 0.0f && std::abs (framePos - lastFramePos[k]) > 1.0f)
             return false; // a jump starts a crossfade: the general path handles it
+        framePositions[i] = framePos;
     }
 
     for (int i = 0; i < activeCount; ++i)
     {
         const int k = activeSlots[i];
-        const float framePos =
-            std::clamp (lastFrame * position + lastFrame * positionOffset[k], 0.0f, lastFrame);
+        const float framePos = framePositions[i];
         lastFramePos[k] = framePos;
 
         if (mipIncrement[k] != increment[k])

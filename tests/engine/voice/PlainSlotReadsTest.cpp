@@ -163,6 +163,83 @@ TEST (PlainSlotReads, AddsIntoTheSumsItIsGiven)
     }
 }
 
+// A read whose frames move reads each phase as a slot's read does, at the edges where the tap
+// and the kernel row change (whole samples and rows, and the float just below each), at 0, -0,
+// subnormal and negative phases, a NaN, the last float below 1 and 1 itself, in every blend mode.
+TEST (PlainSlotReads, MovingFramesReadEachPhaseAsTheSlotReadDoes)
+{
+    const auto* t = WavetableBank::instance().getOrBuild (firstPartialSeriesBank);
+    ASSERT_NE (t, nullptr);
+    ASSERT_GT (t->frames, 2);
+
+    std::vector<bool> widths{false};
+    if (wideSlotReadsAvailable())
+        widths.push_back (true);
+
+    // No blend (the top level), blends at one size and across two sizes.
+    for (const float increment : {0.3f, 0.00105f, 0.0021f})
+        for (bool wide : widths)
+        {
+            const auto mip = chooseMipLevel (increment);
+            const PlainRead levels = readFor (*t, 0.0f, increment);
+            const float size = (float)levels.size;
+            const auto at = [size] (float sample, float row) { return (sample + row / 1024.0f) / size; };
+            std::vector<float> phases = {
+                0.0f,  -0.0f,          1.0e-41f, 1.0e-30f, -1.0e-3f,
+                -5.0f, std::nanf (""), 0.5f,     0.999f,   std::nextafter (1.0f, 0.0f),
+                1.0f};
+            for (const float sample : {1.0f, 7.0f, size - 1.0f})
+                for (const float row : {0.0f, 1.0f, 512.0f, 1023.0f})
+                {
+                    phases.push_back (at (sample, row));
+                    phases.push_back (std::nextafter (at (sample, row), 0.0f));
+                }
+            const int count = (int)phases.size();
+
+            int below[64], above[64];
+            float amount[64], values[64];
+            for (int n = 0; n < count; ++n)
+            {
+                below[n] = n % 3;
+                above[n] = below[n] + 1;
+                amount[n] = n % 2 == 0 ? 0.0f : 0.3f;
+            }
+            MovingRead read;
+            read.cycles = cycleAt (*t, 0, mip.level);
+            read.rowLength = levels.size + 2 * wavetableGuardSamples;
+            read.size = levels.size;
+            read.blend = levels.blend;
+            if (levels.blend != 0.0f)
+            {
+                read.cyclesNext = cycleAt (*t, 0, mip.level + 1);
+                read.rowLengthNext = levels.sizeNext + 2 * wavetableGuardSamples;
+                read.sizeNext = levels.sizeNext;
+            }
+            read.below = below;
+            read.above = above;
+            read.amount = amount;
+
+            setWideSlotReads (wide);
+            readMovingFrames (read, phases.data(), count, values);
+            setWideSlotReads (true);
+
+            for (int n = 0; n < count; ++n)
+            {
+                PlainRead r = levels;
+                r.below = cycleAt (*t, below[n], mip.level);
+                r.above = cycleAt (*t, above[n], mip.level);
+                if (levels.blend != 0.0f)
+                {
+                    r.belowNext = cycleAt (*t, below[n], mip.level + 1);
+                    r.aboveNext = cycleAt (*t, above[n], mip.level + 1);
+                }
+                r.amount = amount[n];
+                ASSERT_EQ (values[n], r.read (phases[(size_t)n], interpolationKernel()))
+                    << "wide " << wide << " increment " << increment << " phase " << phases[(size_t)n];
+            }
+        }
+}
+
 // Slots rendered side by side (their phase chains four to a register, up to three registers at
 // once) give what each gives alone: steps well below 1, just below 1 from phases just below 1
 // (where a wrap lands at the top of [0, 1)), and above 1 (wraps by more than a cycle), under a
@@ -225,6 +302,91 @@ TEST (PlainSlotReads, SlotsSideBySideMatchEachSlotAlone)
                     EXPECT_EQ (runs[i].phase, single[i].phase) << "slot " << i;
                     EXPECT_EQ (runs[i].last, single[i].last);
                     EXPECT_EQ (runs[i].beforeLast, single[i].beforeLast);
+                }
+            }
+}
+
+// Slots' phase chains run together give every phase the serial chain gives, whichever form
+// the chains take: steps and starts on the 2^-52 grid (one register of sample lanes per slot
+// below 1/4, two below 1/8), and off it, steps at those limits and above, a start just below 1,
+// a steady glide that rounds the step and a moving one, counts that leave part of a register.
+TEST (PlainSlotReads, SlotChainsRunTogetherGiveTheSerialPhases)
+{
+    struct Slot
+    {
+        double phase;
+        float increment;
+    };
+    const Slot slots[] = {
+        // 0-4: steps below 1/8 (at the highest glide too), starts on the grid
+        {0.0, 0.0091f},
+        {0.25, 0.0935f},
+        {1.0 - 0x1p-52, 0.001f},
+        {(double)0.999f, 0.05f},
+        {0.5, 0.0f},
+        // 5-6: steps at 1/8 and just below 1/4
+        {0.375, 0.125f},
+        {(double)0.3f, 0.1874f},
+        // 7-11: a step of 1/4, starts off the grid (0.1, below 2^-52) and at 1, a step below 2^-29
+        // (off the grid)
+        {0.5, 0.25f},
+        {0.1, 0.0093f},
+        {0x1p-60, 0.01f},
+        {1.0, 0.002f},
+        {0.5, 1.0e-10f},
+    };
+    const std::vector<std::vector<int>> passes = {
+        {0, 4},
+        {5, 6},
+        {0, 1, 2},
+        {0, 1, 2, 3},
+        {0, 1, 2, 3, 4},
+        {5, 6, 0},
+        {0, 1, 2, 3, 4, 5, 6, 0, 1, 2, 3, 4},
+        {0, 1, 7},
+        {8, 0},
+        {9, 2},
+        {10, 1, 2, 3, 4},
+        {11, 4},
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+    };
+
+    constexpr int maxCount = maxVoiceStretch;
+    for (const int count : {1, 5, 8, 61, 256})
+        for (const float glideRatio : {1.0f, 1.3f, 0.0f})
+            for (const auto& pass : passes)
+            {
+                const bool steady = glideRatio != 0.0f; // 0: a moving glide
+                float glide[maxCount];
+                for (int n = 0; n < count; ++n)
+                    glide[n] = steady ? glideRatio : (n < 3 ? 1.0f : 0.998f);
+
+                const int used = (int)pass.size();
+                PlainSlotRun runs[maxSlotChains];
+                for (int i = 0; i < used; ++i)
+                {
+                    const auto& slot = slots[pass[(size_t)i]];
+                    runs[i].glide = glide;
+                    runs[i].steadyGlide = steady;
+                    runs[i].count = count;
+                    runs[i].phase = slot.phase;
+                    runs[i].increment = slot.increment;
+                }
+                static float together[maxSlotChains][maxCount];
+                runSlotChains (runs, used, together);
+
+                for (int i = 0; i < used; ++i)
+                {
+                    const auto& slot = slots[pass[(size_t)i]];
+                    double phase = slot.phase;
+                    float serial[maxCount];
+                    runSlotPhases (phase, glide, slot.increment, steady, count, serial);
+                    for (int n = 0; n < count; ++n)
+                        ASSERT_EQ (together[i][n], serial[n])
+                            << "count " << count << " glide " << glideRatio << " slot " << pass[(size_t)i]
+                            << " of " << used << " n " << n;
+                    EXPECT_EQ (runs[i].phase, phase)
+                        << "count " << count << " glide " << glideRatio << " slot " << pass[(size_t)i];
                 }
             }
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -47,17 +48,19 @@ struct PathPatch
     int noteFx = vantorel::fxEmpty; // a per-note slot's type
     std::vector<std::array<int, 2>> routes; // a signal graph of these routes; empty: the rig's own
     bool cutoffLfo = false;                 // a per-voice LFO on filter 1's cutoff
+    bool steppedAmount = false;             // a stepped per-voice LFO on filter 1's amount
     bool unmodulated = false;               // no modulation route at all (else every destination is live)
     bool mixGains = false;                  // source and filter output gains other than 1 (some inverted)
 };
 
-// A per-voice LFO on filter 1's cutoff, so the cutoff moves within every stretch.
+// A per-voice LFO on filter 1's cutoff, so the cutoff moves within every stretch (or on another
+// destination, held for each of steps steps of its cycle).
 struct CutoffLfo
 {
-    CutoffLfo()
+    explicit CutoffLfo (const char* destination = "filter1-cutoff", int steps = 1)
     {
         route.source = 0; // lfo1
-        route.destination = vantorel::modDestinationIndex ("filter1-cutoff");
+        route.destination = vantorel::modDestinationIndex (destination);
         route.amount = 0.3f;
         route.bipolar = 1;
         start.assign (vantorel::numModDestinations + 1, 0);
@@ -65,7 +68,7 @@ struct CutoffLfo
             start[(size_t)d] = 1;
         modulation.lfoRoutes = {&route, 1, start.data(), order.data()};
         modulation.anyRoute = active.data();
-        lfos[0] = {1, (float)sampleRate / 7.0f, 1.0f, 1};
+        lfos[0] = {1, (float)sampleRate / 7.0f, 1.0f, steps};
         inputs.modulation = &modulation;
         inputs.voiceLfos = lfos;
     }
@@ -97,7 +100,9 @@ struct PatchRig
 {
     PatchRig (const PathPatch& patch, int voices)
         : rig{voices, sampleRate,
-              patch.cutoffLfo ? &cutoffLfo.inputs : (patch.unmodulated ? &noRoutes.inputs : nullptr)}
+              patch.cutoffLfo       ? &cutoffLfo.inputs
+              : patch.steppedAmount ? &steppedAmount.inputs
+                                    : (patch.unmodulated ? &noRoutes.inputs : nullptr)}
     {
         for (const auto& s : patch.settings)
             rig.set (s.id, s.value);
@@ -130,6 +135,7 @@ struct PatchRig
     }
 
     CutoffLfo cutoffLfo; // before the rig, whose voices read it
+    CutoffLfo steppedAmount{"filter1-amount", 5};
     NoRoutes noRoutes;
     VoiceRig rig;
     vantorel::NoteFxList list;
@@ -314,6 +320,11 @@ TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
     patches.back().name = "filter envelope";
     patches.back().settings.insert (patches.back().settings.end(),
                                     {{"filter-env", 0.4f}, {"filter-decay", 0.8f}, {"filter-sustain", 0.2f}});
+    // The amount steps now and then within a stretch: the node re-voices on its own path for a
+    // sample and takes its lanes again from the next.
+    patches.push_back (patches.front());
+    patches.back().name = "stepped filter amount";
+    patches.back().steppedAmount = true;
     for (const auto& patch : patches)
     {
         const auto reference = renderHeldSet (patch, false);
@@ -377,7 +388,8 @@ TEST (VoicePaths, ReleasedFiltersRingDownToTheirGatesInGroups)
 
 // The processor benchmark's patch (three saws into filter 1 with its envelope), sixteen held
 // notes into the sustain: the grouped render gives the single-voice render's samples, and nearly
-// every voice-sample of the sustained blocks runs its filter in lanes.
+// every voice-sample of the sustained blocks runs its filter in lanes, as does the notes' first
+// block once each node has voiced on its own path.
 TEST (VoicePaths, TheBenchmarkPatchRendersInGroups)
 {
     if (!vantorel::FilterLanes::available())
@@ -385,6 +397,7 @@ TEST (VoicePaths, TheBenchmarkPatchRendersInGroups)
 
     namespace bench = vantorel::bench;
     constexpr int voices = 16, attackBlocks = 40, sustainBlocks = 8;
+    std::uint64_t firstBlockLanes = 0;
     const auto render = [&] (bool grouped, std::uint64_t& sustainLanes)
     {
         vantorel::VoiceGroupRender::setEnabled (grouped);
@@ -418,8 +431,11 @@ TEST (VoicePaths, TheBenchmarkPatchRendersInGroups)
         {
             if (b == attackBlocks)
                 sustainLanes = vantorel::FilterLanes::samplesRun();
+            const auto before = vantorel::FilterLanes::samplesRun();
             block.clear();
             processor.processBlock (block, b == 0 ? notes : none);
+            if (b == 0)
+                firstBlockLanes = vantorel::FilterLanes::samplesRun() - before;
             for (int c = 0; c < 2; ++c)
                 out.copyFrom (c, b * bench::blockSize, block, c, 0, bench::blockSize);
         }
@@ -439,6 +455,8 @@ TEST (VoicePaths, TheBenchmarkPatchRendersInGroups)
     EXPECT_EQ (aloneLanes, 0u);
     const auto voiceSamples = (std::uint64_t)voices * sustainBlocks * bench::blockSize;
     EXPECT_GE (groupedLanes, voiceSamples * 95 / 100) << groupedLanes << " of " << voiceSamples;
+    const auto firstBlock = (std::uint64_t)voices * bench::blockSize;
+    EXPECT_GE (firstBlockLanes, firstBlock * 95 / 100) << firstBlockLanes << " of " << firstBlock;
 }
 } // namespace
 
@@ -495,22 +513,52 @@ TEST (VoicePaths, SteadyOscillatorsRouteInOnePassAsStageByStage)
                              {moduleOsc2, moduleFxSerial}, {moduleOsc2, moduleFilter1},
                              {moduleOsc3, moduleFilter1},  {moduleOsc3, moduleMasterFilter},
                              {moduleFilter1, moduleFxSerial}, {moduleFxSerial, moduleOut}};
+    // Into filter 1 alone, each oscillator pre-filtered: a group's voices route side by side.
+    const std::vector<std::array<int, 2>> intoFilter1 = {{moduleOsc1, moduleFilter1}, {moduleOsc2, moduleFilter1},
+                                                         {moduleOsc3, moduleFilter1}, {moduleFilter1, moduleFxSerial},
+                                                         {moduleFxSerial, moduleOut}};
+    std::vector<std::string> sideBySide = {"three into filter 1"};
+    const auto intoFilter1Variation = [&] (std::string name, std::vector<Setting> extra)
+    {
+        extra.insert (extra.end(), {{"route-osc2-f1", 1.0f}, {"route-osc3-f1", 1.0f}, {"route-osc2-f2", 0.0f},
+                                    {"route-osc3-f3", 0.0f}});
+        sideBySide.push_back (name);
+        variation (std::move (name), extra);
+        patches.back().routes = intoFilter1;
+    };
+    intoFilter1Variation ("three into filter 1, part mixes",
+                          {{"osc1-filter-mix", 0.6f}, {"osc2-filter-mix", 0.45f}, {"osc3-filter-cutoff", 0.4f}});
+    intoFilter1Variation ("two into filter 1", {{"osc3-on", 0.0f}, {"osc2-pan", 0.7f}});
+    intoFilter1Variation ("one into filter 1, part mix",
+                          {{"osc2-on", 0.0f}, {"osc3-on", 0.0f}, {"osc1-filter-mix", 0.8f}});
 
     for (const auto& patch : patches)
     {
-        std::vector<float> stagePeaks, onePassPeaks;
+        std::vector<float> stagePeaks, onePassPeaks, alonePeaks;
         setSteadySourceRoutes (false);
         const auto stageByStage = renderHeldSet (patch, true, &stagePeaks);
         setSteadySourceRoutes (true);
         const auto before = steadySourceRoutesRun();
+        const auto sideBySideBefore = steadyRoutesSideBySideRun();
         const auto onePass = renderHeldSet (patch, true, &onePassPeaks);
         const auto run = steadySourceRoutesRun() - before;
+        const auto ranSideBySide = steadyRoutesSideBySideRun() - sideBySideBefore;
+        // And every voice's pass on its own, as a voice outside a group routes.
+        setSteadyRoutesSideBySide (false);
+        const auto alone = renderHeldSet (patch, true, &alonePeaks);
+        setSteadyRoutesSideBySide (true);
 
         double signal = 0.0;
         residualDb (stageByStage, onePass, signal);
         EXPECT_GT (signal, 1.0e-3) << patch.name << " is silent";
         EXPECT_EQ (differingSamples (stageByStage, onePass), 0) << patch.name;
         EXPECT_EQ (stagePeaks, onePassPeaks) << patch.name << ": the sources' peaks";
+        EXPECT_EQ (differingSamples (stageByStage, alone), 0) << patch.name << ", each voice alone";
+        EXPECT_EQ (stagePeaks, alonePeaks) << patch.name << ", each voice alone: the sources' peaks";
+        if (std::find (sideBySide.begin(), sideBySide.end(), patch.name) != sideBySide.end())
+        {
+            EXPECT_GT (ranSideBySide, 0u) << patch.name << " never routed voices side by side";
+        }
         EXPECT_GT (onePassPeaks[sourceOsc1], 0.0f) << patch.name;
         if (patch.name == "ring")
         {
@@ -612,5 +660,93 @@ TEST (VoicePaths, GroupedOutputStagesMatchTheSingleVoiceReference)
             EXPECT_GT (groupedWritten, 0u) << c.name;
     }
     vantorel::VoiceGroupRender::setEnabled (true);
+}
+} // namespace
+
+namespace
+{
+// Eight notes of the processor benchmark's patch held into the sustain while the host moves
+// filter 1's parameters between blocks, grouped or every voice alone. A node's record of its last refresh carries
+// over from one render call to the next, so each change must end the refreshes the lanes run
+// through where it reaches the node, as it does for the voice alone.
+TEST (VoicePaths, GroupedFiltersFollowParameterChangesBetweenBlocks)
+{
+    if (!vantorel::FilterLanes::available())
+        GTEST_SKIP() << "this processor renders every voice alone";
+
+    namespace bench = vantorel::bench;
+    struct Change
+    {
+        int block;
+        Setting setting;
+    };
+    const auto choice = [] (int index, int count) { return VoiceRig::choice (index, count); };
+    // Into the filter envelope's sustain first, where the refreshes read the same level.
+    const Change changes[] = {
+        {42, {"cutoff", 0.45f}},
+        {44, {"res", 0.75f}},
+        {46, {"filter-amount", 0.8f}},
+        {48, {"filter-key", 0.9f}},
+        {50, {"filter-env", 0.2f}},
+        {52, {"filter-character", 0.6f}},
+        {54, {"filter-slope", choice (3, 4)}},
+        {56, {"filter-type", choice (0, vantorel::numFilterModels)}},
+        {58, {"cutoff", 0.3f}},
+    };
+    constexpr int blocks = 62;
+    const auto render = [&] (bool grouped, std::uint64_t& lanes)
+    {
+        vantorel::VoiceGroupRender::setEnabled (grouped);
+        juce::ScopedJuceInitialiser_GUI juceInit;
+        VantorelProcessor processor;
+        processor.setNonRealtime (true);
+        auto& state = processor.getParameterState();
+        bench::setParameter (state, "voice-count", 1.0f);
+        bench::setPatch (state, bench::threeSaws);
+        for (const char* o : {"osc1", "osc2", "osc3"})
+            for (int f = 1; f <= 3; ++f)
+                bench::setParameter (state, "route-" + juce::String (o) + "-f" + juce::String (f), f == 1 ? 1.0f : 0.0f);
+        bench::setParameter (state, "filter-on", 1.0f);
+        bench::setParameter (state, "filter-env", 0.7f);
+        bench::setParameter (state, "filter-sustain", 0.5f);
+        vantorel::Graph graph;
+        graph.buildFromLegacyParams (state);
+        processor.commitGraph (graph);
+        processor.prepareToPlay (bench::sampleRate, bench::blockSize);
+        auto& synth = processor.getSynthesiser();
+        for (int v = 0; v < synth.getNumVoices(); ++v)
+            if (auto* voice = dynamic_cast<vantorel::VantorelVoice*> (synth.getVoice (v)))
+                voice->setRandomSeeds (1000 + 7919 * v);
+
+        juce::MidiBuffer notes, none;
+        for (int k = 0; k < 8; ++k)
+            notes.addEvent (juce::MidiMessage::noteOn (1, 40 + 5 * k, (juce::uint8)(60 + 7 * k)), 0);
+        juce::AudioBuffer<float> out (2, blocks * bench::blockSize);
+        juce::AudioBuffer<float> block (2, bench::blockSize);
+        const auto before = vantorel::FilterLanes::samplesRun();
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (const auto& c : changes)
+                if (c.block == b)
+                    bench::setParameter (state, c.setting.id, c.setting.value);
+            block.clear();
+            processor.processBlock (block, b == 0 ? notes : none);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, b * bench::blockSize, block, c, 0, bench::blockSize);
+        }
+        lanes = vantorel::FilterLanes::samplesRun() - before;
+        return out;
+    };
+
+    std::uint64_t aloneLanes = 0, groupedLanes = 0;
+    const auto reference = render (false, aloneLanes);
+    const auto grouped = render (true, groupedLanes);
+    vantorel::VoiceGroupRender::setEnabled (true);
+
+    double signal = 0.0;
+    EXPECT_LT (residualDb (reference, grouped, signal), -100.0);
+    EXPECT_GT (signal, 1.0e-3);
+    EXPECT_EQ (differingSamples (reference, grouped), 0);
+    EXPECT_GT (groupedLanes, (std::uint64_t)8 * 4 * bench::blockSize) << "the voices never shared lanes";
 }
 } // namespace
