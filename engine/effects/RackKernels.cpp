@@ -2,6 +2,7 @@
 
 #include "engine/core/CrushKernel.h"
 #include "engine/core/DspMath.h"
+#include "engine/core/PhaserKernel.h"
 #include "engine/core/RackSine.h"
 #include "engine/core/ResonKernel.h"
 #include "engine/core/RingKernel.h"
@@ -13,6 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vantorel
 {
@@ -148,58 +153,80 @@ struct ModulatedDelayKernel
 };
 
 //==============================================================================
-// PHASER: up to eight first-order allpass stages swept by the LFO, with feedback.
-struct PhaserKernel
+#if defined(__SSE2__)
+// PHASER in stereo: the kernel's sample with both channels' allpass chains side by side in one
+// register, lane for lane its arithmetic; the coefficients and the feedback's tanh per channel.
+template <int Stages>
+void phaserInLanes (const PhaserKernel::Settings& k, RackSlotState& st, float* const* lane, int numSamples,
+                    MixRamp mix) noexcept
 {
-    static constexpr int maxStages = 8;
-
-    struct Settings
+    __m128 stage[static_cast<std::size_t> (Stages)];
+    for (int j = 0; j < Stages; ++j)
+        stage[j] = _mm_setr_ps (st.phaserStage[0][j], st.phaserStage[1][j], 0.0f, 0.0f);
+    float phase = st.phaserPhase;
+    float feedback[2] = { st.phaserFeedback[0], st.phaserFeedback[1] };
+    const __m128 loop = _mm_set1_ps (k.feedback), half = _mm_set1_ps (0.70710677f);
+    float* const left = lane[0];
+    float* const right = lane[1];
+    for (int i = 0; i < numSamples; ++i)
     {
-        float phaseStep = 0.0f;
-        float depth = 0.0f, centre = 0.15f;
-        int stages = 4;
-        float feedback = 0.0f;
-        float phaseOffset = 0.25f;
-    };
-
-    struct State
-    {
-        float* phase;
-        float (*stage)[maxStages];
-        float* feedback;
-    };
-
-    VANTOREL_ALWAYS_INLINE static void advance (const Settings& k, const State& s) noexcept
-    {
-        *s.phase = wrapPhase (*s.phase + k.phaseStep);
-    }
-
-    VANTOREL_ALWAYS_INLINE static float step (const Settings& k, const State& s, int c, float x, float mix) noexcept
-    {
-        const float p = c == 0 ? *s.phase : *s.phase + k.phaseOffset;
-        const float a = juce::jlimit (0.05f, 0.95f, (rackSin2Pi (p) * 0.18f + 0.65f) * k.depth + k.centre);
-        float y = k.feedback * s.feedback[c] + x;
-        for (int j = 0; j < k.stages; ++j)
+        phase = wrapPhase (phase + k.phaseStep);
+        const __m128 w = _mm_set1_ps (mix.at (i));
+        const __m128 a = _mm_setr_ps (PhaserKernel::coefficient (k, phase),
+                                      PhaserKernel::coefficient (k, phase + k.phaseOffset), 0.0f, 0.0f);
+        const __m128 x = _mm_setr_ps (left[i], right[i], 0.0f, 0.0f);
+        __m128 y = _mm_add_ps (_mm_mul_ps (loop, _mm_setr_ps (feedback[0], feedback[1], 0.0f, 0.0f)), x);
+        for (int j = 0; j < Stages; ++j)
         {
-            float& state = s.stage[c][j];
-            const float v = state - a * y;
-            state = a * v + y;
+            const __m128 v = _mm_sub_ps (stage[j], _mm_mul_ps (a, y));
+            stage[j] = _mm_add_ps (_mm_mul_ps (a, v), y);
             y = v;
         }
-        s.feedback[c] = std::tanh (y);
-        return x + mix * ((x + y) * 0.70710677f - x);
+        const __m128 out = _mm_add_ps (x, _mm_mul_ps (w, _mm_sub_ps (_mm_mul_ps (_mm_add_ps (x, y), half), x)));
+        float ys[4], outs[4];
+        _mm_storeu_ps (ys, y);
+        _mm_storeu_ps (outs, out);
+        feedback[0] = std::tanh (ys[0]);
+        feedback[1] = std::tanh (ys[1]);
+        left[i] = outs[0];
+        right[i] = outs[1];
     }
-
-    static void process (const RackRun& r) noexcept
+    for (int j = 0; j < Stages; ++j)
     {
-        const auto& s = *r.settings;
-        auto& st = *r.state;
-        const Settings k { s.rateHz / sampleRateOf (r), s.depth, s.centre, juce::jlimit (0, maxStages, (int) s.stages),
-                           s.feedback, s.phaseOffset };
-        runKernel<PhaserKernel, AdvanceOrder::beforeChannels> (k, { &st.phaserPhase, st.phaserStage, st.phaserFeedback },
-                                                               r.lane, r.channels, r.numSamples, r.mix);
+        float lanes[4];
+        _mm_storeu_ps (lanes, stage[j]);
+        st.phaserStage[0][j] = lanes[0];
+        st.phaserStage[1][j] = lanes[1];
     }
-};
+    st.phaserPhase = phase;
+    st.phaserFeedback[0] = feedback[0];
+    st.phaserFeedback[1] = feedback[1];
+}
+#endif
+
+void runPhaser (const RackRun& r) noexcept
+{
+    const auto& s = *r.settings;
+    auto& st = *r.state;
+    const PhaserKernel::Settings k { s.rateHz / sampleRateOf (r), s.depth, s.centre,
+                                     juce::jlimit (0, PhaserKernel::maxStages, (int) s.stages), s.feedback,
+                                     s.phaseOffset };
+#if defined(__SSE2__)
+    if (r.channels == 2)
+    {
+        switch (k.stages)
+        {
+            case 2: return phaserInLanes<2> (k, st, r.lane, r.numSamples, r.mix);
+            case 4: return phaserInLanes<4> (k, st, r.lane, r.numSamples, r.mix);
+            case 6: return phaserInLanes<6> (k, st, r.lane, r.numSamples, r.mix);
+            case 8: return phaserInLanes<8> (k, st, r.lane, r.numSamples, r.mix);
+            default: break;
+        }
+    }
+#endif
+    PhaserKernel::process<AdvanceOrder::beforeChannels> (k, { &st.phaserPhase, st.phaserStage, st.phaserFeedback },
+                                                         r.lane, r.channels, r.numSamples, r.mix);
+}
 
 //==============================================================================
 // EXCITER: the high band, optionally focused and gated, driven into odd and even harmonics.
@@ -399,7 +426,7 @@ RackRunner rackRunnerFor (int type) noexcept
     {
         case fxChorus: return ModulatedDelayKernel<false>::process;
         case fxFlanger: return ModulatedDelayKernel<true>::process;
-        case fxPhaser: return PhaserKernel::process;
+        case fxPhaser: return runPhaser;
         case fxExciter: return ExciterKernel::process;
         case fxCrush: return runCrush;
         case fxDelay: return DelayKernel::process;

@@ -62,6 +62,17 @@ float lossGainFor (FilterNodeVoicing& v, float cutoffHz) noexcept
     return v.lossGain;
 }
 
+// The side set for tangent g and main k, rebuilt only when either moved.
+VANTOREL_ALWAYS_INLINE void setSideCoefficients (SvfRamp& set, float g, float k) noexcept
+{
+    if (g != set.g || k != set.k)
+    {
+        set.g = set.gTarget = g;
+        set.k = set.kTarget = k;
+        set.a1 = 1.0f / (1.0f + g * k + g * g);
+    }
+}
+
 // The side pair's coefficients for channel c: the tangent follows the swept, detuned side
 // frequency only past the retune threshold, and the set is rebuilt only when g or the main k
 // moved.
@@ -79,11 +90,27 @@ VANTOREL_ALWAYS_INLINE void updateSideCoefficients (FilterNodeState& n, int c, f
         g = filterTangent (hz, sampleRate);
     }
 
-    if (g != set.g || k != set.k)
+    setSideCoefficients (set, g, k);
+}
+
+// What a sample at sweep ratio sweepRatio leaves for the sweep to move the side frequencies
+// before either would retune: their unclamped scale, and the least room below the threshold
+// less a margin of a thousandth of it (far above every rounding on the way). Between two ratios
+// r and r' of sweeps s and s', |r' - r| <= r |2^(o (s' - s)) - 1| <= 0.75 |o (s' - s)| r while that
+// stays below the threshold, and the cutoff clamp moves no frequency further than its input.
+VANTOREL_ALWAYS_INLINE void measureSideRoom (const FilterNodeState& n, float sweepRatio, double sampleRate,
+                                             float& scale, float& room) noexcept
+{
+    scale = 0.0f;
+    room = 0.0f;
+    for (int c = 0; c < 2; ++c)
     {
-        set.g = set.gTarget = g;
-        set.k = set.kTarget = k;
-        set.a1 = 1.0f / (1.0f + g * k + g * g);
+        const auto raw = n.cutoffHz * n.voicing.sideRatio[c] * sweepRatio;
+        const auto threshold = filterRetuneThreshold * n.sideHz[c];
+        const auto moved = std::abs (limitFilterCutoff (raw, sampleRate) - n.sideHz[c]);
+        const auto left = threshold - moved - 0.001f * threshold;
+        scale = std::max (scale, std::abs (raw));
+        room = c == 0 ? left : std::min (room, left);
     }
 }
 
@@ -438,6 +465,29 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
     float lastIn[2]{}, lastOut[2]{};
     bool sideDue = true;
     float sideSweep = 1.0f;
+    // The sweep at the last exact ratio, the side frequencies' scale and their room then.
+    const float sweepSpeed = std::abs (v.sweepOctaves);
+    float exactSweep = 0.0f, sideScale = 0.0f, sideRoom = -1.0f;
+    // A main k that moves while no retune is due rebuilds both side sets in the lanes, as
+    // setSideCoefficients would; the node's sets catch up before an exact update and at the end.
+    const __m128 one = _mm_set1_ps (1.0f);
+    float laneK = 0.0f;
+    bool lanesAhead = false;
+    const auto storeSide = [&] () noexcept
+    {
+        if (!lanesAhead)
+            return;
+        float a[4];
+        _mm_storeu_ps (a, sideA1);
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& set = n.sideCoefficients[c];
+            set.gTarget = set.g;
+            set.k = set.kTarget = laneK;
+            set.a1 = a[c];
+        }
+        lanesAhead = false;
+    };
 
     const auto peakOf = [] (__m128 p) noexcept
     {
@@ -467,16 +517,56 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
         }
 
         float sweepRatio = 1.0f;
+        bool exact = true;
         if (v.sweeps && sweep > 0.0f)
-            sweepRatio = std::exp2 (v.sweepOctaves * std::min (sweep, 1.0f));
-        if (sideDue || sweepRatio != sideSweep)
         {
+            const float at = std::min (sweep, 1.0f);
+            // While the sweep has moved the side frequencies by less than the room they have
+            // left below the retune threshold, the coefficients stand and the ratio is not needed.
+            if (sideScale * (0.75f * sweepSpeed * std::abs (exactSweep - at) + 4.0e-6f) < sideRoom)
+                exact = false;
+            else
+            {
+                sweepRatio = std::exp2 (v.sweepOctaves * at);
+                exactSweep = at;
+            }
+        }
+        if (exact && (sideDue || sweepRatio != sideSweep))
+        {
+            storeSide();
             updateSideCoefficients (n, 0, sweepRatio, ramp.k, sampleRate);
             updateSideCoefficients (n, 1, sweepRatio, ramp.k, sampleRate);
             loadSide();
             sideDue = false;
             sideSweep = sweepRatio;
         }
+        else if (!exact && sideDue)
+        {
+            // No retune is due, so only the main k can have moved the sets.
+            const auto k = ramp.k;
+            if (lanesAhead || n.sideCoefficients[0].k == n.sideCoefficients[1].k)
+            {
+                if (k != (lanesAhead ? laneK : n.sideCoefficients[0].k))
+                {
+                    const __m128 kLanes = _mm_set1_ps (k);
+                    const __m128 denominator = _mm_add_ps (_mm_add_ps (one, _mm_mul_ps (sideG, kLanes)),
+                                                           _mm_mul_ps (sideG, sideG));
+                    sideA1 = _mm_div_ps (one, denominator);
+                    sideGk = _mm_add_ps (sideG, kLanes);
+                    laneK = k;
+                    lanesAhead = true;
+                }
+            }
+            else
+            {
+                setSideCoefficients (n.sideCoefficients[0], n.sideCoefficients[0].g, k);
+                setSideCoefficients (n.sideCoefficients[1], n.sideCoefficients[1].g, k);
+                loadSide();
+            }
+            sideDue = false;
+        }
+        if (exact && v.sweeps && sweep > 0.0f)
+            measureSideRoom (n, sweepRatio, sampleRate, sideScale, sideRoom);
 
         lastIn[0] = l;
         lastIn[1] = r;
@@ -512,6 +602,7 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
         span.right[i] = lastOut[1] = out[1];
     }
 
+    storeSide();
     n.main = ramp;
     for (int s = 0; s < Stages; ++s)
     {
@@ -579,6 +670,352 @@ int sideCascadeSpanOf (FilterNodeState& n, const FilterNodeBlock& block, const F
         return sideCascadeSpanFor<Stages, filterHighPass> (sideResponse, n, block, span);
     return sideCascadeSpanFor<Stages, filterLowPass> (sideResponse, n, block, span);
 }
+
+// A span of the unoversampled cascades with a shape between the stages (no side pair, loss,
+// hold or comb, one response for every stage): the scalar loop's sample with both channels'
+// stages in one register, lane for lane; the drives and the shapes between the stages stay the
+// per-channel saturators they are, in the same order on each channel.
+template <int Stages, int Shape, int Response>
+int shapedCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeSpan& span) noexcept
+{
+    static_assert (Stages > 1 && Shape != 0);
+    auto& v = n.voicing;
+    SvfRamp ramp = n.main;
+    __m128 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
+    for (int s = 0; s < Stages; ++s)
+    {
+        s1[s] = _mm_setr_ps (n.stage[s].state[0], n.stage[s].state[2], 0.0f, 0.0f);
+        s2[s] = _mm_setr_ps (n.stage[s].state[1], n.stage[s].state[3], 0.0f, 0.0f);
+    }
+    auto sweep = n.sweep;
+    const auto sweepDecay = n.sweepDecay;
+    const __m128 peakDecay = _mm_set1_ps (block.peakDecay);
+    const __m128 signBits = _mm_set1_ps (-0.0f);
+    __m128 peak = _mm_set1_ps (n.peak);
+    const auto mix = v.mix;
+    const bool pureWet = mix.wet == 1.0f && mix.dry == 0.0f && !mix.divideByQ;
+    const __m128 wet = _mm_set1_ps (mix.wet), dry = _mm_set1_ps (mix.dry);
+    const StageShapeCurve<Shape> shapeCurve (v.betweenDepth);
+    const auto pre = v.pre;
+    const auto post = v.post;
+
+    __m128 g = _mm_set1_ps (ramp.g), a1 = _mm_set1_ps (ramp.a1);
+    __m128 gk = _mm_set1_ps (ramp.g + ramp.k);
+    __m128 qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+    float lastIn[2]{}, lastOut[2]{};
+    float lastBetween[static_cast<std::size_t> (Stages - 1)][2]{};
+
+    const auto peakOf = [] (__m128 p) noexcept
+    {
+        float lanes[4];
+        _mm_storeu_ps (lanes, p);
+        return std::max (lanes[0], lanes[1]);
+    };
+
+    int i = 0;
+    for (; i < span.count; ++i)
+    {
+        const float l = span.left[i], r = span.right[i];
+        if (!(l != 0.0f || r != 0.0f || peakOf (peak) > 1.0e-5f))
+            break;
+        if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
+            break;
+
+        if (ramp.steps > 0)
+        {
+            ramp.step();
+            g = _mm_set1_ps (ramp.g);
+            a1 = _mm_set1_ps (ramp.a1);
+            gk = _mm_set1_ps (ramp.g + ramp.k);
+            qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+        }
+
+        lastIn[0] = l;
+        lastIn[1] = r;
+        float x[2] = {l, r};
+        if (!pre.bypassed)
+        {
+            x[0] = n.preDrive[0].template runAt<1> (x[0], pre);
+            x[1] = n.preDrive[1].template runAt<1> (x[1], pre);
+        }
+        __m128 lanes = _mm_unpacklo_ps (_mm_set_ss (x[0]), _mm_set_ss (x[1]));
+
+        for (int s = 0; s < Stages; ++s)
+        {
+            if (s >= 1)
+            {
+                float in[4];
+                _mm_storeu_ps (in, lanes);
+                lastBetween[s - 1][0] = in[0];
+                lastBetween[s - 1][1] = in[1];
+                if (!shapeCurve.bypassed)
+                {
+                    in[0] = n.between[s - 1][0].template runAt<1> (in[0], shapeCurve);
+                    in[1] = n.between[s - 1][1].template runAt<1> (in[1], shapeCurve);
+                    lanes = _mm_unpacklo_ps (_mm_set_ss (in[0]), _mm_set_ss (in[1]));
+                }
+            }
+            __m128 y = laneStage<Response> (lanes, s1[s], s2[s], g, gk, a1);
+            if (pureWet)
+                lanes = y;
+            else
+            {
+                if (mix.divideByQ)
+                    y = _mm_mul_ps (y, qGain);
+                lanes = _mm_add_ps (_mm_mul_ps (wet, y), _mm_mul_ps (dry, lanes));
+            }
+        }
+
+        decaySweep (sweep, sweepDecay);
+
+        float out[4];
+        _mm_storeu_ps (out, lanes);
+        if (!post.bypassed)
+        {
+            out[0] = n.postDrive[0].template runAt<1> (out[0], post);
+            out[1] = n.postDrive[1].template runAt<1> (out[1], post);
+            lanes = _mm_unpacklo_ps (_mm_set_ss (out[0]), _mm_set_ss (out[1]));
+        }
+        peak = _mm_max_ps (_mm_mul_ps (peak, peakDecay), _mm_andnot_ps (signBits, lanes));
+        assert (std::isfinite (out[0]) && std::isfinite (out[1]));
+        span.left[i] = lastOut[0] = out[0];
+        span.right[i] = lastOut[1] = out[1];
+    }
+
+    n.main = ramp;
+    for (int s = 0; s < Stages; ++s)
+    {
+        float a[4], b[4];
+        _mm_storeu_ps (a, s1[s]);
+        _mm_storeu_ps (b, s2[s]);
+        n.stage[s].state[0] = a[0];
+        n.stage[s].state[1] = b[0];
+        n.stage[s].state[2] = a[1];
+        n.stage[s].state[3] = b[1];
+    }
+    n.peak = peakOf (peak);
+    n.sweep = sweep;
+    n.refreshCountdown -= i;
+    if (i > 0)
+    {
+        n.lastHz = n.cutoffHz;
+        for (int c = 0; c < 2; ++c)
+        {
+            if (pre.bypassed)
+                adaa::bypass (lastIn[c], n.preDrive[c].saturator);
+            if (shapeCurve.bypassed)
+                for (int s = 1; s < Stages; ++s)
+                    adaa::bypass (lastBetween[s - 1][c], n.between[s - 1][c].saturator);
+            if (post.bypassed)
+                adaa::bypass (lastOut[c], n.postDrive[c].saturator);
+        }
+    }
+    return i;
+}
+
+template <int Stages, int Shape>
+int shapedCascadeSpanFor (int response, FilterNodeState& n, const FilterNodeBlock& block,
+                          const FilterNodeSpan& span) noexcept
+{
+    if (response == filterBandPass)
+        return shapedCascadeSpan<Stages, Shape, filterBandPass> (n, block, span);
+    if (response == filterHighPass)
+        return shapedCascadeSpan<Stages, Shape, filterHighPass> (n, block, span);
+    return shapedCascadeSpan<Stages, Shape, filterLowPass> (n, block, span);
+}
+
+// std::round on four lanes: half away from zero, the sign of a zero kept, and magnitudes from
+// 2^23 up (and NaN) passed as they are, being whole already.
+VANTOREL_ALWAYS_INLINE __m128 roundHalfAway (__m128 x) noexcept
+{
+    const __m128 signBit = _mm_set1_ps (-0.0f);
+    const __m128 magnitude = _mm_andnot_ps (signBit, x);
+    const __m128 whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (magnitude));
+    const __m128 up = _mm_and_ps (_mm_cmpge_ps (_mm_sub_ps (magnitude, whole), _mm_set1_ps (0.5f)), _mm_set1_ps (1.0f));
+    const __m128 rounded = _mm_or_ps (_mm_add_ps (whole, up), _mm_and_ps (signBit, x));
+    const __m128 small = _mm_cmplt_ps (magnitude, _mm_set1_ps (8388608.0f));
+    return _mm_or_ps (_mm_and_ps (small, rounded), _mm_andnot_ps (small, x));
+}
+
+// A span of the unoversampled decimating rows (hold and bit reduction, nothing between the
+// stages, no side pair, loss or comb): the scalar hold loop with both channels' hold, rounding
+// and cascade in one register, lane for lane. A lane whose phase reaches 1 takes its floor and
+// its new held sample one lane at a time, as the scalar loop does.
+template <int Stages, bool PureWet, int Response>
+int holdCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeSpan& span) noexcept
+{
+    auto& v = n.voicing;
+    SvfRamp ramp = n.main;
+    __m128 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
+    for (int s = 0; s < Stages; ++s)
+    {
+        s1[s] = _mm_setr_ps (n.stage[s].state[0], n.stage[s].state[2], 0.0f, 0.0f);
+        s2[s] = _mm_setr_ps (n.stage[s].state[1], n.stage[s].state[3], 0.0f, 0.0f);
+    }
+    auto sweep = n.sweep;
+    const auto sweepDecay = n.sweepDecay;
+    const __m128 peakDecay = _mm_set1_ps (block.peakDecay);
+    const __m128 signBits = _mm_set1_ps (-0.0f);
+    __m128 peak = _mm_set1_ps (n.peak);
+    const auto mix = v.mix;
+    const __m128 wet = _mm_set1_ps (mix.wet), dry = _mm_set1_ps (mix.dry);
+
+    __m128 g = _mm_set1_ps (ramp.g), a1 = _mm_set1_ps (ramp.a1);
+    __m128 gk = _mm_set1_ps (ramp.g + ramp.k);
+    __m128 qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+    float lastIn[2]{}, lastOut[2]{};
+
+    // The cutoff moves only at a refresh, so the hold's phase step is the same all span long.
+    const auto holdStep = (float)((double)std::clamp (n.cutoffHz * v.holdFactor, 20.0f, 18000.0f) / block.sampleRate);
+    const __m128 phaseStep = _mm_set1_ps (holdStep), one = _mm_set1_ps (1.0f);
+    __m128 phase = _mm_setr_ps (n.hold.phase[0], n.hold.phase[1], 0.0f, 0.0f);
+    __m128 held = _mm_setr_ps (n.hold.held[0], n.hold.held[1], 0.0f, 0.0f);
+    const auto bitSteps = v.bitSteps;
+    const __m128 bitLanes = _mm_set1_ps (bitSteps);
+
+    const auto peakOf = [] (__m128 p) noexcept
+    {
+        float lanes[4];
+        _mm_storeu_ps (lanes, p);
+        return std::max (lanes[0], lanes[1]);
+    };
+
+    int i = 0;
+    for (; i < span.count; ++i)
+    {
+        const float l = span.left[i], r = span.right[i];
+        if (!(l != 0.0f || r != 0.0f || peakOf (peak) > 1.0e-5f))
+            break;
+        if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
+            break;
+
+        if (ramp.steps > 0)
+        {
+            ramp.step();
+            g = _mm_set1_ps (ramp.g);
+            a1 = _mm_set1_ps (ramp.a1);
+            gk = _mm_set1_ps (ramp.g + ramp.k);
+            qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+        }
+
+        lastIn[0] = l;
+        lastIn[1] = r;
+        const float pl = v.pre.bypassed ? l : n.preDrive[0].template runAt<1> (l, v.pre);
+        const float pr = v.pre.bypassed ? r : n.preDrive[1].template runAt<1> (r, v.pre);
+        __m128 x = _mm_unpacklo_ps (_mm_set_ss (pl), _mm_set_ss (pr));
+
+        phase = _mm_add_ps (phase, phaseStep);
+        if (const int due = _mm_movemask_ps (_mm_cmpge_ps (phase, one)) & 3; due != 0)
+        {
+            float p[4], h[4], in[4];
+            _mm_storeu_ps (p, phase);
+            _mm_storeu_ps (h, held);
+            _mm_storeu_ps (in, x);
+            for (int c = 0; c < 2; ++c)
+                if ((due >> c) & 1)
+                {
+                    p[c] -= std::floor (p[c]);
+                    h[c] = in[c];
+                }
+            phase = _mm_loadu_ps (p);
+            held = _mm_loadu_ps (h);
+        }
+        x = held;
+        if (bitSteps > 0.0f)
+            x = _mm_div_ps (roundHalfAway (_mm_mul_ps (x, bitLanes)), bitLanes);
+
+        for (int s = 0; s < Stages; ++s)
+        {
+            __m128 y = laneStage<Response> (x, s1[s], s2[s], g, gk, a1);
+            if constexpr (PureWet)
+                x = y;
+            else
+            {
+                if (mix.divideByQ)
+                    y = _mm_mul_ps (y, qGain);
+                x = _mm_add_ps (_mm_mul_ps (wet, y), _mm_mul_ps (dry, x));
+            }
+        }
+
+        decaySweep (sweep, sweepDecay);
+
+        float out[4];
+        _mm_storeu_ps (out, x);
+        if (!v.post.bypassed)
+        {
+            out[0] = n.postDrive[0].template runAt<1> (out[0], v.post);
+            out[1] = n.postDrive[1].template runAt<1> (out[1], v.post);
+            x = _mm_unpacklo_ps (_mm_set_ss (out[0]), _mm_set_ss (out[1]));
+        }
+        peak = _mm_max_ps (_mm_mul_ps (peak, peakDecay), _mm_andnot_ps (signBits, x));
+        assert (std::isfinite (out[0]) && std::isfinite (out[1]));
+        span.left[i] = lastOut[0] = out[0];
+        span.right[i] = lastOut[1] = out[1];
+    }
+
+    n.main = ramp;
+    for (int s = 0; s < Stages; ++s)
+    {
+        float a[4], b[4];
+        _mm_storeu_ps (a, s1[s]);
+        _mm_storeu_ps (b, s2[s]);
+        n.stage[s].state[0] = a[0];
+        n.stage[s].state[1] = b[0];
+        n.stage[s].state[2] = a[1];
+        n.stage[s].state[3] = b[1];
+    }
+    {
+        float p[4], h[4];
+        _mm_storeu_ps (p, phase);
+        _mm_storeu_ps (h, held);
+        n.hold.phase[0] = p[0];
+        n.hold.phase[1] = p[1];
+        n.hold.held[0] = h[0];
+        n.hold.held[1] = h[1];
+    }
+    n.peak = peakOf (peak);
+    n.sweep = sweep;
+    n.refreshCountdown -= i;
+    if (i > 0)
+    {
+        n.lastHz = n.cutoffHz;
+        for (int c = 0; c < 2; ++c)
+        {
+            if (v.pre.bypassed)
+                adaa::bypass (lastIn[c], n.preDrive[c].saturator);
+            if (v.post.bypassed)
+                adaa::bypass (lastOut[c], n.postDrive[c].saturator);
+        }
+    }
+    return i;
+}
+
+template <int Stages, bool PureWet>
+int holdCascadeSpanFor (int response, FilterNodeState& n, const FilterNodeBlock& block,
+                        const FilterNodeSpan& span) noexcept
+{
+    if (response == filterBandPass)
+        return holdCascadeSpan<Stages, PureWet, filterBandPass> (n, block, span);
+    if (response == filterHighPass)
+        return holdCascadeSpan<Stages, PureWet, filterHighPass> (n, block, span);
+    return holdCascadeSpan<Stages, PureWet, filterLowPass> (n, block, span);
+}
+
+// The hold span for a node whose stages share one response; -1 when it does not apply.
+template <int Stages>
+int holdCascadeSpanOf (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeSpan& span) noexcept
+{
+    const auto response = n.stage[0].response;
+    bool oneResponse = response >= filterLowPass && response <= filterHighPass;
+    for (int s = 1; s < Stages; ++s)
+        oneResponse = oneResponse && n.stage[s].response == response;
+    if (!oneResponse)
+        return -1;
+    const auto& mix = n.voicing.mix;
+    if (mix.wet == 1.0f && mix.dry == 0.0f && !mix.divideByQ)
+        return holdCascadeSpanFor<Stages, true> (response, n, block, span);
+    return holdCascadeSpanFor<Stages, false> (response, n, block, span);
+}
 #endif
 
 // The cascades over a span. Rows without side pair, loss, hold or comb (the common ones) keep
@@ -608,6 +1045,22 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
     }
 
 #if defined(__SSE2__)
+    if constexpr (Factor == 1 && Shape == 0)
+        if (holdOnly)
+            if (const int ran = holdCascadeSpanOf<Stages> (n, block, span); ran >= 0)
+                return ran;
+
+    if constexpr (Factor == 1 && Shape != 0)
+    if (!holdOnly)
+    {
+        const auto response = n.stage[0].response;
+        bool oneResponse = response >= filterLowPass && response <= filterHighPass;
+        for (int s = 1; s < Stages; ++s)
+            oneResponse = oneResponse && n.stage[s].response == response;
+        if (oneResponse)
+            return shapedCascadeSpanFor<Stages, Shape> (response, n, block, span);
+    }
+
     if constexpr (Factor == 1 && Shape == 0)
     if (!holdOnly)
     {

@@ -1,5 +1,6 @@
 #include "engine/effects/EffectRack.h"
 #include "engine/effects/RackKernels.h"
+#include "engine/core/PhaserKernel.h"
 
 #include "tests/engine/effects/EffectsTestParams.h"
 
@@ -167,5 +168,65 @@ TEST (RackKernels, RingWithoutFeedbackKeepsTheKernelsBits)
         EXPECT_EQ (state.ringPhase, reference.ringPhase);
         EXPECT_EQ (state.ringFeedback[0], reference.ringFeedback[0]);
         EXPECT_EQ (state.ringFeedback[1], reference.ringFeedback[1]);
+    }
+}
+
+// Stereo PHASER runs both channels' allpass chains side by side; it must give the shared kernel's
+// samples and leave its state bit for bit, for every stage count, with and without feedback and
+// spread, across blocks, through a ramped mix and through silence.
+TEST (RackKernels, StereoPhaserKeepsTheKernelsBits)
+{
+    struct Case
+    {
+        int stages;
+        float feedback, spread, depth, centre;
+        MixRamp mix;
+    };
+    const Case cases[] = {
+        { 2, 0.0f, 0.0f, 0.7f, 0.1f, { 0.5f, 0.5f, 1 } },    { 4, 0.45f, 0.25f, 0.5f, 0.3f, { 0.2f, 0.9f, 256 } },
+        { 6, 0.9f, 0.5f, 1.0f, 0.45f, { 1.0f, 1.0f, 1 } },   { 8, 0.72f, 0.4f, 0.8f, 0.05f, { 0.6f, 0.3f, 256 } },
+        { 8, 0.9f, 0.0f, 0.0f, 0.45f, { 0.0f, 1.0f, 256 } },
+    };
+    const auto left = noise (0), right = noise (1);
+    const auto phaser = rackRunnerFor (fxPhaser);
+    for (const auto& k : cases)
+    {
+        RackSlotState state, reference;
+        RackSlotSettings settings;
+        settings.rateHz = 0.37f;
+        settings.stages = k.stages;
+        settings.feedback = k.feedback;
+        settings.phaseOffset = k.spread;
+        settings.depth = k.depth;
+        settings.centre = k.centre;
+        std::vector<float> a[2] = { left, right }, b[2] = { left, right };
+        // A silent block in the middle reaches the signed zeros.
+        for (int c = 0; c < 2; ++c)
+            for (int i = 512; i < 768; ++i)
+                a[c][(size_t) i] = b[c][(size_t) i] = c == 0 ? 0.0f : -0.0f;
+        for (int start = 0; start < total; start += 256)
+        {
+            float* laneA[2] = { a[0].data() + start, a[1].data() + start };
+            float* laneB[2] = { b[0].data() + start, b[1].data() + start };
+            RackRun run;
+            run.lane = laneA;
+            run.channels = 2;
+            run.numSamples = 256;
+            run.mix = k.mix;
+            run.sampleRate = sampleRate;
+            run.state = &state;
+            run.settings = &settings;
+            phaser (run);
+            PhaserKernel::process<AdvanceOrder::beforeChannels> (
+                { settings.rateHz / (float) sampleRate, k.depth, k.centre, k.stages, k.feedback, k.spread },
+                { &reference.phaserPhase, reference.phaserStage, reference.phaserFeedback }, laneB, 2, 256, k.mix);
+        }
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (0, std::memcmp (a[c].data(), b[c].data(), sizeof (float) * (size_t) total))
+                << k.stages << " stages, channel " << c;
+        EXPECT_EQ (0, std::memcmp (state.phaserStage, reference.phaserStage, sizeof (state.phaserStage)));
+        EXPECT_EQ (state.phaserPhase, reference.phaserPhase);
+        EXPECT_EQ (state.phaserFeedback[0], reference.phaserFeedback[0]);
+        EXPECT_EQ (state.phaserFeedback[1], reference.phaserFeedback[1]);
     }
 }

@@ -21,7 +21,8 @@ constexpr int lpModel = 0, bpModel = 1, hpModel = 2, notchModel = 3, velvetModel
 constexpr int noteCombModel = 41, vowelModel = 42;
 constexpr int gritModel = 23, gritDeepModel = 37;
 constexpr int kilnModel = 20, latticeModel = 22;
-constexpr int hollowModel = 11, seesawModel = 17, undertowDeepModel = 36, clearLadderModel = 39, clearLadderLossModel = 40;
+constexpr int tallowModel = 18, rustModel = 19, cleaverModel = 24, paneModel = 25, bleachDeepModel = 34;
+constexpr int hollowModel = 11, oracleModel = 12, seesawModel = 17, undertowDeepModel = 36, clearLadderModel = 39, clearLadderLossModel = 40;
 
 // Fixed parameter values, as a voice without modulation would give them.
 struct FixedValues
@@ -737,6 +738,9 @@ INSTANTIATE_TEST_SUITE_P (Models, FilterNodeSpans,
                                              SpanCase{chimeModel, 2, 1, 0.5f, 0.6f},
                                              SpanCase{undertowDeepModel, 1, 1, 0.3f, 0.8f},
                                              SpanCase{clearLadderModel, 1, 1, 0.0f, 0.7f, 0.5f},
+                                             // A rising sweep, so the side frequencies retune
+                                             // both ways between spans and inside them.
+                                             SpanCase{oracleModel, 1, 1, 0.0f, 0.5f},
                                              // The vowel bank's span: undriven, driven, oversampled.
                                              SpanCase{vowelModel, 0, 1, 0.0f, 0.5f}, SpanCase{vowelModel, 0, 1, 0.6f, 0.8f},
                                              SpanCase{vowelModel, 0, 4, 0.0f, 0.3f},
@@ -751,6 +755,12 @@ INSTANTIATE_TEST_SUITE_P (Models, FilterNodeSpans,
                                              SpanCase{kilnModel, 1, 1, 0.5f, 0.6f}, SpanCase{latticeModel, 1, 1, 0.3f, 0.7f},
                                              SpanCase{kilnModel, 1, 1, 0.8f, 0.4f, 0.0f, true},
                                              SpanCase{chimeModel, 2, 1, 0.5f, 0.6f, 0.0f, true},
-                                             SpanCase{kilnModel, 1, 1, 0.5f, 0.6f, 0.5f}));
+                                             SpanCase{kilnModel, 1, 1, 0.5f, 0.6f, 0.5f},
+                                             // Unoversampled rows shaped between the stages take
+                                             // the shaped span: each shape in use, driven and
+                                             // undriven, a notch's dry share, four stages.
+                                             SpanCase{rustModel, 1, 1, 0.3f, 0.6f}, SpanCase{tallowModel, 1, 1, 0.0f, 0.8f},
+                                             SpanCase{cleaverModel, 1, 1, 0.5f, 0.4f}, SpanCase{paneModel, 1, 1, 0.2f, 0.6f},
+                                             SpanCase{bleachDeepModel, 1, 1, 0.0f, 0.3f, 0.5f}));
 } // namespace
 } // namespace vantorel
