@@ -735,8 +735,7 @@ int shapedCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const F
         float x[2] = {l, r};
         if (!pre.bypassed)
         {
-            x[0] = n.preDrive[0].template runAt<1> (x[0], pre);
-            x[1] = n.preDrive[1].template runAt<1> (x[1], pre);
+            adaa::runPair (pre, x[0], x[1], n.preDrive[0].saturator, n.preDrive[1].saturator);
         }
         __m128 lanes = _mm_unpacklo_ps (_mm_set_ss (x[0]), _mm_set_ss (x[1]));
 
@@ -750,8 +749,8 @@ int shapedCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const F
                 lastBetween[s - 1][1] = in[1];
                 if (!shapeCurve.bypassed)
                 {
-                    in[0] = n.between[s - 1][0].template runAt<1> (in[0], shapeCurve);
-                    in[1] = n.between[s - 1][1].template runAt<1> (in[1], shapeCurve);
+                    adaa::runPair (shapeCurve, in[0], in[1], n.between[s - 1][0].saturator,
+                                   n.between[s - 1][1].saturator);
                     lanes = _mm_unpacklo_ps (_mm_set_ss (in[0]), _mm_set_ss (in[1]));
                 }
             }
@@ -772,8 +771,7 @@ int shapedCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const F
         _mm_storeu_ps (out, lanes);
         if (!post.bypassed)
         {
-            out[0] = n.postDrive[0].template runAt<1> (out[0], post);
-            out[1] = n.postDrive[1].template runAt<1> (out[1], post);
+            adaa::runPair (post, out[0], out[1], n.postDrive[0].saturator, n.postDrive[1].saturator);
             lanes = _mm_unpacklo_ps (_mm_set_ss (out[0]), _mm_set_ss (out[1]));
         }
         peak = _mm_max_ps (_mm_mul_ps (peak, peakDecay), _mm_andnot_ps (signBits, lanes));

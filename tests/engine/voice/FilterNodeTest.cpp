@@ -761,6 +761,7 @@ INSTANTIATE_TEST_SUITE_P (Models, FilterNodeSpans,
                                              // undriven, a notch's dry share, four stages.
                                              SpanCase{rustModel, 1, 1, 0.3f, 0.6f}, SpanCase{tallowModel, 1, 1, 0.0f, 0.8f},
                                              SpanCase{cleaverModel, 1, 1, 0.5f, 0.4f}, SpanCase{paneModel, 1, 1, 0.2f, 0.6f},
-                                             SpanCase{bleachDeepModel, 1, 1, 0.0f, 0.3f, 0.5f}));
+                                             SpanCase{bleachDeepModel, 1, 1, 0.0f, 0.3f, 0.5f},
+                                             SpanCase{rustModel, 1, 1, 0.3f, 0.6f, 0.0f, true}));
 } // namespace
 } // namespace vantorel
