@@ -75,9 +75,18 @@ const VoiceBlockShare* VantorelVoice::takeBlockShare() noexcept
         readSwitchValues (v);
         readFilterValues (v);
         readNodeOffsets (share->nodeOffsets);
+        share->usedEnvelopeCount = 0;
         for (int slot = 0; slot < numVoiceEnvelopeSources; ++slot)
             if (v.envelopeUsed[slot])
-                readEnvelopeSetup (slot, share->nodeOffsets, share->envelopes[slot]);
+            {
+                EnvelopeSetup setup;
+                readEnvelopeSetup (slot, share->nodeOffsets, setup);
+                auto& e = share->envelopes[slot];
+                e.inputs = envelopeSetupInputs (*envelopeBindingOf (slot), setup);
+                e.nodes = setup.nodes;
+                e.nodeCount = setup.nodeCount;
+                share->usedEnvelopes[share->usedEnvelopeCount++] = slot;
+            }
         share->filled = true;
         share->engine = engine;
         share->inputs = engineInputs;

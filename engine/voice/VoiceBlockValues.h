@@ -85,12 +85,21 @@ struct VoiceBlockValues
 
 // The copy the voices without routes of their own share for one render call: the synthesiser
 // marks it stale before its voices render, the first such voice fills it. With it, every
-// envelope's set-up but the note (a voice with routes reads its own slot by slot).
+// envelope's set-up inputs but the note (a voice with routes reads its own slot by slot).
 struct VoiceBlockShare
 {
+    struct EnvelopeSlot
+    {
+        EnvelopeSetupInputs inputs;
+        const CurvePoint* nodes = nullptr;
+        int nodeCount = 0;
+    };
+
     VoiceBlockValues values;
     NodeOffsets nodeOffsets;
-    EnvelopeSetup envelopes[numVoiceEnvelopeSources]; // the slots a voice sets up
+    EnvelopeSlot envelopes[numVoiceEnvelopeSources];
+    int usedEnvelopes[numVoiceEnvelopeSources]{}; // the slots a voice sets up, ascending
+    int usedEnvelopeCount = 0;
     bool filled = false;
     const EngineState* engine = nullptr; // what it was filled for
     const VoiceEngineInputs* inputs = nullptr;
