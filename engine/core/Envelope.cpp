@@ -614,6 +614,7 @@ int setupEnvelope (Envelope& envelope, const EnvelopeSetupInputs& inputs, int no
         envelope.setupMemo = inputs;
         envelope.setupMemo.note = note;
         envelope.setupMemoValid = true;
+        envelope.memoStamp = 0;
     }
 
     envelope.setStages (envelope.memoStages, nodes, nodeCount, nodeOffsets);

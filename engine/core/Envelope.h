@@ -187,7 +187,11 @@ public:
 private:
     friend int setupEnvelope (Envelope&, const EnvelopeSetupInputs&, int, const CurvePoint*, int,
                               const NodeOffsets*) noexcept;
+    friend int setupEnvelope (Envelope&, const EnvelopeSetupInputs&, std::uint64_t, int, const CurvePoint*, int,
+                              const NodeOffsets*) noexcept;
 
+    // The stamp of the inputs the memo holds, when they came stamped (0: none).
+    std::uint64_t memoStamp = 0;
     // The inputs of the last set-up and what they gave: when they are unchanged the block skips
     // the conversion's exponentials.
     alignas (64) EnvelopeSetupInputs setupMemo;
@@ -229,4 +233,24 @@ EnvelopeSetupInputs envelopeSetupInputs (const EnvelopeBinding& binding, const E
 // setupEnvelope (binding, setup) for the binding and setup they were read from.
 int setupEnvelope (Envelope& envelope, const EnvelopeSetupInputs& inputs, int note, const CurvePoint* nodes,
                    int nodeCount, const NodeOffsets* nodeOffsets) noexcept;
+
+// The same with inputs whose owner gives every new content a new stamp (non-zero): an envelope
+// whose memo holds the inputs of that stamp at that note is not compared again.
+inline int setupEnvelope (Envelope& envelope, const EnvelopeSetupInputs& inputs, std::uint64_t stamp, int note,
+                          const CurvePoint* nodes, int nodeCount, const NodeOffsets* nodeOffsets) noexcept
+{
+    const bool withoutNodes = nodes == nullptr || nodeCount <= 0;
+    if (stamp != 0 && envelope.memoStamp == stamp && envelope.setupMemo.note == note && withoutNodes &&
+        envelope.curveFromMemo)
+    {
+        // As the unstamped set-up does when the memo holds.
+        envelope.cachedSegment = -1;
+        return envelope.memoStages.mode;
+    }
+
+    // Afterwards the memo holds these inputs at this note.
+    const int mode = setupEnvelope (envelope, inputs, note, nodes, nodeCount, nodeOffsets);
+    envelope.memoStamp = stamp;
+    return mode;
+}
 } // namespace vantorel

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // The voice's reads of its block values: each part as its set-up stage reads it, and the share
 // the voices without routes of their own take.
@@ -82,7 +83,13 @@ const VoiceBlockShare* VantorelVoice::takeBlockShare() noexcept
                 EnvelopeSetup setup;
                 readEnvelopeSetup (slot, share->nodeOffsets, setup);
                 auto& e = share->envelopes[slot];
-                e.inputs = envelopeSetupInputs (*envelopeBindingOf (slot), setup);
+                const auto inputs = envelopeSetupInputs (*envelopeBindingOf (slot), setup);
+                // Kept across calls: the voices whose memo holds them need not compare them again.
+                if (e.stamp == 0 || std::memcmp (&inputs, &e.inputs, sizeof inputs) != 0)
+                {
+                    e.inputs = inputs;
+                    e.stamp = ++share->lastEnvelopeStamp;
+                }
                 e.nodes = setup.nodes;
                 e.nodeCount = setup.nodeCount;
                 share->usedEnvelopes[share->usedEnvelopeCount++] = slot;

@@ -91,6 +91,7 @@ struct VoiceBlockShare
     struct EnvelopeSlot
     {
         EnvelopeSetupInputs inputs;
+        std::uint64_t stamp = 0; // new with every new content of inputs
         const CurvePoint* nodes = nullptr;
         int nodeCount = 0;
     };
@@ -100,6 +101,7 @@ struct VoiceBlockShare
     EnvelopeSlot envelopes[numVoiceEnvelopeSources];
     int usedEnvelopes[numVoiceEnvelopeSources]{}; // the slots a voice sets up, ascending
     int usedEnvelopeCount = 0;
+    std::uint64_t lastEnvelopeStamp = 0;
     bool filled = false;
     const EngineState* engine = nullptr; // what it was filled for
     const VoiceEngineInputs* inputs = nullptr;

@@ -77,7 +77,7 @@ void VantorelVoice::setupEnvelopes (bool skipFrozen, const VoiceBlockValues& val
             if (skipFrozen && envelopeFrozen[slot])
                 continue;
             const auto& e = shared->envelopes[slot];
-            setupEnvelope (envelopes[slot], e.inputs, note, e.nodes, e.nodeCount, &shared->nodeOffsets);
+            setupEnvelope (envelopes[slot], e.inputs, e.stamp, note, e.nodes, e.nodeCount, &shared->nodeOffsets);
         }
         return;
     }
