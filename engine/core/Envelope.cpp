@@ -339,7 +339,9 @@ float Envelope::tick() noexcept
         return output;
     }
 
-    output = (startLevel + (end.y - startLevel) * shapeAt (end.curve)) * stages.depth;
+    // A straight segment's shape is its position (shapeAt's first case, without the call).
+    const float shape = end.curve == 0.0f ? (float)position : shapeAt (end.curve);
+    output = (startLevel + (end.y - startLevel) * shape) * stages.depth;
 
     refreshIncrement();
     position += increment;
@@ -542,12 +544,15 @@ void Envelope::advance (int samples) noexcept
             break;
 
         refreshIncrement();
-        const double steps = std::max (1.0, std::ceil ((1.0 - position) / increment));
-        if (steps > (double)(remaining - 1))
+        // With r = remaining - 1 >= 1 a whole number, max (1, ceil (x)) > r exactly when x > r
+        // (NaN neither way), so ceil is taken only for a segment that ends here.
+        const double toEnd = (1.0 - position) / increment;
+        if (toEnd > (double)(remaining - 1))
         {
             position += (double)(remaining - 1) * increment;
             break;
         }
+        const double steps = std::max (1.0, std::ceil (toEnd));
 
         position += steps * increment;
         const int point = segment + 1;
