@@ -353,7 +353,7 @@ void VantorelVoice::startNote (int note, float velocity, juce::SynthesiserSound*
 
     const float sr = (float)rate();
     readOscillatorValues (values);
-    configureOscillators (frequency, sr, modulation.blockOffset (dest.pitch), true, !softStart, values);
+    configureOscillators (frequency, sr, modulation.blockOffset (dest.pitch), true, !softStart, values, 0);
 
     if (handover.valid)
     {
@@ -470,7 +470,8 @@ bool VantorelVoice::beginRender (int startSample, int numSamples) noexcept
     }
     updateZoneGains (values);
     prepareBlockChoices (values);
-    configureOscillators (frequency, sr, modulation.blockOffset (dest.pitch), false, false, values);
+    configureOscillators (frequency, sr, modulation.blockOffset (dest.pitch), false, false, values,
+                          shared != nullptr ? shared->oscillatorStamp : 0);
     decideFreezing (values);
     setupEnvelopes (true, values, shared);
 

@@ -365,8 +365,9 @@ private:
     float noteFrequencyFor (int note, const VoiceBlockValues& values) noexcept;
     // shared: the share's set-ups, or null to read them here.
     void setupEnvelopes (bool skipFrozen, const VoiceBlockValues& values, const VoiceBlockShare* shared) noexcept;
+    // stamp: the share's stamp of the oscillators' values, or 0.
     void configureOscillators (float frequency, float sampleRate, float pitchModulation, bool isStart,
-                               bool resetPhases, const VoiceBlockValues& values) noexcept;
+                               bool resetPhases, const VoiceBlockValues& values, std::uint64_t stamp) noexcept;
     float pitchEnvelopeOctaves (int oscillator, float age) const noexcept;
     void prepareBlockChoices (const VoiceBlockValues& values) noexcept;
     void decideFreezing (const VoiceBlockValues& values) noexcept;
@@ -628,6 +629,9 @@ private:
         int frequencyNote = -1000;
         float frequency = 0.0f;
         float peakDecayRate = -1.0f, peakDecay = 0.0f;
+        // The share's oscillator stamp and the pitch of the last block set up in full (stamp 0: none).
+        std::uint64_t oscillatorStamp = 0;
+        float steadyFrequency = 0.0f, steadyOctaves = 0.0f, steadyRate = 0.0f;
     };
     SetupMemo setupMemo;
     static inline std::atomic<bool> blockReuse{true};

@@ -69,10 +69,14 @@ const VoiceBlockShare* VantorelVoice::takeBlockShare() noexcept
     if (!share->filled || share->engine != engine || share->inputs != engineInputs)
     {
         auto& v = share->values;
+        const VoiceBlockValues before = v;
         readNoteValues (v);
         readTrackerValues (v);
         readZoneValues (v);
         readOscillatorValues (v);
+        // Kept across calls as the envelopes' inputs below.
+        if (share->oscillatorStamp == 0 || !blockvalues::sameOscillatorValues (before, v))
+            share->oscillatorStamp = ++share->lastStamp;
         readSwitchValues (v);
         readFilterValues (v);
         readNodeOffsets (share->nodeOffsets);
@@ -88,7 +92,7 @@ const VoiceBlockShare* VantorelVoice::takeBlockShare() noexcept
                 if (e.stamp == 0 || std::memcmp (&inputs, &e.inputs, sizeof inputs) != 0)
                 {
                     e.inputs = inputs;
-                    e.stamp = ++share->lastEnvelopeStamp;
+                    e.stamp = ++share->lastStamp;
                 }
                 e.nodes = setup.nodes;
                 e.nodeCount = setup.nodeCount;

@@ -101,7 +101,8 @@ struct VoiceBlockShare
     EnvelopeSlot envelopes[numVoiceEnvelopeSources];
     int usedEnvelopes[numVoiceEnvelopeSources]{}; // the slots a voice sets up, ascending
     int usedEnvelopeCount = 0;
-    std::uint64_t lastEnvelopeStamp = 0;
+    std::uint64_t oscillatorStamp = 0; // new with every new content of the oscillators' values
+    std::uint64_t lastStamp = 0;
     bool filled = false;
     const EngineState* engine = nullptr; // what it was filled for
     const VoiceEngineInputs* inputs = nullptr;
@@ -133,6 +134,20 @@ inline bool sameSub (const SubOscillatorSettings& a, const SubOscillatorSettings
            sameBits (a.spreadCents, b.spreadCents) && sameBits (a.driftCents, b.driftCents) &&
            sameBits (a.width, b.width) && sameBits (a.startPhase, b.startPhase) && a.reset == b.reset &&
            a.on == b.on;
+}
+
+// What the oscillators' set-up reads of the values: each oscillator's, the sub's, the bend range.
+inline bool sameOscillatorValues (const VoiceBlockValues& a, const VoiceBlockValues& b) noexcept
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& x = a.oscillators[i];
+        const auto& y = b.oscillators[i];
+        if (!(sameBits (x.startPhase, y.startPhase) && x.fixed == y.fixed && sameBits (x.pitchRatio, y.pitchRatio) &&
+              x.waveIndex == y.waveIndex && sameUnison (x.unison, y.unison)))
+            return false;
+    }
+    return sameSub (a.sub, b.sub) && sameBits (a.bendRange, b.bendRange);
 }
 } // namespace blockvalues
 } // namespace vantorel
