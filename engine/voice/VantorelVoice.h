@@ -278,7 +278,8 @@ public:
 
     // The portamento factor at a note age for a modulated amount, at least 0.001.
     float glideRatio (float age, float amount) const noexcept;
-    void updateZoneGains (const VoiceBlockValues& values) noexcept;
+    // stamp: the share's zone stamp, or 0.
+    void updateZoneGains (const VoiceBlockValues& values, std::uint64_t stamp) noexcept;
 
     //==============================================================================
     // Read access for the synthesiser's snapshot and for tests.
@@ -632,6 +633,8 @@ private:
         // The share's oscillator stamp and the pitch of the last block set up in full (stamp 0: none).
         std::uint64_t oscillatorStamp = 0;
         float steadyFrequency = 0.0f, steadyOctaves = 0.0f, steadyRate = 0.0f;
+        std::uint64_t zoneStamp = 0; // the share's zone stamp the gains were last taken from
+
     };
     SetupMemo setupMemo;
     static inline std::atomic<bool> blockReuse{true};

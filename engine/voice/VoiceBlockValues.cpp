@@ -77,6 +77,8 @@ const VoiceBlockShare* VantorelVoice::takeBlockShare() noexcept
         // Kept across calls as the envelopes' inputs below.
         if (share->oscillatorStamp == 0 || !blockvalues::sameOscillatorValues (before, v))
             share->oscillatorStamp = ++share->lastStamp;
+        if (share->zoneStamp == 0 || !blockvalues::sameZones (before, v))
+            share->zoneStamp = ++share->lastStamp;
         readSwitchValues (v);
         readFilterValues (v);
         readNodeOffsets (share->nodeOffsets);

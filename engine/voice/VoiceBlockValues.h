@@ -102,6 +102,7 @@ struct VoiceBlockShare
     int usedEnvelopes[numVoiceEnvelopeSources]{}; // the slots a voice sets up, ascending
     int usedEnvelopeCount = 0;
     std::uint64_t oscillatorStamp = 0; // new with every new content of the oscillators' values
+    std::uint64_t zoneStamp = 0;       // and of the key and velocity zones
     std::uint64_t lastStamp = 0;
     bool filled = false;
     const EngineState* engine = nullptr; // what it was filled for
@@ -148,6 +149,19 @@ inline bool sameOscillatorValues (const VoiceBlockValues& a, const VoiceBlockVal
             return false;
     }
     return sameSub (a.sub, b.sub) && sameBits (a.bendRange, b.bendRange);
+}
+
+inline bool sameZones (const VoiceBlockValues& a, const VoiceBlockValues& b) noexcept
+{
+    const auto same = [] (const VoiceBlockValues::Zone& x, const VoiceBlockValues::Zone& y)
+    {
+        return sameBits (x.keyLow, y.keyLow) && sameBits (x.keyHigh, y.keyHigh) && sameBits (x.velLow, y.velLow) &&
+               sameBits (x.velHigh, y.velHigh);
+    };
+    for (int i = 0; i < 3; ++i)
+        if (!same (a.oscillatorZones[i], b.oscillatorZones[i]) || !same (a.noiseZones[i], b.noiseZones[i]))
+            return false;
+    return same (a.subZone, b.subZone);
 }
 } // namespace blockvalues
 } // namespace vantorel

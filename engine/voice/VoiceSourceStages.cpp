@@ -105,8 +105,13 @@ __attribute__ ((target ("avx2"))) float steadyLevelWide (const float* envelope, 
 } // namespace
 
 //==============================================================================
-void VantorelVoice::updateZoneGains (const VoiceBlockValues& values) noexcept
+void VantorelVoice::updateZoneGains (const VoiceBlockValues& values, std::uint64_t stamp) noexcept
 {
+    // Key and velocity change only at a note's start, which takes the gains afresh (stamp 0).
+    if (stamp != 0 && stamp == setupMemo.zoneStamp && blockReuseOn())
+        return;
+    setupMemo.zoneStamp = stamp;
+
     const float key = clamp01 ((float)noteNumber / 127.0f);
     const float vel = clamp01 (curvedVelocity);
     const auto zone = [key, vel] (const VoiceBlockValues::Zone& z)
