@@ -7,8 +7,9 @@
 #include <iostream>
 
 // Every factory sound with 8 held voices: how many times faster than real time it renders (the
-// render thread's CPU time, best of four half-second takes), the slowest ten printed and how many
-// miss the bank's goal of 20x. Run it on one core: taskset -c N vantorel_bench --benchmark_filter=renderFactoryBank
+// render thread's CPU time, best of four half-second takes, each on a freshly struck chord), the
+// slowest ten printed and how many miss the bank's goal of 20x.
+// Run it on one core: taskset -c N vantorel_bench --benchmark_filter=renderFactoryBank
 
 namespace
 {

@@ -124,10 +124,12 @@ struct PostDriveCurve
 // 3 wrap, 4 asymmetric, anything else the identity.
 namespace stageShapes
 {
-// x mod period in [0, period).
+// x mod period in [0, period), for the power-of-two periods of the shapes below. With such a
+// period each step of x - period trunc(x / period) is exact, so it is fmod's remainder at a
+// fraction of the cost; only the sign of a zero remainder can differ, which no shape sees.
 inline double wrapInto (double x, double period) noexcept
 {
-    auto m = std::fmod (x, period);
+    auto m = x - period * std::trunc (x / period);
     if (m < 0.0)
         m += period;
     return m >= period ? 0.0 : m;

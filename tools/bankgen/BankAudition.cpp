@@ -392,44 +392,72 @@ float melDistance (const std::vector<float>& a, const std::vector<float>& b)
     return n > 0 ? (float)std::sqrt (sum / n) : 0.0f;
 }
 
-double realtimeFactor (VantorelProcessor& processor, int voices, double seconds, int takes)
+std::vector<SpeedTake> speedTakes (VantorelProcessor& processor, int voices, double seconds, int takes)
 {
     const int notes[] = {36, 43, 48, 52, 55, 60, 64, 67, 71, 74, 79, 84};
-    juce::MidiBuffer on;
+    juce::MidiBuffer on, off;
     for (int v = 0; v < std::min (voices, 12); ++v)
+    {
         on.addEvent (juce::MidiMessage::noteOn (1, notes[v], (juce::uint8)100), 0);
+        off.addEvent (juce::MidiMessage::noteOff (1, notes[v]), 0);
+    }
 
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer none;
-    for (int b = 0; b < 20; ++b)
-    {
+    const auto render = [&] (juce::MidiBuffer& midi) {
         block.clear();
-        processor.processBlock (block, b == 0 ? on : none);
-    }
+        processor.processBlock (block, midi);
+    };
+    auto& synth = processor.getSynthesiser();
+    const auto sounding = [&synth] {
+        int count = 0;
+        for (int v = 0; v < synth.getNumVoices(); ++v)
+            count += synth.getVoice (v)->isVoiceActive() ? 1 : 0;
+        return count;
+    };
 
-    // The render thread's own CPU time, so that other programs on a shared machine count less;
-    // the best take, since they still evict caches and steal cycles.
+    // The render thread's own CPU time, so that other programs on a shared machine count less.
     const auto threadSeconds = [] {
         timespec t {};
         clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
         return (double)t.tv_sec + 1.0e-9 * (double)t.tv_nsec;
     };
     const int blocks = (int)(seconds * sampleRate / blockSize);
-    double best = 1.0e9;
+    std::vector<SpeedTake> result;
     for (int take = 0; take < std::max (1, takes); ++take)
     {
+        if (take > 0)
+        {
+            // The previous take's notes are let go (the note pipeline sees them end) and their
+            // tails cut, so the fresh chord does not share the render with them.
+            render (off);
+            synth.allNotesOff (0, false);
+        }
+        for (int b = 0; b < 20; ++b)
+            render (b == 0 ? on : none);
+
+        SpeedTake t;
+        t.voicesAtStart = sounding();
         const double start = threadSeconds();
         for (int b = 0; b < blocks; ++b)
-        {
-            block.clear();
-            processor.processBlock (block, none);
-        }
-        best = std::min (best, threadSeconds() - start);
+            render (none);
+        t.seconds = threadSeconds() - start;
+        result.push_back (t);
     }
 
     juce::MidiBuffer allOff;
     allOff.addEvent (juce::MidiMessage::allNotesOff (1), 0);
-    processor.processBlock (block, allOff);
+    render (allOff);
+    return result;
+}
+
+double realtimeFactor (VantorelProcessor& processor, int voices, double seconds, int takes)
+{
+    // The best take, since other programs still evict caches and steal cycles.
+    double best = 1.0e9;
+    for (const auto& t : speedTakes (processor, voices, seconds, takes))
+        best = std::min (best, t.seconds);
+    const int blocks = (int)(seconds * sampleRate / blockSize);
     return (blocks * blockSize / sampleRate) / std::max (best, 1.0e-9);
 }
 } // namespace vantorel::bankaudition

@@ -70,7 +70,21 @@ float tailSeconds (const Take&);
 std::vector<float> melProfile (const juce::AudioBuffer<float>&);
 float melDistance (const std::vector<float>&, const std::vector<float>&);
 
+// One timed take of a speed measurement: the render thread's CPU time, and how many voices were
+// sounding when the take began.
+struct SpeedTake
+{
+    double seconds = 0.0;
+    int voicesAtStart = 0;
+};
+
+// `takes` takes of `seconds` each with `voices` held notes. Every take strikes the chord afresh
+// and starts 20 blocks after its note-ons, so all of them render the same stretch of the sound: a
+// pluck whose voices end on their own is timed while they sound, not in a later take after they
+// died.
+std::vector<SpeedTake> speedTakes (VantorelProcessor&, int voices, double seconds, int takes);
+
 // How many times faster than real time the loaded sound renders with `voices` held notes, on the
-// render thread's CPU time; the best of `takes` successive takes of `seconds` each.
+// render thread's CPU time; the best of `takes` speedTakes of `seconds` each.
 double realtimeFactor (VantorelProcessor&, int voices, double seconds = 2.0, int takes = 1);
 } // namespace vantorel::bankaudition

@@ -190,8 +190,8 @@ void writeReport (const std::vector<Measured>& bank, const juce::File& file)
         << "(LUFS, target " << dB (audition::targetLoudness) << "); chord: a held four-note chord; peak in dBFS; "
         << "tail: seconds from the last note-off until the level stays 60 dB down; CPU: times faster than "
         << "real time with 8 held voices (the render thread's CPU time, best of three one-second takes, "
-        << "one sound at a time after the auditions); nearest: the closest sound of the same folder by the "
-        << "mel-band profile distance (dB).\n\n";
+        << "each on a freshly struck chord from 20 blocks after its note-ons, one sound at a time after the "
+        << "auditions); nearest: the closest sound of the same folder by the mel-band profile distance (dB).\n\n";
 
     std::vector<float> levels;
     for (const auto& m : bank)

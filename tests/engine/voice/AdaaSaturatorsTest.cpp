@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <random>
+#include <vector>
 
 namespace vantorel
 {
@@ -202,6 +205,35 @@ TEST (AdaaSaturators, PreparedCurvesWithTheirCacheMatchThePlainFunctions)
         const float depth = i < 500 ? 0.3f : 0.8f;
         const auto expected = stageShape (x, 2, depth, shapePrevious);
         ASSERT_EQ (StageShapeCurve<2> (depth) (x, shapeState), expected) << i;
+    }
+}
+
+TEST (AdaaSaturators, FoldAndWrapGiveTheBitsOfTheirFmodDefinitions)
+{
+    const auto bits = [] (double v) {
+        std::uint64_t b;
+        std::memcpy (&b, &v, sizeof b);
+        return b;
+    };
+    const auto wrapAnti = [] (double v) { return wrapShape (v) * wrapShape (v) / 2.0; };
+
+    // Whole periods either side of zero (fmod gives -0 there), the fold's corners, just beside
+    // them, large and tiny inputs, then random ones over many magnitudes.
+    std::vector<double> inputs {0.0, -0.0, 1.0, -1.0, 3.0, -3.0, 5.0, -5.0, -9.0, 7.0, 2.0, -2.0,
+                                std::nextafter (3.0, 0.0), std::nextafter (-5.0, 0.0), -1.0 + 1.0e-16,
+                                1.0e15 + 1.0, -1.0e15 - 3.0, 9.0e15, -9.0e15, 1.0e300, -1.0e300, 1.0e-300};
+    std::mt19937 rng (11u);
+    std::uniform_real_distribution<double> mantissa (-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent (-40, 60);
+    for (int i = 0; i < 20000; ++i)
+        inputs.push_back (std::ldexp (mantissa (rng), exponent (rng)));
+
+    for (const double v : inputs)
+    {
+        EXPECT_EQ (bits (stageShapes::shape<2> (v)), bits (foldShape (v))) << v;
+        EXPECT_EQ (bits (stageShapes::antiderivative<2> (v)), bits (foldAnti (v))) << v;
+        EXPECT_EQ (bits (stageShapes::shape<3> (v)), bits (wrapShape (v))) << v;
+        EXPECT_EQ (bits (stageShapes::antiderivative<3> (v)), bits (wrapAnti (v))) << v;
     }
 }
 
