@@ -8,7 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace vantorel
 {
@@ -354,6 +360,135 @@ float Envelope::tick() noexcept
     return output;
 }
 
+namespace
+{
+struct LinearShape
+{
+    static float at (double p) noexcept { return (float)p; }
+    static void next() noexcept {}
+    static void store (Envelope&) noexcept {}
+};
+
+struct PowerShape
+{
+    float c;
+    float at (double p) const noexcept { return shapeCurve ((float)p, c); }
+    static void next() noexcept {}
+    static void store (Envelope&) noexcept {}
+};
+
+inline double powerOfTwo (int k) noexcept // normal doubles only
+{
+    const std::uint64_t bits = (std::uint64_t)(k + 1023) << 52;
+    double d;
+    std::memcpy (&d, &bits, sizeof d);
+    return d;
+}
+
+// out[i] = (from + span * (float)(p + i * move)) * depth: the same operations per sample, with
+// the positions in lanes.
+inline void straightLevels (float* __restrict out, int count, double p, double move, float from, float span,
+                            float depth) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = (from + span * (float)(p + (double)i * move)) * depth;
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+// Eight samples a step, the positions carried in two registers: each lane's p + i * move is on
+// the spacing of the run's binade, so adding 8 * move keeps it exact. No FMA: a fused
+// multiply-add would round the levels differently.
+__attribute__ ((target ("avx2"))) void straightLevelsWide (float* __restrict out, int count, double p, double move,
+                                                          float from, float span, float depth) noexcept
+{
+    int i = 0;
+    if (count >= 8)
+    {
+        const __m256d eight = _mm256_set1_pd (8.0 * move);
+        __m256d low = _mm256_set_pd (p + 3.0 * move, p + 2.0 * move, p + move, p);
+        __m256d high = _mm256_add_pd (low, _mm256_set1_pd (4.0 * move));
+        const __m256 f = _mm256_set1_ps (from), s = _mm256_set1_ps (span), d = _mm256_set1_ps (depth);
+        for (; i + 8 <= count; i += 8)
+        {
+            const __m256 x = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (low)),
+                                                   _mm256_cvtpd_ps (high), 1);
+            _mm256_storeu_ps (out + i, _mm256_mul_ps (_mm256_add_ps (f, _mm256_mul_ps (s, x)), d));
+            low = _mm256_add_pd (low, eight);
+            high = _mm256_add_pd (high, eight);
+        }
+    }
+    straightLevels (out + i, count - i, p + (double)i * move, move, from, span, depth);
+}
+
+const bool straightLevelsAreWide = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+#else
+void straightLevelsWide (float* out, int count, double p, double move, float from, float span, float depth) noexcept
+{
+    straightLevels (out, count, p, move, from, span, depth);
+}
+constexpr bool straightLevelsAreWide = false;
+#endif
+
+// A linear segment's levels for count samples from position p, exactly as the chain p += step
+// leaves them. Between two powers of two every add moves p by the step rounded to the spacing
+// there, so there p + i * move is each add's result, exactly.
+// Returns the position after the count adds.
+double straightRun (float* out, int count, double p, double step, float from, float span, float depth) noexcept
+{
+    int done = 0;
+    while (done < count)
+    {
+        int run = 0;
+        double move = 0.0;
+        if (p >= 0x1p-1022 && p < 1.0)
+        {
+            std::uint64_t bits;
+            std::memcpy (&bits, &p, sizeof bits);
+            const int biased = (int)((bits >> 52) & 0x7ffu); // p in [2^(biased-1023), 2^(biased-1022))
+            const double top = powerOfTwo (biased - 1022);
+            const double spacing = powerOfTwo (biased - 1075);
+            const double q = step / spacing;
+            if (q < 0x1p52)
+            {
+                const auto whole = (std::int64_t)q;
+                const double part = q - (double)whole;
+                // Half-way, an add rounds to the even multiple of the spacing: from an even one
+                // that is always the same move (an odd one takes a plain add first).
+                const bool halfWay = part == 0.5;
+                if (!halfWay || (bits & 1u) == 0)
+                {
+                    const bool up = halfWay ? (whole & 1) != 0 : part > 0.5;
+                    move = (double)(up ? whole + 1 : whole) * spacing;
+                    const int left = count - done;
+                    const double room = move > 0.0 ? (top - p) / move : (double)left;
+                    run = room < (double)left ? (int)room : left;
+                    while (run > 0 && p + (double)run * move >= top)
+                        --run;
+                }
+            }
+        }
+
+        if (run == 0)
+        {
+            out[done++] = (from + span * (float)p) * depth;
+            p += step;
+            continue;
+        }
+        if (straightLevelsAreWide)
+            straightLevelsWide (out + done, run, p, move, from, span, depth);
+        else
+            straightLevels (out + done, run, p, move, from, span, depth);
+        p += (double)run * move;
+        done += run;
+    }
+    return p;
+}
+} // namespace
+
 template <typename Shape>
 int Envelope::runSegment (float* out, int index, int numSamples, Shape shape) noexcept
 {
@@ -372,6 +507,15 @@ int Envelope::runSegment (float* out, int index, int numSamples, Shape shape) no
         const double room = (1.0 - p) / step * (1.0 - 0x1p-20) - 1.0;
         const int remaining = numSamples - index;
         int sure = room >= (double)remaining ? remaining : (room > 0.0 ? (int)room : 0);
+        if constexpr (std::is_same_v<Shape, LinearShape>)
+        {
+            if (sure > 0)
+            {
+                p = straightRun (out + index, sure, p, step, from, span, depth);
+                index += sure;
+                sure = 0;
+            }
+        }
         constexpr int run = 64;
         float shaped[run];
         while (sure > 0)
@@ -416,24 +560,6 @@ int Envelope::runSegment (float* out, int index, int numSamples, Shape shape) no
     shape.store (*this);
     return index;
 }
-
-namespace
-{
-struct LinearShape
-{
-    static float at (double p) noexcept { return (float)p; }
-    static void next() noexcept {}
-    static void store (Envelope&) noexcept {}
-};
-
-struct PowerShape
-{
-    float c;
-    float at (double p) const noexcept { return shapeCurve ((float)p, c); }
-    static void next() noexcept {}
-    static void store (Envelope&) noexcept {}
-};
-} // namespace
 
 void Envelope::process (float* out, int numSamples) noexcept
 {

@@ -32,11 +32,20 @@ bool detectLanes() noexcept
     return __builtin_cpu_supports ("avx2");
 }
 
+// How a stage's output mixes with its input: wet x (y x qGain) + dry x input; the same without
+// the product by a qGain of exactly 1; or y alone (a pure wet mix).
+enum LaneMix
+{
+    mixWithQ = 0,
+    mixPureWet = 1,
+    mixWithoutQ = 2
+};
+
 // The single-voice span's samples, lane for lane (no FMA: the products round as there).
 // Sweeps: some lane's sweep is above 0; without, every sweep stays 0 and is left alone.
 // Gated: some active member's gate may close within [from, to); without, every gate is known
 // to stay open there and none is looked at.
-template <int Stages, bool PureWet, int Response, bool Sweeps, bool Gated>
+template <int Stages, int Mix, int Response, bool Sweeps, bool Gated>
 VANTOREL_LANES int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes::numLanes], int from, int to,
                              unsigned gatePairs) noexcept
 {
@@ -89,8 +98,10 @@ VANTOREL_LANES int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes
             else if constexpr (Response == filterHighPass)
                 y = hp;
 
-            if constexpr (PureWet)
+            if constexpr (Mix == mixPureWet)
                 x = y;
+            else if constexpr (Mix == mixWithoutQ)
+                x = _mm256_add_ps (_mm256_mul_ps (wet, y), _mm256_mul_ps (dry, x));
             else
                 x = _mm256_add_ps (_mm256_mul_ps (wet, _mm256_mul_ps (y, qGain)), _mm256_mul_ps (dry, x));
         }
@@ -167,6 +178,14 @@ VANTOREL_LANES void plainOutputsFromLanes (const float (*buffer)[FilterLanes::nu
                                            float* out1, int length) noexcept
 {
     const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps (0.5f), two = _mm256_set1_ps (2.0f);
+    // The gains in locals, which the stores into the outputs cannot touch.
+    __m256 gains[FilterLanes::numLanes][3];
+    for (int l = 0; l < FilterLanes::numLanes; ++l)
+    {
+        gains[l][0] = _mm256_set1_ps (o.serialGain[l]);
+        gains[l][1] = _mm256_set1_ps (o.width[l]);
+        gains[l][2] = _mm256_set1_ps (o.gain[l]);
+    }
     int n = 0;
     for (; n + 8 <= length; n += 8)
     {
@@ -180,13 +199,13 @@ VANTOREL_LANES void plainOutputsFromLanes (const float (*buffer)[FilterLanes::nu
             if (m < first || m > last)
                 continue;
             const int l = 2 * m;
-            const __m256 a = _mm256_add_ps (zero, _mm256_mul_ps (r[l], _mm256_set1_ps (o.serialGain[l])));
-            const __m256 b = _mm256_add_ps (zero, _mm256_mul_ps (r[l + 1], _mm256_set1_ps (o.serialGain[l + 1])));
+            const __m256 a = _mm256_add_ps (zero, _mm256_mul_ps (r[l], gains[l][0]));
+            const __m256 b = _mm256_add_ps (zero, _mm256_mul_ps (r[l + 1], gains[l + 1][0]));
             const __m256 mid = _mm256_mul_ps (_mm256_add_ps (a, b), half);
-            const __m256 side = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_sub_ps (a, b), half), two),
-                                               _mm256_set1_ps (o.width[l]));
-            left = _mm256_add_ps (left, _mm256_mul_ps (_mm256_set1_ps (o.gain[l]), _mm256_add_ps (mid, side)));
-            right = _mm256_add_ps (right, _mm256_mul_ps (_mm256_set1_ps (o.gain[l + 1]), _mm256_sub_ps (mid, side)));
+            const __m256 side =
+                _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_sub_ps (a, b), half), two), gains[l][1]);
+            left = _mm256_add_ps (left, _mm256_mul_ps (gains[l][2], _mm256_add_ps (mid, side)));
+            right = _mm256_add_ps (right, _mm256_mul_ps (gains[l + 1][2], _mm256_sub_ps (mid, side)));
         }
         _mm256_storeu_ps (out0 + n, left);
         _mm256_storeu_ps (out1 + n, right);
@@ -206,28 +225,29 @@ VANTOREL_LANES void plainOutputsFromLanes (const float (*buffer)[FilterLanes::nu
 
 using LanesKernel = int (*) (FilterLanes::Lanes&, float (*)[FilterLanes::numLanes], int, int, unsigned);
 
-template <int Stages, bool PureWet, bool Sweeps, bool Gated> constexpr std::array<LanesKernel, 3> responseRow()
+template <int Stages, int Mix, bool Sweeps, bool Gated> constexpr std::array<LanesKernel, 3> responseRow()
 {
-    return {&runLanes<Stages, PureWet, filterLowPass, Sweeps, Gated>,
-            &runLanes<Stages, PureWet, filterBandPass, Sweeps, Gated>,
-            &runLanes<Stages, PureWet, filterHighPass, Sweeps, Gated>};
+    return {&runLanes<Stages, Mix, filterLowPass, Sweeps, Gated>,
+            &runLanes<Stages, Mix, filterBandPass, Sweeps, Gated>,
+            &runLanes<Stages, Mix, filterHighPass, Sweeps, Gated>};
 }
 
-template <int Stages, bool Sweeps, bool Gated> constexpr std::array<std::array<LanesKernel, 3>, 2> wetRows()
+template <int Stages, bool Sweeps, bool Gated> constexpr std::array<std::array<LanesKernel, 3>, 3> mixRows()
 {
-    return {responseRow<Stages, false, Sweeps, Gated>(), responseRow<Stages, true, Sweeps, Gated>()};
+    return {responseRow<Stages, mixWithQ, Sweeps, Gated>(), responseRow<Stages, mixPureWet, Sweeps, Gated>(),
+            responseRow<Stages, mixWithoutQ, Sweeps, Gated>()};
 }
 
 template <bool Sweeps, bool Gated>
-constexpr std::array<std::array<std::array<LanesKernel, 3>, 2>, maxFilterStages> stageRows()
+constexpr std::array<std::array<std::array<LanesKernel, 3>, 3>, maxFilterStages> stageRows()
 {
-    return {wetRows<1, Sweeps, Gated>(), wetRows<2, Sweeps, Gated>(), wetRows<3, Sweeps, Gated>(),
-            wetRows<4, Sweeps, Gated>()};
+    return {mixRows<1, Sweeps, Gated>(), mixRows<2, Sweeps, Gated>(), mixRows<3, Sweeps, Gated>(),
+            mixRows<4, Sweeps, Gated>()};
 }
 
-using KernelTable = std::array<std::array<std::array<std::array<LanesKernel, 3>, 2>, maxFilterStages>, 2>;
+using KernelTable = std::array<std::array<std::array<std::array<LanesKernel, 3>, 3>, maxFilterStages>, 2>;
 
-// [gated][sweeps][stages - 1][pure wet][response]
+// [gated][sweeps][stages - 1][mix][response]
 constexpr std::array<KernelTable, 2> lanesKernels = {
     KernelTable{stageRows<false, false>(), stageRows<true, false>()},
     KernelTable{stageRows<false, true>(), stageRows<true, true>()}};
@@ -390,6 +410,12 @@ void FilterLanes::drop (int m) noexcept
     clearLanes (m);
 }
 
+void FilterLanes::resume (int m) noexcept
+{
+    activeMembers |= 1u << m;
+    load (m);
+}
+
 void FilterLanes::setInputs (float* const* left, float* const* right, const float* scale) noexcept
 {
 #if VANTOREL_FILTER_LANES
@@ -490,7 +516,13 @@ int FilterLanes::run (int from, int to) noexcept
             const double peak = std::max (lanes.peak[2 * m], lanes.peak[2 * m + 1]);
             gated = gated || !(decay <= 1.0 && least > 0.0 && peak * least > (double)1.0e-5f * 1.0001);
         }
-    const auto kernel = lanesKernels[gated ? 1 : 0][sweeps ? 1 : 0][(size_t)(shape.stages - 1)][shape.pureWet ? 1 : 0]
+    // y x 1 is y: lanes whose qGain is 1 skip the product.
+    bool unitQ = true;
+    for (int m = 0; m < count; ++m)
+        if ((activeMembers >> m) & 1u)
+            unitQ = unitQ && lanes.qGain[2 * m] == 1.0f && lanes.qGain[2 * m + 1] == 1.0f;
+    const int mix = shape.pureWet ? mixPureWet : (unitQ ? mixWithoutQ : mixWithQ);
+    const auto kernel = lanesKernels[gated ? 1 : 0][sweeps ? 1 : 0][(size_t)(shape.stages - 1)][(size_t)mix]
                                     [(size_t)response];
     const int stop = kernel (lanes, buffer, from, to, gatePairs);
     for (int m = 0; m < count; ++m)

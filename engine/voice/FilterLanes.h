@@ -47,6 +47,10 @@ public:
     void rejoinAfterRefresh (int member, bool repeats = false) noexcept;
     // The member leaves: its lanes run zeros from now on and no gate looks at it.
     void drop (int member) noexcept;
+    // The member sits out while its node runs samples on its own path (already stored): its
+    // lanes and column are the caller's to restore, and resume loads the node again.
+    void pause (int member) noexcept { activeMembers &= ~(1u << member); }
+    void resume (int member) noexcept;
     bool isActive (int member) const noexcept { return (activeMembers >> member) & 1u; }
 
     // Sample n of member's stretch (left and right) in the transposed buffer.

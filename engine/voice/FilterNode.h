@@ -180,6 +180,18 @@ struct FilterNodeVoicing
     float blendCharacter = 0.0f, blendAmount = 0.0f, blendValue = 0.0f;
 };
 
+// What the node's last refresh read (its targets clamped). A refresh of a cascade that reads
+// the same while the ramp is at rest leaves the node as it is but for the countdown.
+struct FilterRefreshRecord
+{
+    bool valid = false;
+    std::int32_t model = 0, stages = 0;
+    float blend = 0.0f, amount = 0.0f;
+    float velocity = 0.0f, keyTrackOctaves = 0.0f, envelopeLevel = 0.0f;
+    double sampleRate = 0.0;
+    FilterNodeTargets targets;
+};
+
 struct FilterNodeState
 {
     SvfStageState stage[maxFilterStages];
@@ -204,6 +216,7 @@ struct FilterNodeState
     float peak = 0.0f;
     float cutoffHz = 0.0f; // the working cutoff, which the main tangent was last computed for
     std::int32_t refreshCountdown = 0;
+    FilterRefreshRecord lastRefresh;
 
     FilterNodeVoicing voicing;
 };

@@ -57,6 +57,7 @@ void resetFilterNode (FilterNodeState& node) noexcept
     node.sweep = 1.0f;
     node.lastHz = 0.0f;
     node.refreshCountdown = 0;
+    node.lastRefresh.valid = false;
 }
 
 void releaseNoteComb (FilterNodeState& node, VoicePoolView& pool) noexcept
@@ -228,5 +229,17 @@ void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, con
     }
 
     node.main.setTargets (gTarget, 1.0f / q, filterRefreshInterval, frame.force);
+
+    auto& r = node.lastRefresh;
+    r.valid = row.kind == FilterModelKind::Cascade;
+    r.model = m;
+    r.stages = frame.stages;
+    r.blend = frame.blend;
+    r.amount = amount;
+    r.velocity = block.velocity;
+    r.keyTrackOctaves = block.keyTrackOctaves;
+    r.envelopeLevel = block.envelopeLevel;
+    r.sampleRate = sampleRate;
+    r.targets = targets;
 }
 } // namespace vantorel

@@ -155,6 +155,9 @@ struct alignas (64) VoiceWorkArea
     // the last writer left them: a parked envelope often finds its row filled already.
     int envelopeRowHeld[numVoiceEnvelopeSources]{};
     float envelopeRowLevel[numVoiceEnvelopeSources]{};
+    // Likewise for the oscillators' level rows, from [0] on.
+    int levelRowHeld[3]{};
+    float levelRowValue[3]{};
     bool laneTouched[numVoiceLanes]{};
     bool filterInTouched[3]{};
     bool serialDirectTouched = false, serialFromFiltersTouched = false;
@@ -396,6 +399,8 @@ private:
     const float* envelopeStream (int slot) noexcept;
     // Entries [1] to [length] of the envelope's row of this stretch hold level.
     void holdEnvelopeRow (int slot, float level, int length) noexcept;
+    // Entries [0] to [length - 1] of the oscillator's level row hold level.
+    void holdLevelRow (int oscillator, float level, int length) noexcept;
     void renderOscillators (int length) noexcept;
     // True when the oscillator is steady over the stretch (all audible, or silent up to a sample
     // with the pre-filter at rest; no split, constant pre-filter and pan): steady then holds what
@@ -586,6 +591,21 @@ private:
     bool callInStretches = false; // the render call has more than one stretch
     // The render call (modulation generation) whose layers all owe their clocks, or 0.
     std::uint32_t noiseOwedGeneration = 0;
+    // What the last call whose layers all owed their clocks read (type, on, one-shot, sync and
+    // rate per layer, then tempo and sample rate), the steps it owed at and the layers' types:
+    // the same reads owe the same steps again.
+    struct QuietNoiseMemo
+    {
+        float values[3][5]{};
+        double tempo = 0.0;
+        float sampleRate = 0.0f;
+        double steps[3]{};
+        int types[3]{};
+        bool valid = false;
+    };
+    QuietNoiseMemo quietNoise;
+    // The reads are the last all-owing call's, and nothing moved the layers' clocks or types since.
+    bool owesAsBefore (const QuietNoiseMemo& reads) const noexcept;
     // Each layer's last free-running rate value and its clock rate.
     float noiseRateMemo[3][2]{{-1.0f, 0.0f}, {-1.0f, 0.0f}, {-1.0f, 0.0f}};
     float noiseZoneGain[3]{1.0f, 1.0f, 1.0f};

@@ -40,8 +40,6 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
                                int startSample, int numSamples) noexcept
 {
     constexpr int chunkSize = VoiceWorkArea::chunkSize;
-    for (auto& r : lastRefresh)
-        r.valid = false;
     for (int j = 0; j < count; ++j)
         voices[j]->deferFirstInput = true;
     for (int offset = 0; offset < numSamples; offset += chunkSize)
@@ -61,52 +59,73 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
 
 // The stretch of the voices' first filters. A member's lanes run until the sample where its
 // node refreshes with new inputs (its budget) or its gate closes; there the node takes its own
-// per-sample path and rejoins, or leaves the lanes for the rest of the stretch.
+// per-sample path and rejoins, or leaves the lanes for the rest of the stretch. A node that
+// runs a whole sample on its own path (a note's first, which voices the node) joins again from
+// the next sample where it fits the lanes.
 void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int length) noexcept
 {
     for (auto& m : laneMember)
         m = -1;
     // Who fits: the first voice's shape sets the group's.
     PlainCascadeShape shape;
+    bool shapeSet = false;
     int members = 0;
     int memberBudget[maxVoices]{};
+    int memberFrom[maxVoices]{};
     bool memberRepeats[maxVoices]{};
     VantorelVoice* candidates[maxVoices]{};
     for (int j = 0; j < count; ++j)
     {
         auto& v = *voices[j];
-        auto& last = lastRefresh[j];
         const int f = v.stretchFilter;
         if (f < 0)
-        {
-            last.valid = false;
             continue;
-        }
         PlainCascadeShape s;
-        const int b = plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f],
-                                          v.nodeDrive[f], v.nodeStream[f][0].at (0), s);
-        if (b < 0 || (members > 0 && !(s == shape)))
+        int from = 0;
+        int b = plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f], v.nodeDrive[f],
+                                    v.nodeStream[f][0].at (0), s);
+        if (b < 0 && v.filterNodes[f].lastHz <= 0.0f)
         {
-            last.valid = false;
+            // A forced refresh (a note's start) voices the node on its own path at the first
+            // sample its gate lets through; the lanes may take it from the next.
             v.settleFirstInput (length, true);
-            v.renderFilter (length);
+            const float* l = v.area->filterOut[0];
+            const float* r = v.area->filterOut[1];
+            int first = 0;
+            if (!(v.filterNodes[f].peak > 1.0e-5f))
+                while (first < length && l[first] == 0.0f && r[first] == 0.0f)
+                    ++first;
+            if (first + 1 < length)
+            {
+                from = first + 1;
+                v.runFilterNodeStretch (f, v.area->filterOut[0], v.area->filterOut[1], from);
+                b = plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f], v.nodeDrive[f],
+                                        v.nodeStream[f][0].at (from), s);
+            }
+        }
+        if (b < 0 || (shapeSet && !(s == shape)))
+        {
+            v.settleFirstInput (length, true);
+            v.runFilterNodeStretch (f, v.area->filterOut[0], v.area->filterOut[1], length, from);
             continue;
         }
-        // The steady span's caches hold the amount, character and drive of the last refresh.
-        const int stop = last.valid && last.filter == f ? repeatRun (v, last, b, length) : b;
+        const int stop = repeatRun (v, from, from + b, length) - from;
         shape = s;
+        shapeSet = true;
         memberSlot[members] = j;
         memberRepeats[members] = stop > b;
+        memberFrom[members] = from;
         candidates[members] = &v;
-        memberBudget[members++] = stop > 0 ? std::min (stop, amountRun (v, 0, length)) : 0;
+        memberBudget[members++] = stop > 0 ? std::min (stop, amountRun (v, from, length)) : 0;
     }
     if (members < 2)
     {
         for (int m = 0; m < members; ++m)
         {
-            lastRefresh[memberSlot[m]].valid = false;
-            candidates[m]->settleFirstInput (length, true);
-            candidates[m]->renderFilter (length);
+            auto& v = *candidates[m];
+            v.settleFirstInput (length, true);
+            v.runFilterNodeStretch (v.stretchFilter, v.area->filterOut[0], v.area->filterOut[1], length,
+                                    memberFrom[m]);
         }
         return;
     }
@@ -116,6 +135,10 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
     float* left[maxVoices]{};
     float* right[maxVoices]{};
     float scale[maxVoices]{};
+    // Members whose nodes ran samples on their own path (into filterOut) sit out until the
+    // lanes reach their joinAt.
+    unsigned joining = 0;
+    int joinAt[maxVoices]{};
     for (int m = 0; m < members; ++m)
     {
         auto& v = *candidates[m];
@@ -127,6 +150,12 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
         left[m] = pending ? v.area->filterIn[f][0] : v.area->filterOut[0];
         right[m] = pending ? v.area->filterIn[f][1] : v.area->filterOut[1];
         scale[m] = pending ? 0.2f : 1.0f;
+        if (memberFrom[m] > 0)
+        {
+            lanes.pause (m);
+            joining |= 1u << m;
+            joinAt[m] = memberFrom[m];
+        }
     }
     lanes.setInputs (left, right, scale);
 
@@ -141,13 +170,35 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
                 next = std::min (next, p + budget[m]);
                 any = true;
             }
-        if (!any)
+        for (int m = 0; m < members; ++m)
+            if ((joining >> m) & 1u)
+                next = std::min (next, joinAt[m]);
+        if (!any && joining == 0)
             break;
 
-        const int stop = lanes.run (p, next);
+        const int stop = any ? lanes.run (p, next) : next;
         for (int m = 0; m < members; ++m)
             if (lanes.isActive (m))
                 budget[m] -= stop - p;
+        // The lanes ran the joiners' columns too; their own samples go back.
+        bool rejoined = false;
+        for (int m = 0; m < members; ++m)
+            if ((joining >> m) & 1u)
+            {
+                const auto& v = *memberVoice[m];
+                for (int n = p; n < std::min (stop, joinAt[m]); ++n)
+                {
+                    float* sample = lanes.sampleAt (m, n);
+                    sample[0] = v.area->filterOut[0][n];
+                    sample[1] = v.area->filterOut[1][n];
+                }
+                if (stop >= joinAt[m])
+                {
+                    lanes.resume (m);
+                    joining &= ~(1u << m);
+                    rejoined = true;
+                }
+            }
         p = stop;
         if (p >= length)
             break;
@@ -155,7 +206,7 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
         // Sample p needs some member's own path: a closed gate leaves the lanes (the voice's
         // own loop skips such samples); a due refresh runs on the node's own path, and the lanes
         // run the rest of the sample unless it re-voices the node or starts a ramp.
-        bool moved = false;
+        bool moved = rejoined;
         for (int m = 0; m < members; ++m)
         {
             if (!lanes.isActive (m))
@@ -179,22 +230,32 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
             {
                 // Sample p and those up to the next refresh that may change the node, or the
                 // next amount change.
-                auto& last = lastRefresh[memberSlot[m]];
                 const int countdown = v.filterNodes[f].refreshCountdown;
                 // A full countdown: the refresh ran (rather than a sample of a new amount).
-                last = refreshInputs (v, p);
-                last.valid = countdown == filterRefreshInterval;
-                const int until = last.valid ? repeatRun (v, last, p + countdown, length) : p + countdown;
+                const int until =
+                    countdown == filterRefreshInterval ? repeatRun (v, p, p + countdown, length) : p + countdown;
                 lanes.rejoinAfterRefresh (m, until > p + countdown);
                 budget[m] = std::min (until - p, amountRun (v, p, length));
+                continue;
+            }
+            lanes.store (m);
+            float* sample = lanes.sampleAt (m, p);
+            v.finishNodeSample (f, frame, sample, sample + 1);
+            PlainCascadeShape s;
+            const int b = p + 1 < length ? plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f],
+                                                               v.nodeDrive[f], v.nodeStream[f][0].at (p + 1), s)
+                                         : -1;
+            if (b >= 0 && s == lanes.getShape())
+            {
+                lanes.pause (m);
+                joining |= 1u << m;
+                joinAt[m] = p + 1;
+                v.area->filterOut[0][p] = sample[0];
+                v.area->filterOut[1][p] = sample[1];
+                budget[m] = std::min (b, amountRun (v, p + 1, length));
             }
             else
-            {
-                lanes.store (m);
-                float* sample = lanes.sampleAt (m, p);
-                v.finishNodeSample (f, frame, sample, sample + 1);
                 leave (v, m, p + 1, length);
-            }
         }
 
         // Nothing else stops the lanes; should nothing have moved, every member goes its own
@@ -311,53 +372,60 @@ int VoiceGroupRender::amountRun (const VantorelVoice& v, int from, int length) n
     return n - from;
 }
 
-VoiceGroupRender::RefreshInputs VoiceGroupRender::refreshInputs (const VantorelVoice& v, int n) noexcept
+int VoiceGroupRender::repeatRun (VantorelVoice& v, int at, int next, int length) noexcept
 {
-    const int f = v.stretchFilter;
-    RefreshInputs r;
-    r.valid = true;
-    r.filter = f;
-    r.level = v.area->envelope[firstFilterEnvelopeSlot + f][n + 1];
-    for (int k = 0; k < 4; ++k)
-        r.values[k] = v.nodeStream[f][k + 1].at (n);
-    return r;
-}
-
-int VoiceGroupRender::repeatRun (VantorelVoice& v, const RefreshInputs& inputs, int next, int length) noexcept
-{
-    const int f = v.stretchFilter;
-    const auto& stream = v.nodeStream[f];
-    const float* level = v.area->envelope[firstFilterEnvelopeSlot + f];
-    FilterNodeTargets targets;
-    targets.cutoff = clamp01 (inputs.values[0]);
-    targets.envAmount = clamp01 (inputs.values[1]);
-    targets.velocityAmount = clamp01 (inputs.values[2]);
-    targets.resonance = clamp01 (inputs.values[3]);
     if (next >= length)
         return length;
-    // Block values hold for every refresh.
+    const int f = v.stretchFilter;
+    auto& node = v.filterNodes[f];
+    auto& last = node.lastRefresh;
+    const auto& block = v.filterBlocks[f];
+    const auto& voicing = node.voicing;
+    const auto& stream = v.nodeStream[f];
+    // The frame and block values the refreshes read (the span is steady: the frame is the
+    // voicing's row and blend) hold for every refresh, and the amount for the member's run.
+    if (!last.valid || last.model != voicing.rowModel || last.stages != voicing.rowStages
+        || last.blend != voicing.blendValue || last.velocity != block.velocity
+        || last.keyTrackOctaves != block.keyTrackOctaves || last.sampleRate != block.sampleRate
+        || clamp01 (stream[0].at (at)) != last.amount)
+        return next;
+    const float* level = v.area->envelope[firstFilterEnvelopeSlot + f];
+    const float held[4] = {last.targets.cutoff, last.targets.envAmount, last.targets.velocityAmount,
+                           last.targets.resonance};
     bool moving[4];
+    bool anyMoving = false;
     for (int k = 0; k < 4; ++k)
     {
         moving[k] = stream[k + 1].step != 0;
-        if (!moving[k] && stream[k + 1].at (0) != inputs.values[k])
+        anyMoving = anyMoving || moving[k];
+        if (!moving[k] && clamp01 (stream[k + 1].at (0)) != held[k])
             return next;
     }
-    for (int n = next; n < length; n += filterRefreshInterval)
+    int from = next;
+    // Held inputs and a held level (a sustain) repeat the refresh as they stand.
+    if (!anyMoving)
+        while (from < length && level[from + 1] == last.envelopeLevel)
+            from += filterRefreshInterval;
+    for (int n = from; n < length; n += filterRefreshInterval)
     {
         for (int k = 0; k < 4; ++k)
-            if (moving[k] && stream[k + 1].at (n) != inputs.values[k])
+            if (moving[k] && clamp01 (stream[k + 1].at (n)) != held[k])
                 return n;
-        // Another level moves the cutoff only; Q reads what the last refresh read.
-        if (level[n + 1] != inputs.level && !refreshKeepsCutoff (v.filterNodes[f], v.filterBlocks[f], level[n + 1], targets))
-            return n;
+        // Another level moves the cutoff only; Q reads what the last refresh read. A level that
+        // keeps the cutoff leaves the node as the recorded one does, so it stands for it.
+        const float l = level[n + 1];
+        if (l != last.envelopeLevel)
+        {
+            if (!refreshKeepsCutoff (node, block, l, last.targets))
+                return n;
+            last.envelopeLevel = l;
+        }
     }
     return length;
 }
 
 void VoiceGroupRender::leave (VantorelVoice& v, int m, int from, int length) noexcept
 {
-    lastRefresh[memberSlot[m]].valid = false;
     // The samples run so far, and the input from there on.
     lanes.getOutput (m, v.area->filterOut[0], v.area->filterOut[1], 0, length);
     lanes.drop (m);

@@ -52,25 +52,14 @@ private:
     // one amount.
     static int amountRun (const VantorelVoice& voice, int from, int length) noexcept;
 
-    // What a refresh of the first filter reads beside the block values and the clamped
-    // character, drive and amount: the filter envelope's level, the cutoff, the envelope and
-    // velocity amounts and the resonance.
-    struct RefreshInputs
-    {
-        bool valid = false;
-        int filter = -1;
-        float level = 0.0f;
-        float values[4]{};
-    };
-    static RefreshInputs refreshInputs (const VantorelVoice& voice, int n) noexcept;
     // The first of the refreshes due at next, next + the refresh interval and so on that reads
-    // other inputs than these, bar an envelope level that keeps the cutoff within the retune
-    // threshold (the stretch's length if none does). Within a render call, a node whose ramp
-    // is at rest and whose refreshes have all run in lanes since the one that read these
-    // inputs finds its caches holding what that one left, so each refresh before the returned
-    // sample leaves the node as it is, bar the countdown (and the cutoff's memos, which the
-    // look ahead keeps as those refreshes would).
-    static int repeatRun (VantorelVoice& voice, const RefreshInputs& inputs, int next, int length) noexcept;
+    // other inputs than the node's last refresh read (the amount: the one at sample at, which
+    // holds for the member's run), bar an envelope level that keeps the cutoff within the
+    // retune threshold (the stretch's length if none does); such a level takes the recorded
+    // one's place. A cascade whose ramp is at rest is left as it is by each refresh before the
+    // returned sample, bar the countdown (and the cutoff's memos, which the look ahead keeps as
+    // those refreshes would).
+    static int repeatRun (VantorelVoice& voice, int at, int next, int length) noexcept;
     // The member's node (already stored) runs samples [from, length) alone, on its stretch out of
     // the lanes.
     void leave (VantorelVoice& voice, int member, int from, int length) noexcept;
@@ -82,8 +71,5 @@ private:
     VantorelVoice* memberVoice[maxVoices]{};
     int memberSlot[maxVoices]{};
     int laneMember[maxVoices]{}; // per voice of the group, its member in the lanes at the end, or -1
-    // Per voice of the group, the inputs of its node's last refresh, while every sample since
-    // has run in lanes (for this render call).
-    RefreshInputs lastRefresh[maxVoices];
 };
 } // namespace vantorel

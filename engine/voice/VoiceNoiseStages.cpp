@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // The sub-oscillator and the noise layers over one stretch of samples.
 
@@ -65,6 +66,33 @@ void VantorelVoice::renderNoise (int length) noexcept
     const float vel = clamp01 (curvedVelocity);
     const double bpm = engine->tempo != nullptr ? engine->tempo->load (std::memory_order_relaxed) : 120.0;
     const int slots[3] = {sourceNoise1, sourceNoise2, sourceNoise3};
+
+    // The reads that decide a silent layer's clock, as the loop below reads them.
+    QuietNoiseMemo reads;
+    bool unrouted = true;
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& p = engine->noise[i];
+        const auto value = [] (ParamPtr q, float fallback)
+        { return q != nullptr ? q->load (std::memory_order_relaxed) : fallback; };
+        float* v = reads.values[i];
+        v[0] = value (p.type, 0.0f);
+        v[1] = value (p.on, 1.0f);
+        v[2] = value (p.oneshot, 0.0f);
+        v[3] = value (p.sync, 0.0f);
+        v[4] = value (p.rate, 0.6042f);
+        unrouted = unrouted && !modulation.isActive (dest.noise[i].rate);
+    }
+    reads.tempo = bpm;
+    reads.sampleRate = sr;
+    if (unrouted && quietNoise.valid && blockReuseOn() && owesAsBefore (reads))
+    {
+        for (int i = 0; i < 3; ++i)
+            noiseClockOwed[i] += length;
+        noiseOwedGeneration = generation;
+        return;
+    }
+    quietNoise.valid = false;
 
     // Silent layers with a steady clock run together after the loop.
     QuietNoise quiet[3];
@@ -345,7 +373,34 @@ void VantorelVoice::renderNoise (int length) noexcept
 
     runQuietNoise (quiet, quietCount, length);
     if (owedCount == 3)
+    {
         noiseOwedGeneration = generation;
+        if (unrouted)
+        {
+            quietNoise = reads;
+            for (int i = 0; i < 3; ++i)
+            {
+                quietNoise.steps[i] = noiseClockOwedStep[i];
+                quietNoise.types[i] = noiseLayers[i].getType();
+            }
+            quietNoise.valid = true;
+        }
+    }
+}
+
+bool VantorelVoice::owesAsBefore (const QuietNoiseMemo& reads) const noexcept
+{
+    const auto same = [] (const auto& a, const auto& b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+    const auto& memo = quietNoise;
+    bool holds = same (memo.tempo, reads.tempo) && same (memo.sampleRate, reads.sampleRate);
+    // Nothing else moved the clocks' debts or the layers' types since (a new note resets them).
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int k = 0; k < 5; ++k)
+            holds = holds && same (memo.values[i][k], reads.values[i][k]);
+        holds = holds && same (memo.steps[i], noiseClockOwedStep[i]) && noiseLayers[i].getType() == memo.types[i];
+    }
+    return holds;
 }
 
 void VantorelVoice::renderAudibleNoise (NoiseLayer& layer, const float (&white)[2][chunkSize], const std::uint8_t* hits,

@@ -324,6 +324,23 @@ void VantorelVoice::configureOscillators (float frequency, float sampleRate, flo
 }
 
 //==============================================================================
+void VantorelVoice::holdLevelRow (int oscillator, float level, int length) noexcept
+{
+    auto& chunk = *area;
+    int& held = chunk.levelRowHeld[oscillator];
+    if (!blockvalues::sameBits (chunk.levelRowValue[oscillator], level) || !blockReuseOn())
+    {
+        held = 0;
+        chunk.levelRowValue[oscillator] = level;
+    }
+    if (held < length)
+    {
+        float* row = chunk.level[oscillator];
+        std::fill (row + held, row + length, level);
+        held = length;
+    }
+}
+
 void VantorelVoice::renderOscillators (int length) noexcept
 {
     auto& chunk = *area;
@@ -340,8 +357,9 @@ void VantorelVoice::renderOscillators (int length) noexcept
     const int limit = std::max (q1, q2);
     const bool hardSync = switchOn (engine->oscillators[1].hardSync);
 
-    // One test for the three oscillators: glide usually holds still, and steady steps are taken once.
-    const bool steadyGlide = !anyDiffers (chunk.glide, length);
+    // One test for the three oscillators: glide usually holds still (often known to hold ones),
+    // and steady steps are taken once.
+    const bool steadyGlide = chunk.glideOnes >= length || !anyDiffers (chunk.glide, length);
 #if VANTOREL_WIDE_SOURCES
     const bool wide = wideSlotReadsOn();
 #endif
@@ -382,8 +400,9 @@ void VantorelVoice::renderOscillators (int length) noexcept
 
         // Level: parameter x zone x envelope x velocity scale.
         float* level = chunk.level[i];
+        const int envelopeSlot = firstOscEnvelopeSlot + i;
         if (!b.on)
-            std::fill (level, level + length, 0.0f);
+            holdLevelRow (i, 0.0f, length);
         else
         {
             float* q = chunk.scratch[0];
@@ -393,10 +412,20 @@ void VantorelVoice::renderOscillators (int length) noexcept
             const float* env = &chunk.envelope[firstOscEnvelopeSlot + i][1];
             const float zone = oscZoneGain[i];
             float* __restrict out = level;
-            if (!dq && !dl)
+            if (!dq && !dl && chunk.envelopeRowHeld[envelopeSlot] >= length)
+            {
+                // A parked envelope: every sample has the same level, and the peak of one value.
+                const float gain = lv[0] * zone, velocityScale = 1.0f - q[0] + vel * q[0];
+                const float x = gain * chunk.envelopeRowLevel[envelopeSlot] * velocityScale;
+                holdLevelRow (i, x, length);
+                blockPeak = std::abs (x) > blockPeak ? std::abs (x) : blockPeak;
+                levelsAudible[i] = x > audibleLevel ? 1 : 0;
+            }
+            else if (!dq && !dl)
             {
                 // Both steady: the same products, their constant factors taken once.
                 const float gain = lv[0] * zone, velocityScale = 1.0f - q[0] + vel * q[0];
+                chunk.levelRowHeld[i] = 0;
 #if VANTOREL_WIDE_SOURCES
                 if (wide)
                 {
@@ -410,6 +439,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
             }
             else
             {
+                chunk.levelRowHeld[i] = 0;
                 if (!dq)
                     std::fill (q + 1, q + length, q[0]);
                 if (!dl)

@@ -10,9 +10,10 @@
 
 // The voices' block set-up shares what all of them read alike (one copy per render call for the
 // voices without routes of their own) and skips work whose inputs repeat (unison layouts, the
-// sub's set-up, pitch factors). A parameter the host changes between blocks must reach every
-// held voice in that block: the processor renders a held chord while parameters change between
-// blocks, with the reuse on and off in the same run, and the two renders must match bit for bit.
+// sub's set-up, pitch factors, silent noise clocks, level rows). A parameter the host changes
+// between blocks must reach every held voice in that block: the processor renders a held chord
+// while parameters change between blocks, with the reuse on and off in the same run, and the two
+// renders must match bit for bit.
 
 namespace
 {
@@ -130,6 +131,11 @@ TEST (BlockValueReuse, ParametersChangedBetweenBlocksReachEveryHeldVoice)
         {"switches",
          {{4, "osc3-on", 0.0f}, {6, "noise-on", 1.0f}, {6, "noise-level", 0.5f}, {9, "filter2-on", 1.0f},
           {12, "osc3-on", 1.0f}, {14, "filter-on", 0.0f}}},
+        // A silent layer owes its clock at the step its reads give; a percussive type then strikes
+        // where the clock has got to.
+        {"silent noise layer, then heard",
+         {{3, "noise-rate", 0.8f}, {5, "noise-rate", 0.3f}, {7, "noise-sync", 1.0f}, {8, "noise-sync", 0.0f},
+          {9, "noise-type", 6.5f / 35.0f}, {12, "noise-on", 1.0f}, {12, "noise-level", 0.6f}}},
         {"voices with routes of their own",
          {{4, "osc1-spread", 0.4f}, {6, "osc1-unison", 0.4f}, {9, "osc1-amp-sustain", 0.4f}, {12, "sub-on", 1.0f}},
          {{"track1", "osc1-pitch", 0.2f}, {"modenv1", "filter1-cutoff", 0.3f}}},

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -543,6 +545,68 @@ TEST (Envelope, LongSegmentsProcessAsTheyTick)
             ASSERT_EQ (processed.position, ticked.position) << "after " << elapsed;
         }
         EXPECT_TRUE (ticked.holding);
+    }
+}
+
+// Straight segments from any position at any step: the block run's levels and position, bit for
+// bit, as the ticks leave them, where the step's rounding changes between powers of two, lies
+// exactly half-way between two spacings, or carries the position across one.
+TEST (Envelope, StraightSegmentsProcessAsTheyTickFromAnyPosition)
+{
+    struct Case
+    {
+        double step, start;
+        float depth;
+    };
+    std::vector<Case> cases = {
+        {0x1p-20 + 0x1p-60, 0.0, 1.0f},       // half-way in [2^-7, 2^-6)
+        {0x1p-20 + 0x1p-60, 0x1p-7, 0.7f},
+        {0x1.8p-30, 0.0, 1.0f},               // few bits: exact adds for a while
+        {1.0 / 3.0 * 0x1p-12, 0.49, 1.0f},    // across 0.5
+        {0x1p-10, 0.5 - 0x1p-10, 1.0f},       // onto a power of two exactly
+        {0x1p-33, 0.999999, 0.5f},            // the smallest step the unchecked run takes
+        {1.0 / (0.01 * 48000.0), 0.0, 1.0f},  // a plain 10 ms attack at 48 kHz
+        {1.0 / (20.0 * 192000.0), 0.25, 0.8f},
+    };
+    std::uint64_t seed = 12345;
+    auto next = [&seed]
+    {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return (double)(seed >> 11) * 0x1p-53;
+    };
+    for (int k = 0; k < 300; ++k)
+        cases.push_back ({std::exp2 (-4.0 - 29.0 * next()), k % 3 == 0 ? 0.0 : next(), (float)(0.1 + next())});
+
+    const auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+    for (size_t n = 0; n < cases.size(); ++n)
+    {
+        SCOPED_TRACE (n);
+        const auto& c = cases[n];
+        auto stages = makeStages (0.0f, 50.0f, 0.0f, 1.0f, 0.4f, 0.1f);
+        stages.depth = c.depth;
+        Envelope ticked = makeEnvelope (stages, 48000.0);
+        ticked.trigger();
+        ticked.tick(); // into the attack
+        ticked.cachedSegment = ticked.segment;
+        ticked.increment = c.step;
+        ticked.position = c.start;
+        Envelope processed = ticked;
+
+        const int blocks[] = {256, 1, 100, 512, 37};
+        for (int b : blocks)
+        {
+            std::vector<float> block ((size_t)b);
+            processed.process (block.data(), b);
+            for (int i = 0; i < b; ++i)
+            {
+                const float expected = ticked.tick();
+                ASSERT_TRUE (sameBits (block[(size_t)i], expected)) << "sample " << i << ": " << block[(size_t)i]
+                                                                    << " vs " << expected;
+            }
+            ASSERT_EQ (processed.segment, ticked.segment);
+            ASSERT_EQ (processed.position, ticked.position);
+            ASSERT_TRUE (sameBits (processed.output, ticked.output));
+        }
     }
 }
 

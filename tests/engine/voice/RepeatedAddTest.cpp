@@ -47,6 +47,10 @@ TEST (RepeatedAdd, GivesTheLoopsBits)
         {1048576.0f, 1.0f / 48000.0f, 256},            // below half a spacing: no add moves it
         {1.0f, 1.5f * spacingAtOne, 300},              // exactly half-way: ties to even
         {1.0f, 2.5f * spacingAtOne, 7},
+        {1.0f + spacingAtOne, 1.5f * spacingAtOne, 300},  // half-way from an odd value
+        {1.0f + spacingAtOne, 2.5f * spacingAtOne, 7},
+        {1.0f + spacingAtOne, 0.5f * spacingAtOne, 9},
+        {2.0f - spacingAtOne, 0.5f * spacingAtOne, 5},    // half-way, odd, onto the next binade
         {1.0f, 0.5f * spacingAtOne, 9},
         {1.0f, 0.75f * spacingAtOne, 9},
         {1.9999999f, 1.0f / 8000.0f, 256},

@@ -47,17 +47,19 @@ struct PathPatch
     int noteFx = vantorel::fxEmpty; // a per-note slot's type
     std::vector<std::array<int, 2>> routes; // a signal graph of these routes; empty: the rig's own
     bool cutoffLfo = false;                 // a per-voice LFO on filter 1's cutoff
+    bool steppedAmount = false;             // a stepped per-voice LFO on filter 1's amount
     bool unmodulated = false;               // no modulation route at all (else every destination is live)
     bool mixGains = false;                  // source and filter output gains other than 1 (some inverted)
 };
 
-// A per-voice LFO on filter 1's cutoff, so the cutoff moves within every stretch.
+// A per-voice LFO on filter 1's cutoff, so the cutoff moves within every stretch (or on another
+// destination, held for each of steps steps of its cycle).
 struct CutoffLfo
 {
-    CutoffLfo()
+    explicit CutoffLfo (const char* destination = "filter1-cutoff", int steps = 1)
     {
         route.source = 0; // lfo1
-        route.destination = vantorel::modDestinationIndex ("filter1-cutoff");
+        route.destination = vantorel::modDestinationIndex (destination);
         route.amount = 0.3f;
         route.bipolar = 1;
         start.assign (vantorel::numModDestinations + 1, 0);
@@ -65,7 +67,7 @@ struct CutoffLfo
             start[(size_t)d] = 1;
         modulation.lfoRoutes = {&route, 1, start.data(), order.data()};
         modulation.anyRoute = active.data();
-        lfos[0] = {1, (float)sampleRate / 7.0f, 1.0f, 1};
+        lfos[0] = {1, (float)sampleRate / 7.0f, 1.0f, steps};
         inputs.modulation = &modulation;
         inputs.voiceLfos = lfos;
     }
@@ -97,7 +99,9 @@ struct PatchRig
 {
     PatchRig (const PathPatch& patch, int voices)
         : rig{voices, sampleRate,
-              patch.cutoffLfo ? &cutoffLfo.inputs : (patch.unmodulated ? &noRoutes.inputs : nullptr)}
+              patch.cutoffLfo       ? &cutoffLfo.inputs
+              : patch.steppedAmount ? &steppedAmount.inputs
+                                    : (patch.unmodulated ? &noRoutes.inputs : nullptr)}
     {
         for (const auto& s : patch.settings)
             rig.set (s.id, s.value);
@@ -130,6 +134,7 @@ struct PatchRig
     }
 
     CutoffLfo cutoffLfo; // before the rig, whose voices read it
+    CutoffLfo steppedAmount{"filter1-amount", 5};
     NoRoutes noRoutes;
     VoiceRig rig;
     vantorel::NoteFxList list;
@@ -314,6 +319,11 @@ TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
     patches.back().name = "filter envelope";
     patches.back().settings.insert (patches.back().settings.end(),
                                     {{"filter-env", 0.4f}, {"filter-decay", 0.8f}, {"filter-sustain", 0.2f}});
+    // The amount steps now and then within a stretch: the node re-voices on its own path for a
+    // sample and takes its lanes again from the next.
+    patches.push_back (patches.front());
+    patches.back().name = "stepped filter amount";
+    patches.back().steppedAmount = true;
     for (const auto& patch : patches)
     {
         const auto reference = renderHeldSet (patch, false);
@@ -377,7 +387,8 @@ TEST (VoicePaths, ReleasedFiltersRingDownToTheirGatesInGroups)
 
 // The processor benchmark's patch (three saws into filter 1 with its envelope), sixteen held
 // notes into the sustain: the grouped render gives the single-voice render's samples, and nearly
-// every voice-sample of the sustained blocks runs its filter in lanes.
+// every voice-sample of the sustained blocks runs its filter in lanes, as does the notes' first
+// block once each node has voiced on its own path.
 TEST (VoicePaths, TheBenchmarkPatchRendersInGroups)
 {
     if (!vantorel::FilterLanes::available())
@@ -385,6 +396,7 @@ TEST (VoicePaths, TheBenchmarkPatchRendersInGroups)
 
     namespace bench = vantorel::bench;
     constexpr int voices = 16, attackBlocks = 40, sustainBlocks = 8;
+    std::uint64_t firstBlockLanes = 0;
     const auto render = [&] (bool grouped, std::uint64_t& sustainLanes)
     {
         vantorel::VoiceGroupRender::setEnabled (grouped);
@@ -418,8 +430,11 @@ TEST (VoicePaths, TheBenchmarkPatchRendersInGroups)
         {
             if (b == attackBlocks)
                 sustainLanes = vantorel::FilterLanes::samplesRun();
+            const auto before = vantorel::FilterLanes::samplesRun();
             block.clear();
             processor.processBlock (block, b == 0 ? notes : none);
+            if (b == 0)
+                firstBlockLanes = vantorel::FilterLanes::samplesRun() - before;
             for (int c = 0; c < 2; ++c)
                 out.copyFrom (c, b * bench::blockSize, block, c, 0, bench::blockSize);
         }
@@ -439,6 +454,8 @@ TEST (VoicePaths, TheBenchmarkPatchRendersInGroups)
     EXPECT_EQ (aloneLanes, 0u);
     const auto voiceSamples = (std::uint64_t)voices * sustainBlocks * bench::blockSize;
     EXPECT_GE (groupedLanes, voiceSamples * 95 / 100) << groupedLanes << " of " << voiceSamples;
+    const auto firstBlock = (std::uint64_t)voices * bench::blockSize;
+    EXPECT_GE (firstBlockLanes, firstBlock * 95 / 100) << firstBlockLanes << " of " << firstBlock;
 }
 } // namespace
 
@@ -612,5 +629,93 @@ TEST (VoicePaths, GroupedOutputStagesMatchTheSingleVoiceReference)
             EXPECT_GT (groupedWritten, 0u) << c.name;
     }
     vantorel::VoiceGroupRender::setEnabled (true);
+}
+} // namespace
+
+namespace
+{
+// Eight notes of the processor benchmark's patch held into the sustain while the host moves
+// filter 1's parameters between blocks, grouped or every voice alone. A node's record of its last refresh carries
+// over from one render call to the next, so each change must end the refreshes the lanes run
+// through where it reaches the node, as it does for the voice alone.
+TEST (VoicePaths, GroupedFiltersFollowParameterChangesBetweenBlocks)
+{
+    if (!vantorel::FilterLanes::available())
+        GTEST_SKIP() << "this processor renders every voice alone";
+
+    namespace bench = vantorel::bench;
+    struct Change
+    {
+        int block;
+        Setting setting;
+    };
+    const auto choice = [] (int index, int count) { return VoiceRig::choice (index, count); };
+    // Into the filter envelope's sustain first, where the refreshes read the same level.
+    const Change changes[] = {
+        {42, {"cutoff", 0.45f}},
+        {44, {"res", 0.75f}},
+        {46, {"filter-amount", 0.8f}},
+        {48, {"filter-key", 0.9f}},
+        {50, {"filter-env", 0.2f}},
+        {52, {"filter-character", 0.6f}},
+        {54, {"filter-slope", choice (3, 4)}},
+        {56, {"filter-type", choice (0, vantorel::numFilterModels)}},
+        {58, {"cutoff", 0.3f}},
+    };
+    constexpr int blocks = 62;
+    const auto render = [&] (bool grouped, std::uint64_t& lanes)
+    {
+        vantorel::VoiceGroupRender::setEnabled (grouped);
+        juce::ScopedJuceInitialiser_GUI juceInit;
+        VantorelProcessor processor;
+        processor.setNonRealtime (true);
+        auto& state = processor.getParameterState();
+        bench::setParameter (state, "voice-count", 1.0f);
+        bench::setPatch (state, bench::threeSaws);
+        for (const char* o : {"osc1", "osc2", "osc3"})
+            for (int f = 1; f <= 3; ++f)
+                bench::setParameter (state, "route-" + juce::String (o) + "-f" + juce::String (f), f == 1 ? 1.0f : 0.0f);
+        bench::setParameter (state, "filter-on", 1.0f);
+        bench::setParameter (state, "filter-env", 0.7f);
+        bench::setParameter (state, "filter-sustain", 0.5f);
+        vantorel::Graph graph;
+        graph.buildFromLegacyParams (state);
+        processor.commitGraph (graph);
+        processor.prepareToPlay (bench::sampleRate, bench::blockSize);
+        auto& synth = processor.getSynthesiser();
+        for (int v = 0; v < synth.getNumVoices(); ++v)
+            if (auto* voice = dynamic_cast<vantorel::VantorelVoice*> (synth.getVoice (v)))
+                voice->setRandomSeeds (1000 + 7919 * v);
+
+        juce::MidiBuffer notes, none;
+        for (int k = 0; k < 8; ++k)
+            notes.addEvent (juce::MidiMessage::noteOn (1, 40 + 5 * k, (juce::uint8)(60 + 7 * k)), 0);
+        juce::AudioBuffer<float> out (2, blocks * bench::blockSize);
+        juce::AudioBuffer<float> block (2, bench::blockSize);
+        const auto before = vantorel::FilterLanes::samplesRun();
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (const auto& c : changes)
+                if (c.block == b)
+                    bench::setParameter (state, c.setting.id, c.setting.value);
+            block.clear();
+            processor.processBlock (block, b == 0 ? notes : none);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, b * bench::blockSize, block, c, 0, bench::blockSize);
+        }
+        lanes = vantorel::FilterLanes::samplesRun() - before;
+        return out;
+    };
+
+    std::uint64_t aloneLanes = 0, groupedLanes = 0;
+    const auto reference = render (false, aloneLanes);
+    const auto grouped = render (true, groupedLanes);
+    vantorel::VoiceGroupRender::setEnabled (true);
+
+    double signal = 0.0;
+    EXPECT_LT (residualDb (reference, grouped, signal), -100.0);
+    EXPECT_GT (signal, 1.0e-3);
+    EXPECT_EQ (differingSamples (reference, grouped), 0);
+    EXPECT_GT (groupedLanes, (std::uint64_t)8 * 4 * bench::blockSize) << "the voices never shared lanes";
 }
 } // namespace
