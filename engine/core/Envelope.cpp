@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -62,40 +63,75 @@ void NodeOffsets::updateActive() noexcept
             active = true;
 }
 
+namespace
+{
+// The stage conversion: times in seconds, the skewed sustain, the curves and the mode.
+EnvelopeStages stagesFrom (const EnvelopeSetupInputs& in, int note) noexcept
+{
+    EnvelopeStages stages;
+
+    const bool synced = in.sync > 0.5f;
+    const double bpm = in.bpm;
+    auto time = [synced, bpm] (float v) noexcept { return rateFromValue (v, synced, bpm); };
+
+    // Positive key tracking makes higher keys run faster.
+    const float k = 2.0f * clampUnit (in.keytrack) - 1.0f;
+    const float kf = k == 0.0f ? 1.0f : std::exp2 ((float)(note - 60) * -k / 12.0f);
+
+    const float a = octaveScaleFromValue (in.masterAttack);
+    const float d = octaveScaleFromValue (in.masterDecay);
+    const float r = octaveScaleFromValue (in.masterRelease);
+
+    stages.delay = capTime (time (in.delay) * kf * a);
+    stages.attack = capTime (time (in.attack) * kf * a);
+    stages.hold = capTime (time (in.hold) * kf * a);
+    stages.decay = capTime (time (in.decay) * kf * d);
+    stages.release = capTime (time (in.release) * kf * r);
+
+    stages.sustain = skewLevel (in.sustain, in.masterSustain);
+
+    stages.curveAttack = envelopeCurveFromValue (in.curveAttack);
+    stages.curveDecay = envelopeCurveFromValue (in.curveDecay);
+    stages.curveRelease = envelopeCurveFromValue (in.curveRelease);
+
+    const int m = std::min (3, (int)(4.0f * clampUnit (in.mode)));
+    stages.through = m == 3;
+    stages.mode = m == 3 ? envelopeSustain : m;
+    stages.noSustain = in.noSustain != 0;
+    return stages;
+}
+
+// The binding's own parameters; the stage values and curves are left to the caller.
+void readBinding (const EnvelopeBinding& binding, EnvelopeSetupInputs& in) noexcept
+{
+    in.delay = paramOr (binding.delay, 0.0f);
+    in.hold = paramOr (binding.hold, 0.0f);
+    in.keytrack = paramOr (binding.keytrack, 0.5f);
+    in.mode = paramOr (binding.mode, 0.0f);
+    in.sync = paramOr (binding.sync, 0.0f);
+    in.masterAttack = paramOr (binding.masterAttack, 0.5f);
+    in.masterDecay = paramOr (binding.masterDecay, 0.5f);
+    in.masterSustain = paramOr (binding.masterSustain, 0.5f);
+    in.masterRelease = paramOr (binding.masterRelease, 0.5f);
+}
+} // namespace
+
 EnvelopeStages readEnvelopeStages (const EnvelopeBinding& binding, float attackValue, float decayValue,
                                    float sustainValue, float releaseValue, int note, bool noSustain,
                                    double bpm) noexcept
 {
-    EnvelopeStages stages;
-
-    const bool synced = paramOr (binding.sync, 0.0f) > 0.5f;
-    auto time = [synced, bpm] (float v) noexcept { return rateFromValue (v, synced, bpm); };
-
-    // Positive key tracking makes higher keys run faster.
-    const float k = 2.0f * clampUnit (paramOr (binding.keytrack, 0.5f)) - 1.0f;
-    const float kf = k == 0.0f ? 1.0f : std::exp2 ((float)(note - 60) * -k / 12.0f);
-
-    const float a = octaveScaleFromValue (paramOr (binding.masterAttack, 0.5f));
-    const float d = octaveScaleFromValue (paramOr (binding.masterDecay, 0.5f));
-    const float r = octaveScaleFromValue (paramOr (binding.masterRelease, 0.5f));
-
-    stages.delay = capTime (time (paramOr (binding.delay, 0.0f)) * kf * a);
-    stages.attack = capTime (time (attackValue) * kf * a);
-    stages.hold = capTime (time (paramOr (binding.hold, 0.0f)) * kf * a);
-    stages.decay = capTime (time (decayValue) * kf * d);
-    stages.release = capTime (time (releaseValue) * kf * r);
-
-    stages.sustain = skewLevel (sustainValue, paramOr (binding.masterSustain, 0.5f));
-
-    stages.curveAttack = envelopeCurveFromValue (paramOr (binding.curveAttack, 0.5f));
-    stages.curveDecay = envelopeCurveFromValue (paramOr (binding.curveDecay, 0.5f));
-    stages.curveRelease = envelopeCurveFromValue (paramOr (binding.curveRelease, 0.5f));
-
-    const int m = std::min (3, (int)(4.0f * clampUnit (paramOr (binding.mode, 0.0f))));
-    stages.through = m == 3;
-    stages.mode = m == 3 ? envelopeSustain : m;
-    stages.noSustain = noSustain;
-    return stages;
+    EnvelopeSetupInputs in;
+    in.attack = attackValue;
+    in.decay = decayValue;
+    in.sustain = sustainValue;
+    in.release = releaseValue;
+    in.curveAttack = paramOr (binding.curveAttack, 0.5f);
+    in.curveDecay = paramOr (binding.curveDecay, 0.5f);
+    in.curveRelease = paramOr (binding.curveRelease, 0.5f);
+    readBinding (binding, in);
+    in.bpm = bpm;
+    in.noSustain = noSustain ? 1 : 0;
+    return stagesFrom (in, note);
 }
 
 //==============================================================================
@@ -309,7 +345,9 @@ float Envelope::tick() noexcept
         return output;
     }
 
-    output = (startLevel + (end.y - startLevel) * shapeAt (end.curve)) * stages.depth;
+    // A straight segment's shape is its position (shapeAt's first case, without the call).
+    const float shape = end.curve == 0.0f ? (float)position : shapeAt (end.curve);
+    output = (startLevel + (end.y - startLevel) * shape) * stages.depth;
 
     refreshIncrement();
     position += increment;
@@ -632,12 +670,15 @@ void Envelope::advance (int samples) noexcept
             break;
 
         refreshIncrement();
-        const double steps = std::max (1.0, std::ceil ((1.0 - position) / increment));
-        if (steps > (double)(remaining - 1))
+        // With r = remaining - 1 >= 1 a whole number, max (1, ceil (x)) > r exactly when x > r
+        // (NaN neither way), so ceil is taken only for a segment that ends here.
+        const double toEnd = (1.0 - position) / increment;
+        if (toEnd > (double)(remaining - 1))
         {
             position += (double)(remaining - 1) * increment;
             break;
         }
+        const double steps = std::max (1.0, std::ceil (toEnd));
 
         position += steps * increment;
         const int point = segment + 1;
@@ -651,40 +692,45 @@ void Envelope::advance (int samples) noexcept
 }
 
 //==============================================================================
-int setupEnvelope (Envelope& envelope, const EnvelopeBinding& binding, const EnvelopeSetup& setup) noexcept
+EnvelopeSetupInputs envelopeSetupInputs (const EnvelopeBinding& binding, const EnvelopeSetup& setup) noexcept
 {
     const auto& v = setup.values;
     const auto& mod = setup.modulation;
 
-    // Compared bytewise: no padding may hide between the fields.
-    static_assert (sizeof (Envelope::SetupMemo) ==
-                       16 * sizeof (float) + sizeof (double) + 2 * sizeof (std::int32_t),
-                   "SetupMemo must be packed");
-    Envelope::SetupMemo in;
-    float* f = in.values;
-    f[0] = clampUnit (v.attack + mod.attack);
-    f[1] = clampUnit (v.decay + mod.decay);
+    EnvelopeSetupInputs in;
+    in.attack = clampUnit (v.attack + mod.attack);
+    in.decay = clampUnit (v.decay + mod.decay);
     // A one-shot envelope plays the stage values it was given, unmodulated.
-    f[2] = setup.noSustain ? v.sustain : clampUnit (v.sustain + mod.sustain);
-    f[3] = setup.noSustain ? v.release : clampUnit (v.release + mod.release);
-    f[4] = clampUnit (paramOr (binding.curveAttack, 0.5f) + mod.curveAttack);
-    f[5] = clampUnit (paramOr (binding.curveDecay, 0.5f) + mod.curveDecay);
-    f[6] = clampUnit (paramOr (binding.curveRelease, 0.5f) + mod.curveRelease);
-    f[7] = paramOr (binding.delay, 0.0f);
-    f[8] = paramOr (binding.hold, 0.0f);
-    f[9] = paramOr (binding.keytrack, 0.5f);
-    f[10] = paramOr (binding.mode, 0.0f);
-    f[11] = paramOr (binding.sync, 0.0f);
-    f[12] = paramOr (binding.masterAttack, 0.5f);
-    f[13] = paramOr (binding.masterDecay, 0.5f);
-    f[14] = paramOr (binding.masterSustain, 0.5f);
-    f[15] = paramOr (binding.masterRelease, 0.5f);
+    in.sustain = setup.noSustain ? v.sustain : clampUnit (v.sustain + mod.sustain);
+    in.release = setup.noSustain ? v.release : clampUnit (v.release + mod.release);
+    in.curveAttack = clampUnit (paramOr (binding.curveAttack, 0.5f) + mod.curveAttack);
+    in.curveDecay = clampUnit (paramOr (binding.curveDecay, 0.5f) + mod.curveDecay);
+    in.curveRelease = clampUnit (paramOr (binding.curveRelease, 0.5f) + mod.curveRelease);
+    readBinding (binding, in);
     in.bpm = setup.bpm;
-    in.note = setup.note;
     in.noSustain = setup.noSustain ? 1 : 0;
+    in.note = setup.note;
+    return in;
+}
 
-    const bool memoHolds = envelope.setupMemoValid && std::memcmp (&envelope.setupMemo, &in, sizeof (in)) == 0;
-    const bool withoutNodes = setup.nodes == nullptr || setup.nodeCount <= 0;
+int setupEnvelope (Envelope& envelope, const EnvelopeBinding& binding, const EnvelopeSetup& setup) noexcept
+{
+    const auto in = envelopeSetupInputs (binding, setup);
+    return setupEnvelope (envelope, in, in.note, setup.nodes, setup.nodeCount, setup.nodeOffsets);
+}
+
+int setupEnvelope (Envelope& envelope, const EnvelopeSetupInputs& inputs, int note, const CurvePoint* nodes,
+                   int nodeCount, const NodeOffsets* nodeOffsets) noexcept
+{
+    // Compared bytewise: no padding may hide between the fields.
+    static_assert (sizeof (EnvelopeSetupInputs) == 16 * sizeof (float) + sizeof (double) + 2 * sizeof (std::int32_t),
+                   "EnvelopeSetupInputs must be packed");
+    static_assert (offsetof (EnvelopeSetupInputs, note) + sizeof (std::int32_t) == sizeof (EnvelopeSetupInputs),
+                   "the note comes last");
+
+    const bool memoHolds = envelope.setupMemoValid && envelope.setupMemo.note == note &&
+                           std::memcmp (&envelope.setupMemo, &inputs, offsetof (EnvelopeSetupInputs, note)) == 0;
+    const bool withoutNodes = nodes == nullptr || nodeCount <= 0;
     if (memoHolds && withoutNodes && envelope.curveFromMemo)
     {
         // The same stages build the same curve; only the segment's step is taken afresh, as
@@ -695,17 +741,14 @@ int setupEnvelope (Envelope& envelope, const EnvelopeBinding& binding, const Env
 
     if (!memoHolds)
     {
-        EnvelopeStages stages =
-            readEnvelopeStages (binding, f[0], f[1], f[2], f[3], setup.note, setup.noSustain, setup.bpm);
-        stages.curveAttack = envelopeCurveFromValue (f[4]);
-        stages.curveDecay = envelopeCurveFromValue (f[5]);
-        stages.curveRelease = envelopeCurveFromValue (f[6]);
-        envelope.memoStages = stages;
-        envelope.setupMemo = in;
+        envelope.memoStages = stagesFrom (inputs, note);
+        envelope.setupMemo = inputs;
+        envelope.setupMemo.note = note;
         envelope.setupMemoValid = true;
+        envelope.memoStamp = 0;
     }
 
-    envelope.setStages (envelope.memoStages, setup.nodes, setup.nodeCount, setup.nodeOffsets);
+    envelope.setStages (envelope.memoStages, nodes, nodeCount, nodeOffsets);
     envelope.curveFromMemo = withoutNodes;
     return envelope.memoStages.mode;
 }

@@ -96,6 +96,20 @@ struct EnvelopeCurve
 
 struct EnvelopeSetup;
 
+// Everything the stage conversion of setupEnvelope reads, bit for bit: the stage values and
+// curves with their modulation (clamped), the binding's other parameters, the tempo, the
+// one-shot flag and the note. Voices that read their block values alike take one copy.
+struct EnvelopeSetupInputs
+{
+    float attack = 0.0f, decay = 0.0f, sustain = 0.0f, release = 0.0f;
+    float curveAttack = 0.0f, curveDecay = 0.0f, curveRelease = 0.0f;
+    float delay = 0.0f, hold = 0.0f, keytrack = 0.0f, mode = 0.0f, sync = 0.0f;
+    float masterAttack = 0.0f, masterDecay = 0.0f, masterSustain = 0.0f, masterRelease = 0.0f;
+    double bpm = 0.0;
+    std::int32_t noSustain = 0;
+    std::int32_t note = 0; // last: a shared copy is compared without it
+};
+
 // The run state comes first, then the stages and the curve's counts and first points: a voice
 // ticks many envelopes per stretch, and each then reads three cache lines of its own; the
 // set-up memo of a block takes two more.
@@ -171,18 +185,16 @@ public:
     void nextSegment() noexcept;
 
 private:
-    friend int setupEnvelope (Envelope&, const EnvelopeBinding&, const EnvelopeSetup&) noexcept;
+    friend int setupEnvelope (Envelope&, const EnvelopeSetupInputs&, int, const CurvePoint*, int,
+                              const NodeOffsets*) noexcept;
+    friend int setupEnvelope (Envelope&, const EnvelopeSetupInputs&, std::uint64_t, int, const CurvePoint*, int,
+                              const NodeOffsets*) noexcept;
 
-    // Everything the stage conversion of setupEnvelope reads, and what it gave: when the inputs
-    // are unchanged the block skips the conversion's exponentials.
-    struct SetupMemo
-    {
-        float values[16]{};
-        double bpm = 0.0;
-        std::int32_t note = 0;
-        std::int32_t noSustain = 0;
-    };
-    alignas (64) SetupMemo setupMemo;
+    // The stamp of the inputs the memo holds, when they came stamped (0: none).
+    std::uint64_t memoStamp = 0;
+    // The inputs of the last set-up and what they gave: when they are unchanged the block skips
+    // the conversion's exponentials.
+    alignas (64) EnvelopeSetupInputs setupMemo;
     EnvelopeStages memoStages;
 
     void refreshIncrement() noexcept;
@@ -213,4 +225,32 @@ struct EnvelopeSetup
 
 // Reads, modulates and builds one envelope (at note start and before each block); returns its mode.
 int setupEnvelope (Envelope& envelope, const EnvelopeBinding& binding, const EnvelopeSetup& setup) noexcept;
+
+// What setupEnvelope (binding, setup) reads, the note included.
+EnvelopeSetupInputs envelopeSetupInputs (const EnvelopeBinding& binding, const EnvelopeSetup& setup) noexcept;
+
+// setupEnvelope from inputs read before, played at note (inputs.note is not read): the same as
+// setupEnvelope (binding, setup) for the binding and setup they were read from.
+int setupEnvelope (Envelope& envelope, const EnvelopeSetupInputs& inputs, int note, const CurvePoint* nodes,
+                   int nodeCount, const NodeOffsets* nodeOffsets) noexcept;
+
+// The same with inputs whose owner gives every new content a new stamp (non-zero): an envelope
+// whose memo holds the inputs of that stamp at that note is not compared again.
+inline int setupEnvelope (Envelope& envelope, const EnvelopeSetupInputs& inputs, std::uint64_t stamp, int note,
+                          const CurvePoint* nodes, int nodeCount, const NodeOffsets* nodeOffsets) noexcept
+{
+    const bool withoutNodes = nodes == nullptr || nodeCount <= 0;
+    if (stamp != 0 && envelope.memoStamp == stamp && envelope.setupMemo.note == note && withoutNodes &&
+        envelope.curveFromMemo)
+    {
+        // As the unstamped set-up does when the memo holds.
+        envelope.cachedSegment = -1;
+        return envelope.memoStages.mode;
+    }
+
+    // Afterwards the memo holds these inputs at this note.
+    const int mode = setupEnvelope (envelope, inputs, note, nodes, nodeCount, nodeOffsets);
+    envelope.memoStamp = stamp;
+    return mode;
+}
 } // namespace vantorel

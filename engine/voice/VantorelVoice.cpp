@@ -350,11 +350,11 @@ void VantorelVoice::startNote (int note, float velocity, juce::SynthesiserSound*
     readTrackerValues (values);
     updateTrackers (values);
     readZoneValues (values);
-    updateZoneGains (values);
+    updateZoneGains (values, 0);
 
     const float sr = (float)rate();
     readOscillatorValues (values);
-    configureOscillators (frequency, sr, modulation.blockOffset (dest.pitch), true, !softStart, values);
+    configureOscillators (frequency, sr, modulation.blockOffset (dest.pitch), true, !softStart, values, 0);
 
     if (handover.valid)
     {
@@ -469,9 +469,10 @@ bool VantorelVoice::beginRender (int startSample, int numSamples) noexcept
         readSwitchValues (*own);
         readFilterValues (*own);
     }
-    updateZoneGains (values);
+    updateZoneGains (values, shared != nullptr ? shared->zoneStamp : 0);
     prepareBlockChoices (values);
-    configureOscillators (frequency, sr, modulation.blockOffset (dest.pitch), false, false, values);
+    configureOscillators (frequency, sr, modulation.blockOffset (dest.pitch), false, false, values,
+                          shared != nullptr ? shared->oscillatorStamp : 0);
     decideFreezing (values);
     setupEnvelopes (true, values, shared);
 

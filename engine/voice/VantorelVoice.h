@@ -288,7 +288,8 @@ public:
 
     // The portamento factor at a note age for a modulated amount, at least 0.001.
     float glideRatio (float age, float amount) const noexcept;
-    void updateZoneGains (const VoiceBlockValues& values) noexcept;
+    // stamp: the share's zone stamp, or 0.
+    void updateZoneGains (const VoiceBlockValues& values, std::uint64_t stamp) noexcept;
 
     //==============================================================================
     // Read access for the synthesiser's snapshot and for tests.
@@ -375,8 +376,9 @@ private:
     float noteFrequencyFor (int note, const VoiceBlockValues& values) noexcept;
     // shared: the share's set-ups, or null to read them here.
     void setupEnvelopes (bool skipFrozen, const VoiceBlockValues& values, const VoiceBlockShare* shared) noexcept;
+    // stamp: the share's stamp of the oscillators' values, or 0.
     void configureOscillators (float frequency, float sampleRate, float pitchModulation, bool isStart,
-                               bool resetPhases, const VoiceBlockValues& values) noexcept;
+                               bool resetPhases, const VoiceBlockValues& values, std::uint64_t stamp) noexcept;
     float pitchEnvelopeOctaves (int oscillator, float age) const noexcept;
     void prepareBlockChoices (const VoiceBlockValues& values) noexcept;
     void decideFreezing (const VoiceBlockValues& values) noexcept;
@@ -661,6 +663,11 @@ private:
         int frequencyNote = -1000;
         float frequency = 0.0f;
         float peakDecayRate = -1.0f, peakDecay = 0.0f;
+        // The share's oscillator stamp and the pitch of the last block set up in full (stamp 0: none).
+        std::uint64_t oscillatorStamp = 0;
+        float steadyFrequency = 0.0f, steadyOctaves = 0.0f, steadyRate = 0.0f;
+        std::uint64_t zoneStamp = 0; // the share's zone stamp the gains were last taken from
+
     };
     SetupMemo setupMemo;
     static inline std::atomic<bool> blockReuse{true};

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // The voice's reads of its block values: each part as its set-up stage reads it, and the share
 // the voices without routes of their own take.
@@ -68,16 +69,37 @@ const VoiceBlockShare* VantorelVoice::takeBlockShare() noexcept
     if (!share->filled || share->engine != engine || share->inputs != engineInputs)
     {
         auto& v = share->values;
+        const VoiceBlockValues before = v;
         readNoteValues (v);
         readTrackerValues (v);
         readZoneValues (v);
         readOscillatorValues (v);
+        // Kept across calls as the envelopes' inputs below.
+        if (share->oscillatorStamp == 0 || !blockvalues::sameOscillatorValues (before, v))
+            share->oscillatorStamp = ++share->lastStamp;
+        if (share->zoneStamp == 0 || !blockvalues::sameZones (before, v))
+            share->zoneStamp = ++share->lastStamp;
         readSwitchValues (v);
         readFilterValues (v);
         readNodeOffsets (share->nodeOffsets);
+        share->usedEnvelopeCount = 0;
         for (int slot = 0; slot < numVoiceEnvelopeSources; ++slot)
             if (v.envelopeUsed[slot])
-                readEnvelopeSetup (slot, share->nodeOffsets, share->envelopes[slot]);
+            {
+                EnvelopeSetup setup;
+                readEnvelopeSetup (slot, share->nodeOffsets, setup);
+                auto& e = share->envelopes[slot];
+                const auto inputs = envelopeSetupInputs (*envelopeBindingOf (slot), setup);
+                // Kept across calls: the voices whose memo holds them need not compare them again.
+                if (e.stamp == 0 || std::memcmp (&inputs, &e.inputs, sizeof inputs) != 0)
+                {
+                    e.inputs = inputs;
+                    e.stamp = ++share->lastStamp;
+                }
+                e.nodes = setup.nodes;
+                e.nodeCount = setup.nodeCount;
+                share->usedEnvelopes[share->usedEnvelopeCount++] = slot;
+            }
         share->filled = true;
         share->engine = engine;
         share->inputs = engineInputs;

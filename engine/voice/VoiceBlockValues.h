@@ -85,12 +85,25 @@ struct VoiceBlockValues
 
 // The copy the voices without routes of their own share for one render call: the synthesiser
 // marks it stale before its voices render, the first such voice fills it. With it, every
-// envelope's set-up but the note (a voice with routes reads its own slot by slot).
+// envelope's set-up inputs but the note (a voice with routes reads its own slot by slot).
 struct VoiceBlockShare
 {
+    struct EnvelopeSlot
+    {
+        EnvelopeSetupInputs inputs;
+        std::uint64_t stamp = 0; // new with every new content of inputs
+        const CurvePoint* nodes = nullptr;
+        int nodeCount = 0;
+    };
+
     VoiceBlockValues values;
     NodeOffsets nodeOffsets;
-    EnvelopeSetup envelopes[numVoiceEnvelopeSources]; // the slots a voice sets up
+    EnvelopeSlot envelopes[numVoiceEnvelopeSources];
+    int usedEnvelopes[numVoiceEnvelopeSources]{}; // the slots a voice sets up, ascending
+    int usedEnvelopeCount = 0;
+    std::uint64_t oscillatorStamp = 0; // new with every new content of the oscillators' values
+    std::uint64_t zoneStamp = 0;       // and of the key and velocity zones
+    std::uint64_t lastStamp = 0;
     bool filled = false;
     const EngineState* engine = nullptr; // what it was filled for
     const VoiceEngineInputs* inputs = nullptr;
@@ -122,6 +135,33 @@ inline bool sameSub (const SubOscillatorSettings& a, const SubOscillatorSettings
            sameBits (a.spreadCents, b.spreadCents) && sameBits (a.driftCents, b.driftCents) &&
            sameBits (a.width, b.width) && sameBits (a.startPhase, b.startPhase) && a.reset == b.reset &&
            a.on == b.on;
+}
+
+// What the oscillators' set-up reads of the values: each oscillator's, the sub's, the bend range.
+inline bool sameOscillatorValues (const VoiceBlockValues& a, const VoiceBlockValues& b) noexcept
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& x = a.oscillators[i];
+        const auto& y = b.oscillators[i];
+        if (!(sameBits (x.startPhase, y.startPhase) && x.fixed == y.fixed && sameBits (x.pitchRatio, y.pitchRatio) &&
+              x.waveIndex == y.waveIndex && sameUnison (x.unison, y.unison)))
+            return false;
+    }
+    return sameSub (a.sub, b.sub) && sameBits (a.bendRange, b.bendRange);
+}
+
+inline bool sameZones (const VoiceBlockValues& a, const VoiceBlockValues& b) noexcept
+{
+    const auto same = [] (const VoiceBlockValues::Zone& x, const VoiceBlockValues::Zone& y)
+    {
+        return sameBits (x.keyLow, y.keyLow) && sameBits (x.keyHigh, y.keyHigh) && sameBits (x.velLow, y.velLow) &&
+               sameBits (x.velHigh, y.velHigh);
+    };
+    for (int i = 0; i < 3; ++i)
+        if (!same (a.oscillatorZones[i], b.oscillatorZones[i]) || !same (a.noiseZones[i], b.noiseZones[i]))
+            return false;
+    return same (a.subZone, b.subZone);
 }
 } // namespace blockvalues
 } // namespace vantorel

@@ -71,13 +71,14 @@ void VantorelVoice::setupEnvelopes (bool skipFrozen, const VoiceBlockValues& val
 
     if (shared != nullptr)
     {
-        for (int slot = 0; slot < numVoiceEnvelopeSources; ++slot)
-            if (!skipped (slot))
-            {
-                EnvelopeSetup setup = shared->envelopes[slot];
-                setup.note = note;
-                setupEnvelope (envelopes[slot], *envelopeBindingOf (slot), setup);
-            }
+        for (int i = 0; i < shared->usedEnvelopeCount; ++i)
+        {
+            const int slot = shared->usedEnvelopes[i];
+            if (skipFrozen && envelopeFrozen[slot])
+                continue;
+            const auto& e = shared->envelopes[slot];
+            setupEnvelope (envelopes[slot], e.inputs, e.stamp, note, e.nodes, e.nodeCount, &shared->nodeOffsets);
+        }
         return;
     }
 

@@ -105,8 +105,13 @@ __attribute__ ((target ("avx2"))) float steadyLevelWide (const float* envelope, 
 } // namespace
 
 //==============================================================================
-void VantorelVoice::updateZoneGains (const VoiceBlockValues& values) noexcept
+void VantorelVoice::updateZoneGains (const VoiceBlockValues& values, std::uint64_t stamp) noexcept
 {
+    // Key and velocity change only at a note's start, which takes the gains afresh (stamp 0).
+    if (stamp != 0 && stamp == setupMemo.zoneStamp && blockReuseOn())
+        return;
+    setupMemo.zoneStamp = stamp;
+
     const float key = clamp01 ((float)noteNumber / 127.0f);
     const float vel = clamp01 (curvedVelocity);
     const auto zone = [key, vel] (const VoiceBlockValues::Zone& z)
@@ -229,7 +234,8 @@ void VantorelVoice::prepareBlockChoices (const VoiceBlockValues& values) noexcep
 }
 
 void VantorelVoice::configureOscillators (float frequency, float sampleRate, float pitchModulation,
-                                          bool isStart, bool resetPhases, const VoiceBlockValues& values) noexcept
+                                          bool isStart, bool resetPhases, const VoiceBlockValues& values,
+                                          std::uint64_t stamp) noexcept
 {
     using blockvalues::sameBits;
     if (isStart)
@@ -246,6 +252,21 @@ void VantorelVoice::configureOscillators (float frequency, float sampleRate, flo
         memo.factorValid = true;
     }
     const float factor = memo.factor;
+
+    // The same values at the same pitch after a block whose steps nothing moved (no pitch per
+    // sample) and without a pitch envelope: every step below would leave what is there.
+    const bool pitchEnvelope = std::abs (oscBlock[0].pitchEnvCents) >= 0.001f ||
+                               std::abs (oscBlock[1].pitchEnvCents) >= 0.001f ||
+                               std::abs (oscBlock[2].pitchEnvCents) >= 0.001f;
+    const bool steady = reuse && !isStart && stamp != 0 && memo.oscillatorStamp == stamp && !pitchPerSample &&
+                        !pitchEnvelope && sameBits (frequency, memo.steadyFrequency) &&
+                        sameBits (octaves, memo.steadyOctaves) && sameBits (sampleRate, memo.steadyRate);
+    if (steady)
+        return;
+    memo.oscillatorStamp = isStart ? 0 : stamp;
+    memo.steadyFrequency = frequency;
+    memo.steadyOctaves = octaves;
+    memo.steadyRate = sampleRate;
 
     for (int i = 0; i < 3; ++i)
     {
