@@ -175,6 +175,8 @@ int shapedSpan (FilterNodeState& n, const FilterNodeBlock& block, float* left, f
             x = _mm_mul_ps (x, lossGain);
 
         const __m128 sideIn = x;
+        // Unrolled, so the loop counter and the test for a shape before the stage drop out.
+#pragma GCC unroll 4
         for (int s = 0; s < Stages; ++s)
         {
             if (s >= 1)
