@@ -1,5 +1,6 @@
 #include "engine/core/Envelope.h"
 
+#include "engine/core/BinadeRun.h"
 #include "engine/core/CurveEvaluation.h"
 #include "engine/core/CurvePointAccess.h"
 #include "engine/core/DspMath.h"
@@ -377,14 +378,6 @@ struct PowerShape
     static void store (Envelope&) noexcept {}
 };
 
-inline double powerOfTwo (int k) noexcept // normal doubles only
-{
-    const std::uint64_t bits = (std::uint64_t)(k + 1023) << 52;
-    double d;
-    std::memcpy (&d, &bits, sizeof d);
-    return d;
-}
-
 // out[i] = (from + span * (float)(p + i * move)) * depth: the same operations per sample, with
 // the positions in lanes.
 inline void straightLevels (float* __restrict out, int count, double p, double move, float from, float span,
@@ -442,36 +435,8 @@ double straightRun (float* out, int count, double p, double step, float from, fl
     int done = 0;
     while (done < count)
     {
-        int run = 0;
         double move = 0.0;
-        if (p >= 0x1p-1022 && p < 1.0)
-        {
-            std::uint64_t bits;
-            std::memcpy (&bits, &p, sizeof bits);
-            const int biased = (int)((bits >> 52) & 0x7ffu); // p in [2^(biased-1023), 2^(biased-1022))
-            const double top = powerOfTwo (biased - 1022);
-            const double spacing = powerOfTwo (biased - 1075);
-            const double q = step / spacing;
-            if (q < 0x1p52)
-            {
-                const auto whole = (std::int64_t)q;
-                const double part = q - (double)whole;
-                // Half-way, an add rounds to the even multiple of the spacing: from an even one
-                // that is always the same move (an odd one takes a plain add first).
-                const bool halfWay = part == 0.5;
-                if (!halfWay || (bits & 1u) == 0)
-                {
-                    const bool up = halfWay ? (whole & 1) != 0 : part > 0.5;
-                    move = (double)(up ? whole + 1 : whole) * spacing;
-                    const int left = count - done;
-                    const double room = move > 0.0 ? (top - p) / move : (double)left;
-                    run = room < (double)left ? (int)room : left;
-                    while (run > 0 && p + (double)run * move >= top)
-                        --run;
-                }
-            }
-        }
-
+        const int run = p >= 0x1p-1022 && p < 1.0 ? binaderun::movesInBinade (p, step, count - done, move) : 0;
         if (run == 0)
         {
             out[done++] = (from + span * (float)p) * depth;

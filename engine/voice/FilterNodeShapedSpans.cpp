@@ -1,4 +1,5 @@
 #include "engine/voice/FilterNodeShapedSpans.h"
+#include "engine/voice/FilterNodeSteps.h"
 
 #include "engine/voice/SaturatorPairs.h"
 
@@ -15,66 +16,7 @@ namespace vantorel
 #if defined(__SSE2__)
 namespace
 {
-// The helpers below are the cascade kernel's own (FilterNode.cpp), step for step.
-VANTOREL_ALWAYS_INLINE void decaySweep (float& sweep, float decay) noexcept
-{
-    if (sweep > 0.0f)
-    {
-        sweep = decay > 0.0f ? sweep * decay : 0.0f;
-        if (sweep < 1.0e-4f)
-            sweep = 0.0f;
-    }
-}
-
-float lossGainFor (FilterNodeVoicing& v, float cutoffHz) noexcept
-{
-    if (cutoffHz != v.lossHz)
-    {
-        v.lossHz = cutoffHz;
-        v.lossGain = lowCutoffLossGain (v.model, cutoffHz);
-    }
-    return v.lossGain;
-}
-
-VANTOREL_ALWAYS_INLINE void updateSideCoefficients (FilterNodeState& n, int c, float sweepRatio, float k,
-                                                    double sampleRate) noexcept
-{
-    const auto& v = n.voicing;
-    auto& set = n.sideCoefficients[c];
-    const auto hz = limitFilterCutoff (n.cutoffHz * v.sideRatio[c] * sweepRatio, sampleRate);
-
-    auto g = set.g;
-    if (std::abs (hz - n.sideHz[c]) > filterRetuneThreshold * n.sideHz[c])
-    {
-        n.sideHz[c] = hz;
-        g = filterTangent (hz, sampleRate);
-    }
-
-    if (g != set.g || k != set.k)
-    {
-        set.g = set.gTarget = g;
-        set.k = set.kTarget = k;
-        set.a1 = 1.0f / (1.0f + g * k + g * g);
-    }
-}
-
-template <int Response>
-VANTOREL_ALWAYS_INLINE __m128 laneStage (__m128 x, __m128& s1, __m128& s2, __m128 g, __m128 gk, __m128 a1) noexcept
-{
-    const __m128 hp = _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (gk, s1)), s2), a1);
-    const __m128 v1 = _mm_mul_ps (g, hp);
-    const __m128 bp = _mm_add_ps (v1, s1);
-    s1 = _mm_add_ps (bp, v1);
-    const __m128 v2 = _mm_mul_ps (g, bp);
-    const __m128 lp = _mm_add_ps (v2, s2);
-    s2 = _mm_add_ps (lp, v2);
-    if constexpr (Response == filterBandPass)
-        return bp;
-    else if constexpr (Response == filterHighPass)
-        return hp;
-    else
-        return lp;
-}
+using namespace filtersteps;
 
 VANTOREL_ALWAYS_INLINE __m128 lanesOf (float l, float r) noexcept
 {
