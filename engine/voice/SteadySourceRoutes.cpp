@@ -282,7 +282,9 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void transposeFours (__m256* r) noexcept
 // source and channel), the registers stepped row by row in turn so that their recursions
 // overlap, and the filtered rows kept for a tile; then each job's gains, peaks and sum over the
 // tile. Returns where the whole eights end; the states and peaks so far are in the jobs' sources.
-template <int Voices, int Count, FilteredSources Filtered>
+// Laid: every job's inputs sit as in a voice's work area (see the header), read from
+// one pointer per job at fixed offsets, since the chains' own pointers do not fit the registers.
+template <int Voices, int Count, FilteredSources Filtered, bool Laid>
 __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const* jobs, int length) noexcept
 {
     static_assert (Filtered == allFiltered || Filtered == allFilteredFully);
@@ -291,6 +293,16 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
     constexpr auto rowCount = (std::size_t)chains, registers = (std::size_t)sets, tileLength = (std::size_t)tile;
     __m256 a[registers], q[registers], state[registers];
     const float* in[rowCount];
+    const float* base[voices];
+    for (int v = 0; v < Voices; ++v)
+        base[v] = jobs[v]->sources[0].in[0];
+    const auto chainAt = [&] (int k, int n) noexcept -> const float*
+    {
+        if constexpr (Laid)
+            return base[k / (2 * Count)] + ((k / 2) % Count + (k % 2) * maxSteadyRouteSources) * maxVoiceStretch + n;
+        else
+            return in[k] + n;
+    };
     {
         alignas (32) float as[registers][8]{}, qs[registers][8]{}, ss[registers][8]{};
         for (int k = 0; k < chains; ++k)
@@ -328,8 +340,8 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
                 for (int l = 0; l < 4; ++l)
                 {
                     const int low = 8 * m + l, high = low + 4;
-                    const __m128 x = low < chains ? _mm_loadu_ps (in[low] + n) : _mm_setzero_ps();
-                    const __m128 y = high < chains ? _mm_loadu_ps (in[high] + n) : _mm_setzero_ps();
+                    const __m128 x = low < chains ? _mm_loadu_ps (chainAt (low, n)) : _mm_setzero_ps();
+                    const __m128 y = high < chains ? _mm_loadu_ps (chainAt (high, n)) : _mm_setzero_ps();
                     r[m][l] = _mm256_insertf128_ps (_mm256_castps128_ps256 (x), y, 1);
                 }
                 transposeFours (r[m]);
@@ -422,12 +434,26 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
 template <int Count, FilteredSources Filtered>
 VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int length) noexcept
 {
-    int n = 0;
-    switch (voices)
+    bool laid = true;
+    for (int v = 0; v < voices; ++v)
     {
-        case 2: n = gainTogether<2, Count, Filtered> (jobs, length); break;
-        case 3: n = gainTogether<3, Count, Filtered> (jobs, length); break;
-        case 4: n = gainTogether<4, Count, Filtered> (jobs, length); break;
+        const auto* s = jobs[v]->sources;
+        const auto first = (std::uintptr_t)s[0].in[0];
+        for (int j = 0; j < Count; ++j)
+            for (int c = 0; c < 2; ++c)
+                laid = laid && (std::uintptr_t)s[j].in[c]
+                                   == first + (std::uintptr_t)((j + c * maxSteadyRouteSources) * maxVoiceStretch)
+                                                  * sizeof (float);
+    }
+    int n = 0;
+    switch (voices * 2 + (laid ? 1 : 0))
+    {
+        case 4: n = gainTogether<2, Count, Filtered, false> (jobs, length); break;
+        case 5: n = gainTogether<2, Count, Filtered, true> (jobs, length); break;
+        case 6: n = gainTogether<3, Count, Filtered, false> (jobs, length); break;
+        case 7: n = gainTogether<3, Count, Filtered, true> (jobs, length); break;
+        case 8: n = gainTogether<4, Count, Filtered, false> (jobs, length); break;
+        case 9: n = gainTogether<4, Count, Filtered, true> (jobs, length); break;
         default: break;
     }
     if (n >= length)

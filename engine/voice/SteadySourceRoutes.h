@@ -59,6 +59,10 @@ struct SteadyRouteJob
     int oscillator[maxSteadyRouteSources]{}; // the voice's, for its write-back
 };
 
+// Jobs whose source j's left and right inputs are rows j and maxSteadyRouteSources + j of
+// maxVoiceStretch floats from source 0's left (as a voice's work area holds its oscillators) are
+// read from one pointer each when they run side by side; any other inputs work as well.
+
 // Every pending job routed as routeSteadySources routes it, and no longer pending. Jobs of the
 // same shape (one sum fed once by each source, every source pre-filtered) run side by side,
 // two to four in one pass, so their pre-filters' recursions overlap; the others one by one.

@@ -270,7 +270,9 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
     steadyPanGains (steady, count, pans);
 
     const float* gains = engine->sourceMixGains;
-    SteadyRouteSource sources[maxSteadyRouteSources];
+    // Handed over: built straight into the group's job.
+    SteadyRouteSource ownSources[maxSteadyRouteSources];
+    SteadyRouteSource* sources = routeJob != nullptr ? routeJob->sources : ownSources;
     for (int j = 0; j < count; ++j)
     {
         const int slot = oscillatorSlot (steady[j].oscillator);
@@ -292,7 +294,9 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
     // The sums in routeStretch's order of destinations: filters 1-3, the dry share's serial,
     // master and direct lanes, bus A, bus B; each oscillator's scale and repeats on them.
     enum { sumFilter1 = 0, sumSerial = 3, sumMaster, sumDirect, sumBusA, sumBusB, numSums };
-    SteadyRouteSum sums[numSums]; // plain records: only the used ones are filled
+    static_assert (numSums <= maxSteadyRouteSums);
+    SteadyRouteSum ownSums[numSums]; // plain records: only the used ones are filled
+    SteadyRouteSum* sums = routeJob != nullptr ? routeJob->sums : ownSums;
     bool used[numSums]{};
     const auto add = [&] (int k, int j, float v, int times)
     {
@@ -365,12 +369,7 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
         job.sourceCount = count;
         job.sumCount = sumCount;
         for (int j = 0; j < count; ++j)
-        {
-            job.sources[j] = sources[j];
             job.oscillator[j] = steady[j].oscillator;
-        }
-        for (int k = 0; k < sumCount; ++k)
-            job.sums[k] = sums[k];
         routeHandedOver = true;
         return true;
     }
