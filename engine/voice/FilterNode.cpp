@@ -227,11 +227,7 @@ int plainCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fi
 {
     SvfRamp ramp = n.main;
     __m128 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
-    for (int s = 0; s < Stages; ++s)
-    {
-        s1[s] = _mm_setr_ps (n.stage[s].state[0], n.stage[s].state[2], 0.0f, 0.0f);
-        s2[s] = _mm_setr_ps (n.stage[s].state[1], n.stage[s].state[3], 0.0f, 0.0f);
-    }
+    loadStageLanes<Stages> (n, s1, s2);
     auto sweep = n.sweep;
     const auto sweepDecay = n.sweepDecay;
     const __m128 peakDecay = _mm_set1_ps (block.peakDecay);
@@ -245,18 +241,11 @@ int plainCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fi
     __m128 qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
     float lastIn[2]{}, lastOut[2]{};
 
-    const auto peakOf = [] (__m128 p) noexcept
-    {
-        float lanes[4];
-        _mm_storeu_ps (lanes, p);
-        return std::max (lanes[0], lanes[1]);
-    };
-
     int i = 0;
     for (; i < span.count; ++i)
     {
         const float l = span.left[i], r = span.right[i];
-        if (!(l != 0.0f || r != 0.0f || peakOf (peak) > 1.0e-5f))
+        if (!(l != 0.0f || r != 0.0f || peakOfLanes (peak) > 1.0e-5f))
             break;
         if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
             break;
@@ -310,17 +299,8 @@ int plainCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fi
     }
 
     n.main = ramp;
-    for (int s = 0; s < Stages; ++s)
-    {
-        float a[4], b[4];
-        _mm_storeu_ps (a, s1[s]);
-        _mm_storeu_ps (b, s2[s]);
-        n.stage[s].state[0] = a[0];
-        n.stage[s].state[1] = b[0];
-        n.stage[s].state[2] = a[1];
-        n.stage[s].state[3] = b[1];
-    }
-    n.peak = peakOf (peak);
+    storeStageLanes<Stages> (n, s1, s2);
+    n.peak = peakOfLanes (peak);
     n.sweep = sweep;
     n.refreshCountdown -= i;
     if (i > 0)
@@ -358,13 +338,9 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
     const auto sampleRate = block.sampleRate;
     SvfRamp ramp = n.main;
     __m128 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
-    for (int s = 0; s < Stages; ++s)
-    {
-        s1[s] = _mm_setr_ps (n.stage[s].state[0], n.stage[s].state[2], 0.0f, 0.0f);
-        s2[s] = _mm_setr_ps (n.stage[s].state[1], n.stage[s].state[3], 0.0f, 0.0f);
-    }
-    __m128 side1 = _mm_setr_ps (n.side[0].state[0], n.side[1].state[2], 0.0f, 0.0f);
-    __m128 side2 = _mm_setr_ps (n.side[0].state[1], n.side[1].state[3], 0.0f, 0.0f);
+    loadStageLanes<Stages> (n, s1, s2);
+    __m128 side1, side2;
+    loadSideLanes (n, side1, side2);
     __m128 sideG{}, sideGk{}, sideA1{};
     const auto loadSide = [&] () noexcept
     {
@@ -415,18 +391,11 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
         lanesAhead = false;
     };
 
-    const auto peakOf = [] (__m128 p) noexcept
-    {
-        float lanes[4];
-        _mm_storeu_ps (lanes, p);
-        return std::max (lanes[0], lanes[1]);
-    };
-
     int i = 0;
     for (; i < span.count; ++i)
     {
         const float l = span.left[i], r = span.right[i];
-        if (!(l != 0.0f || r != 0.0f || peakOf (peak) > 1.0e-5f))
+        if (!(l != 0.0f || r != 0.0f || peakOfLanes (peak) > 1.0e-5f))
             break;
         if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
             break;
@@ -530,39 +499,13 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
 
     storeSide();
     n.main = ramp;
-    for (int s = 0; s < Stages; ++s)
-    {
-        float a[4], b[4];
-        _mm_storeu_ps (a, s1[s]);
-        _mm_storeu_ps (b, s2[s]);
-        n.stage[s].state[0] = a[0];
-        n.stage[s].state[1] = b[0];
-        n.stage[s].state[2] = a[1];
-        n.stage[s].state[3] = b[1];
-    }
-    {
-        float a[4], b[4];
-        _mm_storeu_ps (a, side1);
-        _mm_storeu_ps (b, side2);
-        n.side[0].state[0] = a[0];
-        n.side[0].state[1] = b[0];
-        n.side[1].state[2] = a[1];
-        n.side[1].state[3] = b[1];
-    }
-    n.peak = peakOf (peak);
+    storeStageLanes<Stages> (n, s1, s2);
+    storeSideLanes (n, side1, side2);
+    n.peak = peakOfLanes (peak);
     n.sweep = sweep;
     n.refreshCountdown -= i;
     if (i > 0)
-    {
-        n.lastHz = n.cutoffHz;
-        for (int c = 0; c < 2; ++c)
-        {
-            if (v.pre.bypassed)
-                adaa::bypass (lastIn[c], n.preDrive[c].saturator);
-            if (v.post.bypassed)
-                adaa::bypass (lastOut[c], n.postDrive[c].saturator);
-        }
-    }
+        finishSpanDrives (n, lastIn, lastOut);
     return i;
 }
 
@@ -608,11 +551,7 @@ int shapedCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const F
     auto& v = n.voicing;
     SvfRamp ramp = n.main;
     __m128 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
-    for (int s = 0; s < Stages; ++s)
-    {
-        s1[s] = _mm_setr_ps (n.stage[s].state[0], n.stage[s].state[2], 0.0f, 0.0f);
-        s2[s] = _mm_setr_ps (n.stage[s].state[1], n.stage[s].state[3], 0.0f, 0.0f);
-    }
+    loadStageLanes<Stages> (n, s1, s2);
     auto sweep = n.sweep;
     const auto sweepDecay = n.sweepDecay;
     const __m128 peakDecay = _mm_set1_ps (block.peakDecay);
@@ -631,18 +570,11 @@ int shapedCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const F
     float lastIn[2]{}, lastOut[2]{};
     float lastBetween[static_cast<std::size_t> (Stages - 1)][2]{};
 
-    const auto peakOf = [] (__m128 p) noexcept
-    {
-        float lanes[4];
-        _mm_storeu_ps (lanes, p);
-        return std::max (lanes[0], lanes[1]);
-    };
-
     int i = 0;
     for (; i < span.count; ++i)
     {
         const float l = span.left[i], r = span.right[i];
-        if (!(l != 0.0f || r != 0.0f || peakOf (peak) > 1.0e-5f))
+        if (!(l != 0.0f || r != 0.0f || peakOfLanes (peak) > 1.0e-5f))
             break;
         if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
             break;
@@ -707,17 +639,8 @@ int shapedCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const F
     }
 
     n.main = ramp;
-    for (int s = 0; s < Stages; ++s)
-    {
-        float a[4], b[4];
-        _mm_storeu_ps (a, s1[s]);
-        _mm_storeu_ps (b, s2[s]);
-        n.stage[s].state[0] = a[0];
-        n.stage[s].state[1] = b[0];
-        n.stage[s].state[2] = a[1];
-        n.stage[s].state[3] = b[1];
-    }
-    n.peak = peakOf (peak);
+    storeStageLanes<Stages> (n, s1, s2);
+    n.peak = peakOfLanes (peak);
     n.sweep = sweep;
     n.refreshCountdown -= i;
     if (i > 0)
@@ -771,11 +694,7 @@ int holdCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
     auto& v = n.voicing;
     SvfRamp ramp = n.main;
     __m128 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
-    for (int s = 0; s < Stages; ++s)
-    {
-        s1[s] = _mm_setr_ps (n.stage[s].state[0], n.stage[s].state[2], 0.0f, 0.0f);
-        s2[s] = _mm_setr_ps (n.stage[s].state[1], n.stage[s].state[3], 0.0f, 0.0f);
-    }
+    loadStageLanes<Stages> (n, s1, s2);
     auto sweep = n.sweep;
     const auto sweepDecay = n.sweepDecay;
     const __m128 peakDecay = _mm_set1_ps (block.peakDecay);
@@ -797,18 +716,11 @@ int holdCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
     const auto bitSteps = v.bitSteps;
     const __m128 bitLanes = _mm_set1_ps (bitSteps);
 
-    const auto peakOf = [] (__m128 p) noexcept
-    {
-        float lanes[4];
-        _mm_storeu_ps (lanes, p);
-        return std::max (lanes[0], lanes[1]);
-    };
-
     int i = 0;
     for (; i < span.count; ++i)
     {
         const float l = span.left[i], r = span.right[i];
-        if (!(l != 0.0f || r != 0.0f || peakOf (peak) > 1.0e-5f))
+        if (!(l != 0.0f || r != 0.0f || peakOfLanes (peak) > 1.0e-5f))
             break;
         if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
             break;
@@ -878,16 +790,7 @@ int holdCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
     }
 
     n.main = ramp;
-    for (int s = 0; s < Stages; ++s)
-    {
-        float a[4], b[4];
-        _mm_storeu_ps (a, s1[s]);
-        _mm_storeu_ps (b, s2[s]);
-        n.stage[s].state[0] = a[0];
-        n.stage[s].state[1] = b[0];
-        n.stage[s].state[2] = a[1];
-        n.stage[s].state[3] = b[1];
-    }
+    storeStageLanes<Stages> (n, s1, s2);
     {
         float p[4], h[4];
         _mm_storeu_ps (p, phase);
@@ -897,20 +800,11 @@ int holdCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
         n.hold.held[0] = h[0];
         n.hold.held[1] = h[1];
     }
-    n.peak = peakOf (peak);
+    n.peak = peakOfLanes (peak);
     n.sweep = sweep;
     n.refreshCountdown -= i;
     if (i > 0)
-    {
-        n.lastHz = n.cutoffHz;
-        for (int c = 0; c < 2; ++c)
-        {
-            if (v.pre.bypassed)
-                adaa::bypass (lastIn[c], n.preDrive[c].saturator);
-            if (v.post.bypassed)
-                adaa::bypass (lastOut[c], n.postDrive[c].saturator);
-        }
-    }
+        finishSpanDrives (n, lastIn, lastOut);
     return i;
 }
 

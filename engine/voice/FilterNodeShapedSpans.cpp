@@ -31,13 +31,9 @@ int shapedSpan (FilterNodeState& n, const FilterNodeBlock& block, float* left, f
     const auto sampleRate = block.sampleRate;
     SvfRamp ramp = n.main;
     __m128 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
-    for (int s = 0; s < Stages; ++s)
-    {
-        s1[s] = _mm_setr_ps (n.stage[s].state[0], n.stage[s].state[2], 0.0f, 0.0f);
-        s2[s] = _mm_setr_ps (n.stage[s].state[1], n.stage[s].state[3], 0.0f, 0.0f);
-    }
-    __m128 side1 = _mm_setr_ps (n.side[0].state[0], n.side[1].state[2], 0.0f, 0.0f);
-    __m128 side2 = _mm_setr_ps (n.side[0].state[1], n.side[1].state[3], 0.0f, 0.0f);
+    loadStageLanes<Stages> (n, s1, s2);
+    __m128 side1, side2;
+    loadSideLanes (n, side1, side2);
     __m128 sideG{}, sideGk{}, sideA1{};
     const auto loadSide = [&] () noexcept
     {
@@ -66,18 +62,11 @@ int shapedSpan (FilterNodeState& n, const FilterNodeBlock& block, float* left, f
     bool sideDue = true;
     float sideSweep = 1.0f;
 
-    const auto peakOf = [] (__m128 p) noexcept
-    {
-        float lanes[4];
-        _mm_storeu_ps (lanes, p);
-        return std::max (lanes[0], lanes[1]);
-    };
-
     int i = 0;
     for (; i < count; ++i)
     {
         const float l = left[i], r = right[i];
-        if (!(l != 0.0f || r != 0.0f || peakOf (peak) > 1.0e-5f))
+        if (!(l != 0.0f || r != 0.0f || peakOfLanes (peak) > 1.0e-5f))
             break;
         if (amountStep != 0 && clamp01 (amounts[i * amountStep]) != amount)
             break;
@@ -152,39 +141,13 @@ int shapedSpan (FilterNodeState& n, const FilterNodeBlock& block, float* left, f
     }
 
     n.main = ramp;
-    for (int s = 0; s < Stages; ++s)
-    {
-        float a[4], b[4];
-        _mm_storeu_ps (a, s1[s]);
-        _mm_storeu_ps (b, s2[s]);
-        n.stage[s].state[0] = a[0];
-        n.stage[s].state[1] = b[0];
-        n.stage[s].state[2] = a[1];
-        n.stage[s].state[3] = b[1];
-    }
-    {
-        float a[4], b[4];
-        _mm_storeu_ps (a, side1);
-        _mm_storeu_ps (b, side2);
-        n.side[0].state[0] = a[0];
-        n.side[0].state[1] = b[0];
-        n.side[1].state[2] = a[1];
-        n.side[1].state[3] = b[1];
-    }
-    n.peak = peakOf (peak);
+    storeStageLanes<Stages> (n, s1, s2);
+    storeSideLanes (n, side1, side2);
+    n.peak = peakOfLanes (peak);
     n.sweep = sweep;
     n.refreshCountdown -= i;
     if (i > 0)
-    {
-        n.lastHz = n.cutoffHz;
-        for (int c = 0; c < 2; ++c)
-        {
-            if (v.pre.bypassed)
-                adaa::bypass (lastIn[c], n.preDrive[c].saturator);
-            if (v.post.bypassed)
-                adaa::bypass (lastOut[c], n.postDrive[c].saturator);
-        }
-    }
+        finishSpanDrives (n, lastIn, lastOut);
     return i;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/core/AlwaysInline.h"
 #include "engine/voice/FilterNode.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -65,6 +66,20 @@ VANTOREL_ALWAYS_INLINE void updateSideCoefficients (FilterNodeState& n, int c, f
     setSideCoefficients (set, g, k);
 }
 
+// After a span that ran samples: the cutoff it ran at, and the drives it bypassed following
+// their last inputs, so a drive switched on later starts from them.
+inline void finishSpanDrives (FilterNodeState& n, const float* lastIn, const float* lastOut) noexcept
+{
+    n.lastHz = n.cutoffHz;
+    for (int c = 0; c < 2; ++c)
+    {
+        if (n.voicing.pre.bypassed)
+            adaa::bypass (lastIn[c], n.preDrive[c].saturator);
+        if (n.voicing.post.bypassed)
+            adaa::bypass (lastOut[c], n.postDrive[c].saturator);
+    }
+}
+
 #if defined(__SSE2__)
 // A stage's response picked from its outputs.
 template <int Response> VANTOREL_ALWAYS_INLINE __m128 pickResponse (__m128 lp, __m128 bp, __m128 hp) noexcept
@@ -89,6 +104,58 @@ VANTOREL_ALWAYS_INLINE __m128 laneStage (__m128 x, __m128& s1, __m128& s2, __m12
     const __m128 lp = _mm_add_ps (v2, s2);
     s2 = _mm_add_ps (lp, v2);
     return pickResponse<Response> (lp, bp, hp);
+}
+
+// The cascade's stage states in lanes, channel 0 in lane 0 and channel 1 in lane 1, and back.
+template <int Stages>
+VANTOREL_ALWAYS_INLINE void loadStageLanes (const FilterNodeState& n, __m128* s1, __m128* s2) noexcept
+{
+    for (int s = 0; s < Stages; ++s)
+    {
+        s1[s] = _mm_setr_ps (n.stage[s].state[0], n.stage[s].state[2], 0.0f, 0.0f);
+        s2[s] = _mm_setr_ps (n.stage[s].state[1], n.stage[s].state[3], 0.0f, 0.0f);
+    }
+}
+
+template <int Stages>
+VANTOREL_ALWAYS_INLINE void storeStageLanes (FilterNodeState& n, const __m128* s1, const __m128* s2) noexcept
+{
+    for (int s = 0; s < Stages; ++s)
+    {
+        float a[4], b[4];
+        _mm_storeu_ps (a, s1[s]);
+        _mm_storeu_ps (b, s2[s]);
+        n.stage[s].state[0] = a[0];
+        n.stage[s].state[1] = b[0];
+        n.stage[s].state[2] = a[1];
+        n.stage[s].state[3] = b[1];
+    }
+}
+
+// The side pair's states in lanes: side 0 runs channel 0, side 1 channel 1.
+VANTOREL_ALWAYS_INLINE void loadSideLanes (const FilterNodeState& n, __m128& side1, __m128& side2) noexcept
+{
+    side1 = _mm_setr_ps (n.side[0].state[0], n.side[1].state[2], 0.0f, 0.0f);
+    side2 = _mm_setr_ps (n.side[0].state[1], n.side[1].state[3], 0.0f, 0.0f);
+}
+
+VANTOREL_ALWAYS_INLINE void storeSideLanes (FilterNodeState& n, __m128 side1, __m128 side2) noexcept
+{
+    float a[4], b[4];
+    _mm_storeu_ps (a, side1);
+    _mm_storeu_ps (b, side2);
+    n.side[0].state[0] = a[0];
+    n.side[0].state[1] = b[0];
+    n.side[1].state[2] = a[1];
+    n.side[1].state[3] = b[1];
+}
+
+// The larger of the two channels' lanes.
+VANTOREL_ALWAYS_INLINE float peakOfLanes (__m128 p) noexcept
+{
+    float lanes[4];
+    _mm_storeu_ps (lanes, p);
+    return std::max (lanes[0], lanes[1]);
 }
 #endif
 } // namespace vantorel::filtersteps
