@@ -236,9 +236,8 @@ int plainCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fi
     const auto mix = n.voicing.mix;
     const __m128 wet = _mm_set1_ps (mix.wet), dry = _mm_set1_ps (mix.dry);
 
-    __m128 g = _mm_set1_ps (ramp.g), a1 = _mm_set1_ps (ramp.a1);
-    __m128 gk = _mm_set1_ps (ramp.g + ramp.k);
-    __m128 qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+    __m128 g, a1, gk, qGain;
+    rampLanes (ramp, g, a1, gk, qGain);
     float lastIn[2]{}, lastOut[2]{};
 
     int i = 0;
@@ -253,10 +252,7 @@ int plainCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fi
         if (ramp.steps > 0)
         {
             ramp.step();
-            g = _mm_set1_ps (ramp.g);
-            a1 = _mm_set1_ps (ramp.a1);
-            gk = _mm_set1_ps (ramp.g + ramp.k);
-            qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+            rampLanes (ramp, g, a1, gk, qGain);
         }
         lastIn[0] = l;
         lastIn[1] = r;
@@ -342,14 +338,6 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
     __m128 side1, side2;
     loadSideLanes (n, side1, side2);
     __m128 sideG{}, sideGk{}, sideA1{};
-    const auto loadSide = [&] () noexcept
-    {
-        const auto& a = n.sideCoefficients[0];
-        const auto& b = n.sideCoefficients[1];
-        sideG = _mm_setr_ps (a.g, b.g, 0.0f, 0.0f);
-        sideGk = _mm_setr_ps (a.g + a.k, b.g + b.k, 0.0f, 0.0f);
-        sideA1 = _mm_setr_ps (a.a1, b.a1, 0.0f, 0.0f);
-    };
 
     auto sweep = n.sweep;
     const auto sweepDecay = n.sweepDecay;
@@ -361,9 +349,8 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
     const __m128 sideLevel = _mm_set1_ps (v.sideLevel);
     const __m128 lossGain = _mm_set1_ps (v.loss ? lossGainFor (v, n.cutoffHz) : 1.0f);
 
-    __m128 g = _mm_set1_ps (ramp.g), a1 = _mm_set1_ps (ramp.a1);
-    __m128 gk = _mm_set1_ps (ramp.g + ramp.k);
-    __m128 qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+    __m128 g, a1, gk, qGain;
+    rampLanes (ramp, g, a1, gk, qGain);
     float lastIn[2]{}, lastOut[2]{};
     bool sideDue = true;
     float sideSweep = 1.0f;
@@ -404,10 +391,7 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
         {
             const auto k = ramp.k;
             ramp.step();
-            g = _mm_set1_ps (ramp.g);
-            a1 = _mm_set1_ps (ramp.a1);
-            gk = _mm_set1_ps (ramp.g + ramp.k);
-            qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+            rampLanes (ramp, g, a1, gk, qGain);
             sideDue = sideDue || ramp.k != k;
         }
 
@@ -431,7 +415,7 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
             storeSide();
             updateSideCoefficients (n, 0, sweepRatio, ramp.k, sampleRate);
             updateSideCoefficients (n, 1, sweepRatio, ramp.k, sampleRate);
-            loadSide();
+            sideCoefficientLanes (n, sideG, sideGk, sideA1);
             sideDue = false;
             sideSweep = sweepRatio;
         }
@@ -456,7 +440,7 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
             {
                 setSideCoefficients (n.sideCoefficients[0], n.sideCoefficients[0].g, k);
                 setSideCoefficients (n.sideCoefficients[1], n.sideCoefficients[1].g, k);
-                loadSide();
+                sideCoefficientLanes (n, sideG, sideGk, sideA1);
             }
             sideDue = false;
         }
@@ -564,9 +548,8 @@ int shapedCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const F
     const auto pre = v.pre;
     const auto post = v.post;
 
-    __m128 g = _mm_set1_ps (ramp.g), a1 = _mm_set1_ps (ramp.a1);
-    __m128 gk = _mm_set1_ps (ramp.g + ramp.k);
-    __m128 qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+    __m128 g, a1, gk, qGain;
+    rampLanes (ramp, g, a1, gk, qGain);
     float lastIn[2]{}, lastOut[2]{};
     float lastBetween[static_cast<std::size_t> (Stages - 1)][2]{};
 
@@ -582,10 +565,7 @@ int shapedCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const F
         if (ramp.steps > 0)
         {
             ramp.step();
-            g = _mm_set1_ps (ramp.g);
-            a1 = _mm_set1_ps (ramp.a1);
-            gk = _mm_set1_ps (ramp.g + ramp.k);
-            qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+            rampLanes (ramp, g, a1, gk, qGain);
         }
 
         lastIn[0] = l;
@@ -703,9 +683,8 @@ int holdCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
     const auto mix = v.mix;
     const __m128 wet = _mm_set1_ps (mix.wet), dry = _mm_set1_ps (mix.dry);
 
-    __m128 g = _mm_set1_ps (ramp.g), a1 = _mm_set1_ps (ramp.a1);
-    __m128 gk = _mm_set1_ps (ramp.g + ramp.k);
-    __m128 qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+    __m128 g, a1, gk, qGain;
+    rampLanes (ramp, g, a1, gk, qGain);
     float lastIn[2]{}, lastOut[2]{};
 
     // The cutoff moves only at a refresh, so the hold's phase step is the same all span long.
@@ -728,10 +707,7 @@ int holdCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
         if (ramp.steps > 0)
         {
             ramp.step();
-            g = _mm_set1_ps (ramp.g);
-            a1 = _mm_set1_ps (ramp.a1);
-            gk = _mm_set1_ps (ramp.g + ramp.k);
-            qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+            rampLanes (ramp, g, a1, gk, qGain);
         }
 
         lastIn[0] = l;

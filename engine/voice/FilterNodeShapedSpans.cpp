@@ -35,14 +35,6 @@ int shapedSpan (FilterNodeState& n, const FilterNodeBlock& block, float* left, f
     __m128 side1, side2;
     loadSideLanes (n, side1, side2);
     __m128 sideG{}, sideGk{}, sideA1{};
-    const auto loadSide = [&] () noexcept
-    {
-        const auto& a = n.sideCoefficients[0];
-        const auto& b = n.sideCoefficients[1];
-        sideG = _mm_setr_ps (a.g, b.g, 0.0f, 0.0f);
-        sideGk = _mm_setr_ps (a.g + a.k, b.g + b.k, 0.0f, 0.0f);
-        sideA1 = _mm_setr_ps (a.a1, b.a1, 0.0f, 0.0f);
-    };
 
     auto sweep = n.sweep;
     const auto sweepDecay = n.sweepDecay;
@@ -55,9 +47,8 @@ int shapedSpan (FilterNodeState& n, const FilterNodeBlock& block, float* left, f
     const __m128 lossGain = _mm_set1_ps (v.loss ? lossGainFor (v, n.cutoffHz) : 1.0f);
     const StageShapeCurve<Shape> shapeCurve (v.betweenDepth);
 
-    __m128 g = _mm_set1_ps (ramp.g), a1 = _mm_set1_ps (ramp.a1);
-    __m128 gk = _mm_set1_ps (ramp.g + ramp.k);
-    __m128 qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+    __m128 g, a1, gk, qGain;
+    rampLanes (ramp, g, a1, gk, qGain);
     float lastIn[2]{}, lastOut[2]{};
     bool sideDue = true;
     float sideSweep = 1.0f;
@@ -75,10 +66,7 @@ int shapedSpan (FilterNodeState& n, const FilterNodeBlock& block, float* left, f
         {
             const auto k = ramp.k;
             ramp.step();
-            g = _mm_set1_ps (ramp.g);
-            a1 = _mm_set1_ps (ramp.a1);
-            gk = _mm_set1_ps (ramp.g + ramp.k);
-            qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+            rampLanes (ramp, g, a1, gk, qGain);
             sideDue = sideDue || ramp.k != k;
         }
 
@@ -91,7 +79,7 @@ int shapedSpan (FilterNodeState& n, const FilterNodeBlock& block, float* left, f
         {
             updateSideCoefficients (n, 0, sweepRatio, ramp.k, sampleRate);
             updateSideCoefficients (n, 1, sweepRatio, ramp.k, sampleRate);
-            loadSide();
+            sideCoefficientLanes (n, sideG, sideGk, sideA1);
             sideDue = false;
             sideSweep = sweepRatio;
         }

@@ -150,6 +150,25 @@ VANTOREL_ALWAYS_INLINE void storeSideLanes (FilterNodeState& n, __m128 side1, __
     n.side[1].state[3] = b[1];
 }
 
+// The main ramp's coefficients in lanes, and the gain a divide-by-Q mix applies.
+VANTOREL_ALWAYS_INLINE void rampLanes (const SvfRamp& ramp, __m128& g, __m128& a1, __m128& gk, __m128& qGain) noexcept
+{
+    g = _mm_set1_ps (ramp.g);
+    a1 = _mm_set1_ps (ramp.a1);
+    gk = _mm_set1_ps (ramp.g + ramp.k);
+    qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+}
+
+// The side pair's two coefficient sets in lanes, side 0 in lane 0.
+VANTOREL_ALWAYS_INLINE void sideCoefficientLanes (const FilterNodeState& n, __m128& g, __m128& gk, __m128& a1) noexcept
+{
+    const auto& a = n.sideCoefficients[0];
+    const auto& b = n.sideCoefficients[1];
+    g = _mm_setr_ps (a.g, b.g, 0.0f, 0.0f);
+    gk = _mm_setr_ps (a.g + a.k, b.g + b.k, 0.0f, 0.0f);
+    a1 = _mm_setr_ps (a.a1, b.a1, 0.0f, 0.0f);
+}
+
 // The larger of the two channels' lanes.
 VANTOREL_ALWAYS_INLINE float peakOfLanes (__m128 p) noexcept
 {
