@@ -579,6 +579,7 @@ void VantorelVoice::finishSources (int length) noexcept
         takeSteadyRoute (routeJob->sources, routeJob->oscillator, routeJob->sourceCount);
         routeHandedOver = false;
     }
+    settleStretchSums();
     renderSub (length);
     renderNoise (length);
     beginFilters (length);

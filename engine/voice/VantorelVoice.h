@@ -164,6 +164,12 @@ struct alignas (64) VoiceWorkArea
     bool laneTouched[numVoiceLanes]{};
     bool filterInTouched[3]{};
     bool serialDirectTouched = false, serialFromFiltersTouched = false;
+    // Sums an earlier stretch wrote and clearStretchSums left: the steady routing may overwrite
+    // them whole instead, settleStretchSums clears the rest before any other stage adds to them.
+    bool laneOwed[numVoiceLanes]{};
+    bool filterInOwed[3]{};
+    bool serialDirectOwed = false;
+    bool sumsOwed = false;
 
     VoiceRouting routing;
     // The block set-up's values of a voice with routes of its own (beginRender only).
@@ -527,6 +533,13 @@ private:
     bool serialIsFirstFilter (float& gainLeft, float& gainRight) const noexcept;
     void runFilterNodeStretch (int filter, float* left, float* right, int length, int from = 0) noexcept;
     void clearStretchSums() noexcept;
+    // Clears the sums clearStretchSums left that no steady routing took (see VoiceWorkArea).
+    void settleStretchSums() noexcept
+    {
+        if (area->sumsOwed)
+            clearOwedSums();
+    }
+    void clearOwedSums() noexcept;
     void updateNoteFxSlots() noexcept;
     void prepareFilterNodes (const VoiceBlockValues& values) noexcept;
     void prepareFilterNodeValues (int filter) noexcept;

@@ -308,41 +308,55 @@ bool VantorelVoice::prepareFilterRouting() noexcept
     return moves;
 }
 
-// Whole arrays: a shorter stretch may have left sums past its end.
+// Whole arrays: a shorter stretch may have left sums past its end. The sums a steady routing
+// can write are only marked owed: it overwrites them whole where it can (routeSteadyOscillators),
+// settleStretchSums clears what it did not take.
 void VantorelVoice::clearStretchSums() noexcept
 {
     auto& chunk = *area;
-    const auto bytes = sizeof (float) * (std::size_t)chunkSize;
+    bool owed = chunk.sumsOwed;
     for (int f = 0; f < 3; ++f)
     {
-        if (chunk.filterInTouched[f])
-        {
-            std::memset (chunk.filterIn[f][0], 0, bytes);
-            std::memset (chunk.filterIn[f][1], 0, bytes);
-        }
+        chunk.filterInOwed[f] = chunk.filterInOwed[f] || chunk.filterInTouched[f];
+        owed = owed || chunk.filterInOwed[f];
         chunk.filterInTouched[f] = false;
     }
     for (int k = 0; k < numVoiceLanes; ++k)
     {
-        if (chunk.laneTouched[k])
-        {
-            std::memset (chunk.lanes[k][0], 0, bytes);
-            std::memset (chunk.lanes[k][1], 0, bytes);
-        }
+        chunk.laneOwed[k] = chunk.laneOwed[k] || chunk.laneTouched[k];
+        owed = owed || chunk.laneOwed[k];
         chunk.laneTouched[k] = false;
     }
+    chunk.serialDirectOwed = chunk.serialDirectOwed || chunk.serialDirectTouched;
+    chunk.sumsOwed = owed || chunk.serialDirectOwed;
     // Every writer marks what it writes, so an unmarked sum is still all zeros.
-    if (chunk.serialDirectTouched)
-    {
-        std::memset (chunk.serialDirect[0], 0, bytes);
-        std::memset (chunk.serialDirect[1], 0, bytes);
-    }
     if (chunk.serialFromFiltersTouched)
     {
+        const auto bytes = sizeof (float) * (std::size_t)chunkSize;
         std::memset (chunk.serialFromFilters[0], 0, bytes);
         std::memset (chunk.serialFromFilters[1], 0, bytes);
     }
     chunk.serialDirectTouched = chunk.serialFromFiltersTouched = false;
+}
+
+void VantorelVoice::clearOwedSums() noexcept
+{
+    auto& chunk = *area;
+    const auto bytes = sizeof (float) * (std::size_t)chunkSize;
+    const auto clear = [bytes] (float (&sum)[2][chunkSize], bool& owed)
+    {
+        if (!owed)
+            return;
+        std::memset (sum[0], 0, bytes);
+        std::memset (sum[1], 0, bytes);
+        owed = false;
+    };
+    for (int f = 0; f < 3; ++f)
+        clear (chunk.filterIn[f], chunk.filterInOwed[f]);
+    for (int k = 0; k < numVoiceLanes; ++k)
+        clear (chunk.lanes[k], chunk.laneOwed[k]);
+    clear (chunk.serialDirect, chunk.serialDirectOwed);
+    chunk.sumsOwed = false;
 }
 
 void VantorelVoice::prepareRouting (int length) noexcept
