@@ -105,6 +105,7 @@ struct VoiceBlockShare
     std::uint64_t zoneStamp = 0;       // and of the key and velocity zones
     std::uint64_t lastStamp = 0;
     bool filled = false;
+    std::uint64_t fills = 0; // counts the fills: a new one in every render call that takes it
     const EngineState* engine = nullptr; // what it was filled for
     const VoiceEngineInputs* inputs = nullptr;
 };
