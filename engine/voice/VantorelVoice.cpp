@@ -508,6 +508,7 @@ bool VantorelVoice::beginRender (int startSample, int numSamples) noexcept
     blockPeak = 0.0f;
     renderStart = startSample;
     routingSteady = false;
+    blockShareFill = shared != nullptr ? shared->fills : 0;
     callInStretches = numSamples > chunkSize;
     updateNoteFxSlots();
     return true;

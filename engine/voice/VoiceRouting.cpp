@@ -370,6 +370,8 @@ void VantorelVoice::prepareRouting (int length) noexcept
 
     const RoutePlan* plan = activePlan();
     const RoutePlan& p = plan != nullptr ? *plan : emptyPlan;
+    if (takePreparedRouting (p, length))
+        return;
     auto& routing = area->routing;
     takePlanRoutes (p);
     bool moves = false;
@@ -392,6 +394,38 @@ void VantorelVoice::prepareRouting (int length) noexcept
         moves = true;
     routingSteady = !moves;
     jassert (routingSteady == routingHoldsStill());
+
+    routing.preparedFill = routingSteady ? blockShareFill : 0;
+    if (routing.preparedFill == 0)
+        return;
+    routing.preparedStart = area->start;
+    routing.preparedLength = length;
+    for (int f = 0; f < 3; ++f)
+        if (routing.filterRouting[f].on)
+            for (int k = 0; k < 5; ++k)
+                routing.nodeConstants[f][k] = nodeConstants[f][k];
+}
+
+// Steady node values all sit in nodeConstants (prepareFilterNodeValues).
+bool VantorelVoice::takePreparedRouting (const RoutePlan& plan, int length) noexcept
+{
+    auto& routing = area->routing;
+    if (blockShareFill == 0 || routing.preparedFill != blockShareFill || routing.preparedStart != area->start
+        || routing.preparedLength != length || routing.plan != &plan || routing.planRevision != plan.revision)
+        return false;
+    for (int slot = 0; slot < numSignalSources; ++slot)
+        if (routing.sourceReady[slot] != sourceRenders (slot))
+            return false;
+    for (int f = 0; f < 3; ++f)
+        if (routing.filterRouting[f].on)
+            for (int k = 0; k < 5; ++k)
+            {
+                nodeConstants[f][k] = routing.nodeConstants[f][k];
+                nodeStream[f][k] = {&nodeConstants[f][k], 0};
+            }
+    routingSteady = true;
+    jassert (routingHoldsStill());
+    return true;
 }
 
 bool VantorelVoice::sourceRenders (int slot) const noexcept
@@ -410,6 +444,7 @@ void VantorelVoice::prepareLateSourceRouting (int slot, int length) noexcept
     summariseSourceRoutes (plan != nullptr ? *plan : emptyPlan, slot);
     const bool moves = prepareSourceRouting (slot, length);
     area->routing.sourceReady[slot] = true;
+    area->routing.preparedFill = 0; // no longer what prepareRouting left
     routingSteady = routingSteady && !moves;
     jassert (!routingSteady || routingHoldsStill());
 }
