@@ -406,16 +406,21 @@ void VantorelVoice::prepareRouting (int length) noexcept
                 routing.nodeConstants[f][k] = nodeConstants[f][k];
 }
 
-// Steady node values all sit in nodeConstants (prepareFilterNodeValues).
+// The share's values decide which sources render (their switches and the sub's level), so the
+// sources made ready are the same too. Steady node values all sit in nodeConstants
+// (prepareFilterNodeValues).
 bool VantorelVoice::takePreparedRouting (const RoutePlan& plan, int length) noexcept
 {
     auto& routing = area->routing;
     if (blockShareFill == 0 || routing.preparedFill != blockShareFill || routing.preparedStart != area->start
         || routing.preparedLength != length || routing.plan != &plan || routing.planRevision != plan.revision)
         return false;
-    for (int slot = 0; slot < numSignalSources; ++slot)
-        if (routing.sourceReady[slot] != sourceRenders (slot))
-            return false;
+    jassert ([&] {
+        for (int slot = 0; slot < numSignalSources; ++slot)
+            if (routing.sourceReady[slot] != sourceRenders (slot))
+                return false;
+        return true;
+    }());
     for (int f = 0; f < 3; ++f)
         if (routing.filterRouting[f].on)
             for (int k = 0; k < 5; ++k)
