@@ -207,7 +207,8 @@ TEST (BlockValueReuse, IncrementsRestOnTheirBasesOncePitchHoldsStill)
                     else
                     {
                         ++steadyChecked;
-                        EXPECT_TRUE (same) << "block " << b << ", voice " << v << ", oscillator " << i << ", slot " << k;
+                        EXPECT_TRUE (same)
+                            << "block " << b << ", voice " << v << ", oscillator " << i << ", slot " << k;
                     }
                 }
             }
