@@ -613,8 +613,9 @@ private:
         bool valid = false;
     };
     QuietNoiseMemo quietNoise;
-    // The reads are the last all-owing call's, and nothing moved the layers' clocks or types since.
-    bool owesAsBefore (const QuietNoiseMemo& reads) const noexcept;
+    // The layers read as in the last all-owing call (the memo's), their rates unrouted, and
+    // nothing moved the clocks or types since.
+    bool owesAsBefore() const noexcept;
     // Each layer's last free-running rate value and its clock rate.
     float noiseRateMemo[3][2]{{-1.0f, 0.0f}, {-1.0f, 0.0f}, {-1.0f, 0.0f}};
     float noiseZoneGain[3]{1.0f, 1.0f, 1.0f};

@@ -59,6 +59,14 @@ void VantorelVoice::renderNoise (int length) noexcept
         return;
     }
     noiseOwedGeneration = 0;
+    if (quietNoise.valid && blockReuseOn() && owesAsBefore())
+    {
+        for (int i = 0; i < 3; ++i)
+            noiseClockOwed[i] += length;
+        noiseOwedGeneration = generation;
+        return;
+    }
+    quietNoise.valid = false;
     int owedCount = 0;
 
     auto& chunk = *area;
@@ -85,14 +93,6 @@ void VantorelVoice::renderNoise (int length) noexcept
     }
     reads.tempo = bpm;
     reads.sampleRate = sr;
-    if (unrouted && quietNoise.valid && blockReuseOn() && owesAsBefore (reads))
-    {
-        for (int i = 0; i < 3; ++i)
-            noiseClockOwed[i] += length;
-        noiseOwedGeneration = generation;
-        return;
-    }
-    quietNoise.valid = false;
 
     // Silent layers with a steady clock run together after the loop.
     QuietNoise quiet[3];
@@ -388,19 +388,28 @@ void VantorelVoice::renderNoise (int length) noexcept
     }
 }
 
-bool VantorelVoice::owesAsBefore (const QuietNoiseMemo& reads) const noexcept
+bool VantorelVoice::owesAsBefore() const noexcept
 {
+    // Compared as they are read, bit for bit, so a call that owes as before reads no more than it must.
     const auto same = [] (const auto& a, const auto& b) { return std::memcmp (&a, &b, sizeof a) == 0; };
     const auto& memo = quietNoise;
-    bool holds = same (memo.tempo, reads.tempo) && same (memo.sampleRate, reads.sampleRate);
+    const double bpm = engine->tempo != nullptr ? engine->tempo->load (std::memory_order_relaxed) : 120.0;
+    if (!same (memo.tempo, bpm) || !same (memo.sampleRate, (float)rate()))
+        return false;
+    const auto value = [] (ParamPtr q, float fallback)
+    { return q != nullptr ? q->load (std::memory_order_relaxed) : fallback; };
     // Nothing else moved the clocks' debts or the layers' types since (a new note resets them).
     for (int i = 0; i < 3; ++i)
     {
-        for (int k = 0; k < 5; ++k)
-            holds = holds && same (memo.values[i][k], reads.values[i][k]);
-        holds = holds && same (memo.steps[i], noiseClockOwedStep[i]) && noiseLayers[i].getType() == memo.types[i];
+        const auto& p = engine->noise[i];
+        const float* v = memo.values[i];
+        if (!same (v[0], value (p.type, 0.0f)) || !same (v[1], value (p.on, 1.0f)) ||
+            !same (v[2], value (p.oneshot, 0.0f)) || !same (v[3], value (p.sync, 0.0f)) ||
+            !same (v[4], value (p.rate, 0.6042f)) || modulation.isActive (dest.noise[i].rate) ||
+            !same (memo.steps[i], noiseClockOwedStep[i]) || noiseLayers[i].getType() != memo.types[i])
+            return false;
     }
-    return holds;
+    return true;
 }
 
 void VantorelVoice::renderAudibleNoise (NoiseLayer& layer, const float (&white)[2][chunkSize], const std::uint8_t* hits,
