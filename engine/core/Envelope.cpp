@@ -628,6 +628,25 @@ void Envelope::advance (int samples) noexcept
     if (samples < 1)
         return;
 
+    // A straight segment that goes on past these samples (a frozen envelope's usual case): the
+    // loop's one step and the tick after it, inline, in the same operations.
+    if (samples > 1 && segment >= 0 && !holding && segment + 1 < curve.count && cachedSegment == segment)
+    {
+        const CurvePoint& end = curve.points[segment + 1];
+        const double toEnd = (1.0 - position) / increment;
+        if (end.curve == 0.0f && toEnd > (double)(samples - 1))
+        {
+            position += (double)(samples - 1) * increment;
+            expValid = false;
+            output = (startLevel + (end.y - startLevel) * (float)position) * stages.depth;
+            position += increment;
+            expTerm *= expStep;
+            if (!(position < 1.0))
+                nextSegment();
+            return;
+        }
+    }
+
     int remaining = samples;
     while (remaining > 1)
     {
