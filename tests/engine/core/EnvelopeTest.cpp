@@ -516,11 +516,23 @@ TEST (Envelope, StraightAdvanceGivesTheGeneralStepsBits)
     };
     const Case cases[] = {
         // Steps ending one short of, on and one past a segment's end (0.02 s at 10 kHz: 200 samples).
-        {makeStages (0.0f, 0.02f, 0.0f, 0.02f, 0.4f, 0.02f), 10000.0, 1200, {2, 197, 2, 198, 199, 200, 201, 3, 256, 256, 2, 2}},
-        {makeStages (0.003f, 0.0117f, 0.002f, 0.9f, 0.7f, 0.31f), 44100.0, 30000, {256, 255, 1, 37, 256, 4096, 256, 100, 7, 256, 9000}},
+        {makeStages (0.0f, 0.02f, 0.0f, 0.02f, 0.4f, 0.02f),
+         10000.0,
+         1200,
+         {2, 197, 2, 198, 199, 200, 201, 3, 256, 256, 2, 2}},
+        {makeStages (0.003f, 0.0117f, 0.002f, 0.9f, 0.7f, 0.31f),
+         44100.0,
+         30000,
+         {256, 255, 1, 37, 256, 4096, 256, 100, 7, 256, 9000}},
         {makeStages (0.0f, 0.004f, 0.0f, 0.005f, 1.0f, 0.0f), 48000.0, 700, {2, 3, 256, 256, 256, 2, 256}},
-        {makeStages (0.01f, 0.01f, 0.0f, 0.02f, 0.5f, 0.02f, envelopeLoop), 48000.0, 5000, {256, 256, 255, 257, 256, 1024, 256, 2}},
-        {makeStages (0.0f, 0.01f, 0.0f, 0.01f, 0.5f, 0.01f, envelopeLoopFree, false, true), 96000.0, -1, {37, 256, 1000, 2, 480, 481}},
+        {makeStages (0.01f, 0.01f, 0.0f, 0.02f, 0.5f, 0.02f, envelopeLoop),
+         48000.0,
+         5000,
+         {256, 256, 255, 257, 256, 1024, 256, 2}},
+        {makeStages (0.0f, 0.01f, 0.0f, 0.01f, 0.5f, 0.01f, envelopeLoopFree, false, true),
+         96000.0,
+         -1,
+         {37, 256, 1000, 2, 480, 481}},
     };
 
     for (size_t n = 0; n < std::size (cases); ++n)
