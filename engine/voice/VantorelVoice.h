@@ -610,9 +610,14 @@ private:
         float sampleRate = 0.0f;
         double steps[3]{};
         int types[3]{};
+        std::uint64_t shareStamp = 0; // the block share's noise stamp when its reads were these, or 0
         bool valid = false;
     };
     QuietNoiseMemo quietNoise;
+    // The block share this call took (its noise reads are this block's), or null.
+    const VoiceBlockShare* noiseShare = nullptr;
+    // Per layer type, on, one-shot, sync and rate, as the noise stage reads them.
+    void readQuietNoiseKey (float (&values)[3][5]) const noexcept;
     // The layers read as in the last all-owing call (the memo's), their rates unrouted, and
     // nothing moved the clocks or types since.
     bool owesAsBefore() const noexcept;
