@@ -350,7 +350,12 @@ private:
 
     using OscillatorBlock = VoiceOscillatorBlock;
 
-    double rate() const noexcept;
+    // Inline: the stages ask for it several times a stretch.
+    double rate() const noexcept
+    {
+        const double r = getSampleRate();
+        return r > 0.0 ? r : 44100.0;
+    }
     bool retriggerOff() const noexcept;
     bool oscillatorSwitchOn (int i) const noexcept;
     bool noiseSwitchOn (int i) const noexcept;
