@@ -62,12 +62,6 @@ void VantorelVoice::setRandomSeeds (std::int64_t seed) noexcept
     unisonRandom.setSeed (seed ^ 0x5851f42d4c957f2dLL);
 }
 
-double VantorelVoice::rate() const noexcept
-{
-    const double r = getSampleRate();
-    return r > 0.0 ? r : 44100.0;
-}
-
 bool VantorelVoice::retriggerOff() const noexcept
 {
     return engine->voiceRetrigger != nullptr &&

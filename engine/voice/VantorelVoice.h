@@ -350,7 +350,12 @@ private:
 
     using OscillatorBlock = VoiceOscillatorBlock;
 
-    double rate() const noexcept;
+    // Inline: the stages ask for it several times a stretch.
+    double rate() const noexcept
+    {
+        const double r = getSampleRate();
+        return r > 0.0 ? r : 44100.0;
+    }
     bool retriggerOff() const noexcept;
     bool oscillatorSwitchOn (int i) const noexcept;
     bool noiseSwitchOn (int i) const noexcept;
@@ -610,11 +615,17 @@ private:
         float sampleRate = 0.0f;
         double steps[3]{};
         int types[3]{};
+        std::uint64_t shareStamp = 0; // the block share's noise stamp when its reads were these, or 0
         bool valid = false;
     };
     QuietNoiseMemo quietNoise;
-    // The reads are the last all-owing call's, and nothing moved the layers' clocks or types since.
-    bool owesAsBefore (const QuietNoiseMemo& reads) const noexcept;
+    // The block share this call took (its noise reads are this block's), or null.
+    const VoiceBlockShare* noiseShare = nullptr;
+    // Per layer type, on, one-shot, sync and rate, as the noise stage reads them.
+    void readQuietNoiseKey (float (&values)[3][5]) const noexcept;
+    // The layers read as in the last all-owing call (the memo's), their rates unrouted, and
+    // nothing moved the clocks or types since.
+    bool owesAsBefore() const noexcept;
     // Each layer's last free-running rate value and its clock rate.
     float noiseRateMemo[3][2]{{-1.0f, 0.0f}, {-1.0f, 0.0f}, {-1.0f, 0.0f}};
     float noiseZoneGain[3]{1.0f, 1.0f, 1.0f};
