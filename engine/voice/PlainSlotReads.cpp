@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define VANTOREL_WIDE_SLOT_READS 1
@@ -17,6 +18,14 @@ namespace vantorel
 namespace
 {
 constexpr int maxSlotStretch = maxVoiceStretch; // PlainSlotRun::count
+
+VANTOREL_ALWAYS_INLINE bool sameBits (float a, float b) noexcept
+{
+    std::uint32_t u, v;
+    std::memcpy (&u, &a, sizeof u);
+    std::memcpy (&v, &b, sizeof v);
+    return u == v;
+}
 
 // Where each sample of a stretch reads: its phase's tap and kernel row at both level sizes (the
 // row as its offset in the kernel's floats).
@@ -131,7 +140,15 @@ VANTOREL_ALWAYS_INLINE void slotSums (PlainSlotRun& s, const float* __restrict v
     float* __restrict left = s.left;
     float* __restrict right = s.right;
     const float g = s.gain, gl = s.gainLeft, gr = s.gainRight;
-    if (s.overwrite)
+    if (s.overwrite && sameBits (gl, gr))
+        for (int n = 0; n < s.count; ++n)
+        {
+            // Equal gains (a slot alone: 1 and 1) give both sums the same product.
+            const float x = 0.0f + g * level[n] * values[n] * gl;
+            left[n] = x;
+            right[n] = x;
+        }
+    else if (s.overwrite)
         for (int n = 0; n < s.count; ++n)
         {
             // 0 + x, as the cleared sums give (a -0 product sums to +0).
@@ -476,8 +493,46 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void readBlendEight (const 
     _mm256_storeu_ps (values, _mm256_add_ps (v, _mm256_mul_ps (_mm256_sub_ps (w, v), _mm256_set1_ps (r.blend))));
 }
 
+// The one sum of a slot that writes both sums with equal gains (slotSums' first loop), for the
+// values of a group just read: written while they are in hand, not in a pass of their own. Its
+// pointers and gains are taken before the loop (the stores could otherwise reach the run).
+struct OneSum
+{
+    const float* level;
+    float* left;
+    float* right;
+    float gain, gainBoth;
+
+    explicit OneSum (const PlainSlotRun& s) noexcept
+        : level (s.level), left (s.left), right (s.right), gain (s.gain), gainBoth (s.gainLeft)
+    {
+    }
+};
+
+template <int width>
+VANTOREL_WIDE inline __attribute__ ((always_inline)) void writeOneSum (const OneSum& s, __m256 g, __m256 gains,
+                                                                       const float* values, int n) noexcept
+{
+    if constexpr (width == 8)
+    {
+        const __m256 t = _mm256_mul_ps (_mm256_mul_ps (g, _mm256_loadu_ps (s.level + n)), _mm256_loadu_ps (values));
+        const __m256 x = _mm256_add_ps (_mm256_setzero_ps(), _mm256_mul_ps (t, gains));
+        _mm256_storeu_ps (s.left + n, x);
+        _mm256_storeu_ps (s.right + n, x);
+    }
+    else
+    {
+        const __m128 t = _mm_mul_ps (_mm_mul_ps (_mm256_castps256_ps128 (g), _mm_loadu_ps (s.level + n)),
+                                     _mm_loadu_ps (values));
+        const __m128 x = _mm_add_ps (_mm_setzero_ps(), _mm_mul_ps (t, _mm256_castps256_ps128 (gains)));
+        _mm_storeu_ps (s.left + n, x);
+        _mm_storeu_ps (s.right + n, x);
+    }
+}
+
 // out: where the values go, the sums left to the caller (it may be phases); null: the sums here.
-template <bool frames, bool blend, bool sameSize>
+// oneSum: the sums are written group by group (out null, overwrite, gains of the same bits).
+template <bool frames, bool blend, bool sameSize, bool oneSum>
 VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel& kernel,
                     const float* phases, float* out) noexcept
 {
@@ -492,16 +547,37 @@ VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const Interpol
     float own[maxSlotStretch];
     float* values = out != nullptr ? out : own;
     const int count = s.count;
+    const OneSum sum (s);
+    const __m256 g = _mm256_set1_ps (sum.gain), gains = _mm256_set1_ps (sum.gainBoth);
     constexpr int group = !frames && !blend ? 8 : 4;
     int n = 0;
     if constexpr (!frames && blend)
         for (; n + 8 <= count; n += 8)
+        {
             readBlendEight<sameSize> (read, kernel, points, n, values + n);
+            if constexpr (oneSum)
+                writeOneSum<8> (sum, g, gains, values + n, n);
+        }
     for (; n + group <= count; n += group)
+    {
         readGroupWide<frames, blend, sameSize> (read, kernel, points, n, values + n);
+        if constexpr (oneSum)
+            writeOneSum<group> (sum, g, gains, values + n, n);
+    }
+    const int rest = n;
     for (; n < count; ++n)
         values[n] = readWide<frames, blend, sameSize> (read, kernel, points, n);
-    if (out != nullptr)
+    if constexpr (oneSum)
+    {
+        for (n = rest; n < count; ++n)
+        {
+            const float x = 0.0f + sum.gain * sum.level[n] * values[n] * sum.gainBoth;
+            sum.left[n] = x;
+            sum.right[n] = x;
+        }
+        slotLast (s, values);
+    }
+    else if (out != nullptr)
         slotLast (s, values);
     else
         slotSums (s, values);
@@ -888,11 +964,28 @@ constexpr SlotKernel narrowKernels[8] = {
 #if VANTOREL_WIDE_SLOT_READS
 using WideSlotKernel = void (*) (PlainSlotRun&, const PlainRead&, const InterpolationKernel&, const float*,
                                  float*) noexcept;
-constexpr WideSlotKernel wideKernels[8] = {
-    slotWide<false, false, false>, slotWide<false, false, false>, slotWide<false, true, false>,
-    slotWide<false, true, true>,   slotWide<true, false, false>,  slotWide<true, false, false>,
-    slotWide<true, true, false>,   slotWide<true, true, true>,
+// By oneSum, then kernelMode.
+constexpr WideSlotKernel wideKernels[2][8] = {
+    {
+        slotWide<false, false, false, false>, slotWide<false, false, false, false>,
+        slotWide<false, true, false, false>,  slotWide<false, true, true, false>,
+        slotWide<true, false, false, false>,  slotWide<true, false, false, false>,
+        slotWide<true, true, false, false>,   slotWide<true, true, true, false>,
+    },
+    {
+        slotWide<false, false, false, true>, slotWide<false, false, false, true>,
+        slotWide<false, true, false, true>,  slotWide<false, true, true, true>,
+        slotWide<true, false, false, true>,  slotWide<true, false, false, true>,
+        slotWide<true, true, false, true>,   slotWide<true, true, true, true>,
+    },
 };
+
+// The wide kernel for a slot whose sums go where run says (out null) or to the caller.
+WideSlotKernel wideKernel (const PlainSlotRun& run, const PlainRead& read, bool toCaller) noexcept
+{
+    const bool oneSum = !toCaller && run.overwrite && sameBits (run.gainLeft, run.gainRight);
+    return wideKernels[oneSum ? 1 : 0][kernelMode (read)];
+}
 const bool wideAvailable = detectWide();
 std::atomic<bool> wideOn{wideAvailable};
 #endif
@@ -904,7 +997,7 @@ void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept
 #if VANTOREL_WIDE_SLOT_READS
     if (wideOn.load (std::memory_order_relaxed))
     {
-        wideKernels[mode](run, read, interpolationKernel(), nullptr, nullptr);
+        wideKernel (run, read, false) (run, read, interpolationKernel(), nullptr, nullptr);
         return;
     }
 #endif
@@ -973,8 +1066,8 @@ void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) no
                 while (j + shared < used && sharesSums (runs[i + j], runs[i + j + shared]))
                     ++shared;
                 for (int m = j; m < j + shared; ++m)
-                    wideKernels[kernelMode (reads[i + m])](runs[i + m], reads[i + m], kernel, phases[m],
-                                                           shared > 1 ? phases[m] : nullptr);
+                    wideKernel (runs[i + m], reads[i + m], shared > 1) (runs[i + m], reads[i + m], kernel, phases[m],
+                                                                        shared > 1 ? phases[m] : nullptr);
                 if (shared > 1)
                     sumSharedSlots (runs + i + j, shared, phases + j);
                 j += shared;
