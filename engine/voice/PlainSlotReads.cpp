@@ -494,8 +494,8 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void readBlendEight (const 
 }
 
 // The one sum of a slot that writes both sums with equal gains (slotSums' first loop), for the
-// values of a group just read: written while they are in hand, not in a pass of their own. Its
-// pointers and gains are taken before the loop (the stores could otherwise reach the run).
+// values of a group read: written in the read loop, not in a pass of their own. Its pointers and
+// gains are taken before the loop (the stores could otherwise reach the run).
 struct OneSum
 {
     const float* level;
@@ -550,26 +550,41 @@ VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const Interpol
     const OneSum sum (s);
     const __m256 g = _mm256_set1_ps (sum.gain), gains = _mm256_set1_ps (sum.gainBoth);
     constexpr int group = !frames && !blend ? 8 : 4;
-    int n = 0;
-    if constexpr (!frames && blend)
-        for (; n + 8 <= count; n += 8)
-        {
-            readBlendEight<sameSize> (read, kernel, points, n, values + n);
-            if constexpr (oneSum)
-                writeOneSum<8> (sum, g, gains, values + n, n);
-        }
-    for (; n + group <= count; n += group)
+    // Level blends without frames read eight samples a group, then four.
+    constexpr int wideGroup = !frames && blend ? 8 : group;
+    const auto readGroup = [&] (int at) VANTOREL_WIDE_LAMBDA
     {
-        readGroupWide<frames, blend, sameSize> (read, kernel, points, n, values + n);
-        if constexpr (oneSum)
-            writeOneSum<group> (sum, g, gains, values + n, n);
+        if constexpr (wideGroup == 8 && blend)
+            readBlendEight<sameSize> (read, kernel, points, at, values + at);
+        else
+            readGroupWide<frames, blend, sameSize> (read, kernel, points, at, values + at);
+    };
+    // The sums trail the reads by a group: in step with the reads they would wait at the end of
+    // each group's chain and slow the loop (measured), a group behind their values are in hand.
+    int n = 0;
+    if (oneSum && count >= wideGroup)
+    {
+        readGroup (0);
+        n = wideGroup;
     }
-    const int rest = n;
+    for (; n + wideGroup <= count; n += wideGroup)
+    {
+        readGroup (n);
+        if constexpr (oneSum)
+            writeOneSum<wideGroup> (sum, g, gains, values + n - wideGroup, n - wideGroup);
+    }
+    int summed = std::max (0, n - wideGroup);
+    if constexpr (wideGroup != group)
+        for (; n + group <= count; n += group)
+            readGroupWide<frames, blend, sameSize> (read, kernel, points, n, values + n);
+    if constexpr (oneSum)
+        for (; summed + 4 <= n; summed += 4)
+            writeOneSum<4> (sum, g, gains, values + summed, summed);
     for (; n < count; ++n)
         values[n] = readWide<frames, blend, sameSize> (read, kernel, points, n);
     if constexpr (oneSum)
     {
-        for (n = rest; n < count; ++n)
+        for (n = summed; n < count; ++n)
         {
             const float x = 0.0f + sum.gain * sum.level[n] * values[n] * sum.gainBoth;
             sum.left[n] = x;
