@@ -779,10 +779,12 @@ constexpr ChainKernel chainKernels[maxChainRegisters] = {
 // the phase m samples on is the start plus m x s (exact: m has at most 3 bits), wrapped once.
 // Each register then holds four consecutive samples of a slot and steps by lanes x s on a chain
 // of its own, the same doubles as the serial chain with no chain running sample by sample.
+// x - 1 is exact on the grid below 2, and its sign says x < 1 (1 - 1 is +0): the blend takes
+// it as its mask, with no compare.
 VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256d wrapOnce (__m256d x) noexcept
 {
-    const __m256d one = _mm256_set1_pd (1.0);
-    return _mm256_blendv_pd (x, _mm256_sub_pd (x, one), _mm256_cmp_pd (x, one, _CMP_GE_OQ));
+    const __m256d below = _mm256_sub_pd (x, _mm256_set1_pd (1.0));
+    return _mm256_blendv_pd (below, x, below);
 }
 
 // x is a multiple of 2^-52 in [0, 1): adding 1 rounds to that grid.
