@@ -510,12 +510,14 @@ struct OneSum
 };
 
 template <int width>
-VANTOREL_WIDE inline __attribute__ ((always_inline)) void writeOneSum (const OneSum& s, __m256 g, __m256 gains,
-                                                                       const float* values, int n) noexcept
+VANTOREL_WIDE inline __attribute__ ((always_inline)) void writeOneSum (const OneSum& s, __m256 g,
+                                                                       __m256 gains, const float* values,
+                                                                       int n) noexcept
 {
     if constexpr (width == 8)
     {
-        const __m256 t = _mm256_mul_ps (_mm256_mul_ps (g, _mm256_loadu_ps (s.level + n)), _mm256_loadu_ps (values));
+        const __m256 t =
+            _mm256_mul_ps (_mm256_mul_ps (g, _mm256_loadu_ps (s.level + n)), _mm256_loadu_ps (values));
         const __m256 x = _mm256_add_ps (_mm256_setzero_ps(), _mm256_mul_ps (t, gains));
         _mm256_storeu_ps (s.left + n, x);
         _mm256_storeu_ps (s.right + n, x);
@@ -559,8 +561,8 @@ VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const Interpol
         else
             readGroupWide<frames, blend, sameSize> (read, kernel, points, at, values + at);
     };
-    // The sums trail the reads by a group: in step with the reads they would wait at the end of
-    // each group's chain and slow the loop (measured), a group behind their values are in hand.
+    // The sums trail the reads by a group: written in step, they waited on the end of each group's
+    // chain and slowed the loop (measured); a group behind, their values are in hand.
     int n = 0;
     if (oneSum && count >= wideGroup)
     {
@@ -1003,6 +1005,7 @@ WideSlotKernel wideKernel (const PlainSlotRun& run, const PlainRead& read, bool 
     const bool oneSum = !toCaller && run.overwrite && sameBits (run.gainLeft, run.gainRight);
     return wideKernels[oneSum ? 1 : 0][kernelMode (read)];
 }
+
 const bool wideAvailable = detectWide();
 std::atomic<bool> wideOn{wideAvailable};
 #endif
@@ -1083,8 +1086,12 @@ void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) no
                 while (j + shared < used && sharesSums (runs[i + j], runs[i + j + shared]))
                     ++shared;
                 for (int m = j; m < j + shared; ++m)
-                    wideKernel (runs[i + m], reads[i + m], shared > 1) (runs[i + m], reads[i + m], kernel, phases[m],
-                                                                        shared > 1 ? phases[m] : nullptr);
+                {
+                    auto& run = runs[i + m];
+                    const auto& read = reads[i + m];
+                    float* out = shared > 1 ? phases[m] : nullptr;
+                    wideKernel (run, read, out != nullptr) (run, read, kernel, phases[m], out);
+                }
                 if (shared > 1)
                     sumSharedSlots (runs + i + j, shared, phases + j);
                 j += shared;

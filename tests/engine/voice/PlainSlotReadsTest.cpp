@@ -528,13 +528,16 @@ TEST (PlainSlotReads, AFirstSlotWritesZeroPlusItsProducts)
                     {
                         float v = Wavetable::read (*t, framePos, (float)phase, mip.level);
                         if (mip.blend >= 0.001f)
-                            v += (Wavetable::read (*t, framePos, (float)phase, mip.level + 1) - v) * mip.blend;
+                            v += (Wavetable::read (*t, framePos, (float)phase, mip.level + 1) - v) *
+                                 mip.blend;
                         ASSERT_EQ (bits (left[n]), bits (0.0f + 0.7f * level[n] * v * gain.left))
-                            << "wide " << wide << " table " << c.table << " increment " << c.increment << " gains "
-                            << gain.left << " " << gain.right << " count " << count << " n " << n;
+                            << "wide " << wide << " table " << c.table << " increment " << c.increment
+                            << " gains " << gain.left << " " << gain.right << " count " << count
+                            << " n " << n;
                         ASSERT_EQ (bits (right[n]), bits (0.0f + 0.7f * level[n] * v * gain.right))
-                            << "wide " << wide << " table " << c.table << " increment " << c.increment << " gains "
-                            << gain.left << " " << gain.right << " count " << count << " n " << n;
+                            << "wide " << wide << " table " << c.table << " increment " << c.increment
+                            << " gains " << gain.left << " " << gain.right << " count " << count
+                            << " n " << n;
                         phase += (double)c.increment;
                         if (phase >= 1.0)
                             phase -= std::floor (phase);
