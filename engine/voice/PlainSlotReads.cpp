@@ -27,8 +27,9 @@ VANTOREL_ALWAYS_INLINE bool sameBits (float a, float b) noexcept
     return u == v;
 }
 
-// Where each sample of a stretch reads: its phase's tap and kernel row at both level sizes (the
-// row as its offset in the kernel's floats).
+// Where each sample of a stretch reads: its phase's sample j and kernel row at both level sizes
+// (the row as its offset in the kernel's floats). The taps j - 5 .. j + 6 are reached through rows
+// taken 5 samples back (rowsFromFirstTap).
 struct SlotPoints
 {
     float phase[maxSlotStretch];
@@ -80,8 +81,29 @@ static_assert (interpolationKernelRows == 1 << kernelRowBits);
 VANTOREL_ALWAYS_INLINE void cyclePointAt (float scaled, int last, float phase, int& first, int& row) noexcept
 {
     const int at = std::min ((int)std::max (0.0f, scaled * phase), last);
-    first = (at >> kernelRowBits) - 5;
+    first = at >> kernelRowBits;
     row = (at & (interpolationKernelRows - 1)) * interpolationKernelTaps;
+}
+
+// A slot's rows 5 samples back (into their guard samples), so that the reads index them by the
+// points' j: one subtraction per stretch instead of one per sample. Only the rows read move.
+constexpr int tapsBefore = 5;
+static_assert (wavetableGuardSamples >= tapsBefore);
+
+template <bool frames, bool blend>
+VANTOREL_ALWAYS_INLINE PlainRead rowsFromFirstTap (const PlainRead& r) noexcept
+{
+    PlainRead read = r;
+    read.below -= tapsBefore;
+    if constexpr (frames)
+        read.above -= tapsBefore;
+    if constexpr (blend)
+    {
+        read.belowNext -= tapsBefore;
+        if constexpr (frames)
+            read.aboveNext -= tapsBefore;
+    }
+    return read;
 }
 
 // cyclePoint for every phase of the stretch, in a loop of its own that vectorises.
@@ -228,7 +250,7 @@ void slotNarrow (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel&
 {
     SlotPoints points;
     slotPoints<blend, sameSize> (s, r, points, phases);
-    const PlainRead read = r;
+    const PlainRead read = rowsFromFirstTap<frames, blend> (r);
     float values[maxSlotStretch];
     for (int n = 0; n < s.count; ++n)
         values[n] = readNarrow<frames, blend, sameSize> (read, kernel, points, n);
@@ -256,8 +278,7 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256i pointsEight (__m256
 VANTOREL_WIDE inline __attribute__ ((always_inline)) void storePoints (__m256i at, int* first,
                                                                        int* row) noexcept
 {
-    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (first),
-                         _mm256_sub_epi32 (_mm256_srai_epi32 (at, kernelRowBits), _mm256_set1_epi32 (5)));
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (first), _mm256_srai_epi32 (at, kernelRowBits));
     _mm256_storeu_si256 (
         reinterpret_cast<__m256i*> (row),
         _mm256_madd_epi16 (_mm256_and_si256 (at, _mm256_set1_epi32 (interpolationKernelRows - 1)),
@@ -545,7 +566,7 @@ VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const Interpol
         phases = points.phase;
     }
     wideCyclePoints<blend && !sameSize> (r.size, r.sizeNext, phases, s.count, points);
-    const PlainRead read = r;
+    const PlainRead read = rowsFromFirstTap<frames, blend> (r);
     float own[maxSlotStretch];
     float* values = out != nullptr ? out : own;
     const int count = s.count;
@@ -637,13 +658,15 @@ VANTOREL_WIDE void movingWide (const MovingRead& r, const float* phases, int cou
         }
 
     const float* k = kernel[0];
+    const float* cycles = r.cycles - tapsBefore;
+    const float* cyclesNext = blend ? r.cyclesNext - tapsBefore : nullptr;
     int n = 0;
     for (; n + 4 <= count; n += 4)
     {
         const int* row = points.row + n;
         const __m256 sums = sumFourPairs (
             [&] (int i) VANTOREL_WIDE_LAMBDA {
-                return partialPair<true> (r.cycles, low[n + i], k, row[i], r.cycles, high[n + i], k, row[i]);
+                return partialPair<true> (cycles, low[n + i], k, row[i], cycles, high[n + i], k, row[i]);
             });
         __m128 v = crossfadeFour (sums, r.amount + n);
         if constexpr (blend)
@@ -652,7 +675,7 @@ VANTOREL_WIDE void movingWide (const MovingRead& r, const float* phases, int cou
             const __m256 sumsNext = sumFourPairs (
                 [&] (int i) VANTOREL_WIDE_LAMBDA
                 {
-                    return partialPair<true> (r.cyclesNext, lowNext[n + i], k, rowsNext[i], r.cyclesNext,
+                    return partialPair<true> (cyclesNext, lowNext[n + i], k, rowsNext[i], cyclesNext,
                                               highNext[n + i], k, rowsNext[i]);
                 });
             const __m128 w = crossfadeFour (sumsNext, r.amount + n);
