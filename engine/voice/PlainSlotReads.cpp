@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define VANTOREL_WIDE_SLOT_READS 1
@@ -18,8 +19,17 @@ namespace
 {
 constexpr int maxSlotStretch = maxVoiceStretch; // PlainSlotRun::count
 
-// Where each sample of a stretch reads: its phase's tap and kernel row at both level sizes (the
-// row as its offset in the kernel's floats).
+VANTOREL_ALWAYS_INLINE bool sameBits (float a, float b) noexcept
+{
+    std::uint32_t u, v;
+    std::memcpy (&u, &a, sizeof u);
+    std::memcpy (&v, &b, sizeof v);
+    return u == v;
+}
+
+// Where each sample of a stretch reads: its phase's sample j and kernel row at both level sizes
+// (the row as its offset in the kernel's floats). The taps j - 5 .. j + 6 are reached through rows
+// taken 5 samples back (rowsFromFirstTap).
 struct SlotPoints
 {
     float phase[maxSlotStretch];
@@ -71,8 +81,29 @@ static_assert (interpolationKernelRows == 1 << kernelRowBits);
 VANTOREL_ALWAYS_INLINE void cyclePointAt (float scaled, int last, float phase, int& first, int& row) noexcept
 {
     const int at = std::min ((int)std::max (0.0f, scaled * phase), last);
-    first = (at >> kernelRowBits) - 5;
+    first = at >> kernelRowBits;
     row = (at & (interpolationKernelRows - 1)) * interpolationKernelTaps;
+}
+
+// A slot's rows 5 samples back (into their guard samples), so that the reads index them by the
+// points' j: one subtraction per stretch instead of one per sample. Only the rows read move.
+constexpr int tapsBefore = 5;
+static_assert (wavetableGuardSamples >= tapsBefore);
+
+template <bool frames, bool blend>
+VANTOREL_ALWAYS_INLINE PlainRead rowsFromFirstTap (const PlainRead& r) noexcept
+{
+    PlainRead read = r;
+    read.below -= tapsBefore;
+    if constexpr (frames)
+        read.above -= tapsBefore;
+    if constexpr (blend)
+    {
+        read.belowNext -= tapsBefore;
+        if constexpr (frames)
+            read.aboveNext -= tapsBefore;
+    }
+    return read;
 }
 
 // cyclePoint for every phase of the stretch, in a loop of its own that vectorises.
@@ -131,7 +162,15 @@ VANTOREL_ALWAYS_INLINE void slotSums (PlainSlotRun& s, const float* __restrict v
     float* __restrict left = s.left;
     float* __restrict right = s.right;
     const float g = s.gain, gl = s.gainLeft, gr = s.gainRight;
-    if (s.overwrite)
+    if (s.overwrite && sameBits (gl, gr))
+        for (int n = 0; n < s.count; ++n)
+        {
+            // Equal gains (a slot alone: 1 and 1) give both sums the same product.
+            const float x = 0.0f + g * level[n] * values[n] * gl;
+            left[n] = x;
+            right[n] = x;
+        }
+    else if (s.overwrite)
         for (int n = 0; n < s.count; ++n)
         {
             // 0 + x, as the cleared sums give (a -0 product sums to +0).
@@ -211,7 +250,7 @@ void slotNarrow (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel&
 {
     SlotPoints points;
     slotPoints<blend, sameSize> (s, r, points, phases);
-    const PlainRead read = r;
+    const PlainRead read = rowsFromFirstTap<frames, blend> (r);
     float values[maxSlotStretch];
     for (int n = 0; n < s.count; ++n)
         values[n] = readNarrow<frames, blend, sameSize> (read, kernel, points, n);
@@ -239,8 +278,7 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256i pointsEight (__m256
 VANTOREL_WIDE inline __attribute__ ((always_inline)) void storePoints (__m256i at, int* first,
                                                                        int* row) noexcept
 {
-    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (first),
-                         _mm256_sub_epi32 (_mm256_srai_epi32 (at, kernelRowBits), _mm256_set1_epi32 (5)));
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (first), _mm256_srai_epi32 (at, kernelRowBits));
     _mm256_storeu_si256 (
         reinterpret_cast<__m256i*> (row),
         _mm256_madd_epi16 (_mm256_and_si256 (at, _mm256_set1_epi32 (interpolationKernelRows - 1)),
@@ -476,8 +514,48 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void readBlendEight (const 
     _mm256_storeu_ps (values, _mm256_add_ps (v, _mm256_mul_ps (_mm256_sub_ps (w, v), _mm256_set1_ps (r.blend))));
 }
 
+// The one sum of a slot that writes both sums with equal gains (slotSums' first loop), for the
+// values of a group read: written in the read loop, not in a pass of their own. Its pointers and
+// gains are taken before the loop (the stores could otherwise reach the run).
+struct OneSum
+{
+    const float* level;
+    float* left;
+    float* right;
+    float gain, gainBoth;
+
+    explicit OneSum (const PlainSlotRun& s) noexcept
+        : level (s.level), left (s.left), right (s.right), gain (s.gain), gainBoth (s.gainLeft)
+    {
+    }
+};
+
+template <int width>
+VANTOREL_WIDE inline __attribute__ ((always_inline)) void writeOneSum (const OneSum& s, __m256 g,
+                                                                       __m256 gains, const float* values,
+                                                                       int n) noexcept
+{
+    if constexpr (width == 8)
+    {
+        const __m256 t =
+            _mm256_mul_ps (_mm256_mul_ps (g, _mm256_loadu_ps (s.level + n)), _mm256_loadu_ps (values));
+        const __m256 x = _mm256_add_ps (_mm256_setzero_ps(), _mm256_mul_ps (t, gains));
+        _mm256_storeu_ps (s.left + n, x);
+        _mm256_storeu_ps (s.right + n, x);
+    }
+    else
+    {
+        const __m128 t = _mm_mul_ps (_mm_mul_ps (_mm256_castps256_ps128 (g), _mm_loadu_ps (s.level + n)),
+                                     _mm_loadu_ps (values));
+        const __m128 x = _mm_add_ps (_mm_setzero_ps(), _mm_mul_ps (t, _mm256_castps256_ps128 (gains)));
+        _mm_storeu_ps (s.left + n, x);
+        _mm_storeu_ps (s.right + n, x);
+    }
+}
+
 // out: where the values go, the sums left to the caller (it may be phases); null: the sums here.
-template <bool frames, bool blend, bool sameSize>
+// oneSum: the sums are written group by group (out null, overwrite, gains of the same bits).
+template <bool frames, bool blend, bool sameSize, bool oneSum>
 VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel& kernel,
                     const float* phases, float* out) noexcept
 {
@@ -488,20 +566,56 @@ VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const Interpol
         phases = points.phase;
     }
     wideCyclePoints<blend && !sameSize> (r.size, r.sizeNext, phases, s.count, points);
-    const PlainRead read = r;
+    const PlainRead read = rowsFromFirstTap<frames, blend> (r);
     float own[maxSlotStretch];
     float* values = out != nullptr ? out : own;
     const int count = s.count;
+    const OneSum sum (s);
+    const __m256 g = _mm256_set1_ps (sum.gain), gains = _mm256_set1_ps (sum.gainBoth);
     constexpr int group = !frames && !blend ? 8 : 4;
+    // Level blends without frames read eight samples a group, then four.
+    constexpr int wideGroup = !frames && blend ? 8 : group;
+    const auto readGroup = [&] (int at) VANTOREL_WIDE_LAMBDA
+    {
+        if constexpr (wideGroup == 8 && blend)
+            readBlendEight<sameSize> (read, kernel, points, at, values + at);
+        else
+            readGroupWide<frames, blend, sameSize> (read, kernel, points, at, values + at);
+    };
+    // The sums trail the reads by a group: written in step, they waited on the end of each group's
+    // chain and slowed the loop (measured); a group behind, their values are in hand.
     int n = 0;
-    if constexpr (!frames && blend)
-        for (; n + 8 <= count; n += 8)
-            readBlendEight<sameSize> (read, kernel, points, n, values + n);
-    for (; n + group <= count; n += group)
-        readGroupWide<frames, blend, sameSize> (read, kernel, points, n, values + n);
+    if (oneSum && count >= wideGroup)
+    {
+        readGroup (0);
+        n = wideGroup;
+    }
+    for (; n + wideGroup <= count; n += wideGroup)
+    {
+        readGroup (n);
+        if constexpr (oneSum)
+            writeOneSum<wideGroup> (sum, g, gains, values + n - wideGroup, n - wideGroup);
+    }
+    int summed = std::max (0, n - wideGroup);
+    if constexpr (wideGroup != group)
+        for (; n + group <= count; n += group)
+            readGroupWide<frames, blend, sameSize> (read, kernel, points, n, values + n);
+    if constexpr (oneSum)
+        for (; summed + 4 <= n; summed += 4)
+            writeOneSum<4> (sum, g, gains, values + summed, summed);
     for (; n < count; ++n)
         values[n] = readWide<frames, blend, sameSize> (read, kernel, points, n);
-    if (out != nullptr)
+    if constexpr (oneSum)
+    {
+        for (n = summed; n < count; ++n)
+        {
+            const float x = 0.0f + sum.gain * sum.level[n] * values[n] * sum.gainBoth;
+            sum.left[n] = x;
+            sum.right[n] = x;
+        }
+        slotLast (s, values);
+    }
+    else if (out != nullptr)
         slotLast (s, values);
     else
         slotSums (s, values);
@@ -544,13 +658,15 @@ VANTOREL_WIDE void movingWide (const MovingRead& r, const float* phases, int cou
         }
 
     const float* k = kernel[0];
+    const float* cycles = r.cycles - tapsBefore;
+    const float* cyclesNext = blend ? r.cyclesNext - tapsBefore : nullptr;
     int n = 0;
     for (; n + 4 <= count; n += 4)
     {
         const int* row = points.row + n;
         const __m256 sums = sumFourPairs (
             [&] (int i) VANTOREL_WIDE_LAMBDA {
-                return partialPair<true> (r.cycles, low[n + i], k, row[i], r.cycles, high[n + i], k, row[i]);
+                return partialPair<true> (cycles, low[n + i], k, row[i], cycles, high[n + i], k, row[i]);
             });
         __m128 v = crossfadeFour (sums, r.amount + n);
         if constexpr (blend)
@@ -559,7 +675,7 @@ VANTOREL_WIDE void movingWide (const MovingRead& r, const float* phases, int cou
             const __m256 sumsNext = sumFourPairs (
                 [&] (int i) VANTOREL_WIDE_LAMBDA
                 {
-                    return partialPair<true> (r.cyclesNext, lowNext[n + i], k, rowsNext[i], r.cyclesNext,
+                    return partialPair<true> (cyclesNext, lowNext[n + i], k, rowsNext[i], cyclesNext,
                                               highNext[n + i], k, rowsNext[i]);
                 });
             const __m128 w = crossfadeFour (sumsNext, r.amount + n);
@@ -688,10 +804,12 @@ constexpr ChainKernel chainKernels[maxChainRegisters] = {
 // the phase m samples on is the start plus m x s (exact: m has at most 3 bits), wrapped once.
 // Each register then holds four consecutive samples of a slot and steps by lanes x s on a chain
 // of its own, the same doubles as the serial chain with no chain running sample by sample.
+// x - 1 is exact on the grid below 2, and its sign says x < 1 (1 - 1 is +0): the blend takes
+// it as its mask, with no compare.
 VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256d wrapOnce (__m256d x) noexcept
 {
-    const __m256d one = _mm256_set1_pd (1.0);
-    return _mm256_blendv_pd (x, _mm256_sub_pd (x, one), _mm256_cmp_pd (x, one, _CMP_GE_OQ));
+    const __m256d below = _mm256_sub_pd (x, _mm256_set1_pd (1.0));
+    return _mm256_blendv_pd (below, x, below);
 }
 
 // x is a multiple of 2^-52 in [0, 1): adding 1 rounds to that grid.
@@ -888,11 +1006,29 @@ constexpr SlotKernel narrowKernels[8] = {
 #if VANTOREL_WIDE_SLOT_READS
 using WideSlotKernel = void (*) (PlainSlotRun&, const PlainRead&, const InterpolationKernel&, const float*,
                                  float*) noexcept;
-constexpr WideSlotKernel wideKernels[8] = {
-    slotWide<false, false, false>, slotWide<false, false, false>, slotWide<false, true, false>,
-    slotWide<false, true, true>,   slotWide<true, false, false>,  slotWide<true, false, false>,
-    slotWide<true, true, false>,   slotWide<true, true, true>,
+// By oneSum, then kernelMode.
+constexpr WideSlotKernel wideKernels[2][8] = {
+    {
+        slotWide<false, false, false, false>, slotWide<false, false, false, false>,
+        slotWide<false, true, false, false>,  slotWide<false, true, true, false>,
+        slotWide<true, false, false, false>,  slotWide<true, false, false, false>,
+        slotWide<true, true, false, false>,   slotWide<true, true, true, false>,
+    },
+    {
+        slotWide<false, false, false, true>, slotWide<false, false, false, true>,
+        slotWide<false, true, false, true>,  slotWide<false, true, true, true>,
+        slotWide<true, false, false, true>,  slotWide<true, false, false, true>,
+        slotWide<true, true, false, true>,   slotWide<true, true, true, true>,
+    },
 };
+
+// The wide kernel for a slot whose sums go where run says (out null) or to the caller.
+WideSlotKernel wideKernel (const PlainSlotRun& run, const PlainRead& read, bool toCaller) noexcept
+{
+    const bool oneSum = !toCaller && run.overwrite && sameBits (run.gainLeft, run.gainRight);
+    return wideKernels[oneSum ? 1 : 0][kernelMode (read)];
+}
+
 const bool wideAvailable = detectWide();
 std::atomic<bool> wideOn{wideAvailable};
 #endif
@@ -904,7 +1040,7 @@ void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept
 #if VANTOREL_WIDE_SLOT_READS
     if (wideOn.load (std::memory_order_relaxed))
     {
-        wideKernels[mode](run, read, interpolationKernel(), nullptr, nullptr);
+        wideKernel (run, read, false) (run, read, interpolationKernel(), nullptr, nullptr);
         return;
     }
 #endif
@@ -973,8 +1109,12 @@ void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) no
                 while (j + shared < used && sharesSums (runs[i + j], runs[i + j + shared]))
                     ++shared;
                 for (int m = j; m < j + shared; ++m)
-                    wideKernels[kernelMode (reads[i + m])](runs[i + m], reads[i + m], kernel, phases[m],
-                                                           shared > 1 ? phases[m] : nullptr);
+                {
+                    auto& run = runs[i + m];
+                    const auto& read = reads[i + m];
+                    float* out = shared > 1 ? phases[m] : nullptr;
+                    wideKernel (run, read, out != nullptr) (run, read, kernel, phases[m], out);
+                }
                 if (shared > 1)
                     sumSharedSlots (runs + i + j, shared, phases + j);
                 j += shared;

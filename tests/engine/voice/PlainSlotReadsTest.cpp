@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 using namespace vantorel;
@@ -460,4 +462,85 @@ TEST (PlainSlotReads, SlotsSharingTheirSumsAddInSlotOrder)
                 EXPECT_EQ (runs[i].beforeLast, single[i].beforeLast) << "slot " << i;
             }
         }
+}
+
+// A slot that writes its sums (the first of its oscillator) writes each as 0 + its product,
+// whatever the gains: equal ones (a slot alone has 1 and 1), unequal ones, and +0 against -0
+// (equal as floats, not as bits). Zero levels under negative values make -0 products, which the
+// sums hold as +0. Counts that end inside a vector step check the last samples.
+TEST (PlainSlotReads, AFirstSlotWritesZeroPlusItsProducts)
+{
+    std::vector<bool> widths{false};
+    if (wideSlotReadsAvailable())
+        widths.push_back (true);
+
+    const auto bits = [] (float x)
+    {
+        std::uint32_t u;
+        std::memcpy (&u, &x, sizeof u);
+        return u;
+    };
+    struct Gains
+    {
+        float left, right;
+    };
+    const Gains gains[] = {{1.0f, 1.0f}, {0.8f, 0.8f}, {-0.7f, -0.7f}, {1.2f, 0.6f}, {0.0f, -0.0f}};
+
+    for (bool wide : widths)
+        for (const auto& c : cases)
+            for (const auto& gain : gains)
+                for (int count : {64, 61, 3})
+                {
+                    const auto* t = WavetableBank::instance().getOrBuild (c.table);
+                    ASSERT_NE (t, nullptr);
+                    const float framePos = (float)(t->frames - 1) * c.position;
+                    const auto mip = chooseMipLevel (c.increment);
+                    const PlainRead read = readFor (*t, framePos, c.increment);
+
+                    float glide[64], level[64], left[64], right[64];
+                    for (int n = 0; n < count; ++n)
+                    {
+                        glide[n] = 1.0f;
+                        level[n] = n % 5 == 2 ? 0.0f : 0.5f + 0.004f * (float)n;
+                        left[n] = right[n] = 7.0f; // written over, not added to
+                    }
+
+                    PlainSlotRun run;
+                    run.glide = glide;
+                    run.steadyGlide = true;
+                    run.level = level;
+                    run.left = left;
+                    run.right = right;
+                    run.overwrite = true;
+                    run.count = count;
+                    run.phase = 0.3125;
+                    run.increment = c.increment;
+                    run.gain = 0.7f;
+                    run.gainLeft = gain.left;
+                    run.gainRight = gain.right;
+
+                    setWideSlotReads (wide);
+                    renderPlainSlot (run, read);
+                    setWideSlotReads (true);
+
+                    double phase = 0.3125;
+                    for (int n = 0; n < count; ++n)
+                    {
+                        float v = Wavetable::read (*t, framePos, (float)phase, mip.level);
+                        if (mip.blend >= 0.001f)
+                            v += (Wavetable::read (*t, framePos, (float)phase, mip.level + 1) - v) *
+                                 mip.blend;
+                        ASSERT_EQ (bits (left[n]), bits (0.0f + 0.7f * level[n] * v * gain.left))
+                            << "wide " << wide << " table " << c.table << " increment " << c.increment
+                            << " gains " << gain.left << " " << gain.right << " count " << count
+                            << " n " << n;
+                        ASSERT_EQ (bits (right[n]), bits (0.0f + 0.7f * level[n] * v * gain.right))
+                            << "wide " << wide << " table " << c.table << " increment " << c.increment
+                            << " gains " << gain.left << " " << gain.right << " count " << count
+                            << " n " << n;
+                        phase += (double)c.increment;
+                        if (phase >= 1.0)
+                            phase -= std::floor (phase);
+                    }
+                }
 }
