@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
@@ -298,6 +299,60 @@ VANTOREL_LANES void plainOutputsFromLanes (const float (*buffer)[FilterLanes::nu
             out0[n] += o.gain[m][0] * (mid + side);
             out1[n] += o.gain[m][1] * (mid - side);
         }
+}
+
+// plainOutputsFromLanes for mono members (member m in lane m) whose serial gains are the same
+// bits on both channels and whose width is finite: the channels' serial values a and b are the
+// same bits, so while a is finite a - b is +0, side is a zero and mid +- side is mid (mid is
+// never -0: a = 0 + x is not), and each channel adds gain x mid. Returns false, having changed
+// the outputs, where some a is not finite (a - a is NaN there); the caller then starts again.
+VANTOREL_LANES bool plainOutputsFromMonoLanes (const float (*buffer)[FilterLanes::numLanes],
+                                               const FilterLanes::PlainOutputs& o, int first, int last, float* out0,
+                                               float* out1, int length) noexcept
+{
+    const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps (0.5f);
+    __m256 gains[FilterLanes::registerLanes][3];
+    for (int m = first; m <= last; ++m)
+    {
+        gains[m][0] = _mm256_set1_ps (o.serialGain[m][0]);
+        gains[m][1] = _mm256_set1_ps (o.gain[m][0]);
+        gains[m][2] = _mm256_set1_ps (o.gain[m][1]);
+    }
+    __m256 odd = zero; // a - a: zero bits while every a is finite
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        __m256 r[8];
+        for (int k = 0; k < 8; ++k)
+            r[k] = _mm256_load_ps (buffer[n + k]);
+        transposeEight (r);
+        __m256 left = _mm256_loadu_ps (out0 + n), right = _mm256_loadu_ps (out1 + n);
+        for (int m = 0; m < FilterLanes::registerLanes; ++m)
+        {
+            if (m < first || m > last)
+                continue;
+            const __m256 a = _mm256_add_ps (zero, _mm256_mul_ps (r[m], gains[m][0]));
+            odd = _mm256_or_ps (odd, _mm256_sub_ps (a, a));
+            const __m256 mid = _mm256_mul_ps (_mm256_add_ps (a, a), half);
+            left = _mm256_add_ps (left, _mm256_mul_ps (gains[m][1], mid));
+            right = _mm256_add_ps (right, _mm256_mul_ps (gains[m][2], mid));
+        }
+        _mm256_storeu_ps (out0 + n, left);
+        _mm256_storeu_ps (out1 + n, right);
+    }
+    if (_mm256_movemask_epi8 (_mm256_cmpeq_epi32 (_mm256_castps_si256 (odd), _mm256_setzero_si256())) != -1)
+        return false;
+    for (; n < length; ++n)
+        for (int m = first; m <= last; ++m)
+        {
+            const float a = 0.0f + buffer[n][m] * o.serialGain[m][0];
+            if (!std::isfinite (a))
+                return false;
+            const float mid = (a + a) * 0.5f;
+            out0[n] += o.gain[m][0] * mid;
+            out1[n] += o.gain[m][1] * mid;
+        }
+    return true;
 }
 
 using LanesKernel = int (*) (FilterLanes::Lanes&, float (*)[FilterLanes::numLanes], int, int, unsigned, unsigned);
@@ -597,10 +652,27 @@ void FilterLanes::addPlainOutputs (const PlainOutputs& outputs, int first, int l
             mono = mono && lane[m][0] == m && lane[m][1] == m;
             stereo = stereo && lane[m][0] == 2 * m && lane[m][1] == 2 * m + 1;
         }
+        bool folds = mono;
+        for (int m = first; m <= last && folds; ++m)
+            folds = std::memcmp (&outputs.serialGain[m][0], &outputs.serialGain[m][1], sizeof (float)) == 0
+                    && std::isfinite (outputs.width[m]);
+        float keep[2][maxLength];
+        if (folds)
+        {
+            std::memcpy (keep[0], out0, sizeof (float) * (std::size_t)length);
+            std::memcpy (keep[1], out1, sizeof (float) * (std::size_t)length);
+            if (!plainOutputsFromMonoLanes (buffer, outputs, first, last, out0, out1, length))
+            {
+                std::memcpy (out0, keep[0], sizeof (float) * (std::size_t)length);
+                std::memcpy (out1, keep[1], sizeof (float) * (std::size_t)length);
+                folds = false;
+            }
+        }
         const auto kernel = mono     ? &plainOutputsFromLanes<layoutMono>
                             : stereo ? &plainOutputsFromLanes<layoutStereo>
                                      : &plainOutputsFromLanes<layoutTable>;
-        kernel (buffer, outputs, lane, first, last, registers(), out0, out1, length);
+        if (!folds)
+            kernel (buffer, outputs, lane, first, last, registers(), out0, out1, length);
         outputsWritten.fetch_add ((std::uint64_t)((last - first + 1) * length), std::memory_order_relaxed);
     }
 #else

@@ -25,7 +25,8 @@ enum MemberKind
     rowBit,      // mono but for one bit of one right sample
     lastBit,     // mono but for one bit of the right row's last sample
     signedZero,  // mono but for one sample, -0 on the left and +0 on the right
-    stateBit     // mono rows, one bit off in a right state
+    stateBit,    // mono rows, one bit off in a right state
+    lastHuge     // mono, the last sample near the largest float
 };
 
 std::uint32_t bitsOf (float x)
@@ -93,6 +94,8 @@ void fillRows (Member& m, MemberKind kind, int length, unsigned seed)
         m.right[3] = oneBitOff (m.right[3]);
     if (kind == lastBit)
         m.right[(size_t)length - 1] = oneBitOff (m.right[(size_t)length - 1]);
+    if (kind == lastHuge)
+        m.left[(size_t)length - 1] = m.right[(size_t)length - 1] = 3.0e38f;
     if (kind == signedZero)
     {
         m.left[5] = -0.0f;
@@ -120,15 +123,32 @@ TEST (FilterLanes, MonoStereoAndNearlyMonoMembersRunAsEachAlone)
     if (!FilterLanes::available())
         GTEST_SKIP() << "this processor has no lanes";
 
+    // The output stage's gains: each member's serial gains apart, or the same on both channels
+    // (a mono member's channels then add the same), with one member's serial gain infinite (its
+    // serial values are not finite) or its width infinite.
+    enum Gains
+    {
+        apart,
+        alike,
+        alikeInfinite,
+        alikeInfiniteWidth,
+        alikeHuge // a large serial gain: the member's last serial value (only) overflows
+    };
     struct Case
     {
         const char* name;
         std::vector<MemberKind> kinds;
+        Gains gains = apart;
     };
+    const std::vector<MemberKind> eightMono = {mono, mono, mono, mono, mono, mono, mono, mono};
     const Case cases[] = {
-        {"eight mono", {mono, mono, mono, mono, mono, mono, mono, mono}},
+        {"eight mono", eightMono},
+        {"eight mono, gains alike", eightMono, alike},
+        {"eight mono, an infinite serial gain", eightMono, alikeInfinite},
+        {"eight mono, an infinite width", eightMono, alikeInfiniteWidth},
+        {"eight mono, an overflow at the end", {mono, mono, mono, lastHuge, mono, mono, mono, mono}, alikeHuge},
         {"eight stereo", {stereo, stereo, stereo, stereo, stereo, stereo, stereo, stereo}},
-        {"mixed in one register", {mono, stereo, mono, stereo, stereo}},
+        {"mixed in one register", {mono, stereo, mono, stereo, stereo}, alike},
         {"mixed in two", {mono, stereo, rowBit, mono, stateBit, lastBit, signedZero, mono}},
     };
     FilterNodeBlock block;
@@ -138,12 +158,14 @@ TEST (FilterLanes, MonoStereoAndNearlyMonoMembersRunAsEachAlone)
     block.peakDecay = 0.999f;
     block.noteHz = 220.0f;
 
+    // Stretches of whole eights only, and with a tail of single samples.
+    for (const int stretch : {8, FilterLanes::maxLength})
     for (const auto& c : cases)
     {
         const int count = (int)c.kinds.size();
         std::vector<Member> members ((size_t)count);
         PlainCascadeShape shape;
-        int length = FilterLanes::maxLength;
+        int length = stretch;
         for (int m = 0; m < count; ++m)
         {
             auto& member = members[(size_t)m];
@@ -180,7 +202,8 @@ TEST (FilterLanes, MonoStereoAndNearlyMonoMembersRunAsEachAlone)
             auto& member = members[(size_t)m];
             lanes->add (member.node, block.peakDecay, member.left.data(), member.right.data(),
                         c.kinds[(size_t)m] == stereo ? 0.2f : 1.0f);
-            EXPECT_EQ (lanes->isMono (m), c.kinds[(size_t)m] == mono) << c.name << " member " << m;
+            const bool monoKind = c.kinds[(size_t)m] == mono || c.kinds[(size_t)m] == lastHuge;
+            EXPECT_EQ (lanes->isMono (m), monoKind) << c.name << " member " << m;
         }
         lanes->setInputs();
         ASSERT_EQ (lanes->run (0, length), length) << c.name;
@@ -206,11 +229,17 @@ TEST (FilterLanes, MonoStereoAndNearlyMonoMembersRunAsEachAlone)
         {
             const float k = 0.05f * (float)m;
             gains.serialGain[m][0] = 1.0f - k;
-            gains.serialGain[m][1] = 0.9f + k;
+            gains.serialGain[m][1] = c.gains == apart ? 0.9f + k : 1.0f - k;
             gains.width[m] = 0.3f + k;
             gains.gain[m][0] = 0.8f - k;
             gains.gain[m][1] = 0.7f + k;
         }
+        if (c.gains == alikeInfinite)
+            gains.serialGain[5][0] = gains.serialGain[5][1] = HUGE_VALF;
+        if (c.gains == alikeInfiniteWidth)
+            gains.width[2] = HUGE_VALF;
+        if (c.gains == alikeHuge)
+            gains.serialGain[3][0] = gains.serialGain[3][1] = 1.0e30f;
         for (int n = 0; n < length; ++n)
             for (int m = 0; m < count; ++m)
             {
