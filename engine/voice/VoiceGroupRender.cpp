@@ -406,7 +406,11 @@ int VoiceGroupRender::repeatRun (VantorelVoice& v, int at, int next, int length)
             return next;
     }
     int from = next;
-    // Held inputs and a held level (a sustain) repeat the refresh as they stand.
+    // Held inputs and a held level (a sustain) repeat the refresh as they stand; a level row
+    // known to hold one value does so throughout.
+    const int slot = firstFilterEnvelopeSlot + f;
+    if (!anyMoving && v.area->envelopeRowHeld[slot] >= length && v.area->envelopeRowLevel[slot] == last.envelopeLevel)
+        return length;
     if (!anyMoving)
         while (from < length && level[from + 1] == last.envelopeLevel)
             from += filterRefreshInterval;
