@@ -626,6 +626,27 @@ juce::AudioBuffer<float> renderProcessorSet (const std::vector<Setting>& setting
     return out;
 }
 
+// The benchmark patch's voices are mono (centred pans, unison 1): their filters run in one lane
+// each, the voice alone's samples all the same.
+TEST (VoicePaths, MonoVoicesRunTheirFiltersInOneLane)
+{
+    if (!vantorel::FilterLanes::available())
+        GTEST_SKIP() << "this processor renders every voice alone";
+
+    std::uint64_t written = 0;
+    const auto reference = renderProcessorSet ({}, false, written);
+    const auto lanesBefore = vantorel::FilterLanes::samplesRun();
+    const auto monoBefore = vantorel::FilterLanes::monoSamplesRun();
+    const auto grouped = renderProcessorSet ({}, true, written);
+    const auto lanes = vantorel::FilterLanes::samplesRun() - lanesBefore;
+    const auto mono = vantorel::FilterLanes::monoSamplesRun() - monoBefore;
+    vantorel::VoiceGroupRender::setEnabled (true);
+
+    EXPECT_EQ (differingSamples (reference, grouped), 0);
+    EXPECT_GT (lanes, 100000u);
+    EXPECT_GE (mono, lanes * 95 / 100) << mono << " of " << lanes;
+}
+
 // Where filter 1 goes into the serial lane alone, the grouped render writes the voices' output
 // stages straight from its lanes, a run of neighbours in one pass; a voice off the stage's plain
 // path (a decorrelation, a fade after a steal among four voices) takes its stretch out of the
