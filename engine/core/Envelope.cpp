@@ -391,26 +391,35 @@ inline void straightLevels (float* __restrict out, int count, double p, double m
 // Eight samples a step, the positions carried in two registers: each lane's p + i * move is on
 // the spacing of the run's binade, so adding 8 * move keeps it exact. No FMA: a fused
 // multiply-add would round the levels differently.
-__attribute__ ((target ("avx2"))) void straightLevelsWide (float* __restrict out, int count, double p, double move,
-                                                          float from, float span, float depth) noexcept
+// The last count % 8 levels go through the same lanes with a masked store; the lanes past the run
+// are computed and dropped.
+__attribute__ ((target ("avx2"))) void straightLevelsWide (float* __restrict out, int count, double p,
+                                                           double move, float from, float span,
+                                                           float depth) noexcept
 {
+    if (count <= 0)
+        return;
+    const __m256d eight = _mm256_set1_pd (8.0 * move);
+    __m256d low = _mm256_set_pd (p + 3.0 * move, p + 2.0 * move, p + move, p);
+    __m256d high = _mm256_add_pd (low, _mm256_set1_pd (4.0 * move));
+    const __m256 f = _mm256_set1_ps (from), s = _mm256_set1_ps (span), d = _mm256_set1_ps (depth);
     int i = 0;
-    if (count >= 8)
+    for (; i + 8 <= count; i += 8)
     {
-        const __m256d eight = _mm256_set1_pd (8.0 * move);
-        __m256d low = _mm256_set_pd (p + 3.0 * move, p + 2.0 * move, p + move, p);
-        __m256d high = _mm256_add_pd (low, _mm256_set1_pd (4.0 * move));
-        const __m256 f = _mm256_set1_ps (from), s = _mm256_set1_ps (span), d = _mm256_set1_ps (depth);
-        for (; i + 8 <= count; i += 8)
-        {
-            const __m256 x = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (low)),
-                                                   _mm256_cvtpd_ps (high), 1);
-            _mm256_storeu_ps (out + i, _mm256_mul_ps (_mm256_add_ps (f, _mm256_mul_ps (s, x)), d));
-            low = _mm256_add_pd (low, eight);
-            high = _mm256_add_pd (high, eight);
-        }
+        const __m256 x =
+            _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (low)), _mm256_cvtpd_ps (high), 1);
+        _mm256_storeu_ps (out + i, _mm256_mul_ps (_mm256_add_ps (f, _mm256_mul_ps (s, x)), d));
+        low = _mm256_add_pd (low, eight);
+        high = _mm256_add_pd (high, eight);
     }
-    straightLevels (out + i, count - i, p + (double)i * move, move, from, span, depth);
+    if (i < count)
+    {
+        const __m256 x =
+            _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (low)), _mm256_cvtpd_ps (high), 1);
+        const __m256i mask =
+            _mm256_cmpgt_epi32 (_mm256_set1_epi32 (count - i), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+        _mm256_maskstore_ps (out + i, mask, _mm256_mul_ps (_mm256_add_ps (f, _mm256_mul_ps (s, x)), d));
+    }
 }
 
 const bool straightLevelsAreWide = []
@@ -627,6 +636,25 @@ void Envelope::advance (int samples) noexcept
 {
     if (samples < 1)
         return;
+
+    // A straight segment that goes on past these samples (a frozen envelope's usual case): the
+    // loop's one step and the tick after it, inline, in the same operations.
+    if (samples > 1 && segment >= 0 && !holding && segment + 1 < curve.count && cachedSegment == segment)
+    {
+        const CurvePoint& end = curve.points[segment + 1];
+        const double toEnd = (1.0 - position) / increment;
+        if (end.curve == 0.0f && toEnd > (double)(samples - 1))
+        {
+            position += (double)(samples - 1) * increment;
+            expValid = false;
+            output = (startLevel + (end.y - startLevel) * (float)position) * stages.depth;
+            position += increment;
+            expTerm *= expStep;
+            if (!(position < 1.0))
+                nextSegment();
+            return;
+        }
+    }
 
     int remaining = samples;
     while (remaining > 1)

@@ -190,8 +190,10 @@ private:
     friend int setupEnvelope (Envelope&, const EnvelopeSetupInputs&, std::uint64_t, int, const CurvePoint*, int,
                               const NodeOffsets*) noexcept;
 
-    // The stamp of the inputs the memo holds, when they came stamped (0: none).
+    // The stamp of the inputs the memo holds, when they came stamped (0: none), and the memo's
+    // note beside it: a stamped block set-up then reads this line alone of the memo.
     std::uint64_t memoStamp = 0;
+    std::int32_t memoStampNote = 0;
     // The inputs of the last set-up and what they gave: when they are unchanged the block skips
     // the conversion's exponentials.
     alignas (64) EnvelopeSetupInputs setupMemo;
@@ -240,7 +242,9 @@ inline int setupEnvelope (Envelope& envelope, const EnvelopeSetupInputs& inputs,
                           const CurvePoint* nodes, int nodeCount, const NodeOffsets* nodeOffsets) noexcept
 {
     const bool withoutNodes = nodes == nullptr || nodeCount <= 0;
-    if (stamp != 0 && envelope.memoStamp == stamp && envelope.setupMemo.note == note && withoutNodes &&
+    // A non-zero memoStamp was set below, with the note the memo then held; the memo's note
+    // changes only where memoStamp is cleared.
+    if (stamp != 0 && envelope.memoStamp == stamp && envelope.memoStampNote == note && withoutNodes &&
         envelope.curveFromMemo)
     {
         // As the unstamped set-up does when the memo holds.
@@ -251,6 +255,7 @@ inline int setupEnvelope (Envelope& envelope, const EnvelopeSetupInputs& inputs,
     // Afterwards the memo holds these inputs at this note.
     const int mode = setupEnvelope (envelope, inputs, note, nodes, nodeCount, nodeOffsets);
     envelope.memoStamp = stamp;
+    envelope.memoStampNote = note;
     return mode;
 }
 } // namespace vantorel

@@ -62,12 +62,6 @@ void VantorelVoice::setRandomSeeds (std::int64_t seed) noexcept
     unisonRandom.setSeed (seed ^ 0x5851f42d4c957f2dLL);
 }
 
-double VantorelVoice::rate() const noexcept
-{
-    const double r = getSampleRate();
-    return r > 0.0 ? r : 44100.0;
-}
-
 bool VantorelVoice::retriggerOff() const noexcept
 {
     return engine->voiceRetrigger != nullptr &&
@@ -499,10 +493,9 @@ bool VantorelVoice::beginRender (int startSample, int numSamples) noexcept
         if (!modulation.heldAtBlockOffset (dest.oscillators[i].pitch) ||
             std::abs (oscBlock[i].pitchEnvCents) >= 0.001f)
             pitchPerSample = true;
-    if (!pitchPerSample)
-        for (auto& o : oscillators)
-            for (int s = 0; s < o.activeCount; ++s)
-                o.increment[o.activeSlots[s]] = o.baseIncrement[o.activeSlots[s]];
+    // Without pitch per sample every active slot's increment is its base already: a full
+    // oscillator set-up wrote it with a pitch-envelope factor of exactly 1 (no envelope amount),
+    // and the set-up is only skipped after a block without pitch per sample, which left it.
 
     advanceFrozenEnvelopes (numSamples);
     blockPeak = 0.0f;

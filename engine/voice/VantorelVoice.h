@@ -350,7 +350,12 @@ private:
 
     using OscillatorBlock = VoiceOscillatorBlock;
 
-    double rate() const noexcept;
+    // Inline: the stages ask for it several times a stretch.
+    double rate() const noexcept
+    {
+        const double r = getSampleRate();
+        return r > 0.0 ? r : 44100.0;
+    }
     bool retriggerOff() const noexcept;
     bool oscillatorSwitchOn (int i) const noexcept;
     bool noiseSwitchOn (int i) const noexcept;
@@ -610,11 +615,17 @@ private:
         float sampleRate = 0.0f;
         double steps[3]{};
         int types[3]{};
+        std::uint64_t shareStamp = 0; // the block share's noise stamp when its reads were these, or 0
         bool valid = false;
     };
     QuietNoiseMemo quietNoise;
-    // The reads are the last all-owing call's, and nothing moved the layers' clocks or types since.
-    bool owesAsBefore (const QuietNoiseMemo& reads) const noexcept;
+    // The block share this call took (its noise reads are this block's), or null.
+    const VoiceBlockShare* noiseShare = nullptr;
+    // Per layer type, on, one-shot, sync and rate, as the noise stage reads them.
+    void readQuietNoiseKey (float (&values)[3][5]) const noexcept;
+    // The layers read as in the last all-owing call (the memo's), their rates unrouted, and
+    // nothing moved the clocks or types since.
+    bool owesAsBefore() const noexcept;
     // Each layer's last free-running rate value and its clock rate.
     float noiseRateMemo[3][2]{{-1.0f, 0.0f}, {-1.0f, 0.0f}, {-1.0f, 0.0f}};
     float noiseZoneGain[3]{1.0f, 1.0f, 1.0f};
@@ -646,11 +657,24 @@ private:
     bool routeHandedOver = false;
 
     // Block set-up: the share handed for the next beginRender, and what the last set-up computed
-    // from inputs that often repeat (a repeat skips the work, with the same results).
+    // from inputs that often repeat (a repeat skips the work, with the same results). What every
+    // block reads of it sits beside the area and share pointers the synthesiser sets before each
+    // call, on as few cache lines as it fits; the unison and sub memos, read after a change, follow.
     const VoiceEngineInputs* engineInputs = nullptr;
+    VoiceWorkArea* area; // the synthesiser's shared one, or ownArea
     VoiceBlockShare* blockShare = nullptr;
     struct SetupMemo
     {
+        // The share's oscillator stamp and the pitch of the last block set up in full (stamp 0: none).
+        std::uint64_t oscillatorStamp = 0;
+        std::uint64_t zoneStamp = 0; // the share's zone stamp the gains were last taken from
+        float steadyFrequency = 0.0f, steadyOctaves = 0.0f, steadyRate = 0.0f;
+        int frequencyNote = -1000;
+        float frequency = 0.0f;
+        float peakDecayRate = -1.0f, peakDecay = 0.0f;
+        float factorOctaves = 0.0f, factor = 1.0f;
+        bool factorValid = false;
+
         bool unisonValid[3]{};
         UnisonSettings unison[3];
         float unisonFrequency[3]{}, unisonRate[3]{};
@@ -658,23 +682,12 @@ private:
         SubOscillatorSettings sub;
         int subNote = 0;
         float subFrequency = 0.0f, subBend = 0.0f, subRate = 0.0f;
-        bool factorValid = false;
-        float factorOctaves = 0.0f, factor = 1.0f;
-        int frequencyNote = -1000;
-        float frequency = 0.0f;
-        float peakDecayRate = -1.0f, peakDecay = 0.0f;
-        // The share's oscillator stamp and the pitch of the last block set up in full (stamp 0: none).
-        std::uint64_t oscillatorStamp = 0;
-        float steadyFrequency = 0.0f, steadyOctaves = 0.0f, steadyRate = 0.0f;
-        std::uint64_t zoneStamp = 0; // the share's zone stamp the gains were last taken from
-
     };
     SetupMemo setupMemo;
     static inline std::atomic<bool> blockReuse{true};
 
     friend class VoiceGroupRender;
 
-    VoiceWorkArea* area; // the synthesiser's shared one, or ownArea
     std::unique_ptr<VoiceWorkArea> ownArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelVoice)

@@ -63,6 +63,7 @@ const VoiceBlockShare* VantorelVoice::takeBlockShare() noexcept
 {
     auto* share = blockShare;
     blockShare = nullptr; // handed for this call only
+    noiseShare = nullptr;
     if (share == nullptr || modulation.anyVoiceRoutes() || !blockReuseOn())
         return nullptr;
 
@@ -81,6 +82,16 @@ const VoiceBlockShare* VantorelVoice::takeBlockShare() noexcept
             share->zoneStamp = ++share->lastStamp;
         readSwitchValues (v);
         readFilterValues (v);
+        float noise[3][5];
+        readQuietNoiseKey (noise);
+        const double tempo = engine->tempo != nullptr ? engine->tempo->load (std::memory_order_relaxed) : 120.0;
+        if (share->noiseStamp == 0 || std::memcmp (noise, share->noiseReads, sizeof noise) != 0 ||
+            std::memcmp (&tempo, &share->noiseTempo, sizeof tempo) != 0)
+        {
+            std::memcpy (share->noiseReads, noise, sizeof noise);
+            share->noiseTempo = tempo;
+            share->noiseStamp = ++share->lastStamp;
+        }
         readNodeOffsets (share->nodeOffsets);
         share->usedEnvelopeCount = 0;
         for (int slot = 0; slot < numVoiceEnvelopeSources; ++slot)
@@ -104,6 +115,7 @@ const VoiceBlockShare* VantorelVoice::takeBlockShare() noexcept
         share->engine = engine;
         share->inputs = engineInputs;
     }
+    noiseShare = share;
     return share;
 }
 

@@ -103,6 +103,11 @@ struct VoiceBlockShare
     int usedEnvelopeCount = 0;
     std::uint64_t oscillatorStamp = 0; // new with every new content of the oscillators' values
     std::uint64_t zoneStamp = 0;       // and of the key and velocity zones
+    // What a quiet noise stage compares (VantorelVoice::readQuietNoiseKey), and a stamp new with
+    // every new content.
+    float noiseReads[3][5]{};
+    double noiseTempo = 0.0;
+    std::uint64_t noiseStamp = 0;
     std::uint64_t lastStamp = 0;
     bool filled = false;
     const EngineState* engine = nullptr; // what it was filled for

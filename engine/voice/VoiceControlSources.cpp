@@ -188,6 +188,11 @@ void VantorelVoice::runControlSources (int length) noexcept
     for (int k = 0; k < numVoiceEnvelopeSources; ++k)
     {
         auto& envelope = envelopes[k];
+        // An idle mod envelope that does not run and that no route reads: nothing reads its row,
+        // which is left as it stands (its held count still tells what it holds).
+        if (k < firstFilterEnvelopeSlot && !envelopeTicks[k] && envelope.segment < 0 &&
+            !modulation.envelopeIsRouted (k))
+            continue;
         float* stream = chunk.envelope[k];
         stream[0] = envelope.output;
         envelopeStreamOwed[k] = false;
@@ -213,7 +218,7 @@ void VantorelVoice::runControlSources (int length) noexcept
             holdEnvelopeRow (k, envelope.output, length);
         else
         {
-            stream[1] = 0.0f; // an idle mod envelope no route reads: its stream is never read
+            stream[1] = 0.0f; // an idle mod envelope that does not run
             if (!sameBits (chunk.envelopeRowLevel[k], 0.0f))
                 chunk.envelopeRowHeld[k] = 0;
         }

@@ -331,9 +331,13 @@ void VoiceModulation::rebuildRouteFlags() noexcept
     for (int i = 0; i < flaggedCount; ++i)
         flags[flagged[i]] = 0;
     flaggedCount = 0;
-    std::fill (std::begin (envelopeRouted), std::end (envelopeRouted), false);
+    if (anyEnvelopeRouted)
+        std::fill (std::begin (envelopeRouted), std::end (envelopeRouted), false);
+    anyEnvelopeRouted = false;
 
-    if (inputs == nullptr)
+    // Without routes (most voices of most patches) there is nothing to flag.
+    if (inputs == nullptr ||
+        (inputs->trackerRoutes.count <= 0 && inputs->lfoRoutes.count <= 0 && inputs->envelopeRoutes.count <= 0))
     {
         indexed = true;
         return;
@@ -349,7 +353,7 @@ void VoiceModulation::rebuildRouteFlags() noexcept
     {
         const int s = inputs->envelopeRoutes.routes[k].source;
         if (s >= 0 && s < numVoiceEnvelopeSources)
-            envelopeRouted[s] = true;
+            envelopeRouted[s] = anyEnvelopeRouted = true;
     }
 
     const std::uint8_t bitsOf[3] = {trackerRouteBit, voiceLfoRouteBit, envelopeRouteBit};

@@ -181,6 +181,7 @@ private:
     int flaggedCount = 0;
     bool indexed = false;
     bool envelopeRouted[numVoiceEnvelopeSources]{};
+    bool anyEnvelopeRouted = false; // some entry of envelopeRouted is set
 
     float trackers[numVoiceTrackerSources]{};
 

@@ -59,6 +59,14 @@ void VantorelVoice::renderNoise (int length) noexcept
         return;
     }
     noiseOwedGeneration = 0;
+    if (quietNoise.valid && blockReuseOn() && owesAsBefore())
+    {
+        for (int i = 0; i < 3; ++i)
+            noiseClockOwed[i] += length;
+        noiseOwedGeneration = generation;
+        return;
+    }
+    quietNoise.valid = false;
     int owedCount = 0;
 
     auto& chunk = *area;
@@ -69,30 +77,12 @@ void VantorelVoice::renderNoise (int length) noexcept
 
     // The reads that decide a silent layer's clock, as the loop below reads them.
     QuietNoiseMemo reads;
-    bool unrouted = true;
-    for (int i = 0; i < 3; ++i)
-    {
-        const auto& p = engine->noise[i];
-        const auto value = [] (ParamPtr q, float fallback)
-        { return q != nullptr ? q->load (std::memory_order_relaxed) : fallback; };
-        float* v = reads.values[i];
-        v[0] = value (p.type, 0.0f);
-        v[1] = value (p.on, 1.0f);
-        v[2] = value (p.oneshot, 0.0f);
-        v[3] = value (p.sync, 0.0f);
-        v[4] = value (p.rate, 0.6042f);
-        unrouted = unrouted && !modulation.isActive (dest.noise[i].rate);
-    }
+    readQuietNoiseKey (reads.values);
     reads.tempo = bpm;
     reads.sampleRate = sr;
-    if (unrouted && quietNoise.valid && blockReuseOn() && owesAsBefore (reads))
-    {
-        for (int i = 0; i < 3; ++i)
-            noiseClockOwed[i] += length;
-        noiseOwedGeneration = generation;
-        return;
-    }
-    quietNoise.valid = false;
+    bool unrouted = true;
+    for (int i = 0; i < 3; ++i)
+        unrouted = unrouted && !modulation.isActive (dest.noise[i].rate);
 
     // Silent layers with a steady clock run together after the loop.
     QuietNoise quiet[3];
@@ -383,24 +373,63 @@ void VantorelVoice::renderNoise (int length) noexcept
                 quietNoise.steps[i] = noiseClockOwedStep[i];
                 quietNoise.types[i] = noiseLayers[i].getType();
             }
+            // The block's shared reads stand for these while its stamp holds.
+            const bool asShared = noiseShare != nullptr &&
+                                  std::memcmp (noiseShare->noiseReads, reads.values, sizeof reads.values) == 0 &&
+                                  std::memcmp (&noiseShare->noiseTempo, &reads.tempo, sizeof reads.tempo) == 0;
+            quietNoise.shareStamp = asShared ? noiseShare->noiseStamp : 0;
             quietNoise.valid = true;
         }
     }
 }
 
-bool VantorelVoice::owesAsBefore (const QuietNoiseMemo& reads) const noexcept
+void VantorelVoice::readQuietNoiseKey (float (&values)[3][5]) const noexcept
+{
+    const auto value = [] (ParamPtr q, float fallback)
+    { return q != nullptr ? q->load (std::memory_order_relaxed) : fallback; };
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& p = engine->noise[i];
+        float* v = values[i];
+        v[0] = value (p.type, 0.0f);
+        v[1] = value (p.on, 1.0f);
+        v[2] = value (p.oneshot, 0.0f);
+        v[3] = value (p.sync, 0.0f);
+        v[4] = value (p.rate, 0.6042f);
+    }
+}
+
+bool VantorelVoice::owesAsBefore() const noexcept
 {
     const auto same = [] (const auto& a, const auto& b) { return std::memcmp (&a, &b, sizeof a) == 0; };
     const auto& memo = quietNoise;
-    bool holds = same (memo.tempo, reads.tempo) && same (memo.sampleRate, reads.sampleRate);
+    if (!same (memo.sampleRate, (float)rate()))
+        return false;
+    // The block's shared reads are the memo's: they need not be read again. Otherwise they are
+    // compared as they are read.
+    if (memo.shareStamp == 0 || noiseShare == nullptr || noiseShare->noiseStamp != memo.shareStamp)
+    {
+        const double bpm = engine->tempo != nullptr ? engine->tempo->load (std::memory_order_relaxed) : 120.0;
+        if (!same (memo.tempo, bpm))
+            return false;
+        const auto value = [] (ParamPtr q, float fallback)
+        { return q != nullptr ? q->load (std::memory_order_relaxed) : fallback; };
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto& p = engine->noise[i];
+            const float* v = memo.values[i];
+            if (!same (v[0], value (p.type, 0.0f)) || !same (v[1], value (p.on, 1.0f)) ||
+                !same (v[2], value (p.oneshot, 0.0f)) || !same (v[3], value (p.sync, 0.0f)) ||
+                !same (v[4], value (p.rate, 0.6042f)))
+                return false;
+        }
+    }
     // Nothing else moved the clocks' debts or the layers' types since (a new note resets them).
     for (int i = 0; i < 3; ++i)
-    {
-        for (int k = 0; k < 5; ++k)
-            holds = holds && same (memo.values[i][k], reads.values[i][k]);
-        holds = holds && same (memo.steps[i], noiseClockOwedStep[i]) && noiseLayers[i].getType() == memo.types[i];
-    }
-    return holds;
+        if (modulation.isActive (dest.noise[i].rate) || !same (memo.steps[i], noiseClockOwedStep[i]) ||
+            noiseLayers[i].getType() != memo.types[i])
+            return false;
+    return true;
 }
 
 void VantorelVoice::renderAudibleNoise (NoiseLayer& layer, const float (&white)[2][chunkSize], const std::uint8_t* hits,

@@ -25,13 +25,12 @@ using namespace voicestages;
 
 namespace
 {
-// Adds into an atomic float with a compare-and-swap loop.
-inline void atomicAdd (std::atomic<float>& target, float value) noexcept
+// Only the audio thread writes the peak sums: the voices add into them and the meters take them
+// after the voices, so a plain load and store adds as a compare-and-swap loop would, without the
+// locked instruction per source and voice.
+inline void addToSum (std::atomic<float>& target, float value) noexcept
 {
-    float current = target.load (std::memory_order_relaxed);
-    while (!target.compare_exchange_weak (current, current + value, std::memory_order_relaxed))
-    {
-    }
+    target.store (target.load (std::memory_order_relaxed) + value, std::memory_order_relaxed);
 }
 
 #if VANTOREL_WIDE_OUTPUT
@@ -362,10 +361,11 @@ void VantorelVoice::writeOutput (juce::AudioBuffer<float>& output, int start, in
 
 void VantorelVoice::publishPeaks() noexcept
 {
+    auto* sums = engine->sourcePeakSums;
     for (int s = 0; s < numSignalSources; ++s)
     {
-        if (sourcePeaks[s] > 0.0f && engine->sourcePeakSums != nullptr)
-            atomicAdd (engine->sourcePeakSums[s], sourcePeaks[s]);
+        if (sourcePeaks[s] > 0.0f && sums != nullptr)
+            addToSum (sums[s], sourcePeaks[s]);
         sourcePeaks[s] = 0.0f;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -157,5 +158,63 @@ TEST (BlockValueReuse, ParametersChangedBetweenBlocksReachEveryHeldVoice)
         EXPECT_GT (signal, 1.0e-3) << c.name << " is silent";
         EXPECT_EQ (differing, 0) << c.name;
     }
+}
+
+// A block without pitch per sample reads every slot at its base increment. Nothing rewrites the
+// increments there: the set-up leaves them on their bases, also on the steady blocks whose set-up
+// it skips after the blocks with a pitch envelope.
+TEST (BlockValueReuse, IncrementsRestOnTheirBasesOncePitchHoldsStill)
+{
+    VantorelProcessor processor;
+    processor.setNonRealtime (true);
+    set (processor, "osc1-on", 1.0f);
+    set (processor, "osc2-on", 1.0f);
+    set (processor, "osc1-unison", 0.5f);
+    set (processor, "osc1-spread", 0.3f);
+    set (processor, "osc2-pitch-env", 0.8f);
+    processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+    auto& synth = processor.getSynthesiser();
+
+    constexpr int steadyFrom = 3; // the pitch envelope's amount goes to zero before this block
+    int pitchedDiffering = 0, steadyChecked = 0;
+    juce::AudioBuffer<float> block (2, blockSize);
+    for (int b = 0; b < 12; ++b)
+    {
+        if (b == steadyFrom)
+            set (processor, "osc2-pitch-env", 0.5f);
+        juce::MidiBuffer midi;
+        if (b == 0)
+            for (const int key : {45, 52, 57, 64, 69})
+                midi.addEvent (juce::MidiMessage::noteOn (1, key, 0.8f), 0);
+        block.clear();
+        processor.processBlock (block, midi);
+
+        for (int v = 0; v < synth.getNumVoices(); ++v)
+        {
+            const auto* voice = dynamic_cast<vantorel::VantorelVoice*> (synth.getVoice (v));
+            if (voice == nullptr || !voice->isVoiceActive())
+                continue;
+            for (int i = 0; i < 2; ++i)
+            {
+                const auto& o = voice->getOscillator (i);
+                for (int s = 0; s < o.activeCount; ++s)
+                {
+                    const int k = o.activeSlots[s];
+                    const bool same = std::memcmp (&o.increment[k], &o.baseIncrement[k], sizeof (float)) == 0;
+                    if (b < steadyFrom)
+                        pitchedDiffering += same ? 0 : 1;
+                    else
+                    {
+                        ++steadyChecked;
+                        EXPECT_TRUE (same)
+                            << "block " << b << ", voice " << v << ", oscillator " << i << ", slot " << k;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT (pitchedDiffering, 0); // the envelope did move the increments
+    EXPECT_GT (steadyChecked, 0);
 }
 } // namespace

@@ -502,6 +502,71 @@ TEST (Envelope, AdvanceAndProcessEqualTicking)
     EXPECT_FALSE (idle.isActive());
 }
 
+// A straight segment that goes on past the samples advances inline; a refreshed sample rate makes
+// advance take its step again through the general loop, so the two must agree to the bit.
+TEST (Envelope, StraightAdvanceGivesTheGeneralStepsBits)
+{
+    const auto sameBits = [] (auto a, auto b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+    struct Case
+    {
+        EnvelopeStages stages;
+        double sampleRate;
+        int releaseAfter; // samples, -1 never
+        std::vector<int> steps;
+    };
+    const Case cases[] = {
+        // Steps ending one short of, on and one past a segment's end (0.02 s at 10 kHz: 200 samples).
+        {makeStages (0.0f, 0.02f, 0.0f, 0.02f, 0.4f, 0.02f),
+         10000.0,
+         1200,
+         {2, 197, 2, 198, 199, 200, 201, 3, 256, 256, 2, 2}},
+        {makeStages (0.003f, 0.0117f, 0.002f, 0.9f, 0.7f, 0.31f),
+         44100.0,
+         30000,
+         {256, 255, 1, 37, 256, 4096, 256, 100, 7, 256, 9000}},
+        {makeStages (0.0f, 0.004f, 0.0f, 0.005f, 1.0f, 0.0f), 48000.0, 700, {2, 3, 256, 256, 256, 2, 256}},
+        {makeStages (0.01f, 0.01f, 0.0f, 0.02f, 0.5f, 0.02f, envelopeLoop),
+         48000.0,
+         5000,
+         {256, 256, 255, 257, 256, 1024, 256, 2}},
+        {makeStages (0.0f, 0.01f, 0.0f, 0.01f, 0.5f, 0.01f, envelopeLoopFree, false, true),
+         96000.0,
+         -1,
+         {37, 256, 1000, 2, 480, 481}},
+    };
+
+    for (size_t n = 0; n < std::size (cases); ++n)
+    {
+        SCOPED_TRACE (n);
+        const auto& c = cases[n];
+        Envelope inline_ = makeEnvelope (c.stages, c.sampleRate);
+        Envelope general = makeEnvelope (c.stages, c.sampleRate);
+        inline_.trigger();
+        general.trigger();
+        int elapsed = 0;
+        bool released = false;
+        for (int repeat = 0; repeat < 3; ++repeat)
+            for (int steps : c.steps)
+            {
+                if (!released && c.releaseAfter >= 0 && elapsed >= c.releaseAfter)
+                {
+                    inline_.release();
+                    general.release();
+                    released = true;
+                }
+                general.setSampleRate (c.sampleRate); // the step is taken afresh: no inline step
+                inline_.advance (steps);
+                general.advance (steps);
+                elapsed += steps;
+                ASSERT_EQ (inline_.segment, general.segment) << "after " << elapsed;
+                ASSERT_EQ (inline_.holding, general.holding) << "after " << elapsed;
+                ASSERT_TRUE (sameBits (inline_.output, general.output)) << "after " << elapsed;
+                ASSERT_TRUE (sameBits (inline_.position, general.position)) << "after " << elapsed;
+                ASSERT_TRUE (sameBits (inline_.startLevel, general.startLevel)) << "after " << elapsed;
+            }
+    }
+}
+
 // Segments of millions of samples: the block run's unchecked stretch must end where the ticked
 // position, with every add's rounding, first reaches the segment's end.
 TEST (Envelope, LongSegmentsProcessAsTheyTick)
