@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define VANTOREL_WIDE_ROUTES 1
@@ -284,11 +285,15 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void transposeFours (__m256* r) noexcept
 // tile. Returns where the whole eights end; the states and peaks so far are in the jobs' sources.
 // Laid: every job's inputs sit as in a voice's work area (see the header), read from
 // one pointer per job at fixed offsets, since the chains' own pointers do not fit the registers.
-template <int Voices, int Count, FilteredSources Filtered, bool Laid>
+// Mono: every source's channels start from the same state and read the same bits, so their
+// chains would give the same bits: each source runs one chain (its left) and both channels'
+// gains read its row.
+template <int Voices, int Count, FilteredSources Filtered, bool Laid, bool Mono>
 __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const* jobs, int length) noexcept
 {
     static_assert (Filtered == allFiltered || Filtered == allFilteredFully);
-    constexpr int chains = 2 * Count * Voices, sets = (chains + 7) / 8, tile = 64;
+    constexpr int channels = Mono ? 1 : 2, perVoice = channels * Count;
+    constexpr int chains = perVoice * Voices, sets = (chains + 7) / 8, tile = 64;
     constexpr auto voices = (std::size_t)Voices, count = (std::size_t)Count;
     constexpr auto rowCount = (std::size_t)chains, registers = (std::size_t)sets, tileLength = (std::size_t)tile;
     __m256 a[registers], q[registers], state[registers];
@@ -298,8 +303,9 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
         base[v] = jobs[v]->sources[0].in[0];
     const auto chainAt = [&] (int k, int n) noexcept -> const float*
     {
+        const int j = (k / channels) % Count, c = k % channels;
         if constexpr (Laid)
-            return base[k / (2 * Count)] + ((k / 2) % Count + (k % 2) * maxSteadyRouteSources) * maxVoiceStretch + n;
+            return base[k / perVoice] + (j + c * maxSteadyRouteSources) * maxVoiceStretch + n;
         else
             return in[k] + n;
     };
@@ -307,11 +313,11 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
         alignas (32) float as[registers][8]{}, qs[registers][8]{}, ss[registers][8]{};
         for (int k = 0; k < chains; ++k)
         {
-            const auto& s = jobs[k / (2 * Count)]->sources[(k / 2) % Count];
+            const auto& s = jobs[k / perVoice]->sources[(k / channels) % Count];
             as[k / 8][k % 8] = s.coefficient;
             qs[k / 8][k % 8] = s.mix;
-            ss[k / 8][k % 8] = s.state[k % 2];
-            in[k] = s.in[k % 2];
+            ss[k / 8][k % 8] = s.state[k % channels];
+            in[k] = s.in[k % channels];
         }
         for (int m = 0; m < sets; ++m)
         {
@@ -386,7 +392,7 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
             }
             float* out[2] = {direct.out[0], direct.out[1]};
             const bool zero = direct.zero;
-            const float* own = rows[2 * Count * v];
+            const float* own = rows[perVoice * v];
             for (int n = from; n < to; n += 8)
             {
                 __m256 x[count][2];
@@ -394,7 +400,8 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
                     for (int c = 0; c < 2; ++c)
                     {
                         const __m256 g = _mm256_mul_ps (
-                            _mm256_mul_ps (_mm256_load_ps (own + (2 * j + c) * tile + (n - from)), pan[j][c]),
+                            _mm256_mul_ps (_mm256_load_ps (own + (channels * j + c % channels) * tile + (n - from)),
+                                           pan[j][c]),
                             gain[j][c]);
                         p[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), p[j]); // NaN: keeps the peak
                         x[j][c] = g;
@@ -416,7 +423,12 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
     for (int m = 0; m < sets; ++m)
         _mm256_store_ps (ss[m], state[m]);
     for (int k = 0; k < chains; ++k)
-        jobs[k / (2 * Count)]->sources[(k / 2) % Count].state[k % 2] = ss[k / 8][k % 8];
+    {
+        auto& s = jobs[k / perVoice]->sources[(k / channels) % Count];
+        s.state[k % channels] = ss[k / 8][k % 8];
+        if constexpr (Mono)
+            s.state[1] = s.state[0];
+    }
     for (int v = 0; v < Voices; ++v)
         for (int j = 0; j < Count; ++j)
         {
@@ -431,7 +443,7 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
 
 // Up to four direct jobs of one shape; the samples after the whole eights go through
 // gainSources, whose tail does them as it would have.
-template <int Count, FilteredSources Filtered>
+template <int Count, FilteredSources Filtered, bool Mono>
 VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int length) noexcept
 {
     bool laid = true;
@@ -448,12 +460,12 @@ VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int leng
     int n = 0;
     switch (voices * 2 + (laid ? 1 : 0))
     {
-        case 4: n = gainTogether<2, Count, Filtered, false> (jobs, length); break;
-        case 5: n = gainTogether<2, Count, Filtered, true> (jobs, length); break;
-        case 6: n = gainTogether<3, Count, Filtered, false> (jobs, length); break;
-        case 7: n = gainTogether<3, Count, Filtered, true> (jobs, length); break;
-        case 8: n = gainTogether<4, Count, Filtered, false> (jobs, length); break;
-        case 9: n = gainTogether<4, Count, Filtered, true> (jobs, length); break;
+        case 4: n = gainTogether<2, Count, Filtered, false, Mono> (jobs, length); break;
+        case 5: n = gainTogether<2, Count, Filtered, true, Mono> (jobs, length); break;
+        case 6: n = gainTogether<3, Count, Filtered, false, Mono> (jobs, length); break;
+        case 7: n = gainTogether<3, Count, Filtered, true, Mono> (jobs, length); break;
+        case 8: n = gainTogether<4, Count, Filtered, false, Mono> (jobs, length); break;
+        case 9: n = gainTogether<4, Count, Filtered, true, Mono> (jobs, length); break;
         default: break;
     }
     if (n >= length)
@@ -479,6 +491,39 @@ VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int leng
             job.sources[j].state[1] = rest[j].state[1];
         }
     }
+}
+
+// Whether a source's channels are the same bits over the stretch, inputs and pre-filter states
+// (compared as integers: -0 is not +0 and NaNs differ by their payloads), so that its channels'
+// pre-filters give the same bits.
+VANTOREL_WIDE bool channelsAlike (const SteadyRouteSource& s, int length) noexcept
+{
+    std::uint32_t state[2];
+    std::memcpy (state, s.state, sizeof (state));
+    if (state[0] != state[1])
+        return false;
+    const float* left = s.in[0];
+    const float* right = s.in[1];
+    if (left == right)
+        return true;
+    const auto differs = [=] (int n) noexcept VANTOREL_WIDE
+    {
+        return _mm256_xor_si256 (_mm256_loadu_si256 ((const __m256i*)(left + n)),
+                                 _mm256_loadu_si256 ((const __m256i*)(right + n)));
+    };
+    __m256i differ = _mm256_setzero_si256(), differMore = _mm256_setzero_si256();
+    int n = 0;
+    for (; n + 32 <= length; n += 32)
+    {
+        differ = _mm256_or_si256 (differ, _mm256_or_si256 (differs (n), differs (n + 8)));
+        differMore = _mm256_or_si256 (differMore, _mm256_or_si256 (differs (n + 16), differs (n + 24)));
+    }
+    for (; n + 8 <= length; n += 8)
+        differ = _mm256_or_si256 (differ, differs (n));
+    differ = _mm256_or_si256 (differ, differMore);
+    if (!_mm256_testz_si256 (differ, differ))
+        return false;
+    return std::memcmp (left + n, right + n, (std::size_t)(length - n) * sizeof (float)) == 0;
 }
 
 template <int Count>
@@ -510,6 +555,7 @@ std::atomic<bool> routesOn{true};
 std::atomic<std::uint64_t> routesRun{0};
 std::atomic<bool> sideBySideOn{true};
 std::atomic<std::uint64_t> sideBySideRun{0};
+std::atomic<std::uint64_t> monoRun{0};
 } // namespace
 
 bool steadySourceRoutesOn() noexcept
@@ -563,11 +609,17 @@ std::uint64_t steadyRoutesSideBySideRun() noexcept
     return sideBySideRun.load (std::memory_order_relaxed);
 }
 
+std::uint64_t steadyRoutesMonoRun() noexcept
+{
+    return monoRun.load (std::memory_order_relaxed);
+}
+
 void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int length) noexcept
 {
 #if VANTOREL_WIDE_ROUTES
-    // The alike ones by source count and full mix: one sum, each source into it once, all filtered.
-    constexpr int shapes = 2 * maxSteadyRouteSources;
+    // The alike ones by source count, full mix and mono: one sum, each source into it once, all
+    // filtered.
+    constexpr int monoShapes = 2 * maxSteadyRouteSources, shapes = 2 * monoShapes;
     SteadyRouteJob* alike[shapes][4];
     int alikeCount[shapes]{};
     const bool together = sideBySideOn.load (std::memory_order_relaxed);
@@ -581,16 +633,25 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
             routeSteadySources (job.sources, job.sourceCount, job.sums, job.sumCount, length);
             return;
         }
-        routesRun.fetch_add ((std::uint64_t)(voices * (shape / 2 + 1)), std::memory_order_relaxed);
+        routesRun.fetch_add ((std::uint64_t)(voices * (shape / 2 % maxSteadyRouteSources + 1)),
+                             std::memory_order_relaxed);
         sideBySideRun.fetch_add ((std::uint64_t)voices, std::memory_order_relaxed);
+        if (shape >= monoShapes)
+            monoRun.fetch_add ((std::uint64_t)voices, std::memory_order_relaxed);
         switch (shape)
         {
-            case 0: routeAlike<1, allFiltered> (alike[shape], voices, length); break;
-            case 1: routeAlike<1, allFilteredFully> (alike[shape], voices, length); break;
-            case 2: routeAlike<2, allFiltered> (alike[shape], voices, length); break;
-            case 3: routeAlike<2, allFilteredFully> (alike[shape], voices, length); break;
-            case 4: routeAlike<3, allFiltered> (alike[shape], voices, length); break;
-            case 5: routeAlike<3, allFilteredFully> (alike[shape], voices, length); break;
+            case 0: routeAlike<1, allFiltered, false> (alike[shape], voices, length); break;
+            case 1: routeAlike<1, allFilteredFully, false> (alike[shape], voices, length); break;
+            case 2: routeAlike<2, allFiltered, false> (alike[shape], voices, length); break;
+            case 3: routeAlike<2, allFilteredFully, false> (alike[shape], voices, length); break;
+            case 4: routeAlike<3, allFiltered, false> (alike[shape], voices, length); break;
+            case 5: routeAlike<3, allFilteredFully, false> (alike[shape], voices, length); break;
+            case 6: routeAlike<1, allFiltered, true> (alike[shape], voices, length); break;
+            case 7: routeAlike<1, allFilteredFully, true> (alike[shape], voices, length); break;
+            case 8: routeAlike<2, allFiltered, true> (alike[shape], voices, length); break;
+            case 9: routeAlike<2, allFilteredFully, true> (alike[shape], voices, length); break;
+            case 10: routeAlike<3, allFiltered, true> (alike[shape], voices, length); break;
+            case 11: routeAlike<3, allFilteredFully, true> (alike[shape], voices, length); break;
             default: break;
         }
     };
@@ -612,7 +673,10 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
             routeSteadySources (job.sources, job.sourceCount, job.sums, job.sumCount, length);
             continue;
         }
-        const int shape = 2 * (job.sourceCount - 1) + (fully ? 1 : 0);
+        bool mono = true;
+        for (int j = 0; j < job.sourceCount && mono; ++j)
+            mono = channelsAlike (job.sources[j], length);
+        const int shape = 2 * (job.sourceCount - 1) + (fully ? 1 : 0) + (mono ? monoShapes : 0);
         alike[shape][alikeCount[shape]++] = &job;
         if (alikeCount[shape] == 4)
             flush (shape);

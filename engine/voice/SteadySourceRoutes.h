@@ -66,10 +66,14 @@ struct SteadyRouteJob
 // Every pending job routed as routeSteadySources routes it, and no longer pending. Jobs of the
 // same shape (one sum fed once by each source, every source pre-filtered) run side by side,
 // two to four in one pass, so their pre-filters' recursions overlap; the others one by one.
+// Among them, jobs whose every source has the same bits in both channels (inputs over the
+// stretch and pre-filter states) run one pre-filter per source.
 void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int length) noexcept;
 // Whether jobs may run side by side (on by default; off, each runs alone, the reference for
 // tests and benchmarks), and the jobs that ran side by side since the program started.
 void setSteadyRoutesSideBySide (bool on) noexcept;
 bool steadyRoutesSideBySideOn() noexcept;
 std::uint64_t steadyRoutesSideBySideRun() noexcept;
+// Of those, the jobs that ran one pre-filter per source.
+std::uint64_t steadyRoutesMonoRun() noexcept;
 } // namespace vantorel
