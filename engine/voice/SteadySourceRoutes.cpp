@@ -33,6 +33,14 @@ enum FilteredSources
     allFilteredFully // and every mix is 1: (s - l) x 1 is s - l, the product is left out
 };
 
+// How alike a job's channels are over a stretch, see gainTogether.
+enum JobChannels
+{
+    stereoJob,
+    monoJob,
+    twinJob
+};
+
 // The gained samples of the sources (pre-filter, pan gain, mix gain) into rows of their own and
 // their peaks. Source j's channels are chains 2j and 2j + 1 of the pre-filter's lanes; a source
 // without the pre-filter runs in its lanes with zero coefficients and its results are not used.
@@ -287,12 +295,13 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void transposeFours (__m256* r) noexcept
 // one pointer per job at fixed offsets, since the chains' own pointers do not fit the registers.
 // Mono: every source's channels start from the same state and read the same bits, so their
 // chains would give the same bits: each source runs one chain (its left) and both channels'
-// gains read its row.
-template <int Voices, int Count, FilteredSources Filtered, bool Laid, bool Mono>
+// gains read its row. Twin: besides, each source's pan and mix gains are the same in both
+// channels, so are its gained samples and their shares of the sum: made once for both.
+template <int Voices, int Count, FilteredSources Filtered, bool Laid, JobChannels Channels>
 __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const* jobs, int length) noexcept
 {
     static_assert (Filtered == allFiltered || Filtered == allFilteredFully);
-    constexpr int channels = Mono ? 1 : 2, perVoice = channels * Count;
+    constexpr int channels = Channels == stereoJob ? 2 : 1, perVoice = channels * Count;
     constexpr int chains = perVoice * Voices, sets = (chains + 7) / 8, tile = 64;
     constexpr auto voices = (std::size_t)Voices, count = (std::size_t)Count;
     constexpr auto rowCount = (std::size_t)chains, registers = (std::size_t)sets, tileLength = (std::size_t)tile;
@@ -347,8 +356,10 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
                 {
                     const int low = 8 * m + l, high = low + 4;
                     const __m128 x = low < chains ? _mm_loadu_ps (chainAt (low, n)) : _mm_setzero_ps();
-                    const __m128 y = high < chains ? _mm_loadu_ps (chainAt (high, n)) : _mm_setzero_ps();
-                    r[m][l] = _mm256_insertf128_ps (_mm256_castps128_ps256 (x), y, 1);
+                    // Spare chains are zeros (a load of the low half clears the high one).
+                    r[m][l] = high < chains
+                                  ? _mm256_insertf128_ps (_mm256_castps128_ps256 (x), _mm_loadu_ps (chainAt (high, n)), 1)
+                                  : _mm256_zextps128_ps256 (x);
                 }
                 transposeFours (r[m]);
             }
@@ -393,6 +404,30 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
             float* out[2] = {direct.out[0], direct.out[1]};
             const bool zero = direct.zero;
             const float* own = rows[perVoice * v];
+            if constexpr (Channels == twinJob)
+                for (int n = from; n < to; n += 8)
+                {
+                    __m256 share[count];
+                    for (int j = 0; j < Count; ++j)
+                    {
+                        const __m256 g =
+                            _mm256_mul_ps (_mm256_mul_ps (_mm256_load_ps (own + j * tile + (n - from)), pan[j][0]),
+                                           gain[j][0]);
+                        p[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), p[j]); // NaN: keeps the peak
+                        share[j] = _mm256_mul_ps (g, scale[j]);
+                    }
+                    // A sum known to hold zeros gets the same in both channels.
+                    for (int c = 0; c < (zero ? 1 : 2); ++c)
+                    {
+                        __m256 acc = zero ? _mm256_setzero_ps() : _mm256_loadu_ps (out[c] + n);
+                        for (int j = 0; j < Count; ++j)
+                            acc = _mm256_add_ps (acc, share[j]);
+                        _mm256_storeu_ps (out[c] + n, acc);
+                        if (zero)
+                            _mm256_storeu_ps (out[1] + n, acc);
+                    }
+                }
+            else
             for (int n = from; n < to; n += 8)
             {
                 __m256 x[count][2];
@@ -426,7 +461,7 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
     {
         auto& s = jobs[k / perVoice]->sources[(k / channels) % Count];
         s.state[k % channels] = ss[k / 8][k % 8];
-        if constexpr (Mono)
+        if constexpr (Channels != stereoJob)
             s.state[1] = s.state[0];
     }
     for (int v = 0; v < Voices; ++v)
@@ -443,7 +478,7 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
 
 // Up to four direct jobs of one shape; the samples after the whole eights go through
 // gainSources, whose tail does them as it would have.
-template <int Count, FilteredSources Filtered, bool Mono>
+template <int Count, FilteredSources Filtered, JobChannels Channels>
 VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int length) noexcept
 {
     bool laid = true;
@@ -460,12 +495,12 @@ VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int leng
     int n = 0;
     switch (voices * 2 + (laid ? 1 : 0))
     {
-        case 4: n = gainTogether<2, Count, Filtered, false, Mono> (jobs, length); break;
-        case 5: n = gainTogether<2, Count, Filtered, true, Mono> (jobs, length); break;
-        case 6: n = gainTogether<3, Count, Filtered, false, Mono> (jobs, length); break;
-        case 7: n = gainTogether<3, Count, Filtered, true, Mono> (jobs, length); break;
-        case 8: n = gainTogether<4, Count, Filtered, false, Mono> (jobs, length); break;
-        case 9: n = gainTogether<4, Count, Filtered, true, Mono> (jobs, length); break;
+        case 4: n = gainTogether<2, Count, Filtered, false, Channels> (jobs, length); break;
+        case 5: n = gainTogether<2, Count, Filtered, true, Channels> (jobs, length); break;
+        case 6: n = gainTogether<3, Count, Filtered, false, Channels> (jobs, length); break;
+        case 7: n = gainTogether<3, Count, Filtered, true, Channels> (jobs, length); break;
+        case 8: n = gainTogether<4, Count, Filtered, false, Channels> (jobs, length); break;
+        case 9: n = gainTogether<4, Count, Filtered, true, Channels> (jobs, length); break;
         default: break;
     }
     if (n >= length)
@@ -493,14 +528,21 @@ VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int leng
     }
 }
 
+// Compared as integers: -0 is not +0, NaNs differ by their payloads.
+bool sameBits (float a, float b) noexcept
+{
+    std::uint32_t x, y;
+    std::memcpy (&x, &a, sizeof (x));
+    std::memcpy (&y, &b, sizeof (y));
+    return x == y;
+}
+
 // Whether a source's channels are the same bits over the stretch, inputs and pre-filter states
 // (compared as integers: -0 is not +0 and NaNs differ by their payloads), so that its channels'
 // pre-filters give the same bits.
 VANTOREL_WIDE bool channelsAlike (const SteadyRouteSource& s, int length) noexcept
 {
-    std::uint32_t state[2];
-    std::memcpy (state, s.state, sizeof (state));
-    if (state[0] != state[1])
+    if (!sameBits (s.state[0], s.state[1]))
         return false;
     const float* left = s.in[0];
     const float* right = s.in[1];
@@ -524,6 +566,37 @@ VANTOREL_WIDE bool channelsAlike (const SteadyRouteSource& s, int length) noexce
     if (!_mm256_testz_si256 (differ, differ))
         return false;
     return std::memcmp (left + n, right + n, (std::size_t)(length - n) * sizeof (float)) == 0;
+}
+
+template <JobChannels Channels>
+void routeAlikeShape (int shape, SteadyRouteJob* const* jobs, int voices, int length) noexcept
+{
+    switch (shape)
+    {
+        case 0: routeAlike<1, allFiltered, Channels> (jobs, voices, length); break;
+        case 1: routeAlike<1, allFilteredFully, Channels> (jobs, voices, length); break;
+        case 2: routeAlike<2, allFiltered, Channels> (jobs, voices, length); break;
+        case 3: routeAlike<2, allFilteredFully, Channels> (jobs, voices, length); break;
+        case 4: routeAlike<3, allFiltered, Channels> (jobs, voices, length); break;
+        case 5: routeAlike<3, allFilteredFully, Channels> (jobs, voices, length); break;
+        default: break;
+    }
+}
+
+// The shapes of side-by-side jobs of one JobChannels: by source count and full mix.
+constexpr int shapesPerKind = 2 * maxSteadyRouteSources;
+
+JobChannels jobChannels (const SteadyRouteJob& job, int length) noexcept
+{
+    bool twin = true;
+    for (int j = 0; j < job.sourceCount; ++j)
+    {
+        const auto& s = job.sources[j];
+        if (!channelsAlike (s, length))
+            return stereoJob;
+        twin = twin && sameBits (s.pan[0], s.pan[1]) && sameBits (s.gain[0], s.gain[1]);
+    }
+    return twin ? twinJob : monoJob;
 }
 
 template <int Count>
@@ -556,6 +629,7 @@ std::atomic<std::uint64_t> routesRun{0};
 std::atomic<bool> sideBySideOn{true};
 std::atomic<std::uint64_t> sideBySideRun{0};
 std::atomic<std::uint64_t> monoRun{0};
+std::atomic<std::uint64_t> twinRun{0};
 } // namespace
 
 bool steadySourceRoutesOn() noexcept
@@ -614,12 +688,17 @@ std::uint64_t steadyRoutesMonoRun() noexcept
     return monoRun.load (std::memory_order_relaxed);
 }
 
+std::uint64_t steadyRoutesTwinRun() noexcept
+{
+    return twinRun.load (std::memory_order_relaxed);
+}
+
 void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int length) noexcept
 {
 #if VANTOREL_WIDE_ROUTES
     // The alike ones by source count, full mix and mono: one sum, each source into it once, all
     // filtered.
-    constexpr int monoShapes = 2 * maxSteadyRouteSources, shapes = 2 * monoShapes;
+    constexpr int shapes = 3 * shapesPerKind;
     SteadyRouteJob* alike[shapes][4];
     int alikeCount[shapes]{};
     const bool together = sideBySideOn.load (std::memory_order_relaxed);
@@ -633,25 +712,18 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
             routeSteadySources (job.sources, job.sourceCount, job.sums, job.sumCount, length);
             return;
         }
-        routesRun.fetch_add ((std::uint64_t)(voices * (shape / 2 % maxSteadyRouteSources + 1)),
+        routesRun.fetch_add ((std::uint64_t)(voices * (shape % shapesPerKind / 2 + 1)),
                              std::memory_order_relaxed);
         sideBySideRun.fetch_add ((std::uint64_t)voices, std::memory_order_relaxed);
-        if (shape >= monoShapes)
+        if (shape >= shapesPerKind)
             monoRun.fetch_add ((std::uint64_t)voices, std::memory_order_relaxed);
-        switch (shape)
+        if (shape >= twinJob * shapesPerKind)
+            twinRun.fetch_add ((std::uint64_t)voices, std::memory_order_relaxed);
+        switch (shape / shapesPerKind)
         {
-            case 0: routeAlike<1, allFiltered, false> (alike[shape], voices, length); break;
-            case 1: routeAlike<1, allFilteredFully, false> (alike[shape], voices, length); break;
-            case 2: routeAlike<2, allFiltered, false> (alike[shape], voices, length); break;
-            case 3: routeAlike<2, allFilteredFully, false> (alike[shape], voices, length); break;
-            case 4: routeAlike<3, allFiltered, false> (alike[shape], voices, length); break;
-            case 5: routeAlike<3, allFilteredFully, false> (alike[shape], voices, length); break;
-            case 6: routeAlike<1, allFiltered, true> (alike[shape], voices, length); break;
-            case 7: routeAlike<1, allFilteredFully, true> (alike[shape], voices, length); break;
-            case 8: routeAlike<2, allFiltered, true> (alike[shape], voices, length); break;
-            case 9: routeAlike<2, allFilteredFully, true> (alike[shape], voices, length); break;
-            case 10: routeAlike<3, allFiltered, true> (alike[shape], voices, length); break;
-            case 11: routeAlike<3, allFilteredFully, true> (alike[shape], voices, length); break;
+            case stereoJob: routeAlikeShape<stereoJob> (shape % shapesPerKind, alike[shape], voices, length); break;
+            case monoJob: routeAlikeShape<monoJob> (shape % shapesPerKind, alike[shape], voices, length); break;
+            case twinJob: routeAlikeShape<twinJob> (shape % shapesPerKind, alike[shape], voices, length); break;
             default: break;
         }
     };
@@ -673,10 +745,7 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
             routeSteadySources (job.sources, job.sourceCount, job.sums, job.sumCount, length);
             continue;
         }
-        bool mono = true;
-        for (int j = 0; j < job.sourceCount && mono; ++j)
-            mono = channelsAlike (job.sources[j], length);
-        const int shape = 2 * (job.sourceCount - 1) + (fully ? 1 : 0) + (mono ? monoShapes : 0);
+        const int shape = 2 * (job.sourceCount - 1) + (fully ? 1 : 0) + shapesPerKind * jobChannels (job, length);
         alike[shape][alikeCount[shape]++] = &job;
         if (alikeCount[shape] == 4)
             flush (shape);

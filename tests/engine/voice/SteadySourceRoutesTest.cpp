@@ -224,12 +224,23 @@ enum class Channels
     nanPayload,
     stateOneBit,
     stateSignOfZero,
+    // With the same pan and mix gains in both channels too:
+    twin,
+    twinPanOneBit,
+    twinGainOneBit,
+    twinGainSignOfZero,
+    twinStateOneBit,
 };
 
 bool routesAsMono (Channels c)
 {
     return c == Channels::alike || c == Channels::rightIsLeft || c == Channels::apartBeyondStretch
-           || c == Channels::sameNan;
+           || c == Channels::sameNan || (c >= Channels::twin && c != Channels::twinStateOneBit);
+}
+
+bool routesAsTwin (Channels c)
+{
+    return c == Channels::twin;
 }
 
 float withBits (std::uint32_t bits)
@@ -253,6 +264,11 @@ void makeChannels (SteadyRouteJob& job, Channels how, int length)
         auto& s = job.sources[j];
         std::copy (s.in[0], s.in[0] + maxVoiceStretch, const_cast<float*> (s.in[1]));
         s.state[1] = s.state[0];
+        if (how >= Channels::twin)
+        {
+            s.pan[1] = s.pan[0];
+            s.gain[1] = s.gain[0];
+        }
     }
     // The last source is changed: the others stay alike.
     auto& s = job.sources[job.sourceCount - 1];
@@ -283,12 +299,20 @@ void makeChannels (SteadyRouteJob& job, Channels how, int length)
             s.state[0] = 0.0f;
             s.state[1] = -0.0f;
             break;
+        case Channels::twin: break;
+        case Channels::twinPanOneBit: flipLowBit (s.pan[1]); break;
+        case Channels::twinGainOneBit: flipLowBit (s.gain[0]); break;
+        case Channels::twinGainSignOfZero:
+            s.gain[0] = 0.0f;
+            s.gain[1] = -0.0f;
+            break;
+        case Channels::twinStateOneBit: flipLowBit (s.state[0]); break;
     }
 }
 
-// Jobs whose channels are the same bits run one pre-filter per source; jobs whose channels
-// differ in one bit anywhere in the stretch or in a state (-0 against +0, NaN payloads) must
-// not. Either way the sums, peaks and states are those of the plain per-sample route and of
+// Jobs whose channels are the same bits run one pre-filter per source, and with the same pan
+// and mix gains one gained row; jobs whose channels differ in one bit anywhere in the stretch,
+// in a state or a gain (-0 against +0, NaN payloads) must not. Either way the sums, peaks and states are those of the plain per-sample route and of
 // the jobs routed one by one, to the bit. A -0 where +0 was leaves no trace in the outputs, so
 // the count of jobs that ran as mono is checked too.
 TEST (SteadySourceRoutes, MonoJobsRouteAsBothChannelsWould)
@@ -313,6 +337,11 @@ TEST (SteadySourceRoutes, MonoJobsRouteAsBothChannelsWould)
         {2, 255, false, {C::alike, C::alike, C::alike, C::alike, C::alike, C::alike}},
         {3, 100, true, {C::rightIsLeft, C::alike, C::sameNan}},
         {1, 256, true, {C::alike, C::alike, C::stateOneBit, C::stateSignOfZero, C::sampleSignOfZero}},
+        {3, 256, true, {C::twin, C::twin, C::twin, C::twin}},
+        {3, 256, true, {C::twin, C::twinPanOneBit, C::twin, C::twinGainOneBit}},
+        {3, 131, false, {C::twinGainSignOfZero, C::twin, C::twinStateOneBit, C::twin, C::alike}},
+        {2, 64, true, {C::twin, C::twin, C::twin, C::twin, C::twin, C::twin}},
+        {1, 97, false, {C::twin, C::sampleOneBit, C::twin, C::twinPanOneBit}},
     };
     int caseIndex = 0;
     for (const auto& c : cases)
@@ -343,15 +372,16 @@ TEST (SteadySourceRoutes, MonoJobsRouteAsBothChannelsWould)
                 }
 
             std::vector<SteadyRouteJob*> jobs;
-            int monoJobs = 0;
+            int monoJobs = 0, twinJobs = 0;
             for (int k = 0; k < total; ++k)
             {
                 jobs.push_back (&together[(size_t)k].job);
-                monoJobs += routesAsMono (c.jobs[(size_t)k]) ? 1 : 0;
+                monoJobs += routesAsMono (c.jobs[(size_t)k]) && !routesAsTwin (c.jobs[(size_t)k]) ? 1 : 0;
+                twinJobs += routesAsTwin (c.jobs[(size_t)k]) ? 1 : 0;
             }
-            const auto before = steadyRoutesMonoRun();
+            const auto monoBefore = steadyRoutesMonoRun(), twinBefore = steadyRoutesTwinRun();
             routeSteadySourcesTogether (jobs.data(), total, c.length);
-            const auto mono = steadyRoutesMonoRun() - before;
+            const auto mono = steadyRoutesMonoRun() - monoBefore, twin = steadyRoutesTwinRun() - twinBefore;
 
             setSteadyRoutesSideBySide (false);
             for (auto& d : alone)
@@ -372,8 +402,9 @@ TEST (SteadySourceRoutes, MonoJobsRouteAsBothChannelsWould)
                     << "case " << caseIndex << (laid ? ", laid" : "") << ": job " << k << " against one by one";
             }
             // A lone job of its kind routes alone.
-            EXPECT_EQ (mono, (std::uint64_t) (monoJobs % 4 == 1 ? monoJobs - 1 : monoJobs))
-                << "case " << caseIndex << (laid ? ", laid" : "");
+            const auto sideBySide = [] (int n) { return (std::uint64_t) (n % 4 == 1 ? n - 1 : n); };
+            EXPECT_EQ (mono, sideBySide (monoJobs) + sideBySide (twinJobs)) << "case " << caseIndex << (laid ? ", laid" : "");
+            EXPECT_EQ (twin, sideBySide (twinJobs)) << "case " << caseIndex << (laid ? ", laid" : "");
             caseIndex += laid ? 1 : 0;
         }
 }
