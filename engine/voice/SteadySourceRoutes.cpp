@@ -19,6 +19,12 @@
 
 namespace vantorel
 {
+namespace
+{
+std::atomic<std::uint64_t> monoRun{0};
+std::atomic<std::uint64_t> twinRun{0};
+} // namespace
+
 #if VANTOREL_WIDE_ROUTES
 namespace
 {
@@ -40,6 +46,73 @@ enum JobChannels
     monoJob,
     twinJob
 };
+
+// In each half of the register, four rows of four into four columns (its own inverse): rows j
+// holding four samples of chain j (low half) and chain j + 4 (high half) become rows n holding
+// sample n of chains 0..7, lane by chain as in transposeEight.
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void transposeFours (__m256* r) noexcept
+{
+    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+    r[0] = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+    r[1] = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+    r[2] = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+    r[3] = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+}
+
+// Compared as integers: -0 is not +0, NaNs differ by their payloads.
+bool sameBits (float a, float b) noexcept
+{
+    std::uint32_t x, y;
+    std::memcpy (&x, &a, sizeof (x));
+    std::memcpy (&y, &b, sizeof (y));
+    return x == y;
+}
+
+// Whether a source's channels are the same bits over the stretch, inputs and pre-filter states
+// (compared as integers: -0 is not +0 and NaNs differ by their payloads), so that its channels'
+// pre-filters give the same bits.
+VANTOREL_WIDE bool channelsAlike (const SteadyRouteSource& s, int length) noexcept
+{
+    if (!sameBits (s.state[0], s.state[1]))
+        return false;
+    const float* left = s.in[0];
+    const float* right = s.in[1];
+    if (left == right)
+        return true;
+    const auto differs = [=] (int n) noexcept VANTOREL_WIDE
+    {
+        return _mm256_xor_si256 (_mm256_loadu_si256 ((const __m256i*)(left + n)),
+                                 _mm256_loadu_si256 ((const __m256i*)(right + n)));
+    };
+    __m256i differ = _mm256_setzero_si256(), differMore = _mm256_setzero_si256();
+    int n = 0;
+    for (; n + 32 <= length; n += 32)
+    {
+        differ = _mm256_or_si256 (differ, _mm256_or_si256 (differs (n), differs (n + 8)));
+        differMore = _mm256_or_si256 (differMore, _mm256_or_si256 (differs (n + 16), differs (n + 24)));
+    }
+    for (; n + 8 <= length; n += 8)
+        differ = _mm256_or_si256 (differ, differs (n));
+    differ = _mm256_or_si256 (differ, differMore);
+    if (!_mm256_testz_si256 (differ, differ))
+        return false;
+    return std::memcmp (left + n, right + n, (std::size_t)(length - n) * sizeof (float)) == 0;
+}
+
+// How alike the channels of the sources are over the stretch.
+JobChannels sourceChannels (const SteadyRouteSource* sources, int count, int length) noexcept
+{
+    bool twin = true;
+    for (int j = 0; j < count; ++j)
+    {
+        const auto& s = sources[j];
+        if (!channelsAlike (s, length))
+            return stereoJob;
+        twin = twin && sameBits (s.pan[0], s.pan[1]) && sameBits (s.gain[0], s.gain[1]);
+    }
+    return twin ? twinJob : monoJob;
+}
 
 // The gained samples of the sources (pre-filter, pan gain, mix gain) into rows of their own and
 // their peaks. Source j's channels are chains 2j and 2j + 1 of the pre-filter's lanes; a source
@@ -187,6 +260,128 @@ __attribute__ ((noinline)) VANTOREL_WIDE void gainSources (SteadyRouteSource* s,
                 s[j].state[c] = ss[2 * j + c];
 }
 
+// gainSources<Count, Filtered, true> of a direct job's samples from n on.
+template <int Count, FilteredSources Filtered>
+VANTOREL_WIDE void gainSourcesFrom (SteadyRouteSource* sources, const SteadyRouteSum& direct, int n, int length) noexcept
+{
+    SteadyRouteSource rest[maxSteadyRouteSources];
+    for (int j = 0; j < Count; ++j)
+    {
+        rest[j] = sources[j];
+        rest[j].in[0] += n;
+        rest[j].in[1] += n;
+    }
+    SteadyRouteSum sum = direct;
+    sum.out[0] += n;
+    sum.out[1] += n;
+    gainSources<Count, Filtered, true> (rest, nullptr, &sum, length - n);
+    for (int j = 0; j < Count; ++j)
+    {
+        sources[j].peak = rest[j].peak;
+        sources[j].state[0] = rest[j].state[0];
+        sources[j].state[1] = rest[j].state[1];
+    }
+}
+
+// gainSources<Count, Filtered, true> over the whole eights for sources whose channels are
+// alike (JobChannels): each source's one chain in a lane of a four-lane register, eight
+// samples a step; twin: one gained row and share per source for both channels. Returns where
+// the whole eights end; the states and peaks so far are in the sources.
+template <int Count, FilteredSources Filtered, JobChannels Channels>
+__attribute__ ((noinline)) VANTOREL_WIDE int gainAlikeSources (SteadyRouteSource* s, const SteadyRouteSum* direct,
+                                                              int length) noexcept
+{
+    static_assert ((Filtered == allFiltered || Filtered == allFilteredFully) && Channels != stereoJob);
+    alignas (16) float as[4]{}, qs[4]{}, ss[4]{};
+    for (int j = 0; j < Count; ++j)
+    {
+        as[j] = s[j].coefficient;
+        qs[j] = s[j].mix;
+        ss[j] = s[j].state[0];
+    }
+    const __m128 a = _mm_load_ps (as), q = _mm_load_ps (qs);
+    __m128 state = _mm_load_ps (ss);
+    const __m256 signBits = _mm256_set1_ps (-0.0f);
+    __m256 peak[maxSteadyRouteSources], pan[maxSteadyRouteSources][2], gain[maxSteadyRouteSources][2];
+    __m256 scale[maxSteadyRouteSources];
+    const float* in[maxSteadyRouteSources];
+    for (int j = 0; j < Count; ++j)
+    {
+        in[j] = s[j].in[0];
+        for (int c = 0; c < 2; ++c)
+        {
+            pan[j][c] = _mm256_set1_ps (s[j].pan[c]);
+            gain[j][c] = _mm256_set1_ps (s[j].gain[c]);
+        }
+        peak[j] = _mm256_set1_ps (s[j].peak);
+        scale[j] = _mm256_set1_ps (direct->scale[j]);
+    }
+    float* out[2] = {direct->out[0], direct->out[1]};
+    const bool zero = direct->zero;
+
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        __m256 r[4];
+        for (int j = 0; j < 4; ++j)
+            r[j] = j < Count ? _mm256_loadu_ps (in[j] + n) : _mm256_setzero_ps();
+        transposeFours (r); // r[t]: sample t of the chains, and sample t + 4 in the high half
+        __m128 y[8];
+        for (int t = 0; t < 8; ++t)
+        {
+            const __m128 l = t < 4 ? _mm256_castps256_ps128 (r[t]) : _mm256_extractf128_ps (r[t - 4], 1);
+            state = _mm_add_ps (state, _mm_mul_ps (_mm_sub_ps (l, state), a));
+            if constexpr (Filtered == allFilteredFully)
+                y[t] = _mm_add_ps (l, _mm_sub_ps (state, l));
+            else
+                y[t] = _mm_add_ps (l, _mm_mul_ps (_mm_sub_ps (state, l), q));
+        }
+        for (int t = 0; t < 4; ++t)
+            r[t] = _mm256_insertf128_ps (_mm256_castps128_ps256 (y[t]), y[t + 4], 1);
+        transposeFours (r); // back: r[j] eight samples of chain j
+
+        if constexpr (Channels == twinJob)
+        {
+            __m256 acc = zero ? _mm256_setzero_ps() : _mm256_loadu_ps (out[0] + n);
+            __m256 accRight = zero ? acc : _mm256_loadu_ps (out[1] + n);
+            for (int j = 0; j < Count; ++j)
+            {
+                const __m256 g = _mm256_mul_ps (_mm256_mul_ps (r[j], pan[j][0]), gain[j][0]);
+                peak[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), peak[j]); // NaN: keeps the peak
+                const __m256 share = _mm256_mul_ps (g, scale[j]);
+                acc = _mm256_add_ps (acc, share);
+                if (!zero)
+                    accRight = _mm256_add_ps (accRight, share);
+            }
+            _mm256_storeu_ps (out[0] + n, acc);
+            _mm256_storeu_ps (out[1] + n, zero ? acc : accRight);
+        }
+        else
+            for (int c = 0; c < 2; ++c)
+            {
+                __m256 acc = zero ? _mm256_setzero_ps() : _mm256_loadu_ps (out[c] + n);
+                for (int j = 0; j < Count; ++j)
+                {
+                    const __m256 g = _mm256_mul_ps (_mm256_mul_ps (r[j], pan[j][c]), gain[j][c]);
+                    peak[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), peak[j]); // NaN: keeps the peak
+                    acc = _mm256_add_ps (acc, _mm256_mul_ps (g, scale[j]));
+                }
+                _mm256_storeu_ps (out[c] + n, acc);
+            }
+    }
+
+    _mm_store_ps (ss, state);
+    for (int j = 0; j < Count; ++j)
+    {
+        s[j].state[0] = s[j].state[1] = ss[j];
+        alignas (32) float eight[8];
+        _mm256_store_ps (eight, peak[j]);
+        for (const float e : eight)
+            s[j].peak = std::max (s[j].peak, e);
+    }
+    return n;
+}
+
 // out[n] = (start[n] + g[0][n] x v[0]) + g[1][n] x v[1] ..., start 0 or out itself.
 template <int Terms>
 VANTOREL_WIDE void addTerms (float* out, bool zero, const float* const* g, const float* v, int length) noexcept
@@ -236,6 +431,22 @@ VANTOREL_WIDE void routeWide (SteadyRouteSource* s, const SteadyRouteSum* sums, 
         direct = sums[0].repeats[j] == 1;
     if (direct)
     {
+        if constexpr (Filtered == allFiltered || Filtered == allFilteredFully)
+        {
+            // Alike channels: the whole eights on one chain per source, the rest as before.
+            const JobChannels channels = sourceChannels (s, Count, length);
+            if (channels != stereoJob)
+            {
+                monoRun.fetch_add (1, std::memory_order_relaxed);
+                if (channels == twinJob)
+                    twinRun.fetch_add (1, std::memory_order_relaxed);
+                const int n = channels == twinJob ? gainAlikeSources<Count, Filtered, twinJob> (s, sums, length)
+                                                  : gainAlikeSources<Count, Filtered, monoJob> (s, sums, length);
+                if (n < length)
+                    gainSourcesFrom<Count, Filtered> (s, sums[0], n, length);
+                return;
+            }
+        }
         gainSources<Count, Filtered, true> (s, nullptr, sums, length);
         return;
     }
@@ -271,19 +482,6 @@ VANTOREL_WIDE void routeWide (SteadyRouteSource* s, const SteadyRouteSum* sums, 
                 addTerms<3> (sum.out[c], sum.zero, g, v, length);
         }
     }
-}
-
-// In each half of the register, four rows of four into four columns (its own inverse): rows j
-// holding four samples of chain j (low half) and chain j + 4 (high half) become rows n holding
-// sample n of chains 0..7, lane by chain as in transposeEight.
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void transposeFours (__m256* r) noexcept
-{
-    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
-    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
-    r[0] = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
-    r[1] = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
-    r[2] = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
-    r[3] = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
 }
 
 // Direct jobs of one shape side by side: gainSources<Count, Filtered, true> of each. The
@@ -506,66 +704,7 @@ VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int leng
     if (n >= length)
         return;
     for (int v = 0; v < voices; ++v)
-    {
-        auto& job = *jobs[v];
-        SteadyRouteSource rest[maxSteadyRouteSources];
-        for (int j = 0; j < Count; ++j)
-        {
-            rest[j] = job.sources[j];
-            rest[j].in[0] += n;
-            rest[j].in[1] += n;
-        }
-        SteadyRouteSum sum = job.sums[0];
-        sum.out[0] += n;
-        sum.out[1] += n;
-        gainSources<Count, Filtered, true> (rest, nullptr, &sum, length - n);
-        for (int j = 0; j < Count; ++j)
-        {
-            job.sources[j].peak = rest[j].peak;
-            job.sources[j].state[0] = rest[j].state[0];
-            job.sources[j].state[1] = rest[j].state[1];
-        }
-    }
-}
-
-// Compared as integers: -0 is not +0, NaNs differ by their payloads.
-bool sameBits (float a, float b) noexcept
-{
-    std::uint32_t x, y;
-    std::memcpy (&x, &a, sizeof (x));
-    std::memcpy (&y, &b, sizeof (y));
-    return x == y;
-}
-
-// Whether a source's channels are the same bits over the stretch, inputs and pre-filter states
-// (compared as integers: -0 is not +0 and NaNs differ by their payloads), so that its channels'
-// pre-filters give the same bits.
-VANTOREL_WIDE bool channelsAlike (const SteadyRouteSource& s, int length) noexcept
-{
-    if (!sameBits (s.state[0], s.state[1]))
-        return false;
-    const float* left = s.in[0];
-    const float* right = s.in[1];
-    if (left == right)
-        return true;
-    const auto differs = [=] (int n) noexcept VANTOREL_WIDE
-    {
-        return _mm256_xor_si256 (_mm256_loadu_si256 ((const __m256i*)(left + n)),
-                                 _mm256_loadu_si256 ((const __m256i*)(right + n)));
-    };
-    __m256i differ = _mm256_setzero_si256(), differMore = _mm256_setzero_si256();
-    int n = 0;
-    for (; n + 32 <= length; n += 32)
-    {
-        differ = _mm256_or_si256 (differ, _mm256_or_si256 (differs (n), differs (n + 8)));
-        differMore = _mm256_or_si256 (differMore, _mm256_or_si256 (differs (n + 16), differs (n + 24)));
-    }
-    for (; n + 8 <= length; n += 8)
-        differ = _mm256_or_si256 (differ, differs (n));
-    differ = _mm256_or_si256 (differ, differMore);
-    if (!_mm256_testz_si256 (differ, differ))
-        return false;
-    return std::memcmp (left + n, right + n, (std::size_t)(length - n) * sizeof (float)) == 0;
+        gainSourcesFrom<Count, Filtered> (jobs[v]->sources, jobs[v]->sums[0], n, length);
 }
 
 template <JobChannels Channels>
@@ -585,19 +724,6 @@ void routeAlikeShape (int shape, SteadyRouteJob* const* jobs, int voices, int le
 
 // The shapes of side-by-side jobs of one JobChannels: by source count and full mix.
 constexpr int shapesPerKind = 2 * maxSteadyRouteSources;
-
-JobChannels jobChannels (const SteadyRouteJob& job, int length) noexcept
-{
-    bool twin = true;
-    for (int j = 0; j < job.sourceCount; ++j)
-    {
-        const auto& s = job.sources[j];
-        if (!channelsAlike (s, length))
-            return stereoJob;
-        twin = twin && sameBits (s.pan[0], s.pan[1]) && sameBits (s.gain[0], s.gain[1]);
-    }
-    return twin ? twinJob : monoJob;
-}
 
 template <int Count>
 void routeCount (SteadyRouteSource* s, const SteadyRouteSum* sums, int sumCount, int length) noexcept
@@ -628,8 +754,6 @@ std::atomic<bool> routesOn{true};
 std::atomic<std::uint64_t> routesRun{0};
 std::atomic<bool> sideBySideOn{true};
 std::atomic<std::uint64_t> sideBySideRun{0};
-std::atomic<std::uint64_t> monoRun{0};
-std::atomic<std::uint64_t> twinRun{0};
 } // namespace
 
 bool steadySourceRoutesOn() noexcept
@@ -745,7 +869,7 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
             routeSteadySources (job.sources, job.sourceCount, job.sums, job.sumCount, length);
             continue;
         }
-        const int shape = 2 * (job.sourceCount - 1) + (fully ? 1 : 0) + shapesPerKind * jobChannels (job, length);
+        const int shape = 2 * (job.sourceCount - 1) + (fully ? 1 : 0) + shapesPerKind * sourceChannels (job.sources, job.sourceCount, length);
         alike[shape][alikeCount[shape]++] = &job;
         if (alikeCount[shape] == 4)
             flush (shape);

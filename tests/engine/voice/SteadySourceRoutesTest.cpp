@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 // Jobs routed side by side against the same jobs routed one by one: the same sums, peaks and
@@ -384,11 +385,14 @@ TEST (SteadySourceRoutes, MonoJobsRouteAsBothChannelsWould)
             const auto mono = steadyRoutesMonoRun() - monoBefore, twin = steadyRoutesTwinRun() - twinBefore;
 
             setSteadyRoutesSideBySide (false);
+            const auto aloneMonoBefore = steadyRoutesMonoRun(), aloneTwinBefore = steadyRoutesTwinRun();
             for (auto& d : alone)
             {
                 SteadyRouteJob* one = &d.job;
                 routeSteadySourcesTogether (&one, 1, c.length);
             }
+            const auto aloneMono = steadyRoutesMonoRun() - aloneMonoBefore;
+            const auto aloneTwin = steadyRoutesTwinRun() - aloneTwinBefore;
             setSteadyRoutesSideBySide (true);
             for (auto& d : plain)
                 routePlainly (d.job, c.length);
@@ -401,10 +405,11 @@ TEST (SteadySourceRoutes, MonoJobsRouteAsBothChannelsWould)
                 EXPECT_TRUE (sameBits (got, results (alone[(size_t)k])))
                     << "case " << caseIndex << (laid ? ", laid" : "") << ": job " << k << " against one by one";
             }
-            // A lone job of its kind routes alone.
-            const auto sideBySide = [] (int n) { return (std::uint64_t) (n % 4 == 1 ? n - 1 : n); };
-            EXPECT_EQ (mono, sideBySide (monoJobs) + sideBySide (twinJobs)) << "case " << caseIndex << (laid ? ", laid" : "");
-            EXPECT_EQ (twin, sideBySide (twinJobs)) << "case " << caseIndex << (laid ? ", laid" : "");
+            // Side by side or alone, every alike job runs one chain per source.
+            for (const auto& [got, expected] : {std::pair{mono, monoJobs + twinJobs}, std::pair{twin, twinJobs},
+                                                std::pair{aloneMono, monoJobs + twinJobs},
+                                                std::pair{aloneTwin, twinJobs}})
+                EXPECT_EQ (got, (std::uint64_t)expected) << "case " << caseIndex << (laid ? ", laid" : "");
             caseIndex += laid ? 1 : 0;
         }
 }
