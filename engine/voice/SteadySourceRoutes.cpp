@@ -501,6 +501,9 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
     static_assert (Filtered == allFiltered || Filtered == allFilteredFully);
     constexpr int channels = Channels == stereoJob ? 2 : 1, perVoice = channels * Count;
     constexpr int chains = perVoice * Voices, sets = (chains + 7) / 8, tile = 64;
+    // A last register of four chains or fewer runs in four lanes (see below); the others in eight.
+    constexpr bool narrow = chains % 8 != 0 && chains % 8 <= 4;
+    constexpr int wide = narrow ? sets - 1 : sets;
     constexpr auto voices = (std::size_t)Voices, count = (std::size_t)Count;
     constexpr auto rowCount = (std::size_t)chains, registers = (std::size_t)sets, tileLength = (std::size_t)tile;
     __m256 a[registers], q[registers], state[registers];
@@ -533,6 +536,8 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
             state[m] = _mm256_load_ps (ss[m]);
         }
     }
+    __m128 lastA = _mm256_castps256_ps128 (a[sets - 1]), lastQ = _mm256_castps256_ps128 (q[sets - 1]);
+    __m128 lastState = _mm256_castps256_ps128 (state[sets - 1]);
     __m256 peak[voices][count];
     for (int v = 0; v < Voices; ++v)
         for (int j = 0; j < Count; ++j)
@@ -544,44 +549,72 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
     for (int from = 0; from < whole; from += tile)
     {
         const int to = std::min (from + tile, whole);
-        // Four samples at a time: four rows per register stay in registers, eight would not.
-        for (int n = from; n < to; n += 4)
+        for (int n8 = from; n8 < to; n8 += 8)
         {
-            __m256 r[registers][4];
-            for (int m = 0; m < sets; ++m)
+            // Four samples at a time: four rows per register stay in registers, eight would not.
+            for (int n = n8; n < n8 + 8; n += 4)
             {
-                for (int l = 0; l < 4; ++l)
+                __m256 r[registers][4];
+                for (int m = 0; m < wide; ++m)
                 {
-                    const int low = 8 * m + l, high = low + 4;
-                    const __m128 x = low < chains ? _mm_loadu_ps (chainAt (low, n)) : _mm_setzero_ps();
-                    // Spare chains are zeros (a load of the low half clears the high one).
-                    r[m][l] = high < chains
-                                  ? _mm256_insertf128_ps (_mm256_castps128_ps256 (x), _mm_loadu_ps (chainAt (high, n)), 1)
-                                  : _mm256_zextps128_ps256 (x);
+                    for (int l = 0; l < 4; ++l)
+                    {
+                        const int low = 8 * m + l, high = low + 4;
+                        const __m128 x = low < chains ? _mm_loadu_ps (chainAt (low, n)) : _mm_setzero_ps();
+                        // Spare chains are zeros (a load of the low half clears the high one).
+                        r[m][l] = high < chains ? _mm256_insertf128_ps (_mm256_castps128_ps256 (x),
+                                                                        _mm_loadu_ps (chainAt (high, n)), 1)
+                                                : _mm256_zextps128_ps256 (x);
+                    }
+                    transposeFours (r[m]);
                 }
-                transposeFours (r[m]);
+                for (int t = 0; t < 4; ++t)
+                    for (int m = 0; m < wide; ++m)
+                    {
+                        const __m256 l = r[m][t];
+                        state[m] = _mm256_add_ps (state[m], _mm256_mul_ps (_mm256_sub_ps (l, state[m]), a[m]));
+                        if constexpr (Filtered == allFilteredFully)
+                            r[m][t] = _mm256_add_ps (l, _mm256_sub_ps (state[m], l));
+                        else
+                            r[m][t] = _mm256_add_ps (l, _mm256_mul_ps (_mm256_sub_ps (state[m], l), q[m]));
+                    }
+                for (int m = 0; m < wide; ++m)
+                {
+                    transposeFours (r[m]);
+                    for (int l = 0; l < 4; ++l)
+                    {
+                        const int low = 8 * m + l, high = low + 4;
+                        if (low < chains)
+                            _mm_store_ps (rows[low] + (n - from), _mm256_castps256_ps128 (r[m][l]));
+                        if (high < chains)
+                            _mm_store_ps (rows[high] + (n - from), _mm256_extractf128_ps (r[m][l], 1));
+                    }
+                }
             }
-            for (int t = 0; t < 4; ++t)
-                for (int m = 0; m < sets; ++m)
-                {
-                    const __m256 l = r[m][t];
-                    state[m] = _mm256_add_ps (state[m], _mm256_mul_ps (_mm256_sub_ps (l, state[m]), a[m]));
-                    if constexpr (Filtered == allFilteredFully)
-                        r[m][t] = _mm256_add_ps (l, _mm256_sub_ps (state[m], l));
-                    else
-                        r[m][t] = _mm256_add_ps (l, _mm256_mul_ps (_mm256_sub_ps (state[m], l), q[m]));
-                }
-            for (int m = 0; m < sets; ++m)
+            if constexpr (narrow)
             {
-                transposeFours (r[m]);
+                // The last register's chains in four lanes, eight samples a step: rows of eight
+                // in and out, the steps' samples in the halves of four registers.
+                constexpr int first = 8 * wide;
+                __m256 r[4];
                 for (int l = 0; l < 4; ++l)
+                    r[l] = first + l < chains ? _mm256_loadu_ps (chainAt (first + l, n8)) : _mm256_setzero_ps();
+                transposeFours (r);
+                __m128 y[8];
+                for (int t = 0; t < 8; ++t)
                 {
-                    const int low = 8 * m + l, high = low + 4;
-                    if (low < chains)
-                        _mm_store_ps (rows[low] + (n - from), _mm256_castps256_ps128 (r[m][l]));
-                    if (high < chains)
-                        _mm_store_ps (rows[high] + (n - from), _mm256_extractf128_ps (r[m][l], 1));
+                    const __m128 l = t < 4 ? _mm256_castps256_ps128 (r[t]) : _mm256_extractf128_ps (r[t - 4], 1);
+                    lastState = _mm_add_ps (lastState, _mm_mul_ps (_mm_sub_ps (l, lastState), lastA));
+                    if constexpr (Filtered == allFilteredFully)
+                        y[t] = _mm_add_ps (l, _mm_sub_ps (lastState, l));
+                    else
+                        y[t] = _mm_add_ps (l, _mm_mul_ps (_mm_sub_ps (lastState, l), lastQ));
                 }
+                for (int t = 0; t < 4; ++t)
+                    r[t] = _mm256_insertf128_ps (_mm256_castps128_ps256 (y[t]), y[t + 4], 1);
+                transposeFours (r);
+                for (int l = 0; first + l < chains; ++l)
+                    _mm256_store_ps (rows[first + l] + (n8 - from), r[l]);
             }
         }
         for (int v = 0; v < Voices; ++v)
@@ -653,8 +686,10 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
     }
 
     alignas (32) float ss[registers][8];
-    for (int m = 0; m < sets; ++m)
+    for (int m = 0; m < wide; ++m)
         _mm256_store_ps (ss[m], state[m]);
+    if constexpr (narrow)
+        _mm_store_ps (ss[sets - 1], lastState);
     for (int k = 0; k < chains; ++k)
     {
         auto& s = jobs[k / perVoice]->sources[(k / channels) % Count];
