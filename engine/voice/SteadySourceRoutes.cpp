@@ -97,7 +97,7 @@ VANTOREL_WIDE bool channelsAlike (const SteadyRouteSource& s, int length) noexce
     differ = _mm256_or_si256 (differ, differMore);
     if (!_mm256_testz_si256 (differ, differ))
         return false;
-    return std::memcmp (left + n, right + n, (std::size_t)(length - n) * sizeof (float)) == 0;
+    return n == length || std::memcmp (left + n, right + n, (std::size_t)(length - n) * sizeof (float)) == 0;
 }
 
 // How alike the channels of the sources are over the stretch.
@@ -485,7 +485,7 @@ VANTOREL_WIDE void routeWide (SteadyRouteSource* s, const SteadyRouteSum* sums, 
 }
 
 // Direct jobs of one shape side by side: gainSources<Count, Filtered, true> of each. The
-// jobs' pre-filter chains are packed eight to a register (chain k: job k / (2 Count), its
+// jobs' pre-filter chains are packed eight to a register (chain k: job k / perVoice, its
 // source and channel), the registers stepped row by row in turn so that their recursions
 // overlap, and the filtered rows kept for a tile; then each job's gains, peaks and sum over the
 // tile. Returns where the whole eights end; the states and peaks so far are in the jobs' sources.
