@@ -47,6 +47,9 @@ enum JobChannels
     twinJob
 };
 
+// A job's gained samples: source, channel, sample.
+using GainedRows = float[maxSteadyRouteSources][2][maxVoiceStretch];
+
 // In each half of the register, four rows of four into four columns (its own inverse): rows j
 // holding four samples of chain j (low half) and chain j + 4 (high half) become rows n holding
 // sample n of chains 0..7, lane by chain as in transposeEight.
@@ -423,6 +426,10 @@ VANTOREL_WIDE void addRepeatedTerms (float* out, const float* const* g, const fl
         }
 }
 
+template <int Count>
+VANTOREL_WIDE void addSums (const float (*gained)[2][maxVoiceStretch], const SteadyRouteSum* sums, int sumCount,
+                            int length) noexcept;
+
 template <int Count, FilteredSources Filtered>
 VANTOREL_WIDE void routeWide (SteadyRouteSource* s, const SteadyRouteSum* sums, int sumCount, int length) noexcept
 {
@@ -453,7 +460,14 @@ VANTOREL_WIDE void routeWide (SteadyRouteSource* s, const SteadyRouteSum* sums, 
 
     alignas (32) float gained[maxSteadyRouteSources][2][maxVoiceStretch];
     gainSources<Count, Filtered, false> (s, gained, nullptr, length);
+    addSums<Count> (gained, sums, sumCount, length);
+}
 
+// Each sum gets the gained samples of the sources routed to it, as routeWide adds them.
+template <int Count>
+VANTOREL_WIDE void addSums (const float (*gained)[2][maxVoiceStretch], const SteadyRouteSum* sums, int sumCount,
+                            int length) noexcept
+{
     for (int k = 0; k < sumCount; ++k)
     {
         const auto& sum = sums[k];
@@ -495,10 +509,14 @@ VANTOREL_WIDE void routeWide (SteadyRouteSource* s, const SteadyRouteSum* sums, 
 // chains would give the same bits: each source runs one chain (its left) and both channels'
 // gains read its row. Twin: besides, each source's pan and mix gains are the same in both
 // channels, so are its gained samples and their shares of the sum: made once for both.
-template <int Voices, int Count, FilteredSources Filtered, bool Laid, JobChannels Channels>
-__attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const* jobs, int length) noexcept
+// Not Direct: any sums; each job's gained samples go to its rows in gained (as gainSources
+// writes them), for addSums.
+template <int Voices, int Count, FilteredSources Filtered, bool Laid, JobChannels Channels, bool Direct>
+__attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const* jobs, GainedRows* gained,
+                                                           int length) noexcept
 {
     static_assert (Filtered == allFiltered || Filtered == allFilteredFully);
+    static_assert (Direct || Channels != twinJob);
     constexpr int channels = Channels == stereoJob ? 2 : 1, perVoice = channels * Count;
     constexpr int chains = perVoice * Voices, sets = (chains + 7) / 8, tile = 64;
     // A last register of four chains or fewer runs in four lanes (see below); the others in eight.
@@ -635,7 +653,19 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
             float* out[2] = {direct.out[0], direct.out[1]};
             const bool zero = direct.zero;
             const float* own = rows[perVoice * v];
-            if constexpr (Channels == twinJob)
+            if constexpr (!Direct)
+                for (int n = from; n < to; n += 8)
+                    for (int j = 0; j < Count; ++j)
+                        for (int c = 0; c < 2; ++c)
+                        {
+                            const __m256 g = _mm256_mul_ps (
+                                _mm256_mul_ps (_mm256_load_ps (own + (channels * j + c % channels) * tile + (n - from)),
+                                               pan[j][c]),
+                                gain[j][c]);
+                            p[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), p[j]); // NaN: keeps the peak
+                            _mm256_store_ps (gained[v][j][c] + n, g);
+                        }
+            else if constexpr (Channels == twinJob)
                 for (int n = from; n < to; n += 8)
                 {
                     __m256 share[count];
@@ -709,9 +739,9 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
     return whole;
 }
 
-// Up to four direct jobs of one shape; the samples after the whole eights go through
-// gainSources, whose tail does them as it would have.
-template <int Count, FilteredSources Filtered, JobChannels Channels>
+// Up to four jobs of one shape; the samples after the whole eights go through gainSources,
+// whose tail does them as it would have; not direct, then each job's sums.
+template <int Count, FilteredSources Filtered, JobChannels Channels, bool Direct>
 VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int length) noexcept
 {
     bool laid = true;
@@ -726,38 +756,68 @@ VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int leng
                                                   * sizeof (float);
     }
     int n = 0;
+    alignas (32) GainedRows gained[Direct ? 1 : 4];
     switch (voices * 2 + (laid ? 1 : 0))
     {
-        case 4: n = gainTogether<2, Count, Filtered, false, Channels> (jobs, length); break;
-        case 5: n = gainTogether<2, Count, Filtered, true, Channels> (jobs, length); break;
-        case 6: n = gainTogether<3, Count, Filtered, false, Channels> (jobs, length); break;
-        case 7: n = gainTogether<3, Count, Filtered, true, Channels> (jobs, length); break;
-        case 8: n = gainTogether<4, Count, Filtered, false, Channels> (jobs, length); break;
-        case 9: n = gainTogether<4, Count, Filtered, true, Channels> (jobs, length); break;
+        case 4: n = gainTogether<2, Count, Filtered, false, Channels, Direct> (jobs, gained, length); break;
+        case 5: n = gainTogether<2, Count, Filtered, true, Channels, Direct> (jobs, gained, length); break;
+        case 6: n = gainTogether<3, Count, Filtered, false, Channels, Direct> (jobs, gained, length); break;
+        case 7: n = gainTogether<3, Count, Filtered, true, Channels, Direct> (jobs, gained, length); break;
+        case 8: n = gainTogether<4, Count, Filtered, false, Channels, Direct> (jobs, gained, length); break;
+        case 9: n = gainTogether<4, Count, Filtered, true, Channels, Direct> (jobs, gained, length); break;
         default: break;
     }
-    if (n >= length)
-        return;
-    for (int v = 0; v < voices; ++v)
-        gainSourcesFrom<Count, Filtered> (jobs[v]->sources, jobs[v]->sums[0], n, length);
+    if constexpr (Direct)
+    {
+        if (n < length)
+            for (int v = 0; v < voices; ++v)
+                gainSourcesFrom<Count, Filtered> (jobs[v]->sources, jobs[v]->sums[0], n, length);
+    }
+    else
+        for (int v = 0; v < voices; ++v)
+        {
+            auto& job = *jobs[v];
+            if (n < length)
+            {
+                SteadyRouteSource rest[maxSteadyRouteSources];
+                for (int j = 0; j < Count; ++j)
+                {
+                    rest[j] = job.sources[j];
+                    rest[j].in[0] += n;
+                    rest[j].in[1] += n;
+                }
+                alignas (32) GainedRows tail;
+                gainSources<Count, Filtered, false> (rest, tail, nullptr, length - n);
+                for (int j = 0; j < Count; ++j)
+                {
+                    job.sources[j].peak = rest[j].peak;
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        job.sources[j].state[c] = rest[j].state[c];
+                        std::copy (tail[j][c], tail[j][c] + (length - n), gained[v][j][c] + n);
+                    }
+                }
+            }
+            addSums<Count> (gained[v], job.sums, job.sumCount, length);
+        }
 }
 
-template <JobChannels Channels>
+template <JobChannels Channels, bool Direct>
 void routeAlikeShape (int shape, SteadyRouteJob* const* jobs, int voices, int length) noexcept
 {
     switch (shape)
     {
-        case 0: routeAlike<1, allFiltered, Channels> (jobs, voices, length); break;
-        case 1: routeAlike<1, allFilteredFully, Channels> (jobs, voices, length); break;
-        case 2: routeAlike<2, allFiltered, Channels> (jobs, voices, length); break;
-        case 3: routeAlike<2, allFilteredFully, Channels> (jobs, voices, length); break;
-        case 4: routeAlike<3, allFiltered, Channels> (jobs, voices, length); break;
-        case 5: routeAlike<3, allFilteredFully, Channels> (jobs, voices, length); break;
+        case 0: routeAlike<1, allFiltered, Channels, Direct> (jobs, voices, length); break;
+        case 1: routeAlike<1, allFilteredFully, Channels, Direct> (jobs, voices, length); break;
+        case 2: routeAlike<2, allFiltered, Channels, Direct> (jobs, voices, length); break;
+        case 3: routeAlike<2, allFilteredFully, Channels, Direct> (jobs, voices, length); break;
+        case 4: routeAlike<3, allFiltered, Channels, Direct> (jobs, voices, length); break;
+        case 5: routeAlike<3, allFilteredFully, Channels, Direct> (jobs, voices, length); break;
         default: break;
     }
 }
 
-// The shapes of side-by-side jobs of one JobChannels: by source count and full mix.
+// The shapes of side-by-side jobs of one JobChannels and directness: by source count and full mix.
 constexpr int shapesPerKind = 2 * maxSteadyRouteSources;
 
 template <int Count>
@@ -855,11 +915,22 @@ std::uint64_t steadyRoutesTwinRun() noexcept
 void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int length) noexcept
 {
 #if VANTOREL_WIDE_ROUTES
-    // The alike ones by source count, full mix and mono: one sum, each source into it once, all
-    // filtered.
-    constexpr int shapes = 3 * shapesPerKind;
+    // The alike ones, every source filtered, by source count, full mix, how alike the channels
+    // are and whether there is one sum fed once by each source (direct) or any others.
+    enum Kind
+    {
+        stereoDirect,
+        monoDirect,
+        twinDirect,
+        stereoSums,
+        monoSums,
+        kinds
+    };
+    constexpr int shapes = kinds * shapesPerKind;
+    static_assert (shapes <= 64);
     SteadyRouteJob* alike[shapes][4];
     int alikeCount[shapes]{};
+    std::uint64_t held = 0; // the shapes that got jobs
     const bool together = sideBySideOn.load (std::memory_order_relaxed);
     const auto flush = [&] (int shape)
     {
@@ -871,18 +942,21 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
             routeSteadySources (job.sources, job.sourceCount, job.sums, job.sumCount, length);
             return;
         }
-        routesRun.fetch_add ((std::uint64_t)(voices * (shape % shapesPerKind / 2 + 1)),
-                             std::memory_order_relaxed);
+        const int kind = shape / shapesPerKind, form = shape % shapesPerKind;
+        routesRun.fetch_add ((std::uint64_t)(voices * (form / 2 + 1)), std::memory_order_relaxed);
         sideBySideRun.fetch_add ((std::uint64_t)voices, std::memory_order_relaxed);
-        if (shape >= shapesPerKind)
+        if (kind == monoDirect || kind == twinDirect || kind == monoSums)
             monoRun.fetch_add ((std::uint64_t)voices, std::memory_order_relaxed);
-        if (shape >= twinJob * shapesPerKind)
+        if (kind == twinDirect)
             twinRun.fetch_add ((std::uint64_t)voices, std::memory_order_relaxed);
-        switch (shape / shapesPerKind)
+        auto* group = alike[shape];
+        switch (kind)
         {
-            case stereoJob: routeAlikeShape<stereoJob> (shape % shapesPerKind, alike[shape], voices, length); break;
-            case monoJob: routeAlikeShape<monoJob> (shape % shapesPerKind, alike[shape], voices, length); break;
-            case twinJob: routeAlikeShape<twinJob> (shape % shapesPerKind, alike[shape], voices, length); break;
+            case stereoDirect: routeAlikeShape<stereoJob, true> (form, group, voices, length); break;
+            case monoDirect: routeAlikeShape<monoJob, true> (form, group, voices, length); break;
+            case twinDirect: routeAlikeShape<twinJob, true> (form, group, voices, length); break;
+            case stereoSums: routeAlikeShape<stereoJob, false> (form, group, voices, length); break;
+            case monoSums: routeAlikeShape<monoJob, false> (form, group, voices, length); break;
             default: break;
         }
     };
@@ -892,11 +966,12 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
         if (!job.pending)
             continue;
         job.pending = false;
-        bool alikeShape = together && job.sourceCount > 0 && job.sumCount == 1;
-        bool fully = true;
+        bool alikeShape = together && job.sourceCount > 0;
+        bool direct = job.sumCount == 1, fully = true;
         for (int j = 0; j < job.sourceCount && alikeShape; ++j)
         {
-            alikeShape = job.sources[j].filtered && job.sums[0].repeats[j] == 1;
+            alikeShape = job.sources[j].filtered;
+            direct = direct && job.sums[0].repeats[j] == 1;
             fully = fully && job.sources[j].mix == 1.0f;
         }
         if (!alikeShape)
@@ -904,14 +979,21 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
             routeSteadySources (job.sources, job.sourceCount, job.sums, job.sumCount, length);
             continue;
         }
-        const int shape = 2 * (job.sourceCount - 1) + (fully ? 1 : 0) + shapesPerKind * sourceChannels (job.sources, job.sourceCount, length);
+        const JobChannels channels = sourceChannels (job.sources, job.sourceCount, length);
+        // With other sums, twin sources run as mono ones.
+        const int kind = direct ? stereoDirect + channels : (channels == stereoJob ? stereoSums : monoSums);
+        const int shape = 2 * (job.sourceCount - 1) + (fully ? 1 : 0) + shapesPerKind * kind;
         alike[shape][alikeCount[shape]++] = &job;
+        held |= std::uint64_t{1} << shape;
         if (alikeCount[shape] == 4)
             flush (shape);
     }
-    for (int shape = 0; shape < shapes; ++shape)
+    for (; held != 0; held &= held - 1)
+    {
+        const int shape = __builtin_ctzll (held);
         if (alikeCount[shape] > 0)
             flush (shape);
+    }
 #else
     for (int k = 0; k < count; ++k)
         if (jobs[k]->pending)

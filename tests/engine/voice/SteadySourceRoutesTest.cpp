@@ -413,4 +413,130 @@ TEST (SteadySourceRoutes, MonoJobsRouteAsBothChannelsWould)
             caseIndex += laid ? 1 : 0;
         }
 }
+
+// Sums other than one fed once by each source: how a job's sums are laid out.
+enum class Sums
+{
+    two,           // two sums, each source once into each
+    repeated,      // one sum, the first source twice (a filter it is routed to twice)
+    partial,       // three sums, the second source in none but the first
+    none,          // no sum: only peaks and states
+};
+
+void setSums (SteadyRouteJob& job, Sums sums)
+{
+    if (sums == Sums::none)
+    {
+        job.sumCount = 0;
+        return;
+    }
+    job.sumCount = sums == Sums::two ? 2 : (sums == Sums::repeated ? 1 : 3);
+    for (int k = 1; k < job.sumCount; ++k)
+    {
+        auto& sum = job.sums[k];
+        sum = job.sums[0];
+        // Rows of their own past the first sum's (the job's buffer holds maxSteadyRouteSums).
+        sum.out[0] = job.sums[0].out[0] + 2 * k * maxVoiceStretch;
+        sum.out[1] = job.sums[0].out[1] + 2 * k * maxVoiceStretch;
+        sum.zero = false;
+        for (int j = 0; j < job.sourceCount; ++j)
+            sum.scale[j] = 0.25f + 0.125f * (float)(j + k);
+    }
+    if (sums == Sums::repeated)
+        job.sums[0].repeats[0] = 2;
+    if (sums == Sums::partial && job.sourceCount > 1)
+        for (int k = 1; k < job.sumCount; ++k)
+            job.sums[k].repeats[1] = 0;
+}
+
+// Jobs with other sums side by side: the same sums, peaks and states as the plain per-sample
+// route and as the jobs one by one, to the bit, with stereo and alike channels, lengths off the
+// eights and across the tile.
+TEST (SteadySourceRoutes, JobsWithOtherSumsSideBySideRouteAsOneByOne)
+{
+    if (!steadySourceRoutesOn())
+        GTEST_SKIP() << "this processor routes stage by stage only";
+
+    using C = Channels;
+    struct SumsCase
+    {
+        int sources, length;
+        bool fullMix;
+        Sums sums;
+        std::vector<Channels> jobs; // alike or not (stateOneBit: differing channels)
+    };
+    const SumsCase cases[] = {
+        {3, 256, true, Sums::two, {C::stateOneBit, C::stateOneBit, C::stateOneBit, C::stateOneBit}},
+        {3, 203, false, Sums::repeated, {C::alike, C::alike, C::twin, C::alike}},
+        {2, 129, true, Sums::partial, {C::stateOneBit, C::stateOneBit, C::stateOneBit}},
+        {1, 64, false, Sums::two, {C::twin, C::twin}},
+        {3, 7, true, Sums::partial, {C::alike, C::alike, C::alike, C::alike, C::alike}},
+        {2, 256, false, Sums::none, {C::stateOneBit, C::stateOneBit}},
+        {3, 100, true, Sums::two, {C::alike, C::stateOneBit, C::alike, C::stateOneBit, C::alike, C::sampleOneBit}},
+    };
+    int caseIndex = 0;
+    for (const auto& c : cases)
+        for (const bool laid : {false, true})
+        {
+            std::mt19937 random ((unsigned)(501 + 17 * caseIndex + (laid ? 1 : 0)));
+            const int total = (int)c.jobs.size();
+            std::vector<JobData> together ((size_t)total), alone, plain;
+            for (int k = 0; k < total; ++k)
+            {
+                fillJob (together[(size_t)k], c.sources, c.fullMix, 0, laid, random);
+                makeChannels (together[(size_t)k].job, c.jobs[(size_t)k], c.length);
+                setSums (together[(size_t)k].job, c.sums);
+            }
+            alone = together;
+            plain = together;
+            for (auto* copies : {&alone, &plain})
+                for (int k = 0; k < total; ++k)
+                {
+                    const auto& original = together[(size_t)k];
+                    auto& copy = (*copies)[(size_t)k];
+                    for (int j = 0; j < copy.job.sourceCount; ++j)
+                        for (int ch = 0; ch < 2; ++ch)
+                            copy.job.sources[j].in[ch] =
+                                copy.in.data() + (copy.job.sources[j].in[ch] - original.in.data());
+                    for (int s = 0; s < copy.job.sumCount; ++s)
+                        for (int ch = 0; ch < 2; ++ch)
+                            copy.job.sums[s].out[ch] = copy.out.data() + (copy.job.sums[s].out[ch] - original.out.data());
+                }
+
+            std::vector<SteadyRouteJob*> jobs;
+            int alikeJobs = 0;
+            for (int k = 0; k < total; ++k)
+            {
+                jobs.push_back (&together[(size_t)k].job);
+                alikeJobs += routesAsMono (c.jobs[(size_t)k]) ? 1 : 0;
+            }
+            const auto before = steadyRoutesSideBySideRun();
+            routeSteadySourcesTogether (jobs.data(), total, c.length);
+            const auto sideBySide = steadyRoutesSideBySideRun() - before;
+
+            setSteadyRoutesSideBySide (false);
+            for (auto& d : alone)
+            {
+                SteadyRouteJob* one = &d.job;
+                routeSteadySourcesTogether (&one, 1, c.length);
+            }
+            setSteadyRoutesSideBySide (true);
+            for (auto& d : plain)
+                routePlainly (d.job, c.length);
+
+            for (int k = 0; k < total; ++k)
+            {
+                const auto got = results (together[(size_t)k]);
+                EXPECT_TRUE (sameBits (got, results (plain[(size_t)k])))
+                    << "case " << caseIndex << (laid ? ", laid" : "") << ": job " << k << " against the plain route";
+                EXPECT_TRUE (sameBits (got, results (alone[(size_t)k])))
+                    << "case " << caseIndex << (laid ? ", laid" : "") << ": job " << k << " against one by one";
+            }
+            // Alike and differing channels run apart; a lone one of its kind alone.
+            const auto inGroups = [] (int n) { return (std::uint64_t) (n % 4 == 1 ? n - 1 : n); };
+            EXPECT_EQ (sideBySide, inGroups (alikeJobs) + inGroups (total - alikeJobs))
+                << "case " << caseIndex << (laid ? ", laid" : "");
+            caseIndex += laid ? 1 : 0;
+        }
+}
 } // namespace
