@@ -755,25 +755,30 @@ VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int leng
                                    == first + (std::uintptr_t)((j + c * maxSteadyRouteSources) * maxVoiceStretch)
                                                   * sizeof (float);
     }
-    int n = 0;
-    alignas (32) GainedRows gained[Direct ? 1 : 4];
-    switch (voices * 2 + (laid ? 1 : 0))
+    const auto together = [&] (GainedRows* gained) noexcept
     {
-        case 4: n = gainTogether<2, Count, Filtered, false, Channels, Direct> (jobs, gained, length); break;
-        case 5: n = gainTogether<2, Count, Filtered, true, Channels, Direct> (jobs, gained, length); break;
-        case 6: n = gainTogether<3, Count, Filtered, false, Channels, Direct> (jobs, gained, length); break;
-        case 7: n = gainTogether<3, Count, Filtered, true, Channels, Direct> (jobs, gained, length); break;
-        case 8: n = gainTogether<4, Count, Filtered, false, Channels, Direct> (jobs, gained, length); break;
-        case 9: n = gainTogether<4, Count, Filtered, true, Channels, Direct> (jobs, gained, length); break;
-        default: break;
-    }
+        switch (voices * 2 + (laid ? 1 : 0))
+        {
+            case 4: return gainTogether<2, Count, Filtered, false, Channels, Direct> (jobs, gained, length);
+            case 5: return gainTogether<2, Count, Filtered, true, Channels, Direct> (jobs, gained, length);
+            case 6: return gainTogether<3, Count, Filtered, false, Channels, Direct> (jobs, gained, length);
+            case 7: return gainTogether<3, Count, Filtered, true, Channels, Direct> (jobs, gained, length);
+            case 8: return gainTogether<4, Count, Filtered, false, Channels, Direct> (jobs, gained, length);
+            case 9: return gainTogether<4, Count, Filtered, true, Channels, Direct> (jobs, gained, length);
+            default: return 0;
+        }
+    };
     if constexpr (Direct)
     {
+        const int n = together (nullptr);
         if (n < length)
             for (int v = 0; v < voices; ++v)
                 gainSourcesFrom<Count, Filtered> (jobs[v]->sources, jobs[v]->sums[0], n, length);
     }
     else
+    {
+        alignas (32) GainedRows gained[4];
+        const int n = together (gained);
         for (int v = 0; v < voices; ++v)
         {
             auto& job = *jobs[v];
@@ -800,6 +805,7 @@ VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int leng
             }
             addSums<Count> (gained[v], job.sums, job.sumCount, length);
         }
+    }
 }
 
 template <JobChannels Channels, bool Direct>
