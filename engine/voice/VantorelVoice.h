@@ -602,6 +602,8 @@ private:
     OscillatorBlock oscBlock[3];
     int xmodSource[3]{};
     int morphType[3]{};
+    int oscSubSampleLimit = 1;
+    bool oscHardSync = false;
     float oscZoneGain[3]{1.0f, 1.0f, 1.0f};
     float oscFrequency[3]{};
     SubOscillator sub;

@@ -583,3 +583,52 @@ TEST (VoiceModulationSources, AnEnvelopeRouteModulatesTheLevelSampleBySample)
     const float ratio = vantorel::test::peakOf (b, 0, 4800, 2400) / vantorel::test::peakOf (a, 0, 4800, 2400);
     EXPECT_NEAR (ratio, (0.8f - 0.7f) / 0.8f, 0.01f);
 }
+
+//==============================================================================
+// The oscillators' sub-sample limit and hard sync are read once per render call: a change
+// between calls must reach the next call, whether the voices share their block values or a
+// voice with routes of its own reads them.
+TEST (VoiceOscillatorSettings, AChangeBetweenRenderCallsReachesTheNextCall)
+{
+    struct Case
+    {
+        const char* name;
+        const char* id;
+        float before, after;
+        std::vector<std::pair<const char*, float>> patch;
+    };
+    const Case cases[] = {
+        {"morph quality", "morph-quality", 0.0f, 1.0f,
+         {{"osc1-morph-type", VoiceRig::choice (15, 19)}, {"osc1-morph-amount", 0.9f}}}, // "AM"
+        {"hard sync on", "osc2-hard-sync", 0.0f, 1.0f, {{"osc2-on", 1.0f}, {"osc2-pitch", 0.56f}}},
+        {"hard sync off", "osc2-hard-sync", 1.0f, 0.0f, {{"osc2-on", 1.0f}, {"osc2-pitch", 0.56f}}},
+    };
+
+    const OneRoutePerList routes; // none of them on an oscillator
+
+    for (const auto& c : cases)
+        for (const bool ownRoutes : {false, true})
+        {
+            SCOPED_TRACE (std::string (c.name) + (ownRoutes ? ", own routes" : ", shared values"));
+            // The second render call of a note whose setting is second from that call on.
+            const auto secondCall = [&] (float second)
+            {
+                VoiceRig rig (4, sampleRate, ownRoutes ? &routes.inputs : nullptr);
+                for (const auto& [id, value] : c.patch)
+                    rig.set (id, value);
+                rig.set (c.id, c.before);
+                rig.seedVoices (5);
+                rig.synth.noteOn (1, 96, 1.0f);
+                rig.render (256);
+                rig.set (c.id, second);
+                return rig.render (256);
+            };
+            const auto kept = secondCall (c.before);
+            const auto changed = secondCall (c.after);
+
+            bool differs = false;
+            for (int i = 0; i < 256; ++i)
+                differs = differs || kept.getSample (0, i) != changed.getSample (0, i);
+            EXPECT_TRUE (differs);
+        }
+}
