@@ -188,14 +188,15 @@ class VantorelVoice : public juce::SynthesiserVoice
 public:
     static constexpr int chunkSize = VoiceWorkArea::chunkSize;
 
-    // An oscillator's pre-filter and pan over a stretch with constant settings.
+    // An oscillator's pre-filter and pan over a stretch with constant settings. No initialisers:
+    // oscillatorPostStages writes every field of an entry it counts, and only those are read.
     struct SteadyPost
     {
-        int oscillator = 0;
-        float* left = nullptr;
-        float* right = nullptr;
-        float mix = 0.0f, coefficient = 0.0f, pan = 0.5f;
-        float state[2]{};
+        int oscillator;
+        float* left;
+        float* right;
+        float mix, coefficient, pan;
+        float state[2];
     };
 
     // engine is not owned and outlives the voice; inputs (optional) carries the note engine's
