@@ -359,6 +359,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
     const bool wide = wideSlotReadsOn();
 #endif
 
+    auto& bank = WavetableBank::instance(); // a guarded static: once, not per oscillator
     OscillatorRenderInputs inputs[3];
     OscillatorRenderOutputs outputs[3];
     // Whether every level of the stretch is audible, where the level pass found it out (-1: not).
@@ -391,7 +392,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
         auto& osc = oscillators[i];
         auto& in = inputs[i];
 
-        osc.beginBlock (WavetableBank::instance().find (osc.waveIndex), sr);
+        osc.beginBlock (bank.find (osc.waveIndex), sr);
 
         // Level: parameter x zone x envelope x velocity scale.
         float* level = chunk.level[i];
