@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
@@ -21,6 +22,7 @@ namespace vantorel
 namespace
 {
 std::atomic<std::uint64_t> lanesRun{0};
+std::atomic<std::uint64_t> monoRun{0};
 std::atomic<std::uint64_t> outputsWritten{0};
 
 #if VANTOREL_FILTER_LANES
@@ -41,151 +43,282 @@ enum LaneMix
     mixWithoutQ = 2
 };
 
-// The single-voice span's samples, lane for lane (no FMA: the products round as there).
-// Sweeps: some lane's sweep is above 0; without, every sweep stays 0 and is left alone.
-// Gated: some active member's gate may close within [from, to); without, every gate is known
-// to stay open there and none is looked at.
-template <int Stages, int Mix, int Response, bool Sweeps, bool Gated>
+// The single-voice span's samples, lane for lane (no FMA: the products round as there), in one
+// or two registers. Sweeps: some lane's sweep is above 0; without, every sweep stays 0 and is
+// left alone. Gated: some active member's gate may close within [from, to); without, every gate
+// is known to stay open there and none is looked at. A member's gate looks at its first lane
+// (gateLanes) and, for one of two lanes (pairFirst), at the next one too.
+template <int Registers, int Stages, int Mix, int Response, bool Sweeps, bool Gated>
 VANTOREL_LANES int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes::numLanes], int from, int to,
-                             unsigned gatePairs) noexcept
+                             unsigned gateLanes, unsigned pairFirst) noexcept
 {
-    (void)gatePairs;
-    __m256 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
-    for (int s = 0; s < Stages; ++s)
-    {
-        s1[s] = _mm256_load_ps (st.s1[s]);
-        s2[s] = _mm256_load_ps (st.s2[s]);
-    }
-    const __m256 g = _mm256_load_ps (st.g), a1 = _mm256_load_ps (st.a1), gk = _mm256_load_ps (st.gk);
-    const __m256 qGain = _mm256_load_ps (st.qGain), wet = _mm256_load_ps (st.wet), dry = _mm256_load_ps (st.dry);
-    const __m256 peakDecay = _mm256_load_ps (st.peakDecay), sweepDecay = _mm256_load_ps (st.sweepDecay);
-    __m256 peak = _mm256_load_ps (st.peak), sweep = _mm256_load_ps (st.sweep);
-    __m256 lastIn = _mm256_load_ps (st.lastIn), lastOut = _mm256_load_ps (st.lastOut);
-
+    (void)gateLanes;
+    (void)pairFirst;
+    constexpr std::size_t width = FilterLanes::registerLanes;
+    constexpr auto stages = static_cast<std::size_t> (Stages), regs = static_cast<std::size_t> (Registers);
+    __m256 s1[regs][stages], s2[regs][stages];
+    __m256 g[regs], a1[regs], gk[regs], qGain[regs], wet[regs], dry[regs];
+    __m256 peakDecay[regs], sweepDecay[regs], decayPositive[regs];
+    __m256 peak[regs], sweep[regs], lastIn[regs], lastOut[regs];
     const __m256 zero = _mm256_setzero_ps(), signBits = _mm256_set1_ps (-0.0f);
     const __m256 sweepFloor = _mm256_set1_ps (1.0e-4f);
-    const __m256 decayPositive = _mm256_cmp_ps (sweepDecay, zero, _CMP_GT_OQ);
+    for (std::size_t r = 0; r < regs; ++r)
+    {
+        const std::size_t o = r * width;
+        for (std::size_t s = 0; s < stages; ++s)
+        {
+            s1[r][s] = _mm256_load_ps (st.s1[s] + o);
+            s2[r][s] = _mm256_load_ps (st.s2[s] + o);
+        }
+        g[r] = _mm256_load_ps (st.g + o);
+        a1[r] = _mm256_load_ps (st.a1 + o);
+        gk[r] = _mm256_load_ps (st.gk + o);
+        qGain[r] = _mm256_load_ps (st.qGain + o);
+        wet[r] = _mm256_load_ps (st.wet + o);
+        dry[r] = _mm256_load_ps (st.dry + o);
+        peakDecay[r] = _mm256_load_ps (st.peakDecay + o);
+        sweepDecay[r] = _mm256_load_ps (st.sweepDecay + o);
+        decayPositive[r] = _mm256_cmp_ps (sweepDecay[r], zero, _CMP_GT_OQ);
+        peak[r] = _mm256_load_ps (st.peak + o);
+        sweep[r] = _mm256_load_ps (st.sweep + o);
+        lastIn[r] = _mm256_load_ps (st.lastIn + o);
+        lastOut[r] = _mm256_load_ps (st.lastOut + o);
+    }
 
     int n = from;
     for (; n < to; ++n)
     {
-        __m256 x = _mm256_load_ps (buffer[n]);
+        __m256 x[regs];
+        for (std::size_t r = 0; r < regs; ++r)
+            x[r] = _mm256_load_ps (buffer[n] + r * width);
         if constexpr (Gated)
         {
-            // Open: a nonzero sample on either channel, or either lane's peak above the floor.
+            // Open: a nonzero sample on some lane of the member, or its peak above the floor.
             const __m256 ringing = _mm256_set1_ps (1.0e-5f);
-            const __m256 open =
-                _mm256_or_ps (_mm256_cmp_ps (x, zero, _CMP_NEQ_UQ), _mm256_cmp_ps (peak, ringing, _CMP_GT_OQ));
-            const auto bits = (unsigned)_mm256_movemask_ps (open);
-            if (((bits | (bits >> 1)) & gatePairs) != gatePairs)
+            unsigned bits = 0;
+            for (std::size_t r = 0; r < regs; ++r)
+            {
+                const __m256 open =
+                    _mm256_or_ps (_mm256_cmp_ps (x[r], zero, _CMP_NEQ_UQ), _mm256_cmp_ps (peak[r], ringing, _CMP_GT_OQ));
+                bits |= (unsigned)_mm256_movemask_ps (open) << (r * width);
+            }
+            if (((bits | ((bits >> 1) & pairFirst)) & gateLanes) != gateLanes)
                 break;
         }
-        lastIn = x;
+        for (std::size_t r = 0; r < regs; ++r)
+            lastIn[r] = x[r];
 
-        for (int s = 0; s < Stages; ++s)
+        for (std::size_t s = 0; s < stages; ++s)
+            for (std::size_t r = 0; r < regs; ++r)
+            {
+                const __m256 hp = _mm256_mul_ps (
+                    _mm256_sub_ps (_mm256_sub_ps (x[r], _mm256_mul_ps (gk[r], s1[r][s])), s2[r][s]), a1[r]);
+                const __m256 v1 = _mm256_mul_ps (g[r], hp);
+                const __m256 bp = _mm256_add_ps (v1, s1[r][s]);
+                s1[r][s] = _mm256_add_ps (bp, v1);
+                const __m256 v2 = _mm256_mul_ps (g[r], bp);
+                const __m256 lp = _mm256_add_ps (v2, s2[r][s]);
+                s2[r][s] = _mm256_add_ps (lp, v2);
+
+                __m256 y = lp;
+                if constexpr (Response == filterBandPass)
+                    y = bp;
+                else if constexpr (Response == filterHighPass)
+                    y = hp;
+
+                if constexpr (Mix == mixPureWet)
+                    x[r] = y;
+                else if constexpr (Mix == mixWithoutQ)
+                    x[r] = _mm256_add_ps (_mm256_mul_ps (wet[r], y), _mm256_mul_ps (dry[r], x[r]));
+                else
+                    x[r] = _mm256_add_ps (_mm256_mul_ps (wet[r], _mm256_mul_ps (y, qGain[r])),
+                                          _mm256_mul_ps (dry[r], x[r]));
+            }
+
+        for (std::size_t r = 0; r < regs; ++r)
         {
-            const __m256 hp = _mm256_mul_ps (_mm256_sub_ps (_mm256_sub_ps (x, _mm256_mul_ps (gk, s1[s])), s2[s]), a1);
-            const __m256 v1 = _mm256_mul_ps (g, hp);
-            const __m256 bp = _mm256_add_ps (v1, s1[s]);
-            s1[s] = _mm256_add_ps (bp, v1);
-            const __m256 v2 = _mm256_mul_ps (g, bp);
-            const __m256 lp = _mm256_add_ps (v2, s2[s]);
-            s2[s] = _mm256_add_ps (lp, v2);
-
-            __m256 y = lp;
-            if constexpr (Response == filterBandPass)
-                y = bp;
-            else if constexpr (Response == filterHighPass)
-                y = hp;
-
-            if constexpr (Mix == mixPureWet)
-                x = y;
-            else if constexpr (Mix == mixWithoutQ)
-                x = _mm256_add_ps (_mm256_mul_ps (wet, y), _mm256_mul_ps (dry, x));
-            else
-                x = _mm256_add_ps (_mm256_mul_ps (wet, _mm256_mul_ps (y, qGain)), _mm256_mul_ps (dry, x));
+            // The per-note sweep: above 0 it decays (to 0 without a positive decay), cut below 1e-4.
+            if constexpr (Sweeps)
+            {
+                const __m256 sweeping = _mm256_cmp_ps (sweep[r], zero, _CMP_GT_OQ);
+                __m256 decayed = _mm256_and_ps (_mm256_mul_ps (sweep[r], sweepDecay[r]), decayPositive[r]);
+                decayed = _mm256_andnot_ps (_mm256_cmp_ps (decayed, sweepFloor, _CMP_LT_OQ), decayed);
+                sweep[r] = _mm256_blendv_ps (sweep[r], decayed, sweeping);
+            }
+            peak[r] = _mm256_max_ps (_mm256_mul_ps (peak[r], peakDecay[r]), _mm256_andnot_ps (signBits, x[r]));
+            lastOut[r] = x[r];
+            _mm256_store_ps (buffer[n] + r * width, x[r]);
         }
-
-        // The per-note sweep: above 0 it decays (to 0 without a positive decay), cut below 1e-4.
-        if constexpr (Sweeps)
-        {
-            const __m256 sweeping = _mm256_cmp_ps (sweep, zero, _CMP_GT_OQ);
-            __m256 decayed = _mm256_and_ps (_mm256_mul_ps (sweep, sweepDecay), decayPositive);
-            decayed = _mm256_andnot_ps (_mm256_cmp_ps (decayed, sweepFloor, _CMP_LT_OQ), decayed);
-            sweep = _mm256_blendv_ps (sweep, decayed, sweeping);
-        }
-        peak = _mm256_max_ps (_mm256_mul_ps (peak, peakDecay), _mm256_andnot_ps (signBits, x));
-        lastOut = x;
-        _mm256_store_ps (buffer[n], x);
     }
 
-    for (int s = 0; s < Stages; ++s)
+    for (std::size_t r = 0; r < regs; ++r)
     {
-        _mm256_store_ps (st.s1[s], s1[s]);
-        _mm256_store_ps (st.s2[s], s2[s]);
+        const std::size_t o = r * width;
+        for (std::size_t s = 0; s < stages; ++s)
+        {
+            _mm256_store_ps (st.s1[s] + o, s1[r][s]);
+            _mm256_store_ps (st.s2[s] + o, s2[r][s]);
+        }
+        _mm256_store_ps (st.peak + o, peak[r]);
+        _mm256_store_ps (st.sweep + o, sweep[r]);
+        _mm256_store_ps (st.lastIn + o, lastIn[r]);
+        _mm256_store_ps (st.lastOut + o, lastOut[r]);
     }
-    _mm256_store_ps (st.peak, peak);
-    _mm256_store_ps (st.sweep, sweep);
-    _mm256_store_ps (st.lastIn, lastIn);
-    _mm256_store_ps (st.lastOut, lastOut);
     return n;
 }
 
-// Rows (lane order) times their scales to the buffer's columns over [0, length), whole eights
-// first.
+// Rows (lane order) times their scales to the buffer's columns over [0, length), the first
+// registers x 8 lanes, whole eights first.
 VANTOREL_LANES void rowsToBuffer (const float* const* rows, const float* scales, float (*buffer)[FilterLanes::numLanes],
-                                  int length) noexcept
+                                  int registers, int length) noexcept
 {
-    const __m256 scale = _mm256_loadu_ps (scales);
-    int n = 0;
-    for (; n + 8 <= length; n += 8)
+    for (int o = 0; o < registers * 8; o += 8)
     {
-        __m256 r[8];
-        for (int l = 0; l < 8; ++l)
-            r[l] = _mm256_loadu_ps (rows[l] + n);
-        transposeEight (r);
-        for (int k = 0; k < 8; ++k)
-            _mm256_store_ps (buffer[n + k], _mm256_mul_ps (r[k], scale));
+        const __m256 scale = _mm256_loadu_ps (scales + o);
+        int n = 0;
+        for (; n + 8 <= length; n += 8)
+        {
+            __m256 r[8];
+            for (int l = 0; l < 8; ++l)
+                r[l] = _mm256_loadu_ps (rows[o + l] + n);
+            transposeEight (r);
+            for (int k = 0; k < 8; ++k)
+                _mm256_store_ps (buffer[n + k] + o, _mm256_mul_ps (r[k], scale));
+        }
+        for (; n < length; ++n)
+            for (int l = o; l < o + 8; ++l)
+                buffer[n][l] = rows[l][n] * scales[l];
     }
-    for (; n < length; ++n)
-        for (int l = 0; l < 8; ++l)
-            buffer[n][l] = rows[l][n] * scales[l];
 }
 
-VANTOREL_LANES void bufferToRows (const float (*buffer)[FilterLanes::numLanes], float* const* rows, int length) noexcept
+// The buffer's first registers x 8 lanes into rows over [0, length), and those with a second
+// row (not null) into that one too.
+VANTOREL_LANES void bufferToRows (const float (*buffer)[FilterLanes::numLanes], float* const* rows,
+                                  float* const* seconds, int registers, int length) noexcept
 {
+    for (int o = 0; o < registers * 8; o += 8)
+    {
+        int n = 0;
+        for (; n + 8 <= length; n += 8)
+        {
+            __m256 r[8];
+            for (int k = 0; k < 8; ++k)
+                r[k] = _mm256_load_ps (buffer[n + k] + o);
+            transposeEight (r);
+            for (int l = 0; l < 8; ++l)
+            {
+                _mm256_storeu_ps (rows[o + l] + n, r[l]);
+                if (seconds[o + l] != nullptr)
+                    _mm256_storeu_ps (seconds[o + l] + n, r[l]);
+            }
+        }
+        for (; n < length; ++n)
+            for (int l = o; l < o + 8; ++l)
+            {
+                rows[l][n] = buffer[n][l];
+                if (seconds[l] != nullptr)
+                    seconds[l][n] = buffer[n][l];
+            }
+    }
+}
+
+// How the members sit in the lanes: member m in lane m (all mono), in lanes 2 m and 2 m + 1 (all
+// stereo), or as the table says.
+enum LaneLayout
+{
+    layoutMono = 0,
+    layoutStereo = 1,
+    layoutTable = 2
+};
+
+// The plain output stage of members first .. last from the buffer: eight samples transposed
+// into the lanes' rows, then per member the serial lane (zeros plus the stretch times its
+// gain), mid and side and the channels into the outputs, the members in their order. The
+// operations of plainOutputWide and plainOutput, sample for sample.
+template <int Layout>
+VANTOREL_LANES void plainOutputsFromLanes (const float (*buffer)[FilterLanes::numLanes],
+                                           const FilterLanes::PlainOutputs& o, const int (*table)[2], int first,
+                                           int last, int registers, float* out0, float* out1, int length) noexcept
+{
+    const auto laneOf = [table] (int m, int c)
+    {
+        if constexpr (Layout == layoutMono)
+            return m;
+        else if constexpr (Layout == layoutStereo)
+            return 2 * m + c;
+        else
+            return table[m][c];
+    };
+    const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps (0.5f), two = _mm256_set1_ps (2.0f);
+    // The gains in locals, which the stores into the outputs cannot touch.
+    __m256 gains[FilterLanes::maxMembers][5];
+    for (int m = first; m <= last; ++m)
+    {
+        gains[m][0] = _mm256_set1_ps (o.serialGain[m][0]);
+        gains[m][1] = _mm256_set1_ps (o.serialGain[m][1]);
+        gains[m][2] = _mm256_set1_ps (o.width[m]);
+        gains[m][3] = _mm256_set1_ps (o.gain[m][0]);
+        gains[m][4] = _mm256_set1_ps (o.gain[m][1]);
+    }
     int n = 0;
     for (; n + 8 <= length; n += 8)
     {
-        __m256 r[8];
+        __m256 r[FilterLanes::numLanes];
         for (int k = 0; k < 8; ++k)
             r[k] = _mm256_load_ps (buffer[n + k]);
         transposeEight (r);
-        for (int l = 0; l < 8; ++l)
-            _mm256_storeu_ps (rows[l] + n, r[l]);
+        if (registers > 1)
+        {
+            for (int k = 0; k < 8; ++k)
+                r[8 + k] = _mm256_load_ps (buffer[n + k] + 8);
+            transposeEight (r + 8);
+        }
+        __m256 left = _mm256_loadu_ps (out0 + n), right = _mm256_loadu_ps (out1 + n);
+        for (int m = 0; m < FilterLanes::maxMembers; ++m)
+        {
+            if (m < first || m > last)
+                continue;
+            const __m256 a = _mm256_add_ps (zero, _mm256_mul_ps (r[laneOf (m, 0)], gains[m][0]));
+            const __m256 b = _mm256_add_ps (zero, _mm256_mul_ps (r[laneOf (m, 1)], gains[m][1]));
+            const __m256 mid = _mm256_mul_ps (_mm256_add_ps (a, b), half);
+            const __m256 side =
+                _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_sub_ps (a, b), half), two), gains[m][2]);
+            left = _mm256_add_ps (left, _mm256_mul_ps (gains[m][3], _mm256_add_ps (mid, side)));
+            right = _mm256_add_ps (right, _mm256_mul_ps (gains[m][4], _mm256_sub_ps (mid, side)));
+        }
+        _mm256_storeu_ps (out0 + n, left);
+        _mm256_storeu_ps (out1 + n, right);
     }
     for (; n < length; ++n)
-        for (int l = 0; l < 8; ++l)
-            rows[l][n] = buffer[n][l];
+        for (int m = first; m <= last; ++m)
+        {
+            const float a = 0.0f + buffer[n][laneOf (m, 0)] * o.serialGain[m][0];
+            const float b = 0.0f + buffer[n][laneOf (m, 1)] * o.serialGain[m][1];
+            const float mid = (a + b) * 0.5f;
+            const float side = (a - b) * 0.5f * 2.0f * o.width[m];
+            out0[n] += o.gain[m][0] * (mid + side);
+            out1[n] += o.gain[m][1] * (mid - side);
+        }
 }
 
-// The plain output stage of members first .. last from the buffer: eight samples transposed
-// into the members' rows, then per member the serial lane (zeros plus the stretch times its
-// gain), mid and side and the channels into the outputs, the members in their order. The
-// operations of plainOutputWide and plainOutput, sample for sample.
-VANTOREL_LANES void plainOutputsFromLanes (const float (*buffer)[FilterLanes::numLanes],
-                                           const FilterLanes::PlainOutputs& o, int first, int last, float* out0,
-                                           float* out1, int length) noexcept
+// plainOutputsFromLanes for mono members (member m in lane m) whose serial gains are the same
+// bits on both channels and whose width is finite: the channels' serial values a and b are the
+// same bits, so while a is finite a - b is +0, side is a zero and mid +- side is mid (mid is
+// never -0: a = 0 + x is not), and each channel adds gain x mid. Returns false, having changed
+// the outputs, where some a is not finite (a - a is NaN there); the caller then starts again.
+VANTOREL_LANES bool plainOutputsFromMonoLanes (const float (*buffer)[FilterLanes::numLanes],
+                                               const FilterLanes::PlainOutputs& o, int first, int last, float* out0,
+                                               float* out1, int length) noexcept
 {
-    const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps (0.5f), two = _mm256_set1_ps (2.0f);
-    // The gains in locals, which the stores into the outputs cannot touch.
-    __m256 gains[FilterLanes::numLanes][3];
-    for (int l = 0; l < FilterLanes::numLanes; ++l)
+    const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps (0.5f);
+    __m256 gains[FilterLanes::registerLanes][3];
+    for (int m = first; m <= last; ++m)
     {
-        gains[l][0] = _mm256_set1_ps (o.serialGain[l]);
-        gains[l][1] = _mm256_set1_ps (o.width[l]);
-        gains[l][2] = _mm256_set1_ps (o.gain[l]);
+        gains[m][0] = _mm256_set1_ps (o.serialGain[m][0]);
+        gains[m][1] = _mm256_set1_ps (o.gain[m][0]);
+        gains[m][2] = _mm256_set1_ps (o.gain[m][1]);
     }
+    __m256 odd = zero; // a - a: zero bits while every a is finite
     int n = 0;
     for (; n + 8 <= length; n += 8)
     {
@@ -194,65 +327,69 @@ VANTOREL_LANES void plainOutputsFromLanes (const float (*buffer)[FilterLanes::nu
             r[k] = _mm256_load_ps (buffer[n + k]);
         transposeEight (r);
         __m256 left = _mm256_loadu_ps (out0 + n), right = _mm256_loadu_ps (out1 + n);
-        for (int m = 0; m < FilterLanes::maxMembers; ++m)
+        for (int m = 0; m < FilterLanes::registerLanes; ++m)
         {
             if (m < first || m > last)
                 continue;
-            const int l = 2 * m;
-            const __m256 a = _mm256_add_ps (zero, _mm256_mul_ps (r[l], gains[l][0]));
-            const __m256 b = _mm256_add_ps (zero, _mm256_mul_ps (r[l + 1], gains[l + 1][0]));
-            const __m256 mid = _mm256_mul_ps (_mm256_add_ps (a, b), half);
-            const __m256 side =
-                _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_sub_ps (a, b), half), two), gains[l][1]);
-            left = _mm256_add_ps (left, _mm256_mul_ps (gains[l][2], _mm256_add_ps (mid, side)));
-            right = _mm256_add_ps (right, _mm256_mul_ps (gains[l + 1][2], _mm256_sub_ps (mid, side)));
+            const __m256 a = _mm256_add_ps (zero, _mm256_mul_ps (r[m], gains[m][0]));
+            odd = _mm256_or_ps (odd, _mm256_sub_ps (a, a));
+            const __m256 mid = _mm256_mul_ps (_mm256_add_ps (a, a), half);
+            left = _mm256_add_ps (left, _mm256_mul_ps (gains[m][1], mid));
+            right = _mm256_add_ps (right, _mm256_mul_ps (gains[m][2], mid));
         }
         _mm256_storeu_ps (out0 + n, left);
         _mm256_storeu_ps (out1 + n, right);
     }
+    if (_mm256_movemask_epi8 (_mm256_cmpeq_epi32 (_mm256_castps_si256 (odd), _mm256_setzero_si256())) != -1)
+        return false;
     for (; n < length; ++n)
         for (int m = first; m <= last; ++m)
         {
-            const int l = 2 * m;
-            const float a = 0.0f + buffer[n][l] * o.serialGain[l];
-            const float b = 0.0f + buffer[n][l + 1] * o.serialGain[l + 1];
-            const float mid = (a + b) * 0.5f;
-            const float side = (a - b) * 0.5f * 2.0f * o.width[l];
-            out0[n] += o.gain[l] * (mid + side);
-            out1[n] += o.gain[l + 1] * (mid - side);
+            const float a = 0.0f + buffer[n][m] * o.serialGain[m][0];
+            if (!std::isfinite (a))
+                return false;
+            const float mid = (a + a) * 0.5f;
+            out0[n] += o.gain[m][0] * mid;
+            out1[n] += o.gain[m][1] * mid;
         }
+    return true;
 }
 
-using LanesKernel = int (*) (FilterLanes::Lanes&, float (*)[FilterLanes::numLanes], int, int, unsigned);
+using LanesKernel = int (*) (FilterLanes::Lanes&, float (*)[FilterLanes::numLanes], int, int, unsigned, unsigned);
 
-template <int Stages, int Mix, bool Sweeps, bool Gated> constexpr std::array<LanesKernel, 3> responseRow()
+template <int Registers, int Stages, int Mix, bool Sweeps, bool Gated> constexpr std::array<LanesKernel, 3> responseRow()
 {
-    return {&runLanes<Stages, Mix, filterLowPass, Sweeps, Gated>,
-            &runLanes<Stages, Mix, filterBandPass, Sweeps, Gated>,
-            &runLanes<Stages, Mix, filterHighPass, Sweeps, Gated>};
+    return {&runLanes<Registers, Stages, Mix, filterLowPass, Sweeps, Gated>,
+            &runLanes<Registers, Stages, Mix, filterBandPass, Sweeps, Gated>,
+            &runLanes<Registers, Stages, Mix, filterHighPass, Sweeps, Gated>};
 }
 
-template <int Stages, bool Sweeps, bool Gated> constexpr std::array<std::array<LanesKernel, 3>, 3> mixRows()
+template <int Registers, int Stages, bool Sweeps, bool Gated>
+constexpr std::array<std::array<LanesKernel, 3>, 3> mixRows()
 {
-    return {responseRow<Stages, mixWithQ, Sweeps, Gated>(), responseRow<Stages, mixPureWet, Sweeps, Gated>(),
-            responseRow<Stages, mixWithoutQ, Sweeps, Gated>()};
+    return {responseRow<Registers, Stages, mixWithQ, Sweeps, Gated>(),
+            responseRow<Registers, Stages, mixPureWet, Sweeps, Gated>(),
+            responseRow<Registers, Stages, mixWithoutQ, Sweeps, Gated>()};
 }
 
-template <bool Sweeps, bool Gated>
+template <int Registers, bool Sweeps, bool Gated>
 constexpr std::array<std::array<std::array<LanesKernel, 3>, 3>, maxFilterStages> stageRows()
 {
-    return {mixRows<1, Sweeps, Gated>(), mixRows<2, Sweeps, Gated>(), mixRows<3, Sweeps, Gated>(),
-            mixRows<4, Sweeps, Gated>()};
+    return {mixRows<Registers, 1, Sweeps, Gated>(), mixRows<Registers, 2, Sweeps, Gated>(),
+            mixRows<Registers, 3, Sweeps, Gated>(), mixRows<Registers, 4, Sweeps, Gated>()};
 }
 
 using KernelTable = std::array<std::array<std::array<std::array<LanesKernel, 3>, 3>, maxFilterStages>, 2>;
 
-// [gated][sweeps][stages - 1][mix][response]
-constexpr std::array<KernelTable, 2> lanesKernels = {
-    KernelTable{stageRows<false, false>(), stageRows<true, false>()},
-    KernelTable{stageRows<false, true>(), stageRows<true, true>()}};
+// [registers - 1][gated][sweeps][stages - 1][mix][response]
+constexpr std::array<std::array<KernelTable, 2>, 2> lanesKernels = {
+    std::array<KernelTable, 2>{KernelTable{stageRows<1, false, false>(), stageRows<1, true, false>()},
+                               KernelTable{stageRows<1, false, true>(), stageRows<1, true, true>()}},
+    std::array<KernelTable, 2>{KernelTable{stageRows<2, false, false>(), stageRows<2, true, false>()},
+                               KernelTable{stageRows<2, false, true>(), stageRows<2, true, true>()}}};
 
 static_assert (maxFilterStages == 4, "one row of lane kernels per stage count");
+static_assert (FilterLanes::numLanes == 2 * FilterLanes::registerLanes, "one or two registers of lanes");
 
 #undef VANTOREL_LANES
 #endif
@@ -279,6 +416,11 @@ std::uint64_t FilterLanes::samplesRun() noexcept
     return lanesRun.load (std::memory_order_relaxed);
 }
 
+std::uint64_t FilterLanes::monoSamplesRun() noexcept
+{
+    return monoRun.load (std::memory_order_relaxed);
+}
+
 std::uint64_t FilterLanes::outputSamplesWritten() noexcept
 {
     return outputsWritten.load (std::memory_order_relaxed);
@@ -289,15 +431,34 @@ void FilterLanes::begin (const PlainCascadeShape& s, int stretchLength) noexcept
     shape = s;
     length = std::clamp (stretchLength, 0, maxLength);
     count = 0;
+    usedLanes = 0;
     activeMembers = 0;
     std::memset (&lanes, 0, sizeof (lanes));
 }
 
-int FilterLanes::add (FilterNodeState& node, float peakDecay, bool repeatsOn) noexcept
+bool FilterLanes::channelsAlike (const FilterNodeState& n) const noexcept
+{
+    for (int s = 0; s < shape.stages; ++s)
+        if (std::memcmp (n.stage[s].state, n.stage[s].state + 2, 2 * sizeof (float)) != 0)
+            return false;
+    return true;
+}
+
+int FilterLanes::add (FilterNodeState& node, float peakDecay, const float* left, const float* right, float scale,
+                      bool repeatsOn) noexcept
 {
     const int m = count++;
     nodes[m] = &node;
-    lanes.peakDecay[2 * m] = lanes.peakDecay[2 * m + 1] = peakDecay;
+    rows[m][0] = left;
+    rows[m][1] = right;
+    rowScale[m] = scale;
+    // Bits, not values: -0 against +0 and NaNs would part the channels.
+    const bool mono = (left == right || std::memcmp (left, right, sizeof (float) * (std::size_t)length) == 0)
+                      && channelsAlike (node);
+    lane[m][0] = usedLanes++;
+    lane[m][1] = mono ? lane[m][0] : usedLanes++;
+    for (const int l : lane[m])
+        lanes.peakDecay[l] = peakDecay;
     activeMembers |= 1u << m;
     load (m);
     repeats[m] = repeatsOn;
@@ -307,15 +468,16 @@ int FilterLanes::add (FilterNodeState& node, float peakDecay, bool repeatsOn) no
 void FilterLanes::load (int m, bool refreshed) noexcept
 {
     const auto& n = *nodes[m];
+    const int channels = isMono (m) ? 1 : 2;
     for (int s = 0; s < shape.stages; ++s)
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < channels; ++c)
         {
-            lanes.s1[s][2 * m + c] = n.stage[s].state[2 * c];
-            lanes.s2[s][2 * m + c] = n.stage[s].state[2 * c + 1];
+            lanes.s1[s][lane[m][c]] = n.stage[s].state[2 * c];
+            lanes.s2[s][lane[m][c]] = n.stage[s].state[2 * c + 1];
         }
-    for (int c = 0; c < 2; ++c)
+    for (int c = 0; c < channels; ++c)
     {
-        const int l = 2 * m + c;
+        const int l = lane[m][c];
         lanes.peak[l] = n.peak;
         lanes.sweep[l] = n.sweep;
         lanes.sweepDecay[l] = n.sweepDecay;
@@ -332,9 +494,8 @@ void FilterLanes::loadCoefficients (int m) noexcept
     const auto& n = *nodes[m];
     const auto& ramp = n.main;
     const auto& mix = n.voicing.mix;
-    for (int c = 0; c < 2; ++c)
+    for (const int l : lane[m])
     {
-        const int l = 2 * m + c;
         lanes.g[l] = ramp.g;
         lanes.a1[l] = ramp.a1;
         lanes.gk[l] = ramp.g + ramp.k;
@@ -365,6 +526,8 @@ void FilterLanes::storeCount (int m) noexcept
         n.lastHz = n.cutoffHz;
         ran[m] = true;
         lanesRun.fetch_add ((std::uint64_t)samples, std::memory_order_relaxed);
+        if (isMono (m))
+            monoRun.fetch_add ((std::uint64_t)samples, std::memory_order_relaxed);
     }
     processed[m] = counted[m] = 0;
 }
@@ -373,31 +536,40 @@ void FilterLanes::store (int m) noexcept
 {
     storeCount (m);
     auto& n = *nodes[m];
+    const int l = lane[m][0], r = lane[m][1];
     for (int s = 0; s < shape.stages; ++s)
-        for (int c = 0; c < 2; ++c)
-        {
-            n.stage[s].state[2 * c] = lanes.s1[s][2 * m + c];
-            n.stage[s].state[2 * c + 1] = lanes.s2[s][2 * m + c];
-        }
-    n.peak = std::max (lanes.peak[2 * m], lanes.peak[2 * m + 1]);
-    n.sweep = lanes.sweep[2 * m];
+    {
+        n.stage[s].state[0] = lanes.s1[s][l];
+        n.stage[s].state[1] = lanes.s2[s][l];
+        n.stage[s].state[2] = lanes.s1[s][r];
+        n.stage[s].state[3] = lanes.s2[s][r];
+    }
+    n.peak = std::max (lanes.peak[l], lanes.peak[r]);
+    n.sweep = lanes.sweep[l];
     if (ran[m])
         for (int c = 0; c < 2; ++c)
         {
-            adaa::bypass (lanes.lastIn[2 * m + c], n.preDrive[c].saturator);
-            adaa::bypass (lanes.lastOut[2 * m + c], n.postDrive[c].saturator);
+            adaa::bypass (lanes.lastIn[lane[m][c]], n.preDrive[c].saturator);
+            adaa::bypass (lanes.lastOut[lane[m][c]], n.postDrive[c].saturator);
         }
     ran[m] = false;
 }
 
+bool FilterLanes::takeOwnSample (int m, int n, float left, float right) noexcept
+{
+    if (isMono (m) && (std::memcmp (&left, &right, sizeof (float)) != 0 || !channelsAlike (*nodes[m])))
+        return false;
+    buffer[n][lane[m][0]] = left;
+    buffer[n][lane[m][1]] = right;
+    return true;
+}
+
 void FilterLanes::clearLanes (int m) noexcept
 {
-    for (int s = 0; s < maxFilterStages; ++s)
-        for (int c = 0; c < 2; ++c)
-            lanes.s1[s][2 * m + c] = lanes.s2[s][2 * m + c] = 0.0f;
-    for (int c = 0; c < 2; ++c)
+    for (const int l : lane[m])
     {
-        const int l = 2 * m + c;
+        for (int s = 0; s < maxFilterStages; ++s)
+            lanes.s1[s][l] = lanes.s2[s][l] = 0.0f;
         lanes.peak[l] = lanes.sweep[l] = lanes.lastIn[l] = lanes.lastOut[l] = 0.0f;
         for (int n = 0; n < maxLength; ++n)
             buffer[n][l] = 0.0f;
@@ -416,41 +588,51 @@ void FilterLanes::resume (int m) noexcept
     load (m);
 }
 
-void FilterLanes::setInputs (float* const* left, float* const* right, const float* scale) noexcept
+void FilterLanes::setInputs() noexcept
 {
 #if VANTOREL_FILTER_LANES
-    const float* rows[numLanes];
+    const float* laneRows[numLanes];
     float scales[numLanes];
-    for (int m = 0; m < maxMembers; ++m)
+    for (int l = 0; l < numLanes; ++l)
     {
-        rows[2 * m] = m < count ? left[m] : silence;
-        rows[2 * m + 1] = m < count ? right[m] : silence;
-        scales[2 * m] = scales[2 * m + 1] = m < count && scale != nullptr ? scale[m] : 1.0f;
+        laneRows[l] = silence;
+        scales[l] = 1.0f;
     }
+    for (int m = 0; m < count; ++m)
+        for (int c = 0; c < 2; ++c)
+        {
+            laneRows[lane[m][c]] = rows[m][c];
+            scales[lane[m][c]] = rowScale[m];
+        }
     if (lanesAvailable())
-        rowsToBuffer (rows, scales, buffer, length);
-#else
-    (void)left;
-    (void)right;
-    (void)scale;
+        rowsToBuffer (laneRows, scales, buffer, registers(), length);
 #endif
 }
 
 void FilterLanes::getOutputs (float* const* left, float* const* right) const noexcept
 {
 #if VANTOREL_FILTER_LANES
-    float* rows[numLanes];
-    float* spare = sink;
-    bool any = false;
-    for (int m = 0; m < maxMembers; ++m)
+    float* laneRows[numLanes];
+    float* seconds[numLanes];
+    for (int l = 0; l < numLanes; ++l)
     {
-        const bool out = m < count && isActive (m) && left[m] != nullptr;
-        rows[2 * m] = out ? left[m] : spare;
-        rows[2 * m + 1] = out ? right[m] : spare;
-        any = any || out;
+        laneRows[l] = sink;
+        seconds[l] = nullptr;
+    }
+    bool any = false;
+    for (int m = 0; m < count; ++m)
+    {
+        if (!isActive (m) || left[m] == nullptr)
+            continue;
+        any = true;
+        laneRows[lane[m][0]] = left[m];
+        if (isMono (m))
+            seconds[lane[m][0]] = right[m];
+        else
+            laneRows[lane[m][1]] = right[m];
     }
     if (any && lanesAvailable())
-        bufferToRows (buffer, rows, length);
+        bufferToRows (buffer, laneRows, seconds, registers(), length);
 #else
     (void)left;
     (void)right;
@@ -463,7 +645,34 @@ void FilterLanes::addPlainOutputs (const PlainOutputs& outputs, int first, int l
 #if VANTOREL_FILTER_LANES
     if (lanesAvailable() && first >= 0 && last < count && first <= last)
     {
-        plainOutputsFromLanes (buffer, outputs, first, last, out0, out1, length);
+        // The usual layouts with their lanes known to the compiler.
+        bool mono = true, stereo = true;
+        for (int m = 0; m < count; ++m)
+        {
+            mono = mono && lane[m][0] == m && lane[m][1] == m;
+            stereo = stereo && lane[m][0] == 2 * m && lane[m][1] == 2 * m + 1;
+        }
+        bool folds = mono;
+        for (int m = first; m <= last && folds; ++m)
+            folds = std::memcmp (&outputs.serialGain[m][0], &outputs.serialGain[m][1], sizeof (float)) == 0
+                    && std::isfinite (outputs.width[m]);
+        float keep[2][maxLength];
+        if (folds)
+        {
+            std::memcpy (keep[0], out0, sizeof (float) * (std::size_t)length);
+            std::memcpy (keep[1], out1, sizeof (float) * (std::size_t)length);
+            if (!plainOutputsFromMonoLanes (buffer, outputs, first, last, out0, out1, length))
+            {
+                std::memcpy (out0, keep[0], sizeof (float) * (std::size_t)length);
+                std::memcpy (out1, keep[1], sizeof (float) * (std::size_t)length);
+                folds = false;
+            }
+        }
+        const auto kernel = mono     ? &plainOutputsFromLanes<layoutMono>
+                            : stereo ? &plainOutputsFromLanes<layoutStereo>
+                                     : &plainOutputsFromLanes<layoutTable>;
+        if (!folds)
+            kernel (buffer, outputs, lane, first, last, registers(), out0, out1, length);
         outputsWritten.fetch_add ((std::uint64_t)((last - first + 1) * length), std::memory_order_relaxed);
     }
 #else
@@ -477,17 +686,18 @@ void FilterLanes::addPlainOutputs (const PlainOutputs& outputs, int first, int l
 
 void FilterLanes::getOutput (int m, float* left, float* right, int from, int to) const noexcept
 {
+    const int l = lane[m][0], r = lane[m][1];
     for (int n = from; n < to; ++n)
     {
-        left[n] = buffer[n][2 * m];
-        right[n] = buffer[n][2 * m + 1];
+        left[n] = buffer[n][l];
+        right[n] = buffer[n][r];
     }
 }
 
 bool FilterLanes::gateOpen (int m, int n) const noexcept
 {
-    const float l = buffer[n][2 * m], r = buffer[n][2 * m + 1];
-    return l != 0.0f || r != 0.0f || std::max (lanes.peak[2 * m], lanes.peak[2 * m + 1]) > 1.0e-5f;
+    const int l = lane[m][0], r = lane[m][1];
+    return buffer[n][l] != 0.0f || buffer[n][r] != 0.0f || std::max (lanes.peak[l], lanes.peak[r]) > 1.0e-5f;
 }
 
 int FilterLanes::run (int from, int to) noexcept
@@ -496,10 +706,14 @@ int FilterLanes::run (int from, int to) noexcept
     if (!lanesAvailable() || from >= to || shape.stages < 1 || shape.stages > maxFilterStages)
         return from;
     const auto response = std::clamp (shape.response, 0, 2);
-    unsigned gatePairs = 0;
-    for (int m = 0; m < maxMembers; ++m)
+    unsigned gateLanes = 0, pairFirst = 0;
+    for (int m = 0; m < count; ++m)
         if ((activeMembers >> m) & 1u)
-            gatePairs |= 1u << (2 * m);
+        {
+            gateLanes |= 1u << lane[m][0];
+            if (!isMono (m))
+                pairFirst |= 1u << lane[m][0];
+        }
     bool sweeps = false;
     for (int l = 0; l < numLanes; ++l)
         sweeps = sweeps || lanes.sweep[l] > 0.0f;
@@ -511,20 +725,20 @@ int FilterLanes::run (int from, int to) noexcept
     for (int m = 0; m < count; ++m)
         if ((activeMembers >> m) & 1u)
         {
-            const double decay = lanes.peakDecay[2 * m];
+            const double decay = lanes.peakDecay[lane[m][0]];
             const double least = 1.0 - (double)run * (1.0 - decay);
-            const double peak = std::max (lanes.peak[2 * m], lanes.peak[2 * m + 1]);
+            const double peak = std::max (lanes.peak[lane[m][0]], lanes.peak[lane[m][1]]);
             gated = gated || !(decay <= 1.0 && least > 0.0 && peak * least > (double)1.0e-5f * 1.0001);
         }
     // y x 1 is y: lanes whose qGain is 1 skip the product.
     bool unitQ = true;
     for (int m = 0; m < count; ++m)
         if ((activeMembers >> m) & 1u)
-            unitQ = unitQ && lanes.qGain[2 * m] == 1.0f && lanes.qGain[2 * m + 1] == 1.0f;
+            unitQ = unitQ && lanes.qGain[lane[m][0]] == 1.0f && lanes.qGain[lane[m][1]] == 1.0f;
     const int mix = shape.pureWet ? mixPureWet : (unitQ ? mixWithoutQ : mixWithQ);
-    const auto kernel = lanesKernels[gated ? 1 : 0][sweeps ? 1 : 0][(size_t)(shape.stages - 1)][(size_t)mix]
-                                    [(size_t)response];
-    const int stop = kernel (lanes, buffer, from, to, gatePairs);
+    const auto kernel = lanesKernels[(size_t)(registers() - 1)][gated ? 1 : 0][sweeps ? 1 : 0]
+                                    [(size_t)(shape.stages - 1)][(size_t)mix][(size_t)response];
+    const int stop = kernel (lanes, buffer, from, to, gateLanes, pairFirst);
     for (int m = 0; m < count; ++m)
         if ((activeMembers >> m) & 1u)
             processed[m] += stop - from;

@@ -5,23 +5,27 @@
 
 #include <cstdint>
 
-// The plain cascade span of up to four voices' filter nodes side by side: each voice's two
-// channels take two of the eight lanes of an AVX2 register, lane for lane the arithmetic of the
-// single-voice span (plainCascadeSpan), so the samples, states and peaks are the same bits.
-// The nodes' recursions are serial per voice; lanes across voices are what fills the register.
+// The plain cascade span of up to eight voices' filter nodes side by side in the lanes of one or
+// two AVX2 registers, lane for lane the arithmetic of the single-voice span (plainCascadeSpan),
+// so the samples, states and peaks are the same bits. A member takes a lane per channel; one
+// whose two input rows and two channels of node state are the same bits (a mono voice) takes
+// one lane for both, since both channels would compute the same bits. The nodes' recursions are
+// serial per voice; lanes across voices are what fills the registers.
 //
-// The caller copies the voices' stretches in (setInput), runs the lanes between the samples
-// where a voice needs its own path (a refresh, a closed gate), stores a voice's lanes back
-// into its node before that path touches it, and copies the stretches out at the end. Picked at
-// run time: available() is false on a processor without AVX2, and then nothing here runs.
+// The caller adds the voices with their stretches and copies them in (setInputs), runs the
+// lanes between the samples where a voice needs its own path (a refresh, a closed gate), stores
+// a voice's lanes back into its node before that path touches it, and copies the stretches out
+// at the end. Picked at run time: available() is false on a processor without AVX2, and then
+// nothing here runs.
 
 namespace vantorel
 {
 class FilterLanes
 {
 public:
-    static constexpr int maxMembers = 4;
-    static constexpr int numLanes = 2 * maxMembers;
+    static constexpr int maxMembers = 8;
+    static constexpr int registerLanes = 8;
+    static constexpr int numLanes = 2 * maxMembers; // two registers
     static constexpr int maxLength = maxVoiceStretch;
 
     static bool available() noexcept;
@@ -31,9 +35,12 @@ public:
     int size() const noexcept { return count; }
     const PlainCascadeShape& getShape() const noexcept { return shape; }
 
-    // Adds a member with its node's lanes loaded; returns its index. repeats as for
-    // rejoinAfterRefresh.
-    int add (FilterNodeState& node, float peakDecay, bool repeats = false) noexcept;
+    // Adds a member with its node's lanes loaded; returns its index. left and right are its
+    // stretch in, taken times scale by setInputs. repeats as for rejoinAfterRefresh.
+    int add (FilterNodeState& node, float peakDecay, const float* left, const float* right, float scale,
+             bool repeats = false) noexcept;
+    // Whether the member runs both channels in one lane.
+    bool isMono (int member) const noexcept { return lane[member][0] == lane[member][1]; }
     // Loads the node's state into the member's lanes (refreshed: the node's refresh step has
     // already counted the next sample down), or stores the lanes into the node with what the
     // samples run since the last load owe it (countdown, last cutoff, bypassed drives).
@@ -53,22 +60,33 @@ public:
     void resume (int member) noexcept;
     bool isActive (int member) const noexcept { return (activeMembers >> member) & 1u; }
 
-    // Sample n of member's stretch (left and right) in the transposed buffer.
-    float* sampleAt (int member, int n) noexcept { return &buffer[n][2 * member]; }
-    // The members' stretches into the buffer (every member added first), each times its scale
-    // (null: 1), and out of it (an active member with null rows stays in the buffer).
-    void setInputs (float* const* left, float* const* right, const float* scale = nullptr) noexcept;
+    // Sample n of member's stretch in the transposed buffer, channel 0 left, 1 right.
+    float sampleOf (int member, int n, int channel) const noexcept { return buffer[n][lane[member][channel]]; }
+    // Writes sample n of a member that sits out (paused); a one-lane member's channels are the
+    // same bits here.
+    void setSample (int member, int n, float left, float right) noexcept
+    {
+        buffer[n][lane[member][0]] = left;
+        buffer[n][lane[member][1]] = right;
+    }
+    // The same for a sample the member ran on its own path, where a one-lane
+    // member keeps its lane only while both channels stay the same bits, its node's included;
+    // false: it no longer fits its lanes, and nothing was written.
+    bool takeOwnSample (int member, int n, float left, float right) noexcept;
+    // The members' stretches into the buffer (every member added first), and out of it (an
+    // active member with null rows stays in the buffer).
+    void setInputs() noexcept;
     void getOutputs (float* const* left, float* const* right) const noexcept;
 
     // The voice output stage's plain path for members first .. last, straight from the buffer:
     // each member's serial lane is zeros plus its stretch times serialGain, and each channel adds
     // gain x (mid +- side) into out0 / out1 (width: side's), the members in their order sample
-    // by sample. Per lane: [2 member] left, [2 member + 1] right.
+    // by sample. Per member: [0] left, [1] right.
     struct PlainOutputs
     {
-        alignas (32) float serialGain[numLanes]{};
-        alignas (32) float width[numLanes]{};
-        alignas (32) float gain[numLanes]{};
+        float serialGain[maxMembers][2]{};
+        float width[maxMembers]{};
+        float gain[maxMembers][2]{};
     };
     void addPlainOutputs (const PlainOutputs& outputs, int first, int last, float* out0, float* out1) const noexcept;
     void getOutput (int member, float* left, float* right, int from, int to) const noexcept;
@@ -80,9 +98,10 @@ public:
     // active member's gate is closed; returns where it stopped.
     int run (int from, int to) noexcept;
 
-    // Voice-samples the lanes have run since the program started, and of those the samples
-    // addPlainOutputs wrote (for tests).
+    // Voice-samples the lanes have run since the program started, of those the ones members ran
+    // in one lane, and the samples addPlainOutputs wrote (for tests).
     static std::uint64_t samplesRun() noexcept;
+    static std::uint64_t monoSamplesRun() noexcept;
     static std::uint64_t outputSamplesWritten() noexcept;
 
     struct Lanes
@@ -99,12 +118,19 @@ public:
 private:
     void clearLanes (int member) noexcept;
     void loadCoefficients (int member) noexcept;
+    // Whether the node's two channels hold the same bits in the stages of the shape.
+    bool channelsAlike (const FilterNodeState& node) const noexcept;
+    int registers() const noexcept { return usedLanes > registerLanes ? 2 : 1; }
 
     PlainCascadeShape shape;
     int length = 0;
     int count = 0;
+    int usedLanes = 0;
     unsigned activeMembers = 0;
     FilterNodeState* nodes[maxMembers]{};
+    int lane[maxMembers][2]{};   // the member's lanes for left and right (one for a mono member)
+    const float* rows[maxMembers][2]{};
+    float rowScale[maxMembers]{};
     int processed[maxMembers]{}; // samples run since the member's last load
     int counted[maxMembers]{};   // of which the node has counted down already
     bool ran[maxMembers]{};      // samples run since the member's last full load

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define VANTOREL_WIDE_ROUTES 1
@@ -18,6 +19,12 @@
 
 namespace vantorel
 {
+namespace
+{
+std::atomic<std::uint64_t> monoRun{0};
+std::atomic<std::uint64_t> twinRun{0};
+} // namespace
+
 #if VANTOREL_WIDE_ROUTES
 namespace
 {
@@ -31,6 +38,84 @@ enum FilteredSources
     allFiltered,
     allFilteredFully // and every mix is 1: (s - l) x 1 is s - l, the product is left out
 };
+
+// How alike a job's channels are over a stretch, see gainTogether.
+enum JobChannels
+{
+    stereoJob,
+    monoJob,
+    twinJob
+};
+
+// A job's gained samples: source, channel, sample.
+using GainedRows = float[maxSteadyRouteSources][2][maxVoiceStretch];
+
+// In each half of the register, four rows of four into four columns (its own inverse): rows j
+// holding four samples of chain j (low half) and chain j + 4 (high half) become rows n holding
+// sample n of chains 0..7, lane by chain as in transposeEight.
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void transposeFours (__m256* r) noexcept
+{
+    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+    r[0] = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+    r[1] = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+    r[2] = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+    r[3] = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+}
+
+// Compared as integers: -0 is not +0, NaNs differ by their payloads.
+bool sameBits (float a, float b) noexcept
+{
+    std::uint32_t x, y;
+    std::memcpy (&x, &a, sizeof (x));
+    std::memcpy (&y, &b, sizeof (y));
+    return x == y;
+}
+
+// Whether a source's channels are the same bits over the stretch, inputs and pre-filter states
+// (compared as integers: -0 is not +0 and NaNs differ by their payloads), so that its channels'
+// pre-filters give the same bits.
+VANTOREL_WIDE bool channelsAlike (const SteadyRouteSource& s, int length) noexcept
+{
+    if (!sameBits (s.state[0], s.state[1]))
+        return false;
+    const float* left = s.in[0];
+    const float* right = s.in[1];
+    if (left == right)
+        return true;
+    const auto differs = [=] (int n) noexcept VANTOREL_WIDE
+    {
+        return _mm256_xor_si256 (_mm256_loadu_si256 ((const __m256i*)(left + n)),
+                                 _mm256_loadu_si256 ((const __m256i*)(right + n)));
+    };
+    __m256i differ = _mm256_setzero_si256(), differMore = _mm256_setzero_si256();
+    int n = 0;
+    for (; n + 32 <= length; n += 32)
+    {
+        differ = _mm256_or_si256 (differ, _mm256_or_si256 (differs (n), differs (n + 8)));
+        differMore = _mm256_or_si256 (differMore, _mm256_or_si256 (differs (n + 16), differs (n + 24)));
+    }
+    for (; n + 8 <= length; n += 8)
+        differ = _mm256_or_si256 (differ, differs (n));
+    differ = _mm256_or_si256 (differ, differMore);
+    if (!_mm256_testz_si256 (differ, differ))
+        return false;
+    return n == length || std::memcmp (left + n, right + n, (std::size_t)(length - n) * sizeof (float)) == 0;
+}
+
+// How alike the channels of the sources are over the stretch.
+JobChannels sourceChannels (const SteadyRouteSource* sources, int count, int length) noexcept
+{
+    bool twin = true;
+    for (int j = 0; j < count; ++j)
+    {
+        const auto& s = sources[j];
+        if (!channelsAlike (s, length))
+            return stereoJob;
+        twin = twin && sameBits (s.pan[0], s.pan[1]) && sameBits (s.gain[0], s.gain[1]);
+    }
+    return twin ? twinJob : monoJob;
+}
 
 // The gained samples of the sources (pre-filter, pan gain, mix gain) into rows of their own and
 // their peaks. Source j's channels are chains 2j and 2j + 1 of the pre-filter's lanes; a source
@@ -178,6 +263,128 @@ __attribute__ ((noinline)) VANTOREL_WIDE void gainSources (SteadyRouteSource* s,
                 s[j].state[c] = ss[2 * j + c];
 }
 
+// gainSources<Count, Filtered, true> of a direct job's samples from n on.
+template <int Count, FilteredSources Filtered>
+VANTOREL_WIDE void gainSourcesFrom (SteadyRouteSource* sources, const SteadyRouteSum& direct, int n, int length) noexcept
+{
+    SteadyRouteSource rest[maxSteadyRouteSources];
+    for (int j = 0; j < Count; ++j)
+    {
+        rest[j] = sources[j];
+        rest[j].in[0] += n;
+        rest[j].in[1] += n;
+    }
+    SteadyRouteSum sum = direct;
+    sum.out[0] += n;
+    sum.out[1] += n;
+    gainSources<Count, Filtered, true> (rest, nullptr, &sum, length - n);
+    for (int j = 0; j < Count; ++j)
+    {
+        sources[j].peak = rest[j].peak;
+        sources[j].state[0] = rest[j].state[0];
+        sources[j].state[1] = rest[j].state[1];
+    }
+}
+
+// gainSources<Count, Filtered, true> over the whole eights for sources whose channels are
+// alike (JobChannels): each source's one chain in a lane of a four-lane register, eight
+// samples a step; twin: one gained row and share per source for both channels. Returns where
+// the whole eights end; the states and peaks so far are in the sources.
+template <int Count, FilteredSources Filtered, JobChannels Channels>
+__attribute__ ((noinline)) VANTOREL_WIDE int gainAlikeSources (SteadyRouteSource* s, const SteadyRouteSum* direct,
+                                                              int length) noexcept
+{
+    static_assert ((Filtered == allFiltered || Filtered == allFilteredFully) && Channels != stereoJob);
+    alignas (16) float as[4]{}, qs[4]{}, ss[4]{};
+    for (int j = 0; j < Count; ++j)
+    {
+        as[j] = s[j].coefficient;
+        qs[j] = s[j].mix;
+        ss[j] = s[j].state[0];
+    }
+    const __m128 a = _mm_load_ps (as), q = _mm_load_ps (qs);
+    __m128 state = _mm_load_ps (ss);
+    const __m256 signBits = _mm256_set1_ps (-0.0f);
+    __m256 peak[maxSteadyRouteSources], pan[maxSteadyRouteSources][2], gain[maxSteadyRouteSources][2];
+    __m256 scale[maxSteadyRouteSources];
+    const float* in[maxSteadyRouteSources];
+    for (int j = 0; j < Count; ++j)
+    {
+        in[j] = s[j].in[0];
+        for (int c = 0; c < 2; ++c)
+        {
+            pan[j][c] = _mm256_set1_ps (s[j].pan[c]);
+            gain[j][c] = _mm256_set1_ps (s[j].gain[c]);
+        }
+        peak[j] = _mm256_set1_ps (s[j].peak);
+        scale[j] = _mm256_set1_ps (direct->scale[j]);
+    }
+    float* out[2] = {direct->out[0], direct->out[1]};
+    const bool zero = direct->zero;
+
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        __m256 r[4];
+        for (int j = 0; j < 4; ++j)
+            r[j] = j < Count ? _mm256_loadu_ps (in[j] + n) : _mm256_setzero_ps();
+        transposeFours (r); // r[t]: sample t of the chains, and sample t + 4 in the high half
+        __m128 y[8];
+        for (int t = 0; t < 8; ++t)
+        {
+            const __m128 l = t < 4 ? _mm256_castps256_ps128 (r[t]) : _mm256_extractf128_ps (r[t - 4], 1);
+            state = _mm_add_ps (state, _mm_mul_ps (_mm_sub_ps (l, state), a));
+            if constexpr (Filtered == allFilteredFully)
+                y[t] = _mm_add_ps (l, _mm_sub_ps (state, l));
+            else
+                y[t] = _mm_add_ps (l, _mm_mul_ps (_mm_sub_ps (state, l), q));
+        }
+        for (int t = 0; t < 4; ++t)
+            r[t] = _mm256_insertf128_ps (_mm256_castps128_ps256 (y[t]), y[t + 4], 1);
+        transposeFours (r); // back: r[j] eight samples of chain j
+
+        if constexpr (Channels == twinJob)
+        {
+            __m256 acc = zero ? _mm256_setzero_ps() : _mm256_loadu_ps (out[0] + n);
+            __m256 accRight = zero ? acc : _mm256_loadu_ps (out[1] + n);
+            for (int j = 0; j < Count; ++j)
+            {
+                const __m256 g = _mm256_mul_ps (_mm256_mul_ps (r[j], pan[j][0]), gain[j][0]);
+                peak[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), peak[j]); // NaN: keeps the peak
+                const __m256 share = _mm256_mul_ps (g, scale[j]);
+                acc = _mm256_add_ps (acc, share);
+                if (!zero)
+                    accRight = _mm256_add_ps (accRight, share);
+            }
+            _mm256_storeu_ps (out[0] + n, acc);
+            _mm256_storeu_ps (out[1] + n, zero ? acc : accRight);
+        }
+        else
+            for (int c = 0; c < 2; ++c)
+            {
+                __m256 acc = zero ? _mm256_setzero_ps() : _mm256_loadu_ps (out[c] + n);
+                for (int j = 0; j < Count; ++j)
+                {
+                    const __m256 g = _mm256_mul_ps (_mm256_mul_ps (r[j], pan[j][c]), gain[j][c]);
+                    peak[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), peak[j]); // NaN: keeps the peak
+                    acc = _mm256_add_ps (acc, _mm256_mul_ps (g, scale[j]));
+                }
+                _mm256_storeu_ps (out[c] + n, acc);
+            }
+    }
+
+    _mm_store_ps (ss, state);
+    for (int j = 0; j < Count; ++j)
+    {
+        s[j].state[0] = s[j].state[1] = ss[j];
+        alignas (32) float eight[8];
+        _mm256_store_ps (eight, peak[j]);
+        for (const float e : eight)
+            s[j].peak = std::max (s[j].peak, e);
+    }
+    return n;
+}
+
 // out[n] = (start[n] + g[0][n] x v[0]) + g[1][n] x v[1] ..., start 0 or out itself.
 template <int Terms>
 VANTOREL_WIDE void addTerms (float* out, bool zero, const float* const* g, const float* v, int length) noexcept
@@ -219,6 +426,10 @@ VANTOREL_WIDE void addRepeatedTerms (float* out, const float* const* g, const fl
         }
 }
 
+template <int Count>
+VANTOREL_WIDE void addSums (const float (*gained)[2][maxVoiceStretch], const SteadyRouteSum* sums, int sumCount,
+                            int length) noexcept;
+
 template <int Count, FilteredSources Filtered>
 VANTOREL_WIDE void routeWide (SteadyRouteSource* s, const SteadyRouteSum* sums, int sumCount, int length) noexcept
 {
@@ -227,13 +438,36 @@ VANTOREL_WIDE void routeWide (SteadyRouteSource* s, const SteadyRouteSum* sums, 
         direct = sums[0].repeats[j] == 1;
     if (direct)
     {
+        if constexpr (Filtered == allFiltered || Filtered == allFilteredFully)
+        {
+            // Alike channels: the whole eights on one chain per source, the rest as before.
+            const JobChannels channels = sourceChannels (s, Count, length);
+            if (channels != stereoJob)
+            {
+                monoRun.fetch_add (1, std::memory_order_relaxed);
+                if (channels == twinJob)
+                    twinRun.fetch_add (1, std::memory_order_relaxed);
+                const int n = channels == twinJob ? gainAlikeSources<Count, Filtered, twinJob> (s, sums, length)
+                                                  : gainAlikeSources<Count, Filtered, monoJob> (s, sums, length);
+                if (n < length)
+                    gainSourcesFrom<Count, Filtered> (s, sums[0], n, length);
+                return;
+            }
+        }
         gainSources<Count, Filtered, true> (s, nullptr, sums, length);
         return;
     }
 
     alignas (32) float gained[maxSteadyRouteSources][2][maxVoiceStretch];
     gainSources<Count, Filtered, false> (s, gained, nullptr, length);
+    addSums<Count> (gained, sums, sumCount, length);
+}
 
+// Each sum gets the gained samples of the sources routed to it, as routeWide adds them.
+template <int Count>
+VANTOREL_WIDE void addSums (const float (*gained)[2][maxVoiceStretch], const SteadyRouteSum* sums, int sumCount,
+                            int length) noexcept
+{
     for (int k = 0; k < sumCount; ++k)
     {
         const auto& sum = sums[k];
@@ -264,31 +498,30 @@ VANTOREL_WIDE void routeWide (SteadyRouteSource* s, const SteadyRouteSum* sums, 
     }
 }
 
-// In each half of the register, four rows of four into four columns (its own inverse): rows j
-// holding four samples of chain j (low half) and chain j + 4 (high half) become rows n holding
-// sample n of chains 0..7, lane by chain as in transposeEight.
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void transposeFours (__m256* r) noexcept
-{
-    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
-    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
-    r[0] = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
-    r[1] = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
-    r[2] = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
-    r[3] = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
-}
-
 // Direct jobs of one shape side by side: gainSources<Count, Filtered, true> of each. The
-// jobs' pre-filter chains are packed eight to a register (chain k: job k / (2 Count), its
+// jobs' pre-filter chains are packed eight to a register (chain k: job k / perVoice, its
 // source and channel), the registers stepped row by row in turn so that their recursions
 // overlap, and the filtered rows kept for a tile; then each job's gains, peaks and sum over the
 // tile. Returns where the whole eights end; the states and peaks so far are in the jobs' sources.
 // Laid: every job's inputs sit as in a voice's work area (see the header), read from
 // one pointer per job at fixed offsets, since the chains' own pointers do not fit the registers.
-template <int Voices, int Count, FilteredSources Filtered, bool Laid>
-__attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const* jobs, int length) noexcept
+// Mono: every source's channels start from the same state and read the same bits, so their
+// chains would give the same bits: each source runs one chain (its left) and both channels'
+// gains read its row. Twin: besides, each source's pan and mix gains are the same in both
+// channels, so are its gained samples and their shares of the sum: made once for both.
+// Not Direct: any sums; each job's gained samples go to its rows in gained (as gainSources
+// writes them), for addSums.
+template <int Voices, int Count, FilteredSources Filtered, bool Laid, JobChannels Channels, bool Direct>
+__attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const* jobs, GainedRows* gained,
+                                                           int length) noexcept
 {
     static_assert (Filtered == allFiltered || Filtered == allFilteredFully);
-    constexpr int chains = 2 * Count * Voices, sets = (chains + 7) / 8, tile = 64;
+    static_assert (Direct || Channels != twinJob);
+    constexpr int channels = Channels == stereoJob ? 2 : 1, perVoice = channels * Count;
+    constexpr int chains = perVoice * Voices, sets = (chains + 7) / 8, tile = 64;
+    // A last register of four chains or fewer runs in four lanes (see below); the others in eight.
+    constexpr bool narrow = chains % 8 != 0 && chains % 8 <= 4;
+    constexpr int wide = narrow ? sets - 1 : sets;
     constexpr auto voices = (std::size_t)Voices, count = (std::size_t)Count;
     constexpr auto rowCount = (std::size_t)chains, registers = (std::size_t)sets, tileLength = (std::size_t)tile;
     __m256 a[registers], q[registers], state[registers];
@@ -298,8 +531,9 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
         base[v] = jobs[v]->sources[0].in[0];
     const auto chainAt = [&] (int k, int n) noexcept -> const float*
     {
+        const int j = (k / channels) % Count, c = k % channels;
         if constexpr (Laid)
-            return base[k / (2 * Count)] + ((k / 2) % Count + (k % 2) * maxSteadyRouteSources) * maxVoiceStretch + n;
+            return base[k / perVoice] + (j + c * maxSteadyRouteSources) * maxVoiceStretch + n;
         else
             return in[k] + n;
     };
@@ -307,11 +541,11 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
         alignas (32) float as[registers][8]{}, qs[registers][8]{}, ss[registers][8]{};
         for (int k = 0; k < chains; ++k)
         {
-            const auto& s = jobs[k / (2 * Count)]->sources[(k / 2) % Count];
+            const auto& s = jobs[k / perVoice]->sources[(k / channels) % Count];
             as[k / 8][k % 8] = s.coefficient;
             qs[k / 8][k % 8] = s.mix;
-            ss[k / 8][k % 8] = s.state[k % 2];
-            in[k] = s.in[k % 2];
+            ss[k / 8][k % 8] = s.state[k % channels];
+            in[k] = s.in[k % channels];
         }
         for (int m = 0; m < sets; ++m)
         {
@@ -320,6 +554,8 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
             state[m] = _mm256_load_ps (ss[m]);
         }
     }
+    __m128 lastA = _mm256_castps256_ps128 (a[sets - 1]), lastQ = _mm256_castps256_ps128 (q[sets - 1]);
+    __m128 lastState = _mm256_castps256_ps128 (state[sets - 1]);
     __m256 peak[voices][count];
     for (int v = 0; v < Voices; ++v)
         for (int j = 0; j < Count; ++j)
@@ -331,42 +567,72 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
     for (int from = 0; from < whole; from += tile)
     {
         const int to = std::min (from + tile, whole);
-        // Four samples at a time: four rows per register stay in registers, eight would not.
-        for (int n = from; n < to; n += 4)
+        for (int n8 = from; n8 < to; n8 += 8)
         {
-            __m256 r[registers][4];
-            for (int m = 0; m < sets; ++m)
+            // Four samples at a time: four rows per register stay in registers, eight would not.
+            for (int n = n8; n < n8 + 8; n += 4)
             {
-                for (int l = 0; l < 4; ++l)
+                __m256 r[registers][4];
+                for (int m = 0; m < wide; ++m)
                 {
-                    const int low = 8 * m + l, high = low + 4;
-                    const __m128 x = low < chains ? _mm_loadu_ps (chainAt (low, n)) : _mm_setzero_ps();
-                    const __m128 y = high < chains ? _mm_loadu_ps (chainAt (high, n)) : _mm_setzero_ps();
-                    r[m][l] = _mm256_insertf128_ps (_mm256_castps128_ps256 (x), y, 1);
+                    for (int l = 0; l < 4; ++l)
+                    {
+                        const int low = 8 * m + l, high = low + 4;
+                        const __m128 x = low < chains ? _mm_loadu_ps (chainAt (low, n)) : _mm_setzero_ps();
+                        // Spare chains are zeros (a load of the low half clears the high one).
+                        r[m][l] = high < chains ? _mm256_insertf128_ps (_mm256_castps128_ps256 (x),
+                                                                        _mm_loadu_ps (chainAt (high, n)), 1)
+                                                : _mm256_zextps128_ps256 (x);
+                    }
+                    transposeFours (r[m]);
                 }
-                transposeFours (r[m]);
+                for (int t = 0; t < 4; ++t)
+                    for (int m = 0; m < wide; ++m)
+                    {
+                        const __m256 l = r[m][t];
+                        state[m] = _mm256_add_ps (state[m], _mm256_mul_ps (_mm256_sub_ps (l, state[m]), a[m]));
+                        if constexpr (Filtered == allFilteredFully)
+                            r[m][t] = _mm256_add_ps (l, _mm256_sub_ps (state[m], l));
+                        else
+                            r[m][t] = _mm256_add_ps (l, _mm256_mul_ps (_mm256_sub_ps (state[m], l), q[m]));
+                    }
+                for (int m = 0; m < wide; ++m)
+                {
+                    transposeFours (r[m]);
+                    for (int l = 0; l < 4; ++l)
+                    {
+                        const int low = 8 * m + l, high = low + 4;
+                        if (low < chains)
+                            _mm_store_ps (rows[low] + (n - from), _mm256_castps256_ps128 (r[m][l]));
+                        if (high < chains)
+                            _mm_store_ps (rows[high] + (n - from), _mm256_extractf128_ps (r[m][l], 1));
+                    }
+                }
             }
-            for (int t = 0; t < 4; ++t)
-                for (int m = 0; m < sets; ++m)
-                {
-                    const __m256 l = r[m][t];
-                    state[m] = _mm256_add_ps (state[m], _mm256_mul_ps (_mm256_sub_ps (l, state[m]), a[m]));
-                    if constexpr (Filtered == allFilteredFully)
-                        r[m][t] = _mm256_add_ps (l, _mm256_sub_ps (state[m], l));
-                    else
-                        r[m][t] = _mm256_add_ps (l, _mm256_mul_ps (_mm256_sub_ps (state[m], l), q[m]));
-                }
-            for (int m = 0; m < sets; ++m)
+            if constexpr (narrow)
             {
-                transposeFours (r[m]);
+                // The last register's chains in four lanes, eight samples a step: rows of eight
+                // in and out, the steps' samples in the halves of four registers.
+                constexpr int first = 8 * wide;
+                __m256 r[4];
                 for (int l = 0; l < 4; ++l)
+                    r[l] = first + l < chains ? _mm256_loadu_ps (chainAt (first + l, n8)) : _mm256_setzero_ps();
+                transposeFours (r);
+                __m128 y[8];
+                for (int t = 0; t < 8; ++t)
                 {
-                    const int low = 8 * m + l, high = low + 4;
-                    if (low < chains)
-                        _mm_store_ps (rows[low] + (n - from), _mm256_castps256_ps128 (r[m][l]));
-                    if (high < chains)
-                        _mm_store_ps (rows[high] + (n - from), _mm256_extractf128_ps (r[m][l], 1));
+                    const __m128 l = t < 4 ? _mm256_castps256_ps128 (r[t]) : _mm256_extractf128_ps (r[t - 4], 1);
+                    lastState = _mm_add_ps (lastState, _mm_mul_ps (_mm_sub_ps (l, lastState), lastA));
+                    if constexpr (Filtered == allFilteredFully)
+                        y[t] = _mm_add_ps (l, _mm_sub_ps (lastState, l));
+                    else
+                        y[t] = _mm_add_ps (l, _mm_mul_ps (_mm_sub_ps (lastState, l), lastQ));
                 }
+                for (int t = 0; t < 4; ++t)
+                    r[t] = _mm256_insertf128_ps (_mm256_castps128_ps256 (y[t]), y[t + 4], 1);
+                transposeFours (r);
+                for (int l = 0; first + l < chains; ++l)
+                    _mm256_store_ps (rows[first + l] + (n8 - from), r[l]);
             }
         }
         for (int v = 0; v < Voices; ++v)
@@ -386,7 +652,43 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
             }
             float* out[2] = {direct.out[0], direct.out[1]};
             const bool zero = direct.zero;
-            const float* own = rows[2 * Count * v];
+            const float* own = rows[perVoice * v];
+            if constexpr (!Direct)
+                for (int n = from; n < to; n += 8)
+                    for (int j = 0; j < Count; ++j)
+                        for (int c = 0; c < 2; ++c)
+                        {
+                            const __m256 g = _mm256_mul_ps (
+                                _mm256_mul_ps (_mm256_load_ps (own + (channels * j + c % channels) * tile + (n - from)),
+                                               pan[j][c]),
+                                gain[j][c]);
+                            p[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), p[j]); // NaN: keeps the peak
+                            _mm256_store_ps (gained[v][j][c] + n, g);
+                        }
+            else if constexpr (Channels == twinJob)
+                for (int n = from; n < to; n += 8)
+                {
+                    __m256 share[count];
+                    for (int j = 0; j < Count; ++j)
+                    {
+                        const __m256 g =
+                            _mm256_mul_ps (_mm256_mul_ps (_mm256_load_ps (own + j * tile + (n - from)), pan[j][0]),
+                                           gain[j][0]);
+                        p[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), p[j]); // NaN: keeps the peak
+                        share[j] = _mm256_mul_ps (g, scale[j]);
+                    }
+                    // A sum known to hold zeros gets the same in both channels.
+                    for (int c = 0; c < (zero ? 1 : 2); ++c)
+                    {
+                        __m256 acc = zero ? _mm256_setzero_ps() : _mm256_loadu_ps (out[c] + n);
+                        for (int j = 0; j < Count; ++j)
+                            acc = _mm256_add_ps (acc, share[j]);
+                        _mm256_storeu_ps (out[c] + n, acc);
+                        if (zero)
+                            _mm256_storeu_ps (out[1] + n, acc);
+                    }
+                }
+            else
             for (int n = from; n < to; n += 8)
             {
                 __m256 x[count][2];
@@ -394,7 +696,8 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
                     for (int c = 0; c < 2; ++c)
                     {
                         const __m256 g = _mm256_mul_ps (
-                            _mm256_mul_ps (_mm256_load_ps (own + (2 * j + c) * tile + (n - from)), pan[j][c]),
+                            _mm256_mul_ps (_mm256_load_ps (own + (channels * j + c % channels) * tile + (n - from)),
+                                           pan[j][c]),
                             gain[j][c]);
                         p[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), p[j]); // NaN: keeps the peak
                         x[j][c] = g;
@@ -413,10 +716,17 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
     }
 
     alignas (32) float ss[registers][8];
-    for (int m = 0; m < sets; ++m)
+    for (int m = 0; m < wide; ++m)
         _mm256_store_ps (ss[m], state[m]);
+    if constexpr (narrow)
+        _mm_store_ps (ss[sets - 1], lastState);
     for (int k = 0; k < chains; ++k)
-        jobs[k / (2 * Count)]->sources[(k / 2) % Count].state[k % 2] = ss[k / 8][k % 8];
+    {
+        auto& s = jobs[k / perVoice]->sources[(k / channels) % Count];
+        s.state[k % channels] = ss[k / 8][k % 8];
+        if constexpr (Channels != stereoJob)
+            s.state[1] = s.state[0];
+    }
     for (int v = 0; v < Voices; ++v)
         for (int j = 0; j < Count; ++j)
         {
@@ -429,9 +739,9 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
     return whole;
 }
 
-// Up to four direct jobs of one shape; the samples after the whole eights go through
-// gainSources, whose tail does them as it would have.
-template <int Count, FilteredSources Filtered>
+// Up to four jobs of one shape; the samples after the whole eights go through gainSources,
+// whose tail does them as it would have; not direct, then each job's sums.
+template <int Count, FilteredSources Filtered, JobChannels Channels, bool Direct>
 VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int length) noexcept
 {
     bool laid = true;
@@ -445,41 +755,76 @@ VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int leng
                                    == first + (std::uintptr_t)((j + c * maxSteadyRouteSources) * maxVoiceStretch)
                                                   * sizeof (float);
     }
-    int n = 0;
-    switch (voices * 2 + (laid ? 1 : 0))
+    const auto together = [&] (GainedRows* gained) noexcept
     {
-        case 4: n = gainTogether<2, Count, Filtered, false> (jobs, length); break;
-        case 5: n = gainTogether<2, Count, Filtered, true> (jobs, length); break;
-        case 6: n = gainTogether<3, Count, Filtered, false> (jobs, length); break;
-        case 7: n = gainTogether<3, Count, Filtered, true> (jobs, length); break;
-        case 8: n = gainTogether<4, Count, Filtered, false> (jobs, length); break;
-        case 9: n = gainTogether<4, Count, Filtered, true> (jobs, length); break;
-        default: break;
-    }
-    if (n >= length)
-        return;
-    for (int v = 0; v < voices; ++v)
-    {
-        auto& job = *jobs[v];
-        SteadyRouteSource rest[maxSteadyRouteSources];
-        for (int j = 0; j < Count; ++j)
+        switch (voices * 2 + (laid ? 1 : 0))
         {
-            rest[j] = job.sources[j];
-            rest[j].in[0] += n;
-            rest[j].in[1] += n;
+            case 4: return gainTogether<2, Count, Filtered, false, Channels, Direct> (jobs, gained, length);
+            case 5: return gainTogether<2, Count, Filtered, true, Channels, Direct> (jobs, gained, length);
+            case 6: return gainTogether<3, Count, Filtered, false, Channels, Direct> (jobs, gained, length);
+            case 7: return gainTogether<3, Count, Filtered, true, Channels, Direct> (jobs, gained, length);
+            case 8: return gainTogether<4, Count, Filtered, false, Channels, Direct> (jobs, gained, length);
+            case 9: return gainTogether<4, Count, Filtered, true, Channels, Direct> (jobs, gained, length);
+            default: return 0;
         }
-        SteadyRouteSum sum = job.sums[0];
-        sum.out[0] += n;
-        sum.out[1] += n;
-        gainSources<Count, Filtered, true> (rest, nullptr, &sum, length - n);
-        for (int j = 0; j < Count; ++j)
+    };
+    if constexpr (Direct)
+    {
+        const int n = together (nullptr);
+        if (n < length)
+            for (int v = 0; v < voices; ++v)
+                gainSourcesFrom<Count, Filtered> (jobs[v]->sources, jobs[v]->sums[0], n, length);
+    }
+    else
+    {
+        alignas (32) GainedRows gained[4];
+        const int n = together (gained);
+        for (int v = 0; v < voices; ++v)
         {
-            job.sources[j].peak = rest[j].peak;
-            job.sources[j].state[0] = rest[j].state[0];
-            job.sources[j].state[1] = rest[j].state[1];
+            auto& job = *jobs[v];
+            if (n < length)
+            {
+                SteadyRouteSource rest[maxSteadyRouteSources];
+                for (int j = 0; j < Count; ++j)
+                {
+                    rest[j] = job.sources[j];
+                    rest[j].in[0] += n;
+                    rest[j].in[1] += n;
+                }
+                alignas (32) GainedRows tail;
+                gainSources<Count, Filtered, false> (rest, tail, nullptr, length - n);
+                for (int j = 0; j < Count; ++j)
+                {
+                    job.sources[j].peak = rest[j].peak;
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        job.sources[j].state[c] = rest[j].state[c];
+                        std::copy (tail[j][c], tail[j][c] + (length - n), gained[v][j][c] + n);
+                    }
+                }
+            }
+            addSums<Count> (gained[v], job.sums, job.sumCount, length);
         }
     }
 }
+
+template <JobChannels Channels, bool Direct>
+void routeAlikeShape (int shape, SteadyRouteJob* const* jobs, int voices, int length) noexcept
+{
+    switch (shape)
+    {
+        case 0: routeAlike<1, allFiltered, Channels, Direct> (jobs, voices, length); break;
+        case 1: routeAlike<1, allFilteredFully, Channels, Direct> (jobs, voices, length); break;
+        case 2: routeAlike<2, allFiltered, Channels, Direct> (jobs, voices, length); break;
+        case 3: routeAlike<2, allFilteredFully, Channels, Direct> (jobs, voices, length); break;
+        case 4: routeAlike<3, allFiltered, Channels, Direct> (jobs, voices, length); break;
+        case 5: routeAlike<3, allFilteredFully, Channels, Direct> (jobs, voices, length); break;
+        default: break;
+    }
+}
+
+// The shapes of side-by-side jobs of one JobChannels and directness: by source count and full mix.
+constexpr int shapesPerKind = 2 * maxSteadyRouteSources;
 
 template <int Count>
 void routeCount (SteadyRouteSource* s, const SteadyRouteSum* sums, int sumCount, int length) noexcept
@@ -563,13 +908,35 @@ std::uint64_t steadyRoutesSideBySideRun() noexcept
     return sideBySideRun.load (std::memory_order_relaxed);
 }
 
+std::uint64_t steadyRoutesMonoRun() noexcept
+{
+    return monoRun.load (std::memory_order_relaxed);
+}
+
+std::uint64_t steadyRoutesTwinRun() noexcept
+{
+    return twinRun.load (std::memory_order_relaxed);
+}
+
 void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int length) noexcept
 {
 #if VANTOREL_WIDE_ROUTES
-    // The alike ones by source count and full mix: one sum, each source into it once, all filtered.
-    constexpr int shapes = 2 * maxSteadyRouteSources;
+    // The alike ones, every source filtered, by source count, full mix, how alike the channels
+    // are and whether there is one sum fed once by each source (direct) or any others.
+    enum Kind
+    {
+        stereoDirect,
+        monoDirect,
+        twinDirect,
+        stereoSums,
+        monoSums,
+        kinds
+    };
+    constexpr int shapes = kinds * shapesPerKind;
+    static_assert (shapes <= 64);
     SteadyRouteJob* alike[shapes][4];
     int alikeCount[shapes]{};
+    std::uint64_t held = 0; // the shapes that got jobs
     const bool together = sideBySideOn.load (std::memory_order_relaxed);
     const auto flush = [&] (int shape)
     {
@@ -581,16 +948,21 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
             routeSteadySources (job.sources, job.sourceCount, job.sums, job.sumCount, length);
             return;
         }
-        routesRun.fetch_add ((std::uint64_t)(voices * (shape / 2 + 1)), std::memory_order_relaxed);
+        const int kind = shape / shapesPerKind, form = shape % shapesPerKind;
+        routesRun.fetch_add ((std::uint64_t)(voices * (form / 2 + 1)), std::memory_order_relaxed);
         sideBySideRun.fetch_add ((std::uint64_t)voices, std::memory_order_relaxed);
-        switch (shape)
+        if (kind == monoDirect || kind == twinDirect || kind == monoSums)
+            monoRun.fetch_add ((std::uint64_t)voices, std::memory_order_relaxed);
+        if (kind == twinDirect)
+            twinRun.fetch_add ((std::uint64_t)voices, std::memory_order_relaxed);
+        auto* group = alike[shape];
+        switch (kind)
         {
-            case 0: routeAlike<1, allFiltered> (alike[shape], voices, length); break;
-            case 1: routeAlike<1, allFilteredFully> (alike[shape], voices, length); break;
-            case 2: routeAlike<2, allFiltered> (alike[shape], voices, length); break;
-            case 3: routeAlike<2, allFilteredFully> (alike[shape], voices, length); break;
-            case 4: routeAlike<3, allFiltered> (alike[shape], voices, length); break;
-            case 5: routeAlike<3, allFilteredFully> (alike[shape], voices, length); break;
+            case stereoDirect: routeAlikeShape<stereoJob, true> (form, group, voices, length); break;
+            case monoDirect: routeAlikeShape<monoJob, true> (form, group, voices, length); break;
+            case twinDirect: routeAlikeShape<twinJob, true> (form, group, voices, length); break;
+            case stereoSums: routeAlikeShape<stereoJob, false> (form, group, voices, length); break;
+            case monoSums: routeAlikeShape<monoJob, false> (form, group, voices, length); break;
             default: break;
         }
     };
@@ -600,11 +972,12 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
         if (!job.pending)
             continue;
         job.pending = false;
-        bool alikeShape = together && job.sourceCount > 0 && job.sumCount == 1;
-        bool fully = true;
+        bool alikeShape = together && job.sourceCount > 0;
+        bool direct = job.sumCount == 1, fully = true;
         for (int j = 0; j < job.sourceCount && alikeShape; ++j)
         {
-            alikeShape = job.sources[j].filtered && job.sums[0].repeats[j] == 1;
+            alikeShape = job.sources[j].filtered;
+            direct = direct && job.sums[0].repeats[j] == 1;
             fully = fully && job.sources[j].mix == 1.0f;
         }
         if (!alikeShape)
@@ -612,14 +985,21 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
             routeSteadySources (job.sources, job.sourceCount, job.sums, job.sumCount, length);
             continue;
         }
-        const int shape = 2 * (job.sourceCount - 1) + (fully ? 1 : 0);
+        const JobChannels channels = sourceChannels (job.sources, job.sourceCount, length);
+        // With other sums, twin sources run as mono ones.
+        const int kind = direct ? stereoDirect + channels : (channels == stereoJob ? stereoSums : monoSums);
+        const int shape = 2 * (job.sourceCount - 1) + (fully ? 1 : 0) + shapesPerKind * kind;
         alike[shape][alikeCount[shape]++] = &job;
+        held |= std::uint64_t{1} << shape;
         if (alikeCount[shape] == 4)
             flush (shape);
     }
-    for (int shape = 0; shape < shapes; ++shape)
+    for (; held != 0; held &= held - 1)
+    {
+        const int shape = __builtin_ctzll (held);
         if (alikeCount[shape] > 0)
             flush (shape);
+    }
 #else
     for (int k = 0; k < count; ++k)
         if (jobs[k]->pending)

@@ -64,12 +64,21 @@ struct SteadyRouteJob
 // read from one pointer each when they run side by side; any other inputs work as well.
 
 // Every pending job routed as routeSteadySources routes it, and no longer pending. Jobs of the
-// same shape (one sum fed once by each source, every source pre-filtered) run side by side,
-// two to four in one pass, so their pre-filters' recursions overlap; the others one by one.
+// same shape (every source pre-filtered; one sum fed once by each source, or other sums) run
+// side by side, two to four in one pass, so their pre-filters' recursions overlap; the others
+// one by one. Jobs whose every source has the same bits in both channels (inputs over the
+// stretch and pre-filter states) run one pre-filter per source (with one sum fed once by each
+// source: side by side or alone); with the same pan and mix gains in both channels too and
+// that one sum, one gained row per source.
 void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int length) noexcept;
 // Whether jobs may run side by side (on by default; off, each runs alone, the reference for
 // tests and benchmarks), and the jobs that ran side by side since the program started.
 void setSteadyRoutesSideBySide (bool on) noexcept;
 bool steadyRoutesSideBySideOn() noexcept;
 std::uint64_t steadyRoutesSideBySideRun() noexcept;
+// Jobs (side by side or alone) that ran one pre-filter per source, their channels being alike,
+// and of these the jobs whose sources also have the same pan and mix gains in both channels
+// (one gained row per source).
+std::uint64_t steadyRoutesMonoRun() noexcept;
+std::uint64_t steadyRoutesTwinRun() noexcept;
 } // namespace vantorel

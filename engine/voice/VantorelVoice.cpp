@@ -503,6 +503,7 @@ bool VantorelVoice::beginRender (int startSample, int numSamples) noexcept
     blockPeak = 0.0f;
     renderStart = startSample;
     routingSteady = false;
+    blockShareFill = shared != nullptr ? shared->fills : 0;
     callInStretches = numSamples > chunkSize;
     updateNoteFxSlots();
     return true;
@@ -574,6 +575,7 @@ void VantorelVoice::finishSources (int length) noexcept
         takeSteadyRoute (routeJob->sources, routeJob->oscillator, routeJob->sourceCount);
         routeHandedOver = false;
     }
+    settleStretchSums();
     renderSub (length);
     renderNoise (length);
     beginFilters (length);

@@ -105,6 +105,13 @@ struct VoiceRouting
     int returnRouteCount = 0;
     int filterOrder[3]{};
     int filterOrderCount = 0;
+
+    // The voices without routes of their own read alike in a render call, so a steady routing
+    // prepared here serves the next such voice for the same stretch: the block share's fill it
+    // was prepared in (0: none), the stretch, and the node values it took.
+    std::uint64_t preparedFill = 0;
+    int preparedStart = 0, preparedLength = 0;
+    float nodeConstants[3][5]{};
 };
 
 // The per-stretch work arrays of a voice. A synthesiser renders its voices one after another,
@@ -164,6 +171,12 @@ struct alignas (64) VoiceWorkArea
     bool laneTouched[numVoiceLanes]{};
     bool filterInTouched[3]{};
     bool serialDirectTouched = false, serialFromFiltersTouched = false;
+    // Sums an earlier stretch wrote and clearStretchSums left: the steady routing may overwrite
+    // them whole instead, settleStretchSums clears the rest before any other stage adds to them.
+    bool laneOwed[numVoiceLanes]{};
+    bool filterInOwed[3]{};
+    bool serialDirectOwed = false;
+    bool sumsOwed = false;
 
     VoiceRouting routing;
     // The block set-up's values of a voice with routes of its own (beginRender only).
@@ -479,6 +492,9 @@ private:
 
     const RoutePlan* activePlan() const noexcept;
     void prepareRouting (int length) noexcept;
+    // The area's routing when it was prepared for this stretch of this render call by a voice
+    // without routes of its own, and held still (see VoiceRouting::preparedFill); false if not.
+    bool takePreparedRouting (const RoutePlan& plan, int length) noexcept;
     bool routingHoldsStill() const noexcept; // no send or filter value moves within a stretch
     // The plan's routes out of one source into its routing.
     void summariseSourceRoutes (const RoutePlan& plan, int slot) noexcept;
@@ -532,6 +548,13 @@ private:
     bool serialIsFirstFilter (float& gainLeft, float& gainRight) const noexcept;
     void runFilterNodeStretch (int filter, float* left, float* right, int length, int from = 0) noexcept;
     void clearStretchSums() noexcept;
+    // Clears the sums clearStretchSums left that no steady routing took (see VoiceWorkArea).
+    void settleStretchSums() noexcept
+    {
+        if (area->sumsOwed)
+            clearOwedSums();
+    }
+    void clearOwedSums() noexcept;
     void updateNoteFxSlots() noexcept;
     void prepareFilterNodes (const VoiceBlockValues& values) noexcept;
     void prepareFilterNodeValues (int filter) noexcept;
@@ -647,6 +670,7 @@ private:
     // The routing of the current stretch is in the work area (area->routing).
     int renderStart = 0; // host-buffer position where this render call began
     bool routingSteady = false; // the routing of the call's first stretch serves its later ones
+    std::uint64_t blockShareFill = 0; // the block share's fill this call took, or 0
     FilterPass filterPass = FilterPass::none;
     int stretchFilter = -1; // the filter renderFilter runs over the stretch, -1 for none
     // Set by the grouped render for its calls: beginFilters leaves an on first filter's input as

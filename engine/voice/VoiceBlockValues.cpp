@@ -112,6 +112,7 @@ const VoiceBlockShare* VantorelVoice::takeBlockShare() noexcept
                 share->usedEnvelopes[share->usedEnvelopeCount++] = slot;
             }
         share->filled = true;
+        ++share->fills;
         share->engine = engine;
         share->inputs = engineInputs;
     }

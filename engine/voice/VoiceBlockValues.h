@@ -110,6 +110,7 @@ struct VoiceBlockShare
     std::uint64_t noiseStamp = 0;
     std::uint64_t lastStamp = 0;
     bool filled = false;
+    std::uint64_t fills = 0; // counts the fills: a new one in every render call that takes it
     const EngineState* engine = nullptr; // what it was filled for
     const VoiceEngineInputs* inputs = nullptr;
 };

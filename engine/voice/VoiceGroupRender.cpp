@@ -143,10 +143,6 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
     }
 
     lanes.begin (shape, length);
-    // An input beginFilters left as it came goes in at a fifth.
-    float* left[maxVoices]{};
-    float* right[maxVoices]{};
-    float scale[maxVoices]{};
     // Members whose nodes ran samples on their own path (into filterOut) sit out until the
     // lanes reach their joinAt.
     unsigned joining = 0;
@@ -155,13 +151,13 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
     {
         auto& v = *candidates[m];
         const int f = v.stretchFilter;
-        lanes.add (v.filterNodes[f], v.filterBlocks[f].peakDecay, memberRepeats[m]);
+        // An input beginFilters left as it came goes in at a fifth.
+        const bool pending = v.firstInputPending;
+        lanes.add (v.filterNodes[f], v.filterBlocks[f].peakDecay,
+                   pending ? v.area->filterIn[f][0] : v.area->filterOut[0],
+                   pending ? v.area->filterIn[f][1] : v.area->filterOut[1], pending ? 0.2f : 1.0f, memberRepeats[m]);
         memberVoice[m] = &v;
         budget[m] = memberBudget[m];
-        const bool pending = v.firstInputPending;
-        left[m] = pending ? v.area->filterIn[f][0] : v.area->filterOut[0];
-        right[m] = pending ? v.area->filterIn[f][1] : v.area->filterOut[1];
-        scale[m] = pending ? 0.2f : 1.0f;
         if (memberFrom[m] > 0)
         {
             lanes.pause (m);
@@ -169,7 +165,7 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
             joinAt[m] = memberFrom[m];
         }
     }
-    lanes.setInputs (left, right, scale);
+    lanes.setInputs();
 
     int p = 0;
     while (p < length)
@@ -199,11 +195,7 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
             {
                 const auto& v = *memberVoice[m];
                 for (int n = p; n < std::min (stop, joinAt[m]); ++n)
-                {
-                    float* sample = lanes.sampleAt (m, n);
-                    sample[0] = v.area->filterOut[0][n];
-                    sample[1] = v.area->filterOut[1][n];
-                }
+                    lanes.setSample (m, n, v.area->filterOut[0][n], v.area->filterOut[1][n]);
                 if (stop >= joinAt[m])
                 {
                     lanes.resume (m);
@@ -251,23 +243,23 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
                 continue;
             }
             lanes.store (m);
-            float* sample = lanes.sampleAt (m, p);
-            v.finishNodeSample (f, frame, sample, sample + 1);
+            float ownSample[2] = {lanes.sampleOf (m, p, 0), lanes.sampleOf (m, p, 1)};
+            v.finishNodeSample (f, frame, ownSample, ownSample + 1);
             PlainCascadeShape s;
             const int b = p + 1 < length ? plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f],
                                                                v.nodeDrive[f], v.nodeStream[f][0].at (p + 1), s)
                                          : -1;
-            if (b >= 0 && s == lanes.getShape())
+            if (b >= 0 && s == lanes.getShape() && lanes.takeOwnSample (m, p, ownSample[0], ownSample[1]))
             {
                 lanes.pause (m);
                 joining |= 1u << m;
                 joinAt[m] = p + 1;
-                v.area->filterOut[0][p] = sample[0];
-                v.area->filterOut[1][p] = sample[1];
+                v.area->filterOut[0][p] = ownSample[0];
+                v.area->filterOut[1][p] = ownSample[1];
                 budget[m] = std::min (b, amountRun (v, p + 1, length));
             }
             else
-                leave (v, m, p + 1, length);
+                leave (v, m, p + 1, length, ownSample);
         }
 
         // Nothing else stops the lanes; should nothing have moved, every member goes its own
@@ -321,11 +313,11 @@ void VoiceGroupRender::renderOutputs (VantorelVoice* const* voices, int count, j
         fromLanes[j] = true;
         left[m] = right[m] = nullptr;
         const auto& c = constants[j];
-        plain.serialGain[2 * m] = gl;
-        plain.serialGain[2 * m + 1] = gr;
-        plain.width[2 * m] = plain.width[2 * m + 1] = c.width;
-        plain.gain[2 * m] = c.gainLeft;
-        plain.gain[2 * m + 1] = c.gainRight;
+        plain.serialGain[m][0] = gl;
+        plain.serialGain[m][1] = gr;
+        plain.width[m] = c.width;
+        plain.gain[m][0] = c.gainLeft;
+        plain.gain[m][1] = c.gainRight;
     }
     if (anyMember)
         lanes.getOutputs (left, right);
@@ -342,11 +334,11 @@ void VoiceGroupRender::renderOutputs (VantorelVoice* const* voices, int count, j
         {
             auto& v = *voices[j];
             const int m = laneMember[j];
-            const float* last = lanes.sampleAt (m, length - 1);
+            const float last[2] = {lanes.sampleOf (m, length - 1, 0), lanes.sampleOf (m, length - 1, 1)};
             v.filterPrevious[v.stretchFilter][0] = last[0];
             v.filterPrevious[v.stretchFilter][1] = last[1];
-            v.endPlainOutput (constants[j], 0.0f + last[0] * plain.serialGain[2 * m],
-                              0.0f + last[1] * plain.serialGain[2 * m + 1], start, length);
+            v.endPlainOutput (constants[j], 0.0f + last[0] * plain.serialGain[m][0],
+                              0.0f + last[1] * plain.serialGain[m][1], start, length);
         }
         runFrom = -1;
     };
@@ -414,7 +406,11 @@ int VoiceGroupRender::repeatRun (VantorelVoice& v, int at, int next, int length)
             return next;
     }
     int from = next;
-    // Held inputs and a held level (a sustain) repeat the refresh as they stand.
+    // Held inputs and a held level (a sustain) repeat the refresh as they stand; a level row
+    // known to hold one value does so throughout.
+    const int slot = firstFilterEnvelopeSlot + f;
+    if (!anyMoving && v.area->envelopeRowHeld[slot] >= length && v.area->envelopeRowLevel[slot] == last.envelopeLevel)
+        return length;
     if (!anyMoving)
         while (from < length && level[from + 1] == last.envelopeLevel)
             from += filterRefreshInterval;
@@ -436,10 +432,15 @@ int VoiceGroupRender::repeatRun (VantorelVoice& v, int at, int next, int length)
     return length;
 }
 
-void VoiceGroupRender::leave (VantorelVoice& v, int m, int from, int length) noexcept
+void VoiceGroupRender::leave (VantorelVoice& v, int m, int from, int length, const float* ownSample) noexcept
 {
     // The samples run so far, and the input from there on.
     lanes.getOutput (m, v.area->filterOut[0], v.area->filterOut[1], 0, length);
+    if (ownSample != nullptr)
+    {
+        v.area->filterOut[0][from - 1] = ownSample[0];
+        v.area->filterOut[1][from - 1] = ownSample[1];
+    }
     lanes.drop (m);
     v.runFilterNodeStretch (v.stretchFilter, v.area->filterOut[0], v.area->filterOut[1], length, from);
 }

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-// Voices rendered as a group, stretch by stretch: each voice renders its sources into a work
+// Voices rendered as a group of up to eight, stretch by stretch: each voice renders its sources into a work
 // area of its own, then the first filters of the voices whose nodes take the same plain cascade
 // span run side by side in vector lanes (FilterLanes), then each voice runs its output stage.
 // Every voice-sample gets the bits the single-voice render gives it: a node that does not fit
@@ -62,8 +62,8 @@ private:
     // those refreshes would).
     static int repeatRun (VantorelVoice& voice, int at, int next, int length) noexcept;
     // The member's node (already stored) runs samples [from, length) alone, on its stretch out of
-    // the lanes.
-    void leave (VantorelVoice& voice, int member, int from, int length) noexcept;
+    // the lanes (ownSample: sample from - 1 as its own path ran it, if not in the lanes).
+    void leave (VantorelVoice& voice, int member, int from, int length, const float* ownSample = nullptr) noexcept;
 
     VoiceWorkArea* shared;
     std::unique_ptr<VoiceWorkArea[]> own; // slots 1 .. maxVoices - 1

@@ -308,41 +308,55 @@ bool VantorelVoice::prepareFilterRouting() noexcept
     return moves;
 }
 
-// Whole arrays: a shorter stretch may have left sums past its end.
+// Whole arrays: a shorter stretch may have left sums past its end. The sums a steady routing
+// can write are only marked owed: it overwrites them whole where it can (routeSteadyOscillators),
+// settleStretchSums clears what it did not take.
 void VantorelVoice::clearStretchSums() noexcept
 {
     auto& chunk = *area;
-    const auto bytes = sizeof (float) * (std::size_t)chunkSize;
+    bool owed = chunk.sumsOwed;
     for (int f = 0; f < 3; ++f)
     {
-        if (chunk.filterInTouched[f])
-        {
-            std::memset (chunk.filterIn[f][0], 0, bytes);
-            std::memset (chunk.filterIn[f][1], 0, bytes);
-        }
+        chunk.filterInOwed[f] = chunk.filterInOwed[f] || chunk.filterInTouched[f];
+        owed = owed || chunk.filterInOwed[f];
         chunk.filterInTouched[f] = false;
     }
     for (int k = 0; k < numVoiceLanes; ++k)
     {
-        if (chunk.laneTouched[k])
-        {
-            std::memset (chunk.lanes[k][0], 0, bytes);
-            std::memset (chunk.lanes[k][1], 0, bytes);
-        }
+        chunk.laneOwed[k] = chunk.laneOwed[k] || chunk.laneTouched[k];
+        owed = owed || chunk.laneOwed[k];
         chunk.laneTouched[k] = false;
     }
+    chunk.serialDirectOwed = chunk.serialDirectOwed || chunk.serialDirectTouched;
+    chunk.sumsOwed = owed || chunk.serialDirectOwed;
     // Every writer marks what it writes, so an unmarked sum is still all zeros.
-    if (chunk.serialDirectTouched)
-    {
-        std::memset (chunk.serialDirect[0], 0, bytes);
-        std::memset (chunk.serialDirect[1], 0, bytes);
-    }
     if (chunk.serialFromFiltersTouched)
     {
+        const auto bytes = sizeof (float) * (std::size_t)chunkSize;
         std::memset (chunk.serialFromFilters[0], 0, bytes);
         std::memset (chunk.serialFromFilters[1], 0, bytes);
     }
     chunk.serialDirectTouched = chunk.serialFromFiltersTouched = false;
+}
+
+void VantorelVoice::clearOwedSums() noexcept
+{
+    auto& chunk = *area;
+    const auto bytes = sizeof (float) * (std::size_t)chunkSize;
+    const auto clear = [bytes] (float (&sum)[2][chunkSize], bool& owed)
+    {
+        if (!owed)
+            return;
+        std::memset (sum[0], 0, bytes);
+        std::memset (sum[1], 0, bytes);
+        owed = false;
+    };
+    for (int f = 0; f < 3; ++f)
+        clear (chunk.filterIn[f], chunk.filterInOwed[f]);
+    for (int k = 0; k < numVoiceLanes; ++k)
+        clear (chunk.lanes[k], chunk.laneOwed[k]);
+    clear (chunk.serialDirect, chunk.serialDirectOwed);
+    chunk.sumsOwed = false;
 }
 
 void VantorelVoice::prepareRouting (int length) noexcept
@@ -356,6 +370,8 @@ void VantorelVoice::prepareRouting (int length) noexcept
 
     const RoutePlan* plan = activePlan();
     const RoutePlan& p = plan != nullptr ? *plan : emptyPlan;
+    if (takePreparedRouting (p, length))
+        return;
     auto& routing = area->routing;
     takePlanRoutes (p);
     bool moves = false;
@@ -378,6 +394,43 @@ void VantorelVoice::prepareRouting (int length) noexcept
         moves = true;
     routingSteady = !moves;
     jassert (routingSteady == routingHoldsStill());
+
+    routing.preparedFill = routingSteady ? blockShareFill : 0;
+    if (routing.preparedFill == 0)
+        return;
+    routing.preparedStart = area->start;
+    routing.preparedLength = length;
+    for (int f = 0; f < 3; ++f)
+        if (routing.filterRouting[f].on)
+            for (int k = 0; k < 5; ++k)
+                routing.nodeConstants[f][k] = nodeConstants[f][k];
+}
+
+// The share's values decide which sources render (their switches and the sub's level), so the
+// sources made ready are the same too. Steady node values all sit in nodeConstants
+// (prepareFilterNodeValues).
+bool VantorelVoice::takePreparedRouting (const RoutePlan& plan, int length) noexcept
+{
+    auto& routing = area->routing;
+    if (blockShareFill == 0 || routing.preparedFill != blockShareFill || routing.preparedStart != area->start
+        || routing.preparedLength != length || routing.plan != &plan || routing.planRevision != plan.revision)
+        return false;
+    jassert ([&] {
+        for (int slot = 0; slot < numSignalSources; ++slot)
+            if (routing.sourceReady[slot] != sourceRenders (slot))
+                return false;
+        return true;
+    }());
+    for (int f = 0; f < 3; ++f)
+        if (routing.filterRouting[f].on)
+            for (int k = 0; k < 5; ++k)
+            {
+                nodeConstants[f][k] = routing.nodeConstants[f][k];
+                nodeStream[f][k] = {&nodeConstants[f][k], 0};
+            }
+    routingSteady = true;
+    jassert (routingHoldsStill());
+    return true;
 }
 
 bool VantorelVoice::sourceRenders (int slot) const noexcept
@@ -396,6 +449,7 @@ void VantorelVoice::prepareLateSourceRouting (int slot, int length) noexcept
     summariseSourceRoutes (plan != nullptr ? *plan : emptyPlan, slot);
     const bool moves = prepareSourceRouting (slot, length);
     area->routing.sourceReady[slot] = true;
+    area->routing.preparedFill = 0; // no longer what prepareRouting left
     routingSteady = routingSteady && !moves;
     jassert (!routingSteady || routingHoldsStill());
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -341,7 +342,7 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
 
     // The used sums moved to the front, in the same order.
     int sumCount = 0;
-    const auto addSum = [&] (int k, float* left, float* right, bool& touched)
+    const auto addSum = [&] (int k, float* left, float* right, bool& touched, bool& owed)
     {
         if (!used[k])
             return;
@@ -350,16 +351,32 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
             sum = sums[k];
         sum.out[0] = left;
         sum.out[1] = right;
-        sum.zero = !touched; // an unmarked sum holds zeros
+        if (owed)
+        {
+            // A zero sum is written from zeros in whole eights; a tail or a repeated share
+            // reads it, so those still need it cleared.
+            bool whole = length == chunkSize;
+            for (const int times : sum.repeats)
+                whole = whole && times <= 1;
+            if (!whole)
+            {
+                std::memset (left, 0, sizeof (float) * (std::size_t)chunkSize);
+                std::memset (right, 0, sizeof (float) * (std::size_t)chunkSize);
+            }
+            owed = false;
+        }
+        sum.zero = !touched; // an unmarked sum holds zeros (or is owed them)
         touched = true;
     };
     for (int f = 0; f < 3; ++f)
-        addSum (sumFilter1 + f, chunk.filterIn[f][0], chunk.filterIn[f][1], chunk.filterInTouched[f]);
-    addSum (sumSerial, chunk.serialDirect[0], chunk.serialDirect[1], chunk.serialDirectTouched);
+        addSum (sumFilter1 + f, chunk.filterIn[f][0], chunk.filterIn[f][1], chunk.filterInTouched[f],
+                chunk.filterInOwed[f]);
+    addSum (sumSerial, chunk.serialDirect[0], chunk.serialDirect[1], chunk.serialDirectTouched,
+            chunk.serialDirectOwed);
     const int laneSums[][2] = {{sumMaster, voiceLaneMaster}, {sumDirect, voiceLaneDirect},
                                {sumBusA, voiceLaneBusA}, {sumBusB, voiceLaneBusB}};
     for (const auto& [k, lane] : laneSums)
-        addSum (k, chunk.lanes[lane][0], chunk.lanes[lane][1], chunk.laneTouched[lane]);
+        addSum (k, chunk.lanes[lane][0], chunk.lanes[lane][1], chunk.laneTouched[lane], chunk.laneOwed[lane]);
 
     if (routeJob != nullptr)
     {

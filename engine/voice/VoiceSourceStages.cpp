@@ -606,6 +606,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
     // Every oscillator that sounds is steady: their post stages run in their routing's pass.
     if (noRing && steadyCount == onCount && routeSteadyOscillators (steady, steadyCount, length))
         return;
+    settleStretchSums();
 
     steadyPostStages (steady, steadyCount, length);
     if (noRing)

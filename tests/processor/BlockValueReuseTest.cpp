@@ -137,6 +137,10 @@ TEST (BlockValueReuse, ParametersChangedBetweenBlocksReachEveryHeldVoice)
         {"silent noise layer, then heard",
          {{3, "noise-rate", 0.8f}, {5, "noise-rate", 0.3f}, {7, "noise-sync", 1.0f}, {8, "noise-sync", 0.0f},
           {9, "noise-type", 6.5f / 35.0f}, {12, "noise-on", 1.0f}, {12, "noise-level", 0.6f}}},
+        // The routing a voice prepares serves the voices after it in the same render call.
+        {"sends and filter values",
+         {{3, "route-osc1-f1", 0.5f}, {5, "filter1-mix", 0.7f}, {7, "cutoff", 0.4f}, {9, "res", 0.6f},
+          {11, "filter1-feedback", 0.3f}, {13, "osc2-fx-send-a", 0.5f}, {15, "filter1-fx-send-b", 0.4f}}},
         {"voices with routes of their own",
          {{4, "osc1-spread", 0.4f}, {6, "osc1-unison", 0.4f}, {9, "osc1-amp-sustain", 0.4f}, {12, "sub-on", 1.0f}},
          {{"track1", "osc1-pitch", 0.2f}, {"modenv1", "filter1-cutoff", 0.3f}}},

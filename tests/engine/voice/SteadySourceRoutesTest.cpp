@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 // Jobs routed side by side against the same jobs routed one by one: the same sums, peaks and
@@ -171,5 +173,370 @@ TEST (SteadySourceRoutes, JobsSideBySideRouteAsOneByOne)
                 EXPECT_EQ (sideBySide, (std::uint64_t) (c.jobs % 4 == 1 ? c.jobs - 1 : c.jobs))
                     << c.jobs << " jobs of " << c.sources << " sources";
             }
+}
+
+// A job routed sample by sample as the separate stages route it: each source's pre-filter, pan,
+// gain and peak, then each sum gets the sources' shares in their order.
+void routePlainly (SteadyRouteJob& job, int length)
+{
+    for (int n = 0; n < length; ++n)
+    {
+        float g[maxSteadyRouteSources][2];
+        for (int j = 0; j < job.sourceCount; ++j)
+        {
+            auto& s = job.sources[j];
+            for (int c = 0; c < 2; ++c)
+            {
+                float y = s.in[c][n];
+                if (s.filtered)
+                {
+                    const float l = y;
+                    s.state[c] += (l - s.state[c]) * s.coefficient;
+                    y = l + (s.state[c] - l) * s.mix;
+                }
+                g[j][c] = y * s.pan[c] * s.gain[c];
+                s.peak = std::max (s.peak, std::abs (g[j][c]));
+            }
+        }
+        for (int k = 0; k < job.sumCount; ++k)
+            for (int c = 0; c < 2; ++c)
+            {
+                const auto& sum = job.sums[k];
+                float acc = sum.out[c][n];
+                for (int j = 0; j < job.sourceCount; ++j)
+                    for (int repeat = 0; repeat < sum.repeats[j]; ++repeat)
+                        acc += g[j][c] * sum.scale[j];
+                sum.out[c][n] = acc;
+            }
+    }
+}
+
+// How a job's channels are made alike, or almost: its sources' right inputs and states copied
+// from the left ones, then one of them changed.
+enum class Channels
+{
+    alike,
+    rightIsLeft,        // one row read for both
+    apartBeyondStretch, // alike over the stretch
+    sameNan,
+    sampleOneBit,
+    tailSampleOneBit,
+    sampleSignOfZero,
+    nanPayload,
+    stateOneBit,
+    stateSignOfZero,
+    // With the same pan and mix gains in both channels too:
+    twin,
+    twinPanOneBit,
+    twinGainOneBit,
+    twinGainSignOfZero,
+    twinStateOneBit,
+};
+
+bool routesAsMono (Channels c)
+{
+    return c == Channels::alike || c == Channels::rightIsLeft || c == Channels::apartBeyondStretch
+           || c == Channels::sameNan || (c >= Channels::twin && c != Channels::twinStateOneBit);
+}
+
+bool routesAsTwin (Channels c)
+{
+    return c == Channels::twin;
+}
+
+float withBits (std::uint32_t bits)
+{
+    float f;
+    std::memcpy (&f, &bits, sizeof (f));
+    return f;
+}
+
+void flipLowBit (float& f)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &f, sizeof (bits));
+    f = withBits (bits ^ 1u);
+}
+
+void makeChannels (SteadyRouteJob& job, Channels how, int length)
+{
+    for (int j = 0; j < job.sourceCount; ++j)
+    {
+        auto& s = job.sources[j];
+        std::copy (s.in[0], s.in[0] + maxVoiceStretch, const_cast<float*> (s.in[1]));
+        s.state[1] = s.state[0];
+        if (how >= Channels::twin)
+        {
+            s.pan[1] = s.pan[0];
+            s.gain[1] = s.gain[0];
+        }
+    }
+    // The last source is changed: the others stay alike.
+    auto& s = job.sources[job.sourceCount - 1];
+    auto* left = const_cast<float*> (s.in[0]);
+    auto* right = const_cast<float*> (s.in[1]);
+    const int middle = length / 2;
+    switch (how)
+    {
+        case Channels::alike: break;
+        case Channels::rightIsLeft: s.in[1] = s.in[0]; break;
+        case Channels::apartBeyondStretch:
+            if (length < maxVoiceStretch)
+                flipLowBit (right[length]);
+            break;
+        case Channels::sameNan: left[middle] = right[middle] = withBits (0x7fc00123u); break;
+        case Channels::sampleOneBit: flipLowBit (right[middle]); break;
+        case Channels::tailSampleOneBit: flipLowBit (right[length - 1]); break;
+        case Channels::sampleSignOfZero:
+            left[middle] = 0.0f;
+            right[middle] = -0.0f;
+            break;
+        case Channels::nanPayload:
+            left[middle] = withBits (0x7fc00123u);
+            right[middle] = withBits (0x7fc00456u);
+            break;
+        case Channels::stateOneBit: flipLowBit (s.state[1]); break;
+        case Channels::stateSignOfZero:
+            s.state[0] = 0.0f;
+            s.state[1] = -0.0f;
+            break;
+        case Channels::twin: break;
+        case Channels::twinPanOneBit: flipLowBit (s.pan[1]); break;
+        case Channels::twinGainOneBit: flipLowBit (s.gain[0]); break;
+        case Channels::twinGainSignOfZero:
+            s.gain[0] = 0.0f;
+            s.gain[1] = -0.0f;
+            break;
+        case Channels::twinStateOneBit: flipLowBit (s.state[0]); break;
+    }
+}
+
+// Jobs whose channels are the same bits run one pre-filter per source, and with the same pan
+// and mix gains one gained row; jobs whose channels differ in one bit anywhere in the stretch,
+// in a state or a gain (-0 against +0, NaN payloads) must not. Either way the sums, peaks and states are those of the plain per-sample route and of
+// the jobs routed one by one, to the bit. A -0 where +0 was leaves no trace in the outputs, so
+// the count of jobs that ran as mono is checked too.
+TEST (SteadySourceRoutes, MonoJobsRouteAsBothChannelsWould)
+{
+    if (!steadySourceRoutesOn())
+        GTEST_SKIP() << "this processor routes stage by stage only";
+
+    using C = Channels;
+    struct MonoCase
+    {
+        int sources, length;
+        bool fullMix;
+        std::vector<Channels> jobs;
+    };
+    const MonoCase cases[] = {
+        {3, 256, true, {C::alike, C::alike, C::alike, C::alike}},
+        {3, 256, true, {C::alike, C::sampleOneBit, C::alike, C::stateOneBit}},
+        {3, 203, false, {C::tailSampleOneBit, C::alike, C::apartBeyondStretch, C::sampleSignOfZero}},
+        {2, 64, true, {C::stateSignOfZero, C::alike, C::nanPayload, C::sameNan}},
+        {1, 129, false, {C::rightIsLeft, C::alike, C::alike, C::sampleOneBit}},
+        {3, 7, true, {C::alike, C::alike, C::tailSampleOneBit}},
+        {2, 255, false, {C::alike, C::alike, C::alike, C::alike, C::alike, C::alike}},
+        {3, 100, true, {C::rightIsLeft, C::alike, C::sameNan}},
+        {1, 256, true, {C::alike, C::alike, C::stateOneBit, C::stateSignOfZero, C::sampleSignOfZero}},
+        {3, 256, true, {C::twin, C::twin, C::twin, C::twin}},
+        {3, 256, true, {C::twin, C::twinPanOneBit, C::twin, C::twinGainOneBit}},
+        {3, 131, false, {C::twinGainSignOfZero, C::twin, C::twinStateOneBit, C::twin, C::alike}},
+        {2, 64, true, {C::twin, C::twin, C::twin, C::twin, C::twin, C::twin}},
+        {1, 97, false, {C::twin, C::sampleOneBit, C::twin, C::twinPanOneBit}},
+    };
+    int caseIndex = 0;
+    for (const auto& c : cases)
+        for (const bool laid : {false, true})
+        {
+            std::mt19937 random ((unsigned)(77 + 31 * caseIndex + (laid ? 1 : 0)));
+            const int total = (int)c.jobs.size();
+            std::vector<JobData> together ((size_t)total), alone, plain;
+            for (int k = 0; k < total; ++k)
+            {
+                fillJob (together[(size_t)k], c.sources, c.fullMix, 0, laid, random);
+                makeChannels (together[(size_t)k].job, c.jobs[(size_t)k], c.length);
+            }
+            alone = together;
+            plain = together;
+            for (auto* copies : {&alone, &plain})
+                for (int k = 0; k < total; ++k)
+                {
+                    const auto& original = together[(size_t)k];
+                    auto& copy = (*copies)[(size_t)k];
+                    for (int j = 0; j < copy.job.sourceCount; ++j)
+                        for (int ch = 0; ch < 2; ++ch)
+                            copy.job.sources[j].in[ch] =
+                                copy.in.data() + (copy.job.sources[j].in[ch] - original.in.data());
+                    for (int s = 0; s < copy.job.sumCount; ++s)
+                        for (int ch = 0; ch < 2; ++ch)
+                            copy.job.sums[s].out[ch] = copy.out.data() + (copy.job.sums[s].out[ch] - original.out.data());
+                }
+
+            std::vector<SteadyRouteJob*> jobs;
+            int monoJobs = 0, twinJobs = 0;
+            for (int k = 0; k < total; ++k)
+            {
+                jobs.push_back (&together[(size_t)k].job);
+                monoJobs += routesAsMono (c.jobs[(size_t)k]) && !routesAsTwin (c.jobs[(size_t)k]) ? 1 : 0;
+                twinJobs += routesAsTwin (c.jobs[(size_t)k]) ? 1 : 0;
+            }
+            const auto monoBefore = steadyRoutesMonoRun(), twinBefore = steadyRoutesTwinRun();
+            routeSteadySourcesTogether (jobs.data(), total, c.length);
+            const auto mono = steadyRoutesMonoRun() - monoBefore, twin = steadyRoutesTwinRun() - twinBefore;
+
+            setSteadyRoutesSideBySide (false);
+            const auto aloneMonoBefore = steadyRoutesMonoRun(), aloneTwinBefore = steadyRoutesTwinRun();
+            for (auto& d : alone)
+            {
+                SteadyRouteJob* one = &d.job;
+                routeSteadySourcesTogether (&one, 1, c.length);
+            }
+            const auto aloneMono = steadyRoutesMonoRun() - aloneMonoBefore;
+            const auto aloneTwin = steadyRoutesTwinRun() - aloneTwinBefore;
+            setSteadyRoutesSideBySide (true);
+            for (auto& d : plain)
+                routePlainly (d.job, c.length);
+
+            for (int k = 0; k < total; ++k)
+            {
+                const auto got = results (together[(size_t)k]);
+                EXPECT_TRUE (sameBits (got, results (plain[(size_t)k])))
+                    << "case " << caseIndex << (laid ? ", laid" : "") << ": job " << k << " against the plain route";
+                EXPECT_TRUE (sameBits (got, results (alone[(size_t)k])))
+                    << "case " << caseIndex << (laid ? ", laid" : "") << ": job " << k << " against one by one";
+            }
+            // Side by side or alone, every alike job runs one chain per source.
+            for (const auto& [got, expected] : {std::pair{mono, monoJobs + twinJobs}, std::pair{twin, twinJobs},
+                                                std::pair{aloneMono, monoJobs + twinJobs},
+                                                std::pair{aloneTwin, twinJobs}})
+                EXPECT_EQ (got, (std::uint64_t)expected) << "case " << caseIndex << (laid ? ", laid" : "");
+            caseIndex += laid ? 1 : 0;
+        }
+}
+
+// Sums other than one fed once by each source: how a job's sums are laid out.
+enum class Sums
+{
+    two,           // two sums, each source once into each
+    repeated,      // one sum, the first source twice (a filter it is routed to twice)
+    partial,       // three sums, the second source in none but the first
+    none,          // no sum: only peaks and states
+};
+
+void setSums (SteadyRouteJob& job, Sums sums)
+{
+    if (sums == Sums::none)
+    {
+        job.sumCount = 0;
+        return;
+    }
+    job.sumCount = sums == Sums::two ? 2 : (sums == Sums::repeated ? 1 : 3);
+    for (int k = 1; k < job.sumCount; ++k)
+    {
+        auto& sum = job.sums[k];
+        sum = job.sums[0];
+        // Rows of their own past the first sum's (the job's buffer holds maxSteadyRouteSums).
+        sum.out[0] = job.sums[0].out[0] + 2 * k * maxVoiceStretch;
+        sum.out[1] = job.sums[0].out[1] + 2 * k * maxVoiceStretch;
+        sum.zero = false;
+        for (int j = 0; j < job.sourceCount; ++j)
+            sum.scale[j] = 0.25f + 0.125f * (float)(j + k);
+    }
+    if (sums == Sums::repeated)
+        job.sums[0].repeats[0] = 2;
+    if (sums == Sums::partial && job.sourceCount > 1)
+        for (int k = 1; k < job.sumCount; ++k)
+            job.sums[k].repeats[1] = 0;
+}
+
+// Jobs with other sums side by side: the same sums, peaks and states as the plain per-sample
+// route and as the jobs one by one, to the bit, with stereo and alike channels, lengths off the
+// eights and across the tile.
+TEST (SteadySourceRoutes, JobsWithOtherSumsSideBySideRouteAsOneByOne)
+{
+    if (!steadySourceRoutesOn())
+        GTEST_SKIP() << "this processor routes stage by stage only";
+
+    using C = Channels;
+    struct SumsCase
+    {
+        int sources, length;
+        bool fullMix;
+        Sums sums;
+        std::vector<Channels> jobs; // alike or not (stateOneBit: differing channels)
+    };
+    const SumsCase cases[] = {
+        {3, 256, true, Sums::two, {C::stateOneBit, C::stateOneBit, C::stateOneBit, C::stateOneBit}},
+        {3, 203, false, Sums::repeated, {C::alike, C::alike, C::twin, C::alike}},
+        {2, 129, true, Sums::partial, {C::stateOneBit, C::stateOneBit, C::stateOneBit}},
+        {1, 64, false, Sums::two, {C::twin, C::twin}},
+        {3, 7, true, Sums::partial, {C::alike, C::alike, C::alike, C::alike, C::alike}},
+        {2, 256, false, Sums::none, {C::stateOneBit, C::stateOneBit}},
+        {3, 100, true, Sums::two, {C::alike, C::stateOneBit, C::alike, C::stateOneBit, C::alike, C::sampleOneBit}},
+    };
+    int caseIndex = 0;
+    for (const auto& c : cases)
+        for (const bool laid : {false, true})
+        {
+            std::mt19937 random ((unsigned)(501 + 17 * caseIndex + (laid ? 1 : 0)));
+            const int total = (int)c.jobs.size();
+            std::vector<JobData> together ((size_t)total), alone, plain;
+            for (int k = 0; k < total; ++k)
+            {
+                fillJob (together[(size_t)k], c.sources, c.fullMix, 0, laid, random);
+                makeChannels (together[(size_t)k].job, c.jobs[(size_t)k], c.length);
+                setSums (together[(size_t)k].job, c.sums);
+            }
+            alone = together;
+            plain = together;
+            for (auto* copies : {&alone, &plain})
+                for (int k = 0; k < total; ++k)
+                {
+                    const auto& original = together[(size_t)k];
+                    auto& copy = (*copies)[(size_t)k];
+                    for (int j = 0; j < copy.job.sourceCount; ++j)
+                        for (int ch = 0; ch < 2; ++ch)
+                            copy.job.sources[j].in[ch] =
+                                copy.in.data() + (copy.job.sources[j].in[ch] - original.in.data());
+                    for (int s = 0; s < copy.job.sumCount; ++s)
+                        for (int ch = 0; ch < 2; ++ch)
+                            copy.job.sums[s].out[ch] = copy.out.data() + (copy.job.sums[s].out[ch] - original.out.data());
+                }
+
+            std::vector<SteadyRouteJob*> jobs;
+            int alikeJobs = 0;
+            for (int k = 0; k < total; ++k)
+            {
+                jobs.push_back (&together[(size_t)k].job);
+                alikeJobs += routesAsMono (c.jobs[(size_t)k]) ? 1 : 0;
+            }
+            const auto before = steadyRoutesSideBySideRun();
+            routeSteadySourcesTogether (jobs.data(), total, c.length);
+            const auto sideBySide = steadyRoutesSideBySideRun() - before;
+
+            setSteadyRoutesSideBySide (false);
+            for (auto& d : alone)
+            {
+                SteadyRouteJob* one = &d.job;
+                routeSteadySourcesTogether (&one, 1, c.length);
+            }
+            setSteadyRoutesSideBySide (true);
+            for (auto& d : plain)
+                routePlainly (d.job, c.length);
+
+            for (int k = 0; k < total; ++k)
+            {
+                const auto got = results (together[(size_t)k]);
+                EXPECT_TRUE (sameBits (got, results (plain[(size_t)k])))
+                    << "case " << caseIndex << (laid ? ", laid" : "") << ": job " << k << " against the plain route";
+                EXPECT_TRUE (sameBits (got, results (alone[(size_t)k])))
+                    << "case " << caseIndex << (laid ? ", laid" : "") << ": job " << k << " against one by one";
+            }
+            // Alike and differing channels run apart; a lone one of its kind alone.
+            const auto inGroups = [] (int n) { return (std::uint64_t) (n % 4 == 1 ? n - 1 : n); };
+            EXPECT_EQ (sideBySide, inGroups (alikeJobs) + inGroups (total - alikeJobs))
+                << "case " << caseIndex << (laid ? ", laid" : "");
+            caseIndex += laid ? 1 : 0;
+        }
 }
 } // namespace

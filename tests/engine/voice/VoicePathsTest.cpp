@@ -626,6 +626,27 @@ juce::AudioBuffer<float> renderProcessorSet (const std::vector<Setting>& setting
     return out;
 }
 
+// The benchmark patch's voices are mono (centred pans, unison 1): their filters run in one lane
+// each, the voice alone's samples all the same.
+TEST (VoicePaths, MonoVoicesRunTheirFiltersInOneLane)
+{
+    if (!vantorel::FilterLanes::available())
+        GTEST_SKIP() << "this processor renders every voice alone";
+
+    std::uint64_t written = 0;
+    const auto reference = renderProcessorSet ({}, false, written);
+    const auto lanesBefore = vantorel::FilterLanes::samplesRun();
+    const auto monoBefore = vantorel::FilterLanes::monoSamplesRun();
+    const auto grouped = renderProcessorSet ({}, true, written);
+    const auto lanes = vantorel::FilterLanes::samplesRun() - lanesBefore;
+    const auto mono = vantorel::FilterLanes::monoSamplesRun() - monoBefore;
+    vantorel::VoiceGroupRender::setEnabled (true);
+
+    EXPECT_EQ (differingSamples (reference, grouped), 0);
+    EXPECT_GT (lanes, 100000u);
+    EXPECT_GE (mono, lanes * 95 / 100) << mono << " of " << lanes;
+}
+
 // Where filter 1 goes into the serial lane alone, the grouped render writes the voices' output
 // stages straight from its lanes, a run of neighbours in one pass; a voice off the stage's plain
 // path (a decorrelation, a fade after a steal among four voices) takes its stretch out of the
@@ -748,5 +769,75 @@ TEST (VoicePaths, GroupedFiltersFollowParameterChangesBetweenBlocks)
     EXPECT_GT (signal, 1.0e-3);
     EXPECT_EQ (differingSamples (reference, grouped), 0);
     EXPECT_GT (groupedLanes, (std::uint64_t)8 * 4 * bench::blockSize) << "the voices never shared lanes";
+}
+
+// Eight notes of the processor benchmark's patch held into the filter envelope's sustain, where
+// the lanes run through the refreshes of a level row that holds, a new sustain level, then a
+// quick filter release within blocks and at their starts: the new level and the release's first
+// levels move the cutoff, the release's while the row the sustain left still names the
+// sustain level.
+TEST (VoicePaths, GroupedFiltersLeaveTheirSustainWhereTheVoiceAloneDoes)
+{
+    if (!vantorel::FilterLanes::available())
+        GTEST_SKIP() << "this processor renders every voice alone";
+
+    namespace bench = vantorel::bench;
+    constexpr int blocks = 56;
+    const auto render = [&] (bool grouped)
+    {
+        vantorel::VoiceGroupRender::setEnabled (grouped);
+        juce::ScopedJuceInitialiser_GUI juceInit;
+        VantorelProcessor processor;
+        processor.setNonRealtime (true);
+        auto& state = processor.getParameterState();
+        bench::setParameter (state, "voice-count", 1.0f);
+        bench::setPatch (state, bench::threeSaws);
+        for (const char* o : {"osc1", "osc2", "osc3"})
+            for (int f = 1; f <= 3; ++f)
+                bench::setParameter (state, "route-" + juce::String (o) + "-f" + juce::String (f), f == 1 ? 1.0f : 0.0f);
+        bench::setParameter (state, "filter-on", 1.0f);
+        bench::setParameter (state, "filter-env", 0.7f);
+        bench::setParameter (state, "filter-sustain", 0.5f);
+        bench::setParameter (state, "filter-release", 0.0f);
+        bench::setParameter (state, "cutoff", 0.35f);
+        vantorel::Graph graph;
+        graph.buildFromLegacyParams (state);
+        processor.commitGraph (graph);
+        processor.prepareToPlay (bench::sampleRate, bench::blockSize);
+        auto& synth = processor.getSynthesiser();
+        for (int v = 0; v < synth.getNumVoices(); ++v)
+            if (auto* voice = dynamic_cast<vantorel::VantorelVoice*> (synth.getVoice (v)))
+                voice->setRandomSeeds (1000 + 7919 * v);
+
+        std::vector<juce::MidiBuffer> midi ((size_t)blocks);
+        for (int k = 0; k < 8; ++k)
+        {
+            const int key = 40 + 5 * k;
+            midi[0].addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8)(60 + 7 * k)), 0);
+            midi[(size_t)(44 + k % 3)].addEvent (juce::MidiMessage::noteOff (1, key), k % 2 == 0 ? 0 : 77 * k % 256);
+        }
+        juce::AudioBuffer<float> out (2, blocks * bench::blockSize);
+        juce::AudioBuffer<float> block (2, bench::blockSize);
+        for (int b = 0; b < blocks; ++b)
+        {
+            // A new sustain level while the notes hold.
+            if (b == 40)
+                bench::setParameter (state, "filter-sustain", 0.2f);
+            block.clear();
+            processor.processBlock (block, midi[(size_t)b]);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, b * bench::blockSize, block, c, 0, bench::blockSize);
+        }
+        return out;
+    };
+
+    const auto reference = render (false);
+    const auto grouped = render (true);
+    vantorel::VoiceGroupRender::setEnabled (true);
+
+    double signal = 0.0;
+    EXPECT_LT (residualDb (reference, grouped, signal), -100.0);
+    EXPECT_GT (signal, 1.0e-3);
+    EXPECT_EQ (differingSamples (reference, grouped), 0);
 }
 } // namespace

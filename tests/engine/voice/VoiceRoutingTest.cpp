@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/modulation/ModulationRouter.h"
+#include "engine/voice/SteadySourceRoutes.h"
+
 #include <array>
+#include <atomic>
 #include <vector>
 
 // The voice's signal graph: what each lane receives for a given plan and set of sends.
@@ -390,5 +394,75 @@ TEST_F (VoiceRouting, OutputStageWidthBalanceAndDecorrelation)
         ASSERT_NEAR (blended.getSample (0, i), 0.75f * l + 0.25f * plain.getSample (1, i - 1), 1.0e-6f) << i;
         ASSERT_NEAR (blended.getSample (1, i), 0.75f * r + 0.25f * plain.getSample (0, i - 1), 1.0e-6f) << i;
     }
+}
+} // namespace
+
+namespace
+{
+// A plan may hold one route twice (the graph never makes such a plan; a compiled one can be
+// given it): the source then adds its share twice. Held notes without modulation routes route
+// their steady oscillator in one pass, which reads a sum fed twice, so it must find the sum of
+// the last stretch cleared, as the stage-by-stage routing does. Through a switched-off filter
+// the doubled share is exactly twice the single one, sample for sample.
+TEST (VoiceRoutingPlans, ARouteTwiceInThePlanAddsTwiceOnEitherRoutingPath)
+{
+    using namespace vantorel;
+    const auto render = [] (bool steady, bool twice, std::uint64_t& onePass)
+    {
+        setSteadySourceRoutes (steady);
+        std::vector<std::uint8_t> none (numModDestinations, 0);
+        VoiceModulationInputs modulation;
+        modulation.anyRoute = none.data();
+        VoiceEngineInputs inputs;
+        inputs.modulation = &modulation;
+        VoiceRig rig{4, sampleRate, &inputs};
+        for (auto* id : {"osc2-on", "osc3-on", "sub-on", "noise-on", "noise2-on", "noise3-on", "filter-on"})
+            rig.set (id, 0.0f);
+        rig.set ("osc1-wave", 1.5f / 73.0f);
+        rig.set ("route-osc1-f1", 0.8f);
+
+        Graph graph;
+        graph.add (moduleOsc1, moduleFilter1, 1.0f);
+        graph.add (moduleFilter1, moduleFxSerial, 1.0f);
+        graph.add (moduleFxSerial, moduleOut, 1.0f);
+        RoutePlan plans[2];
+        RoutePlanStore::compile (graph, plans[0]);
+        for (int k = 0, count = plans[0].routeCount; twice && k < count; ++k)
+            if (plans[0].routes[k].from == moduleOsc1)
+                plans[0].routes[plans[0].routeCount++] = plans[0].routes[k];
+        plans[0].revision = twice ? 2 : 1;
+        const std::atomic<int> latched{0};
+        rig.engine.routePlans = plans;
+        rig.engine.activeRoutePlan = &latched;
+        rig.seedVoices (31);
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 50, 0.9f), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.7f), 0);
+        const auto before = steadySourceRoutesRun();
+        auto out = rig.render (blockSize * 12, midi);
+        onePass = steadySourceRoutesRun() - before;
+        return out;
+    };
+
+    std::uint64_t onePass = 0, unused = 0;
+    const auto once = render (false, false, unused);
+    const auto stageByStage = render (false, true, unused);
+    const auto steady = render (true, true, onePass);
+    setSteadySourceRoutes (true);
+    if (!steadySourceRoutesOn())
+        GTEST_SKIP() << "this processor routes stage by stage only";
+
+    EXPECT_GT (onePass, 0u) << "the steady oscillators never took the one pass";
+    ASSERT_GT (once.getRMSLevel (0, 0, once.getNumSamples()), 1.0e-3f);
+    int differing = 0, notTwice = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < once.getNumSamples(); ++n)
+        {
+            differing += steady.getSample (c, n) != stageByStage.getSample (c, n) ? 1 : 0;
+            notTwice += stageByStage.getSample (c, n) != 2.0f * once.getSample (c, n) ? 1 : 0;
+        }
+    EXPECT_EQ (differing, 0);
+    EXPECT_EQ (notTwice, 0);
 }
 } // namespace

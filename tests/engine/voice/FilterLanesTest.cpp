@@ -1,0 +1,274 @@
+#include "engine/voice/FilterLanes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+// Nodes side by side in the lanes against each node's own span, bit for bit: a group mixing
+// mono members (one lane), members one bit away from mono in a row or in a state, and stereo
+// members, so a member put in one lane that should have had two shows.
+
+namespace vantorel
+{
+namespace
+{
+enum MemberKind
+{
+    mono,        // the same rows, the same states on both channels
+    stereo,      // other rows on the right
+    rowBit,      // mono but for one bit of one right sample
+    lastBit,     // mono but for one bit of the right row's last sample
+    signedZero,  // mono but for one sample, -0 on the left and +0 on the right
+    stateBit,    // mono rows, one bit off in a right state
+    lastHuge     // mono, the last sample near the largest float
+};
+
+std::uint32_t bitsOf (float x)
+{
+    std::uint32_t b;
+    std::memcpy (&b, &x, sizeof b);
+    return b;
+}
+
+// One mantissa bit flipped, high enough that the outputs show it.
+float oneBitOff (float x)
+{
+    auto b = bitsOf (x) ^ (1u << 20);
+    std::memcpy (&x, &b, sizeof b);
+    return x;
+}
+
+struct Values
+{
+    float character() const { return 0.0f; }
+    float drive() const { return 0.0f; }
+    float amount() const { return 0.5f; }
+    float cutoff() const { return 0.45f; }
+    float envAmount() const { return 0.5f; }
+    float velocityAmount() const { return 0.5f; }
+    float resonance() const { return 0.7f; }
+};
+
+struct Member
+{
+    FilterNodeState node;
+    std::vector<float> left, right;
+};
+
+// A node voiced on its own path over a stretch of noise (left and right alike unless stereo), a
+// sample short of a refresh boundary, so the next plain span runs fifteen samples.
+void warmUp (Member& m, const FilterNodeBlock& block, MemberKind kind, unsigned seed)
+{
+    resetFilterNode (m.node);
+    VoicePoolView pool;
+    Values values;
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    for (int n = 0; n < 16 * 6 + 1; ++n)
+    {
+        float l = dist (rng), r = kind == stereo ? dist (rng) : l;
+        processFilterNode (m.node, block, values, l, r, pool);
+    }
+    if (kind == stateBit)
+        m.node.stage[0].state[2] = oneBitOff (m.node.stage[0].state[0]);
+}
+
+void fillRows (Member& m, MemberKind kind, int length, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    m.left.resize ((size_t)length);
+    m.right.resize ((size_t)length);
+    for (int n = 0; n < length; ++n)
+    {
+        m.left[(size_t)n] = dist (rng);
+        m.right[(size_t)n] = kind == stereo ? dist (rng) : m.left[(size_t)n];
+    }
+    if (kind == rowBit)
+        m.right[3] = oneBitOff (m.right[3]);
+    if (kind == lastBit)
+        m.right[(size_t)length - 1] = oneBitOff (m.right[(size_t)length - 1]);
+    if (kind == lastHuge)
+        m.left[(size_t)length - 1] = m.right[(size_t)length - 1] = 3.0e38f;
+    if (kind == signedZero)
+    {
+        m.left[5] = -0.0f;
+        m.right[5] = 0.0f;
+    }
+}
+
+void expectSameNode (const FilterNodeState& a, const FilterNodeState& b, int stages, const std::string& what)
+{
+    for (int s = 0; s < stages; ++s)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ (bitsOf (a.stage[s].state[k]), bitsOf (b.stage[s].state[k])) << what << " stage " << s << " " << k;
+    EXPECT_EQ (bitsOf (a.peak), bitsOf (b.peak)) << what;
+    EXPECT_EQ (bitsOf (a.sweep), bitsOf (b.sweep)) << what;
+    EXPECT_EQ (a.refreshCountdown, b.refreshCountdown) << what;
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ (bitsOf (a.preDrive[c].saturator.previous), bitsOf (b.preDrive[c].saturator.previous)) << what;
+        EXPECT_EQ (bitsOf (a.postDrive[c].saturator.previous), bitsOf (b.postDrive[c].saturator.previous)) << what;
+    }
+}
+
+TEST (FilterLanes, MonoStereoAndNearlyMonoMembersRunAsEachAlone)
+{
+    if (!FilterLanes::available())
+        GTEST_SKIP() << "this processor has no lanes";
+
+    // The output stage's gains: each member's serial gains apart, or the same on both channels
+    // (a mono member's channels then add the same), with one member's serial gain infinite (its
+    // serial values are not finite) or its width infinite.
+    enum Gains
+    {
+        apart,
+        alike,
+        alikeInfinite,
+        alikeInfiniteWidth,
+        alikeHuge // a large serial gain: the member's last serial value (only) overflows
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<MemberKind> kinds;
+        Gains gains = apart;
+    };
+    const std::vector<MemberKind> eightMono = {mono, mono, mono, mono, mono, mono, mono, mono};
+    const Case cases[] = {
+        {"eight mono", eightMono},
+        {"eight mono, gains alike", eightMono, alike},
+        {"eight mono, an infinite serial gain", eightMono, alikeInfinite},
+        {"eight mono, an infinite width", eightMono, alikeInfiniteWidth},
+        {"eight mono, an overflow at the end", {mono, mono, mono, lastHuge, mono, mono, mono, mono}, alikeHuge},
+        {"eight stereo", {stereo, stereo, stereo, stereo, stereo, stereo, stereo, stereo}},
+        {"mixed in one register", {mono, stereo, mono, stereo, stereo}, alike},
+        {"mixed in two", {mono, stereo, rowBit, mono, stateBit, lastBit, signedZero, mono}},
+    };
+    FilterNodeBlock block;
+    block.model = 0; // a low-pass cascade
+    block.slope = 1;
+    block.sampleRate = 48000.0;
+    block.peakDecay = 0.999f;
+    block.noteHz = 220.0f;
+
+    // Stretches of whole eights only, and with a tail of single samples.
+    for (const int stretch : {8, FilterLanes::maxLength})
+    for (const auto& c : cases)
+    {
+        const int count = (int)c.kinds.size();
+        std::vector<Member> members ((size_t)count);
+        PlainCascadeShape shape;
+        int length = stretch;
+        for (int m = 0; m < count; ++m)
+        {
+            auto& member = members[(size_t)m];
+            warmUp (member, block, c.kinds[(size_t)m], 100u + (unsigned)m);
+            const int budget = plainCascadeBudget (member.node, block, 0.0f, 0.0f, 0.5f, shape);
+            ASSERT_GT (budget, 8) << c.name << ": the node left the plain span";
+            length = std::min (length, budget);
+        }
+        for (int m = 0; m < count; ++m)
+            fillRows (members[(size_t)m], c.kinds[(size_t)m], length, 200u + (unsigned)m);
+
+        // Each alone on its own span; the stereo members' inputs go in at a fifth.
+        std::vector<Member> alone = members;
+        VoicePoolView pool;
+        const float amount = 0.5f;
+        for (int m = 0; m < count; ++m)
+        {
+            auto& a = alone[(size_t)m];
+            if (c.kinds[(size_t)m] == stereo)
+                for (int n = 0; n < length; ++n)
+                {
+                    a.left[(size_t)n] *= 0.2f;
+                    a.right[(size_t)n] *= 0.2f;
+                }
+            ASSERT_EQ (runFilterNodeSpan (a.node, block, 0.0f, 0.0f, &amount, 0, a.left.data(), a.right.data(), length, pool),
+                       length)
+                << c.name;
+        }
+
+        auto lanes = std::make_unique<FilterLanes>();
+        lanes->begin (shape, length);
+        for (int m = 0; m < count; ++m)
+        {
+            auto& member = members[(size_t)m];
+            lanes->add (member.node, block.peakDecay, member.left.data(), member.right.data(),
+                        c.kinds[(size_t)m] == stereo ? 0.2f : 1.0f);
+            const bool monoKind = c.kinds[(size_t)m] == mono || c.kinds[(size_t)m] == lastHuge;
+            EXPECT_EQ (lanes->isMono (m), monoKind) << c.name << " member " << m;
+        }
+        lanes->setInputs();
+        ASSERT_EQ (lanes->run (0, length), length) << c.name;
+
+        std::vector<std::vector<float>> outLeft ((size_t)count), outRight ((size_t)count);
+        std::vector<float*> leftRows, rightRows;
+        for (int m = 0; m < count; ++m)
+        {
+            lanes->store (m);
+            outLeft[(size_t)m].assign ((size_t)length, 7.0f);
+            outRight[(size_t)m].assign ((size_t)length, 7.0f);
+            leftRows.push_back (outLeft[(size_t)m].data());
+            rightRows.push_back (outRight[(size_t)m].data());
+        }
+        lanes->getOutputs (leftRows.data(), rightRows.data());
+
+        // The output stage from the lanes: the members' channels apart (serial gains, width,
+        // channel gains), added in their order.
+        FilterLanes::PlainOutputs gains;
+        std::vector<float> out0 ((size_t)length, 0.25f), out1 ((size_t)length, -0.25f);
+        std::vector<float> expected0 = out0, expected1 = out1;
+        for (int m = 0; m < count; ++m)
+        {
+            const float k = 0.05f * (float)m;
+            gains.serialGain[m][0] = 1.0f - k;
+            gains.serialGain[m][1] = c.gains == apart ? 0.9f + k : 1.0f - k;
+            gains.width[m] = 0.3f + k;
+            gains.gain[m][0] = 0.8f - k;
+            gains.gain[m][1] = 0.7f + k;
+        }
+        if (c.gains == alikeInfinite)
+            gains.serialGain[5][0] = gains.serialGain[5][1] = HUGE_VALF;
+        if (c.gains == alikeInfiniteWidth)
+            gains.width[2] = HUGE_VALF;
+        if (c.gains == alikeHuge)
+            gains.serialGain[3][0] = gains.serialGain[3][1] = 1.0e30f;
+        for (int n = 0; n < length; ++n)
+            for (int m = 0; m < count; ++m)
+            {
+                const auto& a = alone[(size_t)m];
+                const float l = 0.0f + a.left[(size_t)n] * gains.serialGain[m][0];
+                const float r = 0.0f + a.right[(size_t)n] * gains.serialGain[m][1];
+                const float mid = (l + r) * 0.5f, side = (l - r) * 0.5f * 2.0f * gains.width[m];
+                expected0[(size_t)n] += gains.gain[m][0] * (mid + side);
+                expected1[(size_t)n] += gains.gain[m][1] * (mid - side);
+            }
+        lanes->addPlainOutputs (gains, 0, count - 1, out0.data(), out1.data());
+
+        for (int m = 0; m < count; ++m)
+        {
+            const std::string what = std::string (c.name) + " member " + std::to_string (m);
+            const auto& a = alone[(size_t)m];
+            for (int n = 0; n < length; ++n)
+            {
+                ASSERT_EQ (bitsOf (outLeft[(size_t)m][(size_t)n]), bitsOf (a.left[(size_t)n])) << what << " left " << n;
+                ASSERT_EQ (bitsOf (outRight[(size_t)m][(size_t)n]), bitsOf (a.right[(size_t)n])) << what << " right " << n;
+            }
+            expectSameNode (members[(size_t)m].node, a.node, shape.stages, what);
+        }
+        for (int n = 0; n < length; ++n)
+        {
+            ASSERT_EQ (bitsOf (out0[(size_t)n]), bitsOf (expected0[(size_t)n])) << c.name << " output 0 at " << n;
+            ASSERT_EQ (bitsOf (out1[(size_t)n]), bitsOf (expected1[(size_t)n])) << c.name << " output 1 at " << n;
+        }
+    }
+}
+} // namespace
+} // namespace vantorel
