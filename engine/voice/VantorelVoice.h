@@ -574,6 +574,9 @@ private:
     float subEnvLevel = 1.0f;
     bool envelopeFrozen[numVoiceEnvelopeSources]{};
     bool envelopeTicks[numVoiceEnvelopeSources]{};
+    // Frozen envelopes found idle or parked, one bit per slot: advance leaves them as they are
+    // until a note start, release, reset or a call that does not freeze them.
+    std::uint32_t frozenParked = 0;
     // This stretch's row holds only [0] and [length]; envelopeStream fills the rest.
     bool envelopeStreamOwed[numVoiceEnvelopeSources]{};
     bool lfoStreams = false; // the per-voice LFOs wrote their rows of this stretch
