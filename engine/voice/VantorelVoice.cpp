@@ -374,6 +374,7 @@ void VantorelVoice::startNote (int note, float velocity, juce::SynthesiserSound*
                 envelopes[k].trigger();
         released = false;
     }
+    frozenParked = 0; // set up afresh (a soft start keeps the run state, not the curves)
     for (int k = 0; k < numVoiceEnvelopeSources; ++k)
         envelopeLevels[k] = envelopes[k].output;
 
@@ -389,6 +390,7 @@ void VantorelVoice::stopNote (float velocity, bool allowTailOff)
     {
         for (auto& e : envelopes)
             e.release();
+        frozenParked = 0;
         released = true;
         if (allowTailOff)
             return;
