@@ -100,8 +100,9 @@ bool VantorelVoice::isHeld() const noexcept
 
 bool VantorelVoice::hasFilterTail() const noexcept
 {
-    for (const auto& node : filterNodes)
-        if (node.peak > 1.0e-5f)
+    // A switched-off filter is not run, so its node keeps the peak it had: only a running one rings.
+    for (int f = 0; f < 3; ++f)
+        if (filterNodes[f].peak > 1.0e-5f && switchOn (engine->filters[f].on))
             return true;
     return false;
 }

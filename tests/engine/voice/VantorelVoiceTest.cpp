@@ -653,6 +653,20 @@ TEST (VoiceFreezing, AFrozenFilterEnvelopeKeepsTheTimeOfOneThatTicks)
     }
 }
 
+TEST (VoiceFreezing, AFilterSwitchedOffMidNoteLetsTheVoiceEnd)
+{
+    // The switched-off filter's node keeps the peak it had: it must not hold the voice forever.
+    VoiceRig rig (1, sampleRate);
+    rig.set ("osc1-amp-release", 0.4908f); // 0.2 s
+    rig.synth.noteOn (1, 60, 0.8f);
+    rig.render (4800);
+    rig.set ("filter-on", 0.0f);
+    rig.render (512);
+    rig.synth.noteOff (1, 60, 0.5f, true);
+    rig.render (3 * 48000);
+    EXPECT_FALSE (rig.voices.front()->isVoiceActive());
+}
+
 //==============================================================================
 // The oscillators' sub-sample limit and hard sync are read once per render call: a change
 // between calls must reach the next call, whether the voices share their block values or a
