@@ -63,6 +63,27 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void transposeFours (__m256* r) noexcept
     r[3] = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
 }
 
+// Four pre-filter chains over eight samples: r[l] holds eight samples of chain l on the way in
+// and the filtered ones on the way out, the chains' states in the lanes of state.
+template <FilteredSources Filtered>
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void stepFourChains (__m256* r, __m128& state, __m128 a, __m128 q) noexcept
+{
+    transposeFours (r); // r[t]: sample t of the chains, and sample t + 4 in the high half
+    __m128 y[8];
+    for (int t = 0; t < 8; ++t)
+    {
+        const __m128 l = t < 4 ? _mm256_castps256_ps128 (r[t]) : _mm256_extractf128_ps (r[t - 4], 1);
+        state = _mm_add_ps (state, _mm_mul_ps (_mm_sub_ps (l, state), a));
+        if constexpr (Filtered == allFilteredFully)
+            y[t] = _mm_add_ps (l, _mm_sub_ps (state, l));
+        else
+            y[t] = _mm_add_ps (l, _mm_mul_ps (_mm_sub_ps (state, l), q));
+    }
+    for (int t = 0; t < 4; ++t)
+        r[t] = _mm256_insertf128_ps (_mm256_castps128_ps256 (y[t]), y[t + 4], 1);
+    transposeFours (r); // back: r[j] eight samples of chain j
+}
+
 // Compared as integers: -0 is not +0, NaNs differ by their payloads.
 bool sameBits (float a, float b) noexcept
 {
@@ -328,20 +349,7 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainAlikeSources (SteadyRouteSource
         __m256 r[4];
         for (int j = 0; j < 4; ++j)
             r[j] = j < Count ? _mm256_loadu_ps (in[j] + n) : _mm256_setzero_ps();
-        transposeFours (r); // r[t]: sample t of the chains, and sample t + 4 in the high half
-        __m128 y[8];
-        for (int t = 0; t < 8; ++t)
-        {
-            const __m128 l = t < 4 ? _mm256_castps256_ps128 (r[t]) : _mm256_extractf128_ps (r[t - 4], 1);
-            state = _mm_add_ps (state, _mm_mul_ps (_mm_sub_ps (l, state), a));
-            if constexpr (Filtered == allFilteredFully)
-                y[t] = _mm_add_ps (l, _mm_sub_ps (state, l));
-            else
-                y[t] = _mm_add_ps (l, _mm_mul_ps (_mm_sub_ps (state, l), q));
-        }
-        for (int t = 0; t < 4; ++t)
-            r[t] = _mm256_insertf128_ps (_mm256_castps128_ps256 (y[t]), y[t + 4], 1);
-        transposeFours (r); // back: r[j] eight samples of chain j
+        stepFourChains<Filtered> (r, state, a, q);
 
         if constexpr (Channels == twinJob)
         {
@@ -617,20 +625,7 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
                 __m256 r[4];
                 for (int l = 0; l < 4; ++l)
                     r[l] = first + l < chains ? _mm256_loadu_ps (chainAt (first + l, n8)) : _mm256_setzero_ps();
-                transposeFours (r);
-                __m128 y[8];
-                for (int t = 0; t < 8; ++t)
-                {
-                    const __m128 l = t < 4 ? _mm256_castps256_ps128 (r[t]) : _mm256_extractf128_ps (r[t - 4], 1);
-                    lastState = _mm_add_ps (lastState, _mm_mul_ps (_mm_sub_ps (l, lastState), lastA));
-                    if constexpr (Filtered == allFilteredFully)
-                        y[t] = _mm_add_ps (l, _mm_sub_ps (lastState, l));
-                    else
-                        y[t] = _mm_add_ps (l, _mm_mul_ps (_mm_sub_ps (lastState, l), lastQ));
-                }
-                for (int t = 0; t < 4; ++t)
-                    r[t] = _mm256_insertf128_ps (_mm256_castps128_ps256 (y[t]), y[t + 4], 1);
-                transposeFours (r);
+                stepFourChains<Filtered> (r, lastState, lastA, lastQ);
                 for (int l = 0; first + l < chains; ++l)
                     _mm256_store_ps (rows[first + l] + (n8 - from), r[l]);
             }
