@@ -386,6 +386,41 @@ TEST (VoicePaths, ReleasedFiltersRingDownToTheirGatesInGroups)
     EXPECT_EQ (differingSamples (reference, grouped), 0);
 }
 
+// The processor benchmark's patch with the three saws routed into filter 1 and its envelope on,
+// plus extra settings, prepared with every voice seeded; grouped, or every voice alone.
+struct RoutedSaws
+{
+    explicit RoutedSaws (bool inGroups, std::initializer_list<std::pair<const char*, float>> extra = {})
+        : grouped ((vantorel::VoiceGroupRender::setEnabled (inGroups), inGroups))
+    {
+        namespace bench = vantorel::bench;
+        processor.setNonRealtime (true);
+        bench::setParameter (state, "voice-count", 1.0f);
+        bench::setPatch (state, bench::threeSaws);
+        for (const char* o : {"osc1", "osc2", "osc3"})
+            for (int f = 1; f <= 3; ++f)
+                bench::setParameter (state, "route-" + juce::String (o) + "-f" + juce::String (f), f == 1 ? 1.0f : 0.0f);
+        bench::setParameter (state, "filter-on", 1.0f);
+        bench::setParameter (state, "filter-env", 0.7f);
+        bench::setParameter (state, "filter-sustain", 0.5f);
+        for (const auto& [id, value] : extra)
+            bench::setParameter (state, id, value);
+        vantorel::Graph graph;
+        graph.buildFromLegacyParams (state);
+        processor.commitGraph (graph);
+        processor.prepareToPlay (bench::sampleRate, bench::blockSize);
+        auto& synth = processor.getSynthesiser();
+        for (int v = 0; v < synth.getNumVoices(); ++v)
+            if (auto* voice = dynamic_cast<vantorel::VantorelVoice*> (synth.getVoice (v)))
+                voice->setRandomSeeds (1000 + 7919 * v);
+    }
+
+    bool grouped; // first: the choice is made before the processor is
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    VantorelProcessor processor;
+    juce::AudioProcessorValueTreeState& state = processor.getParameterState();
+};
+
 // The processor benchmark's patch (three saws into filter 1 with its envelope), sixteen held
 // notes into the sustain: the grouped render gives the single-voice render's samples, and nearly
 // every voice-sample of the sustained blocks runs its filter in lanes, as does the notes' first
@@ -400,27 +435,8 @@ TEST (VoicePaths, TheBenchmarkPatchRendersInGroups)
     std::uint64_t firstBlockLanes = 0;
     const auto render = [&] (bool grouped, std::uint64_t& sustainLanes)
     {
-        vantorel::VoiceGroupRender::setEnabled (grouped);
-        juce::ScopedJuceInitialiser_GUI juceInit;
-        VantorelProcessor processor;
-        processor.setNonRealtime (true);
-        auto& state = processor.getParameterState();
-        bench::setParameter (state, "voice-count", 1.0f);
-        bench::setPatch (state, bench::threeSaws);
-        for (const char* o : {"osc1", "osc2", "osc3"})
-            for (int f = 1; f <= 3; ++f)
-                bench::setParameter (state, "route-" + juce::String (o) + "-f" + juce::String (f), f == 1 ? 1.0f : 0.0f);
-        bench::setParameter (state, "filter-on", 1.0f);
-        bench::setParameter (state, "filter-env", 0.7f);
-        bench::setParameter (state, "filter-sustain", 0.5f);
-        vantorel::Graph graph;
-        graph.buildFromLegacyParams (state);
-        processor.commitGraph (graph);
-        processor.prepareToPlay (bench::sampleRate, bench::blockSize);
-        auto& synth = processor.getSynthesiser();
-        for (int v = 0; v < synth.getNumVoices(); ++v)
-            if (auto* voice = dynamic_cast<vantorel::VantorelVoice*> (synth.getVoice (v)))
-                voice->setRandomSeeds (1000 + 7919 * v);
+        RoutedSaws rig (grouped);
+        auto& processor = rig.processor;
 
         juce::MidiBuffer notes, none;
         for (int k = 0; k < voices; ++k)
@@ -717,27 +733,9 @@ TEST (VoicePaths, GroupedFiltersFollowParameterChangesBetweenBlocks)
     constexpr int blocks = 62;
     const auto render = [&] (bool grouped, std::uint64_t& lanes)
     {
-        vantorel::VoiceGroupRender::setEnabled (grouped);
-        juce::ScopedJuceInitialiser_GUI juceInit;
-        VantorelProcessor processor;
-        processor.setNonRealtime (true);
-        auto& state = processor.getParameterState();
-        bench::setParameter (state, "voice-count", 1.0f);
-        bench::setPatch (state, bench::threeSaws);
-        for (const char* o : {"osc1", "osc2", "osc3"})
-            for (int f = 1; f <= 3; ++f)
-                bench::setParameter (state, "route-" + juce::String (o) + "-f" + juce::String (f), f == 1 ? 1.0f : 0.0f);
-        bench::setParameter (state, "filter-on", 1.0f);
-        bench::setParameter (state, "filter-env", 0.7f);
-        bench::setParameter (state, "filter-sustain", 0.5f);
-        vantorel::Graph graph;
-        graph.buildFromLegacyParams (state);
-        processor.commitGraph (graph);
-        processor.prepareToPlay (bench::sampleRate, bench::blockSize);
-        auto& synth = processor.getSynthesiser();
-        for (int v = 0; v < synth.getNumVoices(); ++v)
-            if (auto* voice = dynamic_cast<vantorel::VantorelVoice*> (synth.getVoice (v)))
-                voice->setRandomSeeds (1000 + 7919 * v);
+        RoutedSaws rig (grouped);
+        auto& processor = rig.processor;
+        auto& state = rig.state;
 
         juce::MidiBuffer notes, none;
         for (int k = 0; k < 8; ++k)
@@ -785,29 +783,9 @@ TEST (VoicePaths, GroupedFiltersLeaveTheirSustainWhereTheVoiceAloneDoes)
     constexpr int blocks = 56;
     const auto render = [&] (bool grouped)
     {
-        vantorel::VoiceGroupRender::setEnabled (grouped);
-        juce::ScopedJuceInitialiser_GUI juceInit;
-        VantorelProcessor processor;
-        processor.setNonRealtime (true);
-        auto& state = processor.getParameterState();
-        bench::setParameter (state, "voice-count", 1.0f);
-        bench::setPatch (state, bench::threeSaws);
-        for (const char* o : {"osc1", "osc2", "osc3"})
-            for (int f = 1; f <= 3; ++f)
-                bench::setParameter (state, "route-" + juce::String (o) + "-f" + juce::String (f), f == 1 ? 1.0f : 0.0f);
-        bench::setParameter (state, "filter-on", 1.0f);
-        bench::setParameter (state, "filter-env", 0.7f);
-        bench::setParameter (state, "filter-sustain", 0.5f);
-        bench::setParameter (state, "filter-release", 0.0f);
-        bench::setParameter (state, "cutoff", 0.35f);
-        vantorel::Graph graph;
-        graph.buildFromLegacyParams (state);
-        processor.commitGraph (graph);
-        processor.prepareToPlay (bench::sampleRate, bench::blockSize);
-        auto& synth = processor.getSynthesiser();
-        for (int v = 0; v < synth.getNumVoices(); ++v)
-            if (auto* voice = dynamic_cast<vantorel::VantorelVoice*> (synth.getVoice (v)))
-                voice->setRandomSeeds (1000 + 7919 * v);
+        RoutedSaws rig (grouped, {{"filter-release", 0.0f}, {"cutoff", 0.35f}});
+        auto& processor = rig.processor;
+        auto& state = rig.state;
 
         std::vector<juce::MidiBuffer> midi ((size_t)blocks);
         for (int k = 0; k < 8; ++k)
