@@ -162,7 +162,8 @@ VANTOREL_ALWAYS_INLINE void slotSums (PlainSlotRun& s, const float* __restrict v
     float* __restrict left = s.left;
     float* __restrict right = s.right;
     const float g = s.gain, gl = s.gainLeft, gr = s.gainRight;
-    if (s.overwrite && sameBits (gl, gr))
+    s.sumsAlike = s.overwrite && sameBits (gl, gr);
+    if (s.sumsAlike)
         for (int n = 0; n < s.count; ++n)
         {
             // Equal gains (a slot alone: 1 and 1) give both sums the same product.
@@ -613,10 +614,14 @@ VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const Interpol
             sum.left[n] = x;
             sum.right[n] = x;
         }
+        s.sumsAlike = true;
         slotLast (s, values);
     }
     else if (out != nullptr)
+    {
+        s.sumsAlike = false;
         slotLast (s, values);
+    }
     else
         slotSums (s, values);
 }

@@ -106,6 +106,7 @@ struct PlainSlotRun
     float increment = 0.0f;
     float gain = 1.0f, gainLeft = 1.0f, gainRight = 1.0f;
     float last = 0.0f, beforeLast = 0.0f; // out: the last two values read (beforeLast: count >= 2)
+    bool sumsAlike = false; // out: one product was written to both sums, so they hold the same bits
 };
 
 void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept;

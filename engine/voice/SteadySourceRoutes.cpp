@@ -81,7 +81,7 @@ VANTOREL_WIDE bool channelsAlike (const SteadyRouteSource& s, int length) noexce
         return false;
     const float* left = s.in[0];
     const float* right = s.in[1];
-    if (left == right)
+    if (s.alike || left == right)
         return true;
     const auto differs = [=] (int n) noexcept VANTOREL_WIDE
     {

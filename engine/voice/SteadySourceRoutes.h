@@ -14,6 +14,7 @@ namespace vantorel
 struct SteadyRouteSource
 {
     const float* in[2] = {nullptr, nullptr}; // left, right
+    bool alike = false; // their writer made them the same bits over the stretch: not compared
     bool filtered = false;                   // the pre-filter runs (its mix is above 0)
     float coefficient = 0.0f, mix = 0.0f;
     float state[2]{}; // the pre-filter's, updated

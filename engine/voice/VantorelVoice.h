@@ -196,6 +196,7 @@ public:
         float* right = nullptr;
         float mix = 0.0f, coefficient = 0.0f, pan = 0.5f;
         float state[2]{};
+        bool alike = false; // left and right were written with the same bits over the stretch
     };
 
     // engine is not owned and outlives the voice; inputs (optional) carries the note engine's

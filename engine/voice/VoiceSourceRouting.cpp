@@ -280,6 +280,7 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
         auto& s = sources[j];
         s.in[0] = steady[j].left;
         s.in[1] = steady[j].right;
+        s.alike = steady[j].alike;
         s.filtered = steady[j].mix > 0.0f;
         s.coefficient = steady[j].coefficient;
         s.mix = steady[j].mix;

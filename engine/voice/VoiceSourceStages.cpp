@@ -593,7 +593,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
     for (int i = 0; i < 3; ++i)
     {
         if (oscillatorPostStages (i, length, levelsAudible[i], steady[steadyCount]))
-            ++steadyCount;
+            steady[steadyCount++].alike = outputs[i].channelsAlike;
         onCount += oscBlock[i].on ? 1 : 0;
     }
 

@@ -462,6 +462,7 @@ void WavetableOscillator::renderTogether (WavetableOscillator* oscillators, cons
     {
         auto& osc = oscillators[i];
         const auto& in = inputs[i];
+        outputs[i].channelsAlike = false;
         FixedRead reads[numUnisonSlots];
         const bool fixed = length <= maxFixedStretch && osc.prepareFixedReads (in, 0, length, reads);
         if (fixed && together < maxTogether && used + osc.activeCount <= maxRuns && osc.plainSlots (in))
@@ -485,6 +486,8 @@ void WavetableOscillator::renderTogether (WavetableOscillator* oscillators, cons
         float monoLast = 0.0f;
         for (int i = 0; i < osc.activeCount; ++i)
             osc.finishPlainRun (i, runs[first + i], monoLast);
+        // A slot alone that wrote one product to both sums: the routing need not compare them.
+        outputs[owner[j]].channelsAlike = osc.activeCount == 1 && runs[first].sumsAlike;
         first += osc.activeCount;
         osc.previousOutput = monoLast;
     }

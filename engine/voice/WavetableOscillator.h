@@ -105,6 +105,8 @@ struct OscillatorRenderOutputs
 {
     float* left = nullptr;
     float* right = nullptr;
+    // Out (renderTogether): left and right were written with the same bits over the stretch.
+    bool channelsAlike = false;
 };
 
 class WavetableOscillator

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using namespace vantorel;
@@ -600,6 +601,74 @@ TEST (OscillatorReads, UnisonOscillatorsRenderedTogetherMatchEachAlone)
                     EXPECT_EQ (together[i].lastOut[k], alone[i].lastOut[k]);
                     EXPECT_EQ (together[i].previousOut[k], alone[i].previousOut[k]);
                 }
+            }
+        }
+    }
+}
+
+// Rendered together, an oscillator says its channels are alike only where they hold the same
+// bits (the routing then skips comparing them): a plain slot alone does, unison slots with their
+// spread, slots sharing their sums, a start-phase ramp and the general path do not.
+TEST (OscillatorReads, ChannelsAreMarkedAlikeOnlyWhereTheyAreTheSameBits)
+{
+    const auto* saw = WavetableBank::instance().getOrBuild (1);
+    const auto* frames = WavetableBank::instance().getOrBuild (firstPartialSeriesBank);
+    ASSERT_NE (saw, nullptr);
+    ASSERT_NE (frames, nullptr);
+
+    struct Setup
+    {
+        int voices, layers;
+        const Wavetable* table;
+        float position, morph, spread;
+        bool ramp;
+        float pitch, polarity;
+        bool alike; // expected mark
+    };
+    const Setup setups[][3] = {
+        {{1, 1, saw, 0.0f, 0.0f, 0.0f, false, 1.0f, 1.0f, true},
+         {1, 1, frames, 0.43f, 0.0f, 0.0f, false, 1.5f, -1.0f, true},
+         {2, 1, saw, 0.0f, 0.0f, 25.0f, false, 0.7f, 1.0f, false}},
+        {{4, 1, saw, 0.0f, 0.0f, 25.0f, false, 1.0f, 1.0f, false},
+         {1, 1, saw, 0.0f, 0.0f, 0.0f, true, 1.01f, 1.0f, false},
+         {1, 1, frames, 0.3f, 0.4f, 0.0f, false, 2.0f, 1.0f, false}},
+        {{2, 2, saw, 0.0f, 0.0f, 0.0f, false, 1.0f, 1.0f, false},
+         {3, 1, frames, 0.61f, 0.0f, 25.0f, false, 3.0f, -1.0f, false},
+         {1, 1, saw, 0.0f, 0.0f, 0.0f, false, 17.0f, 1.0f, true}},
+    };
+
+    for (const auto& setup : setups)
+    {
+        WavetableOscillator oscillators[3];
+        Stretch stretch[3];
+        OscillatorRenderInputs inputs[3];
+        OscillatorRenderOutputs out[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto& c = setup[i];
+            oscillators[i] = makeOscillator (c.voices, c.layers, 0.5f, c.spread);
+            oscillators[i].setIncrements (c.pitch, 440.0f, 48000.0f, 1.0f);
+            oscillators[i].beginBlock (c.table, 48000.0f);
+            if (c.ramp)
+                oscillators[i].setStartPhase (0.3f, false, 48000.0f);
+            stretch[i] = Stretch (c.position, c.morph);
+            inputs[i] = stretch[i].inputs (morphFold);
+            inputs[i].steady = inputs[i].steadyGlide = true;
+            inputs[i].polarity = c.polarity;
+            out[i] = {stretch[i].left, stretch[i].right};
+            out[i].channelsAlike = !c.alike; // a stale mark is not left standing
+        }
+
+        VoiceRandom random (3);
+        for (int block = 0; block < 3; ++block)
+        {
+            WavetableOscillator::renderTogether (oscillators, inputs, out, 3, Stretch::length, random);
+            for (int i = 0; i < 3; ++i)
+            {
+                EXPECT_EQ (out[i].channelsAlike, setup[i].alike) << "block " << block << " osc " << i;
+                if (out[i].channelsAlike)
+                    EXPECT_EQ (std::memcmp (stretch[i].left, stretch[i].right, sizeof (stretch[i].left)), 0)
+                        << "block " << block << " osc " << i;
             }
         }
     }
