@@ -100,8 +100,9 @@ bool VantorelVoice::isHeld() const noexcept
 
 bool VantorelVoice::hasFilterTail() const noexcept
 {
-    for (const auto& node : filterNodes)
-        if (node.peak > 1.0e-5f)
+    // A switched-off filter is not run, so its node keeps the peak it had: only a running one rings.
+    for (int f = 0; f < 3; ++f)
+        if (filterNodes[f].peak > 1.0e-5f && switchOn (engine->filters[f].on))
             return true;
     return false;
 }
@@ -374,6 +375,7 @@ void VantorelVoice::startNote (int note, float velocity, juce::SynthesiserSound*
                 envelopes[k].trigger();
         released = false;
     }
+    frozenParked = 0; // set up afresh (a soft start keeps the run state, not the curves)
     for (int k = 0; k < numVoiceEnvelopeSources; ++k)
         envelopeLevels[k] = envelopes[k].output;
 
@@ -389,6 +391,7 @@ void VantorelVoice::stopNote (float velocity, bool allowTailOff)
     {
         for (auto& e : envelopes)
             e.release();
+        frozenParked = 0;
         released = true;
         if (allowTailOff)
             return;

@@ -188,15 +188,17 @@ class VantorelVoice : public juce::SynthesiserVoice
 public:
     static constexpr int chunkSize = VoiceWorkArea::chunkSize;
 
-    // An oscillator's pre-filter and pan over a stretch with constant settings.
+    // An oscillator's pre-filter and pan over a stretch with constant settings. No initialisers:
+    // every field of an entry renderOscillators counts is written (alike there, the others by
+    // oscillatorPostStages), and only those entries are read.
     struct SteadyPost
     {
-        int oscillator = 0;
-        float* left = nullptr;
-        float* right = nullptr;
-        float mix = 0.0f, coefficient = 0.0f, pan = 0.5f;
-        float state[2]{};
-        bool alike = false; // left and right were written with the same bits over the stretch
+        int oscillator;
+        float* left;
+        float* right;
+        float mix, coefficient, pan;
+        float state[2];
+        bool alike; // left and right were written with the same bits over the stretch
     };
 
     // engine is not owned and outlives the voice; inputs (optional) carries the note engine's
@@ -574,6 +576,9 @@ private:
     float subEnvLevel = 1.0f;
     bool envelopeFrozen[numVoiceEnvelopeSources]{};
     bool envelopeTicks[numVoiceEnvelopeSources]{};
+    // Frozen envelopes found idle or parked, one bit per slot: advance leaves them as they are
+    // until a note start, release, reset or a call that does not freeze them.
+    std::uint32_t frozenParked = 0;
     // This stretch's row holds only [0] and [length]; envelopeStream fills the rest.
     bool envelopeStreamOwed[numVoiceEnvelopeSources]{};
     bool lfoStreams = false; // the per-voice LFOs wrote their rows of this stretch
@@ -603,6 +608,8 @@ private:
     OscillatorBlock oscBlock[3];
     int xmodSource[3]{};
     int morphType[3]{};
+    int oscSubSampleLimit = 1;
+    bool oscHardSync = false;
     float oscZoneGain[3]{1.0f, 1.0f, 1.0f};
     float oscFrequency[3]{};
     SubOscillator sub;

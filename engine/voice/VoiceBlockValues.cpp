@@ -206,6 +206,16 @@ void VantorelVoice::readOscillatorValues (VoiceBlockValues& out) noexcept
                      : 1;
     out.bendRange = readParameter (dest.bendRange, engine->pitchBendRange, 0.0f, -1);
 
+    const int oversampled = engine->oversampling != nullptr ? (1 << choiceIndexOf (engine->oversampling, 3)) : 1;
+    int morphed = 2;
+    if (engine->morphQuality != nullptr)
+    {
+        const int q = (int)std::floor (paramOr (engine->morphQuality, 0.0f) * 4.0f);
+        morphed = q <= 0 ? 1 : (q == 1 ? 2 : (q == 2 ? 4 : 8));
+    }
+    out.subSampleLimit = std::max (oversampled, morphed);
+    out.hardSync = switchOn (engine->oscillators[1].hardSync);
+
     for (int i = 0; i < 3; ++i)
     {
         const auto& o = engine->oscillators[i];

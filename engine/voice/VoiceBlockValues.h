@@ -72,6 +72,8 @@ struct VoiceBlockValues
     VoiceOscillatorBlock oscillatorBlocks[3];
     int xmodSource[3]{}, morphType[3]{};
     int layers = 1;
+    int subSampleLimit = 1; // the larger of the oversampling and the morph quality factors
+    bool hardSync = false;
     Oscillator oscillators[3];
     SubOscillatorSettings sub;
     Zone oscillatorZones[3], noiseZones[3], subZone;

@@ -126,6 +126,8 @@ void VantorelVoice::decideFreezing (const VoiceBlockValues& values) noexcept
             envelopeFrozen[k] = false;
         if (envelopeFrozen[k])
             envelopeTicks[k] = false;
+        else
+            frozenParked &= ~(1u << k);
     }
 }
 
@@ -133,7 +135,8 @@ void VantorelVoice::advanceFrozenEnvelopes (int numSamples) noexcept
 {
     for (int k = firstFilterEnvelopeSlot; k < numVoiceEnvelopeSources; ++k)
     {
-        if (!envelopeFrozen[k])
+        const std::uint32_t bit = 1u << k;
+        if (!envelopeFrozen[k] || (frozenParked & bit) != 0)
             continue;
         // Idle, or parked on the level it holds: n ticks would leave it as it is (an idle
         // envelope's ramp is taken afresh when it starts again).
@@ -141,7 +144,10 @@ void VantorelVoice::advanceFrozenEnvelopes (int numSamples) noexcept
         if (e.segment < 0 ||
             (e.holding && e.segment + 1 < e.curve.count &&
              blockvalues::sameBits (e.output, e.curve.points[e.segment + 1].y * e.stages.depth)))
+        {
+            frozenParked |= bit;
             continue;
+        }
         envelopes[k].advance (numSamples);
     }
 }

@@ -278,8 +278,9 @@ bool VantorelVoice::oscillatorPostStages (int i, int length, int levelsAudible, 
     float* mix = chunk.scratch[0];
     float* cutoff = chunk.scratch[1];
     float* pan = chunk.scratch[2];
-    // Values that held over an earlier stretch of this render call hold over this one.
-    const auto generation = modulation.generation();
+    // Values that held over an earlier stretch of this render call hold over this one (a call
+    // of one stretch keeps none).
+    const auto generation = callInStretches ? modulation.generation() : 0u;
     bool dMix = false, dCutoff = false, dPan = false;
     if (generation != 0 && p.heldGeneration == generation)
     {
@@ -292,11 +293,14 @@ bool VantorelVoice::oscillatorPostStages (int i, int length, int levelsAudible, 
         dMix = modulatedChunk (d.filterMix, o.filterMix, 0.0f, readInSourceStage, mix);
         dCutoff = modulatedChunk (d.filterCutoff, o.filterCutoff, 1.0f, readInSourceStage, cutoff);
         dPan = modulatedChunk (d.pan, o.pan, 0.5f, readInSourceStage, pan);
-        const bool held = !dMix && !dCutoff && !dPan;
-        p.heldGeneration = held ? generation : 0;
-        p.heldMix = mix[0];
-        p.heldCutoff = cutoff[0];
-        p.heldPan = pan[0];
+        if (generation != 0)
+        {
+            const bool held = !dMix && !dCutoff && !dPan;
+            p.heldGeneration = held ? generation : 0;
+            p.heldMix = mix[0];
+            p.heldCutoff = cutoff[0];
+            p.heldPan = pan[0];
+        }
     }
 
     auto coefficientFor = [sr] (float c)

@@ -231,6 +231,8 @@ void VantorelVoice::prepareBlockChoices (const VoiceBlockValues& values) noexcep
         xmodSource[i] = values.xmodSource[i];
         morphType[i] = values.morphType[i];
     }
+    oscSubSampleLimit = values.subSampleLimit;
+    oscHardSync = values.hardSync;
 }
 
 void VantorelVoice::configureOscillators (float frequency, float sampleRate, float pitchModulation,
@@ -347,15 +349,8 @@ void VantorelVoice::renderOscillators (int length) noexcept
     const float sr = (float)rate();
     const float vel = clamp01 (curvedVelocity);
 
-    const int q1 = engine->oversampling != nullptr ? (1 << choiceIndexOf (engine->oversampling, 3)) : 1;
-    int q2 = 2;
-    if (engine->morphQuality != nullptr)
-    {
-        const int v = (int)std::floor (paramOr (engine->morphQuality, 0.0f) * 4.0f);
-        q2 = v <= 0 ? 1 : (v == 1 ? 2 : (v == 2 ? 4 : 8));
-    }
-    const int limit = std::max (q1, q2);
-    const bool hardSync = switchOn (engine->oscillators[1].hardSync);
+    const int limit = oscSubSampleLimit;
+    const bool hardSync = oscHardSync;
 
     // One test for the three oscillators: glide usually holds still (often known to hold ones),
     // and steady steps are taken once.
@@ -364,6 +359,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
     const bool wide = wideSlotReadsOn();
 #endif
 
+    auto& bank = WavetableBank::instance(); // a guarded static: once, not per oscillator
     OscillatorRenderInputs inputs[3];
     OscillatorRenderOutputs outputs[3];
     // Whether every level of the stretch is audible, where the level pass found it out (-1: not).
@@ -396,7 +392,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
         auto& osc = oscillators[i];
         auto& in = inputs[i];
 
-        osc.beginBlock (WavetableBank::instance().find (osc.waveIndex), sr);
+        osc.beginBlock (bank.find (osc.waveIndex), sr);
 
         // Level: parameter x zone x envelope x velocity scale.
         float* level = chunk.level[i];

@@ -583,3 +583,135 @@ TEST (VoiceModulationSources, AnEnvelopeRouteModulatesTheLevelSampleBySample)
     const float ratio = vantorel::test::peakOf (b, 0, 4800, 2400) / vantorel::test::peakOf (a, 0, 4800, 2400);
     EXPECT_NEAR (ratio, (0.8f - 0.7f) / 0.8f, 0.01f);
 }
+
+TEST (VoiceFreezing, AFrozenFilterEnvelopeKeepsTheTimeOfOneThatTicks)
+{
+    // Filter 1 off freezes its envelope: it is only advanced, and skipped once it parks. It must
+    // still release, start again and take settings read while it thawed, as the ticking one does.
+    VoiceRig ticking (1, sampleRate), frozen (1, sampleRate);
+    for (auto* rig : {&ticking, &frozen})
+    {
+        rig->set ("filter-attack", 0.434f); // 0.1 s
+        rig->set ("filter-decay", 0.434f);
+        rig->set ("filter-sustain", 0.5f);
+        rig->set ("filter-release", 0.434f);
+        rig->set ("osc1-amp-release", 0.4908f); // 0.2 s: the voice outlasts its filter envelope
+    }
+    frozen.set ("filter-on", 0.0f);
+
+    const auto filterEnvelope = [] (VoiceRig& rig) -> const Envelope& {
+        return rig.voices.front()->getEnvelope (firstFilterEnvelopeSlot);
+    };
+    const auto expectSame = [&] (const char* when) {
+        const auto& a = filterEnvelope (ticking);
+        const auto& b = filterEnvelope (frozen);
+        EXPECT_EQ (a.segment, b.segment) << when;
+        EXPECT_NEAR (a.output, b.output, 1.0e-5f) << when;
+    };
+
+    struct Step
+    {
+        const char* when;
+        int noteOn, noteOff, samples;
+        bool idle;             // where the ticking envelope is after the step
+        float sustain = -1.0f; // set before the step when >= 0: the frozen side thaws for its first block
+    };
+    const Step steps[] = {
+        {"attack", 60, 0, 2048, false},
+        {"parked in the sustain", 0, 0, 19200, false},
+        {"releasing", 0, 60, 2048, false},
+        {"idle after the release, the voice still sounding", 0, 0, 7200, true},
+        {"the voice ended", 0, 0, 48000, true},
+        {"the next note's attack", 62, 0, 2048, false},
+        {"the next note's sustain", 0, 0, 19200, false},
+        {"a new sustain read while thawed", 0, 0, 4800, false, 0.2f},
+    };
+    for (const auto& step : steps)
+    {
+        for (auto* rig : {&ticking, &frozen})
+        {
+            if (step.noteOn > 0)
+                rig->synth.noteOn (1, step.noteOn, 0.8f);
+            if (step.noteOff > 0)
+                rig->synth.noteOff (1, step.noteOff, 0.5f, true);
+            if (step.sustain >= 0.0f)
+                rig->set ("filter-sustain", step.sustain);
+        }
+        int samples = step.samples;
+        if (step.sustain >= 0.0f)
+        {
+            frozen.set ("filter-on", 1.0f);
+            ticking.render (256);
+            frozen.render (256);
+            frozen.set ("filter-on", 0.0f);
+            samples -= 256;
+        }
+        ticking.render (samples);
+        frozen.render (samples);
+        expectSame (step.when);
+        EXPECT_EQ (filterEnvelope (ticking).segment < 0, step.idle) << step.when;
+    }
+}
+
+TEST (VoiceFreezing, AFilterSwitchedOffMidNoteLetsTheVoiceEnd)
+{
+    // The switched-off filter's node keeps the peak it had: it must not hold the voice forever.
+    VoiceRig rig (1, sampleRate);
+    rig.set ("osc1-amp-release", 0.4908f); // 0.2 s
+    rig.synth.noteOn (1, 60, 0.8f);
+    rig.render (4800);
+    rig.set ("filter-on", 0.0f);
+    rig.render (512);
+    rig.synth.noteOff (1, 60, 0.5f, true);
+    rig.render (3 * 48000);
+    EXPECT_FALSE (rig.voices.front()->isVoiceActive());
+}
+
+//==============================================================================
+// The oscillators' sub-sample limit and hard sync are read once per render call: a change
+// between calls must reach the next call, whether the voices share their block values or a
+// voice with routes of its own reads them.
+TEST (VoiceOscillatorSettings, AChangeBetweenRenderCallsReachesTheNextCall)
+{
+    struct Case
+    {
+        const char* name;
+        const char* id;
+        float before, after;
+        std::vector<std::pair<const char*, float>> patch;
+    };
+    const Case cases[] = {
+        {"morph quality", "morph-quality", 0.0f, 1.0f,
+         {{"osc1-morph-type", VoiceRig::choice (15, 19)}, {"osc1-morph-amount", 0.9f}}}, // "AM"
+        {"hard sync on", "osc2-hard-sync", 0.0f, 1.0f, {{"osc2-on", 1.0f}, {"osc2-pitch", 0.56f}}},
+        {"hard sync off", "osc2-hard-sync", 1.0f, 0.0f, {{"osc2-on", 1.0f}, {"osc2-pitch", 0.56f}}},
+    };
+
+    const OneRoutePerList routes; // none of them on an oscillator
+
+    for (const auto& c : cases)
+        for (const bool ownRoutes : {false, true})
+        {
+            SCOPED_TRACE (std::string (c.name) + (ownRoutes ? ", own routes" : ", shared values"));
+            // The second render call of a note whose setting is second from that call on.
+            const auto secondCall = [&] (float second)
+            {
+                VoiceRig rig (4, sampleRate, ownRoutes ? &routes.inputs : nullptr);
+                for (const auto& [id, value] : c.patch)
+                    rig.set (id, value);
+                rig.set (c.id, c.before);
+                rig.seedVoices (5);
+                rig.synth.noteOn (1, 96, 1.0f);
+                rig.render (256);
+                rig.set (c.id, second);
+                return rig.render (256);
+            };
+            const auto kept = secondCall (c.before);
+            const auto changed = secondCall (c.after);
+
+            bool differs = false;
+            for (int i = 0; i < 256; ++i)
+                differs = differs || kept.getSample (0, i) != changed.getSample (0, i);
+            EXPECT_TRUE (differs);
+        }
+}
