@@ -6,7 +6,9 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define VANTOREL_FILTER_LANES 1
@@ -304,13 +306,14 @@ VANTOREL_LANES void plainOutputsFromLanes (const float (*buffer)[FilterLanes::nu
 // plainOutputsFromLanes for mono members (member m in lane m) whose serial gains are the same
 // bits on both channels and whose width is finite: the channels' serial values a and b are the
 // same bits, so while a is finite a - b is +0, side is a zero and mid +- side is mid (mid is
-// never -0: a = 0 + x is not), and each channel adds gain x mid. Returns false, having changed
-// the outputs, where some a is not finite (a - a is NaN there); the caller then starts again.
+// never -0: a = 0 + x is not), and each channel adds gain x mid. While |a| <= max / 2, a + a is
+// exact and mid is a itself. Returns false, having changed the outputs, where some a is larger
+// or not finite (the bits of |a| as integers show both); the caller then starts again.
 VANTOREL_LANES bool plainOutputsFromMonoLanes (const float (*buffer)[FilterLanes::numLanes],
                                                const FilterLanes::PlainOutputs& o, int first, int last, float* out0,
                                                float* out1, int length) noexcept
 {
-    const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps (0.5f);
+    const __m256 zero = _mm256_setzero_ps();
     __m256 gains[FilterLanes::registerLanes][3];
     for (int m = first; m <= last; ++m)
     {
@@ -318,7 +321,9 @@ VANTOREL_LANES bool plainOutputsFromMonoLanes (const float (*buffer)[FilterLanes
         gains[m][1] = _mm256_set1_ps (o.gain[m][0]);
         gains[m][2] = _mm256_set1_ps (o.gain[m][1]);
     }
-    __m256 odd = zero; // a - a: zero bits while every a is finite
+    // The largest |a| as integer bits (NaN above infinity above max / 2).
+    const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    __m256i largest = _mm256_setzero_si256();
     int n = 0;
     for (; n + 8 <= length; n += 8)
     {
@@ -332,15 +337,17 @@ VANTOREL_LANES bool plainOutputsFromMonoLanes (const float (*buffer)[FilterLanes
             if (m < first || m > last)
                 continue;
             const __m256 a = _mm256_add_ps (zero, _mm256_mul_ps (r[m], gains[m][0]));
-            odd = _mm256_or_ps (odd, _mm256_sub_ps (a, a));
-            const __m256 mid = _mm256_mul_ps (_mm256_add_ps (a, a), half);
-            left = _mm256_add_ps (left, _mm256_mul_ps (gains[m][1], mid));
-            right = _mm256_add_ps (right, _mm256_mul_ps (gains[m][2], mid));
+            largest = _mm256_max_epi32 (largest, _mm256_castps_si256 (_mm256_and_ps (a, magnitude)));
+            left = _mm256_add_ps (left, _mm256_mul_ps (gains[m][1], a));
+            right = _mm256_add_ps (right, _mm256_mul_ps (gains[m][2], a));
         }
         _mm256_storeu_ps (out0 + n, left);
         _mm256_storeu_ps (out1 + n, right);
     }
-    if (_mm256_movemask_epi8 (_mm256_cmpeq_epi32 (_mm256_castps_si256 (odd), _mm256_setzero_si256())) != -1)
+    const float halfMax = std::numeric_limits<float>::max() * 0.5f;
+    std::int32_t halfMaxBits;
+    std::memcpy (&halfMaxBits, &halfMax, sizeof halfMaxBits);
+    if (_mm256_movemask_epi8 (_mm256_cmpgt_epi32 (largest, _mm256_set1_epi32 (halfMaxBits))) != 0)
         return false;
     for (; n < length; ++n)
         for (int m = first; m <= last; ++m)

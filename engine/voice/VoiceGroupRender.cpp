@@ -396,15 +396,17 @@ int VoiceGroupRender::repeatRun (VantorelVoice& v, int at, int next, int length)
     const float* level = v.area->envelope[firstFilterEnvelopeSlot + f];
     const float held[4] = {last.targets.cutoff, last.targets.envAmount, last.targets.velocityAmount,
                            last.targets.resonance};
-    bool moving[4];
-    bool anyMoving = false;
+    // The moving inputs in their order, so each refresh compares only those.
+    int moving[4];
+    int movingCount = 0;
     for (int k = 0; k < 4; ++k)
     {
-        moving[k] = stream[k + 1].step != 0;
-        anyMoving = anyMoving || moving[k];
-        if (!moving[k] && clamp01 (stream[k + 1].at (0)) != held[k])
+        if (stream[k + 1].step != 0)
+            moving[movingCount++] = k;
+        else if (clamp01 (stream[k + 1].at (0)) != held[k])
             return next;
     }
+    const bool anyMoving = movingCount > 0;
     int from = next;
     // Held inputs and a held level (a sustain) repeat the refresh as they stand; a level row
     // known to hold one value does so throughout.
@@ -416,9 +418,12 @@ int VoiceGroupRender::repeatRun (VantorelVoice& v, int at, int next, int length)
             from += filterRefreshInterval;
     for (int n = from; n < length; n += filterRefreshInterval)
     {
-        for (int k = 0; k < 4; ++k)
-            if (moving[k] && clamp01 (stream[k + 1].at (n)) != held[k])
+        for (int i = 0; i < movingCount; ++i)
+        {
+            const int k = moving[i];
+            if (clamp01 (stream[k + 1].at (n)) != held[k])
                 return n;
+        }
         // Another level moves the cutoff only; Q reads what the last refresh read. A level that
         // keeps the cutoff leaves the node as the recorded one does, so it stands for it.
         const float l = level[n + 1];

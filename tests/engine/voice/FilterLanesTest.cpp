@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -26,7 +28,8 @@ enum MemberKind
     lastBit,     // mono but for one bit of the right row's last sample
     signedZero,  // mono but for one sample, -0 on the left and +0 on the right
     stateBit,    // mono rows, one bit off in a right state
-    lastHuge     // mono, the last sample near the largest float
+    lastHuge,    // mono, the last sample near the largest float
+    loud         // mono, every sample near 1e20
 };
 
 std::uint32_t bitsOf (float x)
@@ -96,6 +99,9 @@ void fillRows (Member& m, MemberKind kind, int length, unsigned seed)
         m.right[(size_t)length - 1] = oneBitOff (m.right[(size_t)length - 1]);
     if (kind == lastHuge)
         m.left[(size_t)length - 1] = m.right[(size_t)length - 1] = 3.0e38f;
+    if (kind == loud)
+        for (int n = 0; n < length; ++n)
+            m.left[(size_t)n] = m.right[(size_t)n] = m.left[(size_t)n] * 1.0e20f;
     if (kind == signedZero)
     {
         m.left[5] = -0.0f;
@@ -132,7 +138,8 @@ TEST (FilterLanes, MonoStereoAndNearlyMonoMembersRunAsEachAlone)
         alike,
         alikeInfinite,
         alikeInfiniteWidth,
-        alikeHuge // a large serial gain: the member's last serial value (only) overflows
+        alikeHuge, // a large serial gain: the member's last serial value (only) overflows
+        alikeNearMax // member 3's largest serial value in the first eight is finite, twice it is not
     };
     struct Case
     {
@@ -147,6 +154,8 @@ TEST (FilterLanes, MonoStereoAndNearlyMonoMembersRunAsEachAlone)
         {"eight mono, an infinite serial gain", eightMono, alikeInfinite},
         {"eight mono, an infinite width", eightMono, alikeInfiniteWidth},
         {"eight mono, an overflow at the end", {mono, mono, mono, lastHuge, mono, mono, mono, mono}, alikeHuge},
+        {"eight mono, a serial value past half the largest", {mono, mono, mono, loud, mono, mono, mono, mono},
+         alikeNearMax},
         {"eight stereo", {stereo, stereo, stereo, stereo, stereo, stereo, stereo, stereo}},
         {"mixed in one register", {mono, stereo, mono, stereo, stereo}, alike},
         {"mixed in two", {mono, stereo, rowBit, mono, stateBit, lastBit, signedZero, mono}},
@@ -202,7 +211,8 @@ TEST (FilterLanes, MonoStereoAndNearlyMonoMembersRunAsEachAlone)
             auto& member = members[(size_t)m];
             lanes->add (member.node, block.peakDecay, member.left.data(), member.right.data(),
                         c.kinds[(size_t)m] == stereo ? 0.2f : 1.0f);
-            const bool monoKind = c.kinds[(size_t)m] == mono || c.kinds[(size_t)m] == lastHuge;
+            const auto k = c.kinds[(size_t)m];
+            const bool monoKind = k == mono || k == lastHuge || k == loud;
             EXPECT_EQ (lanes->isMono (m), monoKind) << c.name << " member " << m;
         }
         lanes->setInputs();
@@ -240,6 +250,14 @@ TEST (FilterLanes, MonoStereoAndNearlyMonoMembersRunAsEachAlone)
             gains.width[2] = HUGE_VALF;
         if (c.gains == alikeHuge)
             gains.serialGain[3][0] = gains.serialGain[3][1] = 1.0e30f;
+        if (c.gains == alikeNearMax)
+        {
+            float peak = 0.0f;
+            for (int n = 0; n < 8; ++n)
+                peak = std::max (peak, std::abs (alone[3].left[(size_t)n]));
+            ASSERT_GT (peak, 1.0e10f) << c.name;
+            gains.serialGain[3][0] = gains.serialGain[3][1] = 0.75f * std::numeric_limits<float>::max() / peak;
+        }
         for (int n = 0; n < length; ++n)
             for (int m = 0; m < count; ++m)
             {

@@ -49,15 +49,16 @@ struct PathPatch
     std::vector<std::array<int, 2>> routes; // a signal graph of these routes; empty: the rig's own
     bool cutoffLfo = false;                 // a per-voice LFO on filter 1's cutoff
     bool steppedAmount = false;             // a stepped per-voice LFO on filter 1's amount
+    bool steppedResonance = false;          // a stepped per-voice LFO on filter 1's resonance
     bool unmodulated = false;               // no modulation route at all (else every destination is live)
     bool mixGains = false;                  // source and filter output gains other than 1 (some inverted)
 };
 
 // A per-voice LFO on filter 1's cutoff, so the cutoff moves within every stretch (or on another
-// destination, held for each of steps steps of its cycle).
+// destination, held for each of steps steps of its cycle). alone: only that destination is live.
 struct CutoffLfo
 {
-    explicit CutoffLfo (const char* destination = "filter1-cutoff", int steps = 1)
+    explicit CutoffLfo (const char* destination = "filter1-cutoff", int steps = 1, bool alone = false)
     {
         route.source = 0; // lfo1
         route.destination = vantorel::modDestinationIndex (destination);
@@ -67,6 +68,9 @@ struct CutoffLfo
         for (int d = route.destination + 1; d <= vantorel::numModDestinations; ++d)
             start[(size_t)d] = 1;
         modulation.lfoRoutes = {&route, 1, start.data(), order.data()};
+        if (alone)
+            for (int d = 0; d < vantorel::numModDestinations; ++d)
+                active[(size_t)d] = d == route.destination ? 1 : 0;
         modulation.anyRoute = active.data();
         lfos[0] = {1, (float)sampleRate / 7.0f, 1.0f, steps};
         inputs.modulation = &modulation;
@@ -100,9 +104,10 @@ struct PatchRig
 {
     PatchRig (const PathPatch& patch, int voices)
         : rig{voices, sampleRate,
-              patch.cutoffLfo       ? &cutoffLfo.inputs
-              : patch.steppedAmount ? &steppedAmount.inputs
-                                    : (patch.unmodulated ? &noRoutes.inputs : nullptr)}
+              patch.cutoffLfo          ? &cutoffLfo.inputs
+              : patch.steppedAmount    ? &steppedAmount.inputs
+              : patch.steppedResonance ? &steppedResonance.inputs
+                                       : (patch.unmodulated ? &noRoutes.inputs : nullptr)}
     {
         for (const auto& s : patch.settings)
             rig.set (s.id, s.value);
@@ -136,6 +141,7 @@ struct PatchRig
 
     CutoffLfo cutoffLfo; // before the rig, whose voices read it
     CutoffLfo steppedAmount{"filter1-amount", 5};
+    CutoffLfo steppedResonance{"filter1-res", 5, true};
     NoRoutes noRoutes;
     VoiceRig rig;
     vantorel::NoteFxList list;
@@ -325,6 +331,11 @@ TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
     patches.push_back (patches.front());
     patches.back().name = "stepped filter amount";
     patches.back().steppedAmount = true;
+    // Only the resonance of the refresh inputs moves, held between steps: the refreshes the
+    // lanes run through must still stop where it steps.
+    patches.push_back (patches.front());
+    patches.back().name = "stepped filter resonance";
+    patches.back().steppedResonance = true;
     for (const auto& patch : patches)
     {
         const auto reference = renderHeldSet (patch, false);
