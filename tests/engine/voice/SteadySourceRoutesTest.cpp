@@ -35,6 +35,20 @@ struct JobData
     SteadyRouteJob job;
 };
 
+// A copy whose job points into the copy's own buffers, as the original's points into its.
+JobData copyOf (const JobData& original)
+{
+    JobData copy = original;
+    auto& job = copy.job;
+    for (int j = 0; j < job.sourceCount; ++j)
+        for (int ch = 0; ch < 2; ++ch)
+            job.sources[j].in[ch] = copy.in.data() + (job.sources[j].in[ch] - original.in.data());
+    for (int s = 0; s < job.sumCount; ++s)
+        for (int ch = 0; ch < 2; ++ch)
+            job.sums[s].out[ch] = copy.out.data() + (job.sums[s].out[ch] - original.out.data());
+    return copy;
+}
+
 // Laid: the inputs as a voice's work area holds its oscillators (every left row, then every
 // right row), which the side-by-side pass reads from one pointer; otherwise interleaved.
 void fillJob (JobData& d, int sources, bool fullMix, int shape, bool laid, std::mt19937& random)
@@ -128,21 +142,7 @@ TEST (SteadySourceRoutes, JobsSideBySideRouteAsOneByOne)
                     fillJob (together[(size_t)k], c.sources, c.fullMix,
                              mixed && k >= c.jobs ? 1 + k - c.jobs : 0, laid, random);
                 for (int k = 0; k < total; ++k)
-                {
-                    // A copy over buffers of its own.
-                    alone[(size_t)k] = together[(size_t)k];
-                    auto& job = alone[(size_t)k].job;
-                    const auto& original = together[(size_t)k];
-                    auto& copy = alone[(size_t)k];
-                    for (int j = 0; j < job.sourceCount; ++j)
-                        for (int ch = 0; ch < 2; ++ch)
-                            job.sources[j].in[ch] =
-                                copy.in.data() + (job.sources[j].in[ch] - original.in.data());
-                    for (int s = 0; s < job.sumCount; ++s)
-                        for (int ch = 0; ch < 2; ++ch)
-                            job.sums[s].out[ch] =
-                                copy.out.data() + (job.sums[s].out[ch] - original.out.data());
-                }
+                    alone[(size_t)k] = copyOf (together[(size_t)k]);
 
                 // An odd one among the alike ones.
                 std::vector<SteadyRouteJob*> jobs;
@@ -356,21 +356,11 @@ TEST (SteadySourceRoutes, MonoJobsRouteAsBothChannelsWould)
                 fillJob (together[(size_t)k], c.sources, c.fullMix, 0, laid, random);
                 makeChannels (together[(size_t)k].job, c.jobs[(size_t)k], c.length);
             }
-            alone = together;
-            plain = together;
-            for (auto* copies : {&alone, &plain})
-                for (int k = 0; k < total; ++k)
-                {
-                    const auto& original = together[(size_t)k];
-                    auto& copy = (*copies)[(size_t)k];
-                    for (int j = 0; j < copy.job.sourceCount; ++j)
-                        for (int ch = 0; ch < 2; ++ch)
-                            copy.job.sources[j].in[ch] =
-                                copy.in.data() + (copy.job.sources[j].in[ch] - original.in.data());
-                    for (int s = 0; s < copy.job.sumCount; ++s)
-                        for (int ch = 0; ch < 2; ++ch)
-                            copy.job.sums[s].out[ch] = copy.out.data() + (copy.job.sums[s].out[ch] - original.out.data());
-                }
+            for (const auto& original : together)
+            {
+                alone.push_back (copyOf (original));
+                plain.push_back (copyOf (original));
+            }
 
             std::vector<SteadyRouteJob*> jobs;
             int monoJobs = 0, twinJobs = 0;
@@ -487,21 +477,11 @@ TEST (SteadySourceRoutes, JobsWithOtherSumsSideBySideRouteAsOneByOne)
                 makeChannels (together[(size_t)k].job, c.jobs[(size_t)k], c.length);
                 setSums (together[(size_t)k].job, c.sums);
             }
-            alone = together;
-            plain = together;
-            for (auto* copies : {&alone, &plain})
-                for (int k = 0; k < total; ++k)
-                {
-                    const auto& original = together[(size_t)k];
-                    auto& copy = (*copies)[(size_t)k];
-                    for (int j = 0; j < copy.job.sourceCount; ++j)
-                        for (int ch = 0; ch < 2; ++ch)
-                            copy.job.sources[j].in[ch] =
-                                copy.in.data() + (copy.job.sources[j].in[ch] - original.in.data());
-                    for (int s = 0; s < copy.job.sumCount; ++s)
-                        for (int ch = 0; ch < 2; ++ch)
-                            copy.job.sums[s].out[ch] = copy.out.data() + (copy.job.sums[s].out[ch] - original.out.data());
-                }
+            for (const auto& original : together)
+            {
+                alone.push_back (copyOf (original));
+                plain.push_back (copyOf (original));
+            }
 
             std::vector<SteadyRouteJob*> jobs;
             int alikeJobs = 0;
