@@ -641,6 +641,47 @@ void EffectRack::processRackLanes (juce::AudioBuffer<float>& main, int numSample
                 processLaneBlock (s, laneType, lane, n, settings.slots[s]);
             }
 
+    // No voice input and no slot on either bus: a send comes back out as (x * send + 0) - x * send,
+    // +0, so both buses hold +0 and only the dry lane reaches the main pair. The zero terms keep
+    // their signs, for the same bits.
+    const auto absent = [] (const juce::AudioBuffer<float>* input)
+    { return input == nullptr || input->hasBeenCleared() || input->getNumChannels() == 0; };
+    bool busesEmpty = absent (block.busAInput) && absent (block.busBInput);
+    for (int s = 0; s < numFxSlots && busesEmpty; ++s)
+        busesEmpty = rack.type[s] == 0 || (rack.lane[s] != fxLaneBusA && rack.lane[s] != fxLaneBusB);
+    if (busesEmpty)
+    {
+        const float zeroA = 0.0f * directA * panAL + 0.0f * gainB * panBL;
+        const float zeroB = 0.0f * directA * panAR + 0.0f * gainB * panBR;
+        const float* s0 = serialLane.getReadPointer (0);
+        const float* s1 = serialLane.getReadPointer (1);
+        for (auto* buffer : { &busASendBuffer, &busBSendBuffer })
+            for (int c = 0; c < 2; ++c)
+                std::fill_n (buffer->getWritePointer (c), n, 0.0f);
+        std::fill_n (laneAOutBuffer.getWritePointer (0), n, 0.0f * gainA * panAL);
+        std::fill_n (laneAOutBuffer.getWritePointer (1), n, 0.0f * gainA * panAR);
+        std::fill_n (laneBOutBuffer.getWritePointer (0), n, 0.0f * gainB * panBL);
+        std::fill_n (laneBOutBuffer.getWritePointer (1), n, 0.0f * gainB * panBR);
+        float* d0 = dryOutBuffer.getWritePointer (0);
+        float* d1 = dryOutBuffer.getWritePointer (1);
+        float* m0 = main.getWritePointer (0);
+        for (int i = 0; i < n; ++i)
+        {
+            d0[i] = dry * s0[i];
+            d1[i] = dry * s1[i];
+            m0[i] = zeroA + dry * s0[i];
+        }
+        if (mainChannels > 1)
+        {
+            float* m1 = main.getWritePointer (1);
+            for (int i = 0; i < n; ++i)
+                m1[i] = zeroB + dry * s1[i];
+        }
+        busMeters[0].exchange (0.0f);
+        busMeters[1].exchange (0.0f);
+        return;
+    }
+
     const float* ser[2] = { serialLane.getReadPointer (0), serialLane.getReadPointer (1) };
     const float* aIn[2] = { busA.getReadPointer (0), busA.getReadPointer (1) };
     const float* bIn[2] = { busB.getReadPointer (0), busB.getReadPointer (1) };

@@ -194,6 +194,19 @@ TEST_F (EffectRackFixture, SendsReachTheBusAndOnlyItsEffectIsHeard)
     EXPECT_NEAR (laneA[24000], 0.5f, 1.0e-6f);
 }
 
+TEST_F (EffectRackFixture, ASendIntoBusBReachesItsEffect)
+{
+    // The DELAY sits on bus B alone, with bus A empty: bus B still runs.
+    route (moduleFxSerial, moduleFxBusB);
+    route (moduleFxBusB, moduleMasterFilter);
+    globals.fxSend = store.make (0.5f);
+    addDelay (fxLaneBusB, 0.0f, false);
+    start();
+    const auto out = run (24000 + 1024, 0, true);
+    EXPECT_NEAR (out[0], 1.0f, 1.0e-6f);
+    EXPECT_NEAR (out[24000], 0.5f, 1.0e-6f);
+}
+
 TEST_F (EffectRackFixture, DryLevelAndDuck)
 {
     route (moduleFxBusA, moduleMasterFilter);
