@@ -315,11 +315,9 @@ template <int Stages, bool PureWet>
 int plainCascadeSpanFor (int response, FilterNodeState& n, const FilterNodeBlock& block,
                          const FilterNodeSpan& span) noexcept
 {
-    if (response == filterBandPass)
-        return plainCascadeSpan<Stages, PureWet, filterBandPass> (n, block, span);
-    if (response == filterHighPass)
-        return plainCascadeSpan<Stages, PureWet, filterHighPass> (n, block, span);
-    return plainCascadeSpan<Stages, PureWet, filterLowPass> (n, block, span);
+    return withResponse (response, [&] (auto r) {
+        return plainCascadeSpan<Stages, PureWet, decltype (r)::value> (n, block, span);
+    });
 }
 
 // A span of the unoversampled cascades with the side pair and nothing between the stages
@@ -497,11 +495,9 @@ template <int Stages, int Response>
 int sideCascadeSpanFor (int sideResponse, FilterNodeState& n, const FilterNodeBlock& block,
                         const FilterNodeSpan& span) noexcept
 {
-    if (sideResponse == filterBandPass)
-        return sideCascadeSpan<Stages, Response, filterBandPass> (n, block, span);
-    if (sideResponse == filterHighPass)
-        return sideCascadeSpan<Stages, Response, filterHighPass> (n, block, span);
-    return sideCascadeSpan<Stages, Response, filterLowPass> (n, block, span);
+    return withResponse (sideResponse, [&] (auto r) {
+        return sideCascadeSpan<Stages, Response, decltype (r)::value> (n, block, span);
+    });
 }
 
 // The side-pair span for a node whose stages share one response and whose side stages share
@@ -517,11 +513,9 @@ int sideCascadeSpanOf (FilterNodeState& n, const FilterNodeBlock& block, const F
         plain = plain && n.stage[s].response == response;
     if (!plain)
         return -1;
-    if (response == filterBandPass)
-        return sideCascadeSpanFor<Stages, filterBandPass> (sideResponse, n, block, span);
-    if (response == filterHighPass)
-        return sideCascadeSpanFor<Stages, filterHighPass> (sideResponse, n, block, span);
-    return sideCascadeSpanFor<Stages, filterLowPass> (sideResponse, n, block, span);
+    return withResponse (response, [&] (auto r) {
+        return sideCascadeSpanFor<Stages, decltype (r)::value> (sideResponse, n, block, span);
+    });
 }
 
 // A span of the unoversampled cascades with a shape between the stages (no side pair, loss,
@@ -644,11 +638,9 @@ template <int Stages, int Shape>
 int shapedCascadeSpanFor (int response, FilterNodeState& n, const FilterNodeBlock& block,
                           const FilterNodeSpan& span) noexcept
 {
-    if (response == filterBandPass)
-        return shapedCascadeSpan<Stages, Shape, filterBandPass> (n, block, span);
-    if (response == filterHighPass)
-        return shapedCascadeSpan<Stages, Shape, filterHighPass> (n, block, span);
-    return shapedCascadeSpan<Stages, Shape, filterLowPass> (n, block, span);
+    return withResponse (response, [&] (auto r) {
+        return shapedCascadeSpan<Stages, Shape, decltype (r)::value> (n, block, span);
+    });
 }
 
 // std::round on four lanes: half away from zero, the sign of a zero kept, and magnitudes from
@@ -788,11 +780,9 @@ template <int Stages, bool PureWet>
 int holdCascadeSpanFor (int response, FilterNodeState& n, const FilterNodeBlock& block,
                         const FilterNodeSpan& span) noexcept
 {
-    if (response == filterBandPass)
-        return holdCascadeSpan<Stages, PureWet, filterBandPass> (n, block, span);
-    if (response == filterHighPass)
-        return holdCascadeSpan<Stages, PureWet, filterHighPass> (n, block, span);
-    return holdCascadeSpan<Stages, PureWet, filterLowPass> (n, block, span);
+    return withResponse (response, [&] (auto r) {
+        return holdCascadeSpan<Stages, PureWet, decltype (r)::value> (n, block, span);
+    });
 }
 
 // The hold span for a node whose stages share one response; -1 when it does not apply.

@@ -143,11 +143,10 @@ template <int Stages, int Shape, int Response>
 int shapedSpanFor (int sideResponse, FilterNodeState& n, const FilterNodeBlock& block, float* left, float* right,
                    int count, const float* amounts, int amountStep, float amount) noexcept
 {
-    if (sideResponse == filterBandPass)
-        return shapedSpan<Stages, Shape, Response, filterBandPass> (n, block, left, right, count, amounts, amountStep, amount);
-    if (sideResponse == filterHighPass)
-        return shapedSpan<Stages, Shape, Response, filterHighPass> (n, block, left, right, count, amounts, amountStep, amount);
-    return shapedSpan<Stages, Shape, Response, filterLowPass> (n, block, left, right, count, amounts, amountStep, amount);
+    return withResponse (sideResponse, [&] (auto r) {
+        return shapedSpan<Stages, Shape, Response, decltype (r)::value> (n, block, left, right, count, amounts,
+                                                                         amountStep, amount);
+    });
 }
 } // namespace
 #endif
@@ -165,11 +164,10 @@ int shapedSideSpan (FilterNodeState& n, const FilterNodeBlock& block, float* lef
         plain = plain && n.stage[s].response == response;
     if (!plain)
         return -1;
-    if (response == filterBandPass)
-        return shapedSpanFor<Stages, Shape, filterBandPass> (sideResponse, n, block, left, right, count, amounts, amountStep, amount);
-    if (response == filterHighPass)
-        return shapedSpanFor<Stages, Shape, filterHighPass> (sideResponse, n, block, left, right, count, amounts, amountStep, amount);
-    return shapedSpanFor<Stages, Shape, filterLowPass> (sideResponse, n, block, left, right, count, amounts, amountStep, amount);
+    return withResponse (response, [&] (auto r) {
+        return shapedSpanFor<Stages, Shape, decltype (r)::value> (sideResponse, n, block, left, right, count,
+                                                                  amounts, amountStep, amount);
+    });
 #else
     (void) n, (void) block, (void) left, (void) right, (void) count, (void) amounts, (void) amountStep, (void) amount;
     return -1;

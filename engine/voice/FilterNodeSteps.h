@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -78,6 +79,18 @@ inline void finishSpanDrives (FilterNodeState& n, const float* lastIn, const flo
         if (n.voicing.post.bypassed)
             adaa::bypass (lastOut[c], n.postDrive[c].saturator);
     }
+}
+
+// run called with the response as a compile-time constant (std::integral_constant): band-pass,
+// high-pass, or low-pass for any other, as the span kernels take it.
+template <typename Run>
+VANTOREL_ALWAYS_INLINE int withResponse (int response, Run&& run) noexcept
+{
+    if (response == filterBandPass)
+        return run (std::integral_constant<int, filterBandPass>{});
+    if (response == filterHighPass)
+        return run (std::integral_constant<int, filterHighPass>{});
+    return run (std::integral_constant<int, filterLowPass>{});
 }
 
 #if defined(__SSE2__)
