@@ -6,9 +6,9 @@
 #include <benchmark/benchmark.h>
 
 // The whole processor at 48 kHz in 256-sample blocks with held notes: the init sound, and
-// three saws (unison 1 and 4) through filter 1 with the amplitude and filter envelopes. The
-// counters give the cost per voice-second and how many times faster than real time it runs;
-// with no notes, the fixed cost of a block.
+// three saws (unison 1 and 4) through filter 1, with some resonance, and the amplitude and
+// filter envelopes. The counters give the cost per voice-second and how many times faster than
+// real time it runs; with no notes, the fixed cost of a block.
 //
 // Goals, on one core: "3 saws + filter" at least 20x real time at 64 voices and 10x at 128,
 // "3 saws unison 4 + filter" at least 6x at 64 voices, the block with no notes within half of
@@ -39,6 +39,8 @@ struct Rig
             set ("filter-on", 1.0f);
             set ("filter-env", 0.7f);
             set ("filter-sustain", 0.5f);
+            set ("cutoff", 0.6f); // the peer comparison's cutoff and resonance
+            set ("res", 0.4f);
             vantorel::Graph graph;
             graph.buildFromLegacyParams (processor.getParameterState());
             processor.commitGraph (graph);
