@@ -512,7 +512,14 @@ bool VantorelVoice::beginRender (int startSample, int numSamples) noexcept
 
 void VantorelVoice::endRender() noexcept
 {
-    for (int k = 0; k < numVoiceEnvelopeSources; ++k)
+    // A quiet mod envelope's output did not move (the level taken last holds it).
+    constexpr std::uint32_t modSlots = (1u << firstFilterEnvelopeSlot) - 1u;
+    for (std::uint32_t left = modSlots & ~quietModSlots; left != 0; left &= left - 1)
+    {
+        const int k = __builtin_ctz (left);
+        envelopeLevels[k] = envelopes[k].output;
+    }
+    for (int k = firstFilterEnvelopeSlot; k < numVoiceEnvelopeSources; ++k)
         envelopeLevels[k] = envelopes[k].output;
 
     modulation.endRenderCall();

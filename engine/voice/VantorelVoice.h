@@ -574,13 +574,16 @@ private:
     float oscEnvLevel[3]{1.0f, 1.0f, 1.0f};
     float filterEnvLevel[3]{};
     float subEnvLevel = 1.0f;
-    bool envelopeFrozen[numVoiceEnvelopeSources]{};
-    bool envelopeTicks[numVoiceEnvelopeSources]{};
+    // One bit per slot, decided for each render call: frozen (advanced, not run), ticking (run
+    // over each stretch), and quiet (a mod envelope that neither runs nor has a route reading it:
+    // its row and level stay as they are).
+    std::uint32_t frozenSlots = 0, tickingSlots = 0, quietModSlots = 0;
     // Frozen envelopes found idle or parked, one bit per slot: advance leaves them as they are
     // until a note start, release, reset or a call that does not freeze them.
     std::uint32_t frozenParked = 0;
-    // This stretch's row holds only [0] and [length]; envelopeStream fills the rest.
-    bool envelopeStreamOwed[numVoiceEnvelopeSources]{};
+    // Slots whose row of this stretch holds only [length] (and [0] when routed), one bit per
+    // slot; envelopeStream fills the rest.
+    std::uint32_t owedSlots = 0;
     bool lfoStreams = false; // the per-voice LFOs wrote their rows of this stretch
 
     // Note.

@@ -278,8 +278,12 @@ void VantorelVoice::readSwitchValues (VoiceBlockValues& out) noexcept
         out.filters[i].on = switchOn (engine->filters[i].on);
         out.filters[i].fed = out.filters[i].on && filterIsFed (i);
     }
+    out.usedEnvelopeSlots = 0;
     for (int slot = 0; slot < numVoiceEnvelopeSources; ++slot)
+    {
         out.envelopeUsed[slot] = slot >= firstFilterEnvelopeSlot || modulation.modEnvelopeUsed (slot);
+        out.usedEnvelopeSlots |= out.envelopeUsed[slot] ? 1u << slot : 0u;
+    }
 }
 
 void VantorelVoice::readFilterValues (VoiceBlockValues& out) noexcept

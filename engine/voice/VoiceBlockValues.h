@@ -79,6 +79,7 @@ struct VoiceBlockValues
     Zone oscillatorZones[3], noiseZones[3], subZone;
     bool oscillatorOff[3]{}, noiseOff[3]{}; // bound switches at 0
     bool envelopeUsed[numVoiceEnvelopeSources]{}; // set up and run (a route reads a mod envelope)
+    std::uint32_t usedEnvelopeSlots = 0;          // the same, one bit per slot
 
     Tracker trackers[4];
     int oversampling = 1;

@@ -67,15 +67,13 @@ void VantorelVoice::setupEnvelopes (bool skipFrozen, const VoiceBlockValues& val
 {
     const int note = isVoiceActive() ? noteNumber : 60;
     // Nobody hears a frozen envelope; it is set up again once its source plays.
-    const auto skipped = [&] (int slot) { return !values.envelopeUsed[slot] || (skipFrozen && envelopeFrozen[slot]); };
+    const std::uint32_t slots = values.usedEnvelopeSlots & ~(skipFrozen ? frozenSlots : 0u);
 
     if (shared != nullptr)
     {
-        for (int i = 0; i < shared->usedEnvelopeCount; ++i)
+        for (std::uint32_t left = slots; left != 0; left &= left - 1)
         {
-            const int slot = shared->usedEnvelopes[i];
-            if (skipFrozen && envelopeFrozen[slot])
-                continue;
+            const int slot = __builtin_ctz (left);
             const auto& e = shared->envelopes[slot];
             setupEnvelope (envelopes[slot], e.inputs, e.stamp, note, e.nodes, e.nodeCount, &shared->nodeOffsets);
         }
@@ -84,60 +82,49 @@ void VantorelVoice::setupEnvelopes (bool skipFrozen, const VoiceBlockValues& val
 
     NodeOffsets offsets;
     readNodeOffsets (offsets);
-    for (int slot = 0; slot < numVoiceEnvelopeSources; ++slot)
-        if (!skipped (slot))
-        {
-            EnvelopeSetup setup;
-            readEnvelopeSetup (slot, offsets, setup);
-            setup.note = note;
-            setupEnvelope (envelopes[slot], *envelopeBindingOf (slot), setup);
-        }
+    for (std::uint32_t left = slots; left != 0; left &= left - 1)
+    {
+        const int slot = __builtin_ctz (left);
+        EnvelopeSetup setup;
+        readEnvelopeSetup (slot, offsets, setup);
+        setup.note = note;
+        setupEnvelope (envelopes[slot], *envelopeBindingOf (slot), setup);
+    }
 }
 
 //==============================================================================
 void VantorelVoice::decideFreezing (const VoiceBlockValues& values) noexcept
 {
-    for (int k = 0; k < numVoiceEnvelopeSources; ++k)
-    {
-        envelopeFrozen[k] = false;
-        envelopeTicks[k] = true;
-    }
+    constexpr std::uint32_t modSlots = (1u << firstFilterEnvelopeSlot) - 1u;
+    constexpr std::uint32_t otherSlots = ((1u << numVoiceEnvelopeSources) - 1u) & ~modSlots;
+    const auto bit = [] (bool on, int slot) { return on ? 1u << slot : 0u; };
 
-    for (int k = 0; k < firstFilterEnvelopeSlot; ++k)
-        envelopeTicks[k] = values.envelopeUsed[k];
-
+    std::uint32_t frozen = 0;
     for (int i = 0; i < 3; ++i)
     {
-        envelopeFrozen[firstOscEnvelopeSlot + i] = values.oscillatorOff[i];
-
-        const int filterSlot = firstFilterEnvelopeSlot + i;
+        frozen |= bit (values.oscillatorOff[i], firstOscEnvelopeSlot + i);
         const auto& f = values.filters[i];
-        envelopeFrozen[filterSlot] = !f.on || (filterNodes[i].peak <= 1.0e-5f && !f.fed);
+        frozen |= bit (!f.on || (filterNodes[i].peak <= 1.0e-5f && !f.fed), firstFilterEnvelopeSlot + i);
+        frozen |= bit (values.noiseOff[i], firstNoiseEnvelopeSlot + i);
     }
     // Nobody hears the sub while it is off or below audibility, nor a switched-off noise layer:
-    // their envelopes only need to be where n ticks would have left them.
-    envelopeFrozen[subEnvelopeSlot] = !sub.on || !(sub.level > 1.0e-4f);
-    for (int i = 0; i < 3; ++i)
-        envelopeFrozen[firstNoiseEnvelopeSlot + i] = values.noiseOff[i];
+    // their envelopes only need to be where n ticks would have left them. A routed one runs.
+    frozen |= bit (!sub.on || !(sub.level > 1.0e-4f), subEnvelopeSlot);
+    const std::uint32_t routed = modulation.routedEnvelopeSlots();
+    frozen &= ~routed;
 
-    for (int k = firstFilterEnvelopeSlot; k < numVoiceEnvelopeSources; ++k)
-    {
-        if (modulation.envelopeIsRouted (k))
-            envelopeFrozen[k] = false;
-        if (envelopeFrozen[k])
-            envelopeTicks[k] = false;
-        else
-            frozenParked &= ~(1u << k);
-    }
+    const std::uint32_t usedMod = values.usedEnvelopeSlots & modSlots;
+    frozenSlots = frozen;
+    tickingSlots = usedMod | (otherSlots & ~frozen);
+    quietModSlots = modSlots & ~usedMod & ~routed;
+    frozenParked &= frozen;
 }
 
 void VantorelVoice::advanceFrozenEnvelopes (int numSamples) noexcept
 {
-    for (int k = firstFilterEnvelopeSlot; k < numVoiceEnvelopeSources; ++k)
+    for (std::uint32_t left = frozenSlots & ~frozenParked; left != 0; left &= left - 1)
     {
-        const std::uint32_t bit = 1u << k;
-        if (!envelopeFrozen[k] || (frozenParked & bit) != 0)
-            continue;
+        const int k = __builtin_ctz (left);
         // Idle, or parked on the level it holds: n ticks would leave it as it is (an idle
         // envelope's ramp is taken afresh when it starts again).
         const auto& e = envelopes[k];
@@ -145,7 +132,7 @@ void VantorelVoice::advanceFrozenEnvelopes (int numSamples) noexcept
             (e.holding && e.segment + 1 < e.curve.count &&
              blockvalues::sameBits (e.output, e.curve.points[e.segment + 1].y * e.stages.depth)))
         {
-            frozenParked |= bit;
+            frozenParked |= 1u << k;
             continue;
         }
         envelopes[k].advance (numSamples);
@@ -190,22 +177,25 @@ void VantorelVoice::runControlSources (int length) noexcept
         }
     }
 
-    // Envelopes do not depend on one another, so each runs over the stretch in turn.
-    for (int k = 0; k < numVoiceEnvelopeSources; ++k)
+    // Envelopes do not depend on one another, so each runs over the stretch in turn. A quiet mod
+    // envelope is passed over: only an envelope route reads its row, and nothing moves it.
+    // Entry [0] of a row (the level before the stretch) is read only by the routes of that
+    // envelope.
+    constexpr std::uint32_t allSlots = (1u << numVoiceEnvelopeSources) - 1u;
+    const std::uint32_t routed = modulation.routedEnvelopeSlots();
+    std::uint32_t owed = 0;
+    for (std::uint32_t left = allSlots & ~quietModSlots; left != 0; left &= left - 1)
     {
+        const int k = __builtin_ctz (left);
         auto& envelope = envelopes[k];
-        // An idle mod envelope that does not run and that no route reads: nothing reads its row,
-        // which is left as it stands (its held count still tells what it holds).
-        if (k < firstFilterEnvelopeSlot && !envelopeTicks[k] && envelope.segment < 0 &&
-            !modulation.envelopeIsRouted (k))
-            continue;
+        const bool ticks = ((tickingSlots >> k) & 1u) != 0;
         float* stream = chunk.envelope[k];
-        stream[0] = envelope.output;
-        envelopeStreamOwed[k] = false;
+        if (((routed >> k) & 1u) != 0)
+            stream[0] = envelope.output;
         float level;
-        if (envelopeTicks[k] && envelope.takeParkedLevel (level))
+        if (ticks && envelope.takeParkedLevel (level))
             holdEnvelopeRow (k, level, length);
-        else if (envelopeTicks[k])
+        else if (ticks)
         {
             envelope.process (stream + 1, length);
             chunk.envelopeRowHeld[k] = 0;
@@ -217,7 +207,7 @@ void VantorelVoice::runControlSources (int length) noexcept
             if (chunk.envelopeRowHeld[k] >= length && sameBits (chunk.envelopeRowLevel[k], envelope.output))
                 continue;
             stream[length] = envelope.output;
-            envelopeStreamOwed[k] = true;
+            owed |= 1u << k;
             chunk.envelopeRowHeld[k] = std::min (chunk.envelopeRowHeld[k], length - 1);
         }
         else if (k >= firstFilterEnvelopeSlot || envelope.segment >= 0)
@@ -229,6 +219,7 @@ void VantorelVoice::runControlSources (int length) noexcept
                 chunk.envelopeRowHeld[k] = 0;
         }
     }
+    owedSlots = owed;
 
     // Glide ratio per sample.
     float* amount = chunk.scratch[0];
@@ -300,10 +291,10 @@ const float* VantorelVoice::envelopeStream (int slot) noexcept
 {
     auto& chunk = *area;
     float* stream = chunk.envelope[slot];
-    if (envelopeStreamOwed[slot])
+    if (((owedSlots >> slot) & 1u) != 0)
     {
         holdEnvelopeRow (slot, stream[chunk.length], chunk.length);
-        envelopeStreamOwed[slot] = false;
+        owedSlots &= ~(1u << slot);
     }
     return stream + 1;
 }
@@ -321,7 +312,7 @@ void VantorelVoice::chunkOffsets (int d, EnvelopeTiming timing, float* out) noex
         const bool beforeTick =
             (timing == readInSourceStage && k >= firstFilterEnvelopeSlot && k < firstOscEnvelopeSlot) ||
             (timing == readInNoiseStage && k >= firstFilterEnvelopeSlot && k < firstNoiseEnvelopeSlot);
-        if (envelopeStreamOwed[k] && modulation.envelopeIsRouted (k))
+        if (((owedSlots >> k) & 1u) != 0 && modulation.envelopeIsRouted (k))
             envelopeStream (k);
         streams.envelopes[k] = beforeTick ? &chunk.envelope[k][0] : &chunk.envelope[k][1];
     }

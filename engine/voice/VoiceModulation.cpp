@@ -334,6 +334,7 @@ void VoiceModulation::rebuildRouteFlags() noexcept
     if (anyEnvelopeRouted)
         std::fill (std::begin (envelopeRouted), std::end (envelopeRouted), false);
     anyEnvelopeRouted = false;
+    envelopeRoutedSlots = 0;
 
     // Without routes (most voices of most patches) there is nothing to flag.
     if (inputs == nullptr ||
@@ -353,7 +354,10 @@ void VoiceModulation::rebuildRouteFlags() noexcept
     {
         const int s = inputs->envelopeRoutes.routes[k].source;
         if (s >= 0 && s < numVoiceEnvelopeSources)
+        {
             envelopeRouted[s] = anyEnvelopeRouted = true;
+            envelopeRoutedSlots |= 1u << s;
+        }
     }
 
     const std::uint8_t bitsOf[3] = {trackerRouteBit, voiceLfoRouteBit, envelopeRouteBit};

@@ -135,6 +135,7 @@ public:
         return destination >= 0 && destination < numModDestinations ? flags[destination] : 0;
     }
     bool envelopeIsRouted (int slot) const noexcept { return envelopeRouted[slot]; }
+    std::uint32_t routedEnvelopeSlots() const noexcept { return envelopeRoutedSlots; } // one bit per slot
     // Some per-voice route targets a destination: without one, every read is the global one.
     bool anyVoiceRoutes() const noexcept { return flaggedCount > 0; }
 
@@ -182,6 +183,7 @@ private:
     bool indexed = false;
     bool envelopeRouted[numVoiceEnvelopeSources]{};
     bool anyEnvelopeRouted = false; // some entry of envelopeRouted is set
+    std::uint32_t envelopeRoutedSlots = 0;
 
     float trackers[numVoiceTrackerSources]{};
 

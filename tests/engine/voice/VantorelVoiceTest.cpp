@@ -584,6 +584,60 @@ TEST (VoiceModulationSources, AnEnvelopeRouteModulatesTheLevelSampleBySample)
     EXPECT_NEAR (ratio, (0.8f - 0.7f) / 0.8f, 0.01f);
 }
 
+TEST (VoiceModulationSources, AModEnvelopeRunsWhileUsedAndHoldsWhileNot)
+{
+    // Mod envelope 1 in its attack, its use and its route switched between blocks: while used it
+    // runs on, while not it stays where it stood, and a route sum reads the level it has got to.
+    OneRoutePerList routes;
+    routes.tracker.amount = routes.lfo.amount = 0.0f;
+    routes.envelope.source = 0; // modenv1
+    std::uint8_t used[8]{};
+    routes.modulation.modEnvelopeUsed = used;
+    used[0] = 1;
+
+    VoiceRig rig (1, sampleRate, &routes.inputs);
+    rig.set ("modenv1-attack", 0.434f); // 0.1 s: it moves in every block below
+    rig.synth.noteOn (1, 60, 0.8f);
+    const auto& envelope = rig.voices.front()->getEnvelope (0);
+    std::vector<float> values (1367, 0.0f);
+
+    struct Phase
+    {
+        const char* name;
+        bool used, routed;
+        int blocks;
+    };
+    const Phase phases[] = {
+        {"used and routed", true, true, 3}, {"neither", false, false, 3}, {"used, no route", true, false, 3},
+        {"neither again", false, false, 2}, {"used and routed again", true, true, 3},
+    };
+    for (const auto& phase : phases)
+    {
+        used[0] = phase.used ? 1 : 0;
+        routes.modulation.envelopeRoutes.count = phase.routed ? 1 : 0;
+        for (int b = 0; b < phase.blocks; ++b)
+        {
+            const float before = envelope.output;
+            const int segment = envelope.segment;
+            rig.render (256);
+            if (phase.used)
+                EXPECT_GT (envelope.output, before) << phase.name << ", block " << b;
+            else
+            {
+                EXPECT_EQ (envelope.output, before) << phase.name << ", block " << b;
+                EXPECT_EQ (envelope.segment, segment) << phase.name << ", block " << b;
+            }
+            if (phase.routed)
+            {
+                rig.synth.snapshotNewestVoice (values.data());
+                EXPECT_FLOAT_EQ (values[(size_t)routes.envelope.destination], envelope.output)
+                    << phase.name << ", block " << b;
+            }
+        }
+    }
+    EXPECT_LT (envelope.output, 1.0f); // still in the attack
+}
+
 TEST (VoiceFreezing, AFrozenFilterEnvelopeKeepsTheTimeOfOneThatTicks)
 {
     // Filter 1 off freezes its envelope: it is only advanced, and skipped once it parks. It must
