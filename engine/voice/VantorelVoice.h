@@ -474,6 +474,8 @@ private:
         bool widthMoves = false, balanceMoves = false, decorrelationMoves = false;
     };
     OutputValues readOutputValues() noexcept;
+    // The three values readOutputValues reads when none of them is modulated.
+    void readOutputShare (float (&values)[3]) noexcept;
     void writeOutput (juce::AudioBuffer<float>& output, int start, int length, bool serialInSums,
                       const OutputValues& values) noexcept;
     // The plain path's constants: each channel adds gain x (mid +- side), side of this width.
@@ -653,7 +655,7 @@ private:
         bool valid = false;
     };
     QuietNoiseMemo quietNoise;
-    // The block share this call took (its noise reads are this block's), or null.
+    // The block share this call took (its noise reads and output values are this block's), or null.
     const VoiceBlockShare* noiseShare = nullptr;
     // Per layer type, on, one-shot, sync and rate, as the noise stage reads them.
     void readQuietNoiseKey (float (&values)[3][5]) const noexcept;

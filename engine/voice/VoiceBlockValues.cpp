@@ -92,6 +92,11 @@ const VoiceBlockShare* VantorelVoice::takeBlockShare() noexcept
             share->noiseTempo = tempo;
             share->noiseStamp = ++share->lastStamp;
         }
+        share->outputUnmodulated = !modulation.isActive (dest.stereoWidth) &&
+                                   !modulation.isActive (dest.stereoBalance) &&
+                                   !modulation.isActive (dest.stereoDecorrelation);
+        if (share->outputUnmodulated)
+            readOutputShare (share->outputValues);
         readNodeOffsets (share->nodeOffsets);
         share->usedEnvelopeCount = 0;
         for (int slot = 0; slot < numVoiceEnvelopeSources; ++slot)
@@ -121,6 +126,14 @@ const VoiceBlockShare* VantorelVoice::takeBlockShare() noexcept
 }
 
 //==============================================================================
+// Width, balance and decorrelation unmodulated, as readOutputValues reads them.
+void VantorelVoice::readOutputShare (float (&values)[3]) noexcept
+{
+    values[0] = clamp01 (modulation.cachedValue (dest.stereoWidth, engine->voiceStereoWidth, 0.5f));
+    values[1] = clamp01 (modulation.cachedValue (dest.stereoBalance, engine->voiceStereoBalance, 0.5f));
+    values[2] = clamp01 (modulation.cachedValue (dest.stereoDecorrelation, engine->voiceStereoDecorrelation, 0.0f));
+}
+
 void VantorelVoice::readNoteValues (VoiceBlockValues& out) noexcept
 {
     out.semitoneShift = engine->semitones != nullptr;

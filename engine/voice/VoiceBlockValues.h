@@ -111,6 +111,10 @@ struct VoiceBlockShare
     float noiseReads[3][5]{};
     double noiseTempo = 0.0;
     std::uint64_t noiseStamp = 0;
+    // The output stage's width, balance and decorrelation as a voice without routes of its own
+    // reads them, when no route modulates any of the three (outputUnmodulated).
+    float outputValues[3]{};
+    bool outputUnmodulated = false;
     std::uint64_t lastStamp = 0;
     bool filled = false;
     std::uint64_t fills = 0; // counts the fills: a new one in every render call that takes it

@@ -141,6 +141,13 @@ TEST (BlockValueReuse, ParametersChangedBetweenBlocksReachEveryHeldVoice)
         {"sends and filter values",
          {{3, "route-osc1-f1", 0.5f}, {5, "filter1-mix", 0.7f}, {7, "cutoff", 0.4f}, {9, "res", 0.6f},
           {11, "filter1-feedback", 0.3f}, {13, "osc2-fx-send-a", 0.5f}, {15, "filter1-fx-send-b", 0.4f}}},
+        // The output stage's width, balance and decorrelation, read once per call for the voices.
+        {"voice stereo output",
+         {{2, "osc1-unison", 0.5f}, {3, "voice-stereo-width", 0.9f}, {5, "voice-stereo-balance", 0.2f}, {7, "voice-stereo-decorrelation", 0.4f},
+          {9, "voice-stereo-width", 0.1f}, {11, "voice-stereo-decorrelation", 0.0f}, {13, "voice-stereo-balance", 0.5f}}},
+        {"voice stereo output under a global route",
+         {{3, "voice-stereo-width", 0.9f}, {5, "voice-stereo-balance", 0.2f}, {7, "voice-stereo-decorrelation", 0.4f}},
+         {{"lfo1", "voice-stereo-balance", 0.4f}}},
         {"voices with routes of their own",
          {{4, "osc1-spread", 0.4f}, {6, "osc1-unison", 0.4f}, {9, "osc1-amp-sustain", 0.4f}, {12, "sub-on", 1.0f}},
          {{"track1", "osc1-pitch", 0.2f}, {"modenv1", "filter1-cutoff", 0.3f}}},
