@@ -133,6 +133,14 @@ VantorelVoice::OutputValues VantorelVoice::readOutputValues() noexcept
     float* width = chunk.scratch[0];
     float* balance = chunk.scratch[1];
     float* decorrelation = chunk.scratch[2];
+    // Unmodulated, the three are what the block share read (as modulatedChunk reads them).
+    if (noiseShare != nullptr && noiseShare->outputUnmodulated)
+    {
+        width[0] = noiseShare->outputValues[0];
+        balance[0] = noiseShare->outputValues[1];
+        decorrelation[0] = noiseShare->outputValues[2];
+        return {};
+    }
     // Values that held over an earlier stretch of this render call hold over this one.
     const auto generation = modulation.generation();
     OutputValues v;
