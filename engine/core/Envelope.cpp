@@ -240,6 +240,7 @@ void Envelope::setStages (const EnvelopeStages& newStages, const CurvePoint* nod
     stages = newStages;
     cachedSegment = -1;
     curveFromMemo = false;
+    parkedKnown = false;
     curve.build (stages, nodes, nodeCount, offsets);
     curve.loopMode = stages.mode;
     if (stages.noSustain)
@@ -610,6 +611,7 @@ void Envelope::applyPointRules (int point) noexcept
         else
         {
             holding = true;
+            parkedKnown = false;
             position = 1.0;
             expValid = false;
         }

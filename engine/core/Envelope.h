@@ -110,9 +110,10 @@ struct EnvelopeSetupInputs
     std::int32_t note = 0; // last: a shared copy is compared without it
 };
 
-// The run state comes first, then the stages and the curve's counts and first points: a voice
-// ticks many envelopes per stretch, and each then reads three cache lines of its own; the
-// set-up memo of a block takes two more.
+// The run state comes first, with the set-up stamp and a parked level: a held envelope's block
+// (stamped set-up, parked level) reads this first line alone. Then the stages and the curve's
+// counts and first points, which a running envelope reads as well; the set-up memo is read when
+// the set-up changes.
 class alignas (64) Envelope
 {
 public:
@@ -130,6 +131,12 @@ private:
     bool setupMemoValid = false;
     // The curve is the one memoStages build without nodes: an unchanged set-up keeps it.
     bool curveFromMemo = false;
+    bool parkedKnown = false; // parkedLevel is the level the envelope holds (while holding)
+    // The stamp of the inputs the memo holds, when they came stamped (0: none), and the memo's
+    // note beside it: a stamped block set-up then reads this first line alone.
+    std::uint64_t memoStamp = 0;
+    std::int32_t memoStampNote = 0;
+    float parkedLevel = 0.0f; // the sustain point's level x depth, taken once per park
     // The fixed exponential shape runs as a geometric ramp: expTerm = 10^(-3 position).
     double expTerm = 1.0;
     double expStep = 1.0;
@@ -169,9 +176,17 @@ public:
     // takes that level (as process would set it), level gets it, and true is returned.
     bool takeParkedLevel (float& level) noexcept
     {
-        if (!holding || segment < 0 || segment + 1 >= curve.count)
+        if (!holding || segment < 0)
             return false;
-        output = curve.points[segment + 1].y * stages.depth;
+        // Nothing but a new park or new stages moves the level a park holds.
+        if (!parkedKnown)
+        {
+            if (segment + 1 >= curve.count)
+                return false;
+            parkedLevel = curve.points[segment + 1].y * stages.depth;
+            parkedKnown = true;
+        }
+        output = parkedLevel;
         level = output;
         return true;
     }
@@ -190,10 +205,6 @@ private:
     friend int setupEnvelope (Envelope&, const EnvelopeSetupInputs&, std::uint64_t, int, const CurvePoint*, int,
                               const NodeOffsets*) noexcept;
 
-    // The stamp of the inputs the memo holds, when they came stamped (0: none), and the memo's
-    // note beside it: a stamped block set-up then reads this line alone of the memo.
-    std::uint64_t memoStamp = 0;
-    std::int32_t memoStampNote = 0;
     // The inputs of the last set-up and what they gave: when they are unchanged the block skips
     // the conversion's exponentials.
     alignas (64) EnvelopeSetupInputs setupMemo;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -424,6 +425,67 @@ TEST (Envelope, ReleaseAndRetriggerContinueFromTheCurrentLevel)
         // The peak comes after the delay and the attack.
         EXPECT_NEAR (firstIndex (again, 0, [] (float v) { return v >= 1.0f - 1.0e-6f; }),
                      (int)((c.delay + 0.01f) * sr), 2);
+    }
+}
+
+// A parked envelope hands its level without the curve (taken once per park): new stages or a new
+// park must give the level process holds, bit for bit.
+TEST (Envelope, AParkedLevelIsTheOneProcessHolds)
+{
+    constexpr double sr = 10000.0;
+    const auto stagesWith = [] (float sustain, float depth)
+    {
+        auto s = makeStages (0.0f, 0.01f, 0.0f, 0.02f, sustain, 0.03f);
+        s.depth = depth;
+        return s;
+    };
+    Envelope taken = makeEnvelope (stagesWith (0.6f, 1.0f), sr);
+    Envelope processed = taken;
+    const auto park = [] (Envelope& e)
+    {
+        e.trigger();
+        for (int i = 0; i < 2000 && !e.holding; ++i)
+            e.tick();
+    };
+
+    struct Step
+    {
+        const char* name;
+        std::function<void (Envelope&)> apply;
+    };
+    const Step steps[] = {
+        {"parked", park},
+        {"a new sustain", [&] (Envelope& e) { e.setStages (stagesWith (0.3f, 1.0f), nullptr, 0, nullptr); }},
+        {"a new depth", [&] (Envelope& e) { e.setStages (stagesWith (0.3f, 0.55f), nullptr, 0, nullptr); }},
+        {"the same stages again", [&] (Envelope& e) { e.setStages (stagesWith (0.3f, 0.55f), nullptr, 0, nullptr); }},
+        {"released, new stages, parked again",
+         [&] (Envelope& e)
+         {
+             e.release();
+             for (int i = 0; i < 40; ++i)
+                 e.tick();
+             e.setStages (stagesWith (0.8f, 0.55f), nullptr, 0, nullptr);
+             park (e);
+         }},
+        {"a zero sustain", [&] (Envelope& e) { e.setStages (stagesWith (0.0f, 1.0f), nullptr, 0, nullptr); }},
+    };
+    for (const auto& step : steps)
+    {
+        step.apply (taken);
+        step.apply (processed);
+        ASSERT_TRUE (taken.holding) << step.name;
+        float out[16];
+        processed.process (out, 16);
+        for (int call = 0; call < 2; ++call)
+        {
+            float level = -1.0f;
+            ASSERT_TRUE (taken.takeParkedLevel (level)) << step.name;
+            std::uint32_t a, b;
+            std::memcpy (&a, &level, 4);
+            std::memcpy (&b, &out[15], 4);
+            EXPECT_EQ (a, b) << step.name << ", call " << call;
+            EXPECT_EQ (taken.output, processed.output) << step.name;
+        }
     }
 }
 
