@@ -97,6 +97,26 @@ inline void scaleFilterInput (float* in, float* out, int length) noexcept
         for (int n = 0; n < length; ++n)
             in[n] *= 0.2f;
 }
+
+// sum += x * gain per channel: the product rounded, then the sum, as a scaled row added later.
+inline void addRowsTimes (float* sumL, float* sumR, const float* xL, const float* xR, float gl, float gr,
+                          int length) noexcept
+{
+    for (int n = 0; n < length; ++n)
+    {
+        sumL[n] += xL[n] * gl;
+        sumR[n] += xR[n] * gr;
+    }
+}
+
+inline void addRows (float* sumL, float* sumR, const float* xL, const float* xR, int length) noexcept
+{
+    for (int n = 0; n < length; ++n)
+    {
+        sumL[n] += xL[n];
+        sumR[n] += xR[n];
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -627,6 +647,17 @@ void VantorelVoice::runFiltersStretchwise (int length, int from) noexcept
     for (int o = 0; o < from && o < chunk.routing.filterOrderCount; ++o)
         done[chunk.routing.filterOrder[o]] = true;
 
+    // An input beginFilters left at full scale takes its fifth before anything adds to it or
+    // reads it whole; an off filter's sums take it on the way.
+    const auto settleInput = [&] (int g)
+    {
+        if (((unscaledInputs >> g) & 1u) == 0)
+            return;
+        unscaledInputs = (std::uint8_t)(unscaledInputs & ~(1u << g));
+        scaleFilterInput (chunk.filterIn[g][0], nullptr, length);
+        scaleFilterInput (chunk.filterIn[g][1], nullptr, length);
+    };
+
     float laterL[chunkSize], laterR[chunkSize];
     for (int o = from; o < chunk.routing.filterOrderCount; ++o)
     {
@@ -648,6 +679,8 @@ void VantorelVoice::runFiltersStretchwise (int length, int from) noexcept
         {
             float* wetL = o == 0 ? chunk.filterOut[0] : laterL;
             float* wetR = o == 0 ? chunk.filterOut[1] : laterR;
+            if (o > 0 || r.mix.step != 0 || r.mix.at (0) < 0.9999f)
+                settleInput (f);
             if (o > 0)
             {
                 std::memcpy (wetL, inL, sizeof (float) * (std::size_t)length);
@@ -704,12 +737,15 @@ void VantorelVoice::runFiltersStretchwise (int length, int from) noexcept
                 if (!(a > 1.0e-4f))
                     return;
                 chunk.laneTouched[lane] = true;
-                if (!zeros)
-                    for (int n = 0; n < length; ++n)
-                    {
-                        sumL[n] += outL[n] * a;
-                        sumR[n] += outR[n] * a;
-                    }
+                if (zeros)
+                    return;
+                if (!r.on)
+                    settleInput (f);
+                for (int n = 0; n < length; ++n)
+                {
+                    sumL[n] += outL[n] * a;
+                    sumR[n] += outR[n] * a;
+                }
                 return;
             }
             for (int n = 0; n < length; ++n)
@@ -720,6 +756,8 @@ void VantorelVoice::runFiltersStretchwise (int length, int from) noexcept
                     chunk.laneTouched[lane] = true;
                     if (zeros)
                         return;
+                    if (!r.on)
+                        settleInput (f);
                     sumL[n] += outL[n] * a;
                     sumR[n] += outR[n] * a;
                 }
@@ -747,7 +785,10 @@ void VantorelVoice::runFiltersStretchwise (int length, int from) noexcept
                 sumL = chunk.filterIn[g][0];
                 sumR = chunk.filterIn[g][1];
                 if (!zeros)
+                {
+                    settleInput (g);
                     silent[g] = false, chunk.filterInTouched[g] = true;
+                }
             }
             if (lane >= 0)
             {
@@ -758,17 +799,11 @@ void VantorelVoice::runFiltersStretchwise (int length, int from) noexcept
             if (sumL == nullptr || zeros)
                 continue;
             if (gainOnTheWay)
-                for (int n = 0; n < length; ++n)
-                {
-                    sumL[n] += outL[n] * gl;
-                    sumR[n] += outR[n] * gr;
-                }
+                addRowsTimes (sumL, sumR, outL, outR, gl, gr, length);
+            else if (!r.on && ((unscaledInputs >> f) & 1u) != 0)
+                addRowsTimes (sumL, sumR, outL, outR, 0.2f, 0.2f, length);
             else
-                for (int n = 0; n < length; ++n)
-                {
-                    sumL[n] += outL[n];
-                    sumR[n] += outR[n];
-                }
+                addRows (sumL, sumR, outL, outR, length);
         }
     }
     sampleIndex = chunk.start + length - 1;
@@ -790,6 +825,7 @@ void VantorelVoice::beginFilters (int length) noexcept
     // The inputs at a fifth; an input nothing wrote stays zeros. The first filter's stretch
     // starts as a copy of its input.
     firstInputPending = false;
+    unscaledInputs = 0;
     for (int f = 0; f < 3; ++f)
     {
         if (!chunk.filterInTouched[f])
@@ -797,6 +833,12 @@ void VantorelVoice::beginFilters (int length) noexcept
         if (f == first && deferFirstInput && chunk.routing.filterRouting[first].on)
         {
             firstInputPending = true;
+            continue;
+        }
+        // An off filter only passes its input on: the stretchwise pass takes it at a fifth on the way.
+        if (filterPass == FilterPass::stretchwise && f != first && !chunk.routing.filterRouting[f].on)
+        {
+            unscaledInputs |= (std::uint8_t)(1u << f);
             continue;
         }
         for (int c = 0; c < 2; ++c)
@@ -820,6 +862,12 @@ void VantorelVoice::settleFirstInput (int length, bool intoFilterOut) noexcept
     if (!firstInputPending)
         return;
     firstInputPending = false;
+    if (!intoFilterOut)
+    {
+        // The stretchwise pass reads it only for a dry share.
+        unscaledInputs |= (std::uint8_t)(1u << stretchFilter);
+        return;
+    }
     auto& chunk = *area;
     for (int c = 0; c < 2; ++c)
     {
