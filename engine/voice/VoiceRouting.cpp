@@ -3,9 +3,18 @@
 #include "engine/core/DspMath.h"
 #include "engine/voice/VoiceStageHelpers.h"
 
+#include "engine/voice/PlainSlotReads.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define VANTOREL_WIDE_ROWS 1
+#include <immintrin.h>
+#else
+#define VANTOREL_WIDE_ROWS 0
+#endif
 
 // The voice's signal graph: the sources' sums into the three filter nodes and the lanes, the
 // feedback paths into the filters, the nodes in the plan's order and the lane sums the output
@@ -98,11 +107,45 @@ inline void scaleFilterInput (float* in, float* out, int length) noexcept
             in[n] *= 0.2f;
 }
 
+#if VANTOREL_WIDE_ROWS
+// Eight samples to a register with the scalar loops' operations (a product, then a sum: no
+// fused multiply-add); each returns where the scalar tail starts.
+__attribute__ ((target ("avx2"))) int addRowsTimesWide (float* sumL, float* sumR, const float* xL,
+                                                        const float* xR, float gl, float gr, int length) noexcept
+{
+    const __m256 glv = _mm256_set1_ps (gl), grv = _mm256_set1_ps (gr);
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        _mm256_storeu_ps (sumL + n, _mm256_add_ps (_mm256_loadu_ps (sumL + n), _mm256_mul_ps (_mm256_loadu_ps (xL + n), glv)));
+        _mm256_storeu_ps (sumR + n, _mm256_add_ps (_mm256_loadu_ps (sumR + n), _mm256_mul_ps (_mm256_loadu_ps (xR + n), grv)));
+    }
+    return n;
+}
+
+__attribute__ ((target ("avx2"))) int addRowsWide (float* sumL, float* sumR, const float* xL, const float* xR,
+                                                   int length) noexcept
+{
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        _mm256_storeu_ps (sumL + n, _mm256_add_ps (_mm256_loadu_ps (sumL + n), _mm256_loadu_ps (xL + n)));
+        _mm256_storeu_ps (sumR + n, _mm256_add_ps (_mm256_loadu_ps (sumR + n), _mm256_loadu_ps (xR + n)));
+    }
+    return n;
+}
+#endif
+
 // sum += x * gain per channel: the product rounded, then the sum, as a scaled row added later.
 inline void addRowsTimes (float* sumL, float* sumR, const float* xL, const float* xR, float gl, float gr,
                           int length) noexcept
 {
-    for (int n = 0; n < length; ++n)
+    int n = 0;
+#if VANTOREL_WIDE_ROWS
+    if (wideSlotReadsOn())
+        n = addRowsTimesWide (sumL, sumR, xL, xR, gl, gr, length);
+#endif
+    for (; n < length; ++n)
     {
         sumL[n] += xL[n] * gl;
         sumR[n] += xR[n] * gr;
@@ -111,7 +154,12 @@ inline void addRowsTimes (float* sumL, float* sumR, const float* xL, const float
 
 inline void addRows (float* sumL, float* sumR, const float* xL, const float* xR, int length) noexcept
 {
-    for (int n = 0; n < length; ++n)
+    int n = 0;
+#if VANTOREL_WIDE_ROWS
+    if (wideSlotReadsOn())
+        n = addRowsWide (sumL, sumR, xL, xR, length);
+#endif
+    for (; n < length; ++n)
     {
         sumL[n] += xL[n];
         sumR[n] += xR[n];
