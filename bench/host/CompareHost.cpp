@@ -95,7 +95,8 @@ bool routeOscillatorsToFilter1 (juce::AudioPluginInstance& plugin)
     return true;
 }
 
-// The matching patch of ours: three "Saw Rolloff" oscillators into filter 1, the sub off.
+// The matching patch of ours: three "Saw Rolloff" oscillators into filter 1, held at full level in
+// the sustain, the sub off.
 void setVantorelPatch (juce::AudioPluginInstance& plugin)
 {
     const std::pair<const char*, float> values[] = {
@@ -106,6 +107,7 @@ void setVantorelPatch (juce::AudioPluginInstance& plugin)
         {"route-osc1-f1", 1.0f},     {"route-osc1-f2", 0.0f},     {"route-osc1-f3", 0.0f},
         {"route-osc2-f1", 1.0f},     {"route-osc2-f2", 0.0f},     {"route-osc2-f3", 0.0f},
         {"route-osc3-f1", 1.0f},     {"route-osc3-f2", 0.0f},     {"route-osc3-f3", 0.0f},
+        {"osc1-amp-sustain", 1.0f},  {"osc2-amp-sustain", 1.0f},  {"osc3-amp-sustain", 1.0f},
     };
     for (const auto& [id, value] : values)
     {
