@@ -463,20 +463,20 @@ void WavetableOscillator::renderTogether (WavetableOscillator* oscillators, cons
         auto& osc = oscillators[i];
         const auto& in = inputs[i];
         outputs[i].channelsAlike = false;
+        // Reads that fit the pass are prepared in their place in it.
         FixedRead reads[numUnisonSlots];
-        const bool fixed = length <= maxFixedStretch && osc.prepareFixedReads (in, 0, length, reads);
-        if (fixed && together < maxTogether && used + osc.activeCount <= maxRuns && osc.plainSlots (in))
+        const bool fits = together < maxTogether && used + osc.activeCount <= maxRuns;
+        FixedRead* const prepared = fits ? plain + used : reads;
+        const bool fixed = length <= maxFixedStretch && osc.prepareFixedReads (in, 0, length, prepared);
+        if (fixed && fits && osc.plainSlots (in))
         {
             for (int j = 0; j < osc.activeCount; ++j)
-            {
                 osc.plainRun (j, in, 0, length, outputs[i], *new (runs + used + j) PlainSlotRun);
-                plain[used + j] = reads[j];
-            }
             used += osc.activeCount;
             owner[together++] = i;
             continue;
         }
-        osc.renderPrepared (in, 0, length, outputs[i], voice, fixed ? reads : nullptr);
+        osc.renderPrepared (in, 0, length, outputs[i], voice, fixed ? prepared : nullptr);
     }
 
     renderPlainSlots (runs, plain, used);

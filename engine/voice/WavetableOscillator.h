@@ -4,6 +4,7 @@
 #include "engine/voice/VoiceStretch.h"
 #include "engine/wavetables/Wavetable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -133,7 +134,12 @@ public:
     void setStartPhase (float phase, bool isStart, float sampleRate) noexcept;
 
     // Before each block: the built table (null plays silence) and the frame-fade step.
-    void beginBlock (const Wavetable* table, float sampleRate) noexcept;
+    void beginBlock (const Wavetable* builtTable, float sampleRate) noexcept
+    {
+        table = builtTable != nullptr && builtTable->frames > 0 && builtTable->samples != nullptr ? builtTable
+                                                                                                  : nullptr;
+        frameFadeStep = 1.0f / std::max (1.0f, 0.0025f * sampleRate);
+    }
 
     // Samples begin..end-1 of the stretch: unison sum, phase advance, sync (steps 1-11 of the
     // per-sample oscillator work); left and right are the level-scaled unison sums.

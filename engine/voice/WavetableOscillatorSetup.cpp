@@ -181,11 +181,4 @@ void WavetableOscillator::setStartPhase (float phi, bool isStart, float sampleRa
             r.current = phi;
     }
 }
-
-void WavetableOscillator::beginBlock (const Wavetable* builtTable, float sampleRate) noexcept
-{
-    table = builtTable != nullptr && builtTable->frames > 0 && builtTable->samples != nullptr ? builtTable
-                                                                                              : nullptr;
-    frameFadeStep = 1.0f / std::max (1.0f, 0.0025f * sampleRate);
-}
 } // namespace vantorel
