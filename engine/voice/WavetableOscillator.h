@@ -247,9 +247,15 @@ private:
     float frameFadeStep = 1.0f / 110.25f;
     bool fixedFramesMove = false; // set by prepareFixedReads: the slots read their rows per sample
 
-    // Mip choice per slot, valid for the increment it was made for.
-    mutable float mipIncrement[numUnisonSlots]{};
-    mutable std::int8_t mipLevel[numUnisonSlots]{};
-    mutable float mipBlend[numUnisonSlots]{};
+    // Mip choice per slot, valid for the increment it was made for. A slot's three values share
+    // a cache line: every stretch's set-up reads them together, and voices' states are mostly
+    // out of the cache by then.
+    struct MipChoice
+    {
+        float increment = 0.0f;
+        float blend = 0.0f;
+        std::int8_t level = 0;
+    };
+    mutable MipChoice mip[numUnisonSlots]{};
 };
 } // namespace vantorel

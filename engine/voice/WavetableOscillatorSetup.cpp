@@ -52,7 +52,7 @@ void WavetableOscillator::resetReadState() noexcept
         modPhase[s] = 0.0f;
         declickOffset[s] = declickSlope[s] = heldValue[s] = 0.0f;
         riseFlag[s] = 0;
-        mipIncrement[s] = -1.0f;
+        mip[s].increment = -1.0f;
     }
     lastLeft = lastRight = 0.0f;
     previousOutput = 0.0f;
