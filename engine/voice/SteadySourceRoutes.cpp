@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define VANTOREL_WIDE_ROUTES 1
@@ -46,6 +47,11 @@ enum JobChannels
     monoJob,
     twinJob
 };
+
+// Direct jobs with alike channels side by side, one per lane (gainInVoiceLanes); the others
+// run up to four side by side (gainTogether).
+constexpr int maxAlikeLanes = 8;
+constexpr int maxTogether = 4;
 
 // A job's gained samples: source, channel, sample.
 using GainedRows = float[maxSteadyRouteSources][2][maxVoiceStretch];
@@ -513,10 +519,9 @@ VANTOREL_WIDE void addSums (const float (*gained)[2][maxVoiceStretch], const Ste
 // tile. Returns where the whole eights end; the states and peaks so far are in the jobs' sources.
 // Laid: every job's inputs sit as in a voice's work area (see the header), read from
 // one pointer per job at fixed offsets, since the chains' own pointers do not fit the registers.
-// Mono: every source's channels start from the same state and read the same bits, so their
-// chains would give the same bits: each source runs one chain (its left) and both channels'
-// gains read its row. Twin: besides, each source's pan and mix gains are the same in both
-// channels, so are its gained samples and their shares of the sum: made once for both.
+// Mono (not Direct only): every source's channels start from the same state and read the same
+// bits, so their chains would give the same bits: each source runs one chain (its left) and
+// both channels' gains read its row.
 // Not Direct: any sums; each job's gained samples go to its rows in gained (as gainSources
 // writes them), for addSums.
 template <int Voices, int Count, FilteredSources Filtered, bool Laid, JobChannels Channels, bool Direct>
@@ -524,7 +529,7 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
                                                            int length) noexcept
 {
     static_assert (Filtered == allFiltered || Filtered == allFilteredFully);
-    static_assert (Direct || Channels != twinJob);
+    static_assert (Channels != twinJob); // direct alike jobs run in gainInVoiceLanes
     constexpr int channels = Channels == stereoJob ? 2 : 1, perVoice = channels * Count;
     constexpr int chains = perVoice * Voices, sets = (chains + 7) / 8, tile = 64;
     // A last register of four chains or fewer runs in four lanes (see below); the others in eight.
@@ -660,29 +665,6 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
                             p[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), p[j]); // NaN: keeps the peak
                             _mm256_store_ps (gained[v][j][c] + n, g);
                         }
-            else if constexpr (Channels == twinJob)
-                for (int n = from; n < to; n += 8)
-                {
-                    __m256 share[count];
-                    for (int j = 0; j < Count; ++j)
-                    {
-                        const __m256 g =
-                            _mm256_mul_ps (_mm256_mul_ps (_mm256_load_ps (own + j * tile + (n - from)), pan[j][0]),
-                                           gain[j][0]);
-                        p[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), p[j]); // NaN: keeps the peak
-                        share[j] = _mm256_mul_ps (g, scale[j]);
-                    }
-                    // A sum known to hold zeros gets the same in both channels.
-                    for (int c = 0; c < (zero ? 1 : 2); ++c)
-                    {
-                        __m256 acc = zero ? _mm256_setzero_ps() : _mm256_loadu_ps (out[c] + n);
-                        for (int j = 0; j < Count; ++j)
-                            acc = _mm256_add_ps (acc, share[j]);
-                        _mm256_storeu_ps (out[c] + n, acc);
-                        if (zero)
-                            _mm256_storeu_ps (out[1] + n, acc);
-                    }
-                }
             else
             for (int n = from; n < to; n += 8)
             {
@@ -734,10 +716,156 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
     return whole;
 }
 
-// Up to four jobs of one shape; the samples after the whole eights go through gainSources,
-// whose tail does them as it would have; not direct, then each job's sums.
+// Direct jobs whose channels are alike (mono or twin), up to eight side by side with one
+// register per source and one lane per job: lane v of source j's register is job v's chain of
+// source j, and of its gains, peak and sum, so the whole per-sample route (pre-filter, pan and
+// mix gains, peak, the shares added in the sources' order) runs lane for lane as gainSources
+// runs it for one job; only the inputs and the sums are transposed, four samples at a time.
+// Spare lanes read zeros and write a row nobody reads. Returns where the whole eights end; the
+// states and peaks so far are in the jobs' sources.
+template <int Count, FilteredSources Filtered, JobChannels Channels>
+__attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* const* jobs, int voices,
+                                                               int length) noexcept
+{
+    static_assert ((Filtered == allFiltered || Filtered == allFilteredFully) && Channels != stereoJob);
+    constexpr int lanes = maxAlikeLanes;
+    constexpr auto count = (std::size_t)Count;
+    alignas (32) static const float zeros[maxVoiceStretch]{};
+    alignas (32) float spare[maxVoiceStretch];
+    alignas (32) float as[count][lanes]{}, qs[count][lanes]{}, ss[count][lanes]{}, ps[count][lanes]{};
+    alignas (32) float pans[count][2][lanes]{}, gains[count][2][lanes]{}, scales[count][lanes]{};
+    const float* in[count][lanes];
+    const float* from[2][lanes]; // the sums' starts: a sum known to hold zeros reads zeros
+    float* out[2][lanes];
+    bool allZero = true;
+    for (int v = 0; v < lanes; ++v)
+    {
+        const bool used = v < voices;
+        const SteadyRouteSum* direct = used ? &jobs[v]->sums[0] : nullptr;
+        for (int j = 0; j < Count; ++j)
+        {
+            in[j][v] = zeros;
+            if (!used)
+                continue;
+            const auto& s = jobs[v]->sources[j];
+            in[j][v] = s.in[0];
+            as[j][v] = s.coefficient;
+            qs[j][v] = s.mix;
+            ss[j][v] = s.state[0];
+            ps[j][v] = s.peak;
+            for (int c = 0; c < 2; ++c)
+            {
+                pans[j][c][v] = s.pan[c];
+                gains[j][c][v] = s.gain[c];
+            }
+            scales[j][v] = direct->scale[j];
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            out[c][v] = used ? direct->out[c] : spare;
+            from[c][v] = used && !direct->zero ? direct->out[c] : zeros;
+        }
+        allZero = allZero && (!used || direct->zero);
+    }
+    __m256 a[count], q[count], state[count], peak[count];
+    for (int j = 0; j < Count; ++j)
+    {
+        a[j] = _mm256_load_ps (as[j]);
+        q[j] = _mm256_load_ps (qs[j]);
+        state[j] = _mm256_load_ps (ss[j]);
+        peak[j] = _mm256_load_ps (ps[j]);
+    }
+    const __m256 signBits = _mm256_set1_ps (-0.0f);
+    // Rows v and v + 4 of four samples into the halves of r[v], then samples into registers.
+    const auto loadFour = [] (const float* const* rows, int n, __m256* r) noexcept VANTOREL_WIDE
+    {
+        for (int l = 0; l < 4; ++l)
+            r[l] = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (rows[l] + n)),
+                                         _mm_loadu_ps (rows[l + 4] + n), 1);
+        transposeFours (r);
+    };
+    // Back: the halves of r[v] (transposed already) into rows v and v + 4.
+    const auto storeFour = [] (float* const* rows, int n, const __m256* r) noexcept VANTOREL_WIDE
+    {
+        for (int l = 0; l < 4; ++l)
+        {
+            _mm_storeu_ps (rows[l] + n, _mm256_castps256_ps128 (r[l]));
+            _mm_storeu_ps (rows[l + 4] + n, _mm256_extractf128_ps (r[l], 1));
+        }
+    };
+    const int whole = length - length % 8;
+    // From zeros: every sum starts from zeros (twin: then one sum for both channels).
+    const auto run = [&] (auto fromZeros) noexcept VANTOREL_WIDE
+    {
+        // Twin: one share per source for both channels.
+        constexpr int gained = Channels == twinJob ? 1 : 2;
+        constexpr int sums = Channels == twinJob && fromZeros ? 1 : 2;
+        for (int n = 0; n < whole; n += 4)
+        {
+            __m256 x[count][4];
+            for (int j = 0; j < Count; ++j)
+                loadFour (in[j], n, x[j]);
+            __m256 acc[sums][4];
+            for (int c = 0; c < sums; ++c)
+            {
+                if constexpr (fromZeros)
+                    for (auto& a : acc[c])
+                        a = _mm256_setzero_ps();
+                else
+                    loadFour (from[c], n, acc[c]);
+            }
+#pragma GCC unroll 4
+            for (int t = 0; t < 4; ++t)
+                for (int j = 0; j < Count; ++j)
+                {
+                    const __m256 l = x[j][t];
+                    state[j] = _mm256_add_ps (state[j], _mm256_mul_ps (_mm256_sub_ps (l, state[j]), a[j]));
+                    const __m256 y = Filtered == allFilteredFully
+                                         ? _mm256_add_ps (l, _mm256_sub_ps (state[j], l))
+                                         : _mm256_add_ps (l, _mm256_mul_ps (_mm256_sub_ps (state[j], l), q[j]));
+                    for (int c = 0; c < gained; ++c)
+                    {
+                        const __m256 g = _mm256_mul_ps (_mm256_mul_ps (y, _mm256_load_ps (pans[j][c])),
+                                                        _mm256_load_ps (gains[j][c]));
+                        peak[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), peak[j]); // NaN: keeps the peak
+                        const __m256 share = _mm256_mul_ps (g, _mm256_load_ps (scales[j]));
+                        if constexpr (Channels == twinJob)
+                            for (int d = 0; d < sums; ++d)
+                                acc[d][t] = _mm256_add_ps (acc[d][t], share);
+                        else
+                            acc[c][t] = _mm256_add_ps (acc[c][t], share);
+                    }
+                }
+            for (int c = 0; c < sums; ++c)
+                transposeFours (acc[c]);
+            storeFour (out[0], n, acc[0]);
+            storeFour (out[1], n, acc[sums - 1]);
+        }
+    };
+    if (allZero)
+        run (std::true_type{});
+    else
+        run (std::false_type{});
+
+    for (int j = 0; j < Count; ++j)
+    {
+        _mm256_store_ps (ss[j], state[j]);
+        _mm256_store_ps (ps[j], peak[j]);
+    }
+    for (int v = 0; v < voices; ++v)
+        for (int j = 0; j < Count; ++j)
+        {
+            auto& s = jobs[v]->sources[j];
+            s.state[0] = s.state[1] = ss[j][v];
+            s.peak = ps[j][v];
+        }
+    return whole;
+}
+
+// Up to maxTogether jobs of one shape in gainTogether; the samples after the whole eights go
+// through gainSources, whose tail does them as it would have; not direct, then each job's sums.
 template <int Count, FilteredSources Filtered, JobChannels Channels, bool Direct>
-VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int length) noexcept
+VANTOREL_WIDE void routeTogether (SteadyRouteJob* const* jobs, int voices, int length) noexcept
 {
     bool laid = true;
     for (int v = 0; v < voices; ++v)
@@ -772,7 +900,7 @@ VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int leng
     }
     else
     {
-        alignas (32) GainedRows gained[4];
+        alignas (32) GainedRows gained[maxTogether];
         const int n = together (gained);
         for (int v = 0; v < voices; ++v)
         {
@@ -801,6 +929,21 @@ VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int leng
             addSums<Count> (gained[v], job.sums, job.sumCount, length);
         }
     }
+}
+
+// Jobs of one shape: up to maxAlikeLanes direct ones with alike channels, else up to maxTogether.
+template <int Count, FilteredSources Filtered, JobChannels Channels, bool Direct>
+VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int length) noexcept
+{
+    if constexpr (Direct && Channels != stereoJob)
+    {
+        const int n = gainInVoiceLanes<Count, Filtered, Channels> (jobs, voices, length);
+        if (n < length)
+            for (int v = 0; v < voices; ++v)
+                gainSourcesFrom<Count, Filtered> (jobs[v]->sources, jobs[v]->sums[0], n, length);
+    }
+    else
+        routeTogether<Count, Filtered, Channels, Direct> (jobs, voices, length);
 }
 
 template <JobChannels Channels, bool Direct>
@@ -929,7 +1072,7 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
     };
     constexpr int shapes = kinds * shapesPerKind;
     static_assert (shapes <= 64);
-    SteadyRouteJob* alike[shapes][4];
+    SteadyRouteJob* alike[shapes][maxAlikeLanes];
     int alikeCount[shapes]{};
     std::uint64_t held = 0; // the shapes that got jobs
     const bool together = sideBySideOn.load (std::memory_order_relaxed);
@@ -986,7 +1129,7 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
         const int shape = 2 * (job.sourceCount - 1) + (fully ? 1 : 0) + shapesPerKind * kind;
         alike[shape][alikeCount[shape]++] = &job;
         held |= std::uint64_t{1} << shape;
-        if (alikeCount[shape] == 4)
+        if (alikeCount[shape] == (kind == monoDirect || kind == twinDirect ? maxAlikeLanes : maxTogether))
             flush (shape);
     }
     for (; held != 0; held &= held - 1)
