@@ -53,6 +53,15 @@ enum JobChannels
 constexpr int maxAlikeLanes = 8;
 constexpr int maxTogether = 4;
 
+// How a job's sources feed its sums: one sum fed once by each source (direct), each source once
+// into a sum of its own, or any other way.
+enum JobSums
+{
+    directSum,
+    ownSums,
+    otherSums
+};
+
 // A job's gained samples: source, channel, sample.
 using GainedRows = float[maxSteadyRouteSources][2][maxVoiceStretch];
 
@@ -716,38 +725,40 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
     return whole;
 }
 
-// Direct jobs whose channels are alike (mono or twin), up to eight side by side with one
-// register per source and one lane per job: lane v of source j's register is job v's chain of
-// source j, and of its gains, peak and sum, so the whole per-sample route (pre-filter, pan and
+// Jobs whose channels are alike (mono or twin), up to eight side by side with one register
+// per source and one lane per job: lane v of source j's register is job v's chain of source j,
+// and of its gains, peak and share of a sum, so the whole per-sample route (pre-filter, pan and
 // mix gains, peak, the shares added in the sources' order) runs lane for lane as gainSources
 // runs it for one job; only the inputs and the sums are transposed, four samples at a time.
-// Spare lanes read zeros and write a row nobody reads. Returns where the whole eights end; the
-// states and peaks so far are in the jobs' sources.
-template <int Count, FilteredSources Filtered, JobChannels Channels>
+// Own: each source into a sum of its own (ownSums), each sum getting its one share; else
+// direct: one sum fed once by each source. Spare lanes read zeros and write a row nobody
+// reads. Returns where the whole eights end; the states and peaks so far are in the jobs'
+// sources.
+template <int Count, FilteredSources Filtered, JobChannels Channels, bool Own>
 __attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* const* jobs, int voices,
                                                                int length) noexcept
 {
     static_assert ((Filtered == allFiltered || Filtered == allFilteredFully) && Channels != stereoJob);
-    constexpr int lanes = maxAlikeLanes;
-    constexpr auto count = (std::size_t)Count;
+    constexpr int lanes = maxAlikeLanes, sinks = Own ? Count : 1;
+    constexpr auto count = (std::size_t)Count, sinkCount = (std::size_t)sinks;
     alignas (32) static const float zeros[maxVoiceStretch]{};
     alignas (32) float spare[maxVoiceStretch];
     alignas (32) float as[count][lanes]{}, qs[count][lanes]{}, ss[count][lanes]{}, ps[count][lanes]{};
     alignas (32) float pans[count][2][lanes]{}, gains[count][2][lanes]{}, scales[count][lanes]{};
     const float* in[count][lanes];
-    const float* from[2][lanes]; // the sums' starts: a sum known to hold zeros reads zeros
-    float* out[2][lanes];
+    const float* from[sinkCount][2][lanes]; // the sums' starts: a sum known to hold zeros reads zeros
+    float* out[sinkCount][2][lanes];
     bool allZero = true;
     for (int v = 0; v < lanes; ++v)
     {
         const bool used = v < voices;
-        const SteadyRouteSum* direct = used ? &jobs[v]->sums[0] : nullptr;
         for (int j = 0; j < Count; ++j)
         {
             in[j][v] = zeros;
             if (!used)
                 continue;
-            const auto& s = jobs[v]->sources[j];
+            const auto& job = *jobs[v];
+            const auto& s = job.sources[j];
             in[j][v] = s.in[0];
             as[j][v] = s.coefficient;
             qs[j][v] = s.mix;
@@ -758,14 +769,29 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* c
                 pans[j][c][v] = s.pan[c];
                 gains[j][c][v] = s.gain[c];
             }
-            scales[j][v] = direct->scale[j];
+            int k = 0;
+            if constexpr (Own)
+                while (job.sums[k].repeats[j] == 0)
+                    ++k;
+            scales[j][v] = job.sums[k].scale[j];
         }
-        for (int c = 0; c < 2; ++c)
+        for (int j = 0; j < sinks; ++j)
         {
-            out[c][v] = used ? direct->out[c] : spare;
-            from[c][v] = used && !direct->zero ? direct->out[c] : zeros;
+            const SteadyRouteSum* sum = nullptr;
+            if (used)
+            {
+                sum = jobs[v]->sums;
+                if constexpr (Own)
+                    while (sum->repeats[j] == 0)
+                        ++sum;
+            }
+            for (int c = 0; c < 2; ++c)
+            {
+                out[j][c][v] = used ? sum->out[c] : spare;
+                from[j][c][v] = used && !sum->zero ? sum->out[c] : zeros;
+            }
+            allZero = allZero && (!used || sum->zero);
         }
-        allZero = allZero && (!used || direct->zero);
     }
     __m256 a[count], q[count], state[count], peak[count];
     for (int j = 0; j < Count; ++j)
@@ -805,19 +831,21 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* c
             __m256 x[count][4];
             for (int j = 0; j < Count; ++j)
                 loadFour (in[j], n, x[j]);
-            __m256 acc[sums][4];
-            for (int c = 0; c < sums; ++c)
-            {
-                if constexpr (fromZeros)
-                    for (auto& a : acc[c])
-                        a = _mm256_setzero_ps();
-                else
-                    loadFour (from[c], n, acc[c]);
-            }
+            __m256 acc[sinkCount][sums][4];
+            for (int k = 0; k < sinks; ++k)
+                for (int c = 0; c < sums; ++c)
+                {
+                    if constexpr (fromZeros)
+                        for (auto& r : acc[k][c])
+                            r = _mm256_setzero_ps();
+                    else
+                        loadFour (from[k][c], n, acc[k][c]);
+                }
 #pragma GCC unroll 4
             for (int t = 0; t < 4; ++t)
                 for (int j = 0; j < Count; ++j)
                 {
+                    const int k = Own ? j : 0;
                     const __m256 l = x[j][t];
                     state[j] = _mm256_add_ps (state[j], _mm256_mul_ps (_mm256_sub_ps (l, state[j]), a[j]));
                     const __m256 y = Filtered == allFilteredFully
@@ -831,15 +859,18 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* c
                         const __m256 share = _mm256_mul_ps (g, _mm256_load_ps (scales[j]));
                         if constexpr (Channels == twinJob)
                             for (int d = 0; d < sums; ++d)
-                                acc[d][t] = _mm256_add_ps (acc[d][t], share);
+                                acc[k][d][t] = _mm256_add_ps (acc[k][d][t], share);
                         else
-                            acc[c][t] = _mm256_add_ps (acc[c][t], share);
+                            acc[k][c][t] = _mm256_add_ps (acc[k][c][t], share);
                     }
                 }
-            for (int c = 0; c < sums; ++c)
-                transposeFours (acc[c]);
-            storeFour (out[0], n, acc[0]);
-            storeFour (out[1], n, acc[sums - 1]);
+            for (int k = 0; k < sinks; ++k)
+            {
+                for (int c = 0; c < sums; ++c)
+                    transposeFours (acc[k][c]);
+                storeFour (out[k][0], n, acc[k][0]);
+                storeFour (out[k][1], n, acc[k][sums - 1]);
+            }
         }
     };
     if (allZero)
@@ -931,32 +962,66 @@ VANTOREL_WIDE void routeTogether (SteadyRouteJob* const* jobs, int voices, int l
     }
 }
 
-// Jobs of one shape: up to maxAlikeLanes direct ones with alike channels, else up to maxTogether.
-template <int Count, FilteredSources Filtered, JobChannels Channels, bool Direct>
+// Jobs of one shape: up to maxAlikeLanes with alike channels and a direct sum or sums of their
+// own, else up to maxTogether.
+template <int Count, FilteredSources Filtered, JobChannels Channels, JobSums Sums>
 VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int length) noexcept
 {
-    if constexpr (Direct && Channels != stereoJob)
+    if constexpr (Sums == directSum && Channels != stereoJob)
     {
-        const int n = gainInVoiceLanes<Count, Filtered, Channels> (jobs, voices, length);
+        const int n = gainInVoiceLanes<Count, Filtered, Channels, false> (jobs, voices, length);
         if (n < length)
             for (int v = 0; v < voices; ++v)
                 gainSourcesFrom<Count, Filtered> (jobs[v]->sources, jobs[v]->sums[0], n, length);
     }
+    else if constexpr (Sums == ownSums && Channels != stereoJob)
+    {
+        const int n = gainInVoiceLanes<Count, Filtered, Channels, true> (jobs, voices, length);
+        if (n < length)
+            for (int v = 0; v < voices; ++v)
+            {
+                // The rest into rows of its own, then into the sums from n on.
+                auto& job = *jobs[v];
+                SteadyRouteSource rest[maxSteadyRouteSources];
+                SteadyRouteSum sums[maxSteadyRouteSums];
+                for (int j = 0; j < Count; ++j)
+                {
+                    rest[j] = job.sources[j];
+                    rest[j].in[0] += n;
+                    rest[j].in[1] += n;
+                }
+                for (int k = 0; k < job.sumCount; ++k)
+                {
+                    sums[k] = job.sums[k];
+                    sums[k].out[0] += n;
+                    sums[k].out[1] += n;
+                }
+                alignas (32) GainedRows tail;
+                gainSources<Count, Filtered, false> (rest, tail, nullptr, length - n);
+                for (int j = 0; j < Count; ++j)
+                {
+                    job.sources[j].peak = rest[j].peak;
+                    job.sources[j].state[0] = rest[j].state[0];
+                    job.sources[j].state[1] = rest[j].state[1];
+                }
+                addSums<Count> (tail, sums, job.sumCount, length - n);
+            }
+    }
     else
-        routeTogether<Count, Filtered, Channels, Direct> (jobs, voices, length);
+        routeTogether<Count, Filtered, Channels, Sums == directSum> (jobs, voices, length);
 }
 
-template <JobChannels Channels, bool Direct>
+template <JobChannels Channels, JobSums Sums>
 void routeAlikeShape (int shape, SteadyRouteJob* const* jobs, int voices, int length) noexcept
 {
     switch (shape)
     {
-        case 0: routeAlike<1, allFiltered, Channels, Direct> (jobs, voices, length); break;
-        case 1: routeAlike<1, allFilteredFully, Channels, Direct> (jobs, voices, length); break;
-        case 2: routeAlike<2, allFiltered, Channels, Direct> (jobs, voices, length); break;
-        case 3: routeAlike<2, allFilteredFully, Channels, Direct> (jobs, voices, length); break;
-        case 4: routeAlike<3, allFiltered, Channels, Direct> (jobs, voices, length); break;
-        case 5: routeAlike<3, allFilteredFully, Channels, Direct> (jobs, voices, length); break;
+        case 0: routeAlike<1, allFiltered, Channels, Sums> (jobs, voices, length); break;
+        case 1: routeAlike<1, allFilteredFully, Channels, Sums> (jobs, voices, length); break;
+        case 2: routeAlike<2, allFiltered, Channels, Sums> (jobs, voices, length); break;
+        case 3: routeAlike<2, allFilteredFully, Channels, Sums> (jobs, voices, length); break;
+        case 4: routeAlike<3, allFiltered, Channels, Sums> (jobs, voices, length); break;
+        case 5: routeAlike<3, allFilteredFully, Channels, Sums> (jobs, voices, length); break;
         default: break;
     }
 }
@@ -1068,6 +1133,8 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
         twinDirect,
         stereoSums,
         monoSums,
+        monoOwn,
+        twinOwn,
         kinds
     };
     constexpr int shapes = kinds * shapesPerKind;
@@ -1089,18 +1156,20 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
         const int kind = shape / shapesPerKind, form = shape % shapesPerKind;
         routesRun.fetch_add ((std::uint64_t)(voices * (form / 2 + 1)), std::memory_order_relaxed);
         sideBySideRun.fetch_add ((std::uint64_t)voices, std::memory_order_relaxed);
-        if (kind == monoDirect || kind == twinDirect || kind == monoSums)
+        if (kind != stereoDirect && kind != stereoSums)
             monoRun.fetch_add ((std::uint64_t)voices, std::memory_order_relaxed);
-        if (kind == twinDirect)
+        if (kind == twinDirect || kind == twinOwn)
             twinRun.fetch_add ((std::uint64_t)voices, std::memory_order_relaxed);
         auto* group = alike[shape];
         switch (kind)
         {
-            case stereoDirect: routeAlikeShape<stereoJob, true> (form, group, voices, length); break;
-            case monoDirect: routeAlikeShape<monoJob, true> (form, group, voices, length); break;
-            case twinDirect: routeAlikeShape<twinJob, true> (form, group, voices, length); break;
-            case stereoSums: routeAlikeShape<stereoJob, false> (form, group, voices, length); break;
-            case monoSums: routeAlikeShape<monoJob, false> (form, group, voices, length); break;
+            case stereoDirect: routeAlikeShape<stereoJob, directSum> (form, group, voices, length); break;
+            case monoDirect: routeAlikeShape<monoJob, directSum> (form, group, voices, length); break;
+            case twinDirect: routeAlikeShape<twinJob, directSum> (form, group, voices, length); break;
+            case stereoSums: routeAlikeShape<stereoJob, otherSums> (form, group, voices, length); break;
+            case monoSums: routeAlikeShape<monoJob, otherSums> (form, group, voices, length); break;
+            case monoOwn: routeAlikeShape<monoJob, ownSums> (form, group, voices, length); break;
+            case twinOwn: routeAlikeShape<twinJob, ownSums> (form, group, voices, length); break;
             default: break;
         }
     };
@@ -1124,12 +1193,26 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
             continue;
         }
         const JobChannels channels = sourceChannels (job.sources, job.sourceCount, length);
+        // Each source once into a sum of its own.
+        bool own = !direct && job.sumCount == job.sourceCount && channels != stereoJob;
+        unsigned fed = 0;
+        for (int k = 0; k < job.sumCount && own; ++k)
+            for (int j = 0; j < job.sourceCount && own; ++j)
+                if (job.sums[k].repeats[j] != 0)
+                {
+                    own = job.sums[k].repeats[j] == 1 && (fed & (1u << k)) == 0 && (fed & (8u << j)) == 0;
+                    fed |= (1u << k) | (8u << j);
+                }
+        own = own && fed == ((1u << job.sumCount) - 1) * 9u;
         // With other sums, twin sources run as mono ones.
-        const int kind = direct ? stereoDirect + channels : (channels == stereoJob ? stereoSums : monoSums);
+        const int kind = direct ? stereoDirect + channels
+                                : (own ? (channels == twinJob ? twinOwn : monoOwn)
+                                       : (channels == stereoJob ? stereoSums : monoSums));
         const int shape = 2 * (job.sourceCount - 1) + (fully ? 1 : 0) + shapesPerKind * kind;
         alike[shape][alikeCount[shape]++] = &job;
         held |= std::uint64_t{1} << shape;
-        if (alikeCount[shape] == (kind == monoDirect || kind == twinDirect ? maxAlikeLanes : maxTogether))
+        const bool inLanes = kind == monoDirect || kind == twinDirect || kind == monoOwn || kind == twinOwn;
+        if (alikeCount[shape] == (inLanes ? maxAlikeLanes : maxTogether))
             flush (shape);
     }
     for (; held != 0; held &= held - 1)

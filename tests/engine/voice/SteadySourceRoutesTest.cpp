@@ -539,25 +539,49 @@ struct AlikeJob
     Start start = Start::plain;
 };
 
-// Starts a job as start says; the sum of a zeroSum job is left holding zeros in plain's copy
-// and something else over the whole eights in the others (a caller owes zeros only where the
-// route reads them: its tail).
+// Each source once into a sum of its own: source j into sum (j + turn) % sources.
+void setOwnSums (SteadyRouteJob& job, int turn)
+{
+    const auto first = job.sums[0];
+    job.sumCount = job.sourceCount;
+    for (int k = 0; k < job.sumCount; ++k)
+    {
+        auto& sum = job.sums[k];
+        sum = first;
+        sum.out[0] = first.out[0] + 2 * k * maxVoiceStretch;
+        sum.out[1] = first.out[1] + 2 * k * maxVoiceStretch;
+        sum.zero = false;
+        for (int j = 0; j < job.sourceCount; ++j)
+        {
+            sum.repeats[j] = (j + turn) % job.sourceCount == k ? 1 : 0;
+            sum.scale[j] = 0.375f + 0.125f * (float)(j + k);
+        }
+    }
+}
+
+// Starts a job as start says; the sums of a zeroSum job (of zeroSumNan the first source's alone)
+// are left holding zeros in plain's copy and something else over the whole eights in the
+// others (a caller owes zeros only where the route reads them: its tail).
 void applyStart (JobData& d, Start start, int length)
 {
     auto& job = d.job;
     if (start == Start::peakSignOfZero || start == Start::peakNan)
         for (int j = 0; j < job.sourceCount; ++j)
             job.sources[j].peak = start == Start::peakNan ? withBits (0x7fc00077u) : -0.0f;
-    auto& sum = job.sums[0];
-    sum.zero = start == Start::zeroSum || start == Start::zeroSumNan;
-    if (!sum.zero)
-        return;
+    const bool zero = start == Start::zeroSum || start == Start::zeroSumNan;
     const int whole = length - length % 8;
-    for (int c = 0; c < 2; ++c)
+    for (int k = 0; k < job.sumCount; ++k)
     {
-        std::fill (sum.out[c], sum.out[c] + maxVoiceStretch, 0.0f);
-        for (int n = 0; n < whole; ++n)
-            sum.out[c][n] = (n % 3 == 0) ? withBits (0x7fc00321u) : 0.25f + (float)n;
+        auto& sum = job.sums[k];
+        sum.zero = zero && (start == Start::zeroSum || sum.repeats[0] != 0);
+        if (!sum.zero)
+            continue;
+        for (int c = 0; c < 2; ++c)
+        {
+            std::fill (sum.out[c], sum.out[c] + maxVoiceStretch, 0.0f);
+            for (int n = 0; n < whole; ++n)
+                sum.out[c][n] = (n % 3 == 0) ? withBits (0x7fc00321u) : 0.25f + (float)n;
+        }
     }
     if (start == Start::zeroSumNan)
     {
@@ -569,11 +593,12 @@ void applyStart (JobData& d, Start start, int length)
 }
 } // namespace
 
-// Up to eight direct jobs with alike channels (mono or twin) run in the lanes of one register
-// per source, any more in further calls; stereo jobs four at a time. Mixed in one call with
-// jobs one bit off alike, -0 for +0, NaN payloads, peaks at -0 or NaN, sums known to hold zeros
-// next to sums that do not, and lengths off the eights: every job's sums, peaks and states are
-// those of the plain per-sample route and of the jobs one by one, to the bit.
+// Up to eight jobs with alike channels (mono or twin) and one sum fed by each source or each
+// source into a sum of its own (in any order) run in the lanes of one register per source, any
+// more in further calls; stereo jobs four at a time. Mixed in one call with jobs one bit off
+// alike, -0 for +0, NaN payloads, peaks at -0 or NaN, sums known to hold zeros next to sums
+// that do not, and lengths off the eights: every job's sums, peaks and states are those of the
+// plain per-sample route and of the jobs one by one, to the bit.
 TEST (SteadySourceRoutes, AlikeJobsSideBySideRouteAsThePlainRoute)
 {
     if (!steadySourceRoutesOn())
@@ -586,6 +611,7 @@ TEST (SteadySourceRoutes, AlikeJobsSideBySideRouteAsThePlainRoute)
         int sources, length;
         bool fullMix;
         std::vector<AlikeJob> jobs;
+        bool ownSums = false;
     };
     const auto repeated = [] (int n, AlikeJob job)
     {
@@ -615,6 +641,18 @@ TEST (SteadySourceRoutes, AlikeJobsSideBySideRouteAsThePlainRoute)
         {3, 8, false, joined (repeated (7, {C::alike, S::zeroSum}), {{C::alike}})},
         {3, 256, true, joined (repeated (16, {C::twin, S::zeroSum}), {{C::alike}})},
         {2, 129, true, joined (repeated (17, {C::alike}), repeated (5, {C::twin, S::zeroSum}))},
+        {3, 256, true, repeated (8, {C::twin, S::zeroSum}), true},
+        {3, 256, true,
+         {{C::twin, S::zeroSum}, {C::twin}, {C::twin, S::zeroSumNan}, {C::twin, S::peakNan}, {C::twin, S::zeroSum},
+          {C::twin, S::peakSignOfZero}, {C::twin, S::zeroSum}, {C::twin}},
+         true},
+        {3, 203, false,
+         {{C::alike, S::zeroSum}, {C::twin, S::zeroSumNan}, {C::sampleOneBit}, {C::alike}, {C::twinPanOneBit},
+          {C::nanPayload, S::zeroSum}, {C::alike, S::peakNan}, {C::twin}, {C::stateSignOfZero}, {C::sameNan}},
+         true},
+        {2, 64, true, joined (repeated (9, {C::alike, S::zeroSum}), repeated (6, {C::twin, S::zeroSumNan})), true},
+        {2, 7, false, repeated (8, {C::twin}), true},
+        {3, 131, true, joined (repeated (16, {C::twin, S::zeroSum}), {{C::twinGainOneBit}, {C::alike}}), true},
     };
     int caseIndex = 0;
     for (const auto& c : cases)
@@ -627,6 +665,8 @@ TEST (SteadySourceRoutes, AlikeJobsSideBySideRouteAsThePlainRoute)
             {
                 fillJob (together[(size_t)k], c.sources, c.fullMix, 0, laid, random);
                 makeChannels (together[(size_t)k].job, c.jobs[(size_t)k].channels, c.length);
+                if (c.ownSums)
+                    setOwnSums (together[(size_t)k].job, k);
             }
             for (int k = 0; k < total; ++k)
             {
@@ -674,8 +714,10 @@ TEST (SteadySourceRoutes, AlikeJobsSideBySideRouteAsThePlainRoute)
             const auto inCalls = [] (int n, int most) { return (std::uint64_t) (n % most == 1 ? n - 1 : n); };
             EXPECT_EQ (sideBySide, inCalls (monoJobs, 8) + inCalls (twinJobs, 8) + inCalls (stereoJobs, 4))
                 << "case " << caseIndex << (laid ? ", laid" : "");
-            EXPECT_EQ (mono, (std::uint64_t)(monoJobs + twinJobs)) << "case " << caseIndex << (laid ? ", laid" : "");
-            EXPECT_EQ (twin, (std::uint64_t)twinJobs) << "case " << caseIndex << (laid ? ", laid" : "");
+            // Alone, a job with sums of its own runs its channels apart.
+            const auto alike = [&] (int n) { return c.ownSums ? inCalls (n, 8) : (std::uint64_t)n; };
+            EXPECT_EQ (mono, alike (monoJobs) + alike (twinJobs)) << "case " << caseIndex << (laid ? ", laid" : "");
+            EXPECT_EQ (twin, alike (twinJobs)) << "case " << caseIndex << (laid ? ", laid" : "");
             caseIndex += laid ? 1 : 0;
         }
 }
