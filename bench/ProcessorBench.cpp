@@ -41,6 +41,8 @@ struct Rig
             set ("filter-sustain", 0.5f);
             set ("cutoff", 0.6f); // the peer comparison's cutoff and resonance
             set ("res", 0.4f);
+            for (const char* o : {"osc1", "osc2", "osc3"})
+                set (juce::String (o) + "-amp-sustain", 1.0f); // held at full level
             vantorel::Graph graph;
             graph.buildFromLegacyParams (processor.getParameterState());
             processor.commitGraph (graph);
