@@ -48,8 +48,9 @@ enum JobChannels
     twinJob
 };
 
-// Direct jobs with alike channels side by side, one per lane (gainInVoiceLanes); the others
-// run up to four side by side (gainTogether).
+// Jobs with alike channels and a direct sum or sums of their own, more than four side by side,
+// one per lane (gainInVoiceLanes); the others, and four or fewer, up to four side by side
+// (gainTogether).
 constexpr int maxAlikeLanes = 8;
 constexpr int maxTogether = 4;
 
@@ -528,9 +529,10 @@ VANTOREL_WIDE void addSums (const float (*gained)[2][maxVoiceStretch], const Ste
 // tile. Returns where the whole eights end; the states and peaks so far are in the jobs' sources.
 // Laid: every job's inputs sit as in a voice's work area (see the header), read from
 // one pointer per job at fixed offsets, since the chains' own pointers do not fit the registers.
-// Mono (not Direct only): every source's channels start from the same state and read the same
-// bits, so their chains would give the same bits: each source runs one chain (its left) and
-// both channels' gains read its row.
+// Mono: every source's channels start from the same state and read the same bits, so their
+// chains would give the same bits: each source runs one chain (its left) and both channels'
+// gains read its row. Twin: besides, each source's pan and mix gains are the same in both
+// channels, so are its gained samples and their shares of the sum: made once for both.
 // Not Direct: any sums; each job's gained samples go to its rows in gained (as gainSources
 // writes them), for addSums.
 template <int Voices, int Count, FilteredSources Filtered, bool Laid, JobChannels Channels, bool Direct>
@@ -538,7 +540,7 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
                                                            int length) noexcept
 {
     static_assert (Filtered == allFiltered || Filtered == allFilteredFully);
-    static_assert (Channels != twinJob); // direct alike jobs run in gainInVoiceLanes
+    static_assert (Direct || Channels != twinJob);
     constexpr int channels = Channels == stereoJob ? 2 : 1, perVoice = channels * Count;
     constexpr int chains = perVoice * Voices, sets = (chains + 7) / 8, tile = 64;
     // A last register of four chains or fewer runs in four lanes (see below); the others in eight.
@@ -674,6 +676,29 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
                             p[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), p[j]); // NaN: keeps the peak
                             _mm256_store_ps (gained[v][j][c] + n, g);
                         }
+            else if constexpr (Channels == twinJob)
+                for (int n = from; n < to; n += 8)
+                {
+                    __m256 share[count];
+                    for (int j = 0; j < Count; ++j)
+                    {
+                        const __m256 g =
+                            _mm256_mul_ps (_mm256_mul_ps (_mm256_load_ps (own + j * tile + (n - from)), pan[j][0]),
+                                           gain[j][0]);
+                        p[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), p[j]); // NaN: keeps the peak
+                        share[j] = _mm256_mul_ps (g, scale[j]);
+                    }
+                    // A sum known to hold zeros gets the same in both channels.
+                    for (int c = 0; c < (zero ? 1 : 2); ++c)
+                    {
+                        __m256 acc = zero ? _mm256_setzero_ps() : _mm256_loadu_ps (out[c] + n);
+                        for (int j = 0; j < Count; ++j)
+                            acc = _mm256_add_ps (acc, share[j]);
+                        _mm256_storeu_ps (out[c] + n, acc);
+                        if (zero)
+                            _mm256_storeu_ps (out[1] + n, acc);
+                    }
+                }
             else
             for (int n = from; n < to; n += 8)
             {
@@ -963,11 +988,19 @@ VANTOREL_WIDE void routeTogether (SteadyRouteJob* const* jobs, int voices, int l
 }
 
 // Jobs of one shape: up to maxAlikeLanes with alike channels and a direct sum or sums of their
-// own, else up to maxTogether.
+// own, else up to maxTogether. Up to maxTogether alike ones run in gainTogether too: in lanes of
+// their own they would leave half the lanes or more spare.
 template <int Count, FilteredSources Filtered, JobChannels Channels, JobSums Sums>
 VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int length) noexcept
 {
-    if constexpr (Sums == directSum && Channels != stereoJob)
+    const bool inLanes = Channels != stereoJob && Sums != otherSums && voices > maxTogether;
+    if (!inLanes)
+    {
+        // With other sums, twin sources run as mono ones.
+        constexpr JobChannels channels = Channels == twinJob && Sums != directSum ? monoJob : Channels;
+        routeTogether<Count, Filtered, channels, Sums == directSum> (jobs, voices, length);
+    }
+    else if constexpr (Sums == directSum && Channels != stereoJob)
     {
         const int n = gainInVoiceLanes<Count, Filtered, Channels, false> (jobs, voices, length);
         if (n < length)
@@ -1007,8 +1040,6 @@ VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int leng
                 addSums<Count> (tail, sums, job.sumCount, length - n);
             }
     }
-    else
-        routeTogether<Count, Filtered, Channels, Sums == directSum> (jobs, voices, length);
 }
 
 template <JobChannels Channels, JobSums Sums>
