@@ -38,7 +38,65 @@ std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat& format
     return instance;
 }
 
-// The matching patch of ours: three "Saw Rolloff" oscillators into filter 1, the sub off.
+// Our plug-in's state as JUCE's VST3 host keeps it: the "IComponent" child of the host's
+// document holds the patch document in base64 (then the wrapper's trailer, which the XML
+// reader ignores).
+struct HostedState
+{
+    std::unique_ptr<juce::XmlElement> document;
+    juce::XmlElement* component = nullptr;
+    std::unique_ptr<juce::XmlElement> patch;
+};
+
+HostedState readState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock data, patch;
+    plugin.getStateInformation (data);
+    HostedState state;
+    state.document = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int)data.getSize());
+    state.component = state.document != nullptr ? state.document->getChildByName ("IComponent") : nullptr;
+    if (state.component != nullptr && patch.fromBase64Encoding (state.component->getAllSubText()))
+        state.patch = juce::AudioProcessor::getXmlFromBinary (patch.getData(), (int)patch.getSize());
+    return state;
+}
+
+// The routing is the patch graph kept in the state ("from:to:amount;..."): the route
+// parameters alone leave it as it was. Points every oscillator's route into a filter at
+// filter 1 and loads the state back, as a patch saved that way holds it. True when the state
+// read back routes each oscillator into filter 1 and into neither of the others.
+bool routeOscillatorsToFilter1 (juce::AudioPluginInstance& plugin)
+{
+    auto state = readState (plugin);
+    if (state.patch == nullptr || !state.patch->hasAttribute ("patchGraph"))
+        return false;
+
+    juce::StringArray routes, pairs;
+    for (const auto& route : juce::StringArray::fromTokens (state.patch->getStringAttribute ("patchGraph"), ";", ""))
+    {
+        auto fields = juce::StringArray::fromTokens (route, ":", "");
+        if (fields.size() == 3 && fields[0].startsWith ("osc") && fields[1].startsWith ("flt"))
+            fields.set (1, "flt1");
+        if (pairs.addIfNotAlreadyThere (fields[0] + ":" + fields[1]))
+            routes.add (fields.joinIntoString (":"));
+    }
+    state.patch->setAttribute ("patchGraph", routes.joinIntoString (";"));
+    juce::MemoryBlock data;
+    juce::AudioProcessor::copyXmlToBinary (*state.patch, data);
+    state.component->deleteAllTextElements();
+    state.component->addTextElement (data.toBase64Encoding());
+    juce::AudioProcessor::copyXmlToBinary (*state.document, data);
+    plugin.setStateInformation (data.getData(), (int)data.getSize());
+
+    const auto loaded = readState (plugin);
+    const auto graph = loaded.patch != nullptr ? loaded.patch->getStringAttribute ("patchGraph") : juce::String();
+    for (const juce::String osc : {"osc1", "osc2", "osc3"})
+        if (!graph.contains (osc + ":flt1:") || graph.contains (osc + ":flt2:") || graph.contains (osc + ":flt3:"))
+            return false;
+    return true;
+}
+
+// The matching patch of ours: three "Saw Rolloff" oscillators into filter 1, held at full level in
+// the sustain, the sub off.
 void setVantorelPatch (juce::AudioPluginInstance& plugin)
 {
     const std::pair<const char*, float> values[] = {
@@ -46,6 +104,10 @@ void setVantorelPatch (juce::AudioPluginInstance& plugin)
         {"osc1-wave", 1.5f / 73.0f}, {"osc2-wave", 1.5f / 73.0f}, {"osc3-wave", 1.5f / 73.0f},
         {"sub-on", 0.0f},            {"cutoff", 0.6f},            {"res", 0.4f},
         {"voice-count", 1.0f}, // "MAX"
+        {"route-osc1-f1", 1.0f},     {"route-osc1-f2", 0.0f},     {"route-osc1-f3", 0.0f},
+        {"route-osc2-f1", 1.0f},     {"route-osc2-f2", 0.0f},     {"route-osc2-f3", 0.0f},
+        {"route-osc3-f1", 1.0f},     {"route-osc3-f2", 0.0f},     {"route-osc3-f3", 0.0f},
+        {"osc1-amp-sustain", 1.0f},  {"osc2-amp-sustain", 1.0f},  {"osc3-amp-sustain", 1.0f},
     };
     for (const auto& [id, value] : values)
     {
@@ -60,6 +122,8 @@ void setVantorelPatch (juce::AudioPluginInstance& plugin)
         if (!found)
             std::cerr << "warning: no parameter " << id << "\n";
     }
+    if (!routeOscillatorsToFilter1 (plugin))
+        std::cerr << "warning: the oscillators are not routed into filter 1 alone\n";
 }
 
 // Held notes from the second block on; the first block takes the parameter changes. Returns

@@ -6,6 +6,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vantorel
 {
 namespace
@@ -36,6 +40,84 @@ void countSilence (std::int32_t& counter, float magnitude, int numSamples) noexc
     else
         counter = 0;
 }
+
+// The limiter's target gain for each sample of a stretch (at most limiterStretch): the soft
+// knee over the largest channel magnitude. The vector steps are the scalar ones lane by lane.
+constexpr int limiterStretch = 64;
+
+inline float softKneeTarget (float m, float knee, float span, float range) noexcept
+{
+    const float u = (m - knee) / span;
+    const float soft = (u / (u + 1.0f) * range + knee) / m;
+    return m > knee && m > 1.0e-6f ? soft : 1.0f;
+}
+
+void limiterTargets (float* const* x, int used, int start, int length, float knee, float ceiling, float* targets) noexcept
+{
+    float peaks[limiterStretch];
+    for (int i = 0; i < length; ++i)
+        peaks[i] = 0.0f;
+    for (int ch = 0; ch < used; ++ch)
+    {
+        const float* in = x[ch] + start;
+        for (int i = 0; i < length; ++i)
+        {
+            const float a = std::abs (in[i]);
+            peaks[i] = peaks[i] < a ? a : peaks[i];
+        }
+    }
+    const float span = juce::jmax (ceiling - knee, 1.0e-6f);
+    const float range = ceiling - knee;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 kneeV = _mm_set1_ps (knee), spanV = _mm_set1_ps (span), rangeV = _mm_set1_ps (range);
+    const __m128 one = _mm_set1_ps (1.0f), floorV = _mm_set1_ps (1.0e-6f);
+    for (; i + 4 <= length; i += 4)
+    {
+        const __m128 m = _mm_loadu_ps (peaks + i);
+        const __m128 u = _mm_div_ps (_mm_sub_ps (m, kneeV), spanV);
+        const __m128 soft = _mm_div_ps (_mm_add_ps (_mm_mul_ps (_mm_div_ps (u, _mm_add_ps (u, one)), rangeV), kneeV), m);
+        const __m128 over = _mm_and_ps (_mm_cmpgt_ps (m, kneeV), _mm_cmpgt_ps (m, floorV));
+        _mm_storeu_ps (targets + i, _mm_or_ps (_mm_and_ps (over, soft), _mm_andnot_ps (over, one)));
+    }
+#endif
+    for (; i < length; ++i)
+        targets[i] = softKneeTarget (peaks[i], knee, span, range);
+}
+
+// Applies the gains to one channel's stretch, clipped to +-1; returns the raised peak.
+float applyLimiterGains (float* x, const float* gains, int length, float largest) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    if (length >= 4)
+    {
+        // min (1, v) and max (-1, t) keep jlimit's order, so NaN passes as it does there.
+        const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        __m128 peak = _mm_set1_ps (largest);
+        for (; i + 4 <= length; i += 4)
+        {
+            const __m128 v = _mm_mul_ps (_mm_loadu_ps (x + i), _mm_loadu_ps (gains + i));
+            const __m128 y = _mm_max_ps (minusOne, _mm_min_ps (one, v));
+            _mm_storeu_ps (x + i, y);
+            peak = _mm_max_ps (_mm_and_ps (y, magnitude), peak);
+        }
+        float lanes[4];
+        _mm_storeu_ps (lanes, peak);
+        for (const float lane : lanes)
+            largest = largest < lane ? lane : largest;
+    }
+#endif
+    for (; i < length; ++i)
+    {
+        const float y = juce::jlimit (-1.0f, 1.0f, x[i] * gains[i]);
+        x[i] = y;
+        const float a = std::abs (y);
+        largest = largest < a ? a : largest;
+    }
+    return largest;
+}
 } // namespace
 
 void MasterChain::bind (const GlobalBindings* g, const std::atomic<float>* modulationOffsets,
@@ -63,7 +145,8 @@ void MasterChain::prepare (double newSampleRate, int)
     eqSilence = 0;
 
     for (int c = 0; c < 2; ++c)
-        fastEnv[c] = slowEnv[c] = dcPreviousInput[c] = dcPreviousOutput[c] = 0.0f;
+        fastEnv[c] = slowEnv[c] = 0.0f;
+    shaper.reset();
     transientResetPending = true;
 
     compressor.prepare (sampleRate);
@@ -248,10 +331,10 @@ void MasterChain::processCompressor (juce::AudioBuffer<float>& main) noexcept
         lastReleaseMs = releaseMs;
     }
 
-    for (int c = 0; c < juce::jmin (2, main.getNumChannels()); ++c)
-    {
-        compressor.process (c, main.getWritePointer (c), n);
-    }
+    if (main.getNumChannels() >= 2)
+        compressor.processPair (main.getWritePointer (0), main.getWritePointer (1), n);
+    else if (main.getNumChannels() == 1)
+        compressor.process (0, main.getWritePointer (0), n);
 
     const float makeUpDb = juce::jlimit (0.0f, 24.0f, (1.0f - 1.0f / ratio) * (-thresholdDb) * 0.5f);
     if (makeUpDb != 0.0f)
@@ -278,10 +361,9 @@ void MasterChain::processStereoOutput (juce::AudioBuffer<float>& main, int numSa
 
     const bool dcBlock = isOn (globals->dcBlock, true);
 
-    if (blockMagnitude (main, n) < silenceThreshold && std::abs (dcPreviousOutput[0]) < silenceThreshold
-        && std::abs (dcPreviousOutput[1]) < silenceThreshold)
+    if (blockMagnitude (main, n) < silenceThreshold && shaper.outputsBelow (silenceThreshold))
     {
-        dcPreviousInput[0] = dcPreviousInput[1] = 0.0f;
+        shaper.forgetInputs();
         return;
     }
 
@@ -303,27 +385,12 @@ void MasterChain::processStereoOutput (juce::AudioBuffer<float>& main, int numSa
         return;
 
     const float pole = (float) std::exp (-10.0 * juce::MathConstants<double>::pi / juce::jmax (sampleRate, 1.0));
-    for (int c = 0; c < juce::jmin (2, main.getNumChannels()); ++c)
-    {
-        float* x = main.getWritePointer (c);
-        float previousIn = dcPreviousInput[c], previousOut = dcPreviousOutput[c];
-        for (int i = 0; i < n; ++i)
-        {
-            float y = trim * x[i];
-            if (std::abs (y) < gate)
-                y = 0.0f;
-            if (dcBlock)
-            {
-                const float out = y - previousIn + pole * previousOut;
-                previousIn = y;
-                previousOut = out;
-                y = out;
-            }
-            x[i] = y;
-        }
-        dcPreviousInput[c] = previousIn;
-        dcPreviousOutput[c] = previousOut;
-    }
+    const OutputShaper::Settings shaping { trim, gate, pole, dcBlock };
+    const int channels = juce::jmin (2, main.getNumChannels());
+    if (channels == 2)
+        shaper.processPair (main.getWritePointer (0), main.getWritePointer (1), n, shaping);
+    else if (channels == 1)
+        shaper.process (0, main.getWritePointer (0), n, shaping);
 }
 
 void MasterChain::updatePeakHold (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
@@ -370,6 +437,33 @@ void MasterChain::processLimiter (juce::AudioBuffer<float>& main, int numSamples
         x[ch] = main.getWritePointer (ch);
 
     float largest = 0.0f, smallestGain = n > 0 ? std::numeric_limits<float>::max() : gain;
+    if (! dither)
+    {
+        // Only the gain is a chain from sample to sample: the peaks and targets before it and
+        // the gain's application after it run a stretch at a time.
+        float targets[limiterStretch], gains[limiterStretch];
+        for (int start = 0; start < n; start += limiterStretch)
+        {
+            const int length = juce::jmin (limiterStretch, n - start);
+            limiterTargets (x, used, start, length, knee, ceiling, targets);
+            float g = gain;
+            for (int i = 0; i < length; ++i)
+            {
+                const float target = targets[i];
+                g = target < g ? target : (g - target) * release + target;
+                gains[i] = g;
+                smallestGain = juce::jmin (smallestGain, g);
+            }
+            gain = g;
+            for (int ch = 0; ch < used; ++ch)
+                largest = applyLimiterGains (x[ch] + start, gains, length, largest);
+        }
+        outputPeakMeter.exchange (largest);
+        updatePeakHold (main, n);
+        gainReductionMeter.exchange (juce::jlimit (0.0f, 1.0f, 1.0f - smallestGain));
+        return;
+    }
+
     for (int i = 0; i < n; ++i)
     {
         float m = 0.0f;

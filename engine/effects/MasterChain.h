@@ -2,6 +2,7 @@
 
 #include "engine/core/ProcessorBindings.h"
 #include "engine/effects/MasterCompressor.h"
+#include "engine/effects/OutputShaper.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -91,8 +92,8 @@ private:
     float lastThresholdDb = 1.0e9f, lastRatio = -1.0f, lastReleaseMs = std::numeric_limits<float>::quiet_NaN();
     std::int32_t compressorSilence = 0;
 
-    // Stereo stage DC blocker
-    float dcPreviousInput[2] {}, dcPreviousOutput[2] {};
+    // Stereo stage trim, gate and DC blocker
+    OutputShaper shaper;
 
     // Limiter
     float gain = 1.0f;

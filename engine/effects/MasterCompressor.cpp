@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace vantorel
 {
@@ -57,21 +58,65 @@ void MasterCompressor::update() noexcept
     releaseCoefficient = limitedCoefficient (releaseMs);
 }
 
+namespace
+{
+struct Ballistics
+{
+    float attack, release, above, inverse, exponent;
+};
+
+inline float compressSample (float x, float& e, const Ballistics& b) noexcept
+{
+    const float level = std::abs (x);
+    e = level + (level > e ? b.attack : b.release) * (e - level);
+    const float gain = e < b.above ? 1.0f : std::pow (e * b.inverse, b.exponent);
+    return gain * x;
+}
+
+bool sameBits (const float* a, const float* b, int n) noexcept
+{
+    return std::memcmp (a, b, sizeof (float) * (size_t) n) == 0;
+}
+} // namespace
+
 void MasterCompressor::process (int channel, float* samples, int n) noexcept
 {
     if (channel < 0 || channel >= maxChannels)
         return;
-    const float attack = attackCoefficient, release = releaseCoefficient;
-    const float above = threshold, inverse = thresholdInverse, exponent = ratioInverse - 1.0f;
+    const Ballistics b { attackCoefficient, releaseCoefficient, threshold, thresholdInverse, ratioInverse - 1.0f };
     float e = envelope[channel];
     for (int i = 0; i < n; ++i)
-    {
-        const float x = samples[i];
-        const float level = std::abs (x);
-        e = level + (level > e ? attack : release) * (e - level);
-        const float gain = e < above ? 1.0f : std::pow (e * inverse, exponent);
-        samples[i] = gain * x;
-    }
+        samples[i] = compressSample (samples[i], e, b);
     envelope[channel] = e;
+}
+
+void MasterCompressor::processPair (float* left, float* right, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    if (left == right)
+    {
+        process (0, left, n);
+        process (1, right, n);
+        return;
+    }
+    if (sameBits (&envelope[0], &envelope[1], 1) && sameBits (left, right, n))
+    {
+        process (0, left, n);
+        std::memcpy (right, left, sizeof (float) * (size_t) n);
+        envelope[1] = envelope[0];
+        return;
+    }
+
+    // Each envelope is a chain of dependent steps: two in one loop overlap.
+    const Ballistics b { attackCoefficient, releaseCoefficient, threshold, thresholdInverse, ratioInverse - 1.0f };
+    float e0 = envelope[0], e1 = envelope[1];
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = compressSample (left[i], e0, b);
+        right[i] = compressSample (right[i], e1, b);
+    }
+    envelope[0] = e0;
+    envelope[1] = e1;
 }
 } // namespace vantorel

@@ -25,6 +25,10 @@ public:
     // Compresses n samples of one channel (0 or 1) in place.
     void process (int channel, float* samples, int n) noexcept;
 
+    // The same samples as process (0, left, n) then process (1, right, n). The two envelopes
+    // run side by side, and twin channels (equal samples and envelopes) are computed once.
+    void processPair (float* left, float* right, int n) noexcept;
+
 private:
     void update() noexcept;
     float limitedCoefficient (float milliseconds) const noexcept;

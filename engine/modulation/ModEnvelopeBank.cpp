@@ -147,6 +147,13 @@ void ModEnvelopeBank::run (bool held, float* const* rows, int offset, int n) noe
         float* out = rows[i] + offset;
         if (! held || neverIdlesWhileHeld (e))
         {
+            // A parked envelope fills the block with one level: one clamp does.
+            float level = 0.0f;
+            if (n > 0 && e.takeParkedLevel (level))
+            {
+                std::fill (out, out + n, juce::jlimit (0.0f, 1.0f, level));
+                continue;
+            }
             // Ticks that reach idle give 0, as process fills.
             e.process (out, n);
             for (int k = 0; k < n; ++k)

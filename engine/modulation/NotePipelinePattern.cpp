@@ -161,6 +161,9 @@ void NotePipeline::playPattern (juce::MidiBuffer& out, int n) noexcept
     while (playable (next) && noteDone[(size_t) next] != 0)
         ++next;
 
+    // The position stays in a register through the loop: the member would put a store and a
+    // load into every sample's step.
+    double position = patternPosition;
     for (int s = startSample; s < n; ++s)
     {
         for (size_t i = 0; i < seqSounding.size();)
@@ -177,7 +180,7 @@ void NotePipeline::playPattern (juce::MidiBuffer& out, int n) noexcept
             }
         }
 
-        const double newPosition = patternPosition + ticksPerSample;
+        const double newPosition = position + ticksPerSample;
         for (int i = next; playable (i) && notes[i].start < newPosition; ++i)
         {
             if (noteDone[(size_t) i] == 0 && effectiveStart (notes[i], swing, length) < newPosition)
@@ -189,15 +192,16 @@ void NotePipeline::playPattern (juce::MidiBuffer& out, int n) noexcept
         while (playable (next) && noteDone[(size_t) next] != 0)
             ++next;
 
-        patternPosition = newPosition;
-        if (patternPosition >= length)
+        position = newPosition;
+        if (position >= length)
         {
-            patternPosition -= length;
+            position -= length;
             std::fill (noteDone.begin(), noteDone.end(), (std::uint8_t) 0);
             next = 0;
             patternWrappedAtBlockEnd = s == n - 1;
         }
     }
+    patternPosition = position;
 
     ticksAdvanced = (n - startSample) * ticksPerSample;
 }

@@ -11,12 +11,23 @@ constexpr std::uint32_t slotSeedConstants[NoteFxBank::numSlots] = {0x27D4EB2Cu, 
 void NoteFxBank::attachLines (float* span, int lineLength) noexcept
 {
     attachNoteFxLines (states, numSlots, span, lineLength);
+    for (auto& u : untouched)
+        u = true;
 }
 
 void NoteFxBank::resetAll() noexcept
 {
-    for (auto& s : states)
-        NoteFxSlot::reset (s);
+    // Only this block's entries can have run since their last reset: a slot leaves the list
+    // through a reset, and they may run again before the next list is taken.
+    for (int i = 0; i < entries; ++i)
+        untouched[slots[i]] = false;
+    for (int s = 0; s < numSlots; ++s)
+    {
+        if (untouched[s])
+            continue; // clearing a slot's line is most of a note start's cost
+        NoteFxSlot::reset (states[s]);
+        untouched[s] = true;
+    }
 }
 
 void NoteFxBank::seedSlots (std::uint32_t seed) noexcept
@@ -50,6 +61,7 @@ int NoteFxBank::beginBlock (const NoteFxList* list) noexcept
         if (listed[s] != lastType[s])
         {
             NoteFxSlot::reset (states[s]);
+            untouched[s] = true;
             lastType[s] = listed[s];
         }
     }

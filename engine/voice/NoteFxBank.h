@@ -16,7 +16,8 @@ public:
     // Lends the voice's span of 4 x lineLength floats (slots 0 and 1 get lines) and resets all.
     void attachLines (float* span, int lineLength) noexcept;
 
-    // Every slot to its reset values (the lines and random states are kept).
+    // Every slot to its reset values (the lines and random states are kept). A slot that has
+    // not run since its last reset already holds them and is left alone.
     void resetAll() noexcept;
 
     // The note start's seed: slot i gets (seed XOR its constant) OR 1.
@@ -77,7 +78,11 @@ public:
     // A listed slot still rings (the voice keeps sounding for it).
     bool rings() const noexcept;
 
-    NoteFxState& state (int slot) noexcept { return states[slot]; }
+    NoteFxState& state (int slot) noexcept
+    {
+        untouched[slot] = false;
+        return states[slot];
+    }
     const NoteFxState& state (int slot) const noexcept { return states[slot]; }
     const NoteFxCoefficients& entryCoefficients (int entry) const noexcept { return coefficients[entry]; }
 
@@ -89,5 +94,7 @@ private:
     int types[numSlots]{};
     int lastType[numSlots]{};
     int entries = 0;
+    // Reset and not handed out since; an entry may have run all the same (resetAll sees to it).
+    bool untouched[numSlots]{};
 };
 } // namespace vantorel

@@ -522,10 +522,11 @@ private:
         perSample    // feedback or returns: every node sample by sample
     };
     // Scales the filter inputs and settles the stretch's pass; for a stretchwise pass, copies the
-    // first filter's input into the area's filterOut and sets stretchFilter when it is on.
+    // first filter's input into the area's filterOut and sets stretchFilter when it is on, and
+    // leaves the off filters' inputs for that pass to take at a fifth (unscaledInputs).
     void beginFilters (int length) noexcept;
     // The first filter's input at a fifth, and (intoFilterOut) its copy into filterOut, where
-    // beginFilters left them.
+    // beginFilters left them; without filterOut, the stretchwise pass scales it if it reads it.
     void settleFirstInput (int length, bool intoFilterOut) noexcept;
     // Returns true where it left the serial lane in serialFromFilters: nothing sent straight to
     // it and no per-note slot, so it is the filters' share as it stands.
@@ -683,6 +684,9 @@ private:
     // its lanes at a fifth; settleFirstInput does what beginFilters left.
     bool deferFirstInput = false;
     bool firstInputPending = false;
+    // Filters (bit f) whose input the stretchwise pass still takes at a fifth where it reads it:
+    // off filters' (beginFilters) and the first filter's after settleFirstInput without filterOut.
+    std::uint8_t unscaledInputs = 0;
     // Set by the grouped render: the steady routing of a stretch is filled in here, for the
     // group to route with its other voices' between beginSources and finishSources.
     SteadyRouteJob* routeJob = nullptr;

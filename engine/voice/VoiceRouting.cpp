@@ -3,9 +3,18 @@
 #include "engine/core/DspMath.h"
 #include "engine/voice/VoiceStageHelpers.h"
 
+#include "engine/voice/PlainSlotReads.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define VANTOREL_WIDE_ROWS 1
+#include <immintrin.h>
+#else
+#define VANTOREL_WIDE_ROWS 0
+#endif
 
 // The voice's signal graph: the sources' sums into the three filter nodes and the lanes, the
 // feedback paths into the filters, the nodes in the plan's order and the lane sums the output
@@ -96,6 +105,65 @@ inline void scaleFilterInput (float* in, float* out, int length) noexcept
     else
         for (int n = 0; n < length; ++n)
             in[n] *= 0.2f;
+}
+
+#if VANTOREL_WIDE_ROWS
+// Eight samples to a register with the scalar loops' operations (a product, then a sum: no
+// fused multiply-add); each returns where the scalar tail starts.
+__attribute__ ((target ("avx2"))) int addRowsTimesWide (float* sumL, float* sumR, const float* xL,
+                                                        const float* xR, float gl, float gr, int length) noexcept
+{
+    const __m256 glv = _mm256_set1_ps (gl), grv = _mm256_set1_ps (gr);
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        _mm256_storeu_ps (sumL + n, _mm256_add_ps (_mm256_loadu_ps (sumL + n), _mm256_mul_ps (_mm256_loadu_ps (xL + n), glv)));
+        _mm256_storeu_ps (sumR + n, _mm256_add_ps (_mm256_loadu_ps (sumR + n), _mm256_mul_ps (_mm256_loadu_ps (xR + n), grv)));
+    }
+    return n;
+}
+
+__attribute__ ((target ("avx2"))) int addRowsWide (float* sumL, float* sumR, const float* xL, const float* xR,
+                                                   int length) noexcept
+{
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        _mm256_storeu_ps (sumL + n, _mm256_add_ps (_mm256_loadu_ps (sumL + n), _mm256_loadu_ps (xL + n)));
+        _mm256_storeu_ps (sumR + n, _mm256_add_ps (_mm256_loadu_ps (sumR + n), _mm256_loadu_ps (xR + n)));
+    }
+    return n;
+}
+#endif
+
+// sum += x * gain per channel: the product rounded, then the sum, as a scaled row added later.
+inline void addRowsTimes (float* sumL, float* sumR, const float* xL, const float* xR, float gl, float gr,
+                          int length) noexcept
+{
+    int n = 0;
+#if VANTOREL_WIDE_ROWS
+    if (wideSlotReadsOn())
+        n = addRowsTimesWide (sumL, sumR, xL, xR, gl, gr, length);
+#endif
+    for (; n < length; ++n)
+    {
+        sumL[n] += xL[n] * gl;
+        sumR[n] += xR[n] * gr;
+    }
+}
+
+inline void addRows (float* sumL, float* sumR, const float* xL, const float* xR, int length) noexcept
+{
+    int n = 0;
+#if VANTOREL_WIDE_ROWS
+    if (wideSlotReadsOn())
+        n = addRowsWide (sumL, sumR, xL, xR, length);
+#endif
+    for (; n < length; ++n)
+    {
+        sumL[n] += xL[n];
+        sumR[n] += xR[n];
+    }
 }
 } // namespace
 
@@ -627,6 +695,17 @@ void VantorelVoice::runFiltersStretchwise (int length, int from) noexcept
     for (int o = 0; o < from && o < chunk.routing.filterOrderCount; ++o)
         done[chunk.routing.filterOrder[o]] = true;
 
+    // An input beginFilters left at full scale takes its fifth before anything adds to it or
+    // reads it whole; an off filter's sums take it on the way.
+    const auto settleInput = [&] (int g)
+    {
+        if (((unscaledInputs >> g) & 1u) == 0)
+            return;
+        unscaledInputs = (std::uint8_t)(unscaledInputs & ~(1u << g));
+        scaleFilterInput (chunk.filterIn[g][0], nullptr, length);
+        scaleFilterInput (chunk.filterIn[g][1], nullptr, length);
+    };
+
     float laterL[chunkSize], laterR[chunkSize];
     for (int o = from; o < chunk.routing.filterOrderCount; ++o)
     {
@@ -648,6 +727,8 @@ void VantorelVoice::runFiltersStretchwise (int length, int from) noexcept
         {
             float* wetL = o == 0 ? chunk.filterOut[0] : laterL;
             float* wetR = o == 0 ? chunk.filterOut[1] : laterR;
+            if (o > 0 || r.mix.step != 0 || r.mix.at (0) < 0.9999f)
+                settleInput (f);
             if (o > 0)
             {
                 std::memcpy (wetL, inL, sizeof (float) * (std::size_t)length);
@@ -704,12 +785,15 @@ void VantorelVoice::runFiltersStretchwise (int length, int from) noexcept
                 if (!(a > 1.0e-4f))
                     return;
                 chunk.laneTouched[lane] = true;
-                if (!zeros)
-                    for (int n = 0; n < length; ++n)
-                    {
-                        sumL[n] += outL[n] * a;
-                        sumR[n] += outR[n] * a;
-                    }
+                if (zeros)
+                    return;
+                if (!r.on)
+                    settleInput (f);
+                for (int n = 0; n < length; ++n)
+                {
+                    sumL[n] += outL[n] * a;
+                    sumR[n] += outR[n] * a;
+                }
                 return;
             }
             for (int n = 0; n < length; ++n)
@@ -720,6 +804,8 @@ void VantorelVoice::runFiltersStretchwise (int length, int from) noexcept
                     chunk.laneTouched[lane] = true;
                     if (zeros)
                         return;
+                    if (!r.on)
+                        settleInput (f);
                     sumL[n] += outL[n] * a;
                     sumR[n] += outR[n] * a;
                 }
@@ -747,7 +833,10 @@ void VantorelVoice::runFiltersStretchwise (int length, int from) noexcept
                 sumL = chunk.filterIn[g][0];
                 sumR = chunk.filterIn[g][1];
                 if (!zeros)
+                {
+                    settleInput (g);
                     silent[g] = false, chunk.filterInTouched[g] = true;
+                }
             }
             if (lane >= 0)
             {
@@ -758,17 +847,11 @@ void VantorelVoice::runFiltersStretchwise (int length, int from) noexcept
             if (sumL == nullptr || zeros)
                 continue;
             if (gainOnTheWay)
-                for (int n = 0; n < length; ++n)
-                {
-                    sumL[n] += outL[n] * gl;
-                    sumR[n] += outR[n] * gr;
-                }
+                addRowsTimes (sumL, sumR, outL, outR, gl, gr, length);
+            else if (!r.on && ((unscaledInputs >> f) & 1u) != 0)
+                addRowsTimes (sumL, sumR, outL, outR, 0.2f, 0.2f, length);
             else
-                for (int n = 0; n < length; ++n)
-                {
-                    sumL[n] += outL[n];
-                    sumR[n] += outR[n];
-                }
+                addRows (sumL, sumR, outL, outR, length);
         }
     }
     sampleIndex = chunk.start + length - 1;
@@ -790,6 +873,7 @@ void VantorelVoice::beginFilters (int length) noexcept
     // The inputs at a fifth; an input nothing wrote stays zeros. The first filter's stretch
     // starts as a copy of its input.
     firstInputPending = false;
+    unscaledInputs = 0;
     for (int f = 0; f < 3; ++f)
     {
         if (!chunk.filterInTouched[f])
@@ -797,6 +881,12 @@ void VantorelVoice::beginFilters (int length) noexcept
         if (f == first && deferFirstInput && chunk.routing.filterRouting[first].on)
         {
             firstInputPending = true;
+            continue;
+        }
+        // An off filter only passes its input on: the stretchwise pass takes it at a fifth on the way.
+        if (filterPass == FilterPass::stretchwise && f != first && !chunk.routing.filterRouting[f].on)
+        {
+            unscaledInputs |= (std::uint8_t)(1u << f);
             continue;
         }
         for (int c = 0; c < 2; ++c)
@@ -820,6 +910,12 @@ void VantorelVoice::settleFirstInput (int length, bool intoFilterOut) noexcept
     if (!firstInputPending)
         return;
     firstInputPending = false;
+    if (!intoFilterOut)
+    {
+        // The stretchwise pass reads it only for a dry share.
+        unscaledInputs |= (std::uint8_t)(1u << stretchFilter);
+        return;
+    }
     auto& chunk = *area;
     for (int c = 0; c < 2; ++c)
     {

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
 
 namespace
 {
@@ -168,5 +172,103 @@ TEST_F (MasterChainFixture, CompressorMakeUpAtLowestThreshold)
     chain.processCompressor (b);
     EXPECT_NEAR (juce::Decibels::gainToDecibels (b.getMagnitude (0, blockSize) / original.getMagnitude (0, blockSize)),
                  22.8f, 0.05f);
+}
+
+// The limiter's rule one sample at a time (a soft knee on the largest channel's magnitude, the
+// gain falling at once and recovering by the release; a block below the silence floor only
+// recovers), for checking its stretch-wise passes.
+struct ReferenceLimiter
+{
+    float gain = 1.0f, largest = 0.0f, reduction = 0.0f;
+
+    void process (juce::AudioBuffer<float>& b, int n, float ceiling, float release)
+    {
+        const float magnitude = b.getMagnitude (0, n);
+        if (magnitude < 1.0e-8f)
+        {
+            const float oldGain = gain;
+            gain = std::pow (release, (float) n) * (gain - 1.0f) + 1.0f;
+            largest = magnitude;
+            reduction = juce::jmax (0.0f, 1.0f - juce::jmin ((oldGain - 1.0f) * release + 1.0f, 1.0f));
+            return;
+        }
+
+        const float knee = ceiling * 0.8912509f;
+        largest = 0.0f;
+        float smallestGain = std::numeric_limits<float>::max();
+        for (int i = 0; i < n; ++i)
+        {
+            float m = 0.0f;
+            for (int ch = 0; ch < b.getNumChannels(); ++ch)
+                m = juce::jmax (m, std::abs (b.getSample (ch, i)));
+            float target = 1.0f;
+            if (m > knee && m > 1.0e-6f)
+            {
+                const float u = (m - knee) / juce::jmax (ceiling - knee, 1.0e-6f);
+                target = (u / (u + 1.0f) * (ceiling - knee) + knee) / m;
+            }
+            gain = target < gain ? target : (gain - target) * release + target;
+            smallestGain = juce::jmin (smallestGain, gain);
+            for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            {
+                const float y = juce::jlimit (-1.0f, 1.0f, b.getSample (ch, i) * gain);
+                b.setSample (ch, i, y);
+                largest = juce::jmax (largest, std::abs (y));
+            }
+        }
+        reduction = juce::jlimit (0.0f, 1.0f, 1.0f - smallestGain);
+    }
+};
+
+TEST_F (MasterChainFixture, LimiterFollowsItsRuleSampleBySample)
+{
+    auto withBits = [] (std::uint32_t bits)
+    {
+        float x;
+        std::memcpy (&x, &bits, sizeof x);
+        return x;
+    };
+    const float ceilingValue = 0.975f;
+    const float ceiling = std::pow (10.0f, (ceilingValue * 12.0f - 12.0f) / 20.0f);
+    const float release = (float) std::exp (-1.0 / ((0.005 + 0.395 * 0.35) * sampleRate));
+    globals.limiterCeiling = store.make (ceilingValue);
+
+    // Lengths around the stretch and vector widths; loud and quiet stretches, so the gain
+    // falls and recovers; NaNs, infinities and zeros of both signs among them.
+    const int lengths[] = { 1, 3, 4, 5, 63, 64, 65, 130, 256, 7 };
+    for (const int channels : { 1, 2, 3 })
+    {
+        chain.prepare (sampleRate, blockSize);
+        ReferenceLimiter reference;
+        std::mt19937 rng (5);
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        int block = 0;
+        for (const int n : lengths)
+            for (int repeat = 0; repeat < 3; ++repeat, ++block)
+            {
+                const float level = block % 4 == 3 ? 0.2f : 1.6f;
+                juce::AudioBuffer<float> b (channels, n);
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        b.setSample (ch, i, level * dist (rng));
+                if (block % 5 == 1)
+                    b.setSample (0, n / 2, -0.0f);
+                if (block % 7 == 2)
+                    b.setSample (channels - 1, n - 1, withBits (0x7fc00123u));
+                if (block == 25)
+                    b.setSample (0, 0, std::numeric_limits<float>::infinity()); // the gain turns NaN
+                juce::AudioBuffer<float> expected (b);
+
+                chain.processLimiter (b, n);
+                reference.process (expected, n, ceiling, release);
+                for (int ch = 0; ch < channels; ++ch)
+                    ASSERT_EQ (0, std::memcmp (b.getReadPointer (ch), expected.getReadPointer (ch), sizeof (float) * (size_t) n))
+                        << channels << " channels, block " << block << " of " << n << ", channel " << ch;
+                const float gains[2] = { chain.limiterGain(), reference.gain };
+                ASSERT_EQ (0, std::memcmp (&gains[0], &gains[1], sizeof (float))) << "block " << block;
+                ASSERT_EQ (chain.outputPeak(), reference.largest) << "block " << block;
+                ASSERT_EQ (chain.gainReduction(), reference.reduction) << "block " << block;
+            }
+    }
 }
 } // namespace

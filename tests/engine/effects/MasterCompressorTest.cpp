@@ -1,5 +1,7 @@
 #include "engine/effects/MasterCompressor.h"
 
+#include "tests/engine/effects/ChannelPairCases.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_dsp/juce_dsp.h>
@@ -76,6 +78,45 @@ TEST (MasterCompressor, GivesTheJuceCompressorsSamples)
             float x = 0.9f, y = 0.9f;
             compressor.process (1, &x, 1);
             EXPECT_EQ (x, reference.processSample (1, y));
+        }
+}
+
+TEST (MasterCompressor, PairGivesTheSamplesOfOneChannelAtATime)
+{
+    // In gain reduction from the first sample (threshold -24 dB) and never (threshold +6 dB).
+    for (const float thresholdDb : { -24.0f, 6.0f })
+        for (const auto& c : test::channelPairCases (1.5f))
+        {
+            MasterCompressor pair, single;
+            for (auto* k : { &pair, &single })
+            {
+                k->prepare (48000.0);
+                k->setThreshold (thresholdDb);
+                k->setRatio (8.0f);
+                k->setAttack (1.0f);
+                k->setRelease (30.0f);
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    auto h = c.history[ch];
+                    k->process (ch, h.data(), (int) h.size());
+                }
+            }
+
+            auto l = c.left, r = c.right, sl = c.left, sr = c.right;
+            pair.processPair (l.data(), r.data(), (int) l.size());
+            single.process (0, sl.data(), (int) sl.size());
+            single.process (1, sr.data(), (int) sr.size());
+            EXPECT_TRUE (test::sameBits (l, sl)) << c.name << ", threshold " << thresholdDb;
+            EXPECT_TRUE (test::sameBits (r, sr)) << c.name << ", threshold " << thresholdDb;
+
+            // The envelopes carry on alike: a loud and a quiet channel after it.
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                std::vector<float> a (32, ch == 0 ? 0.9f : 0.01f), b = a;
+                pair.process (ch, a.data(), 32);
+                single.process (ch, b.data(), 32);
+                EXPECT_TRUE (test::sameBits (a, b)) << c.name << ", envelope " << ch;
+            }
         }
 }
 } // namespace

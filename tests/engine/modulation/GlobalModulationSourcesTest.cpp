@@ -239,6 +239,10 @@ TEST_F (ModEnvelopeSourcesFixture, LegatoRunsThroughItsStagesAndReleases)
     block (48000); // past attack and decay
     EXPECT_NEAR (sources->getBlock().value[srcModenv1], 0.6f, 1e-3f);
     EXPECT_NEAR (sources->getBlock().value[srcModenv5], 0.6f, 1e-3f);
+    // Parked on the sustain point: every sample of a block holds that level.
+    const auto& held = block (300);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ (held.perSample[srcModenv1][i], held.value[srcModenv1]) << i;
 
     // An overlapping note restarts "Note" but not "Legato".
     midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 namespace vantorel
@@ -34,6 +37,68 @@ void play (NoteFxBank& bank, int samples, float level = 0.5f)
     {
         float l = (i % 7 == 0 ? level : -0.3f * level), r = l;
         bank.process (l, r);
+    }
+}
+
+// The outputs of a block through the bank, left and right interleaved.
+std::vector<float> record (NoteFxBank& bank, int samples)
+{
+    std::vector<float> out;
+    for (int i = 0; i < samples; ++i)
+    {
+        float l = (i % 7 == 0 ? 0.5f : -0.15f), r = (i % 5 == 0 ? 0.4f : -0.1f);
+        bank.process (l, r);
+        out.push_back (l);
+        out.push_back (r);
+    }
+    return out;
+}
+
+TEST (NoteFxBank, ANoteStartClearsEverySlotThatRan)
+{
+    // Slot 1 has a line (STRING rings through it), slot 4 none; whatever ran before a note
+    // start, the note must sound as from a fresh bank.
+    const int length = noteFxLineLength (48000.0);
+    const auto list = listOf ({{1, fxString}, {4, fxReson}});
+    const auto none = listOf ({});
+    auto take = [&] (NoteFxBank& bank, const NoteFxList& l) { bank.update (&l, 110.0f, 48000.0, nullptr, ConstantReader{0.7f}); };
+
+    struct Scenario
+    {
+        const char* name;
+        std::function<void (NoteFxBank&)> before;
+    };
+    const Scenario scenarios[] = {
+        {"listed and played", [&] (NoteFxBank& b) { take (b, list); record (b, 400); }},
+        {"played again after a note start, with no new list",
+         [&] (NoteFxBank& b) { take (b, list); record (b, 400); b.resetAll(); record (b, 400); }},
+        {"left the list, came back and played",
+         [&] (NoteFxBank& b) { take (b, list); record (b, 400); take (b, none); take (b, list); record (b, 300); }},
+        {"two note starts in a row", [&] (NoteFxBank& b) { take (b, list); record (b, 400); b.resetAll(); }},
+        {"written through state()",
+         [&] (NoteFxBank& b)
+         {
+             take (b, none);
+             auto& st = b.state (1);
+             std::fill (st.line, st.line + 2 * st.lineLength, 0.7f);
+         }},
+    };
+    for (const auto& scenario : scenarios)
+    {
+        std::vector<float> lines ((size_t) length * 4, 0.0f), freshLines = lines;
+        NoteFxBank bank, fresh;
+        bank.attachLines (lines.data(), length);
+        fresh.attachLines (freshLines.data(), length);
+        scenario.before (bank);
+
+        for (auto* b : {&bank, &fresh})
+        {
+            b->resetAll();
+            b->seedSlots (1234u);
+            take (*b, list);
+        }
+        const auto a = record (bank, 600), b = record (fresh, 600);
+        EXPECT_EQ (0, std::memcmp (a.data(), b.data(), sizeof (float) * a.size())) << scenario.name;
     }
 }
 

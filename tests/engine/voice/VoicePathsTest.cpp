@@ -149,7 +149,7 @@ struct PatchRig
     std::array<float, 20> gains{}; // the source mix's layout: sources left, right, filter outputs
 };
 
-juce::AudioBuffer<float> renderPatch (const PathPatch& patch, bool wide)
+juce::AudioBuffer<float> renderPatch (const PathPatch& patch, bool wide, int blockSize = 256)
 {
     vantorel::setWideSlotReads (wide);
     PatchRig p{patch, 4};
@@ -159,7 +159,7 @@ juce::AudioBuffer<float> renderPatch (const PathPatch& patch, bool wide)
         midi.addEvent (juce::MidiMessage::noteOn (1, key, 0.9f), 0);
         midi.addEvent (juce::MidiMessage::noteOff (1, key), (int)(0.1 * sampleRate));
     }
-    return p.rig.render ((int)(0.15 * sampleRate), midi);
+    return p.rig.render ((int)(0.15 * sampleRate), midi, blockSize);
 }
 
 // Ten voices of the patch, grouped or each alone: five keys from the start (a group of four
@@ -297,6 +297,31 @@ TEST (VoicePaths, VectorPathsMatchThePlainReferenceOnEveryPatch)
         const double db = residualDb (reference, wide, signal);
         EXPECT_GT (signal, 1.0e-3) << patch.name << " is silent";
         EXPECT_LT (db, -100.0) << patch.name;
+    }
+    vantorel::setWideSlotReads (true);
+}
+
+// Stretches whose lengths are no multiple of a register: the wide loops' scalar tails. The
+// plain patch sends osc2 and osc3 through switched-off filters (the row sums of the filter
+// pass); the parallel one adds a live second filter.
+TEST (VoicePaths, VectorPathsMatchThePlainReferenceOnOddStretches)
+{
+    if (!vantorel::wideSlotReadsAvailable())
+        GTEST_SKIP() << "this processor runs the plain path only";
+
+    for (const auto& patch : pathPatches())
+    {
+        if (patch.name != "plain" && patch.name != "filters in parallel" && patch.name != "filter mix and send")
+            continue;
+        for (const int block : {61, 131})
+        {
+            const auto reference = renderPatch (patch, false, block);
+            const auto wide = renderPatch (patch, true, block);
+            double signal = 0.0;
+            const double db = residualDb (reference, wide, signal);
+            EXPECT_GT (signal, 1.0e-3) << patch.name << " is silent";
+            EXPECT_LT (db, -100.0) << patch.name << ", blocks of " << block;
+        }
     }
     vantorel::setWideSlotReads (true);
 }

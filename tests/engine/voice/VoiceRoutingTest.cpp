@@ -328,9 +328,24 @@ using vantorel::moduleFilter1;
 using vantorel::moduleFilter2;
 using vantorel::moduleFilter3;
 using vantorel::moduleFxBusA;
+using vantorel::moduleFxSerial;
 using vantorel::moduleMasterFilter;
 using vantorel::moduleOsc1;
+using vantorel::moduleOsc2;
+using vantorel::moduleOsc3;
 using vantorel::moduleOut;
+
+// Two more saws, osc2 into filter 2 and osc3 into filter 3 (the init routes), both filters off.
+const std::vector<std::pair<const char*, float>> offFilterSources = {
+    {"osc2-on", 1.0f},       {"osc3-on", 1.0f},       {"osc2-wave", 1.5f / 73.0f}, {"osc3-wave", 5.5f / 73.0f},
+    {"osc2-pitch", 0.5006f}, {"route-osc2-f2", 1.0f}, {"route-osc3-f3", 1.0f},     {"filter2-on", 0.0f},
+    {"filter3-on", 0.0f}};
+std::vector<std::pair<const char*, float>> withOffFilterSources (std::vector<std::pair<const char*, float>> more)
+{
+    auto settings = offFilterSources;
+    settings.insert (settings.end(), more.begin(), more.end());
+    return settings;
+}
 
 INSTANTIATE_TEST_SUITE_P (
     Graphs, FilterWalks,
@@ -352,7 +367,21 @@ INSTANTIATE_TEST_SUITE_P (
                  {{"filter3-on", 0.0f}, {"filter-type", VoiceRig::choice (14, 43)}, {"filter-slope", 0.9f}}},
         WalkCase{"oversampled drive, vowel row",
                  {{moduleOsc1, moduleFilter1}, {moduleFilter1, moduleOut}},
-                 {{"filter-type", VoiceRig::choice (42, 43)}, {"filter-drive", 0.5f}, {"oversampling", 0.9f}}}),
+                 {{"filter-type", VoiceRig::choice (42, 43)}, {"filter-drive", 0.5f}, {"oversampling", 0.9f}}},
+        // Switched-off filters pass their sources on at a fifth, beside the live filter, one of
+        // them with a send as well.
+        WalkCase{"sources into switched-off filters",
+                 {{moduleOsc1, moduleFilter1}, {moduleOsc2, moduleFilter2}, {moduleOsc3, moduleFilter3},
+                  {moduleFilter1, moduleFxSerial}, {moduleFilter2, moduleFxSerial}, {moduleFilter3, moduleOut},
+                  {moduleFilter3, moduleFxBusA}, {moduleFxSerial, moduleOut}},
+                 withOffFilterSources ({{"filter3-fx-send-a", 0.4f}})},
+        // Filter 2 (off) hears its source and the live filter 1 at part mix in the same sample;
+        // filter 3 (off) its source and filter 2; both go to two places.
+        WalkCase{"switched-off filters fed by filters and sources",
+                 {{moduleOsc1, moduleFilter1}, {moduleOsc2, moduleFilter2}, {moduleOsc3, moduleFilter3},
+                  {moduleFilter1, moduleFilter2}, {moduleFilter2, moduleFilter3}, {moduleFilter2, moduleFxSerial},
+                  {moduleFilter3, moduleFxSerial}, {moduleFilter3, moduleMasterFilter}, {moduleFxSerial, moduleOut}},
+                 withOffFilterSources ({{"filter1-mix", 0.7f}})}),
     [] (const ::testing::TestParamInfo<WalkCase>& info) { return "case" + std::to_string (info.index); });
 } // namespace
 
