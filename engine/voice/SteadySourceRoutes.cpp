@@ -766,8 +766,9 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* c
     static_assert ((Filtered == allFiltered || Filtered == allFilteredFully) && Channels != stereoJob);
     constexpr int lanes = maxAlikeLanes, sinks = Own ? Count : 1;
     constexpr auto count = (std::size_t)Count, sinkCount = (std::size_t)sinks;
-    alignas (32) static const float zeros[maxVoiceStretch]{};
-    alignas (32) float spare[maxVoiceStretch];
+    // Laid out for spare lanes too: sources' rows and sums' right rows a stretch apart.
+    alignas (32) static const float zeros[count * maxVoiceStretch]{};
+    alignas (32) float spare[2 * maxVoiceStretch];
     alignas (32) float as[count][lanes]{}, qs[count][lanes]{}, ss[count][lanes]{}, ps[count][lanes]{};
     alignas (32) float pans[count][2][lanes]{}, gains[count][2][lanes]{}, scales[count][lanes]{};
     const float* in[count][lanes];
@@ -779,7 +780,7 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* c
         const bool used = v < voices;
         for (int j = 0; j < Count; ++j)
         {
-            in[j][v] = zeros;
+            in[j][v] = zeros + j * maxVoiceStretch;
             if (!used)
                 continue;
             const auto& job = *jobs[v];
@@ -812,7 +813,7 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* c
             }
             for (int c = 0; c < 2; ++c)
             {
-                out[j][c][v] = used ? sum->out[c] : spare;
+                out[j][c][v] = used ? sum->out[c] : spare + c * maxVoiceStretch;
                 from[j][c][v] = used && !sum->zero ? sum->out[c] : zeros;
             }
             allZero = allZero && (!used || sum->zero);
@@ -844,9 +845,21 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* c
             _mm_storeu_ps (rows[l + 4] + n, _mm256_extractf128_ps (r[l], 1));
         }
     };
+    // Laid: every lane's source rows a stretch apart from its first (as a voice's work area
+    // holds its oscillators' left rows) and its sums' right rows a stretch after the left ones:
+    // read and written from one pointer each at fixed offsets, since the row pointers do not
+    // fit the registers.
+    bool laid = true;
+    for (int v = 0; v < lanes; ++v)
+    {
+        for (int j = 0; j < Count; ++j)
+            laid = laid && in[j][v] == in[0][v] + j * maxVoiceStretch;
+        for (int k = 0; k < sinks; ++k)
+            laid = laid && out[k][1][v] == out[k][0][v] + maxVoiceStretch;
+    }
     const int whole = length - length % 8;
     // From zeros: every sum starts from zeros (twin: then one sum for both channels).
-    const auto run = [&] (auto fromZeros) noexcept VANTOREL_WIDE
+    const auto run = [&] (auto fromZeros, auto isLaid) noexcept VANTOREL_WIDE
     {
         // Twin: one share per source for both channels.
         constexpr int gained = Channels == twinJob ? 1 : 2;
@@ -855,7 +868,10 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* c
         {
             __m256 x[count][4];
             for (int j = 0; j < Count; ++j)
-                loadFour (in[j], n, x[j]);
+                if constexpr (isLaid)
+                    loadFour (in[0], n + j * maxVoiceStretch, x[j]);
+                else
+                    loadFour (in[j], n, x[j]);
             __m256 acc[sinkCount][sums][4];
             for (int k = 0; k < sinks; ++k)
                 for (int c = 0; c < sums; ++c)
@@ -894,14 +910,21 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* c
                 for (int c = 0; c < sums; ++c)
                     transposeFours (acc[k][c]);
                 storeFour (out[k][0], n, acc[k][0]);
-                storeFour (out[k][1], n, acc[k][sums - 1]);
+                if constexpr (isLaid)
+                    storeFour (out[k][0], n + maxVoiceStretch, acc[k][sums - 1]);
+                else
+                    storeFour (out[k][1], n, acc[k][sums - 1]);
             }
         }
     };
-    if (allZero)
-        run (std::true_type{});
+    if (allZero && laid)
+        run (std::true_type{}, std::true_type{});
+    else if (allZero)
+        run (std::true_type{}, std::false_type{});
+    else if (laid)
+        run (std::false_type{}, std::true_type{});
     else
-        run (std::false_type{});
+        run (std::false_type{}, std::false_type{});
 
     for (int j = 0; j < Count; ++j)
     {
