@@ -823,7 +823,8 @@ bool onUnitGrid (double x) noexcept
     return x >= 0.0 && x < 1.0 && (x + 1.0) - 1.0 == x;
 }
 
-// The largest number of registers per slot (1 or 2) that the slots' steps and phases allow, or 0.
+// How the slots' phases run in lanes: 2, two registers of float sample lanes per slot (every step
+// below 1/8); 1, integer lanes (steps and starts on the grid, the steps up to 1); 0, not in lanes.
 int laneChains (const PlainSlotRun* runs, int used) noexcept
 {
     if (!runs[0].steadyGlide)
@@ -832,7 +833,7 @@ int laneChains (const PlainSlotRun* runs, int used) noexcept
     for (int i = 0; i < used; ++i)
     {
         const double step = (double)(runs[0].glide[0] * runs[i].increment);
-        if (!onUnitGrid (runs[i].phase) || !onUnitGrid (step) || 4.0 * step >= 1.0)
+        if (!onUnitGrid (runs[i].phase) || !onUnitGrid (step))
             return 0;
         if (8.0 * step >= 1.0)
             chains = 1;
@@ -889,9 +890,66 @@ VANTOREL_WIDE void slotPhasesInLanes (PlainSlotRun* runs, float (*phases)[maxSlo
     }
 }
 
+// Larger steps on the grid: a phase is its 52 fraction bits q = p x 2^52 (the mantissa of 1 + p),
+// and the serial chain's sums with their wraps are integer sums modulo 2^52, whatever the step
+// below 1. Eight samples of a slot step with two integer adds; the fraction under the exponent
+// of 1, less 1, is the phase (exact). Slower per step than the float lanes, so taken where they
+// would need one register a slot or the serial chain.
+VANTOREL_WIDE inline __attribute__ ((always_inline)) std::int64_t gridBits (double x) noexcept
+{
+    std::int64_t bits;
+    const double y = x + 1.0;
+    std::memcpy (&bits, &y, sizeof bits);
+    return bits & ((std::int64_t{1} << 52) - 1);
+}
+
+VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256d phasesOfBits (__m256i q) noexcept
+{
+    const __m256i fraction = _mm256_set1_epi64x ((std::int64_t{1} << 52) - 1);
+    const __m256d one = _mm256_set1_pd (1.0);
+    return _mm256_sub_pd (_mm256_or_pd (_mm256_castsi256_pd (_mm256_and_si256 (q, fraction)), one), one);
+}
+
+template <int slots>
+VANTOREL_WIDE void slotPhasesInGridLanes (PlainSlotRun* runs, float (*phases)[maxSlotStretch]) noexcept
+{
+    const int count = runs[0].count;
+    const float glide = runs[0].glide[0];
+    __m256i q[4][2], step[4];
+    std::int64_t start[4], size[4];
+    for (int i = 0; i < slots; ++i)
+    {
+        start[i] = gridBits (runs[i].phase);
+        size[i] = gridBits ((double)(glide * runs[i].increment));
+        step[i] = _mm256_set1_epi64x (8 * size[i]);
+        for (int c = 0; c < 2; ++c)
+        {
+            const std::int64_t m = 4 * c;
+            q[i][c] = _mm256_add_epi64 (_mm256_set1_epi64x (start[i]),
+                                        _mm256_set_epi64x ((m + 3) * size[i], (m + 2) * size[i],
+                                                           (m + 1) * size[i], m * size[i]));
+        }
+    }
+    for (int n = 0;; n += 8)
+    {
+        for (int i = 0; i < slots; ++i)
+            _mm256_storeu_ps (phases[i] + n,
+                              _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (phasesOfBits (q[i][0]))),
+                                                    _mm256_cvtpd_ps (phasesOfBits (q[i][1])), 1));
+        if (n + 8 >= count)
+            break;
+        for (int i = 0; i < slots; ++i)
+            for (int c = 0; c < 2; ++c)
+                q[i][c] = _mm256_add_epi64 (q[i][c], step[i]);
+    }
+    for (int i = 0; i < slots; ++i)
+        runs[i].phase =
+            _mm256_cvtsd_f64 (phasesOfBits (_mm256_set1_epi64x (start[i] + (std::int64_t)count * size[i])));
+}
+
 using LaneKernel = void (*) (PlainSlotRun*, float (*)[maxSlotStretch]) noexcept;
 constexpr LaneKernel laneKernels[2][4] = {
-    {slotPhasesInLanes<1, 1>, slotPhasesInLanes<2, 1>, slotPhasesInLanes<3, 1>, slotPhasesInLanes<4, 1>},
+    {slotPhasesInGridLanes<1>, slotPhasesInGridLanes<2>, slotPhasesInGridLanes<3>, slotPhasesInGridLanes<4>},
     {slotPhasesInLanes<1, 2>, slotPhasesInLanes<2, 2>, slotPhasesInLanes<3, 2>, slotPhasesInLanes<4, 2>},
 };
 

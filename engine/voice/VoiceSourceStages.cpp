@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <new>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -360,7 +361,10 @@ void VantorelVoice::renderOscillators (int length) noexcept
 #endif
 
     auto& bank = WavetableBank::instance(); // a guarded static: once, not per oscillator
-    OscillatorRenderInputs inputs[3];
+    // Each oscillator's inputs are made where its set-up starts: three made up front take a
+    // string store that costs more than their own stores.
+    alignas (OscillatorRenderInputs) std::byte inputStorage[3 * sizeof (OscillatorRenderInputs)];
+    auto* const inputs = reinterpret_cast<OscillatorRenderInputs*> (inputStorage);
     OscillatorRenderOutputs outputs[3];
     // Whether every level of the stretch is audible, where the level pass found it out (-1: not).
     int levelsAudible[3] = {-1, -1, -1};
@@ -390,7 +394,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
         const auto& d = dest.oscillators[i];
         const auto& b = oscBlock[i];
         auto& osc = oscillators[i];
-        auto& in = inputs[i];
+        auto& in = *new (inputs + i) OscillatorRenderInputs;
 
         osc.beginBlock (bank.find (osc.waveIndex), sr);
 

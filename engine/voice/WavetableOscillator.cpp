@@ -62,9 +62,9 @@ constexpr float morphSharpness[numOscillatorMorphTypes] = {1.0f,  0.3f, 0.3f, 0.
 void WavetableOscillator::refreshMip (int s) const noexcept
 {
     const auto choice = chooseMipLevel ((double)increment[s]);
-    mipLevel[s] = (std::int8_t)choice.level;
-    mipBlend[s] = choice.blend;
-    mipIncrement[s] = increment[s];
+    mip[s].level = (std::int8_t)choice.level;
+    mip[s].blend = choice.blend;
+    mip[s].increment = increment[s];
 }
 
 float WavetableOscillator::readMip (int s, float framePosition, float p, int multiple) const noexcept
@@ -73,10 +73,10 @@ float WavetableOscillator::readMip (int s, float framePosition, float p, int mul
     float blend;
     if (multiple == 1)
     {
-        if (mipIncrement[s] != increment[s])
+        if (mip[s].increment != increment[s])
             refreshMip (s);
-        level = mipLevel[s];
-        blend = mipBlend[s];
+        level = mip[s].level;
+        blend = mip[s].blend;
     }
     else
     {
@@ -328,12 +328,12 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
         for (int i = 0; i < activeCount; ++i)
         {
             const int k = activeSlots[i];
-            if (mipIncrement[k] != increment[k])
+            if (mip[k].increment != increment[k])
                 refreshMip (k);
             auto& r = reads[i];
-            r.size = levelSizes[mipLevel[k]];
-            r.blend = mipBlend[k] < 0.001f ? 0.0f : mipBlend[k];
-            r.sizeNext = r.blend != 0.0f ? levelSizes[mipLevel[k] + 1] : 0;
+            r.size = levelSizes[mip[k].level];
+            r.blend = mip[k].blend < 0.001f ? 0.0f : mip[k].blend;
+            r.sizeNext = r.blend != 0.0f ? levelSizes[mip[k].level + 1] : 0;
         }
         fixedFramesMove = true;
         return true;
@@ -357,12 +357,12 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
         const float framePos = framePositions[i];
         lastFramePos[k] = framePos;
 
-        if (mipIncrement[k] != increment[k])
+        if (mip[k].increment != increment[k])
             refreshMip (k);
-        const int level = mipLevel[k];
+        const int level = mip[k].level;
         auto& r = reads[i];
         r.size = levelSizes[level];
-        r.blend = mipBlend[k] < 0.001f ? 0.0f : mipBlend[k];
+        r.blend = mip[k].blend < 0.001f ? 0.0f : mip[k].blend;
         r.sizeNext = r.blend != 0.0f ? levelSizes[level + 1] : 0;
         r.belowNext = r.aboveNext = nullptr;
 
@@ -463,20 +463,20 @@ void WavetableOscillator::renderTogether (WavetableOscillator* oscillators, cons
         auto& osc = oscillators[i];
         const auto& in = inputs[i];
         outputs[i].channelsAlike = false;
+        // Reads that fit the pass are prepared in their place in it.
         FixedRead reads[numUnisonSlots];
-        const bool fixed = length <= maxFixedStretch && osc.prepareFixedReads (in, 0, length, reads);
-        if (fixed && together < maxTogether && used + osc.activeCount <= maxRuns && osc.plainSlots (in))
+        const bool fits = together < maxTogether && used + osc.activeCount <= maxRuns;
+        FixedRead* const prepared = fits ? plain + used : reads;
+        const bool fixed = length <= maxFixedStretch && osc.prepareFixedReads (in, 0, length, prepared);
+        if (fixed && fits && osc.plainSlots (in))
         {
             for (int j = 0; j < osc.activeCount; ++j)
-            {
                 osc.plainRun (j, in, 0, length, outputs[i], *new (runs + used + j) PlainSlotRun);
-                plain[used + j] = reads[j];
-            }
             used += osc.activeCount;
             owner[together++] = i;
             continue;
         }
-        osc.renderPrepared (in, 0, length, outputs[i], voice, fixed ? reads : nullptr);
+        osc.renderPrepared (in, 0, length, outputs[i], voice, fixed ? prepared : nullptr);
     }
 
     renderPlainSlots (runs, plain, used);
@@ -554,7 +554,7 @@ void WavetableOscillator::readMovingFrames (const OscillatorRenderInputs& in, in
     }
     lastFramePos[k] = std::clamp (lastFrame * in.position[begin + count - 1] + offset, 0.0f, lastFrame);
 
-    const int level = mipLevel[k];
+    const int level = mip[k].level;
     MovingRead read;
     read.cycles = cycleOf (*table, 0, level);
     read.rowLength = levels.size + 2 * wavetableGuardSamples;

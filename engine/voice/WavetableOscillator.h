@@ -4,6 +4,7 @@
 #include "engine/voice/VoiceStretch.h"
 #include "engine/wavetables/Wavetable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -133,7 +134,12 @@ public:
     void setStartPhase (float phase, bool isStart, float sampleRate) noexcept;
 
     // Before each block: the built table (null plays silence) and the frame-fade step.
-    void beginBlock (const Wavetable* table, float sampleRate) noexcept;
+    void beginBlock (const Wavetable* builtTable, float sampleRate) noexcept
+    {
+        table = builtTable != nullptr && builtTable->frames > 0 && builtTable->samples != nullptr ? builtTable
+                                                                                                  : nullptr;
+        frameFadeStep = 1.0f / std::max (1.0f, 0.0025f * sampleRate);
+    }
 
     // Samples begin..end-1 of the stretch: unison sum, phase advance, sync (steps 1-11 of the
     // per-sample oscillator work); left and right are the level-scaled unison sums.
@@ -241,9 +247,15 @@ private:
     float frameFadeStep = 1.0f / 110.25f;
     bool fixedFramesMove = false; // set by prepareFixedReads: the slots read their rows per sample
 
-    // Mip choice per slot, valid for the increment it was made for.
-    mutable float mipIncrement[numUnisonSlots]{};
-    mutable std::int8_t mipLevel[numUnisonSlots]{};
-    mutable float mipBlend[numUnisonSlots]{};
+    // Mip choice per slot, valid for the increment it was made for. A slot's three values share
+    // a cache line: every stretch's set-up reads them together, and voices' states are mostly
+    // out of the cache by then.
+    struct MipChoice
+    {
+        float increment = 0.0f;
+        float blend = 0.0f;
+        std::int8_t level = 0;
+    };
+    mutable MipChoice mip[numUnisonSlots]{};
 };
 } // namespace vantorel

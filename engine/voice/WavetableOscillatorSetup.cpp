@@ -52,7 +52,7 @@ void WavetableOscillator::resetReadState() noexcept
         modPhase[s] = 0.0f;
         declickOffset[s] = declickSlope[s] = heldValue[s] = 0.0f;
         riseFlag[s] = 0;
-        mipIncrement[s] = -1.0f;
+        mip[s].increment = -1.0f;
     }
     lastLeft = lastRight = 0.0f;
     previousOutput = 0.0f;
@@ -180,12 +180,5 @@ void WavetableOscillator::setStartPhase (float phi, bool isStart, float sampleRa
         else
             r.current = phi;
     }
-}
-
-void WavetableOscillator::beginBlock (const Wavetable* builtTable, float sampleRate) noexcept
-{
-    table = builtTable != nullptr && builtTable->frames > 0 && builtTable->samples != nullptr ? builtTable
-                                                                                              : nullptr;
-    frameFadeStep = 1.0f / std::max (1.0f, 0.0025f * sampleRate);
 }
 } // namespace vantorel

@@ -288,5 +288,138 @@ TEST (FilterLanes, MonoStereoAndNearlyMonoMembersRunAsEachAlone)
         }
     }
 }
+
+// A member whose gate closes within the run (silent rows, its node at rest, its peak just above
+// the floor and falling fast) stops every lane there, wherever it sits: in either register, one
+// lane or two, and a pair split across the registers (lanes 7 and 8), whose second lane's bit
+// comes from the other register's mask. A pair whose left lane alone would close (silent on the
+// left, at rest there) stays open through its right.
+TEST (FilterLanes, AGateClosingInEitherRegisterStopsTheRunWhereItsNodeAloneStops)
+{
+    if (!FilterLanes::available())
+        GTEST_SKIP() << "this processor has no lanes";
+
+    struct Case
+    {
+        const char* name;
+        std::vector<MemberKind> kinds;
+        int closing;
+        bool closingStereo;  // the closing member's channels apart (a -0 in a right state)
+        int halfSilent = -1; // a stereo member silent and at rest on the left only
+    };
+    const Case cases[] = {
+        {"eight mono, lane 7", {mono, mono, mono, mono, mono, mono, mono, mono}, 7, false},
+        {"eight mono, lane 0", {mono, mono, mono, mono, mono, mono, mono, mono}, 0, false},
+        {"a pair across the registers", {mono, stereo, stereo, stereo, mono, stereo}, 4, true},
+        {"eight stereo, the last pair",
+         {stereo, stereo, stereo, stereo, stereo, stereo, stereo, stereo},
+         7,
+         true},
+        {"mixed, mono in the second register",
+         {stereo, mono, stereo, stateBit, stereo, lastBit, mono, mono},
+         6,
+         false},
+        {"a pair open on its right only, across the registers",
+         {mono, stereo, stereo, stereo, stereo, mono},
+         5,
+         false,
+         4},
+    };
+    FilterNodeBlock block;
+    block.model = 0;
+    block.slope = 1;
+    block.sampleRate = 48000.0;
+    block.peakDecay = 0.999f;
+    block.noteHz = 220.0f;
+    FilterNodeBlock quick = block; // the closing member's: its peak falls below 1e-5 in a few samples
+    quick.peakDecay = 0.99f;
+
+    for (const auto& c : cases)
+    {
+        const int count = (int)c.kinds.size();
+        std::vector<Member> members ((size_t)count);
+        PlainCascadeShape shape;
+        int length = FilterLanes::maxLength;
+        for (int m = 0; m < count; ++m)
+        {
+            auto& member = members[(size_t)m];
+            warmUp (member, block, c.kinds[(size_t)m], 300u + (unsigned)m);
+            length = std::min (length, plainCascadeBudget (member.node, block, 0.0f, 0.0f, 0.5f, shape));
+        }
+        ASSERT_GT (length, 8) << c.name;
+        for (int m = 0; m < count; ++m)
+            fillRows (members[(size_t)m], c.kinds[(size_t)m], length, 400u + (unsigned)m);
+        auto& closing = members[(size_t)c.closing];
+        for (int s = 0; s < shape.stages; ++s)
+            for (auto& x : closing.node.stage[s].state)
+                x = 0.0f;
+        if (c.closingStereo)
+            closing.node.stage[0].state[2] = -0.0f;
+        closing.node.peak = 1.04e-5f;
+        std::fill (closing.left.begin(), closing.left.end(), 0.0f);
+        std::fill (closing.right.begin(), closing.right.end(), 0.0f);
+        const auto quickOne = [&c] (int m) { return m == c.closing || m == c.halfSilent; };
+        if (c.halfSilent >= 0)
+        {
+            auto& half = members[(size_t)c.halfSilent];
+            for (int s = 0; s < shape.stages; ++s)
+                half.node.stage[s].state[0] = half.node.stage[s].state[1] = 0.0f;
+            half.node.peak = 1.01e-5f; // its left lane alone would close before the closing member's
+            std::fill (half.left.begin(), half.left.end(), 0.0f);
+        }
+
+        // Where the closing node stops on its own span; every other member alone up to there.
+        std::vector<Member> alone = members;
+        VoicePoolView pool;
+        const float amount = 0.5f;
+        auto& a = alone[(size_t)c.closing];
+        const int stop = runFilterNodeSpan (a.node, quick, 0.0f, 0.0f, &amount, 0, a.left.data(),
+                                            a.right.data(), length, pool);
+        ASSERT_GT (stop, 0) << c.name;
+        ASSERT_LT (stop, length) << c.name;
+        for (int m = 0; m < count; ++m)
+        {
+            if (m == c.closing)
+                continue;
+            auto& b = alone[(size_t)m];
+            if (c.kinds[(size_t)m] == stereo)
+                for (int n = 0; n < length; ++n)
+                {
+                    b.left[(size_t)n] *= 0.2f;
+                    b.right[(size_t)n] *= 0.2f;
+                }
+            ASSERT_EQ (runFilterNodeSpan (b.node, quickOne (m) ? quick : block, 0.0f, 0.0f, &amount, 0,
+                                          b.left.data(), b.right.data(), stop, pool),
+                       stop)
+                << c.name;
+        }
+
+        auto lanes = std::make_unique<FilterLanes>();
+        lanes->begin (shape, length);
+        for (int m = 0; m < count; ++m)
+        {
+            auto& member = members[(size_t)m];
+            lanes->add (member.node, quickOne (m) ? quick.peakDecay : block.peakDecay, member.left.data(),
+                        member.right.data(), c.kinds[(size_t)m] == stereo ? 0.2f : 1.0f);
+        }
+        EXPECT_EQ (lanes->isMono (c.closing), !c.closingStereo) << c.name;
+        lanes->setInputs();
+        EXPECT_EQ (lanes->run (0, length), stop) << c.name;
+        EXPECT_FALSE (lanes->gateOpen (c.closing, stop)) << c.name;
+        for (int m = 0; m < count; ++m)
+        {
+            lanes->store (m);
+            const std::string what = std::string (c.name) + " member " + std::to_string (m);
+            for (int n = 0; n < stop; ++n)
+            {
+                ASSERT_EQ (bitsOf (lanes->sampleOf (m, n, 0)), bitsOf (alone[(size_t)m].left[(size_t)n]))
+                    << what << " left " << n;
+                ASSERT_EQ (bitsOf (lanes->sampleOf (m, n, 1)), bitsOf (alone[(size_t)m].right[(size_t)n]))
+                    << what << " right " << n;
+            }
+            expectSameNode (members[(size_t)m].node, alone[(size_t)m].node, shape.stages, what);
+        }
+    }
+}
 } // namespace
 } // namespace vantorel

@@ -393,6 +393,67 @@ TEST (PlainSlotReads, SlotChainsRunTogetherGiveTheSerialPhases)
             }
 }
 
+// Steps from 1/8 up to just below 1 on the 2^-52 grid run in integer lanes (with any smaller
+// steps of the same pass): every phase and the phase left after the stretch are the serial
+// chain's, for starts at 0, -0, 1/2 and just below 1, and counts that end inside a register.
+// A pass with a start off the grid takes the serial chains.
+TEST (PlainSlotReads, LargeStepsOnTheGridGiveTheSerialPhases)
+{
+    struct Slot
+    {
+        double phase;
+        float increment;
+    };
+    const Slot slots[] = {
+        {0.0, 0.125f},          // 0
+        {1.0 - 0x1p-52, 0.25f}, // 1
+        {0.5, 0.5f},            // 2
+        {-0.0, 0.75f},          // 3
+        {(double)0.999f, 0.99999994f},
+        {0.25, 0.0091f},        // 5: a small step
+        {0.375, 0.3f},          // 6
+        {0.1, 0.5f},            // 7: off the grid
+    };
+    const std::vector<std::vector<int>> passes = {
+        {0, 1}, {2, 5}, {3, 4, 5}, {0, 1, 2, 3}, {5, 6, 4, 2, 1}, {0, 1, 2, 3, 4, 5, 6, 0, 1, 2, 3, 4}, {2, 7},
+    };
+
+    constexpr int maxCount = maxVoiceStretch;
+    for (const int count : {1, 7, 8, 9, 61, 256})
+        for (const float glideRatio : {1.0f, 1.01f})
+            for (const auto& pass : passes)
+            {
+                float glide[maxCount];
+                std::fill (glide, glide + count, glideRatio);
+                const int used = (int)pass.size();
+                PlainSlotRun runs[maxSlotChains];
+                for (int i = 0; i < used; ++i)
+                {
+                    const auto& slot = slots[pass[(size_t)i]];
+                    runs[i].glide = glide;
+                    runs[i].steadyGlide = true;
+                    runs[i].count = count;
+                    runs[i].phase = slot.phase;
+                    runs[i].increment = slot.increment;
+                }
+                static float together[maxSlotChains][maxCount];
+                runSlotChains (runs, used, together);
+
+                for (int i = 0; i < used; ++i)
+                {
+                    const auto& slot = slots[pass[(size_t)i]];
+                    double phase = slot.phase;
+                    float serial[maxCount];
+                    runSlotPhases (phase, glide, slot.increment, true, count, serial);
+                    for (int n = 0; n < count; ++n)
+                        ASSERT_EQ (together[i][n], serial[n]) << "count " << count << " glide " << glideRatio
+                                                              << " slot " << pass[(size_t)i] << " n " << n;
+                    EXPECT_EQ (runs[i].phase, phase)
+                        << "count " << count << " glide " << glideRatio << " slot " << pass[(size_t)i];
+                }
+            }
+}
+
 // An oscillator's unison slots add into one pair of sums: the first writes them, the rest add
 // in slot order. Rendered together, each slot's terms must still arrive in that order, whether
 // the oscillator's slots fill a pass, share it with others or run over into the next pass.
