@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define VANTOREL_WIDE_ROUTES 1
@@ -45,6 +46,21 @@ enum JobChannels
     stereoJob,
     monoJob,
     twinJob
+};
+
+// Jobs with alike channels and a direct sum or sums of their own, more than four side by side,
+// one per lane (gainInVoiceLanes); the others, and four or fewer, up to four side by side
+// (gainTogether).
+constexpr int maxAlikeLanes = 8;
+constexpr int maxTogether = 4;
+
+// How a job's sources feed its sums: one sum fed once by each source (direct), each source once
+// into a sum of its own, or any other way.
+enum JobSums
+{
+    directSum,
+    ownSums,
+    otherSums
 };
 
 // A job's gained samples: source, channel, sample.
@@ -734,10 +750,201 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
     return whole;
 }
 
-// Up to four jobs of one shape; the samples after the whole eights go through gainSources,
-// whose tail does them as it would have; not direct, then each job's sums.
+// Jobs whose channels are alike (mono or twin), up to eight side by side with one register
+// per source and one lane per job: lane v of source j's register is job v's chain of source j,
+// and of its gains, peak and share of a sum, so the whole per-sample route (pre-filter, pan and
+// mix gains, peak, the shares added in the sources' order) runs lane for lane as gainSources
+// runs it for one job; only the inputs and the sums are transposed, four samples at a time.
+// Own: each source into a sum of its own (ownSums), each sum getting its one share; else
+// direct: one sum fed once by each source. Spare lanes read zeros and write a row nobody
+// reads. Returns where the whole eights end; the states and peaks so far are in the jobs'
+// sources.
+template <int Count, FilteredSources Filtered, JobChannels Channels, bool Own>
+__attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* const* jobs, int voices,
+                                                               int length) noexcept
+{
+    static_assert ((Filtered == allFiltered || Filtered == allFilteredFully) && Channels != stereoJob);
+    constexpr int lanes = maxAlikeLanes, sinks = Own ? Count : 1;
+    constexpr auto count = (std::size_t)Count, sinkCount = (std::size_t)sinks;
+    // Laid out for spare lanes too: sources' rows and sums' right rows a stretch apart.
+    alignas (32) static const float zeros[count * maxVoiceStretch]{};
+    alignas (32) float spare[2 * maxVoiceStretch];
+    alignas (32) float as[count][lanes]{}, qs[count][lanes]{}, ss[count][lanes]{}, ps[count][lanes]{};
+    alignas (32) float pans[count][2][lanes]{}, gains[count][2][lanes]{}, scales[count][lanes]{};
+    const float* in[count][lanes];
+    const float* from[sinkCount][2][lanes]; // the sums' starts: a sum known to hold zeros reads zeros
+    float* out[sinkCount][2][lanes];
+    bool allZero = true;
+    for (int v = 0; v < lanes; ++v)
+    {
+        const bool used = v < voices;
+        for (int j = 0; j < Count; ++j)
+        {
+            in[j][v] = zeros + j * maxVoiceStretch;
+            if (!used)
+                continue;
+            const auto& job = *jobs[v];
+            const auto& s = job.sources[j];
+            in[j][v] = s.in[0];
+            as[j][v] = s.coefficient;
+            qs[j][v] = s.mix;
+            ss[j][v] = s.state[0];
+            ps[j][v] = s.peak;
+            for (int c = 0; c < 2; ++c)
+            {
+                pans[j][c][v] = s.pan[c];
+                gains[j][c][v] = s.gain[c];
+            }
+            int k = 0;
+            if constexpr (Own)
+                while (job.sums[k].repeats[j] == 0)
+                    ++k;
+            scales[j][v] = job.sums[k].scale[j];
+        }
+        for (int j = 0; j < sinks; ++j)
+        {
+            const SteadyRouteSum* sum = nullptr;
+            if (used)
+            {
+                sum = jobs[v]->sums;
+                if constexpr (Own)
+                    while (sum->repeats[j] == 0)
+                        ++sum;
+            }
+            for (int c = 0; c < 2; ++c)
+            {
+                out[j][c][v] = used ? sum->out[c] : spare + c * maxVoiceStretch;
+                from[j][c][v] = used && !sum->zero ? sum->out[c] : zeros;
+            }
+            allZero = allZero && (!used || sum->zero);
+        }
+    }
+    __m256 a[count], q[count], state[count], peak[count];
+    for (int j = 0; j < Count; ++j)
+    {
+        a[j] = _mm256_load_ps (as[j]);
+        q[j] = _mm256_load_ps (qs[j]);
+        state[j] = _mm256_load_ps (ss[j]);
+        peak[j] = _mm256_load_ps (ps[j]);
+    }
+    const __m256 signBits = _mm256_set1_ps (-0.0f);
+    // Rows v and v + 4 of four samples into the halves of r[v], then samples into registers.
+    const auto loadFour = [] (const float* const* rows, int n, __m256* r) noexcept VANTOREL_WIDE
+    {
+        for (int l = 0; l < 4; ++l)
+            r[l] = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (rows[l] + n)),
+                                         _mm_loadu_ps (rows[l + 4] + n), 1);
+        transposeFours (r);
+    };
+    // Back: the halves of r[v] (transposed already) into rows v and v + 4.
+    const auto storeFour = [] (float* const* rows, int n, const __m256* r) noexcept VANTOREL_WIDE
+    {
+        for (int l = 0; l < 4; ++l)
+        {
+            _mm_storeu_ps (rows[l] + n, _mm256_castps256_ps128 (r[l]));
+            _mm_storeu_ps (rows[l + 4] + n, _mm256_extractf128_ps (r[l], 1));
+        }
+    };
+    // Laid: every lane's source rows a stretch apart from its first (as a voice's work area
+    // holds its oscillators' left rows) and its sums' right rows a stretch after the left ones:
+    // read and written from one pointer each at fixed offsets, since the row pointers do not
+    // fit the registers.
+    bool laid = true;
+    for (int v = 0; v < lanes; ++v)
+    {
+        for (int j = 0; j < Count; ++j)
+            laid = laid && in[j][v] == in[0][v] + j * maxVoiceStretch;
+        for (int k = 0; k < sinks; ++k)
+            laid = laid && out[k][1][v] == out[k][0][v] + maxVoiceStretch;
+    }
+    const int whole = length - length % 8;
+    // From zeros: every sum starts from zeros (twin: then one sum for both channels).
+    const auto run = [&] (auto fromZeros, auto isLaid) noexcept VANTOREL_WIDE
+    {
+        // Twin: one share per source for both channels.
+        constexpr int gained = Channels == twinJob ? 1 : 2;
+        constexpr int sums = Channels == twinJob && fromZeros ? 1 : 2;
+        for (int n = 0; n < whole; n += 4)
+        {
+            __m256 x[count][4];
+            for (int j = 0; j < Count; ++j)
+                if constexpr (isLaid)
+                    loadFour (in[0], n + j * maxVoiceStretch, x[j]);
+                else
+                    loadFour (in[j], n, x[j]);
+            __m256 acc[sinkCount][sums][4];
+            for (int k = 0; k < sinks; ++k)
+                for (int c = 0; c < sums; ++c)
+                {
+                    if constexpr (fromZeros)
+                        for (auto& r : acc[k][c])
+                            r = _mm256_setzero_ps();
+                    else
+                        loadFour (from[k][c], n, acc[k][c]);
+                }
+#pragma GCC unroll 4
+            for (int t = 0; t < 4; ++t)
+                for (int j = 0; j < Count; ++j)
+                {
+                    const int k = Own ? j : 0;
+                    const __m256 l = x[j][t];
+                    state[j] = _mm256_add_ps (state[j], _mm256_mul_ps (_mm256_sub_ps (l, state[j]), a[j]));
+                    const __m256 y = Filtered == allFilteredFully
+                                         ? _mm256_add_ps (l, _mm256_sub_ps (state[j], l))
+                                         : _mm256_add_ps (l, _mm256_mul_ps (_mm256_sub_ps (state[j], l), q[j]));
+                    for (int c = 0; c < gained; ++c)
+                    {
+                        const __m256 g = _mm256_mul_ps (_mm256_mul_ps (y, _mm256_load_ps (pans[j][c])),
+                                                        _mm256_load_ps (gains[j][c]));
+                        peak[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), peak[j]); // NaN: keeps the peak
+                        const __m256 share = _mm256_mul_ps (g, _mm256_load_ps (scales[j]));
+                        if constexpr (Channels == twinJob)
+                            for (int d = 0; d < sums; ++d)
+                                acc[k][d][t] = _mm256_add_ps (acc[k][d][t], share);
+                        else
+                            acc[k][c][t] = _mm256_add_ps (acc[k][c][t], share);
+                    }
+                }
+            for (int k = 0; k < sinks; ++k)
+            {
+                for (int c = 0; c < sums; ++c)
+                    transposeFours (acc[k][c]);
+                storeFour (out[k][0], n, acc[k][0]);
+                if constexpr (isLaid)
+                    storeFour (out[k][0], n + maxVoiceStretch, acc[k][sums - 1]);
+                else
+                    storeFour (out[k][1], n, acc[k][sums - 1]);
+            }
+        }
+    };
+    if (allZero && laid)
+        run (std::true_type{}, std::true_type{});
+    else if (allZero)
+        run (std::true_type{}, std::false_type{});
+    else if (laid)
+        run (std::false_type{}, std::true_type{});
+    else
+        run (std::false_type{}, std::false_type{});
+
+    for (int j = 0; j < Count; ++j)
+    {
+        _mm256_store_ps (ss[j], state[j]);
+        _mm256_store_ps (ps[j], peak[j]);
+    }
+    for (int v = 0; v < voices; ++v)
+        for (int j = 0; j < Count; ++j)
+        {
+            auto& s = jobs[v]->sources[j];
+            s.state[0] = s.state[1] = ss[j][v];
+            s.peak = ps[j][v];
+        }
+    return whole;
+}
+
+// Up to maxTogether jobs of one shape in gainTogether; the samples after the whole eights go
+// through gainSources, whose tail does them as it would have; not direct, then each job's sums.
 template <int Count, FilteredSources Filtered, JobChannels Channels, bool Direct>
-VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int length) noexcept
+VANTOREL_WIDE void routeTogether (SteadyRouteJob* const* jobs, int voices, int length) noexcept
 {
     bool laid = true;
     for (int v = 0; v < voices; ++v)
@@ -772,7 +979,7 @@ VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int leng
     }
     else
     {
-        alignas (32) GainedRows gained[4];
+        alignas (32) GainedRows gained[maxTogether];
         const int n = together (gained);
         for (int v = 0; v < voices; ++v)
         {
@@ -803,17 +1010,72 @@ VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int leng
     }
 }
 
-template <JobChannels Channels, bool Direct>
+// Jobs of one shape: up to maxAlikeLanes with alike channels and a direct sum or sums of their
+// own, else up to maxTogether. Up to maxTogether alike ones run in gainTogether too: in lanes of
+// their own they would leave half the lanes or more spare.
+template <int Count, FilteredSources Filtered, JobChannels Channels, JobSums Sums>
+VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int length) noexcept
+{
+    const bool inLanes = Channels != stereoJob && Sums != otherSums && voices > maxTogether;
+    if (!inLanes)
+    {
+        // With other sums, twin sources run as mono ones.
+        constexpr JobChannels channels = Channels == twinJob && Sums != directSum ? monoJob : Channels;
+        routeTogether<Count, Filtered, channels, Sums == directSum> (jobs, voices, length);
+    }
+    else if constexpr (Sums == directSum && Channels != stereoJob)
+    {
+        const int n = gainInVoiceLanes<Count, Filtered, Channels, false> (jobs, voices, length);
+        if (n < length)
+            for (int v = 0; v < voices; ++v)
+                gainSourcesFrom<Count, Filtered> (jobs[v]->sources, jobs[v]->sums[0], n, length);
+    }
+    else if constexpr (Sums == ownSums && Channels != stereoJob)
+    {
+        const int n = gainInVoiceLanes<Count, Filtered, Channels, true> (jobs, voices, length);
+        if (n < length)
+            for (int v = 0; v < voices; ++v)
+            {
+                // The rest into rows of its own, then into the sums from n on.
+                auto& job = *jobs[v];
+                SteadyRouteSource rest[maxSteadyRouteSources];
+                SteadyRouteSum sums[maxSteadyRouteSums];
+                for (int j = 0; j < Count; ++j)
+                {
+                    rest[j] = job.sources[j];
+                    rest[j].in[0] += n;
+                    rest[j].in[1] += n;
+                }
+                for (int k = 0; k < job.sumCount; ++k)
+                {
+                    sums[k] = job.sums[k];
+                    sums[k].out[0] += n;
+                    sums[k].out[1] += n;
+                }
+                alignas (32) GainedRows tail;
+                gainSources<Count, Filtered, false> (rest, tail, nullptr, length - n);
+                for (int j = 0; j < Count; ++j)
+                {
+                    job.sources[j].peak = rest[j].peak;
+                    job.sources[j].state[0] = rest[j].state[0];
+                    job.sources[j].state[1] = rest[j].state[1];
+                }
+                addSums<Count> (tail, sums, job.sumCount, length - n);
+            }
+    }
+}
+
+template <JobChannels Channels, JobSums Sums>
 void routeAlikeShape (int shape, SteadyRouteJob* const* jobs, int voices, int length) noexcept
 {
     switch (shape)
     {
-        case 0: routeAlike<1, allFiltered, Channels, Direct> (jobs, voices, length); break;
-        case 1: routeAlike<1, allFilteredFully, Channels, Direct> (jobs, voices, length); break;
-        case 2: routeAlike<2, allFiltered, Channels, Direct> (jobs, voices, length); break;
-        case 3: routeAlike<2, allFilteredFully, Channels, Direct> (jobs, voices, length); break;
-        case 4: routeAlike<3, allFiltered, Channels, Direct> (jobs, voices, length); break;
-        case 5: routeAlike<3, allFilteredFully, Channels, Direct> (jobs, voices, length); break;
+        case 0: routeAlike<1, allFiltered, Channels, Sums> (jobs, voices, length); break;
+        case 1: routeAlike<1, allFilteredFully, Channels, Sums> (jobs, voices, length); break;
+        case 2: routeAlike<2, allFiltered, Channels, Sums> (jobs, voices, length); break;
+        case 3: routeAlike<2, allFilteredFully, Channels, Sums> (jobs, voices, length); break;
+        case 4: routeAlike<3, allFiltered, Channels, Sums> (jobs, voices, length); break;
+        case 5: routeAlike<3, allFilteredFully, Channels, Sums> (jobs, voices, length); break;
         default: break;
     }
 }
@@ -925,11 +1187,13 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
         twinDirect,
         stereoSums,
         monoSums,
+        monoOwn,
+        twinOwn,
         kinds
     };
     constexpr int shapes = kinds * shapesPerKind;
     static_assert (shapes <= 64);
-    SteadyRouteJob* alike[shapes][4];
+    SteadyRouteJob* alike[shapes][maxAlikeLanes];
     int alikeCount[shapes]{};
     std::uint64_t held = 0; // the shapes that got jobs
     const bool together = sideBySideOn.load (std::memory_order_relaxed);
@@ -946,18 +1210,20 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
         const int kind = shape / shapesPerKind, form = shape % shapesPerKind;
         routesRun.fetch_add ((std::uint64_t)(voices * (form / 2 + 1)), std::memory_order_relaxed);
         sideBySideRun.fetch_add ((std::uint64_t)voices, std::memory_order_relaxed);
-        if (kind == monoDirect || kind == twinDirect || kind == monoSums)
+        if (kind != stereoDirect && kind != stereoSums)
             monoRun.fetch_add ((std::uint64_t)voices, std::memory_order_relaxed);
-        if (kind == twinDirect)
+        if (kind == twinDirect || kind == twinOwn)
             twinRun.fetch_add ((std::uint64_t)voices, std::memory_order_relaxed);
         auto* group = alike[shape];
         switch (kind)
         {
-            case stereoDirect: routeAlikeShape<stereoJob, true> (form, group, voices, length); break;
-            case monoDirect: routeAlikeShape<monoJob, true> (form, group, voices, length); break;
-            case twinDirect: routeAlikeShape<twinJob, true> (form, group, voices, length); break;
-            case stereoSums: routeAlikeShape<stereoJob, false> (form, group, voices, length); break;
-            case monoSums: routeAlikeShape<monoJob, false> (form, group, voices, length); break;
+            case stereoDirect: routeAlikeShape<stereoJob, directSum> (form, group, voices, length); break;
+            case monoDirect: routeAlikeShape<monoJob, directSum> (form, group, voices, length); break;
+            case twinDirect: routeAlikeShape<twinJob, directSum> (form, group, voices, length); break;
+            case stereoSums: routeAlikeShape<stereoJob, otherSums> (form, group, voices, length); break;
+            case monoSums: routeAlikeShape<monoJob, otherSums> (form, group, voices, length); break;
+            case monoOwn: routeAlikeShape<monoJob, ownSums> (form, group, voices, length); break;
+            case twinOwn: routeAlikeShape<twinJob, ownSums> (form, group, voices, length); break;
             default: break;
         }
     };
@@ -981,12 +1247,26 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
             continue;
         }
         const JobChannels channels = sourceChannels (job.sources, job.sourceCount, length);
+        // Each source once into a sum of its own.
+        bool own = !direct && job.sumCount == job.sourceCount && channels != stereoJob;
+        unsigned fed = 0;
+        for (int k = 0; k < job.sumCount && own; ++k)
+            for (int j = 0; j < job.sourceCount && own; ++j)
+                if (job.sums[k].repeats[j] != 0)
+                {
+                    own = job.sums[k].repeats[j] == 1 && (fed & (1u << k)) == 0 && (fed & (8u << j)) == 0;
+                    fed |= (1u << k) | (8u << j);
+                }
+        own = own && fed == ((1u << job.sumCount) - 1) * 9u;
         // With other sums, twin sources run as mono ones.
-        const int kind = direct ? stereoDirect + channels : (channels == stereoJob ? stereoSums : monoSums);
+        const int kind = direct ? stereoDirect + channels
+                                : (own ? (channels == twinJob ? twinOwn : monoOwn)
+                                       : (channels == stereoJob ? stereoSums : monoSums));
         const int shape = 2 * (job.sourceCount - 1) + (fully ? 1 : 0) + shapesPerKind * kind;
         alike[shape][alikeCount[shape]++] = &job;
         held |= std::uint64_t{1} << shape;
-        if (alikeCount[shape] == 4)
+        const bool inLanes = kind == monoDirect || kind == twinDirect || kind == monoOwn || kind == twinOwn;
+        if (alikeCount[shape] == (inLanes ? maxAlikeLanes : maxTogether))
             flush (shape);
     }
     for (; held != 0; held &= held - 1)

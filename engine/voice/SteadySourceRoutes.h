@@ -64,13 +64,15 @@ struct SteadyRouteJob
 // maxVoiceStretch floats from source 0's left (as a voice's work area holds its oscillators) are
 // read from one pointer each when they run side by side; any other inputs work as well.
 
-// Every pending job routed as routeSteadySources routes it, and no longer pending. Jobs of the
-// same shape (every source pre-filtered; one sum fed once by each source, or other sums) run
-// side by side, two to four in one pass, so their pre-filters' recursions overlap; the others
-// one by one. Jobs whose every source has the same bits in both channels (inputs over the
-// stretch and pre-filter states) run one pre-filter per source (with one sum fed once by each
-// source: side by side or alone); with the same pan and mix gains in both channels too and
-// that one sum, one gained row per source.
+// Every pending job routed as routeSteadySources routes it, and no longer pending; any count
+// of jobs. Jobs of the same shape (every source pre-filtered; one sum fed once by each source,
+// each source once into a sum of its own, or other sums) run side by side, two to four in one
+// pass (two to eight when their channels are alike and their sums are not the others), so
+// their pre-filters' recursions overlap; the others one by one. Jobs whose every source has
+// the same bits in both channels (inputs over the stretch and pre-filter states) run one
+// pre-filter per source (with one sum fed once by each source: side by side or alone; other
+// sums: side by side); with the same pan and mix gains in both channels too and that one sum
+// or sums of their own, one gained row per source.
 void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int length) noexcept;
 // Whether jobs may run side by side (on by default; off, each runs alone, the reference for
 // tests and benchmarks), and the jobs that ran side by side since the program started.

@@ -270,127 +270,133 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
     float pans[3][2];
     steadyPanGains (steady, count, pans);
 
-    const float* gains = engine->sourceMixGains;
-    // Handed over: built straight into the group's job.
-    SteadyRouteSource ownSources[maxSteadyRouteSources];
-    SteadyRouteSource* sources = routeJob != nullptr ? routeJob->sources : ownSources;
-    for (int j = 0; j < count; ++j)
-    {
-        const int slot = oscillatorSlot (steady[j].oscillator);
-        auto& s = sources[j];
-        s.in[0] = steady[j].left;
-        s.in[1] = steady[j].right;
-        s.alike = steady[j].alike;
-        s.filtered = steady[j].mix > 0.0f;
-        s.coefficient = steady[j].coefficient;
-        s.mix = steady[j].mix;
-        s.state[0] = steady[j].state[0];
-        s.state[1] = steady[j].state[1];
-        s.pan[0] = pans[j][0];
-        s.pan[1] = pans[j][1];
-        s.gain[0] = gains != nullptr ? gains[slot] : 1.0f;
-        s.gain[1] = gains != nullptr ? gains[slot + numSignalSources] : 1.0f;
-        s.peak = sourcePeaks[slot];
-    }
-
     // The sums in routeStretch's order of destinations: filters 1-3, the dry share's serial,
     // master and direct lanes, bus A, bus B; each oscillator's scale and repeats on them.
     enum { sumFilter1 = 0, sumSerial = 3, sumMaster, sumDirect, sumBusA, sumBusB, numSums };
     static_assert (numSums <= maxSteadyRouteSums);
-    SteadyRouteSum ownSums[numSums]; // plain records: only the used ones are filled
-    SteadyRouteSum* sums = routeJob != nullptr ? routeJob->sums : ownSums;
-    bool used[numSums]{};
-    const auto add = [&] (int k, int j, float v, int times)
-    {
-        if (!used[k])
-        {
-            sums[k] = SteadyRouteSum{};
-            used[k] = true;
-        }
-        sums[k].scale[j] = v;
-        sums[k].repeats[j] = times;
-    };
-    for (int j = 0; j < count; ++j)
-    {
-        const auto& r = chunk.routing.sourceRouting[oscillatorSlot (steady[j].oscillator)];
-        for (int f = 0; f < 3; ++f)
-            if (r.filterRoutes[f] != 0)
-            {
-                const float v = r.send[f].at (0);
-                if (v > 0.0f)
-                    add (sumFilter1 + f, j, v, r.filterRoutes[f]);
-            }
-        if (r.toSerial || r.toMaster || r.toDirect)
-        {
-            const float dry = r.dry.at (0);
-            if (dry > 0.0f)
-            {
-                if (r.toSerial)
-                    add (sumSerial, j, dry, 1);
-                if (r.toMaster)
-                    add (sumMaster, j, dry, 1);
-                if (r.toDirect)
-                    add (sumDirect, j, dry, 1);
-            }
-        }
-        const float a = r.busA.at (0);
-        if (a > 1.0e-4f)
-            add (sumBusA, j, a, 1);
-        const float b = r.busB.at (0);
-        if (b > 1.0e-4f)
-            add (sumBusB, j, b, 1);
-    }
 
-    // The used sums moved to the front, in the same order.
-    int sumCount = 0;
-    const auto addSum = [&] (int k, float* left, float* right, bool& touched, bool& owed)
+    // The sources and the used sums, moved to the front in the same order; returns their count.
+    const auto build = [&] (SteadyRouteSource* sources, SteadyRouteSum* sums) noexcept __attribute__ ((always_inline))
     {
-        if (!used[k])
-            return;
-        auto& sum = sums[sumCount++];
-        if (&sum != &sums[k])
-            sum = sums[k];
-        sum.out[0] = left;
-        sum.out[1] = right;
-        if (owed)
+        const float* gains = engine->sourceMixGains;
+        for (int j = 0; j < count; ++j)
         {
-            // A zero sum is written from zeros in whole eights; a tail or a repeated share
-            // reads it, so those still need it cleared.
-            bool whole = length == chunkSize;
-            for (const int times : sum.repeats)
-                whole = whole && times <= 1;
-            if (!whole)
-            {
-                std::memset (left, 0, sizeof (float) * (std::size_t)chunkSize);
-                std::memset (right, 0, sizeof (float) * (std::size_t)chunkSize);
-            }
-            owed = false;
+            const int slot = oscillatorSlot (steady[j].oscillator);
+            auto& s = sources[j];
+            s.in[0] = steady[j].left;
+            s.in[1] = steady[j].right;
+            s.alike = steady[j].alike;
+            s.filtered = steady[j].mix > 0.0f;
+            s.coefficient = steady[j].coefficient;
+            s.mix = steady[j].mix;
+            s.state[0] = steady[j].state[0];
+            s.state[1] = steady[j].state[1];
+            s.pan[0] = pans[j][0];
+            s.pan[1] = pans[j][1];
+            s.gain[0] = gains != nullptr ? gains[slot] : 1.0f;
+            s.gain[1] = gains != nullptr ? gains[slot + numSignalSources] : 1.0f;
+            s.peak = sourcePeaks[slot];
         }
-        sum.zero = !touched; // an unmarked sum holds zeros (or is owed them)
-        touched = true;
+
+        bool used[numSums]{};
+        const auto add = [&] (int k, int j, float v, int times)
+        {
+            if (!used[k])
+            {
+                sums[k] = SteadyRouteSum{};
+                used[k] = true;
+            }
+            sums[k].scale[j] = v;
+            sums[k].repeats[j] = times;
+        };
+        for (int j = 0; j < count; ++j)
+        {
+            const auto& r = chunk.routing.sourceRouting[oscillatorSlot (steady[j].oscillator)];
+            for (int f = 0; f < 3; ++f)
+                if (r.filterRoutes[f] != 0)
+                {
+                    const float v = r.send[f].at (0);
+                    if (v > 0.0f)
+                        add (sumFilter1 + f, j, v, r.filterRoutes[f]);
+                }
+            if (r.toSerial || r.toMaster || r.toDirect)
+            {
+                const float dry = r.dry.at (0);
+                if (dry > 0.0f)
+                {
+                    if (r.toSerial)
+                        add (sumSerial, j, dry, 1);
+                    if (r.toMaster)
+                        add (sumMaster, j, dry, 1);
+                    if (r.toDirect)
+                        add (sumDirect, j, dry, 1);
+                }
+            }
+            const float a = r.busA.at (0);
+            if (a > 1.0e-4f)
+                add (sumBusA, j, a, 1);
+            const float b = r.busB.at (0);
+            if (b > 1.0e-4f)
+                add (sumBusB, j, b, 1);
+        }
+
+        // The used sums moved to the front, in the same order.
+        int sumCount = 0;
+        const auto addSum = [&] (int k, float* left, float* right, bool& touched, bool& owed)
+        {
+            if (!used[k])
+                return;
+            auto& sum = sums[sumCount++];
+            if (&sum != &sums[k])
+                sum = sums[k];
+            sum.out[0] = left;
+            sum.out[1] = right;
+            if (owed)
+            {
+                // A zero sum is written from zeros in whole eights; a tail or a repeated share
+                // reads it, so those still need it cleared.
+                bool whole = length == chunkSize;
+                for (const int times : sum.repeats)
+                    whole = whole && times <= 1;
+                if (!whole)
+                {
+                    std::memset (left, 0, sizeof (float) * (std::size_t)chunkSize);
+                    std::memset (right, 0, sizeof (float) * (std::size_t)chunkSize);
+                }
+                owed = false;
+            }
+            sum.zero = !touched; // an unmarked sum holds zeros (or is owed them)
+            touched = true;
+        };
+        for (int f = 0; f < 3; ++f)
+            addSum (sumFilter1 + f, chunk.filterIn[f][0], chunk.filterIn[f][1], chunk.filterInTouched[f],
+                    chunk.filterInOwed[f]);
+        addSum (sumSerial, chunk.serialDirect[0], chunk.serialDirect[1], chunk.serialDirectTouched,
+                chunk.serialDirectOwed);
+        const int laneSums[][2] = {{sumMaster, voiceLaneMaster}, {sumDirect, voiceLaneDirect},
+                                   {sumBusA, voiceLaneBusA}, {sumBusB, voiceLaneBusB}};
+        for (const auto& [k, lane] : laneSums)
+            addSum (k, chunk.lanes[lane][0], chunk.lanes[lane][1], chunk.laneTouched[lane],
+                    chunk.laneOwed[lane]);
+        return sumCount;
     };
-    for (int f = 0; f < 3; ++f)
-        addSum (sumFilter1 + f, chunk.filterIn[f][0], chunk.filterIn[f][1], chunk.filterInTouched[f],
-                chunk.filterInOwed[f]);
-    addSum (sumSerial, chunk.serialDirect[0], chunk.serialDirect[1], chunk.serialDirectTouched,
-            chunk.serialDirectOwed);
-    const int laneSums[][2] = {{sumMaster, voiceLaneMaster}, {sumDirect, voiceLaneDirect},
-                               {sumBusA, voiceLaneBusA}, {sumBusB, voiceLaneBusB}};
-    for (const auto& [k, lane] : laneSums)
-        addSum (k, chunk.lanes[lane][0], chunk.lanes[lane][1], chunk.laneTouched[lane], chunk.laneOwed[lane]);
 
     if (routeJob != nullptr)
     {
-        // The group routes it with its other voices' (finishSources takes the results).
+        // Handed over, built straight into the group's job: the group routes it with its other
+        // voices' (finishSources takes the results).
         auto& job = *routeJob;
+        job.sumCount = build (job.sources, job.sums);
         job.pending = true;
         job.sourceCount = count;
-        job.sumCount = sumCount;
         for (int j = 0; j < count; ++j)
             job.oscillator[j] = steady[j].oscillator;
         routeHandedOver = true;
         return true;
     }
+    SteadyRouteSource sources[maxSteadyRouteSources];
+    SteadyRouteSum sums[numSums]; // plain records: only the used ones are filled
+    const int sumCount = build (sources, sums);
     routeSteadySources (sources, count, sums, sumCount, length);
 
     int oscillatorOf[maxSteadyRouteSources]{};

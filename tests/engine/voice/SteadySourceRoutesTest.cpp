@@ -520,3 +520,204 @@ TEST (SteadySourceRoutes, JobsWithOtherSumsSideBySideRouteAsOneByOne)
         }
 }
 } // namespace
+
+namespace
+{
+// What else is special about a job of AlikeJobsSideBySideRouteAsThePlainRoute.
+enum class Start
+{
+    plain,
+    peakSignOfZero, // the peaks start at -0: gains of +0 must leave them there
+    peakNan,        // a NaN peak stays
+    zeroSum,        // the sum is known to hold zeros: its whole eights hold anything else
+    zeroSumNan,     // the same, with a NaN among its first samples' inputs
+};
+
+struct AlikeJob
+{
+    Channels channels;
+    Start start = Start::plain;
+};
+
+// Each source once into a sum of its own: source j into sum (j + turn) % sources.
+void setOwnSums (SteadyRouteJob& job, int turn)
+{
+    const auto first = job.sums[0];
+    job.sumCount = job.sourceCount;
+    for (int k = 0; k < job.sumCount; ++k)
+    {
+        auto& sum = job.sums[k];
+        sum = first;
+        sum.out[0] = first.out[0] + 2 * k * maxVoiceStretch;
+        sum.out[1] = first.out[1] + 2 * k * maxVoiceStretch;
+        sum.zero = false;
+        for (int j = 0; j < job.sourceCount; ++j)
+        {
+            sum.repeats[j] = (j + turn) % job.sourceCount == k ? 1 : 0;
+            sum.scale[j] = 0.375f + 0.125f * (float)(j + k);
+        }
+    }
+}
+
+// Starts a job as start says; the sums of a zeroSum job (of zeroSumNan the first source's alone)
+// are left holding zeros in plain's copy and something else over the whole eights in the
+// others (a caller owes zeros only where the route reads them: its tail).
+void applyStart (JobData& d, Start start, int length)
+{
+    auto& job = d.job;
+    if (start == Start::peakSignOfZero || start == Start::peakNan)
+        for (int j = 0; j < job.sourceCount; ++j)
+            job.sources[j].peak = start == Start::peakNan ? withBits (0x7fc00077u) : -0.0f;
+    const bool zero = start == Start::zeroSum || start == Start::zeroSumNan;
+    const int whole = length - length % 8;
+    for (int k = 0; k < job.sumCount; ++k)
+    {
+        auto& sum = job.sums[k];
+        sum.zero = zero && (start == Start::zeroSum || sum.repeats[0] != 0);
+        if (!sum.zero)
+            continue;
+        for (int c = 0; c < 2; ++c)
+        {
+            std::fill (sum.out[c], sum.out[c] + maxVoiceStretch, 0.0f);
+            for (int n = 0; n < whole; ++n)
+                sum.out[c][n] = (n % 3 == 0) ? withBits (0x7fc00321u) : 0.25f + (float)n;
+        }
+    }
+    if (start == Start::zeroSumNan)
+    {
+        auto& s = job.sources[0];
+        const float nan = withBits (0x7fc00abcu);
+        const_cast<float*> (s.in[0])[1] = nan;
+        const_cast<float*> (s.in[1])[1] = nan;
+    }
+}
+} // namespace
+
+// Up to eight jobs with alike channels (mono or twin) and one sum fed by each source or each
+// source into a sum of its own (in any order) run in the lanes of one register per source, any
+// more in further calls; stereo jobs four at a time. Mixed in one call with jobs one bit off
+// alike, -0 for +0, NaN payloads, peaks at -0 or NaN, sums known to hold zeros next to sums
+// that do not, and lengths off the eights: every job's sums, peaks and states are those of the
+// plain per-sample route and of the jobs one by one, to the bit.
+TEST (SteadySourceRoutes, AlikeJobsSideBySideRouteAsThePlainRoute)
+{
+    if (!steadySourceRoutesOn())
+        GTEST_SKIP() << "this processor routes stage by stage only";
+
+    using C = Channels;
+    using S = Start;
+    struct LanesCase
+    {
+        int sources, length;
+        bool fullMix;
+        std::vector<AlikeJob> jobs;
+        bool ownSums = false;
+    };
+    const auto repeated = [] (int n, AlikeJob job)
+    {
+        return std::vector<AlikeJob> ((size_t)n, job);
+    };
+    const auto joined = [] (std::vector<AlikeJob> a, const std::vector<AlikeJob>& b)
+    {
+        a.insert (a.end(), b.begin(), b.end());
+        return a;
+    };
+    const LanesCase cases[] = {
+        {3, 256, true, repeated (8, {C::twin, S::zeroSum})},
+        {3, 256, true,
+         {{C::twin, S::zeroSum}, {C::twin}, {C::twin, S::zeroSum}, {C::twin, S::peakSignOfZero}, {C::twin},
+          {C::twin, S::zeroSumNan}, {C::twin, S::peakNan}, {C::twin, S::zeroSum}}},
+        {3, 255, false, repeated (8, {C::alike, S::zeroSum})},
+        {3, 203, true,
+         {{C::alike}, {C::twin, S::zeroSum}, {C::sampleOneBit}, {C::alike, S::zeroSum}, {C::twin},
+          {C::nanPayload}, {C::alike, S::peakNan}, {C::twin, S::zeroSum}, {C::stateSignOfZero},
+          {C::alike, S::zeroSumNan}, {C::twinPanOneBit}, {C::sameNan, S::zeroSum}, {C::twinGainSignOfZero}}},
+        {2, 131, false, repeated (5, {C::alike})},
+        {2, 64, true, joined (repeated (6, {C::twin}), repeated (3, {C::tailSampleOneBit, S::zeroSum}))},
+        {1, 100, true, joined (repeated (9, {C::twin, S::zeroSum}), {{C::rightIsLeft, S::peakSignOfZero}})},
+        {1, 97, false, {{C::apartBeyondStretch}, {C::twin}, {C::twinGainOneBit}, {C::alike, S::zeroSum},
+                        {C::twin, S::peakNan}, {C::alike}, {C::twinStateOneBit}}},
+        {3, 7, true, repeated (8, {C::twin, S::zeroSum})},
+        {3, 8, false, joined (repeated (7, {C::alike, S::zeroSum}), {{C::alike}})},
+        {3, 256, true, joined (repeated (16, {C::twin, S::zeroSum}), {{C::alike}})},
+        {2, 129, true, joined (repeated (17, {C::alike}), repeated (5, {C::twin, S::zeroSum}))},
+        {3, 256, true, repeated (8, {C::twin, S::zeroSum}), true},
+        {3, 256, true,
+         {{C::twin, S::zeroSum}, {C::twin}, {C::twin, S::zeroSumNan}, {C::twin, S::peakNan}, {C::twin, S::zeroSum},
+          {C::twin, S::peakSignOfZero}, {C::twin, S::zeroSum}, {C::twin}},
+         true},
+        {3, 203, false,
+         {{C::alike, S::zeroSum}, {C::twin, S::zeroSumNan}, {C::sampleOneBit}, {C::alike}, {C::twinPanOneBit},
+          {C::nanPayload, S::zeroSum}, {C::alike, S::peakNan}, {C::twin}, {C::stateSignOfZero}, {C::sameNan}},
+         true},
+        {2, 64, true, joined (repeated (9, {C::alike, S::zeroSum}), repeated (6, {C::twin, S::zeroSumNan})), true},
+        {2, 7, false, repeated (8, {C::twin}), true},
+        {3, 131, true, joined (repeated (16, {C::twin, S::zeroSum}), {{C::twinGainOneBit}, {C::alike}}), true},
+    };
+    int caseIndex = 0;
+    for (const auto& c : cases)
+        for (const bool laid : {false, true})
+        {
+            std::mt19937 random ((unsigned)(901 + 23 * caseIndex + (laid ? 1 : 0)));
+            const int total = (int)c.jobs.size();
+            std::vector<JobData> together ((size_t)total), alone, plain;
+            for (int k = 0; k < total; ++k)
+            {
+                fillJob (together[(size_t)k], c.sources, c.fullMix, 0, laid, random);
+                makeChannels (together[(size_t)k].job, c.jobs[(size_t)k].channels, c.length);
+                if (c.ownSums)
+                    setOwnSums (together[(size_t)k].job, k);
+            }
+            for (int k = 0; k < total; ++k)
+            {
+                plain.push_back (copyOf (together[(size_t)k]));
+                applyStart (together[(size_t)k], c.jobs[(size_t)k].start, c.length);
+                applyStart (plain.back(), c.jobs[(size_t)k].start, 0);
+                alone.push_back (copyOf (together[(size_t)k]));
+            }
+
+            std::vector<SteadyRouteJob*> jobs;
+            int monoJobs = 0, twinJobs = 0, stereoJobs = 0;
+            for (int k = 0; k < total; ++k)
+            {
+                jobs.push_back (&together[(size_t)k].job);
+                const auto how = c.jobs[(size_t)k].channels;
+                monoJobs += routesAsMono (how) && !routesAsTwin (how) ? 1 : 0;
+                twinJobs += routesAsTwin (how) ? 1 : 0;
+                stereoJobs += routesAsMono (how) ? 0 : 1;
+            }
+            const auto sideBySideBefore = steadyRoutesSideBySideRun();
+            const auto monoBefore = steadyRoutesMonoRun(), twinBefore = steadyRoutesTwinRun();
+            routeSteadySourcesTogether (jobs.data(), total, c.length);
+            const auto sideBySide = steadyRoutesSideBySideRun() - sideBySideBefore;
+            const auto mono = steadyRoutesMonoRun() - monoBefore, twin = steadyRoutesTwinRun() - twinBefore;
+
+            setSteadyRoutesSideBySide (false);
+            for (auto& d : alone)
+            {
+                SteadyRouteJob* one = &d.job;
+                routeSteadySourcesTogether (&one, 1, c.length);
+            }
+            setSteadyRoutesSideBySide (true);
+            for (auto& d : plain)
+                routePlainly (d.job, c.length);
+
+            for (int k = 0; k < total; ++k)
+            {
+                const auto got = results (together[(size_t)k]);
+                EXPECT_TRUE (sameBits (got, results (plain[(size_t)k])))
+                    << "case " << caseIndex << (laid ? ", laid" : "") << ": job " << k << " against the plain route";
+                EXPECT_TRUE (sameBits (got, results (alone[(size_t)k])))
+                    << "case " << caseIndex << (laid ? ", laid" : "") << ": job " << k << " against one by one";
+            }
+            // Alike jobs run eight to a call, stereo ones four; a lone one of its kind alone.
+            const auto inCalls = [] (int n, int most) { return (std::uint64_t) (n % most == 1 ? n - 1 : n); };
+            EXPECT_EQ (sideBySide, inCalls (monoJobs, 8) + inCalls (twinJobs, 8) + inCalls (stereoJobs, 4))
+                << "case " << caseIndex << (laid ? ", laid" : "");
+            // Alone, a job with sums of its own runs its channels apart.
+            const auto alike = [&] (int n) { return c.ownSums ? inCalls (n, 8) : (std::uint64_t)n; };
+            EXPECT_EQ (mono, alike (monoJobs) + alike (twinJobs)) << "case " << caseIndex << (laid ? ", laid" : "");
+            EXPECT_EQ (twin, alike (twinJobs)) << "case " << caseIndex << (laid ? ", laid" : "");
+            caseIndex += laid ? 1 : 0;
+        }
+}
