@@ -872,7 +872,7 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* c
                     loadFour (in[0], n + j * maxVoiceStretch, x[j]);
                 else
                     loadFour (in[j], n, x[j]);
-            __m256 acc[sinkCount][sums][4];
+            __m256 acc[sinkCount][(std::size_t)sums][4];
             for (int k = 0; k < sinks; ++k)
                 for (int c = 0; c < sums; ++c)
                 {
@@ -941,6 +941,18 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* c
     return whole;
 }
 
+// A job's sources from sample n on, for the samples a side-by-side pass leaves.
+template <int Count>
+inline void sourcesFrom (const SteadyRouteJob& job, int n, SteadyRouteSource* rest) noexcept
+{
+    for (int j = 0; j < Count; ++j)
+    {
+        rest[j] = job.sources[j];
+        rest[j].in[0] += n;
+        rest[j].in[1] += n;
+    }
+}
+
 // Up to maxTogether jobs of one shape in gainTogether; the samples after the whole eights go
 // through gainSources, whose tail does them as it would have; not direct, then each job's sums.
 template <int Count, FilteredSources Filtered, JobChannels Channels, bool Direct>
@@ -987,12 +999,7 @@ VANTOREL_WIDE void routeTogether (SteadyRouteJob* const* jobs, int voices, int l
             if (n < length)
             {
                 SteadyRouteSource rest[maxSteadyRouteSources];
-                for (int j = 0; j < Count; ++j)
-                {
-                    rest[j] = job.sources[j];
-                    rest[j].in[0] += n;
-                    rest[j].in[1] += n;
-                }
+                sourcesFrom<Count> (job, n, rest);
                 alignas (32) GainedRows tail;
                 gainSources<Count, Filtered, false> (rest, tail, nullptr, length - n);
                 for (int j = 0; j < Count; ++j)
@@ -1040,12 +1047,7 @@ VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int leng
                 auto& job = *jobs[v];
                 SteadyRouteSource rest[maxSteadyRouteSources];
                 SteadyRouteSum sums[maxSteadyRouteSums];
-                for (int j = 0; j < Count; ++j)
-                {
-                    rest[j] = job.sources[j];
-                    rest[j].in[0] += n;
-                    rest[j].in[1] += n;
-                }
+                sourcesFrom<Count> (job, n, rest);
                 for (int k = 0; k < job.sumCount; ++k)
                 {
                     sums[k] = job.sums[k];
@@ -1250,12 +1252,12 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
         // Each source once into a sum of its own.
         bool own = !direct && job.sumCount == job.sourceCount && channels != stereoJob;
         unsigned fed = 0;
-        for (int k = 0; k < job.sumCount && own; ++k)
+        for (int m = 0; m < job.sumCount && own; ++m)
             for (int j = 0; j < job.sourceCount && own; ++j)
-                if (job.sums[k].repeats[j] != 0)
+                if (job.sums[m].repeats[j] != 0)
                 {
-                    own = job.sums[k].repeats[j] == 1 && (fed & (1u << k)) == 0 && (fed & (8u << j)) == 0;
-                    fed |= (1u << k) | (8u << j);
+                    own = job.sums[m].repeats[j] == 1 && (fed & (1u << m)) == 0 && (fed & (8u << j)) == 0;
+                    fed |= (1u << m) | (8u << j);
                 }
         own = own && fed == ((1u << job.sumCount) - 1) * 9u;
         // With other sums, twin sources run as mono ones.

@@ -308,18 +308,55 @@ TEST (PlainSlotReads, SlotsSideBySideMatchEachSlotAlone)
             }
 }
 
+namespace
+{
+struct PhaseSlot
+{
+    double phase;
+    float increment;
+};
+
+// A pass of slots' phase chains run together against each slot's serial chain: every phase and
+// the phase left after the stretch.
+void expectChainsAsSerial (const PhaseSlot* slots, const std::vector<int>& pass, const float* glide, bool steady,
+                           int count, float glideRatio)
+{
+    constexpr int maxCount = maxVoiceStretch;
+    const int used = (int)pass.size();
+    PlainSlotRun runs[maxSlotChains];
+    for (int i = 0; i < used; ++i)
+    {
+        const auto& slot = slots[pass[(size_t)i]];
+        runs[i].glide = glide;
+        runs[i].steadyGlide = steady;
+        runs[i].count = count;
+        runs[i].phase = slot.phase;
+        runs[i].increment = slot.increment;
+    }
+    static float together[maxSlotChains][maxCount];
+    runSlotChains (runs, used, together);
+
+    for (int i = 0; i < used; ++i)
+    {
+        const auto& slot = slots[pass[(size_t)i]];
+        double phase = slot.phase;
+        float serial[maxCount];
+        runSlotPhases (phase, glide, slot.increment, steady, count, serial);
+        for (int n = 0; n < count; ++n)
+            ASSERT_EQ (together[i][n], serial[n]) << "count " << count << " glide " << glideRatio << " slot "
+                                                  << pass[(size_t)i] << " of " << used << " n " << n;
+        EXPECT_EQ (runs[i].phase, phase) << "count " << count << " glide " << glideRatio << " slot " << pass[(size_t)i];
+    }
+}
+} // namespace
+
 // Slots' phase chains run together give every phase the serial chain gives, whichever form
 // the chains take: steps and starts on the 2^-52 grid (one register of sample lanes per slot
 // below 1/4, two below 1/8), and off it, steps at those limits and above, a start just below 1,
 // a steady glide that rounds the step and a moving one, counts that leave part of a register.
 TEST (PlainSlotReads, SlotChainsRunTogetherGiveTheSerialPhases)
 {
-    struct Slot
-    {
-        double phase;
-        float increment;
-    };
-    const Slot slots[] = {
+    const PhaseSlot slots[] = {
         // 0-4: steps below 1/8 (at the highest glide too), starts on the grid
         {0.0, 0.0091f},
         {0.25, 0.0935f},
@@ -363,33 +400,7 @@ TEST (PlainSlotReads, SlotChainsRunTogetherGiveTheSerialPhases)
                 for (int n = 0; n < count; ++n)
                     glide[n] = steady ? glideRatio : (n < 3 ? 1.0f : 0.998f);
 
-                const int used = (int)pass.size();
-                PlainSlotRun runs[maxSlotChains];
-                for (int i = 0; i < used; ++i)
-                {
-                    const auto& slot = slots[pass[(size_t)i]];
-                    runs[i].glide = glide;
-                    runs[i].steadyGlide = steady;
-                    runs[i].count = count;
-                    runs[i].phase = slot.phase;
-                    runs[i].increment = slot.increment;
-                }
-                static float together[maxSlotChains][maxCount];
-                runSlotChains (runs, used, together);
-
-                for (int i = 0; i < used; ++i)
-                {
-                    const auto& slot = slots[pass[(size_t)i]];
-                    double phase = slot.phase;
-                    float serial[maxCount];
-                    runSlotPhases (phase, glide, slot.increment, steady, count, serial);
-                    for (int n = 0; n < count; ++n)
-                        ASSERT_EQ (together[i][n], serial[n])
-                            << "count " << count << " glide " << glideRatio << " slot " << pass[(size_t)i]
-                            << " of " << used << " n " << n;
-                    EXPECT_EQ (runs[i].phase, phase)
-                        << "count " << count << " glide " << glideRatio << " slot " << pass[(size_t)i];
-                }
+                expectChainsAsSerial (slots, pass, glide, steady, count, glideRatio);
             }
 }
 
@@ -399,12 +410,7 @@ TEST (PlainSlotReads, SlotChainsRunTogetherGiveTheSerialPhases)
 // A pass with a start off the grid takes the serial chains.
 TEST (PlainSlotReads, LargeStepsOnTheGridGiveTheSerialPhases)
 {
-    struct Slot
-    {
-        double phase;
-        float increment;
-    };
-    const Slot slots[] = {
+    const PhaseSlot slots[] = {
         {0.0, 0.125f},          // 0
         {1.0 - 0x1p-52, 0.25f}, // 1
         {0.5, 0.5f},            // 2
@@ -425,32 +431,7 @@ TEST (PlainSlotReads, LargeStepsOnTheGridGiveTheSerialPhases)
             {
                 float glide[maxCount];
                 std::fill (glide, glide + count, glideRatio);
-                const int used = (int)pass.size();
-                PlainSlotRun runs[maxSlotChains];
-                for (int i = 0; i < used; ++i)
-                {
-                    const auto& slot = slots[pass[(size_t)i]];
-                    runs[i].glide = glide;
-                    runs[i].steadyGlide = true;
-                    runs[i].count = count;
-                    runs[i].phase = slot.phase;
-                    runs[i].increment = slot.increment;
-                }
-                static float together[maxSlotChains][maxCount];
-                runSlotChains (runs, used, together);
-
-                for (int i = 0; i < used; ++i)
-                {
-                    const auto& slot = slots[pass[(size_t)i]];
-                    double phase = slot.phase;
-                    float serial[maxCount];
-                    runSlotPhases (phase, glide, slot.increment, true, count, serial);
-                    for (int n = 0; n < count; ++n)
-                        ASSERT_EQ (together[i][n], serial[n]) << "count " << count << " glide " << glideRatio
-                                                              << " slot " << pass[(size_t)i] << " n " << n;
-                    EXPECT_EQ (runs[i].phase, phase)
-                        << "count " << count << " glide " << glideRatio << " slot " << pass[(size_t)i];
-                }
+                expectChainsAsSerial (slots, pass, glide, true, count, glideRatio);
             }
 }
 

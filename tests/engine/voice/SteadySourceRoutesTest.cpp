@@ -233,6 +233,34 @@ enum class Channels
     twinStateOneBit,
 };
 
+// The copies routed one by one (nothing side by side) and plainly, sample by sample.
+void routeOneByOneAndPlainly (std::vector<JobData>& alone, std::vector<JobData>& plain, int length)
+{
+    setSteadyRoutesSideBySide (false);
+    for (auto& d : alone)
+    {
+        SteadyRouteJob* one = &d.job;
+        routeSteadySourcesTogether (&one, 1, length);
+    }
+    setSteadyRoutesSideBySide (true);
+    for (auto& d : plain)
+        routePlainly (d.job, length);
+}
+
+// Each job routed together has the bits of its copies routed plainly and one by one.
+void expectAsPlainAndOneByOne (const std::vector<JobData>& together, const std::vector<JobData>& plain,
+                               const std::vector<JobData>& alone, int caseIndex, bool laid)
+{
+    for (size_t k = 0; k < together.size(); ++k)
+    {
+        const auto got = results (together[k]);
+        EXPECT_TRUE (sameBits (got, results (plain[k])))
+            << "case " << caseIndex << (laid ? ", laid" : "") << ": job " << k << " against the plain route";
+        EXPECT_TRUE (sameBits (got, results (alone[k])))
+            << "case " << caseIndex << (laid ? ", laid" : "") << ": job " << k << " against one by one";
+    }
+}
+
 bool routesAsMono (Channels c)
 {
     return c == Channels::alike || c == Channels::rightIsLeft || c == Channels::apartBeyondStretch
@@ -387,14 +415,7 @@ TEST (SteadySourceRoutes, MonoJobsRouteAsBothChannelsWould)
             for (auto& d : plain)
                 routePlainly (d.job, c.length);
 
-            for (int k = 0; k < total; ++k)
-            {
-                const auto got = results (together[(size_t)k]);
-                EXPECT_TRUE (sameBits (got, results (plain[(size_t)k])))
-                    << "case " << caseIndex << (laid ? ", laid" : "") << ": job " << k << " against the plain route";
-                EXPECT_TRUE (sameBits (got, results (alone[(size_t)k])))
-                    << "case " << caseIndex << (laid ? ", laid" : "") << ": job " << k << " against one by one";
-            }
+            expectAsPlainAndOneByOne (together, plain, alone, caseIndex, laid);
             // Side by side or alone, every alike job runs one chain per source.
             for (const auto& [got, expected] : {std::pair{mono, monoJobs + twinJobs}, std::pair{twin, twinJobs},
                                                 std::pair{aloneMono, monoJobs + twinJobs},
@@ -494,24 +515,8 @@ TEST (SteadySourceRoutes, JobsWithOtherSumsSideBySideRouteAsOneByOne)
             routeSteadySourcesTogether (jobs.data(), total, c.length);
             const auto sideBySide = steadyRoutesSideBySideRun() - before;
 
-            setSteadyRoutesSideBySide (false);
-            for (auto& d : alone)
-            {
-                SteadyRouteJob* one = &d.job;
-                routeSteadySourcesTogether (&one, 1, c.length);
-            }
-            setSteadyRoutesSideBySide (true);
-            for (auto& d : plain)
-                routePlainly (d.job, c.length);
-
-            for (int k = 0; k < total; ++k)
-            {
-                const auto got = results (together[(size_t)k]);
-                EXPECT_TRUE (sameBits (got, results (plain[(size_t)k])))
-                    << "case " << caseIndex << (laid ? ", laid" : "") << ": job " << k << " against the plain route";
-                EXPECT_TRUE (sameBits (got, results (alone[(size_t)k])))
-                    << "case " << caseIndex << (laid ? ", laid" : "") << ": job " << k << " against one by one";
-            }
+            routeOneByOneAndPlainly (alone, plain, c.length);
+            expectAsPlainAndOneByOne (together, plain, alone, caseIndex, laid);
             // Alike and differing channels run apart; a lone one of its kind alone.
             const auto inGroups = [] (int n) { return (std::uint64_t) (n % 4 == 1 ? n - 1 : n); };
             EXPECT_EQ (sideBySide, inGroups (alikeJobs) + inGroups (total - alikeJobs))
@@ -692,24 +697,8 @@ TEST (SteadySourceRoutes, AlikeJobsSideBySideRouteAsThePlainRoute)
             const auto sideBySide = steadyRoutesSideBySideRun() - sideBySideBefore;
             const auto mono = steadyRoutesMonoRun() - monoBefore, twin = steadyRoutesTwinRun() - twinBefore;
 
-            setSteadyRoutesSideBySide (false);
-            for (auto& d : alone)
-            {
-                SteadyRouteJob* one = &d.job;
-                routeSteadySourcesTogether (&one, 1, c.length);
-            }
-            setSteadyRoutesSideBySide (true);
-            for (auto& d : plain)
-                routePlainly (d.job, c.length);
-
-            for (int k = 0; k < total; ++k)
-            {
-                const auto got = results (together[(size_t)k]);
-                EXPECT_TRUE (sameBits (got, results (plain[(size_t)k])))
-                    << "case " << caseIndex << (laid ? ", laid" : "") << ": job " << k << " against the plain route";
-                EXPECT_TRUE (sameBits (got, results (alone[(size_t)k])))
-                    << "case " << caseIndex << (laid ? ", laid" : "") << ": job " << k << " against one by one";
-            }
+            routeOneByOneAndPlainly (alone, plain, c.length);
+            expectAsPlainAndOneByOne (together, plain, alone, caseIndex, laid);
             // Alike jobs run eight to a call, stereo ones four; a lone one of its kind alone.
             const auto inCalls = [] (int n, int most) { return (std::uint64_t) (n % most == 1 ? n - 1 : n); };
             EXPECT_EQ (sideBySide, inCalls (monoJobs, 8) + inCalls (twinJobs, 8) + inCalls (stereoJobs, 4))
