@@ -437,63 +437,32 @@ void MasterChain::processLimiter (juce::AudioBuffer<float>& main, int numSamples
         x[ch] = main.getWritePointer (ch);
 
     float largest = 0.0f, smallestGain = n > 0 ? std::numeric_limits<float>::max() : gain;
-    if (! dither)
+    // Only the gain is a chain from sample to sample: the dither, peaks and targets before it
+    // and the gain's application after it run a stretch at a time.
+    float targets[limiterStretch], gains[limiterStretch];
+    for (int start = 0; start < n; start += limiterStretch)
     {
-        // Only the gain is a chain from sample to sample: the peaks and targets before it and
-        // the gain's application after it run a stretch at a time.
-        float targets[limiterStretch], gains[limiterStretch];
-        for (int start = 0; start < n; start += limiterStretch)
+        const int length = juce::jmin (limiterStretch, n - start);
+        if (dither)
+            for (int i = start; i < start + length; ++i)
+                for (int ch = 0; ch < used; ++ch)
+                {
+                    const float u1 = xorshiftUniform (ditherState);
+                    const float u2 = xorshiftUniform (ditherState);
+                    x[ch][i] += (u2 - u1) * 1.0e-5f;
+                }
+        limiterTargets (x, used, start, length, knee, ceiling, targets);
+        float g = gain;
+        for (int i = 0; i < length; ++i)
         {
-            const int length = juce::jmin (limiterStretch, n - start);
-            limiterTargets (x, used, start, length, knee, ceiling, targets);
-            float g = gain;
-            for (int i = 0; i < length; ++i)
-            {
-                const float target = targets[i];
-                g = target < g ? target : (g - target) * release + target;
-                gains[i] = g;
-                smallestGain = juce::jmin (smallestGain, g);
-            }
-            gain = g;
-            for (int ch = 0; ch < used; ++ch)
-                largest = applyLimiterGains (x[ch] + start, gains, length, largest);
+            const float target = targets[i];
+            g = target < g ? target : (g - target) * release + target;
+            gains[i] = g;
+            smallestGain = juce::jmin (smallestGain, g);
         }
-        outputPeakMeter.exchange (largest);
-        updatePeakHold (main, n);
-        gainReductionMeter.exchange (juce::jlimit (0.0f, 1.0f, 1.0f - smallestGain));
-        return;
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        float m = 0.0f;
+        gain = g;
         for (int ch = 0; ch < used; ++ch)
-        {
-            if (dither)
-            {
-                const float u1 = xorshiftUniform (ditherState);
-                const float u2 = xorshiftUniform (ditherState);
-                x[ch][i] += (u2 - u1) * 1.0e-5f;
-            }
-            m = juce::jmax (m, std::abs (x[ch][i]));
-        }
-
-        float target = 1.0f;
-        if (m > knee && m > 1.0e-6f)
-        {
-            const float u = (m - knee) / juce::jmax (ceiling - knee, 1.0e-6f);
-            target = (u / (u + 1.0f) * (ceiling - knee) + knee) / m;
-        }
-
-        gain = target < gain ? target : (gain - target) * release + target;
-        smallestGain = juce::jmin (smallestGain, gain);
-
-        for (int ch = 0; ch < used; ++ch)
-        {
-            const float y = juce::jlimit (-1.0f, 1.0f, x[ch][i] * gain);
-            x[ch][i] = y;
-            largest = juce::jmax (largest, std::abs (y));
-        }
+            largest = applyLimiterGains (x[ch] + start, gains, length, largest);
     }
 
     outputPeakMeter.exchange (largest);
