@@ -1,5 +1,7 @@
 #include "engine/effects/MasterCompressor.h"
 
+#include "engine/core/SameBits.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -73,10 +75,6 @@ inline float compressSample (float x, float& e, const Ballistics& b) noexcept
     return gain * x;
 }
 
-bool sameBits (const float* a, const float* b, int n) noexcept
-{
-    return std::memcmp (a, b, sizeof (float) * (size_t) n) == 0;
-}
 } // namespace
 
 void MasterCompressor::process (int channel, float* samples, int n) noexcept

@@ -1,5 +1,7 @@
 #include "engine/effects/OutputShaper.h"
 
+#include "engine/core/SameBits.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -23,10 +25,6 @@ inline float shapeSample (float x, float& previousIn, float& previousOut, const 
     return y;
 }
 
-bool sameBits (const float* a, const float* b, int n) noexcept
-{
-    return std::memcmp (a, b, sizeof (float) * (std::size_t) n) == 0;
-}
 } // namespace
 
 void OutputShaper::reset() noexcept

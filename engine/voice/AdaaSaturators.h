@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/AlwaysInline.h"
+#include "engine/core/SameBits.h"
 
 #include <cmath>
 #include <cstdint>
@@ -78,13 +79,6 @@ VANTOREL_ALWAYS_INLINE float bypass (float x, AdaaState& s) noexcept
     return x;
 }
 
-VANTOREL_ALWAYS_INLINE bool sameBits (float a, float b) noexcept
-{
-    std::uint32_t u, v;
-    std::memcpy (&u, &a, sizeof u);
-    std::memcpy (&v, &b, sizeof v);
-    return u == v;
-}
 
 // Both channels of a saturator. A mono signal gives the right channel the left's input and last
 // input, bit for bit; run is then a pure function of them, so the right takes the left's sample

@@ -1,5 +1,6 @@
 #include "engine/voice/PlainSlotReads.h"
 
+#include "engine/core/SameBits.h"
 #include "engine/voice/VoiceStretch.h"
 
 #include <atomic>
@@ -19,13 +20,6 @@ namespace
 {
 constexpr int maxSlotStretch = maxVoiceStretch; // PlainSlotRun::count
 
-VANTOREL_ALWAYS_INLINE bool sameBits (float a, float b) noexcept
-{
-    std::uint32_t u, v;
-    std::memcpy (&u, &a, sizeof u);
-    std::memcpy (&v, &b, sizeof v);
-    return u == v;
-}
 
 // Where each sample of a stretch reads: its phase's sample j and kernel row at both level sizes
 // (the row as its offset in the kernel's floats). The taps j - 5 .. j + 6 are reached through rows

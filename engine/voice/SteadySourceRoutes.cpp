@@ -1,5 +1,6 @@
 #include "engine/voice/SteadySourceRoutes.h"
 
+#include "engine/core/SameBits.h"
 #include "engine/voice/PlainSlotReads.h"
 #include "engine/voice/TransposeEight.h"
 #include "engine/voice/VoiceStretch.h"
@@ -98,15 +99,6 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void stepFourChains (__m256* r, __m128& sta
     for (int t = 0; t < 4; ++t)
         r[t] = _mm256_insertf128_ps (_mm256_castps128_ps256 (y[t]), y[t + 4], 1);
     transposeFours (r); // back: r[j] eight samples of chain j
-}
-
-// Compared as integers: -0 is not +0, NaNs differ by their payloads.
-bool sameBits (float a, float b) noexcept
-{
-    std::uint32_t x, y;
-    std::memcpy (&x, &a, sizeof (x));
-    std::memcpy (&y, &b, sizeof (y));
-    return x == y;
 }
 
 // Whether a source's channels are the same bits over the stretch, inputs and pre-filter states

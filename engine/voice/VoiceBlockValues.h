@@ -2,6 +2,7 @@
 
 #include "engine/core/Envelope.h"
 #include "engine/core/EngineState.h"
+#include "engine/core/SameBits.h"
 #include "engine/core/VoiceEngineInputs.h"
 #include "engine/voice/SubOscillator.h"
 #include "engine/voice/VoiceModulation.h"
@@ -124,13 +125,7 @@ struct VoiceBlockShare
 
 namespace blockvalues
 {
-inline bool sameBits (float a, float b) noexcept
-{
-    std::uint32_t x, y;
-    std::memcpy (&x, &a, sizeof x);
-    std::memcpy (&y, &b, sizeof y);
-    return x == y;
-}
+using vantorel::sameBits;
 
 // Field by field and bit for bit: equal inputs give the set-up the same results.
 inline bool sameUnison (const UnisonSettings& a, const UnisonSettings& b) noexcept

@@ -2,6 +2,7 @@
 
 #include "engine/core/DspMath.h"
 #include "engine/core/EnvelopeTimes.h"
+#include "engine/core/SameBits.h"
 #include "engine/modulation/RoutePlan.h"
 #include "engine/voice/RepeatedAdd.h"
 #include "engine/voice/VoiceStageHelpers.h"
@@ -17,17 +18,6 @@
 namespace vantorel
 {
 using namespace voicestages;
-
-namespace
-{
-inline bool sameBits (float a, float b) noexcept
-{
-    std::uint32_t x, y;
-    std::memcpy (&x, &a, sizeof x);
-    std::memcpy (&y, &b, sizeof y);
-    return x == y;
-}
-} // namespace
 
 //==============================================================================
 float VantorelVoice::modulatedValue (ParamPtr source, int d, int column) const noexcept
