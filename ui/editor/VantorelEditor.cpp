@@ -19,6 +19,7 @@
 #include "ui/routing/RoutingBridge.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/toolkit/Accents.h"
+#include "ui/toolkit/ControlTooltips.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StepperBubble.h"
@@ -78,6 +79,10 @@ VantorelEditor::VantorelEditor (VantorelProcessor& p)
     buildDrawerPages();
     buildPerformanceControls();
     buildSettingsDialog();
+    // On the canvas, so tips scale with the interface size; at the back of it while hidden (a tip
+    // brings itself to the front when it shows).
+    tooltipWindow = std::make_unique<vantorel::ControlTooltipWindow> (nullptr);
+    canvas.addChildComponent (*tooltipWindow, 0);
 
     setZoom (readZoomPercent(), false);
 
@@ -111,6 +116,7 @@ VantorelEditor::~VantorelEditor()
         patchBrowser->removeComponentListener (&sheetHider);
     processor.removeListener (this);
     noteSources.reset(); // ends every note the editor started
+    tooltipWindow.reset();
     settingsDialog.reset();
     setLookAndFeel (nullptr);
 }
@@ -163,9 +169,19 @@ void VantorelEditor::buildDrawerPages()
     routeTable->setComponentID ("modRoutesPage");
     canvas.addChildComponent (*routeTable);
     modRoutesPage = std::move (routeTable);
-    patternPage = std::make_unique<vantorel::PatternPage> (processor);
-    patternPage->setComponentID ("patternPage");
-    canvas.addChildComponent (*patternPage);
+    auto patterns = std::make_unique<vantorel::PatternPage> (processor);
+    patterns->setComponentID ("patternPage");
+    // Edit mode enlarges the page over the rack; the editor's layout gives it the room.
+    patterns->onEditingChanged = [this] (bool editing)
+    {
+        resized();
+        // In front of the rack and the drawer, still under the pop-ups its own controls open.
+        if (editing && patternPage != nullptr && assignmentPanel != nullptr)
+            patternPage->toBehind (assignmentPanel.get());
+        repaint();
+    };
+    canvas.addChildComponent (*patterns);
+    patternPage = std::move (patterns);
     fxRackPage = std::make_unique<vantorel::FxRackPage> (processor);
     fxRackPage->setComponentID ("fxRackPage");
     canvas.addChildComponent (*fxRackPage);
@@ -237,7 +253,7 @@ void VantorelEditor::resized()
     placeIfPresent (drawerTabs, canvas::drawerTabsArea());
     placeIfPresent (routingPage, canvas::routingPageArea());
     placeIfPresent (modRoutesPage, canvas::routingPageArea());
-    placeIfPresent (patternPage, canvas::patternPageArea());
+    placeIfPresent (patternPage, patternPageEditing() ? canvas::expandedPageArea() : canvas::patternPageArea());
     placeIfPresent (fxRackPage, canvas::fullWidthPageArea());
     placeIfPresent (mixPage, canvas::fullWidthPageArea());
     if (lfoPanel != nullptr && envelopePanel != nullptr)
@@ -251,6 +267,12 @@ void VantorelEditor::resized()
     placeIfPresent (rack, canvas::rackArea());
     placeIfPresent (settingsDialog, getLocalBounds());
     runLayoutAudit();
+}
+
+bool VantorelEditor::patternPageEditing() const
+{
+    const auto* page = dynamic_cast<const vantorel::PatternPage*> (patternPage.get());
+    return page != nullptr && page->editing;
 }
 
 void VantorelEditor::paint (juce::Graphics& g)
@@ -288,8 +310,12 @@ void VantorelEditor::paintOverChildren (juce::Graphics& g)
             exclude (selectionPanel.get(), selectionPanel->panelBounds());
         if (stepperBubble != nullptr && stepperBubble->currentLevel() > 0.0f)
             exclude (stepperBubble.get(), stepperBubble->bubbleRectangle());
-        if (patchBrowser != nullptr)
-            exclude (patchBrowser.get(), patchBrowser->getLocalBounds().toFloat());
+        for (const juce::Component* sheet : std::initializer_list<const juce::Component*>{
+                 patchBrowser.get(), assignmentPanel.get(), settingsDialog.get(), subFlyOut.get()})
+            if (sheet != nullptr)
+                exclude (sheet, sheet->getLocalBounds().toFloat());
+        if (patternPageEditing())
+            exclude (patternPage.get(), patternPage->getLocalBounds().toFloat());
 
         vantorel::paintDrawerShadows (g, drawerTabs->getBottom(), vantorel::themeMetrics.shadowStrength);
     }
@@ -386,6 +412,8 @@ void VantorelEditor::showDrawerPage (int page, bool persist)
 
     slidePage (routingPage.get(), page == 4, showing, direction);
     slidePage (modRoutesPage.get(), page == 1, showing, direction);
+    if (page != 3 && patternPageEditing())
+        static_cast<vantorel::PatternPage*> (patternPage.get())->setEditing (false);
     slidePage (patternPage.get(), page == 3, showing, direction);
     slidePage (fxRackPage.get(), page == 2, showing, direction);
     slidePage (mixPage.get(), page == 6, showing, direction);

@@ -31,6 +31,7 @@ class ModulationAssignmentPanel;
 class SelectionPanel;
 class ParameterControl;
 class SettingsDialog;
+class ControlTooltipWindow;
 class StepperBubble;
 } // namespace vantorel
 
@@ -144,6 +145,7 @@ private:
     void browserEditedChanged();
 
     void slidePage (juce::Component* page, bool show, bool showing, int direction);
+    bool patternPageEditing() const;
     void stepSlide (PageSlide& slide);
     void finishSlide (juce::Component* page);
     void pollComputerKeyboard();
@@ -206,6 +208,7 @@ private:
 
     // Last child: it lies over everything, and goes first.
     std::unique_ptr<vantorel::SettingsDialog> settingsDialog;
+    std::unique_ptr<vantorel::ControlTooltipWindow> tooltipWindow;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VantorelEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelEditor)

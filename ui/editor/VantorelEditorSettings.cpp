@@ -45,7 +45,10 @@ void VantorelEditor::buildSettingsDialog()
 void VantorelEditor::showSettings()
 {
     if (settingsDialog != nullptr)
+    {
+        settingsDialog->showInterfaceSize (vantorel::supportedZoomPercent (readZoomPercent()));
         settingsDialog->show();
+    }
 }
 
 void VantorelEditor::setFrameRate (int index)

@@ -155,6 +155,26 @@ public:
     // The envelope's sustain node (the decay end), -1 on other pages and in the fourth mode.
     int sustainNodeIndex() const;
 
+    // The envelope canvas's text row and sustain marker, as painted: the three time captions
+    // (left, centre, right) with the bounds of their text, the sustain line in up to two pieces
+    // (it breaks where it would cross a caption) and the box of its "S", which drops below the
+    // caption row when it would cover one. Empty off envelope pages.
+    struct EnvelopeMarks
+    {
+        struct Caption
+        {
+            juce::String text;
+            juce::Colour colour;
+            juce::Justification justification = juce::Justification::centred;
+            juce::Rectangle<float> textBounds;
+        };
+        juce::Rectangle<float> row;
+        std::vector<Caption> captions;
+        std::vector<juce::Rectangle<float>> sustainLine;
+        juce::Rectangle<float> sustainLetter;
+    };
+    EnvelopeMarks envelopeMarks (juce::Rectangle<float> area) const;
+
     // Route targets of the envelope canvas: -2 the sustain level, -(100 + i) free node i's
     // level, i >= 1 the curve of segment i; -1 none.
     juce::String routeHandleDestination (int handle) const;

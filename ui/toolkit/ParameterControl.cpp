@@ -322,6 +322,23 @@ void ParameterControl::applySpec (juce::AudioProcessorValueTreeState& state, con
     refreshFrame (juce::Desktop::getMousePosition());
 }
 
+juce::String ParameterControl::identifyingName() const
+{
+    if (longCaption.isNotEmpty())
+        return longCaption;
+    if (caption.isNotEmpty())
+        return caption;
+    if (buttonText.isNotEmpty())
+        return buttonText;
+    return parameter != nullptr ? parameter->getName (64) : juce::String();
+}
+
+juce::String ParameterControl::getTooltip()
+{
+    const bool captionNamesIt = captionLabel.isVisible() && !captionShowsValue && captionLabel.getText().isNotEmpty();
+    return captionNamesIt ? juce::String() : identifyingName();
+}
+
 void ParameterControl::buildChoices (const ControlSpec& spec)
 {
     if (spec.choiceGroups != nullptr)
@@ -517,7 +534,10 @@ void ParameterControl::refreshMacroCaption()
     const auto name = processor->getMacroName (macroIndex);
     const auto text = name.isNotEmpty() ? name : caption;
     if (captionLabel.getText() != text)
+    {
         captionLabel.setText (text, juce::dontSendNotification);
+        fitCaptionFont();
+    }
     captionLabel.setColour (juce::Label::textColourId, name.isNotEmpty() ? palette.text : palette.textMuted);
 }
 
@@ -528,6 +548,7 @@ void ParameterControl::refreshCaptionHook (juce::AudioProcessorValueTreeState& s
     caption = text.isNotEmpty() ? text : recordCaption;
     longCaption = caption;
     captionLabel.setText (caption, juce::dontSendNotification);
+    fitCaptionFont();
 }
 
 juce::String ParameterControl::currentValueText() const

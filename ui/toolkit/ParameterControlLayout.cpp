@@ -50,6 +50,7 @@ void ParameterControl::resized()
         h -= c;
         const int x = i + std::min (w, captionIndent);
         captionLabel.setBounds (x, i, std::max (0, w - (x - i)), c);
+        fitCaptionFont();
         valueLabel.setBounds (captionLabel.getBounds());
         top = c + i;
     }
@@ -106,6 +107,20 @@ void ParameterControl::resized()
             combo->resized();
         }
     }
+}
+
+void ParameterControl::fitCaptionFont()
+{
+    // A caption too long for a narrow cell takes the smaller caption face before it is squeezed,
+    // so it is never cut short.
+    const int preferred = compact ? namedFontCaption : namedFontControl;
+    applyNamedFont (captionLabel, preferred);
+    if (preferred == namedFontCaption)
+        return;
+    const auto area = captionLabel.getBorderSize().subtractedFrom (captionLabel.getLocalBounds());
+    const float room = (float) area.getWidth() / captionLabel.getMinimumHorizontalScale();
+    if (captionLabel.getFont().getStringWidthFloat (displayCase (captionLabel, captionLabel.getText())) > room)
+        applyNamedFont (captionLabel, namedFontCaption);
 }
 
 juce::Rectangle<int> ParameterControl::fieldBounds() const
