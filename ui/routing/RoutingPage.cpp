@@ -637,11 +637,11 @@ RoutingPage::ValueTextLayout RoutingPage::valueTextLayout (const Item& item) con
         return layout;
 
     const auto track = routingValueTrack (item);
+    const float v = itemValue (item);
+    const bool bipolar = isBipolarStyle (item.style);
+    const bool atRest = bipolar ? std::abs (v - 0.5f) < 0.002f : v <= 0.0015f;
     if (item.valueInside)
     {
-        const float v = itemValue (item);
-        const bool bipolar = isBipolarStyle (item.style);
-        const bool atRest = bipolar ? std::abs (v - 0.5f) < 0.002f : v <= 0.0015f;
         layout.box = juce::Rectangle<float> (track.getX() + 4.0f, track.getY(), std::max (0.0f, track.getWidth() - 8.0f),
                                              track.getHeight())
                          .toNearestInt()
@@ -668,6 +668,30 @@ RoutingPage::ValueTextLayout RoutingPage::valueTextLayout (const Item& item) con
         x = layout.box.getRight() - shown;
     const float height = std::min (font.getHeight(), layout.box.getHeight());
     layout.textBounds = { x, layout.box.getCentreY() - height / 2.0f, width, height };
+    if (! item.valueInside || atRest)
+        return layout;
+
+    // A fill that ends inside the text would split it: the text moves wholly to one side of the end.
+    const float d = (v - 0.5f) * track.getWidth();
+    layout.fillEdge = bipolar ? (std::abs (d) > 0.5f ? track.getCentreX() + d : -1.0f)
+                              : track.getX() + std::max (1.0f, std::min (v, 1.0f) * track.getWidth());
+    const float edge = layout.fillEdge;
+    constexpr float clearance = 3.0f;
+    if (edge < 0.0f || edge <= layout.textBounds.getX() || edge >= layout.textBounds.getRight())
+        return layout;
+    const auto box = layout.box;
+    if (edge - clearance - box.getX() >= width)
+    {
+        layout.box = box.withRight (std::floor (edge - clearance));
+        layout.justification = juce::Justification::centredRight;
+        layout.textBounds.setX (layout.box.getRight() - width);
+    }
+    else if (box.getRight() - edge - clearance >= width)
+    {
+        layout.box = box.withLeft (std::ceil (edge + clearance));
+        layout.justification = juce::Justification::centredLeft;
+        layout.textBounds.setX (layout.box.getX());
+    }
     return layout;
 }
 

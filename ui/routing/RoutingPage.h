@@ -117,6 +117,9 @@ public:
         juce::String text;
         juce::Rectangle<float> box, textBounds;
         juce::Justification justification = juce::Justification::centred;
+        // x of the fill's moving end inside the bar; the text keeps to one side of it. Negative
+        // without a fill.
+        float fillEdge = -1.0f;
     };
     ValueTextLayout valueTextLayout (const Item& item) const;
     float itemValue (const Item& item) const;
