@@ -9,8 +9,8 @@
 #include <thread>
 
 // The built bundle's process call as a strict host checks it: no allocation and no deletion on
-// the audio thread, at the usual rates and block sizes, silent, playing, automated and with the
-// editor open.
+// the audio thread, at the usual rates and block sizes, silent, playing, automated, with the
+// editor open and with every bus on.
 namespace
 {
 using vantorel::test::ProcessAllocationWatch;
@@ -24,6 +24,7 @@ struct Scenario
     bool notes;
     bool automation;
     bool editor;
+    bool allBuses; // the external input and every output bus on
 };
 
 void PrintTo (const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -108,6 +109,15 @@ TEST_P (HostedRealtimeProcess, NeverAllocatesOrFrees)
     HostedRealtime host;
     ASSERT_NE (host.instance, nullptr);
     auto& plugin = *host.instance;
+    if (scenario.allBuses)
+    {
+        auto layout = plugin.getBusesLayout();
+        layout.getChannelSet (true, 0) = juce::AudioChannelSet::stereo();
+        for (int bus = 1; bus < layout.outputBuses.size(); ++bus)
+            layout.getChannelSet (false, bus) = juce::AudioChannelSet::stereo();
+        ASSERT_TRUE (plugin.setBusesLayout (layout));
+        ASSERT_EQ (plugin.getTotalNumOutputChannels(), 8);
+    }
 
     // The watch must see what the plug-in's own code allocates, or it proves nothing.
     ASSERT_TRUE (ProcessAllocationWatch::watchCodeOf ("Vantorel.so"));
@@ -181,8 +191,9 @@ TEST_P (HostedRealtimeProcess, NeverAllocatesOrFrees)
 }
 
 INSTANTIATE_TEST_SUITE_P (Scenarios, HostedRealtimeProcess,
-                          ::testing::Values (Scenario { "Silent", false, false, false },
-                                             Scenario { "Notes", true, false, false },
-                                             Scenario { "NotesAndAutomation", true, true, false },
-                                             Scenario { "NotesAutomationAndEditor", true, true, true }),
+                          ::testing::Values (Scenario { "Silent", false, false, false, false },
+                                             Scenario { "Notes", true, false, false, false },
+                                             Scenario { "NotesAndAutomation", true, true, false, false },
+                                             Scenario { "NotesAutomationAndEditor", true, true, true, false },
+                                             Scenario { "AllBusesNotesAndAutomation", true, true, false, true }),
                           [] (const auto& info) { return std::string (info.param.name); });
