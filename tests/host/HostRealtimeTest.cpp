@@ -196,4 +196,4 @@ INSTANTIATE_TEST_SUITE_P (Scenarios, HostedRealtimeProcess,
                                              Scenario { "NotesAndAutomation", true, true, false, false },
                                              Scenario { "NotesAutomationAndEditor", true, true, true, false },
                                              Scenario { "AllBusesNotesAndAutomation", true, true, false, true }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
