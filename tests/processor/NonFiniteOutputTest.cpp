@@ -1,4 +1,5 @@
 #include "engine/core/FxCatalogue.h"
+#include "AllocationGuard.h"
 #include "platform/DiagnosticLog.h"
 #include "processor/VantorelProcessor.h"
 #include "TestEnvironment.h"
@@ -92,7 +93,12 @@ TEST_F (NonFiniteOutput, ANaNIntoAnyEffectSlotNeverReachesTheHost)
         for (int b = 0; b < 4; ++b)
             ASSERT_TRUE (render (0.3f)) << name;
         const auto before = processor->getReplacedNonFiniteBlocks();
-        EXPECT_TRUE (render (0.3f, std::numeric_limits<float>::quiet_NaN(), true)) << name;
+        vantorel::test::AllocationGuard::resetViolations();
+        {
+            const vantorel::test::AllocationGuard guard; // the replacement and the restart are real-time work
+            EXPECT_TRUE (render (0.3f, std::numeric_limits<float>::quiet_NaN(), true)) << name;
+        }
+        EXPECT_EQ (vantorel::test::AllocationGuard::violations(), 0) << name;
         EXPECT_GE (processor->getReplacedNonFiniteBlocks() - before, 1u) << name;
 
         float level = 0.0f;
@@ -126,11 +132,18 @@ TEST_F (NonFiniteOutput, AFilterDrivenToInfinityIsReplacedAndCounted)
     for (int b = 0; b < 4; ++b)
         ASSERT_TRUE (render (0.3f));
     EXPECT_EQ (processor->getReplacedNonFiniteBlocks(), 0u);
-    for (int b = 0; b < 8; ++b)
-        ASSERT_TRUE (render (3.0e38f)) << "block " << b;
-    const auto replaced = processor->getReplacedNonFiniteBlocks();
+    // The replacement, the restart and the log report are real-time work.
+    vantorel::test::AllocationGuard::resetViolations();
+    std::uint32_t replaced = 0;
+    {
+        const vantorel::test::AllocationGuard guard;
+        for (int b = 0; b < 8; ++b)
+            ASSERT_TRUE (render (3.0e38f)) << "block " << b;
+        replaced = processor->getReplacedNonFiniteBlocks();
+        EXPECT_TRUE (render (0.3f, std::numeric_limits<float>::infinity(), true));
+    }
+    EXPECT_EQ (vantorel::test::AllocationGuard::violations(), 0);
     EXPECT_GE (replaced, 1u);
-    EXPECT_TRUE (render (0.3f, std::numeric_limits<float>::infinity(), true));
     EXPECT_GT (processor->getReplacedNonFiniteBlocks(), replaced);
 
     float level = 0.0f;
