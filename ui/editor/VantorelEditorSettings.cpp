@@ -45,10 +45,7 @@ void VantorelEditor::buildSettingsDialog()
 void VantorelEditor::showSettings()
 {
     if (settingsDialog != nullptr)
-    {
-        settingsDialog->showInterfaceSize (vantorel::supportedZoomPercent (readZoomPercent()));
         settingsDialog->show();
-    }
 }
 
 void VantorelEditor::setFrameRate (int index)

@@ -8,8 +8,6 @@
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemedColours.h"
 
-#include <array>
-
 namespace vantorel
 {
 namespace
@@ -26,8 +24,6 @@ juce::Colour dividerColour() { return panelOverridden() ? palette.standingOutlin
 
 constexpr juce::uint8 warningRestAlpha = 140;
 constexpr const char* applicationVersion = "1.0.2";
-// The interface sizes in the order of their buttons.
-constexpr std::array<int, 2> interfaceSizes{100, 125};
 
 // Divider, caption and the 28 px button strip of a toggle or action row.
 juce::Rectangle<int> layOutRowHead (juce::Rectangle<int> area, juce::Rectangle<int>& divider, juce::Label& caption);
@@ -194,9 +190,10 @@ SettingsDialog::SettingsDialog()
     });
 
     setUpCaption (interfaceSizeCaption, "Interface size scales the whole window.");
+    static constexpr int sizes[] = {100, 125};
     addOptionRow (interfaceSizeButtons, {"100%", "125%"}, [this] (int i) {
         if (onInterfaceSize)
-            onInterfaceSize (interfaceSizes[(size_t) i]);
+            onInterfaceSize (sizes[i]);
         close();
     });
 
@@ -352,12 +349,6 @@ void SettingsDialog::showFrameRate (int index)
 {
     for (int k = 0; k < frameRateButtons.size(); ++k)
         frameRateButtons[k]->setToggleState (k == index, juce::dontSendNotification);
-}
-
-void SettingsDialog::showInterfaceSize (int percent)
-{
-    for (int k = 0; k < interfaceSizeButtons.size(); ++k)
-        interfaceSizeButtons[k]->setToggleState (interfaceSizes[(size_t) k] == percent, juce::dontSendNotification);
 }
 
 void SettingsDialog::showMouseMode (int index)

@@ -74,8 +74,6 @@ public:
     void close();
     void showPage (int page);
     void showFrameRate (int index);
-    // Marks the size choice the window has now (per cent; 100 or 125).
-    void showInterfaceSize (int percent);
     void showMouseMode (int index);
     void showTheme (const juce::String& themeId);
     void showComputerKeyboard (bool enabled);

@@ -116,29 +116,6 @@ TEST_F (EditorSettings, InterfaceSizeResizesTheEditorAndIsKeptWithTheSound)
     EXPECT_EQ (e.getHeight(), 736);
     EXPECT_EQ ((int)state().getProperty (uikeys::zoomPercent), 100);
 }
-
-TEST_F (EditorSettings, TheDialogMarksTheCurrentInterfaceSize)
-{
-    auto& e = open();
-    auto& dialog = *e.getSettingsDialog();
-    const auto marked = [&dialog] {
-        std::vector<bool> states;
-        for (auto* button : dialog.interfaceSizeButtons)
-            states.push_back (button->getToggleState());
-        return states;
-    };
-
-    e.showSettings();
-    EXPECT_EQ (marked(), (std::vector<bool>{true, false}));
-    click (*dialog.interfaceSizeButtons[1]);
-    e.showSettings();
-    EXPECT_EQ (marked(), (std::vector<bool>{false, true}));
-    dialog.close();
-    // A size set from elsewhere (a sound that brings its own) is what the next opening shows.
-    e.setZoom (100, true);
-    e.showSettings();
-    EXPECT_EQ (marked(), (std::vector<bool>{true, false}));
-}
 } // namespace vantorel::test
 
 namespace vantorel::test
