@@ -19,6 +19,7 @@
 #include "ui/routing/RouteQueries.h"
 #include "ui/routing/ZoneEditor.h"
 #include "ui/toolkit/GridStepper.h"
+#include "ui/toolkit/OnScreen.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/SwitchStack.h"
@@ -632,7 +633,7 @@ std::vector<float> ModulatorPanel::trackerPositions (int tracker) const
 
 void ModulatorPanel::onFrame()
 {
-    if (!isShowing())
+    if (!isShownOnScreen (*this))
         return;
 
     auto* page = shownPage();
