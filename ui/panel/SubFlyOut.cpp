@@ -174,7 +174,12 @@ juce::Rectangle<int> SubFlyOut::anchorBlock() const
     auto* parent = getParentComponent();
     if (anchor == nullptr || parent == nullptr || !showingTest (*anchor))
         return {};
-    auto* section = findChevronSection (*anchor);
+    auto* section = chevronSection.getComponent();
+    if (section == nullptr || !anchor->isParentOf (section) || section->chevronBlockBounds().isEmpty())
+    {
+        section = findChevronSection (*anchor);
+        chevronSection = section;
+    }
     if (section == nullptr || !showingTest (*section))
         return {};
     return parent->getLocalArea (section, section->chevronBlockBounds());

@@ -398,6 +398,13 @@ void ParameterControl::refreshValueText()
     if (parameter == nullptr || combo != nullptr)
         return;
 
+    // Formatting a value is the dearest step of a tick; a plain value text is made again only
+    // when the value moved.
+    const float value = parameter->getValue();
+    if (!valueTextFunction && value == valueTextOf)
+        return;
+    valueTextOf = value;
+
     juce::String text;
     if (valueTextFunction)
         text = valueTextFunction();
