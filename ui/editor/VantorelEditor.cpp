@@ -369,9 +369,10 @@ bool VantorelEditor::computerKeysMayPlay() const
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if (focused == nullptr)
         return true; // the window's own keys: nothing inside holds the focus
-    if (focused != this && !isParentOf (focused))
+    if (focused->getPeer() != getPeer())
         return false; // another window, or a pop-up of its own
 
+    // The window's own parts (the standalone's frame around the editor) let the keys play.
     for (auto* c = focused; c != nullptr && c != this; c = c->getParentComponent())
     {
         if (auto* text = dynamic_cast<juce::TextInputTarget*> (c); text != nullptr && text->isTextInputActive())

@@ -264,5 +264,25 @@ TEST_F (EditorInput, TypedKeysGoToTheFocusedFieldOrDialogAndPlayNoNotes)
             browser->hideBrowser();
     }
 }
+TEST_F (EditorInput, KeysPlayWhileTheWindowAroundTheEditorHoldsTheFocus)
+{
+    // As in the standalone program, whose window frames the editor and may take the focus itself.
+    ed().removeFromDesktop();
+    juce::Component frame;
+    frame.setWantsKeyboardFocus (true);
+    frame.setSize (ed().getWidth() + 8, ed().getHeight() + 34);
+    frame.addAndMakeVisible (ed());
+    ed().setTopLeftPosition (4, 30);
+    frame.addToDesktop (0);
+    frame.setTopLeftPosition (40, 40);
+    frame.setVisible (true);
+    frame.toFront (true);
+    frame.grabKeyboardFocus();
+    runLoop (300);
+    ASSERT_TRUE (frame.hasKeyboardFocus (false));
+
+    EXPECT_EQ (noteOnsWhileTyping ('r'), 1);
+    frame.removeChildComponent (&ed());
+}
 } // namespace
 } // namespace vantorel::test
