@@ -4,13 +4,13 @@
 #include "platform/KeyboardFocus.h"
 #include "processor/SettingsStore.h"
 #include "processor/VantorelProcessor.h"
+#include "ui/browser/TagManagerPanel.h"
 #include "ui/editor/EditorBackdrop.h"
 #include "ui/editor/EditorCanvas.h"
 #include "ui/editor/ModulatorPageSpecs.h"
 #include "ui/editor/SourceHandle.h"
 #include "ui/editor/UiState.h"
 #include "ui/editor/VoiceStripSpec.h"
-#include "ui/browser/TagManagerPanel.h"
 #include "ui/effects/FxRackPage.h"
 #include "ui/panel/Rack.h"
 #include "ui/panel/SubFlyOut.h"
@@ -388,9 +388,10 @@ bool VantorelEditor::computerKeysMayPlay() const
 
 void VantorelEditor::startInputPump()
 {
-    // A pointer or focus query by the framework itself (its own repaint and focus paths make
-    // some) can leave input in the client library's queue with nothing to wake the event loop;
-    // each vertical blank hands such input on, from a posted call at the top of the loop.
+    // Round trips the framework makes itself (every text field has the desktop poll the pointer
+    // ten times a second; the shared-memory paint check reads the connection too) can leave
+    // input in the client library's queue with nothing to wake the event loop; each vertical
+    // blank hands such input on, from a posted call at the top of the loop.
     inputPump = std::make_unique<juce::VBlankAttachment> (this, [this] {
         if (inputPumpPosted || !vantorel::platform::hasQueuedInput())
             return;
