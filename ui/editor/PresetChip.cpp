@@ -2,6 +2,7 @@
 
 #include "ui/editor/HeaderChipPainting.h"
 #include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/Theme.h"
 
@@ -95,7 +96,8 @@ void PresetChip::mouseUp (const juce::MouseEvent& event)
 
 void PresetChip::paint (juce::Graphics& g)
 {
-    const bool over = isMouseOver (false) || previousButton.isMouseOver() || nextButton.isMouseOver();
+    const bool over = pointer::isOver (*this, false) || pointer::isOver (previousButton, false)
+                      || pointer::isOver (nextButton, false);
     const int state = isMouseButtonDown (false) ? 2 : (over ? 1 : 0);
     paintHeaderChip (g, headerChipFace (getWidth(), getHeight()), 1, state);
 

@@ -1,8 +1,10 @@
 #include "ui/editor/VantorelEditor.h"
 
+#include "platform/InputQueue.h"
 #include "platform/KeyboardFocus.h"
 #include "processor/SettingsStore.h"
 #include "processor/VantorelProcessor.h"
+#include "ui/browser/TagManagerPanel.h"
 #include "ui/editor/EditorBackdrop.h"
 #include "ui/editor/EditorCanvas.h"
 #include "ui/editor/ModulatorPageSpecs.h"
@@ -21,6 +23,7 @@
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/ControlTooltips.h"
 #include "ui/toolkit/ParameterControl.h"
+#include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StepperBubble.h"
 #include "ui/toolkit/StyleKeys.h"
@@ -101,7 +104,10 @@ VantorelEditor::VantorelEditor (VantorelProcessor& p)
     showDrawerPage (drawerTabs->getCurrentPage(), false);
 
     processor.setEditorOpen (true);
+    vantorel::pointer::track (*this);
     startTimer (editorTickMs);
+    if (vantorel::isRunningStandalone())
+        startInputPump();
     startSelfAuditIfAsked();
 }
 
@@ -109,6 +115,8 @@ VantorelEditor::~VantorelEditor()
 {
     processor.setEditorOpen (false);
     stopTimer();
+    inputPump.reset();
+    vantorel::pointer::untrack (*this);
     // A running slide's vertical-blank attachment holds its page; it must go before the pages do.
     slides.clear();
     routing.setRevealHook ({}); // no route pop-up reaches this editor from here on
@@ -365,17 +373,71 @@ void VantorelEditor::timerCallback()
 
 void VantorelEditor::pollComputerKeyboard()
 {
-    // Keys play only while this program is in front and the editor's window has the focus,
-    // whichever of its components holds it.
-    auto* peer = getPeer();
-    if (!vantorel::platform::isForegroundOwnedByProcess() || peer == nullptr || !peer->isFocused())
+    // Keys play only while this program is in front and the keyboard focus is in the editor's
+    // window, outside anything that takes typed keys. Both come from the window's focus events,
+    // and Ctrl from the key and mouse events: asking the display server on every tick would be a
+    // round trip that holds back the input arriving meanwhile.
+    if (!vantorel::platform::isForegroundOwnedByProcess() || !computerKeysMayPlay())
     {
         releaseComputerKeys();
         return;
     }
 
     noteSources->pollComputerKeys (vantorel::platform::isCharacterKeyDown,
-                                   juce::ModifierKeys::getCurrentModifiersRealtime().isCtrlDown());
+                                   juce::ModifierKeys::currentModifiers.isCtrlDown());
+}
+
+bool VantorelEditor::computerKeysMayPlay() const
+{
+    if (juce::Component::getCurrentlyModalComponent() != nullptr)
+        return false;
+
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr)
+        return true; // the window's own keys: nothing inside holds the focus
+    if (focused->getPeer() != getPeer())
+        return false; // another window, or a pop-up of its own
+
+    // The window's own parts (the standalone's frame around the editor) let the keys play.
+    for (auto* c = focused; c != nullptr && c != this; c = c->getParentComponent())
+    {
+        if (auto* text = dynamic_cast<juce::TextInputTarget*> (c); text != nullptr && text->isTextInputActive())
+            return false;
+        if (dynamic_cast<vantorel::SettingsDialog*> (c) != nullptr || dynamic_cast<vantorel::TagManagerPanel*> (c) != nullptr)
+            return false;
+        if (auto* browser = dynamic_cast<vantorel::PatchBrowser*> (c);
+            browser != nullptr && browser->dialogKind != vantorel::PatchBrowser::dialogNone)
+            return false;
+    }
+    return true;
+}
+
+void VantorelEditor::startInputPump()
+{
+    // Round trips the framework makes itself (every text field has the desktop poll the pointer
+    // ten times a second; the shared-memory paint check reads the connection too) can leave
+    // input in the client library's queue with nothing to wake the event loop; each vertical
+    // blank hands such input on, from a posted call at the top of the loop.
+    inputPump = std::make_unique<juce::VBlankAttachment> (this, [this] {
+        if (inputPumpPosted || !vantorel::platform::hasQueuedInput())
+            return;
+        inputPumpPosted = true;
+        juce::Component::SafePointer<VantorelEditor> self (this);
+        juce::MessageManager::callAsync ([self] {
+            if (self != nullptr)
+                self->inputPumpPosted = false;
+            pumpInput();
+        });
+    });
+}
+
+void VantorelEditor::pumpInput()
+{
+    static bool pumping = false;
+    if (pumping || juce::Component::getCurrentlyModalComponent() != nullptr || !vantorel::platform::hasQueuedInput())
+        return;
+    const juce::ScopedValueSetter<bool> flag (pumping, true);
+    vantorel::platform::dispatchQueuedInput();
 }
 
 void VantorelEditor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)

@@ -73,6 +73,9 @@ public:
     void setComputerKeyboardEnabled (bool enabled);
     void toggleComputerKeyboard();
     void releaseComputerKeys();
+    // Whether the keyboard focus lets the computer keys play: not while a text field, a value
+    // entry, a dialog or another window holds it, so typed keys go there and nowhere else.
+    bool computerKeysMayPlay() const;
     void auditionNote (int note, int milliseconds);
 
     void undo();
@@ -149,6 +152,8 @@ private:
     void stepSlide (PageSlide& slide);
     void finishSlide (juce::Component* page);
     void pollComputerKeyboard();
+    void startInputPump();
+    static void pumpInput();
 
     // The developer checks: the grid audit after every layout, the self-audit when asked for.
     void runLayoutAudit();
@@ -158,6 +163,8 @@ private:
     juce::String lastGridReport;
     int currentDrawerPage = -1;
     std::vector<std::unique_ptr<PageSlide>> slides;
+    std::unique_ptr<juce::VBlankAttachment> inputPump; // standalone only
+    bool inputPumpPosted = false;
 
     VantorelProcessor& processor;
     // What the controls of this editor preview (hovered source, previewed route, sources page);

@@ -316,7 +316,19 @@ private:
     std::uint64_t tabRouteCountsKey = 0;
     bool tabRouteCountsValid = false;
     std::uint64_t framedMatrixRevision = 0;
-    juce::String framedSignature;
+    std::uint64_t framedPointsHash = 0;
+    // What a frame reads that only changes with the curve, the routes or the envelope's mode.
+    struct FrameCache
+    {
+        bool valid = false;
+        const Page* page = nullptr;
+        std::uint64_t pointsHash = 0;
+        std::uint64_t matrixRevision = 0;
+        float envelopeMode = -1.0f;
+        bool routeHandles = false;
+        std::vector<std::pair<juce::String, float>> envelopeDestinations; // with their weights
+    } frameCache;
+    void refreshFrameCache (const Page* page);
     PlayheadSmoother phaseSmoother, progressSmoother, levelSmoother;
     float lastLfoPhase = -1.0f;
     float lastEnvelopeSignature = -1.0f;

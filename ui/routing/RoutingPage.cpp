@@ -7,6 +7,7 @@
 #include "ui/routing/RoutingColours.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/FrameTimer.h"
+#include "ui/toolkit/OnScreen.h"
 #include "ui/toolkit/PaintingHelpers.h"
 #include "ui/toolkit/ThemeColours.h"
 #include "ui/toolkit/ValueEntry.h"
@@ -569,7 +570,7 @@ void RoutingPage::itemDropped (const SourceDetails& details)
 void RoutingPage::timerCallback()
 {
     bool changed = refreshFromModel();
-    if (! isShowing())
+    if (! isShownOnScreen (*this))
         return;
 
     if (lastValues.size() != items.size())

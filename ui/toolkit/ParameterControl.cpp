@@ -4,6 +4,7 @@
 #include "processor/VantorelProcessor.h"
 #include "ui/toolkit/ControlTickers.h"
 #include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StepperBubble.h"
 #include "ui/toolkit/StyleKeys.h"
@@ -319,7 +320,7 @@ void ParameterControl::applySpec (juce::AudioProcessorValueTreeState& state, con
 
     ControlTicker::get().add (this);
     GhostTicker::get().add (this);
-    refreshFrame (juce::Desktop::getMousePosition());
+    refreshFrame (pointer::screenPosition().roundToInt());
 }
 
 juce::String ParameterControl::identifyingName() const

@@ -264,6 +264,7 @@ private:
     double lastFadeTime = 0.0;
     float valueLabelFade = 0.0f;
     juce::String valueText;
+    float valueTextOf = -1.0f; // the normalised value valueText was made from; -1 = none yet
     bool valueTextSeen = false;
     bool stepperHovered = false;
     int stepperHoverPart = -1;

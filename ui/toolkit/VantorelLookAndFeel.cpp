@@ -3,6 +3,7 @@
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/PaintingHelpers.h"
+#include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
@@ -517,7 +518,7 @@ void VantorelLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height
                                         juce::ComboBox& box)
 {
     const bool enabled = box.isEnabled();
-    const bool hovered = enabled && (box.isMouseOver (true) || styleFlag (box, keys::liveHovered));
+    const bool hovered = enabled && (pointer::isOver (box, true) || styleFlag (box, keys::liveHovered));
     const bool focused = enabled && box.hasKeyboardFocus (true);
     const auto w = (float)width, h = (float)height;
 
