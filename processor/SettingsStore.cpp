@@ -26,7 +26,8 @@ SharedPluginSettings& sharedPluginSettings()
 }
 
 // Before JUCE reads the file: one it could not read safely goes aside, so it is neither read
-// nor lost when the settings are next saved. An empty file reads as no settings.
+// nor lost when the settings are next saved. An empty file reads as no settings. Callers hold
+// the settings lock over this and JUCE's read, so another instance's save cannot slip between.
 void setAsideUnreadableFile (const juce::File& file)
 {
     if (! file.existsAsFile() || file.getSize() == 0 || parseBoundedXmlFile (file) != nullptr)
@@ -116,14 +117,17 @@ std::shared_ptr<juce::PropertiesFile> acquirePluginSettings()
     }
 
     // A new file reads itself from disk as it is made.
-    setAsideUnreadableFile (settingsFileOptions().getDefaultFile());
-    auto created = std::make_shared<juce::PropertiesFile> (settingsFileOptions());
+    const auto options = settingsFileOptions();
+    const juce::InterProcessLock::ScopedLockType fileLock (settingsProcessLock());
+    setAsideUnreadableFile (options.getDefaultFile());
+    auto created = std::make_shared<juce::PropertiesFile> (options);
     shared.file = created;
     return created;
 }
 
 bool reloadSettings (juce::PropertiesFile& settings)
 {
+    const juce::InterProcessLock::ScopedLockType fileLock (settingsProcessLock());
     setAsideUnreadableFile (settings.getFile());
     return settings.reload();
 }

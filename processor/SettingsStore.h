@@ -34,8 +34,9 @@ void setStandaloneSettings (juce::PropertiesFile* settings);
 std::shared_ptr<juce::PropertiesFile> acquirePluginSettings();
 
 // Reads the file again from disk. JUCE's XML parser can hang or recurse without bound on broken
-// markup (see state/BoundedXml.h), and any program of the user can write this file, so a file
-// that is not plainly well-formed is first moved aside (to "Vantorel.settings.unreadable") and
+// markup (see state/BoundedXml.h), and reads past the end of a file whose bytes are not valid
+// UTF-8; any program of the user can write this file, so a file that is not plainly well-formed
+// valid UTF-8 is first moved aside (to "Vantorel.settings.unreadable") and
 // the settings keep what they held. Message thread.
 bool reloadSettings (juce::PropertiesFile& settings);
 } // namespace vantorel

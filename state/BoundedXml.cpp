@@ -329,6 +329,16 @@ std::unique_ptr<juce::XmlElement> parseBoundedXmlFile (const juce::File& file)
         (juce::int64)bytes.getSize() > maximumXmlFileBytes)
         return {};
 
+    // Without a UTF-16 mark the bytes must be valid UTF-8 as they stand: decoding would mend a
+    // broken sequence, and a reader that takes the file's own bytes (JUCE's, when it opens a file)
+    // steps over the terminator where one is cut short.
+    const auto* raw = static_cast<const char*> (bytes.getData());
+    const bool utf16 = bytes.getSize() >= 2
+                       && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (raw)
+                           || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (raw));
+    if (! utf16 && ! juce::CharPointer_UTF8::isValidString (raw, (int) bytes.getSize()))
+        return {};
+
     return parseBoundedXml (juce::String::createStringFromData (bytes.getData(), (int)bytes.getSize()));
 }
 

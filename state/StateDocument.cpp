@@ -259,7 +259,13 @@ bool readStateDocument (const StateDocumentParts& parts, const juce::XmlElement&
     {
         auto child = tree.getChild (i);
         if (! child.hasType (paramTag))
+        {
+            // The parameter state takes any child with a parameter's id for that parameter's
+            // own and reads its value unchecked; only the parameters' children carry ids.
+            if (child.hasProperty (idKey))
+                tree.removeChild (i, nullptr);
             continue;
+        }
 
         if (child.hasProperty (choiceKey))
         {

@@ -7,3 +7,11 @@
 #else
 #define VANTOREL_ALWAYS_INLINE inline __attribute__ ((always_inline))
 #endif
+
+// A lambda's noexcept with GNU attributes: gcc takes the attributes after noexcept, clang only
+// before it.
+#if defined(__clang__)
+#define VANTOREL_NOEXCEPT_WITH(attributes) attributes noexcept
+#else
+#define VANTOREL_NOEXCEPT_WITH(attributes) noexcept attributes
+#endif

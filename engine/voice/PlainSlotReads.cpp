@@ -20,6 +20,12 @@ namespace
 {
 constexpr int maxSlotStretch = maxVoiceStretch; // PlainSlotRun::count
 
+// The kernel as one run of rows x taps floats: the reads below address a row by its offset in
+// the whole table, which indexing past the end of the first row would not allow.
+VANTOREL_ALWAYS_INLINE const float* flatKernel (const InterpolationKernel& kernel) noexcept
+{
+    return reinterpret_cast<const float*> (&kernel);
+}
 
 // Where each sample of a stretch reads: its phase's sample j and kernel row at both level sizes
 // (the row as its offset in the kernel's floats). The taps j - 5 .. j + 6 are reached through rows
@@ -185,7 +191,7 @@ template <bool frames, bool blend, bool sameSize>
 VANTOREL_ALWAYS_INLINE float readNarrow (const PlainRead& r, const InterpolationKernel& kernel,
                                          const SlotPoints& points, int n) noexcept
 {
-    const float* k = kernel[0] + points.row[n];
+    const float* k = flatKernel (kernel) + points.row[n];
     const int at = points.first[n];
     float v = dotTwelve (r.below + at, k);
     if constexpr (frames)
@@ -199,7 +205,7 @@ VANTOREL_ALWAYS_INLINE float readNarrow (const PlainRead& r, const Interpolation
         if constexpr (!sameSize)
         {
             first = points.firstNext[n];
-            kn = kernel[0] + points.rowNext[n];
+            kn = flatKernel (kernel) + points.rowNext[n];
         }
         float w = dotTwelve (r.belowNext + first, kn);
         if constexpr (frames)
@@ -344,7 +350,7 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) float readWide (const Plain
                                                                       const InterpolationKernel& kernel,
                                                                       const SlotPoints& points, int n) noexcept
 {
-    const float* k = kernel[0] + points.row[n];
+    const float* k = flatKernel (kernel) + points.row[n];
     const int at = points.first[n];
     if constexpr (!blend)
     {
@@ -364,7 +370,7 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) float readWide (const Plain
         if constexpr (!sameSize)
         {
             first = points.firstNext[n];
-            kn = kernel[0] + points.rowNext[n];
+            kn = flatKernel (kernel) + points.rowNext[n];
         }
         if constexpr (!frames)
         {
@@ -434,7 +440,7 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void readGroupWide (const P
 {
     const int* first = points.first + n;
     const int* row = points.row + n;
-    const float* k = kernel[0];
+    const float* k = flatKernel (kernel);
     if constexpr (!frames && !blend)
     {
         _mm256_storeu_ps (values, sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
@@ -496,7 +502,7 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void readBlendEight (const 
     const int* row = points.row + n;
     const int* firstNext = sameSize ? first : points.firstNext + n;
     const int* rowNext = sameSize ? row : points.rowNext + n;
-    const float* k = kernel[0];
+    const float* k = flatKernel (kernel);
     const auto four = [&] (int from) VANTOREL_WIDE_LAMBDA {
         return sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
             return partialPair<sameSize> (r.below, first[from + i], k, row[from + i], r.belowNext,
@@ -656,7 +662,7 @@ VANTOREL_WIDE void movingWide (const MovingRead& r, const float* phases, int cou
             highNext[n] = r.above[n] * r.rowLengthNext + firstNext[n];
         }
 
-    const float* k = kernel[0];
+    const float* k = flatKernel (kernel);
     const float* cycles = r.cycles - tapsBefore;
     const float* cyclesNext = blend ? r.cyclesNext - tapsBefore : nullptr;
     int n = 0;
@@ -733,8 +739,9 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void runPhases (__m256d* ph
         {
             const __m128 single = _mm256_cvtpd_ps (ph[r]);
             _mm_store_ss (phases[4 * r] + n, single);
-            for (int lane = 1; lane < 4; ++lane)
-                *reinterpret_cast<int*> (phases[4 * r + lane] + n) = _mm_extract_ps (single, lane);
+            *reinterpret_cast<int*> (phases[4 * r + 1] + n) = _mm_extract_ps (single, 1);
+            *reinterpret_cast<int*> (phases[4 * r + 2] + n) = _mm_extract_ps (single, 2);
+            *reinterpret_cast<int*> (phases[4 * r + 3] + n) = _mm_extract_ps (single, 3);
             advance (r, n);
         }
 }

@@ -1,5 +1,6 @@
 #include "engine/voice/SteadySourceRoutes.h"
 
+#include "engine/core/AlwaysInline.h"
 #include "engine/core/SameBits.h"
 #include "engine/voice/PlainSlotReads.h"
 #include "engine/voice/TransposeEight.h"
@@ -112,7 +113,7 @@ VANTOREL_WIDE bool channelsAlike (const SteadyRouteSource& s, int length) noexce
     const float* right = s.in[1];
     if (s.alike || left == right)
         return true;
-    const auto differs = [=] (int n) noexcept VANTOREL_WIDE
+    const auto differs = [=] (int n) VANTOREL_NOEXCEPT_WITH (VANTOREL_WIDE)
     {
         return _mm256_xor_si256 (_mm256_loadu_si256 ((const __m256i*)(left + n)),
                                  _mm256_loadu_si256 ((const __m256i*)(right + n)));
@@ -821,7 +822,7 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* c
     }
     const __m256 signBits = _mm256_set1_ps (-0.0f);
     // Rows v and v + 4 of four samples into the halves of r[v], then samples into registers.
-    const auto loadFour = [] (const float* const* rows, int n, __m256* r) noexcept VANTOREL_WIDE
+    const auto loadFour = [] (const float* const* rows, int n, __m256* r) VANTOREL_NOEXCEPT_WITH (VANTOREL_WIDE)
     {
         for (int l = 0; l < 4; ++l)
             r[l] = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (rows[l] + n)),
@@ -829,7 +830,7 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* c
         transposeFours (r);
     };
     // Back: the halves of r[v] (transposed already) into rows v and v + 4.
-    const auto storeFour = [] (float* const* rows, int n, const __m256* r) noexcept VANTOREL_WIDE
+    const auto storeFour = [] (float* const* rows, int n, const __m256* r) VANTOREL_NOEXCEPT_WITH (VANTOREL_WIDE)
     {
         for (int l = 0; l < 4; ++l)
         {
@@ -851,7 +852,7 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* c
     }
     const int whole = length - length % 8;
     // From zeros: every sum starts from zeros (twin: then one sum for both channels).
-    const auto run = [&] (auto fromZeros, auto isLaid) noexcept VANTOREL_WIDE
+    const auto run = [&] (auto fromZeros, auto isLaid) VANTOREL_NOEXCEPT_WITH (VANTOREL_WIDE)
     {
         // Twin: one share per source for both channels.
         constexpr int gained = Channels == twinJob ? 1 : 2;

@@ -1,5 +1,6 @@
 #include "engine/voice/VantorelVoice.h"
 
+#include "engine/core/AlwaysInline.h"
 #include "engine/voice/PlainSlotReads.h"
 #include "engine/voice/SteadySourceRoutes.h"
 #include "engine/voice/VoiceRouteSource.h"
@@ -276,7 +277,7 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
     static_assert (numSums <= maxSteadyRouteSums);
 
     // The sources and the used sums, moved to the front in the same order; returns their count.
-    const auto build = [&] (SteadyRouteSource* sources, SteadyRouteSum* sums) noexcept __attribute__ ((always_inline))
+    const auto build = [&] (SteadyRouteSource* sources, SteadyRouteSum* sums) VANTOREL_NOEXCEPT_WITH (__attribute__ ((always_inline)))
     {
         const float* gains = engine->sourceMixGains;
         for (int j = 0; j < count; ++j)

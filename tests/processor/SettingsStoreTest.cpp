@@ -119,31 +119,41 @@ TEST (SettingsStore, ValueIsOnDiskAtOnceAndOtherInstancesSeeItOnTheirNextAcquire
 
 TEST (SettingsStore, AnUnreadableFileIsSetAsideBeforeJuceReadsIt)
 {
-    // A processing instruction then text inside an element: JUCE's parser never returns.
-    const char* hanging = "<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"w\"><W a=\"1\"<?xml x?>text"
-                          "<PROPERTIES><VAL\"/></PROPERTIES>\n";
+    const char* unreadable[] = {
+        // A processing instruction then text inside an element: JUCE's parser never returns.
+        "<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"w\"><W a=\"1\"<?xml x?>text"
+        "<PROPERTIES><VAL\"/></PROPERTIES>\n",
+        // Bytes that are not UTF-8: JUCE's reader steps by the lead byte, past the end of the file.
+        "<PROPERTIES><!--\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff--></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"w\" val=\"\xff\"/></PROPERTIES>",
+        "<?xml version=\"1.0\"?><!--\xf0",
+    };
     const auto file = expectedSettingsFile();
     const auto aside = file.getSiblingFile ("Vantorel.settings.unreadable");
     const juce::ScopedJuceInitialiser_GUI gui;
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
 
-    for (const bool alreadyHeld : { false, true })
-    {
-        auto holder = alreadyHeld ? acquirePluginSettings() : nullptr;
-        if (holder != nullptr)
-            holder->setValue ("kept", 3);
-        aside.deleteFile();
-        ASSERT_TRUE (file.replaceWithData (hanging, std::strlen (hanging)));
+    for (const auto* bytes : unreadable)
+        for (const bool alreadyHeld : { false, true })
+        {
+            const auto size = std::strlen (bytes);
+            auto holder = alreadyHeld ? acquirePluginSettings() : nullptr;
+            if (holder != nullptr)
+                holder->setValue ("kept", 3);
+            aside.deleteFile();
+            ASSERT_TRUE (file.replaceWithData (bytes, size));
 
-        auto plugin = acquirePluginSettings(); // made anew, or reloaded
-        EXPECT_EQ (aside.loadFileAsString(), juce::String (hanging)) << alreadyHeld;
-        EXPECT_FALSE (plugin->containsKey ("w")) << alreadyHeld;
-        EXPECT_EQ (plugin->getIntValue ("kept"), alreadyHeld ? 3 : 0);
+            auto plugin = acquirePluginSettings(); // made anew, or reloaded
+            juce::MemoryBlock moved;
+            ASSERT_TRUE (aside.loadFileAsData (moved)) << bytes;
+            EXPECT_EQ (moved, juce::MemoryBlock (bytes, size)) << bytes;
+            EXPECT_FALSE (plugin->containsKey ("w")) << bytes;
+            EXPECT_EQ (plugin->getIntValue ("kept"), alreadyHeld ? 3 : 0) << bytes;
 
-        // The next change saves a readable file in its place.
-        plugin->setValue ("after", alreadyHeld ? 2 : 1);
-        EXPECT_EQ (valueOnDisk ("after"), alreadyHeld ? "2" : "1") << alreadyHeld;
-    }
+            // The next change saves a readable file in its place.
+            plugin->setValue ("after", alreadyHeld ? 2 : 1);
+            EXPECT_EQ (valueOnDisk ("after"), alreadyHeld ? "2" : "1") << bytes;
+        }
 }
 
 TEST (SettingsStore, StandalonePointerWinsOverThePluginFile)

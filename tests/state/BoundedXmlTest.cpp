@@ -109,6 +109,14 @@ TEST (BoundedXml, FilesAreReadWithinTheSizeLimit)
     ASSERT_NE (fromUtf16, nullptr);
     EXPECT_EQ (fromUtf16->getIntAttribute ("a"), 2);
 
+    // Bytes that are not UTF-8 are refused as they stand, not as decoding would mend them.
+    for (const auto* bytes : { "<r a=\"\xff\"/>", "<r><!--\xff\xff--></r>", "<r/><!--\xf0" })
+    {
+        const auto broken = folder.getChildFile ("broken.xml");
+        ASSERT_TRUE (broken.replaceWithData (bytes, std::strlen (bytes)));
+        EXPECT_EQ (parseBoundedXmlFile (broken), nullptr) << bytes;
+    }
+
     const auto huge = folder.getChildFile ("huge.xml");
     {
         juce::FileOutputStream out (huge);

@@ -210,7 +210,9 @@ TEST (StateDocument, HostileButWellFormedDocumentIsTakenWithEveryBadPieceIgnored
 {
     Rig rig;
     editSound (rig);
-    const auto text = "<PARAMS><PARAM id=\"cutoff\" value=\"1e999\"/><PARAM id=\"nothing\" value=\"nan\"/>"
+    // OTHER carries a parameter's id: the parameter state would read its value over the PARAM's.
+    const auto text = "<PARAMS><PARAM id=\"level\" value=\"0.5\"/><OTHER id=\"level\" value=\"0.25\"/>"
+                      "<PARAM id=\"cutoff\" value=\"1e999\"/><PARAM id=\"nothing\" value=\"nan\"/>"
                       "<MACROS><MACRO index=\"99999999999\" name=\"x\"/><MACRO index=\"-3\" name=\"y\"/></MACROS>"
                       "<SEQUENCER pattern=\"{{{{\"/>"
                       "<MOD_MATRIX srcbyp=\"zzz, lfo1 ,\">"
@@ -221,6 +223,7 @@ TEST (StateDocument, HostileButWellFormedDocumentIsTakenWithEveryBadPieceIgnored
     ASSERT_TRUE (readStateDocument (rig.parts(), *parse (text)));
 
     EXPECT_NEAR (rig.get ("cutoff"), 1.0f, 1e-6f);
+    EXPECT_EQ (rig.get ("level"), 0.5f);
     for (const auto& name : rig.macros)
         EXPECT_TRUE (name.isEmpty());
     EXPECT_TRUE (rig.sequence.getSequence().notes.empty());

@@ -213,7 +213,7 @@ void WaveformWaterfall::paintSweep (juce::Graphics& g, float v)
     }
 
     // Where the sweep is cut off by an end of the range, a glow that whitens towards the edge.
-    const auto glow = [&] (float offset, float direction) {
+    const auto glow = [&, sw = sw] (float offset, float direction) {
         for (int i = 0; i < 5; ++i)
         {
             const auto c = colour.withAlpha ((juce::uint8) 250).interpolatedWith (juce::Colours::white, (0.2f + 0.2f * (float) i) * 0.7f);

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer) into a
+# build folder of their own and runs every seed of fuzz/corpus through its target once. Fails on
+# any report, crash or hang. Needs clang and its sanitizer runtimes (scripts/setup.sh --fuzz).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir="${VANTOREL_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+jobs="${VANTOREL_FUZZ_JOBS:-$(nproc)}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+
+names=(state patch pattern settings)
+targets=()
+for name in "${names[@]}"; do
+    targets+=("vantorel_${name}_fuzzer")
+done
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build_dir" -DVANTOREL_BUILD_FUZZ=ON \
+    -DVANTOREL_BUILD_TESTS=OFF -DVANTOREL_BUILD_BENCH=OFF -DVANTOREL_BUILD_TOOLS=OFF
+cmake --build "$build_dir" --parallel "$jobs" --target "${targets[@]}"
+
+# Each seed is one run of its target (libFuzzer runs files given by name once each and writes
+# nothing); the targets make their own temporary home.
+for name in "${names[@]}"; do
+    seeds=("$root/fuzz/corpus/$name"/*)
+    echo "Seeds of the $name fuzzer: ${#seeds[@]}"
+    "$build_dir/fuzz/vantorel_${name}_fuzzer" -timeout=60 "${seeds[@]}" > "$build_dir/seeds-$name.log" 2>&1 || {
+        cat "$build_dir/seeds-$name.log"
+        echo "The $name fuzzer failed on its seeds" >&2
+        exit 1
+    }
+done
