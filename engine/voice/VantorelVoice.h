@@ -536,7 +536,7 @@ private:
     struct NodeValues;
     NodeValues nodeValuesAt (int filter) noexcept; // at sampleIndex, with the envelope level set
     void processFilterNode (int filter, float* left, float* right) noexcept;
-    // Steps 1..4 of sample n of the filter's stretch, for a node in a group's lanes; true when
+    // The frame and refresh of sample n of the filter's stretch, for a node in a group's lanes; true when
     // the lanes can run the rest of the sample, else finishNodeSample runs it (the node's state
     // stored back first).
     bool refreshNodeForLanes (int filter, int n, FilterNodeFrame& frame) noexcept;

@@ -794,7 +794,7 @@ void WavetableOscillator::renderStretchOf (const OscillatorRenderInputs& in, int
 
     for (int n = begin; n < end; ++n)
     {
-        // 1. Start-phase ramp.
+        // Start-phase ramp: a change of the start phase shifts every active slot.
         const float rampValue = phaseRamp.next();
         if (std::abs (rampValue - lastRampValue) > 1.0e-9f)
         {
@@ -819,7 +819,7 @@ void WavetableOscillator::renderStretchOf (const OscillatorRenderInputs& in, int
 
         const float x = in.level[n];
 
-        // 4. Cross-modulation from the other oscillator's previous mono output.
+        // Cross-modulation from the other oscillator's previous mono output.
         float t = 0.0f, src = 0.0f;
         bool phaseMod = false, ampMod = false;
         if (in.xmodFrom != nullptr && in.xmodDepth != nullptr && in.xmodDepth[n] > 0.0f)
@@ -830,7 +830,7 @@ void WavetableOscillator::renderStretchOf (const OscillatorRenderInputs& in, int
             phaseMod = !ampMod;
         }
 
-        // 5-6. Slot parameters and sub-samples.
+        // Slot parameters, and enough sub-samples for a sharp morph at this rate.
         const float position = in.position[n];
         const float amount = in.morphAmount[n];
         const float rateStep = in.morphRateStep[n];
@@ -855,12 +855,12 @@ void WavetableOscillator::renderStretchOf (const OscillatorRenderInputs& in, int
         {
             const int k = activeSlots[i];
 
-            // 8.1 Keep the phase; phase modulation reads at a shifted phase.
+            // Keep the phase; phase modulation reads at a shifted phase.
             const double kept = phase[k];
             if (phaseMod)
                 phase[k] = wrapPhase (kept + (double)(t * 0.5f * src));
 
-            // 8.2 The slot's sample.
+            // The slot's sample.
             float m = 0.0f, l = 0.0f, r = 0.0f;
             if (!in.skipped)
             {
@@ -874,14 +874,14 @@ void WavetableOscillator::renderStretchOf (const OscillatorRenderInputs& in, int
                     l = r = m;
             }
 
-            // 8.3
+            // Back to the kept phase: the shift only moved the read.
             phase[k] = kept;
 
-            // 8.4 A "Rise" slot is silent until its first wrap.
+            // A "Rise" slot is silent until its first wrap.
             if (riseFlag[k] != 0 && riseHolds (k, (float)phase[k], m))
                 m = l = r = 0.0f;
 
-            // 8.5 Start de-click.
+            // Start de-click.
             if (riseFlag[k] == 0 && declickOffset[k] != 0.0f)
             {
                 const float add = declickStep (k, in);
@@ -890,7 +890,7 @@ void WavetableOscillator::renderStretchOf (const OscillatorRenderInputs& in, int
                 r += add;
             }
 
-            // 8.6 Amplitude cross-modulation.
+            // Amplitude cross-modulation.
             if (ampMod)
             {
                 const float a = src * t + 1.0f - t;
@@ -899,7 +899,7 @@ void WavetableOscillator::renderStretchOf (const OscillatorRenderInputs& in, int
                 r *= a;
             }
 
-            // 9. Unison sum.
+            // Unison sum.
             mono += g * m;
             if (singleSlot)
             {
@@ -912,7 +912,7 @@ void WavetableOscillator::renderStretchOf (const OscillatorRenderInputs& in, int
                 right += g * x * r * gainRight[k];
             }
 
-            // 10. Phase advance; oscillator 1 records its wraps per unison layer.
+            // Phase advance; oscillator 1 records its wraps per unison layer.
             const double stepSize = (double)(glide * increment[k]);
             double next = phase[k] + stepSize;
             if (next >= 1.0)
@@ -954,7 +954,7 @@ void WavetableOscillator::renderStretchOf (const OscillatorRenderInputs& in, int
             }
         }
 
-        // 11.
+        // The mono sum feeds the other oscillator's cross-modulation next sample.
         previousOutput = mono;
         out.left[n] = left;
         out.right[n] = right;

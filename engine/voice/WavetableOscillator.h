@@ -141,8 +141,8 @@ public:
         frameFadeStep = 1.0f / std::max (1.0f, 0.0025f * sampleRate);
     }
 
-    // Samples begin..end-1 of the stretch: unison sum, phase advance, sync (steps 1-11 of the
-    // per-sample oscillator work); left and right are the level-scaled unison sums.
+    // Samples begin..end-1 of the stretch: start-phase ramp, pitch, cross-modulation, slot reads,
+    // de-click, unison sum, phase advance and sync; left and right are the level-scaled unison sums.
     void render (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
                  VoiceRandom& voice) noexcept;
 
