@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -23,10 +22,6 @@ namespace vantorel
 {
 namespace
 {
-std::atomic<std::uint64_t> lanesRun{0};
-std::atomic<std::uint64_t> monoRun{0};
-std::atomic<std::uint64_t> outputsWritten{0};
-
 #if VANTOREL_FILTER_LANES
 #define VANTOREL_LANES __attribute__ ((target ("avx2")))
 
@@ -418,23 +413,9 @@ bool FilterLanes::available() noexcept
     return lanesAvailable();
 }
 
-std::uint64_t FilterLanes::samplesRun() noexcept
+void FilterLanes::begin (const PlainCascadeShape& s, int stretchLength, VoicePathCounts* countInto) noexcept
 {
-    return lanesRun.load (std::memory_order_relaxed);
-}
-
-std::uint64_t FilterLanes::monoSamplesRun() noexcept
-{
-    return monoRun.load (std::memory_order_relaxed);
-}
-
-std::uint64_t FilterLanes::outputSamplesWritten() noexcept
-{
-    return outputsWritten.load (std::memory_order_relaxed);
-}
-
-void FilterLanes::begin (const PlainCascadeShape& s, int stretchLength) noexcept
-{
+    counts = countInto;
     shape = s;
     length = std::clamp (stretchLength, 0, maxLength);
     count = 0;
@@ -532,9 +513,12 @@ void FilterLanes::storeCount (int m) noexcept
     {
         n.lastHz = n.cutoffHz;
         ran[m] = true;
-        lanesRun.fetch_add ((std::uint64_t)samples, std::memory_order_relaxed);
-        if (isMono (m))
-            monoRun.fetch_add ((std::uint64_t)samples, std::memory_order_relaxed);
+        if (counts != nullptr)
+        {
+            counts->laneSamples += (std::uint64_t)samples;
+            if (isMono (m))
+                counts->monoLaneSamples += (std::uint64_t)samples;
+        }
     }
     processed[m] = counted[m] = 0;
 }
@@ -680,7 +664,8 @@ void FilterLanes::addPlainOutputs (const PlainOutputs& outputs, int first, int l
                                      : &plainOutputsFromLanes<layoutTable>;
         if (!folds)
             kernel (buffer, outputs, lane, first, last, registers(), out0, out1, length);
-        outputsWritten.fetch_add ((std::uint64_t)((last - first + 1) * length), std::memory_order_relaxed);
+        if (counts != nullptr)
+            counts->laneOutputSamples += (std::uint64_t)((last - first + 1) * length);
     }
 #else
     (void)outputs;

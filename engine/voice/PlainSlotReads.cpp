@@ -3,7 +3,6 @@
 #include "engine/core/SameBits.h"
 #include "engine/voice/VoiceStretch.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -1087,7 +1086,6 @@ WideSlotKernel wideKernel (const PlainSlotRun& run, const PlainRead& read, bool 
 }
 
 const bool wideAvailable = detectWide();
-std::atomic<bool> wideOn{wideAvailable};
 #endif
 } // namespace
 
@@ -1095,7 +1093,7 @@ void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept
 {
     const int mode = kernelMode (read);
 #if VANTOREL_WIDE_SLOT_READS
-    if (wideOn.load (std::memory_order_relaxed))
+    if (run.wide && wideAvailable)
     {
         wideKernel (run, read, false) (run, read, interpolationKernel(), nullptr, nullptr);
         return;
@@ -1120,7 +1118,7 @@ void runSlotPhases (double& phase, const float* glide, float increment, bool ste
 void runSlotChains (PlainSlotRun* runs, int count, float (*phases)[maxVoiceStretch]) noexcept
 {
 #if VANTOREL_WIDE_SLOT_READS
-    if (count > 1 && wideOn.load (std::memory_order_relaxed))
+    if (count > 1 && runs[0].wide && wideAvailable)
     {
         wideSlotChains (runs, count, phases);
         return;
@@ -1133,7 +1131,7 @@ void runSlotChains (PlainSlotRun* runs, int count, float (*phases)[maxVoiceStret
 void readMovingFrames (const MovingRead& read, const float* phases, int count, float* values) noexcept
 {
 #if VANTOREL_WIDE_SLOT_READS
-    if (wideOn.load (std::memory_order_relaxed))
+    if (read.wide && wideAvailable)
     {
         if (read.blend == 0.0f)
             movingWide<false, false> (read, phases, count, values);
@@ -1150,7 +1148,7 @@ void readMovingFrames (const MovingRead& read, const float* phases, int count, f
 void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) noexcept
 {
 #if VANTOREL_WIDE_SLOT_READS
-    if (count > 1 && wideOn.load (std::memory_order_relaxed))
+    if (count > 1 && runs[0].wide && wideAvailable)
     {
         const auto& kernel = interpolationKernel();
         float phases[maxChainSlots][maxSlotStretch];
@@ -1190,24 +1188,6 @@ bool wideSlotReadsAvailable() noexcept
     return wideAvailable;
 #else
     return false;
-#endif
-}
-
-bool wideSlotReadsOn() noexcept
-{
-#if VANTOREL_WIDE_SLOT_READS
-    return wideOn.load (std::memory_order_relaxed);
-#else
-    return false;
-#endif
-}
-
-void setWideSlotReads (bool on) noexcept
-{
-#if VANTOREL_WIDE_SLOT_READS
-    wideOn.store (on && wideAvailable, std::memory_order_relaxed);
-#else
-    (void)on;
 #endif
 }
 } // namespace vantorel

@@ -107,6 +107,9 @@ struct PlainSlotRun
     float gain = 1.0f, gainLeft = 1.0f, gainRight = 1.0f;
     float last = 0.0f, beforeLast = 0.0f; // out: the last two values read (beforeLast: count >= 2)
     bool sumsAlike = false; // out: one product was written to both sums, so they hold the same bits
+    // The AVX2 reads where the processor has them (false: the plain loop, the reference). The
+    // calls over several runs follow the first one's.
+    bool wide = true;
 };
 
 void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept;
@@ -139,15 +142,12 @@ struct MovingRead
     const int* below = nullptr;    // per sample: the frame read
     const int* above = nullptr;    // per sample: the frame it crossfades to
     const float* amount = nullptr; // per sample: the crossfade (0: below alone)
+    bool wide = true;              // as PlainSlotRun's
 };
 
 // values[n] for the phases of a stretch of count samples (at most maxVoiceStretch).
 void readMovingFrames (const MovingRead& read, const float* phases, int count, float* values) noexcept;
 
-// Whether this processor takes the wide reads, and a switch to turn them off and on again (for
-// tests and benchmarks that compare both; they give the same values). The voice's other wide
-// (AVX2) stretch loops follow the same switch.
+// Whether this processor has the wide (AVX2) reads.
 bool wideSlotReadsAvailable() noexcept;
-void setWideSlotReads (bool on) noexcept;
-bool wideSlotReadsOn() noexcept;
 } // namespace vantorel

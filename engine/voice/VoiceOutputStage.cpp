@@ -215,7 +215,7 @@ void VantorelVoice::writeOutput (juce::AudioBuffer<float>& output, int start, in
         float* out1 = output.getWritePointer (1, start);
         int from = 0;
 #if VANTOREL_WIDE_OUTPUT
-        if (wideSlotReadsOn())
+        if (wideOn())
             from = plainOutputWide (a, b, plain.width, plain.gainLeft, plain.gainRight, out0, out1, length);
 #endif
         plainOutput (a, b, plain.width, plain.gainLeft, plain.gainRight, out0, out1, from, length);
@@ -243,7 +243,7 @@ void VantorelVoice::writeOutput (juce::AudioBuffer<float>& output, int start, in
     const float* b = chunk.laneRight;
     int scalarFrom = 0;
 #if VANTOREL_WIDE_OUTPUT
-    const bool wide = wideSlotReadsOn();
+    const bool wide = wideOn();
     if (wide)
         scalarFrom = widthAndBalanceWide (width, balance, a, b, left, right, length);
 #endif

@@ -174,7 +174,7 @@ VANTOREL_WIDE void preFilterEight (const PreFilterChain* c, int length) noexcept
 // at a time (eight on AVX2 processors); a short group is filled with chains over a scratch
 // stretch nobody reads.
 void preFilterSideBySide (VantorelVoice::SteadyPost* s, const float (*gains)[2], int count, int length,
-                          float* zeros) noexcept
+                          float* zeros, bool wide) noexcept
 {
     PreFilterChain chains[8];
     int total = 0;
@@ -187,13 +187,15 @@ void preFilterSideBySide (VantorelVoice::SteadyPost* s, const float (*gains)[2],
     float spareState = 0.0f;
     const auto spareChain = [&] { return PreFilterChain{zeros, 0.0f, 0.0f, &spareState}; };
 #if VANTOREL_WIDE_POST
-    if (total > 4 && wideSlotReadsOn())
+    if (total > 4 && wide)
     {
         for (int j = total; j < 8; ++j)
             chains[j] = spareChain();
         preFilterEight (chains, length);
         return;
     }
+#else
+    (void)wide;
 #endif
     for (int first = 0; first < total; first += 4)
     {
@@ -250,7 +252,7 @@ void VantorelVoice::steadyPostStages (SteadyPost* steady, int count, int length)
             }
         }
 
-    preFilterSideBySide (together, togetherGains, filterCount, length, area->spareZeros);
+    preFilterSideBySide (together, togetherGains, filterCount, length, area->spareZeros, wideOn());
 
     for (int j = 0; j < filterCount; ++j)
     {
@@ -329,7 +331,7 @@ bool VantorelVoice::oscillatorPostStages (int i, int length, int levelsAudible, 
     // silent samples give zeros and leave the pre-filter as it is; with the filter at rest,
     // zeros in their place do the same, so the stretch runs as a steady one.
     if (!allAudible && steadySettings && (!(mix[0] > 0.0f) || (p.preFilter[0] == 0.0f && p.preFilter[1] == 0.0f))
-        && steadySourceRoutesOn())
+        && steadyRoutesOn())
     {
         int first = 0;
         while (first < length && !(level[first] > 1.0e-4f))

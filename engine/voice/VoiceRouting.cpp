@@ -138,12 +138,14 @@ __attribute__ ((target ("avx2"))) int addRowsWide (float* sumL, float* sumR, con
 
 // sum += x * gain per channel: the product rounded, then the sum, as a scaled row added later.
 inline void addRowsTimes (float* sumL, float* sumR, const float* xL, const float* xR, float gl, float gr,
-                          int length) noexcept
+                          int length, bool wide) noexcept
 {
     int n = 0;
 #if VANTOREL_WIDE_ROWS
-    if (wideSlotReadsOn())
+    if (wide)
         n = addRowsTimesWide (sumL, sumR, xL, xR, gl, gr, length);
+#else
+    (void)wide;
 #endif
     for (; n < length; ++n)
     {
@@ -152,12 +154,14 @@ inline void addRowsTimes (float* sumL, float* sumR, const float* xL, const float
     }
 }
 
-inline void addRows (float* sumL, float* sumR, const float* xL, const float* xR, int length) noexcept
+inline void addRows (float* sumL, float* sumR, const float* xL, const float* xR, int length, bool wide) noexcept
 {
     int n = 0;
 #if VANTOREL_WIDE_ROWS
-    if (wideSlotReadsOn())
+    if (wide)
         n = addRowsWide (sumL, sumR, xL, xR, length);
+#else
+    (void)wide;
 #endif
     for (; n < length; ++n)
     {
@@ -680,6 +684,7 @@ bool VantorelVoice::serialIsFirstFilter (float& gainLeft, float& gainRight) cons
 void VantorelVoice::runFiltersStretchwise (int length, int from) noexcept
 {
     auto& chunk = *area;
+    const bool wide = wideOn();
     const float* gains = engine->sourceMixGains;
     // The first filter in the order has already run over its stretch (renderFilter), in place.
 
@@ -847,11 +852,11 @@ void VantorelVoice::runFiltersStretchwise (int length, int from) noexcept
             if (sumL == nullptr || zeros)
                 continue;
             if (gainOnTheWay)
-                addRowsTimes (sumL, sumR, outL, outR, gl, gr, length);
+                addRowsTimes (sumL, sumR, outL, outR, gl, gr, length, wide);
             else if (!r.on && ((unscaledInputs >> f) & 1u) != 0)
-                addRowsTimes (sumL, sumR, outL, outR, 0.2f, 0.2f, length);
+                addRowsTimes (sumL, sumR, outL, outR, 0.2f, 0.2f, length, wide);
             else
-                addRows (sumL, sumR, outL, outR, length);
+                addRows (sumL, sumR, outL, outR, length, wide);
         }
     }
     sampleIndex = chunk.start + length - 1;

@@ -145,7 +145,7 @@ void VantorelVoice::routeStretch (int slot, const float* left, const float* righ
     float gainedL[chunkSize], gainedR[chunkSize];
     bool audible = false;
 #if VANTOREL_WIDE_ROUTING
-    const bool wide = wideSlotReadsOn();
+    const bool wide = wideOn();
     if (wide)
     {
         if (!gainAndGateWide (level, left, right, gainL, gainR, gainedL, gainedR, length))
@@ -260,7 +260,7 @@ void VantorelVoice::routeStretch (int slot, const float* left, const float* righ
 // oscillator is audible at every sample, so no sample is gated.
 bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int length) noexcept
 {
-    if (!steadySourceRoutesOn())
+    if (!steadyRoutesOn())
         return false;
     auto& chunk = *area;
     for (int j = 0; j < count; ++j)
@@ -397,7 +397,7 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
     SteadyRouteSource sources[maxSteadyRouteSources];
     SteadyRouteSum sums[numSums]; // plain records: only the used ones are filled
     const int sumCount = build (sources, sums);
-    routeSteadySources (sources, count, sums, sumCount, length);
+    routeSteadySources (sources, count, sums, sumCount, length, engine->pathCounts);
 
     int oscillatorOf[maxSteadyRouteSources]{};
     for (int j = 0; j < count; ++j)

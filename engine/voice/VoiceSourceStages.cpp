@@ -356,9 +356,8 @@ void VantorelVoice::renderOscillators (int length) noexcept
     // One test for the three oscillators: glide usually holds still (often known to hold ones),
     // and steady steps are taken once.
     const bool steadyGlide = chunk.glideOnes >= length || !anyDiffers (chunk.glide, length);
-#if VANTOREL_WIDE_SOURCES
-    const bool wide = wideSlotReadsOn();
-#endif
+    [[maybe_unused]] const bool wide = wideOn();
+    const bool pitchedSlots = engine->paths.pitchedReads;
 
     auto& bank = WavetableBank::instance(); // a guarded static: once, not per oscillator
     // Each oscillator's inputs are made where its set-up starts: three made up front take a
@@ -395,6 +394,8 @@ void VantorelVoice::renderOscillators (int length) noexcept
         const auto& b = oscBlock[i];
         auto& osc = oscillators[i];
         auto& in = *new (inputs + i) OscillatorRenderInputs;
+        in.wide = wide;
+        in.pitchedSlots = pitchedSlots;
 
         osc.beginBlock (bank.find (osc.waveIndex), sr);
 

@@ -429,6 +429,7 @@ void WavetableOscillator::plainRun (int i, const OscillatorRenderInputs& in, int
     run.gain = norm * in.polarity;
     run.gainLeft = singleSlot ? 1.0f : gainLeft[k];
     run.gainRight = singleSlot ? 1.0f : gainRight[k];
+    run.wide = in.wide;
 }
 
 void WavetableOscillator::finishPlainRun (int i, const PlainSlotRun& run, float& monoLast) noexcept
@@ -569,6 +570,7 @@ void WavetableOscillator::readMovingFrames (const OscillatorRenderInputs& in, in
     read.below = below;
     read.above = above;
     read.amount = amount;
+    read.wide = in.wide;
     vantorel::readMovingFrames (read, phases, count, values);
 }
 

@@ -100,6 +100,10 @@ struct OscillatorRenderInputs
     float declickRate = 0.0f, declickDecay = 0.0f;
     SyncRecord* recordSync = nullptr;      // oscillator 1: wraps are recorded here, per sample
     const SyncRecord* applySync = nullptr; // oscillator 2 under hard sync
+    // The AVX2 slot reads where the processor has them, and the slot-read path for a per-sample
+    // pitch; false takes the plain loops and the general path, the references.
+    bool wide = true;
+    bool pitchedSlots = true;
 };
 
 struct OscillatorRenderOutputs
