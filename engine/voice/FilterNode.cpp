@@ -11,9 +11,7 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "engine/core/SimdLayer.h"
 
 namespace vantorel
 {
@@ -221,7 +219,7 @@ PlainCascadeShape plainShapeOf (const FilterNodeState& n, int stages) noexcept
 // its input and only remembers it, so the drives' states are written once after the loop. The
 // two channels share one register, lane for lane the scalar stage's arithmetic; the peak runs
 // per lane (a maximum commutes with the decay's rounding, so the lanes' maximum is the peak).
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
 template <int Stages, bool PureWet, int Response>
 int plainCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeSpan& span) noexcept
 {
@@ -813,7 +811,7 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
     const bool holdOnly = v.sampleHold && !v.side && !v.loss && !v.comb && block.sampleRate > 0.0;
     if ((v.side || v.loss || v.sampleHold || v.comb) && !holdOnly)
     {
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
         if constexpr (Factor == 1 && Shape == 0)
             if (v.side && !v.sampleHold && !v.comb)
                 if (const int ran = sideCascadeSpanOf<Stages> (n, block, span); ran >= 0)
@@ -828,7 +826,7 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
         return spanLoop (n, block, step, span, &cascadeKernel<Stages, Factor, Shape>);
     }
 
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
     if constexpr (Factor == 1 && Shape == 0)
         if (holdOnly)
             if (const int ran = holdCascadeSpanOf<Stages> (n, block, span); ran >= 0)
@@ -986,7 +984,7 @@ void formantKernel (FilterNodeState& n, const FilterNodeBlock&, const FilterNode
     right = n.formant.process (1, r);
 }
 
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
 // The vowel bank over a span: the four formants of a channel side by side in one register, the
 // stage tick's arithmetic lane for lane, the weighted outputs summed in the bank's order.
 template <int Factor>
@@ -1174,7 +1172,7 @@ template <int Stages> constexpr std::array<std::array<KernelPair, 5>, 3> factorR
 constexpr std::array<std::array<std::array<KernelPair, 5>, 3>, maxFilterStages> cascadeKernels = {
     factorRows<1>(), factorRows<2>(), factorRows<3>(), factorRows<4>()};
 
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
 constexpr std::array<KernelPair, 3> formantKernels = {KernelPair{&formantKernel<1>, &formantSpan<1>},
                                                       KernelPair{&formantKernel<2>, &formantSpan<2>},
                                                       KernelPair{&formantKernel<4>, &formantSpan<4>}};

@@ -7,13 +7,11 @@
 #include <cassert>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "engine/core/SimdLayer.h"
 
 namespace vantorel
 {
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
 namespace
 {
 using namespace filtersteps;
@@ -155,7 +153,7 @@ template <int Stages, int Shape>
 int shapedSideSpan (FilterNodeState& n, const FilterNodeBlock& block, float* left, float* right, int count,
                     const float* amounts, int amountStep, float amount) noexcept
 {
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
     const auto response = n.stage[0].response;
     const auto sideResponse = n.side[0].response;
     bool plain = response >= filterLowPass && response <= filterHighPass && sideResponse == n.side[1].response

@@ -9,9 +9,7 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "engine/core/SimdLayer.h"
 
 namespace vantorel
 {
@@ -239,7 +237,7 @@ public:
     void bankSpan (const float* x, float* out, int count, float f, float q) noexcept
     {
         const auto& b = bankCoefficients (f, q);
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
         alignas (16) float tg[8]{}, th[8]{}, gains[8]{}, s1[8]{}, s2[8]{}, product[8];
         for (int i = 0; i < b.count; ++i)
         {
@@ -621,7 +619,7 @@ namespace phased
 {
 constexpr int stretch = 64;
 
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
 // FastMaths' tanh and tangent series on four lanes, operation for operation. The clamps take
 // min and max: max (v, lo) keeps v only when v > lo, as clampTo does, NaN included.
 struct Lanes
@@ -691,7 +689,7 @@ template <int C> struct Channels
 VANTOREL_ALWAYS_INLINE void tanhInPlace (float* x, int count) noexcept
 {
     int i = 0;
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
     for (; i + 4 <= count; i += 4)
         _mm_storeu_ps (x + i, Lanes::tanh (_mm_loadu_ps (x + i)));
 #endif
@@ -753,7 +751,7 @@ VANTOREL_ALWAYS_INLINE void bandCoefficients (Block& b, const float* held, float
     const float k = 1.0f / std::fmax (q, 0.05f);
     bool wide = false;
     int first = 0;
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
     {
         const __m128 scaleLanes = _mm_set1_ps (scale), offsetLanes = _mm_set1_ps (offset), pitchLanes = _mm_set1_ps (pitch);
         const __m128 low = _mm_set1_ps (10.0f), high = _mm_set1_ps (top), piLanes = _mm_set1_ps (pi);
@@ -909,7 +907,7 @@ template <int C> VANTOREL_ALWAYS_INLINE void bassDrone (const Channels<C>& ch, i
         g.phaseB = phaseB[c];
         g.lowpassB = state[c];
         int i = 0;
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
         const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
         const __m128 gains = _mm_set1_ps (gain), high = _mm_set1_ps (limit), lowest = _mm_set1_ps (-limit);
         for (; i + 4 <= count; i += 4)
@@ -1162,7 +1160,7 @@ void hitKernel (const float* white, const std::uint8_t* hits, float* out, int co
             }
             float* o = out + done;
             int i = 0;
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
             const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
             const __m128 gains = _mm_set1_ps (gain), high = _mm_set1_ps (limit), low = _mm_set1_ps (-limit);
             for (; i + 4 <= n; i += 4)

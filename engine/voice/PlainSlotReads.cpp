@@ -6,12 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define VANTOREL_WIDE_SLOT_READS 1
-#include <immintrin.h>
-#else
-#define VANTOREL_WIDE_SLOT_READS 0
-#endif
+#include "engine/core/SimdLayer.h"
 
 namespace vantorel
 {
@@ -251,9 +246,7 @@ void slotNarrow (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel&
     slotSums (s, values);
 }
 
-#if VANTOREL_WIDE_SLOT_READS
-#define VANTOREL_WIDE __attribute__ ((target ("avx2")))
-#define VANTOREL_WIDE_LAMBDA __attribute__ ((target ("avx2"), always_inline))
+#if VANTOREL_WIDE_BUILD
 
 VANTOREL_WIDE inline __m256 loadPair (const float* low, const float* high) noexcept
 {
@@ -1037,11 +1030,6 @@ VANTOREL_WIDE void sumSharedSlots (const PlainSlotRun* runs, int slots, const fl
     }
 }
 
-bool detectWide() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}
 #endif
 
 using SlotKernel = void (*) (PlainSlotRun&, const PlainRead&, const InterpolationKernel&, const float*) noexcept;
@@ -1059,7 +1047,7 @@ constexpr SlotKernel narrowKernels[8] = {
     slotNarrow<true, true, false>,   slotNarrow<true, true, true>,
 };
 
-#if VANTOREL_WIDE_SLOT_READS
+#if VANTOREL_WIDE_BUILD
 using WideSlotKernel = void (*) (PlainSlotRun&, const PlainRead&, const InterpolationKernel&, const float*,
                                  float*) noexcept;
 // By oneSum, then kernelMode.
@@ -1085,14 +1073,14 @@ WideSlotKernel wideKernel (const PlainSlotRun& run, const PlainRead& read, bool 
     return wideKernels[oneSum ? 1 : 0][kernelMode (read)];
 }
 
-const bool wideAvailable = detectWide();
+const bool wideAvailable = wideSimdAvailable();
 #endif
 } // namespace
 
 void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept
 {
     const int mode = kernelMode (read);
-#if VANTOREL_WIDE_SLOT_READS
+#if VANTOREL_WIDE_BUILD
     if (run.wide && wideAvailable)
     {
         wideKernel (run, read, false) (run, read, interpolationKernel(), nullptr, nullptr);
@@ -1117,7 +1105,7 @@ void runSlotPhases (double& phase, const float* glide, float increment, bool ste
 
 void runSlotChains (PlainSlotRun* runs, int count, float (*phases)[maxVoiceStretch]) noexcept
 {
-#if VANTOREL_WIDE_SLOT_READS
+#if VANTOREL_WIDE_BUILD
     if (count > 1 && runs[0].wide && wideAvailable)
     {
         wideSlotChains (runs, count, phases);
@@ -1130,7 +1118,7 @@ void runSlotChains (PlainSlotRun* runs, int count, float (*phases)[maxVoiceStret
 
 void readMovingFrames (const MovingRead& read, const float* phases, int count, float* values) noexcept
 {
-#if VANTOREL_WIDE_SLOT_READS
+#if VANTOREL_WIDE_BUILD
     if (read.wide && wideAvailable)
     {
         if (read.blend == 0.0f)
@@ -1147,7 +1135,7 @@ void readMovingFrames (const MovingRead& read, const float* phases, int count, f
 
 void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) noexcept
 {
-#if VANTOREL_WIDE_SLOT_READS
+#if VANTOREL_WIDE_BUILD
     if (count > 1 && runs[0].wide && wideAvailable)
     {
         const auto& kernel = interpolationKernel();
@@ -1184,7 +1172,7 @@ void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) no
 
 bool wideSlotReadsAvailable() noexcept
 {
-#if VANTOREL_WIDE_SLOT_READS
+#if VANTOREL_WIDE_BUILD
     return wideAvailable;
 #else
     return false;

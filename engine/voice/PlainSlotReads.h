@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "engine/core/SimdLayer.h"
 
 // The wavetable oscillator's plain-read path for one unison slot over a stretch: phase
 // advance, table reads and the slot's share of the unison sums in one loop, for a slot whose
@@ -42,7 +40,7 @@ VANTOREL_ALWAYS_INLINE CyclePoint cyclePoint (int size, float phase) noexcept
 // so a slot reads exactly what Wavetable::read returns.
 VANTOREL_ALWAYS_INLINE float dotTwelve (const float* s, const float* k) noexcept
 {
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
     __m128 acc = _mm_mul_ps (_mm_loadu_ps (s), _mm_loadu_ps (k));
     acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (s + 4), _mm_loadu_ps (k + 4)));
     acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (s + 8), _mm_loadu_ps (k + 8)));

@@ -11,19 +11,13 @@
 #include <cstring>
 #include <type_traits>
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define VANTOREL_WIDE_ROUTES 1
-#include <immintrin.h>
-#else
-#define VANTOREL_WIDE_ROUTES 0
-#endif
+#include "engine/core/SimdLayer.h"
 
 namespace vantorel
 {
-#if VANTOREL_WIDE_ROUTES
+#if VANTOREL_WIDE_BUILD
 namespace
 {
-#define VANTOREL_WIDE __attribute__ ((target ("avx2")))
 
 // Which of the sources run the pre-filter.
 enum FilteredSources
@@ -1087,13 +1081,12 @@ JobChannels routeCount (SteadyRouteSource* s, const SteadyRouteSum* sums, int su
         return routeWide<Count, someFiltered> (s, sums, sumCount, length);
     return routeWide<Count, noneFiltered> (s, sums, sumCount, length);
 }
-#undef VANTOREL_WIDE
 } // namespace
 #endif
 
 bool steadySourceRoutesAvailable() noexcept
 {
-#if VANTOREL_WIDE_ROUTES
+#if VANTOREL_WIDE_BUILD
     return wideSlotReadsAvailable();
 #else
     return false;
@@ -1103,7 +1096,7 @@ bool steadySourceRoutesAvailable() noexcept
 void routeSteadySources (SteadyRouteSource* sources, int sourceCount, const SteadyRouteSum* sums, int sumCount,
                          int length, VoicePathCounts* counts) noexcept
 {
-#if VANTOREL_WIDE_ROUTES
+#if VANTOREL_WIDE_BUILD
     JobChannels channels = stereoJob;
     switch (sourceCount)
     {
@@ -1126,7 +1119,7 @@ void routeSteadySources (SteadyRouteSource* sources, int sourceCount, const Stea
 void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int length, bool sideBySide,
                                  VoicePathCounts* counts) noexcept
 {
-#if VANTOREL_WIDE_ROUTES
+#if VANTOREL_WIDE_BUILD
     // The alike ones, every source filtered, by source count, full mix, how alike the channels
     // are and whether there is one sum fed once by each source (direct) or any others.
     enum Kind

@@ -9,12 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define VANTOREL_WIDE_ROWS 1
-#include <immintrin.h>
-#else
-#define VANTOREL_WIDE_ROWS 0
-#endif
+#include "engine/core/SimdLayer.h"
 
 // The voice's signal graph: the sources' sums into the three filter nodes and the lanes, the
 // feedback paths into the filters, the nodes in the plan's order and the lane sums the output
@@ -107,10 +102,10 @@ inline void scaleFilterInput (float* in, float* out, int length) noexcept
             in[n] *= 0.2f;
 }
 
-#if VANTOREL_WIDE_ROWS
+#if VANTOREL_WIDE_BUILD
 // Eight samples to a register with the scalar loops' operations (a product, then a sum: no
 // fused multiply-add); each returns where the scalar tail starts.
-__attribute__ ((target ("avx2"))) int addRowsTimesWide (float* sumL, float* sumR, const float* xL,
+VANTOREL_WIDE int addRowsTimesWide (float* sumL, float* sumR, const float* xL,
                                                         const float* xR, float gl, float gr, int length) noexcept
 {
     const __m256 glv = _mm256_set1_ps (gl), grv = _mm256_set1_ps (gr);
@@ -123,7 +118,7 @@ __attribute__ ((target ("avx2"))) int addRowsTimesWide (float* sumL, float* sumR
     return n;
 }
 
-__attribute__ ((target ("avx2"))) int addRowsWide (float* sumL, float* sumR, const float* xL, const float* xR,
+VANTOREL_WIDE int addRowsWide (float* sumL, float* sumR, const float* xL, const float* xR,
                                                    int length) noexcept
 {
     int n = 0;
@@ -141,7 +136,7 @@ inline void addRowsTimes (float* sumL, float* sumR, const float* xL, const float
                           int length, bool wide) noexcept
 {
     int n = 0;
-#if VANTOREL_WIDE_ROWS
+#if VANTOREL_WIDE_BUILD
     if (wide)
         n = addRowsTimesWide (sumL, sumR, xL, xR, gl, gr, length);
 #else
@@ -157,7 +152,7 @@ inline void addRowsTimes (float* sumL, float* sumR, const float* xL, const float
 inline void addRows (float* sumL, float* sumR, const float* xL, const float* xR, int length, bool wide) noexcept
 {
     int n = 0;
-#if VANTOREL_WIDE_ROWS
+#if VANTOREL_WIDE_BUILD
     if (wide)
         n = addRowsWide (sumL, sumR, xL, xR, length);
 #else

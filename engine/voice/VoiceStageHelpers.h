@@ -6,9 +6,7 @@
 #include <atomic>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "engine/core/SimdLayer.h"
 
 // Small helpers the voice's stage files share.
 
@@ -27,7 +25,7 @@ inline float peakMagnitude (const float* x, int length, float start) noexcept
 {
     int n = 0;
     float peak = start;
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
     const __m128 signBits = _mm_set1_ps (-0.0f);
     __m128 lanes = _mm_set1_ps (start);
     for (; n + 4 <= length; n += 4)
