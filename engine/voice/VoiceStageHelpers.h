@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/EngineState.h"
+#include "engine/modulation/Graph.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,12 @@ constexpr float pi = 3.14159265358979323846f;
 inline bool switchOn (ParamPtr p) noexcept
 {
     return p != nullptr && p->load (std::memory_order_relaxed) > 0.5f;
+}
+
+// One of the three filter modules of the signal graph.
+inline bool isFilterModule (int m) noexcept
+{
+    return m >= moduleFilter1 && m < moduleFilter1 + 3;
 }
 
 // max (start, |x[0]|, |x[1]|, ...), NaNs passed over as std::max passes them: the order of the
