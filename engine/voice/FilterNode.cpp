@@ -12,9 +12,12 @@ namespace
 using namespace filtersteps;
 using namespace filtercascade;
 
-// [stages - 1]: the cascade kernels of each stage count.
-constexpr const CascadeKernelRow* cascadeKernels[maxFilterStages] = {&cascadeKernels1, &cascadeKernels2,
-                                                                     &cascadeKernels3, &cascadeKernels4};
+// [stages - 1][factor 1, 2, 4]: the cascade kernels of each stage count and factor.
+constexpr const CascadeKernelRow* cascadeKernels[maxFilterStages][3] = {
+    {&cascadeKernels1At1, &cascadeKernels1At2, &cascadeKernels1At4},
+    {&cascadeKernels2At1, &cascadeKernels2At2, &cascadeKernels2At4},
+    {&cascadeKernels3At1, &cascadeKernels3At2, &cascadeKernels3At4},
+    {&cascadeKernels4At1, &cascadeKernels4At2, &cascadeKernels4At4}};
 
 template <int Factor>
 void formantKernel (FilterNodeState& n, const FilterNodeBlock&, const FilterNodeStep& step, float& left,
@@ -233,7 +236,7 @@ void prepareVoicing (FilterNodeState& n, int model, int stages, int factor) noex
     else if (row.kind != FilterModelKind::NoteComb)
     {
         const int shape = stages > 1 ? std::clamp ((int)row.stageShape, 0, 4) : 0;
-        kernels = (*cascadeKernels[(size_t)(stages - 1)])[(size_t)factorIndex (factor)][(size_t)shape];
+        kernels = (*cascadeKernels[(size_t)(stages - 1)][(size_t)factorIndex (factor)])[(size_t)shape];
     }
     v.kernel = kernels.sample;
     v.spanKernel = kernels.span;
@@ -383,7 +386,7 @@ int plainCascadeBudget (const FilterNodeState& node, const FilterNodeBlock& bloc
 {
     const auto& v = node.voicing;
     if (node.main.steps > 0 || v.side || v.loss || v.sampleHold || v.comb || v.stages < 1
-        || v.stages > maxFilterStages || v.spanKernel != (*cascadeKernels[(size_t)(v.stages - 1)])[0][0].span
+        || v.stages > maxFilterStages || v.spanKernel != (*cascadeKernels[(size_t)(v.stages - 1)][0])[0].span
         || !spanIsSteady (node, block, clamp01 (character), clamp01 (drive), clamp01 (amount)))
         return -1;
     shape = plainShapeOf (node, v.stages);

@@ -14,8 +14,8 @@
 #include <type_traits>
 
 // The filter node's cascade kernels: one sample of a cascade, and the loop that runs a sample
-// kernel over a span. Their instances for each stage count are compiled apart
-// (FilterNodeCascade1.cpp .. FilterNodeCascade4.cpp) and reach the node through the tables below.
+// kernel over a span. Their instances for each stage count and oversampling factor are compiled
+// apart (FilterNodeCascade<stages>At<factor>.cpp) and reach the node through the tables below.
 
 namespace vantorel
 {
@@ -205,7 +205,10 @@ struct KernelPair
     FilterNodeSpanKernel span;
 };
 
-// The kernels of the cascades of one stage count: [factor 1, 2, 4][shape between stages].
-using CascadeKernelRow = std::array<std::array<KernelPair, 5>, 3>;
-extern const CascadeKernelRow cascadeKernels1, cascadeKernels2, cascadeKernels3, cascadeKernels4;
+// The kernels of the cascades of one stage count and factor, by the shape between stages.
+using CascadeKernelRow = std::array<KernelPair, 5>;
+extern const CascadeKernelRow cascadeKernels1At1, cascadeKernels1At2, cascadeKernels1At4;
+extern const CascadeKernelRow cascadeKernels2At1, cascadeKernels2At2, cascadeKernels2At4;
+extern const CascadeKernelRow cascadeKernels3At1, cascadeKernels3At2, cascadeKernels3At4;
+extern const CascadeKernelRow cascadeKernels4At1, cascadeKernels4At2, cascadeKernels4At4;
 } // namespace vantorel

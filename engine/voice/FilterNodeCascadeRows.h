@@ -178,9 +178,4 @@ template <int Stages, int Factor> constexpr std::array<KernelPair, 5> shapeRow()
     return {cascadeFor<Stages, Factor, 0>(), cascadeFor<Stages, Factor, 1>(), cascadeFor<Stages, Factor, 2>(),
             cascadeFor<Stages, Factor, 3>(), cascadeFor<Stages, Factor, 4>()};
 }
-
-template <int Stages> constexpr std::array<std::array<KernelPair, 5>, 3> factorRows()
-{
-    return {shapeRow<Stages, 1>(), shapeRow<Stages, 2>(), shapeRow<Stages, 4>()};
-}
 } // namespace vantorel::filtercascade
