@@ -1,7 +1,6 @@
 #include "engine/effects/CombReverb.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "engine/core/SimdLayer.h"
 
@@ -127,8 +126,6 @@ CombReverb::WideCombs detectWideCombs() noexcept
 #else
 CombReverb::WideCombs detectWideCombs() noexcept { return nullptr; }
 #endif
-
-std::atomic<bool> wideAllowed { true };
 } // namespace
 
 void CombReverb::Line::setSize (int newSize)
@@ -147,8 +144,6 @@ void CombReverb::Line::clear() noexcept
     last = 0.0f;
     std::fill (buffer.begin(), buffer.end(), 0.0f);
 }
-
-void CombReverb::setWideEnabled (bool on) noexcept { wideAllowed.store (on); }
 
 CombReverb::CombReverb()
 {
@@ -194,7 +189,7 @@ void CombReverb::setSampleRate (double sampleRate)
     }
 
     static const WideCombs detected = detectWideCombs();
-    wideCombs = wideAllowed.load() ? detected : nullptr;
+    wideCombs = wideAllowed ? detected : nullptr;
 
     constexpr double smoothTime = 0.01;
     for (auto* value : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
