@@ -28,8 +28,6 @@ void renderOscillator (benchmark::State& state)
         state.SkipWithError ("no AVX2 on this processor");
         return;
     }
-    vantorel::setWideSlotReads (wide);
-
     auto& bank = vantorel::WavetableBank::instance();
     const auto* table = bank.getOrBuild (moving ? vantorel::firstPartialSeriesBank : 2);
 
@@ -76,6 +74,7 @@ void renderOscillator (benchmark::State& state)
     in.glide = glide;
     in.morphType = morph ? 1 : 0;
     in.subSampleLimit = 1;
+    in.wide = wide;
     vantorel::OscillatorRenderOutputs out{left, right};
 
     for (auto _ : state)
@@ -85,7 +84,6 @@ void renderOscillator (benchmark::State& state)
             moveOn();
         benchmark::DoNotOptimize (left[0]);
     }
-    vantorel::setWideSlotReads (true);
     state.counters["per_slot_sample"] =
         benchmark::Counter ((double)state.iterations() * stretch * voices * layers,
                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

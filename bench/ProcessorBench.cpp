@@ -1,4 +1,3 @@
-#include "engine/voice/VoiceGroupRender.h"
 #include "processor/VantorelProcessor.h"
 
 #include "BenchPatches.h"
@@ -53,12 +52,15 @@ struct Rig
     void set (const juce::String& id, float value) { setParameter (processor.getParameterState(), id, value); }
 };
 
-void renderProcessor (benchmark::State& state)
+void renderOn (benchmark::State& state, bool grouped)
 {
     const int voices = (int)state.range (0);
     const int patch = (int)state.range (1);
 
     Rig rig (patch);
+    auto paths = rig.processor.getVoicePaths();
+    paths.groups = grouped;
+    rig.processor.setVoicePaths (paths);
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer notes;
     for (int k = 0; k < voices; ++k)
@@ -90,13 +92,16 @@ void renderProcessor (benchmark::State& state)
     state.counters["realtime_x"] =
         benchmark::Counter ((double)state.iterations() * blockSeconds, benchmark::Counter::kIsRate);
 }
+void renderProcessor (benchmark::State& state)
+{
+    renderOn (state, true);
+}
+
 // The same with every voice rendered alone (no groups sharing vector lanes): the reference path,
 // for comparing in one binary.
 void renderProcessorAlone (benchmark::State& state)
 {
-    vantorel::VoiceGroupRender::setEnabled (false);
-    renderProcessor (state);
-    vantorel::VoiceGroupRender::setEnabled (true);
+    renderOn (state, false);
 }
 } // namespace
 

@@ -91,6 +91,7 @@ VantorelProcessor::VantorelProcessor()
     engine.routePlans = routePlans.getPlans();
     engine.activeRoutePlan = routePlans.getLatchedIndex();
     engine.valueCache = &valueCache;
+    engine.pathCounts = &voicePathCounts;
     engine.largeVoicePool = voicePools.largeMemory();
     engine.largeVoicePoolFlags = voicePools.largeFlags();
     engine.smallVoicePool = voicePools.smallMemory();

@@ -219,6 +219,12 @@ public:
     float takeDisplayValue (int destination) noexcept { return modMatrix.takeDisplayValue (destination); }
 
     const vantorel::EngineState& getEngineState() const noexcept { return engine; }
+    // The voice engine's render paths (every one on by default; they give the same samples) and
+    // how often the faster ones ran, for tests and benchmarks that compare them. Set the paths
+    // before rendering, not while the audio thread renders.
+    const vantorel::VoicePaths& getVoicePaths() const noexcept { return engine.paths; }
+    void setVoicePaths (const vantorel::VoicePaths& paths) noexcept { engine.paths = paths; }
+    const vantorel::VoicePathCounts& getVoicePathCounts() const noexcept { return voicePathCounts; }
     // The voices the editor shows (markers, envelope playheads), published about 30 times a second.
     const vantorel::EditorSnapshot& getEditorSnapshot() const noexcept { return editorSnapshot; }
     const vantorel::GlobalBindings& getGlobalBindings() const noexcept { return globals; }
@@ -334,6 +340,7 @@ private:
     // Parameters and editor services.
     juce::StringArray bindingFailures;
     vantorel::EngineState engine;
+    vantorel::VoicePathCounts voicePathCounts;
     vantorel::GlobalBindings globals;
     vantorel::ModulatorBindings modulators;
     vantorel::FxRackBindings rack;

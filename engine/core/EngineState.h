@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/CurvePoint.h"
+#include "engine/core/VoicePaths.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -190,5 +191,9 @@ struct EngineState
     const VoiceModulationInputs* voiceModulation = nullptr;
 
     OscillatorBinding oscillators[3];
+
+    // The render paths the voices take, and where they count the faster ones (null: nowhere).
+    VoicePaths paths;
+    VoicePathCounts* pathCounts = nullptr;
 };
 } // namespace vantorel

@@ -13,9 +13,7 @@
 #include <cstring>
 #include <type_traits>
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#endif
+#include "engine/core/SimdLayer.h"
 
 namespace vantorel
 {
@@ -388,13 +386,13 @@ inline void straightLevels (float* __restrict out, int count, double p, double m
         out[i] = (from + span * (float)(p + (double)i * move)) * depth;
 }
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#if VANTOREL_WIDE_BUILD
 // Eight samples a step, the positions carried in two registers: each lane's p + i * move is on
 // the spacing of the run's binade, so adding 8 * move keeps it exact. No FMA: a fused
 // multiply-add would round the levels differently.
 // The last count % 8 levels go through the same lanes with a masked store; the lanes past the run
 // are computed and dropped.
-__attribute__ ((target ("avx2"))) void straightLevelsWide (float* __restrict out, int count, double p,
+VANTOREL_WIDE void straightLevelsWide (float* __restrict out, int count, double p,
                                                            double move, float from, float span,
                                                            float depth) noexcept
 {
@@ -423,11 +421,7 @@ __attribute__ ((target ("avx2"))) void straightLevelsWide (float* __restrict out
     }
 }
 
-const bool straightLevelsAreWide = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}();
+const bool straightLevelsAreWide = wideSimdAvailable();
 #else
 void straightLevelsWide (float* out, int count, double p, double move, float from, float span, float depth) noexcept
 {

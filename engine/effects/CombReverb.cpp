@@ -1,11 +1,8 @@
 #include "engine/effects/CombReverb.h"
 
 #include <algorithm>
-#include <atomic>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
+#include "engine/core/SimdLayer.h"
 
 namespace vantorel
 {
@@ -57,10 +54,9 @@ void plainCombs (CombStretch& run, int from, int to) noexcept
         run.last[j] = last[j];
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-#define VANTOREL_COMB_WIDE __attribute__ ((target ("avx2")))
+#if VANTOREL_WIDE_BUILD
 
-VANTOREL_COMB_WIDE inline void transpose8 (__m256 (&r)[8]) noexcept
+VANTOREL_WIDE inline void transpose8 (__m256 (&r)[8]) noexcept
 {
     const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
     const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
@@ -88,7 +84,7 @@ VANTOREL_COMB_WIDE inline void transpose8 (__m256 (&r)[8]) noexcept
 // a time: each comb's eight outputs are read, summed in comb order and turned to sample rows,
 // the damping runs row by row, and the rows written back turned to combs. No FMA, so every
 // product rounds as in the plain loop. Returns how many samples it did (a multiple of 8).
-VANTOREL_COMB_WIDE int wideCombsAvx2 (CombStretch& run, int length) noexcept
+VANTOREL_WIDE int wideCombsAvx2 (CombStretch& run, int length) noexcept
 {
     const int groups = length / 8;
     const __m256 tiny = _mm256_set1_ps (0.1f);
@@ -125,14 +121,11 @@ VANTOREL_COMB_WIDE int wideCombsAvx2 (CombStretch& run, int length) noexcept
 
 CombReverb::WideCombs detectWideCombs() noexcept
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") ? wideCombsAvx2 : nullptr;
+    return wideSimdAvailable() ? wideCombsAvx2 : nullptr;
 }
 #else
 CombReverb::WideCombs detectWideCombs() noexcept { return nullptr; }
 #endif
-
-std::atomic<bool> wideAllowed { true };
 } // namespace
 
 void CombReverb::Line::setSize (int newSize)
@@ -151,8 +144,6 @@ void CombReverb::Line::clear() noexcept
     last = 0.0f;
     std::fill (buffer.begin(), buffer.end(), 0.0f);
 }
-
-void CombReverb::setWideEnabled (bool on) noexcept { wideAllowed.store (on); }
 
 CombReverb::CombReverb()
 {
@@ -198,7 +189,7 @@ void CombReverb::setSampleRate (double sampleRate)
     }
 
     static const WideCombs detected = detectWideCombs();
-    wideCombs = wideAllowed.load() ? detected : nullptr;
+    wideCombs = wideAllowed ? detected : nullptr;
 
     constexpr double smoothTime = 0.01;
     for (auto* value : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })

@@ -38,9 +38,9 @@ public:
     void processStereo (float* left, float* right, int numSamples) noexcept;
     void processMono (float* samples, int numSamples) noexcept;
 
-    // The combs run eight lanes wide where the processor has AVX2; tests switch that off to
-    // check the plain loop. Read by setSampleRate.
-    static void setWideEnabled (bool on) noexcept;
+    // The combs run eight lanes wide where the processor has AVX2; a test turns that off for
+    // this reverb to check the plain loop. Read by setSampleRate.
+    void setWideEnabled (bool on) noexcept { wideAllowed = on; }
     using WideCombs = int (*) (CombStretch&, int) noexcept;
 
 private:
@@ -63,6 +63,7 @@ private:
 
     Parameters parameters;
     WideCombs wideCombs = nullptr;
+    bool wideAllowed = true;
     float gain = 0.015f;
     Line comb[2][numCombs], allPass[2][numAllPasses];
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;

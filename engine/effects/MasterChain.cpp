@@ -6,9 +6,7 @@
 
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "engine/core/SimdLayer.h"
 
 namespace vantorel
 {
@@ -73,7 +71,7 @@ void limiterTargets (float* const* x, int used, int start, int length, float kne
     const float span = juce::jmax (ceiling - knee, 1.0e-6f);
     const float range = ceiling - knee;
     int i = 0;
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
     const __m128 kneeV = _mm_set1_ps (knee), spanV = _mm_set1_ps (span), rangeV = _mm_set1_ps (range);
     const __m128 one = _mm_set1_ps (1.0f), floorV = _mm_set1_ps (1.0e-6f);
     for (; i + 4 <= length; i += 4)
@@ -93,7 +91,7 @@ void limiterTargets (float* const* x, int used, int start, int length, float kne
 float applyLimiterGains (float* x, const float* gains, int length, float largest) noexcept
 {
     int i = 0;
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
     if (length >= 4)
     {
         // min (1, v) and max (-1, t) keep jlimit's order, so NaN passes as it does there.

@@ -15,9 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "engine/core/SimdLayer.h"
 
 namespace vantorel
 {
@@ -153,7 +151,7 @@ struct ModulatedDelayKernel
 };
 
 //==============================================================================
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
 // PHASER in stereo: the kernel's sample with both channels' allpass chains side by side in one
 // register, lane for lane its arithmetic; the coefficients and the feedback's tanh per channel.
 template <int Stages>
@@ -211,7 +209,7 @@ void runPhaser (const RackRun& r) noexcept
     const PhaserKernel::Settings k { s.rateHz / sampleRateOf (r), s.depth, s.centre,
                                      juce::jlimit (0, PhaserKernel::maxStages, (int) s.stages), s.feedback,
                                      s.phaseOffset };
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
     if (r.channels == 2)
     {
         switch (k.stages)

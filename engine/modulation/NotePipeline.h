@@ -81,11 +81,11 @@ public:
     VoiceModeSettings readVoiceMode (int numVoices) noexcept;
     bool takePendingPattern (SequenceStore& store) noexcept;
 
-    // Steps 4 to 13: MIDI input, switch handling, pattern and lanes, arpeggiator, editor note
+    // The note steps: MIDI input, switch handling, pattern and lanes, arpeggiator, editor note
     // and the latched sources. synthMidi is cleared first.
     void runNoteSteps (const juce::MidiBuffer& hostMidi, juce::MidiBuffer& synthMidi, int numSamples) noexcept;
 
-    // Step 15: split, scale and chords, from the pipeline's MIDI into the MIDI the voices play.
+    // Last of the note work: split, scale and chords, from the pipeline's MIDI into the MIDI the voices play.
     void applyChordsAndScale (const juce::MidiBuffer& in, juce::MidiBuffer& out) noexcept;
 
     // Transport, performance values and pattern state for the modulation sources.

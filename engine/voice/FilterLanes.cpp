@@ -4,38 +4,21 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define VANTOREL_FILTER_LANES 1
-#include <immintrin.h>
-
+#include "engine/core/SimdLayer.h"
+#if VANTOREL_WIDE_BUILD
 #include "engine/voice/TransposeEight.h"
-#else
-#define VANTOREL_FILTER_LANES 0
 #endif
 
 namespace vantorel
 {
 namespace
 {
-std::atomic<std::uint64_t> lanesRun{0};
-std::atomic<std::uint64_t> monoRun{0};
-std::atomic<std::uint64_t> outputsWritten{0};
-
-#if VANTOREL_FILTER_LANES
-#define VANTOREL_LANES __attribute__ ((target ("avx2")))
-
-bool detectLanes() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
-}
-
+#if VANTOREL_WIDE_BUILD
 // How a stage's output mixes with its input: wet x (y x qGain) + dry x input; the same without
 // the product by a qGain of exactly 1; or y alone (a pure wet mix).
 enum LaneMix
@@ -51,7 +34,7 @@ enum LaneMix
 // is known to stay open there and none is looked at. A member's gate looks at its first lane
 // (gateLanes) and, for one of two lanes (pairFirst), at the next one too.
 template <int Registers, int Stages, int Mix, int Response, bool Sweeps, bool Gated>
-VANTOREL_LANES int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes::numLanes], int from, int to,
+VANTOREL_WIDE int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes::numLanes], int from, int to,
                              unsigned gateLanes, unsigned pairFirst) noexcept
 {
     (void)gateLanes;
@@ -171,7 +154,7 @@ VANTOREL_LANES int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes
 
 // Rows (lane order) times their scales to the buffer's columns over [0, length), the first
 // registers x 8 lanes, whole eights first.
-VANTOREL_LANES void rowsToBuffer (const float* const* rows, const float* scales, float (*buffer)[FilterLanes::numLanes],
+VANTOREL_WIDE void rowsToBuffer (const float* const* rows, const float* scales, float (*buffer)[FilterLanes::numLanes],
                                   int registers, int length) noexcept
 {
     for (int o = 0; o < registers * 8; o += 8)
@@ -195,7 +178,7 @@ VANTOREL_LANES void rowsToBuffer (const float* const* rows, const float* scales,
 
 // The buffer's first registers x 8 lanes into rows over [0, length), and those with a second
 // row (not null) into that one too.
-VANTOREL_LANES void bufferToRows (const float (*buffer)[FilterLanes::numLanes], float* const* rows,
+VANTOREL_WIDE void bufferToRows (const float (*buffer)[FilterLanes::numLanes], float* const* rows,
                                   float* const* seconds, int registers, int length) noexcept
 {
     for (int o = 0; o < registers * 8; o += 8)
@@ -238,7 +221,7 @@ enum LaneLayout
 // gain), mid and side and the channels into the outputs, the members in their order. The
 // operations of plainOutputWide and plainOutput, sample for sample.
 template <int Layout>
-VANTOREL_LANES void plainOutputsFromLanes (const float (*buffer)[FilterLanes::numLanes],
+VANTOREL_WIDE void plainOutputsFromLanes (const float (*buffer)[FilterLanes::numLanes],
                                            const FilterLanes::PlainOutputs& o, const int (*table)[2], int first,
                                            int last, int registers, float* out0, float* out1, int length) noexcept
 {
@@ -309,7 +292,7 @@ VANTOREL_LANES void plainOutputsFromLanes (const float (*buffer)[FilterLanes::nu
 // never -0: a = 0 + x is not), and each channel adds gain x mid. While |a| <= max / 2, a + a is
 // exact and mid is a itself. Returns false, having changed the outputs, where some a is larger
 // or not finite (the bits of |a| as integers show both); the caller then starts again.
-VANTOREL_LANES bool plainOutputsFromMonoLanes (const float (*buffer)[FilterLanes::numLanes],
+VANTOREL_WIDE bool plainOutputsFromMonoLanes (const float (*buffer)[FilterLanes::numLanes],
                                                const FilterLanes::PlainOutputs& o, int first, int last, float* out0,
                                                float* out1, int length) noexcept
 {
@@ -398,43 +381,18 @@ constexpr std::array<std::array<KernelTable, 2>, 2> lanesKernels = {
 static_assert (maxFilterStages == 4, "one row of lane kernels per stage count");
 static_assert (FilterLanes::numLanes == 2 * FilterLanes::registerLanes, "one or two registers of lanes");
 
-#undef VANTOREL_LANES
 #endif
 
-// A function's static, since other files' statics read it while the program starts.
-bool lanesAvailable() noexcept
-{
-#if VANTOREL_FILTER_LANES
-    static const bool available = detectLanes();
-    return available;
-#else
-    return false;
-#endif
-}
 } // namespace
 
 bool FilterLanes::available() noexcept
 {
-    return lanesAvailable();
+    return VANTOREL_WIDE_BUILD && wideSimdAvailable();
 }
 
-std::uint64_t FilterLanes::samplesRun() noexcept
+void FilterLanes::begin (const PlainCascadeShape& s, int stretchLength, VoicePathCounts* countInto) noexcept
 {
-    return lanesRun.load (std::memory_order_relaxed);
-}
-
-std::uint64_t FilterLanes::monoSamplesRun() noexcept
-{
-    return monoRun.load (std::memory_order_relaxed);
-}
-
-std::uint64_t FilterLanes::outputSamplesWritten() noexcept
-{
-    return outputsWritten.load (std::memory_order_relaxed);
-}
-
-void FilterLanes::begin (const PlainCascadeShape& s, int stretchLength) noexcept
-{
+    counts = countInto;
     shape = s;
     length = std::clamp (stretchLength, 0, maxLength);
     count = 0;
@@ -532,9 +490,12 @@ void FilterLanes::storeCount (int m) noexcept
     {
         n.lastHz = n.cutoffHz;
         ran[m] = true;
-        lanesRun.fetch_add ((std::uint64_t)samples, std::memory_order_relaxed);
-        if (isMono (m))
-            monoRun.fetch_add ((std::uint64_t)samples, std::memory_order_relaxed);
+        if (counts != nullptr)
+        {
+            counts->laneSamples += (std::uint64_t)samples;
+            if (isMono (m))
+                counts->monoLaneSamples += (std::uint64_t)samples;
+        }
     }
     processed[m] = counted[m] = 0;
 }
@@ -597,7 +558,7 @@ void FilterLanes::resume (int m) noexcept
 
 void FilterLanes::setInputs() noexcept
 {
-#if VANTOREL_FILTER_LANES
+#if VANTOREL_WIDE_BUILD
     const float* laneRows[numLanes];
     float scales[numLanes];
     for (int l = 0; l < numLanes; ++l)
@@ -611,14 +572,14 @@ void FilterLanes::setInputs() noexcept
             laneRows[lane[m][c]] = rows[m][c];
             scales[lane[m][c]] = rowScale[m];
         }
-    if (lanesAvailable())
+    if (available())
         rowsToBuffer (laneRows, scales, buffer, registers(), length);
 #endif
 }
 
 void FilterLanes::getOutputs (float* const* left, float* const* right) const noexcept
 {
-#if VANTOREL_FILTER_LANES
+#if VANTOREL_WIDE_BUILD
     float* laneRows[numLanes];
     float* seconds[numLanes];
     for (int l = 0; l < numLanes; ++l)
@@ -638,7 +599,7 @@ void FilterLanes::getOutputs (float* const* left, float* const* right) const noe
         else
             laneRows[lane[m][1]] = right[m];
     }
-    if (any && lanesAvailable())
+    if (any && available())
         bufferToRows (buffer, laneRows, seconds, registers(), length);
 #else
     (void)left;
@@ -649,8 +610,8 @@ void FilterLanes::getOutputs (float* const* left, float* const* right) const noe
 void FilterLanes::addPlainOutputs (const PlainOutputs& outputs, int first, int last, float* out0,
                                    float* out1) const noexcept
 {
-#if VANTOREL_FILTER_LANES
-    if (lanesAvailable() && first >= 0 && last < count && first <= last)
+#if VANTOREL_WIDE_BUILD
+    if (available() && first >= 0 && last < count && first <= last)
     {
         // The usual layouts with their lanes known to the compiler.
         bool mono = true, stereo = true;
@@ -680,7 +641,8 @@ void FilterLanes::addPlainOutputs (const PlainOutputs& outputs, int first, int l
                                      : &plainOutputsFromLanes<layoutTable>;
         if (!folds)
             kernel (buffer, outputs, lane, first, last, registers(), out0, out1, length);
-        outputsWritten.fetch_add ((std::uint64_t)((last - first + 1) * length), std::memory_order_relaxed);
+        if (counts != nullptr)
+            counts->laneOutputSamples += (std::uint64_t)((last - first + 1) * length);
     }
 #else
     (void)outputs;
@@ -709,8 +671,8 @@ bool FilterLanes::gateOpen (int m, int n) const noexcept
 
 int FilterLanes::run (int from, int to) noexcept
 {
-#if VANTOREL_FILTER_LANES
-    if (!lanesAvailable() || from >= to || shape.stages < 1 || shape.stages > maxFilterStages)
+#if VANTOREL_WIDE_BUILD
+    if (!available() || from >= to || shape.stages < 1 || shape.stages > maxFilterStages)
         return from;
     const auto response = std::clamp (shape.response, 0, 2);
     unsigned gateLanes = 0, pairFirst = 0;

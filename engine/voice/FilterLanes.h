@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/VoicePaths.h"
 #include "engine/voice/FilterNode.h"
 #include "engine/voice/VoiceStretch.h"
 
@@ -30,8 +31,9 @@ public:
 
     static bool available() noexcept;
 
-    // An empty group for nodes of this shape; stretches of length samples.
-    void begin (const PlainCascadeShape& shape, int length) noexcept;
+    // An empty group for nodes of this shape; stretches of length samples. counts (optional)
+    // gets the voice-samples the lanes run and write out.
+    void begin (const PlainCascadeShape& shape, int length, VoicePathCounts* counts = nullptr) noexcept;
     int size() const noexcept { return count; }
     const PlainCascadeShape& getShape() const noexcept { return shape; }
 
@@ -98,12 +100,6 @@ public:
     // active member's gate is closed; returns where it stopped.
     int run (int from, int to) noexcept;
 
-    // Voice-samples the lanes have run since the program started, of those the ones members ran
-    // in one lane, and the samples addPlainOutputs wrote (for tests).
-    static std::uint64_t samplesRun() noexcept;
-    static std::uint64_t monoSamplesRun() noexcept;
-    static std::uint64_t outputSamplesWritten() noexcept;
-
     struct Lanes
     {
         alignas (32) float s1[maxFilterStages][numLanes];
@@ -123,6 +119,7 @@ private:
     int registers() const noexcept { return usedLanes > registerLanes ? 2 : 1; }
 
     PlainCascadeShape shape;
+    VoicePathCounts* counts = nullptr;
     int length = 0;
     int count = 0;
     int usedLanes = 0;

@@ -221,7 +221,7 @@ struct FilterNodeState
     FilterNodeVoicing voicing;
 };
 
-// What steps 1..3 of a sample resolve.
+// What the start of a sample resolves: the model row, stage count, blended character, forcing.
 struct FilterNodeFrame
 {
     int model;
@@ -245,23 +245,23 @@ void clearFilterNode (FilterNodeState& node) noexcept;
 // Snaps stage, side and formant states below 1e-15 to exact zeros; for the voice at block end.
 void snapFilterNodeStates (FilterNodeState& node) noexcept;
 
-// Steps 1..3: the model row, the stage count, the blended character and whether this sample
+// Start of a sample: the model row, the stage count, the blended character and whether this sample
 // refreshes with forced coefficients.
 FilterNodeFrame beginFilterNodeSample (FilterNodeState& node, const FilterNodeBlock& block, float character,
                                        float amount) noexcept;
 
-// Step 4: new targets for the cutoff, Q, note comb and formant bank, and the main ramp.
+// The refresh: new targets for the cutoff, Q, note comb and formant bank, and the main ramp.
 void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
                         float amount, const FilterNodeTargets& targets) noexcept;
 
-// Whether step 4 with these inputs keeps the main tangent (the cutoff it aims for stays within
+// Whether a refresh with these inputs keeps the main tangent (the cutoff it aims for stays within
 // the retune threshold of the working one). For a cascade whose ramp is at rest and whose Q's
 // inputs are those of its last refresh, such a refresh leaves the node as it is but for the
 // countdown. Keeps the refresh's memos, as the refresh would.
 bool refreshKeepsCutoff (FilterNodeState& node, const FilterNodeBlock& block, float envelopeLevel,
                          const FilterNodeTargets& targets) noexcept;
 
-// Steps 5..9: one stereo sample through the node, in place, and the peak follower.
+// The sample run: one stereo sample through the node, in place, and the peak follower.
 void runFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
                     float drive, float amount, float& left, float& right, VoicePoolView& combPool) noexcept;
 
@@ -301,7 +301,7 @@ int plainCascadeBudget (const FilterNodeState& node, const FilterNodeBlock& bloc
 void processNoteComb (FilterNodeState& node, float& left, float& right, float drive, float amount,
                       bool modelChanged, VoicePoolView& combPool, double sampleRate) noexcept;
 
-// Steps 1..4 of one sample of one filter: the frame, and the refresh when it is due.
+// The first half of one sample of one filter: the frame, and the refresh when it is due.
 template <class Values>
 VANTOREL_ALWAYS_INLINE FilterNodeFrame refreshFilterNodeSample (FilterNodeState& node, const FilterNodeBlock& block,
                                                                 Values& values) noexcept
@@ -331,8 +331,8 @@ VANTOREL_ALWAYS_INLINE void processFilterNode (FilterNodeState& node, const Filt
     runFilterNode (node, block, frame, clamp01 (values.drive()), clamp01 (values.amount()), left, right, combPool);
 }
 
-// After steps 1..4 of a sample of a node that ran the plain cascade span before it: steps 5..9
-// would run it exactly as that span runs a sample (nothing to re-voice or lay out anew, the ramp
+// After the frame and refresh of a sample of a node that ran the plain cascade span before it,
+// runFilterNode would run it exactly as that span runs a sample (nothing to re-voice or lay out anew, the ramp
 // at rest), so a group's lanes can run it.
 bool plainSampleFollows (const FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
                          float drive, float amount) noexcept;

@@ -7,9 +7,7 @@
 #include <cmath>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "engine/core/SimdLayer.h"
 
 // Steps the filter node's per-sample kernel and its span paths share, so every path keeps the
 // kernel's arithmetic.
@@ -93,7 +91,7 @@ VANTOREL_ALWAYS_INLINE int withResponse (int response, Run&& run) noexcept
     return run (std::integral_constant<int, filterLowPass>{});
 }
 
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
 // A stage's response picked from its outputs.
 template <int Response> VANTOREL_ALWAYS_INLINE __m128 pickResponse (__m128 lp, __m128 bp, __m128 hp) noexcept
 {

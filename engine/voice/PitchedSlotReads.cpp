@@ -3,7 +3,6 @@
 #include "engine/voice/PlainSlotReads.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -11,8 +10,6 @@ namespace vantorel
 {
 namespace
 {
-std::atomic<bool> pitchedOn{true};
-
 const float* cycleAt (const Wavetable& table, int frame, int level) noexcept
 {
     const int size = levelSizes[level];
@@ -132,7 +129,7 @@ bool renderPitchedSlots (WavetableOscillator& osc, const OscillatorRenderInputs&
                          OscillatorRenderOutputs& out) noexcept
 {
     float position = 0.0f;
-    if (!pitchedOn.load (std::memory_order_relaxed) || !fits (osc, in, begin, end, position))
+    if (!in.pitchedSlots || !fits (osc, in, begin, end, position))
         return false;
 
     const Wavetable& table = *osc.table;
@@ -219,15 +216,5 @@ bool renderPitchedSlots (WavetableOscillator& osc, const OscillatorRenderInputs&
     }
     osc.previousOutput = monoLast;
     return true;
-}
-
-void setPitchedSlotReads (bool on) noexcept
-{
-    pitchedOn.store (on, std::memory_order_relaxed);
-}
-
-bool pitchedSlotReadsOn() noexcept
-{
-    return pitchedOn.load (std::memory_order_relaxed);
 }
 } // namespace vantorel

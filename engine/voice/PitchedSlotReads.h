@@ -9,12 +9,8 @@
 
 namespace vantorel
 {
-// Renders samples begin..end-1 and returns true when the stretch fits the path; otherwise
-// returns false having changed nothing.
+// Renders samples begin..end-1 and returns true when the stretch fits the path (and
+// in.pitchedSlots lets it take it); otherwise returns false having changed nothing.
 bool renderPitchedSlots (WavetableOscillator& osc, const OscillatorRenderInputs& in, int begin, int end,
                          OscillatorRenderOutputs& out) noexcept;
-
-// A switch for tests that compare this path with the general one (on by default).
-void setPitchedSlotReads (bool on) noexcept;
-bool pitchedSlotReadsOn() noexcept;
 } // namespace vantorel

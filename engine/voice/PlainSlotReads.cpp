@@ -3,16 +3,10 @@
 #include "engine/core/SameBits.h"
 #include "engine/voice/VoiceStretch.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define VANTOREL_WIDE_SLOT_READS 1
-#include <immintrin.h>
-#else
-#define VANTOREL_WIDE_SLOT_READS 0
-#endif
+#include "engine/core/SimdLayer.h"
 
 namespace vantorel
 {
@@ -258,9 +252,7 @@ void slotNarrow (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel&
     slotSums (s, values);
 }
 
-#if VANTOREL_WIDE_SLOT_READS
-#define VANTOREL_WIDE __attribute__ ((target ("avx2")))
-#define VANTOREL_WIDE_LAMBDA __attribute__ ((target ("avx2"), always_inline))
+#if VANTOREL_WIDE_BUILD
 
 VANTOREL_WIDE inline __m256 loadPair (const float* low, const float* high) noexcept
 {
@@ -1045,11 +1037,6 @@ VANTOREL_WIDE void sumSharedSlots (const PlainSlotRun* runs, int slots, const fl
     }
 }
 
-bool detectWide() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}
 #endif
 
 using SlotKernel = void (*) (PlainSlotRun&, const PlainRead&, const InterpolationKernel&, const float*) noexcept;
@@ -1067,7 +1054,7 @@ constexpr SlotKernel narrowKernels[8] = {
     slotNarrow<true, true, false>,   slotNarrow<true, true, true>,
 };
 
-#if VANTOREL_WIDE_SLOT_READS
+#if VANTOREL_WIDE_BUILD
 using WideSlotKernel = void (*) (PlainSlotRun&, const PlainRead&, const InterpolationKernel&, const float*,
                                  float*) noexcept;
 // By oneSum, then kernelMode.
@@ -1093,16 +1080,15 @@ WideSlotKernel wideKernel (const PlainSlotRun& run, const PlainRead& read, bool 
     return wideKernels[oneSum ? 1 : 0][kernelMode (read)];
 }
 
-const bool wideAvailable = detectWide();
-std::atomic<bool> wideOn{wideAvailable};
+const bool wideAvailable = wideSimdAvailable();
 #endif
 } // namespace
 
 void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept
 {
     const int mode = kernelMode (read);
-#if VANTOREL_WIDE_SLOT_READS
-    if (wideOn.load (std::memory_order_relaxed))
+#if VANTOREL_WIDE_BUILD
+    if (run.wide && wideAvailable)
     {
         wideKernel (run, read, false) (run, read, interpolationKernel(), nullptr, nullptr);
         return;
@@ -1126,8 +1112,8 @@ void runSlotPhases (double& phase, const float* glide, float increment, bool ste
 
 void runSlotChains (PlainSlotRun* runs, int count, float (*phases)[maxVoiceStretch]) noexcept
 {
-#if VANTOREL_WIDE_SLOT_READS
-    if (count > 1 && wideOn.load (std::memory_order_relaxed))
+#if VANTOREL_WIDE_BUILD
+    if (count > 1 && runs[0].wide && wideAvailable)
     {
         wideSlotChains (runs, count, phases);
         return;
@@ -1139,8 +1125,8 @@ void runSlotChains (PlainSlotRun* runs, int count, float (*phases)[maxVoiceStret
 
 void readMovingFrames (const MovingRead& read, const float* phases, int count, float* values) noexcept
 {
-#if VANTOREL_WIDE_SLOT_READS
-    if (wideOn.load (std::memory_order_relaxed))
+#if VANTOREL_WIDE_BUILD
+    if (read.wide && wideAvailable)
     {
         if (read.blend == 0.0f)
             movingWide<false, false> (read, phases, count, values);
@@ -1156,8 +1142,8 @@ void readMovingFrames (const MovingRead& read, const float* phases, int count, f
 
 void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) noexcept
 {
-#if VANTOREL_WIDE_SLOT_READS
-    if (count > 1 && wideOn.load (std::memory_order_relaxed))
+#if VANTOREL_WIDE_BUILD
+    if (count > 1 && runs[0].wide && wideAvailable)
     {
         const auto& kernel = interpolationKernel();
         float phases[maxChainSlots][maxSlotStretch];
@@ -1193,28 +1179,10 @@ void renderPlainSlots (PlainSlotRun* runs, const PlainRead* reads, int count) no
 
 bool wideSlotReadsAvailable() noexcept
 {
-#if VANTOREL_WIDE_SLOT_READS
+#if VANTOREL_WIDE_BUILD
     return wideAvailable;
 #else
     return false;
-#endif
-}
-
-bool wideSlotReadsOn() noexcept
-{
-#if VANTOREL_WIDE_SLOT_READS
-    return wideOn.load (std::memory_order_relaxed);
-#else
-    return false;
-#endif
-}
-
-void setWideSlotReads (bool on) noexcept
-{
-#if VANTOREL_WIDE_SLOT_READS
-    wideOn.store (on && wideAvailable, std::memory_order_relaxed);
-#else
-    (void)on;
 #endif
 }
 } // namespace vantorel

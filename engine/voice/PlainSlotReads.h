@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "engine/core/SimdLayer.h"
 
 // The wavetable oscillator's plain-read path for one unison slot over a stretch: phase
 // advance, table reads and the slot's share of the unison sums in one loop, for a slot whose
@@ -42,7 +40,7 @@ VANTOREL_ALWAYS_INLINE CyclePoint cyclePoint (int size, float phase) noexcept
 // so a slot reads exactly what Wavetable::read returns.
 VANTOREL_ALWAYS_INLINE float dotTwelve (const float* s, const float* k) noexcept
 {
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
     __m128 acc = _mm_mul_ps (_mm_loadu_ps (s), _mm_loadu_ps (k));
     acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (s + 4), _mm_loadu_ps (k + 4)));
     acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (s + 8), _mm_loadu_ps (k + 8)));
@@ -107,6 +105,9 @@ struct PlainSlotRun
     float gain = 1.0f, gainLeft = 1.0f, gainRight = 1.0f;
     float last = 0.0f, beforeLast = 0.0f; // out: the last two values read (beforeLast: count >= 2)
     bool sumsAlike = false; // out: one product was written to both sums, so they hold the same bits
+    // The AVX2 reads where the processor has them (false: the plain loop, the reference). The
+    // calls over several runs follow the first one's.
+    bool wide = true;
 };
 
 void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept;
@@ -139,15 +140,12 @@ struct MovingRead
     const int* below = nullptr;    // per sample: the frame read
     const int* above = nullptr;    // per sample: the frame it crossfades to
     const float* amount = nullptr; // per sample: the crossfade (0: below alone)
+    bool wide = true;              // as PlainSlotRun's
 };
 
 // values[n] for the phases of a stretch of count samples (at most maxVoiceStretch).
 void readMovingFrames (const MovingRead& read, const float* phases, int count, float* values) noexcept;
 
-// Whether this processor takes the wide reads, and a switch to turn them off and on again (for
-// tests and benchmarks that compare both; they give the same values). The voice's other wide
-// (AVX2) stretch loops follow the same switch.
+// Whether this processor has the wide (AVX2) reads.
 bool wideSlotReadsAvailable() noexcept;
-void setWideSlotReads (bool on) noexcept;
-bool wideSlotReadsOn() noexcept;
 } // namespace vantorel

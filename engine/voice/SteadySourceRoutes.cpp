@@ -7,31 +7,18 @@
 #include "engine/voice/VoiceStretch.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define VANTOREL_WIDE_ROUTES 1
-#include <immintrin.h>
-#else
-#define VANTOREL_WIDE_ROUTES 0
-#endif
+#include "engine/core/SimdLayer.h"
 
 namespace vantorel
 {
+#if VANTOREL_WIDE_BUILD
 namespace
 {
-std::atomic<std::uint64_t> monoRun{0};
-std::atomic<std::uint64_t> twinRun{0};
-} // namespace
-
-#if VANTOREL_WIDE_ROUTES
-namespace
-{
-#define VANTOREL_WIDE __attribute__ ((target ("avx2")))
 
 // Which of the sources run the pre-filter.
 enum FilteredSources
@@ -447,8 +434,9 @@ template <int Count>
 VANTOREL_WIDE void addSums (const float (*gained)[2][maxVoiceStretch], const SteadyRouteSum* sums, int sumCount,
                             int length) noexcept;
 
+// Returns how alike the channels it ran on one chain were (stereoJob: not at all).
 template <int Count, FilteredSources Filtered>
-VANTOREL_WIDE void routeWide (SteadyRouteSource* s, const SteadyRouteSum* sums, int sumCount, int length) noexcept
+VANTOREL_WIDE JobChannels routeWide (SteadyRouteSource* s, const SteadyRouteSum* sums, int sumCount, int length) noexcept
 {
     bool direct = sumCount == 1;
     for (int j = 0; j < Count && direct; ++j)
@@ -461,23 +449,21 @@ VANTOREL_WIDE void routeWide (SteadyRouteSource* s, const SteadyRouteSum* sums, 
             const JobChannels channels = sourceChannels (s, Count, length);
             if (channels != stereoJob)
             {
-                monoRun.fetch_add (1, std::memory_order_relaxed);
-                if (channels == twinJob)
-                    twinRun.fetch_add (1, std::memory_order_relaxed);
                 const int n = channels == twinJob ? gainAlikeSources<Count, Filtered, twinJob> (s, sums, length)
                                                   : gainAlikeSources<Count, Filtered, monoJob> (s, sums, length);
                 if (n < length)
                     gainSourcesFrom<Count, Filtered> (s, sums[0], n, length);
-                return;
+                return channels;
             }
         }
         gainSources<Count, Filtered, true> (s, nullptr, sums, length);
-        return;
+        return stereoJob;
     }
 
     alignas (32) float gained[maxSteadyRouteSources][2][maxVoiceStretch];
     gainSources<Count, Filtered, false> (s, gained, nullptr, length);
     addSums<Count> (gained, sums, sumCount, length);
+    return stereoJob;
 }
 
 // Each sum gets the gained samples of the sources routed to it, as routeWide adds them.
@@ -1079,7 +1065,7 @@ void routeAlikeShape (int shape, SteadyRouteJob* const* jobs, int voices, int le
 constexpr int shapesPerKind = 2 * maxSteadyRouteSources;
 
 template <int Count>
-void routeCount (SteadyRouteSource* s, const SteadyRouteSum* sums, int sumCount, int length) noexcept
+JobChannels routeCount (SteadyRouteSource* s, const SteadyRouteSum* sums, int sumCount, int length) noexcept
 {
     int filtered = 0;
     bool fully = true;
@@ -1089,90 +1075,52 @@ void routeCount (SteadyRouteSource* s, const SteadyRouteSum* sums, int sumCount,
         fully = fully && s[j].mix == 1.0f;
     }
     if (filtered == Count && fully)
-        routeWide<Count, allFilteredFully> (s, sums, sumCount, length);
-    else if (filtered == Count)
-        routeWide<Count, allFiltered> (s, sums, sumCount, length);
-    else if (filtered > 0)
-        routeWide<Count, someFiltered> (s, sums, sumCount, length);
-    else
-        routeWide<Count, noneFiltered> (s, sums, sumCount, length);
+        return routeWide<Count, allFilteredFully> (s, sums, sumCount, length);
+    if (filtered == Count)
+        return routeWide<Count, allFiltered> (s, sums, sumCount, length);
+    if (filtered > 0)
+        return routeWide<Count, someFiltered> (s, sums, sumCount, length);
+    return routeWide<Count, noneFiltered> (s, sums, sumCount, length);
 }
-#undef VANTOREL_WIDE
 } // namespace
 #endif
 
-namespace
+bool steadySourceRoutesAvailable() noexcept
 {
-std::atomic<bool> routesOn{true};
-std::atomic<std::uint64_t> routesRun{0};
-std::atomic<bool> sideBySideOn{true};
-std::atomic<std::uint64_t> sideBySideRun{0};
-} // namespace
-
-bool steadySourceRoutesOn() noexcept
-{
-#if VANTOREL_WIDE_ROUTES
-    return wideSlotReadsOn() && routesOn.load (std::memory_order_relaxed);
+#if VANTOREL_WIDE_BUILD
+    return wideSlotReadsAvailable();
 #else
     return false;
 #endif
 }
 
-void setSteadySourceRoutes (bool on) noexcept
-{
-    routesOn.store (on, std::memory_order_relaxed);
-}
-
-std::uint64_t steadySourceRoutesRun() noexcept
-{
-    return routesRun.load (std::memory_order_relaxed);
-}
-
 void routeSteadySources (SteadyRouteSource* sources, int sourceCount, const SteadyRouteSum* sums, int sumCount,
-                         int length) noexcept
+                         int length, VoicePathCounts* counts) noexcept
 {
-#if VANTOREL_WIDE_ROUTES
-    routesRun.fetch_add ((std::uint64_t)sourceCount, std::memory_order_relaxed);
+#if VANTOREL_WIDE_BUILD
+    JobChannels channels = stereoJob;
     switch (sourceCount)
     {
-        case 1: routeCount<1> (sources, sums, sumCount, length); break;
-        case 2: routeCount<2> (sources, sums, sumCount, length); break;
-        case 3: routeCount<3> (sources, sums, sumCount, length); break;
+        case 1: channels = routeCount<1> (sources, sums, sumCount, length); break;
+        case 2: channels = routeCount<2> (sources, sums, sumCount, length); break;
+        case 3: channels = routeCount<3> (sources, sums, sumCount, length); break;
         default: break;
     }
+    if (counts != nullptr)
+    {
+        counts->routedSources += (std::uint64_t)std::clamp (sourceCount, 0, maxSteadyRouteSources);
+        counts->monoRoutes += channels != stereoJob ? 1u : 0u;
+        counts->twinRoutes += channels == twinJob ? 1u : 0u;
+    }
 #else
-    (void)sources, (void)sourceCount, (void)sums, (void)sumCount, (void)length;
+    (void)sources, (void)sourceCount, (void)sums, (void)sumCount, (void)length, (void)counts;
 #endif
 }
 
-void setSteadyRoutesSideBySide (bool on) noexcept
+void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int length, bool sideBySide,
+                                 VoicePathCounts* counts) noexcept
 {
-    sideBySideOn.store (on, std::memory_order_relaxed);
-}
-
-bool steadyRoutesSideBySideOn() noexcept
-{
-    return sideBySideOn.load (std::memory_order_relaxed);
-}
-
-std::uint64_t steadyRoutesSideBySideRun() noexcept
-{
-    return sideBySideRun.load (std::memory_order_relaxed);
-}
-
-std::uint64_t steadyRoutesMonoRun() noexcept
-{
-    return monoRun.load (std::memory_order_relaxed);
-}
-
-std::uint64_t steadyRoutesTwinRun() noexcept
-{
-    return twinRun.load (std::memory_order_relaxed);
-}
-
-void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int length) noexcept
-{
-#if VANTOREL_WIDE_ROUTES
+#if VANTOREL_WIDE_BUILD
     // The alike ones, every source filtered, by source count, full mix, how alike the channels
     // are and whether there is one sum fed once by each source (direct) or any others.
     enum Kind
@@ -1191,7 +1139,6 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
     SteadyRouteJob* alike[shapes][maxAlikeLanes];
     int alikeCount[shapes]{};
     std::uint64_t held = 0; // the shapes that got jobs
-    const bool together = sideBySideOn.load (std::memory_order_relaxed);
     const auto flush = [&] (int shape)
     {
         const int voices = alikeCount[shape];
@@ -1199,16 +1146,19 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
         if (voices == 1)
         {
             auto& job = *alike[shape][0];
-            routeSteadySources (job.sources, job.sourceCount, job.sums, job.sumCount, length);
+            routeSteadySources (job.sources, job.sourceCount, job.sums, job.sumCount, length, counts);
             return;
         }
         const int kind = shape / shapesPerKind, form = shape % shapesPerKind;
-        routesRun.fetch_add ((std::uint64_t)(voices * (form / 2 + 1)), std::memory_order_relaxed);
-        sideBySideRun.fetch_add ((std::uint64_t)voices, std::memory_order_relaxed);
-        if (kind != stereoDirect && kind != stereoSums)
-            monoRun.fetch_add ((std::uint64_t)voices, std::memory_order_relaxed);
-        if (kind == twinDirect || kind == twinOwn)
-            twinRun.fetch_add ((std::uint64_t)voices, std::memory_order_relaxed);
+        if (counts != nullptr)
+        {
+            counts->routedSources += (std::uint64_t)(voices * (form / 2 + 1));
+            counts->sideBySideRoutes += (std::uint64_t)voices;
+            if (kind != stereoDirect && kind != stereoSums)
+                counts->monoRoutes += (std::uint64_t)voices;
+            if (kind == twinDirect || kind == twinOwn)
+                counts->twinRoutes += (std::uint64_t)voices;
+        }
         auto* group = alike[shape];
         switch (kind)
         {
@@ -1228,7 +1178,7 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
         if (!job.pending)
             continue;
         job.pending = false;
-        bool alikeShape = together && job.sourceCount > 0;
+        bool alikeShape = sideBySide && job.sourceCount > 0;
         bool direct = job.sumCount == 1, fully = true;
         for (int j = 0; j < job.sourceCount && alikeShape; ++j)
         {
@@ -1238,7 +1188,7 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
         }
         if (!alikeShape)
         {
-            routeSteadySources (job.sources, job.sourceCount, job.sums, job.sumCount, length);
+            routeSteadySources (job.sources, job.sourceCount, job.sums, job.sumCount, length, counts);
             continue;
         }
         const JobChannels channels = sourceChannels (job.sources, job.sourceCount, length);
@@ -1271,11 +1221,13 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
             flush (shape);
     }
 #else
+    (void)sideBySide;
     for (int k = 0; k < count; ++k)
         if (jobs[k]->pending)
         {
             jobs[k]->pending = false;
-            routeSteadySources (jobs[k]->sources, jobs[k]->sourceCount, jobs[k]->sums, jobs[k]->sumCount, length);
+            routeSteadySources (jobs[k]->sources, jobs[k]->sourceCount, jobs[k]->sums, jobs[k]->sumCount, length,
+                                counts);
         }
 #endif
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/VoicePaths.h"
+
 #include <cstdint>
 
 // Steady sources of a stretch from their rendered samples straight into the routing sums, in
@@ -36,18 +38,16 @@ struct SteadyRouteSum
     int repeats[maxSteadyRouteSources];
 };
 
-// Whether the one-pass routing runs: on this processor (AVX2) with the wide slot reads on, and
-// its own switch on (for tests and benchmarks that compare it with the stage-by-stage routing;
-// they give the same samples). The post stages' steady start of a note follows it too.
-bool steadySourceRoutesOn() noexcept;
-void setSteadySourceRoutes (bool on) noexcept;
-// Source-stretches routed in one pass since the program started (for tests).
-std::uint64_t steadySourceRoutesRun() noexcept;
+// Whether this processor has the one-pass routing (AVX2). Where it has, a voice takes it when
+// its paths ask for it (VoicePaths::steadyRoutes and wideReads); it gives the samples of the
+// stage-by-stage routing.
+bool steadySourceRoutesAvailable() noexcept;
 
-// At most maxSteadyRouteSources sources; lengths up to a voice stretch. Only when
-// steadySourceRoutesOn().
+// At most maxSteadyRouteSources sources; lengths up to a voice stretch. Only where
+// steadySourceRoutesAvailable(). counts (optional) gets the source-stretches routed and the
+// jobs whose channels were alike.
 void routeSteadySources (SteadyRouteSource* sources, int sourceCount, const SteadyRouteSum* sums, int sumCount,
-                         int length) noexcept;
+                         int length, VoicePathCounts* counts = nullptr) noexcept;
 
 // One voice's routing of a stretch, handed over so that the voices of a group route together.
 constexpr int maxSteadyRouteSums = 8;
@@ -73,15 +73,10 @@ struct SteadyRouteJob
 // pre-filter per source (with one sum fed once by each source: side by side or alone; other
 // sums: side by side); with the same pan and mix gains in both channels too and that one sum
 // or sums of their own, one gained row per source.
-void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int length) noexcept;
-// Whether jobs may run side by side (on by default; off, each runs alone, the reference for
-// tests and benchmarks), and the jobs that ran side by side since the program started.
-void setSteadyRoutesSideBySide (bool on) noexcept;
-bool steadyRoutesSideBySideOn() noexcept;
-std::uint64_t steadyRoutesSideBySideRun() noexcept;
-// Jobs (side by side or alone) that ran one pre-filter per source, their channels being alike,
-// and of these the jobs whose sources also have the same pan and mix gains in both channels
-// (one gained row per source).
-std::uint64_t steadyRoutesMonoRun() noexcept;
-std::uint64_t steadyRoutesTwinRun() noexcept;
+// sideBySide false runs each job alone, the reference for tests and benchmarks. counts
+// (optional) also gets the jobs that ran side by side, those (side by side or alone) that ran
+// one pre-filter per source, their channels being alike, and of these the ones whose sources
+// also have the same pan and mix gains in both channels (one gained row per source).
+void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int length, bool sideBySide = true,
+                                 VoicePathCounts* counts = nullptr) noexcept;
 } // namespace vantorel

@@ -1,8 +1,7 @@
 #pragma once
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-
+#include "engine/core/SimdLayer.h"
+#if VANTOREL_WIDE_BUILD
 #include "engine/core/AlwaysInline.h"
 
 // rows[j] (eight samples of chain j) into rows[n] (sample n of the eight chains), and back: for
@@ -10,7 +9,7 @@
 
 namespace vantorel
 {
-__attribute__ ((target ("avx2"))) VANTOREL_ALWAYS_INLINE void transposeEight (__m256* r) noexcept
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void transposeEight (__m256* r) noexcept
 {
     __m256 t[8], u[8];
     for (int j = 0; j < 8; j += 2)

@@ -465,8 +465,13 @@ void VantorelSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int st
     // The block values the voices without routes of their own share are read afresh per call.
     blockShare->filled = false;
 
+    // The voices share one engine state: the first one's paths say whether they render in groups.
+    refreshVoiceList();
+    const auto* first = vantorelVoice (0);
+    const bool grouped = first != nullptr && first->getPaths().groups && vantorel::VoiceGroupRender::available();
+
     // What isVoiceActive checks (our voices keep JUCE's test), without a virtual call per voice.
-    if (numSamples <= 0 || !vantorel::VoiceGroupRender::isEnabled())
+    if (numSamples <= 0 || !grouped)
     {
         forEachLiveVoice ([&] (int i, juce::SynthesiserVoice* voice)
         {

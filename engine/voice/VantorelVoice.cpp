@@ -3,6 +3,7 @@
 #include "engine/core/DspMath.h"
 #include "engine/core/EnvelopeTimes.h"
 #include "engine/voice/FilterModelTable.h"
+#include "engine/voice/PlainSlotReads.h"
 #include "engine/voice/SteadySourceRoutes.h"
 #include "engine/voice/VantorelSound.h"
 #include "engine/voice/VoiceStageHelpers.h"
@@ -24,6 +25,16 @@ const EngineState& emptyEngine() noexcept
     return empty;
 }
 } // namespace
+
+bool VantorelVoice::wideOn() const noexcept
+{
+    return engine->paths.wideReads && wideSlotReadsAvailable();
+}
+
+bool VantorelVoice::steadyRoutesOn() const noexcept
+{
+    return engine->paths.steadyRoutes && wideOn() && steadySourceRoutesAvailable();
+}
 
 VantorelVoice::VantorelVoice (const EngineState* engineState, const VoiceEngineInputs* inputs)
     : engine (engineState != nullptr ? engineState : &emptyEngine()), dest (voiceDestinations()),
@@ -579,7 +590,7 @@ void VantorelVoice::finishSources (int length) noexcept
     if (routeHandedOver)
     {
         if (routeJob->pending) // not routed by the group: routed alone
-            routeSteadySourcesTogether (&routeJob, 1, length);
+            routeSteadySourcesTogether (&routeJob, 1, length, engine->paths.routesSideBySide, engine->pathCounts);
         takeSteadyRoute (routeJob->sources, routeJob->oscillator, routeJob->sourceCount);
         routeHandedOver = false;
     }

@@ -234,10 +234,16 @@ public:
     // The copy of the block values the voices without routes of their own share, for the next
     // beginRender only (it lets go of it there).
     void useBlockShare (VoiceBlockShare* share) noexcept { blockShare = share; }
+    // The render paths of the processor the voice plays for, and where it counts the faster ones.
+    const VoicePaths& getPaths() const noexcept { return engine->paths; }
+    VoicePathCounts* getPathCounts() const noexcept { return engine->pathCounts; }
     // The block set-up takes the share and skips the work whose inputs repeat (on by default);
     // off, every voice reads and computes all of it each block, which the tests render against.
-    static void setBlockReuse (bool on) noexcept { blockReuse.store (on, std::memory_order_relaxed); }
-    static bool blockReuseOn() noexcept { return blockReuse.load (std::memory_order_relaxed); }
+    bool blockReuseOn() const noexcept { return engine->paths.blockReuse; }
+    // The voice's AVX2 stretch loops, where the processor has them, and the one-pass routing of
+    // its steady sources (which needs them).
+    bool wideOn() const noexcept;
+    bool steadyRoutesOn() const noexcept;
     // After beginRender: the voice claims nothing from the pools it shares with other voices in
     // this call (a split line, a note comb), so its stretches may interleave with theirs.
     bool canRenderInGroup() const noexcept;
@@ -536,7 +542,7 @@ private:
     struct NodeValues;
     NodeValues nodeValuesAt (int filter) noexcept; // at sampleIndex, with the envelope level set
     void processFilterNode (int filter, float* left, float* right) noexcept;
-    // Steps 1..4 of sample n of the filter's stretch, for a node in a group's lanes; true when
+    // The frame and refresh of sample n of the filter's stretch, for a node in a group's lanes; true when
     // the lanes can run the rest of the sample, else finishNodeSample runs it (the node's state
     // stored back first).
     bool refreshNodeForLanes (int filter, int n, FilterNodeFrame& frame) noexcept;
@@ -725,7 +731,6 @@ private:
         float subFrequency = 0.0f, subBend = 0.0f, subRate = 0.0f;
     };
     SetupMemo setupMemo;
-    static inline std::atomic<bool> blockReuse{true};
 
     friend class VoiceGroupRender;
 

@@ -5,15 +5,9 @@
 #include "engine/core/DspMath.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace vantorel
 {
-namespace
-{
-std::atomic<bool> groupsOn{FilterLanes::available()};
-} // namespace
-
 VoiceGroupRender::VoiceGroupRender (VoiceWorkArea* sharedArea)
     : shared (sharedArea), own (std::make_unique<VoiceWorkArea[]> ((std::size_t)(maxVoices - 1)))
 {
@@ -26,14 +20,9 @@ VoiceWorkArea* VoiceGroupRender::area (int slot) const noexcept
     return slot <= 0 ? shared : &own[(std::size_t)std::min (slot, maxVoices - 1) - 1];
 }
 
-void VoiceGroupRender::setEnabled (bool on) noexcept
+bool VoiceGroupRender::available() noexcept
 {
-    groupsOn.store (on && FilterLanes::available(), std::memory_order_relaxed);
-}
-
-bool VoiceGroupRender::isEnabled() noexcept
-{
-    return groupsOn.load (std::memory_order_relaxed);
+    return FilterLanes::available();
 }
 
 void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::AudioBuffer<float>& output,
@@ -41,7 +30,8 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
 {
     constexpr int chunkSize = VoiceWorkArea::chunkSize;
     // The voices' steady routings run side by side, between their oscillators and the rest.
-    const bool routesTogether = count > 1 && steadySourceRoutesOn() && steadyRoutesSideBySideOn();
+    const bool routesTogether = count > 1 && voices[0]->steadyRoutesOn() && voices[0]->getPaths().routesSideBySide;
+    auto* const counts = count > 0 ? voices[0]->getPathCounts() : nullptr;
     SteadyRouteJob* jobs[maxVoices]{};
     for (int j = 0; j < count; ++j)
     {
@@ -55,7 +45,7 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
         for (int j = 0; j < count; ++j)
             voices[j]->beginSources (start, length);
         if (routesTogether)
-            routeSteadySourcesTogether (jobs, count, length);
+            routeSteadySourcesTogether (jobs, count, length, true, counts);
         for (int j = 0; j < count; ++j)
             voices[j]->finishSources (length);
         runFilters (voices, count, length);
@@ -142,7 +132,7 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
         return;
     }
 
-    lanes.begin (shape, length);
+    lanes.begin (shape, length, voices[0]->getPathCounts());
     // Members whose nodes ran samples on their own path (into filterOut) sit out until the
     // lanes reach their joinAt.
     unsigned joining = 0;

@@ -36,10 +36,9 @@ public:
     void render (VantorelVoice* const* voices, int count, juce::AudioBuffer<float>& output, int startSample,
                  int numSamples) noexcept;
 
-    // Whether synthesisers render their voices in groups: on where the lanes exist (AVX2); off,
-    // every voice renders alone, the reference path. For tests.
-    static void setEnabled (bool on) noexcept;
-    static bool isEnabled() noexcept;
+    // Whether the lanes exist here (AVX2): a synthesiser renders its voices in groups where they
+    // do and its voices' paths ask for it (VoicePaths::groups); else every voice alone.
+    static bool available() noexcept;
 
 private:
     void runFilters (VantorelVoice* const* voices, int count, int length) noexcept;

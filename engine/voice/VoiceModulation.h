@@ -93,10 +93,9 @@ public:
         return !movesWithinCall (destination) && routeFlags (destination) == 0;
     }
 
-    // Held destinations read once per call (on by default); off, every live route takes its
-    // per-sample path, which the equivalence tests render against.
-    static void setHeldReads (bool on) noexcept { heldReads.store (on, std::memory_order_relaxed); }
-    static bool heldReadsOn() noexcept { return heldReads.load (std::memory_order_relaxed); }
+    // Held destinations read once per call (the engine's paths, on by default); off, every live
+    // route takes its per-sample path, which the equivalence tests render against.
+    bool heldReadsOn() const noexcept { return engine == nullptr || engine->paths.heldReads; }
 
     // Global part (sample column, or the block offset for column < 0 or out of range) plus the
     // voice's route sums. envelopeLevels: the 18 envelope outputs (may be null: 0).
@@ -170,7 +169,6 @@ private:
     // *anyRouteSlot as taken at attach, note start and each render call (null: all active).
     const std::uint8_t* activeFlags = nullptr;
     const std::uint8_t* const* heldSlot = nullptr;     // &inputs->globalHeld (null without inputs)
-    static inline std::atomic<bool> heldReads{true};
     const VoiceLfoSettings* lfos = nullptr;
 
     std::uint32_t cacheGeneration = 0;

@@ -7,15 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define VANTOREL_WIDE_OUTPUT 1
-#include <immintrin.h>
-#else
-#define VANTOREL_WIDE_OUTPUT 0
-#endif
+#include "engine/core/SimdLayer.h"
 
 // The voice's output stage (width, balance, fades, the voice's outputs) and its peaks.
 
@@ -33,8 +25,7 @@ inline void addToSum (std::atomic<float>& target, float value) noexcept
     target.store (target.load (std::memory_order_relaxed) + value, std::memory_order_relaxed);
 }
 
-#if VANTOREL_WIDE_OUTPUT
-#define VANTOREL_WIDE __attribute__ ((target ("avx2")))
+#if VANTOREL_WIDE_BUILD
 
 // Width and balance eight samples to a register, the four-sample loop's operations; returns
 // where the scalar tail starts.
@@ -89,7 +80,6 @@ VANTOREL_WIDE int plainOutputWide (const float* a, const float* b, float w, floa
     }
     return n;
 }
-#undef VANTOREL_WIDE
 #endif
 
 // The scalar form of plainOutputWide from sample from on; four samples to a register on SSE2.
@@ -97,7 +87,7 @@ void plainOutput (const float* a, const float* b, float w, float gl, float gr, f
                   int length) noexcept
 {
     int n = from;
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
     const __m128 half = _mm_set1_ps (0.5f), two = _mm_set1_ps (2.0f), wv = _mm_set1_ps (w);
     const __m128 glv = _mm_set1_ps (gl), grv = _mm_set1_ps (gr);
     for (; n + 4 <= length; n += 4)
@@ -214,8 +204,8 @@ void VantorelVoice::writeOutput (juce::AudioBuffer<float>& output, int start, in
         float* out0 = output.getWritePointer (0, start);
         float* out1 = output.getWritePointer (1, start);
         int from = 0;
-#if VANTOREL_WIDE_OUTPUT
-        if (wideSlotReadsOn())
+#if VANTOREL_WIDE_BUILD
+        if (wideOn())
             from = plainOutputWide (a, b, plain.width, plain.gainLeft, plain.gainRight, out0, out1, length);
 #endif
         plainOutput (a, b, plain.width, plain.gainLeft, plain.gainRight, out0, out1, from, length);
@@ -242,12 +232,12 @@ void VantorelVoice::writeOutput (juce::AudioBuffer<float>& output, int start, in
     const float* a = chunk.laneLeft;
     const float* b = chunk.laneRight;
     int scalarFrom = 0;
-#if VANTOREL_WIDE_OUTPUT
-    const bool wide = wideSlotReadsOn();
+#if VANTOREL_WIDE_BUILD
+    const bool wide = wideOn();
     if (wide)
         scalarFrom = widthAndBalanceWide (width, balance, a, b, left, right, length);
 #endif
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
     // Four samples to a register with the scalar loop's operations; the clamp and the two
     // one-sided limits give the same values for every balance (a zero's sign drops out in 1 -/+ k).
     {
@@ -341,7 +331,7 @@ void VantorelVoice::writeOutput (juce::AudioBuffer<float>& output, int start, in
         float* out0 = output.getWritePointer (0, start);
         float* out1 = output.getWritePointer (1, start);
         int from = 0;
-#if VANTOREL_WIDE_OUTPUT
+#if VANTOREL_WIDE_BUILD
         if (wide)
             from = addGainedWide (out0, out1, chunk.laneLeft, chunk.laneRight, gain, length);
 #endif

@@ -9,15 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define VANTOREL_WIDE_POST 1
-#include <immintrin.h>
-#else
-#define VANTOREL_WIDE_POST 0
-#endif
+#include "engine/core/SimdLayer.h"
 
 // The oscillators' post stages: pre-filters, pan, and the split stage.
 
@@ -49,7 +41,7 @@ inline float readRing (const float* ring, int write, float delay) noexcept
 inline bool allAbove (const float* x, int length, float threshold) noexcept
 {
     int n = 0;
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
     const __m128 t = _mm_set1_ps (threshold);
     __m128 all = _mm_castsi128_ps (_mm_set1_epi32 (-1));
     for (; n + 4 <= length; n += 4)
@@ -96,7 +88,7 @@ void preFilterChain (const PreFilterChain& c, int from, int length) noexcept
 void preFilterFour (const PreFilterChain* c, int length) noexcept
 {
     int n = 0;
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
     const __m128 a = _mm_setr_ps (c[0].a, c[1].a, c[2].a, c[3].a);
     const __m128 q = _mm_setr_ps (c[0].q, c[1].q, c[2].q, c[3].q);
     const __m128 g0 = _mm_set1_ps (c[0].gain), g1 = _mm_set1_ps (c[1].gain);
@@ -129,8 +121,7 @@ void preFilterFour (const PreFilterChain* c, int length) noexcept
         preFilterChain (c[j], n, length);
 }
 
-#if VANTOREL_WIDE_POST
-#define VANTOREL_WIDE __attribute__ ((target ("avx2")))
+#if VANTOREL_WIDE_BUILD
 
 // Eight chains side by side, eight samples at a time: the four-chain loop in one wide register.
 VANTOREL_WIDE void preFilterEight (const PreFilterChain* c, int length) noexcept
@@ -167,14 +158,13 @@ VANTOREL_WIDE void preFilterEight (const PreFilterChain* c, int length) noexcept
     for (int j = 0; j < 8; ++j)
         preFilterChain (c[j], n, length);
 }
-#undef VANTOREL_WIDE
 #endif
 
 // The pre-filters of count steady oscillators (both channels) with their pan gains, four chains
 // at a time (eight on AVX2 processors); a short group is filled with chains over a scratch
 // stretch nobody reads.
 void preFilterSideBySide (VantorelVoice::SteadyPost* s, const float (*gains)[2], int count, int length,
-                          float* zeros) noexcept
+                          float* zeros, bool wide) noexcept
 {
     PreFilterChain chains[8];
     int total = 0;
@@ -186,14 +176,16 @@ void preFilterSideBySide (VantorelVoice::SteadyPost* s, const float (*gains)[2],
     // A chain without coefficients keeps zeros at zero, so the spare stretch needs no fill.
     float spareState = 0.0f;
     const auto spareChain = [&] { return PreFilterChain{zeros, 0.0f, 0.0f, &spareState}; };
-#if VANTOREL_WIDE_POST
-    if (total > 4 && wideSlotReadsOn())
+#if VANTOREL_WIDE_BUILD
+    if (total > 4 && wide)
     {
         for (int j = total; j < 8; ++j)
             chains[j] = spareChain();
         preFilterEight (chains, length);
         return;
     }
+#else
+    (void)wide;
 #endif
     for (int first = 0; first < total; first += 4)
     {
@@ -250,7 +242,7 @@ void VantorelVoice::steadyPostStages (SteadyPost* steady, int count, int length)
             }
         }
 
-    preFilterSideBySide (together, togetherGains, filterCount, length, area->spareZeros);
+    preFilterSideBySide (together, togetherGains, filterCount, length, area->spareZeros, wideOn());
 
     for (int j = 0; j < filterCount; ++j)
     {
@@ -329,7 +321,7 @@ bool VantorelVoice::oscillatorPostStages (int i, int length, int levelsAudible, 
     // silent samples give zeros and leave the pre-filter as it is; with the filter at rest,
     // zeros in their place do the same, so the stretch runs as a steady one.
     if (!allAudible && steadySettings && (!(mix[0] > 0.0f) || (p.preFilter[0] == 0.0f && p.preFilter[1] == 0.0f))
-        && steadySourceRoutesOn())
+        && steadyRoutesOn())
     {
         int first = 0;
         while (first < length && !(level[first] > 1.0e-4f))

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "engine/core/SimdLayer.h"
 
 namespace vantorel
 {
@@ -42,7 +40,7 @@ void VoiceRandom::fillBipolar (float* out, int count) noexcept
         }
 
         int j = 0;
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
         const __m128 scale = _mm_set1_ps (1.0f / 4294967296.0f), top = _mm_set1_ps (0.99999988f);
         const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), shift = _mm_set1_ps (65536.0f);
         const __m128i low = _mm_set1_epi32 (0xffff);

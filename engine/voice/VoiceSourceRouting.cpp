@@ -10,15 +10,7 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define VANTOREL_WIDE_ROUTING 1
-#include <immintrin.h>
-#else
-#define VANTOREL_WIDE_ROUTING 0
-#endif
+#include "engine/core/SimdLayer.h"
 
 // A source's stretch into the sums of the destinations it is routed to.
 
@@ -26,12 +18,11 @@ namespace vantorel
 {
 using namespace voicestages;
 
-#if VANTOREL_WIDE_ROUTING
+#if VANTOREL_WIDE_BUILD
 namespace
 {
 // The stretch loops of routeStretch eight samples to a register, lane for lane the arithmetic
 // of the four-sample loops; the tails run as the scalar loops do.
-#define VANTOREL_WIDE __attribute__ ((target ("avx2")))
 
 VANTOREL_WIDE bool gainAndGateWide (const float* level, const float* left, const float* right, float gainL,
                                     float gainR, float* gainedL, float* gainedR, int length) noexcept
@@ -100,7 +91,6 @@ VANTOREL_WIDE void addScaledWide (float* sumL, float* sumR, const float* gainedL
         sumR[n] += gainedR[n] * v;
     }
 }
-#undef VANTOREL_WIDE
 } // namespace
 #endif
 
@@ -145,8 +135,8 @@ void VantorelVoice::routeStretch (int slot, const float* left, const float* righ
     // loops vectorise.
     float gainedL[chunkSize], gainedR[chunkSize];
     bool audible = false;
-#if VANTOREL_WIDE_ROUTING
-    const bool wide = wideSlotReadsOn();
+#if VANTOREL_WIDE_BUILD
+    const bool wide = wideOn();
     if (wide)
     {
         if (!gainAndGateWide (level, left, right, gainL, gainR, gainedL, gainedR, length))
@@ -157,7 +147,7 @@ void VantorelVoice::routeStretch (int slot, const float* left, const float* righ
 #endif
     {
         int first = 0;
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
         {
             const __m128 threshold = _mm_set1_ps (1.0e-4f), gl = _mm_set1_ps (gainL), gr = _mm_set1_ps (gainR);
             __m128 any = _mm_setzero_ps();
@@ -186,7 +176,7 @@ void VantorelVoice::routeStretch (int slot, const float* left, const float* righ
     // Sends are clamped to 0..1, so a silent sample (gained +0) adds +0.
     const auto addScaled = [&] (float* sumL, float* sumR, float v) noexcept
     {
-#if VANTOREL_WIDE_ROUTING
+#if VANTOREL_WIDE_BUILD
         if (wide)
         {
             addScaledWide (sumL, sumR, gainedL, gainedR, v, length);
@@ -194,7 +184,7 @@ void VantorelVoice::routeStretch (int slot, const float* left, const float* righ
         }
 #endif
         int n = 0;
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
         const __m128 scale = _mm_set1_ps (v);
         for (; n + 4 <= length; n += 4)
         {
@@ -261,7 +251,7 @@ void VantorelVoice::routeStretch (int slot, const float* left, const float* righ
 // oscillator is audible at every sample, so no sample is gated.
 bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int length) noexcept
 {
-    if (!steadySourceRoutesOn())
+    if (!steadyRoutesOn())
         return false;
     auto& chunk = *area;
     for (int j = 0; j < count; ++j)
@@ -398,7 +388,7 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
     SteadyRouteSource sources[maxSteadyRouteSources];
     SteadyRouteSum sums[numSums]; // plain records: only the used ones are filled
     const int sumCount = build (sources, sums);
-    routeSteadySources (sources, count, sums, sumCount, length);
+    routeSteadySources (sources, count, sums, sumCount, length, engine->pathCounts);
 
     int oscillatorOf[maxSteadyRouteSources]{};
     for (int j = 0; j < count; ++j)

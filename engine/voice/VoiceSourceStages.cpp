@@ -16,15 +16,7 @@
 #include <new>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define VANTOREL_WIDE_SOURCES 1
-#include <immintrin.h>
-#else
-#define VANTOREL_WIDE_SOURCES 0
-#endif
+#include "engine/core/SimdLayer.h"
 
 // The voice's source set-up (oscillators, key trackers, zone gains, glide) and the per-sample
 // oscillator work over one stretch of samples.
@@ -48,7 +40,7 @@ inline bool anyDiffers (const float* x, int length) noexcept
 {
     int n = 0;
     bool moves = false;
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
     const __m128 first = _mm_set1_ps (x[0]);
     __m128 differs = _mm_setzero_ps();
     for (; n + 4 <= length; n += 4)
@@ -69,11 +61,11 @@ inline float steadyLevel (const float* envelope, float gain, float velocityScale
     return peakMagnitude (out, length, start);
 }
 
-#if VANTOREL_WIDE_SOURCES
+#if VANTOREL_WIDE_BUILD
 // steadyLevel in one pass, eight samples to a register: the same products, and the same peak
 // (a maximum does not depend on the order of its terms; NaNs are passed over as peakMagnitude
 // passes them). audible: every level is above the audibility threshold (a NaN is not).
-__attribute__ ((target ("avx2"))) float steadyLevelWide (const float* envelope, float gain, float velocityScale,
+VANTOREL_WIDE float steadyLevelWide (const float* envelope, float gain, float velocityScale,
                                                         float* out, int length, float start, bool& audible) noexcept
 {
     const __m256 g = _mm256_set1_ps (gain), v = _mm256_set1_ps (velocityScale);
@@ -356,9 +348,8 @@ void VantorelVoice::renderOscillators (int length) noexcept
     // One test for the three oscillators: glide usually holds still (often known to hold ones),
     // and steady steps are taken once.
     const bool steadyGlide = chunk.glideOnes >= length || !anyDiffers (chunk.glide, length);
-#if VANTOREL_WIDE_SOURCES
-    const bool wide = wideSlotReadsOn();
-#endif
+    [[maybe_unused]] const bool wide = wideOn();
+    const bool pitchedSlots = engine->paths.pitchedReads;
 
     auto& bank = WavetableBank::instance(); // a guarded static: once, not per oscillator
     // Each oscillator's inputs are made where its set-up starts: three made up front take a
@@ -395,6 +386,8 @@ void VantorelVoice::renderOscillators (int length) noexcept
         const auto& b = oscBlock[i];
         auto& osc = oscillators[i];
         auto& in = *new (inputs + i) OscillatorRenderInputs;
+        in.wide = wide;
+        in.pitchedSlots = pitchedSlots;
 
         osc.beginBlock (bank.find (osc.waveIndex), sr);
 
@@ -426,7 +419,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
                 // Both steady: the same products, their constant factors taken once.
                 const float gain = lv[0] * zone, velocityScale = 1.0f - q[0] + vel * q[0];
                 chunk.levelRowHeld[i] = 0;
-#if VANTOREL_WIDE_SOURCES
+#if VANTOREL_WIDE_BUILD
                 if (wide)
                 {
                     bool audible = false;

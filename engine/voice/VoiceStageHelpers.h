@@ -1,14 +1,13 @@
 #pragma once
 
 #include "engine/core/EngineState.h"
+#include "engine/modulation/Graph.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "engine/core/SimdLayer.h"
 
 // Small helpers the voice's stage files share.
 
@@ -21,13 +20,19 @@ inline bool switchOn (ParamPtr p) noexcept
     return p != nullptr && p->load (std::memory_order_relaxed) > 0.5f;
 }
 
+// One of the three filter modules of the signal graph.
+inline bool isFilterModule (int m) noexcept
+{
+    return m >= moduleFilter1 && m < moduleFilter1 + 3;
+}
+
 // max (start, |x[0]|, |x[1]|, ...), NaNs passed over as std::max passes them: the order of the
 // maxima does not change the result, so four lanes take them at once.
 inline float peakMagnitude (const float* x, int length, float start) noexcept
 {
     int n = 0;
     float peak = start;
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
     const __m128 signBits = _mm_set1_ps (-0.0f);
     __m128 lanes = _mm_set1_ps (start);
     for (; n + 4 <= length; n += 4)

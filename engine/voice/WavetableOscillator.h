@@ -100,6 +100,10 @@ struct OscillatorRenderInputs
     float declickRate = 0.0f, declickDecay = 0.0f;
     SyncRecord* recordSync = nullptr;      // oscillator 1: wraps are recorded here, per sample
     const SyncRecord* applySync = nullptr; // oscillator 2 under hard sync
+    // The AVX2 slot reads where the processor has them, and the slot-read path for a per-sample
+    // pitch; false takes the plain loops and the general path, the references.
+    bool wide = true;
+    bool pitchedSlots = true;
 };
 
 struct OscillatorRenderOutputs
@@ -141,8 +145,8 @@ public:
         frameFadeStep = 1.0f / std::max (1.0f, 0.0025f * sampleRate);
     }
 
-    // Samples begin..end-1 of the stretch: unison sum, phase advance, sync (steps 1-11 of the
-    // per-sample oscillator work); left and right are the level-scaled unison sums.
+    // Samples begin..end-1 of the stretch: start-phase ramp, pitch, cross-modulation, slot reads,
+    // de-click, unison sum, phase advance and sync; left and right are the level-scaled unison sums.
     void render (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
                  VoiceRandom& voice) noexcept;
 

@@ -52,8 +52,10 @@ void set (VantorelProcessor& p, const juce::String& id, float value)
 
 juce::AudioBuffer<float> render (const ReuseCase& c, bool reuse)
 {
-    vantorel::VantorelVoice::setBlockReuse (reuse);
     VantorelProcessor processor;
+    auto paths = processor.getVoicePaths();
+    paths.blockReuse = reuse;
+    processor.setVoicePaths (paths);
     processor.setNonRealtime (true);
     for (const char* o : {"osc1", "osc2", "osc3"})
     {
@@ -102,7 +104,6 @@ juce::AudioBuffer<float> render (const ReuseCase& c, bool reuse)
         for (int ch = 0; ch < 2; ++ch)
             out.copyFrom (ch, b * blockSize, block, ch, 0, blockSize);
     }
-    vantorel::VantorelVoice::setBlockReuse (true);
     return out;
 }
 

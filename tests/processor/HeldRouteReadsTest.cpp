@@ -43,8 +43,10 @@ void set (VantorelProcessor& p, const juce::String& id, float value)
 
 juce::AudioBuffer<float> render (const RoutePatch& patch, bool held)
 {
-    vantorel::VoiceModulation::setHeldReads (held);
     VantorelProcessor processor;
+    auto paths = processor.getVoicePaths();
+    paths.heldReads = held;
+    processor.setVoicePaths (paths);
     processor.setNonRealtime (true);
     for (const char* o : {"osc1", "osc2", "osc3"})
     {
@@ -87,7 +89,6 @@ juce::AudioBuffer<float> render (const RoutePatch& patch, bool held)
         for (int c = 0; c < 2; ++c)
             out.copyFrom (c, b * blockSize, block, c, 0, blockSize);
     }
-    vantorel::VoiceModulation::setHeldReads (true);
     return out;
 }
 

@@ -43,9 +43,9 @@ TEST (CombReverb, RendersTheSameSamplesAsTheJuceReverb)
     for (const bool wide : { true, false })
     for (const auto& s : scenarios)
     {
-        CombReverb::setWideEnabled (wide);
         juce::Reverb reference;
         CombReverb reverb;
+        reverb.setWideEnabled (wide);
         reference.setSampleRate (s.sampleRate);
         reverb.setSampleRate (s.sampleRate);
 
@@ -105,7 +105,6 @@ TEST (CombReverb, RendersTheSameSamplesAsTheJuceReverb)
                                   << (wide ? ", wide combs" : ", plain combs");
         EXPECT_GT (energy, 1.0) << "the scenario must make sound";
     }
-    CombReverb::setWideEnabled (true);
 }
 } // namespace
 } // namespace vantorel

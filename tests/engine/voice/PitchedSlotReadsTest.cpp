@@ -100,6 +100,7 @@ TEST (PitchedSlotReads, EverySampleIsWhatTheGeneralPathGives)
         auto inA = a.inputs (c.type);
         auto inB = b.inputs (c.type);
         inA.held = inB.held = c.held;
+        inB.pitchedSlots = false; // the general path
         OscillatorRenderOutputs outA{a.left, a.right}, outB{b.left, b.right};
 
         int age = 0;
@@ -120,16 +121,13 @@ TEST (PitchedSlotReads, EverySampleIsWhatTheGeneralPathGives)
             // Block 5 jumps the frame (unless the last frame is already 0), block 6 morphs.
             const bool falls = block == 6 || (block == 5 && !c.held && c.position * (float)(table->frames - 1) > 1.0f);
 
-            setPitchedSlotReads (true);
             if (falls)
                 EXPECT_FALSE (renderPitchedSlots (fast, inA, 0, length, outA)) << block;
             else
                 ASSERT_TRUE (renderPitchedSlots (fast, inA, 0, length, outA)) << "bank " << c.bank << " block " << block;
             if (falls)
                 fast.render (inA, 0, length, outA, v1);
-            setPitchedSlotReads (false);
             general.render (inB, 0, length, outB, v2);
-            setPitchedSlotReads (true);
 
             for (int n = 0; n < length; ++n)
             {

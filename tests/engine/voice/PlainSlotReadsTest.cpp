@@ -102,9 +102,8 @@ TEST (PlainSlotReads, EverySampleIsTheBankReadAtTheAdvancingPhase)
             run.gainLeft = 1.2f;
             run.gainRight = 0.6f;
 
-            setWideSlotReads (wide);
+            run.wide = wide;
             renderPlainSlot (run, read);
-            setWideSlotReads (true);
 
             double phase = 0.8125;
             float previous = 0.0f, v = 0.0f;
@@ -221,9 +220,8 @@ TEST (PlainSlotReads, MovingFramesReadEachPhaseAsTheSlotReadDoes)
             read.above = above;
             read.amount = amount;
 
-            setWideSlotReads (wide);
+            read.wide = wide;
             readMovingFrames (read, phases.data(), count, values);
-            setWideSlotReads (true);
 
             for (int n = 0; n < count; ++n)
             {
@@ -561,9 +559,8 @@ TEST (PlainSlotReads, AFirstSlotWritesZeroPlusItsProducts)
                     run.gainLeft = gain.left;
                     run.gainRight = gain.right;
 
-                    setWideSlotReads (wide);
+                    run.wide = wide;
                     renderPlainSlot (run, read);
-                    setWideSlotReads (true);
 
                     double phase = 0.3125;
                     for (int n = 0; n < count; ++n)

@@ -122,7 +122,7 @@ bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
 
 TEST (SteadySourceRoutes, JobsSideBySideRouteAsOneByOne)
 {
-    if (!steadySourceRoutesOn())
+    if (!steadySourceRoutesAvailable())
         GTEST_SKIP() << "this processor routes stage by stage only";
 
     const JobCase cases[] = {
@@ -151,17 +151,15 @@ TEST (SteadySourceRoutes, JobsSideBySideRouteAsOneByOne)
                 if (mixed)
                     std::swap (jobs[1], jobs[(size_t)c.jobs]);
 
-                const auto before = steadyRoutesSideBySideRun();
-                routeSteadySourcesTogether (jobs.data(), (int)jobs.size(), c.length);
-                const auto sideBySide = steadyRoutesSideBySideRun() - before;
+                VoicePathCounts counts;
+                routeSteadySourcesTogether (jobs.data(), (int)jobs.size(), c.length, true, &counts);
+                const auto sideBySide = counts.sideBySideRoutes;
 
-                setSteadyRoutesSideBySide (false);
                 for (auto& d : alone)
                 {
                     SteadyRouteJob* one = &d.job;
-                    routeSteadySourcesTogether (&one, 1, c.length);
+                    routeSteadySourcesTogether (&one, 1, c.length, false);
                 }
-                setSteadyRoutesSideBySide (true);
 
                 for (int k = 0; k < total; ++k)
                 {
@@ -236,13 +234,11 @@ enum class Channels
 // The copies routed one by one (nothing side by side) and plainly, sample by sample.
 void routeOneByOneAndPlainly (std::vector<JobData>& alone, std::vector<JobData>& plain, int length)
 {
-    setSteadyRoutesSideBySide (false);
     for (auto& d : alone)
     {
         SteadyRouteJob* one = &d.job;
-        routeSteadySourcesTogether (&one, 1, length);
+        routeSteadySourcesTogether (&one, 1, length, false);
     }
-    setSteadyRoutesSideBySide (true);
     for (auto& d : plain)
         routePlainly (d.job, length);
 }
@@ -346,7 +342,7 @@ void makeChannels (SteadyRouteJob& job, Channels how, int length)
 // the count of jobs that ran as mono is checked too.
 TEST (SteadySourceRoutes, MonoJobsRouteAsBothChannelsWould)
 {
-    if (!steadySourceRoutesOn())
+    if (!steadySourceRoutesAvailable())
         GTEST_SKIP() << "this processor routes stage by stage only";
 
     using C = Channels;
@@ -398,20 +394,17 @@ TEST (SteadySourceRoutes, MonoJobsRouteAsBothChannelsWould)
                 monoJobs += routesAsMono (c.jobs[(size_t)k]) && !routesAsTwin (c.jobs[(size_t)k]) ? 1 : 0;
                 twinJobs += routesAsTwin (c.jobs[(size_t)k]) ? 1 : 0;
             }
-            const auto monoBefore = steadyRoutesMonoRun(), twinBefore = steadyRoutesTwinRun();
-            routeSteadySourcesTogether (jobs.data(), total, c.length);
-            const auto mono = steadyRoutesMonoRun() - monoBefore, twin = steadyRoutesTwinRun() - twinBefore;
+            VoicePathCounts counts, aloneCounts;
+            routeSteadySourcesTogether (jobs.data(), total, c.length, true, &counts);
+            const auto mono = counts.monoRoutes, twin = counts.twinRoutes;
 
-            setSteadyRoutesSideBySide (false);
-            const auto aloneMonoBefore = steadyRoutesMonoRun(), aloneTwinBefore = steadyRoutesTwinRun();
             for (auto& d : alone)
             {
                 SteadyRouteJob* one = &d.job;
-                routeSteadySourcesTogether (&one, 1, c.length);
+                routeSteadySourcesTogether (&one, 1, c.length, false, &aloneCounts);
             }
-            const auto aloneMono = steadyRoutesMonoRun() - aloneMonoBefore;
-            const auto aloneTwin = steadyRoutesTwinRun() - aloneTwinBefore;
-            setSteadyRoutesSideBySide (true);
+            const auto aloneMono = aloneCounts.monoRoutes;
+            const auto aloneTwin = aloneCounts.twinRoutes;
             for (auto& d : plain)
                 routePlainly (d.job, c.length);
 
@@ -465,7 +458,7 @@ void setSums (SteadyRouteJob& job, Sums sums)
 // eights and across the tile.
 TEST (SteadySourceRoutes, JobsWithOtherSumsSideBySideRouteAsOneByOne)
 {
-    if (!steadySourceRoutesOn())
+    if (!steadySourceRoutesAvailable())
         GTEST_SKIP() << "this processor routes stage by stage only";
 
     using C = Channels;
@@ -511,9 +504,9 @@ TEST (SteadySourceRoutes, JobsWithOtherSumsSideBySideRouteAsOneByOne)
                 jobs.push_back (&together[(size_t)k].job);
                 alikeJobs += routesAsMono (c.jobs[(size_t)k]) ? 1 : 0;
             }
-            const auto before = steadyRoutesSideBySideRun();
-            routeSteadySourcesTogether (jobs.data(), total, c.length);
-            const auto sideBySide = steadyRoutesSideBySideRun() - before;
+            VoicePathCounts counts;
+            routeSteadySourcesTogether (jobs.data(), total, c.length, true, &counts);
+            const auto sideBySide = counts.sideBySideRoutes;
 
             routeOneByOneAndPlainly (alone, plain, c.length);
             expectAsPlainAndOneByOne (together, plain, alone, caseIndex, laid);
@@ -606,7 +599,7 @@ void applyStart (JobData& d, Start start, int length)
 // plain per-sample route and of the jobs one by one, to the bit.
 TEST (SteadySourceRoutes, AlikeJobsSideBySideRouteAsThePlainRoute)
 {
-    if (!steadySourceRoutesOn())
+    if (!steadySourceRoutesAvailable())
         GTEST_SKIP() << "this processor routes stage by stage only";
 
     using C = Channels;
@@ -691,11 +684,10 @@ TEST (SteadySourceRoutes, AlikeJobsSideBySideRouteAsThePlainRoute)
                 twinJobs += routesAsTwin (how) ? 1 : 0;
                 stereoJobs += routesAsMono (how) ? 0 : 1;
             }
-            const auto sideBySideBefore = steadyRoutesSideBySideRun();
-            const auto monoBefore = steadyRoutesMonoRun(), twinBefore = steadyRoutesTwinRun();
-            routeSteadySourcesTogether (jobs.data(), total, c.length);
-            const auto sideBySide = steadyRoutesSideBySideRun() - sideBySideBefore;
-            const auto mono = steadyRoutesMonoRun() - monoBefore, twin = steadyRoutesTwinRun() - twinBefore;
+            VoicePathCounts counts;
+            routeSteadySourcesTogether (jobs.data(), total, c.length, true, &counts);
+            const auto sideBySide = counts.sideBySideRoutes;
+            const auto mono = counts.monoRoutes, twin = counts.twinRoutes;
 
             routeOneByOneAndPlainly (alone, plain, c.length);
             expectAsPlainAndOneByOne (together, plain, alone, caseIndex, laid);

@@ -102,13 +102,14 @@ struct NoRoutes
 // The patch on a rig with its per-note slot lines, seeded; render plays midi.
 struct PatchRig
 {
-    PatchRig (const PathPatch& patch, int voices)
+    PatchRig (const PathPatch& patch, int voices, const vantorel::VoicePaths& paths = {})
         : rig{voices, sampleRate,
               patch.cutoffLfo          ? &cutoffLfo.inputs
               : patch.steppedAmount    ? &steppedAmount.inputs
               : patch.steppedResonance ? &steppedResonance.inputs
                                        : (patch.unmodulated ? &noRoutes.inputs : nullptr)}
     {
+        rig.engine.paths = paths;
         for (const auto& s : patch.settings)
             rig.set (s.id, s.value);
         if (!patch.routes.empty())
@@ -151,8 +152,9 @@ struct PatchRig
 
 juce::AudioBuffer<float> renderPatch (const PathPatch& patch, bool wide, int blockSize = 256)
 {
-    vantorel::setWideSlotReads (wide);
-    PatchRig p{patch, 4};
+    vantorel::VoicePaths paths;
+    paths.wideReads = wide;
+    PatchRig p{patch, 4, paths};
     juce::MidiBuffer midi;
     for (const int key : {40, 55, 67})
     {
@@ -162,14 +164,22 @@ juce::AudioBuffer<float> renderPatch (const PathPatch& patch, bool wide, int blo
     return p.rig.render ((int)(0.15 * sampleRate), midi, blockSize);
 }
 
-// Ten voices of the patch, grouped or each alone: five keys from the start (a group of four
-// and one more), two that start within blocks at other refresh phases, one released early, one
-// struck late into a free voice, one re-struck; the render calls split at every event. peaks
-// (optional) gets the sources' peak sums over the render.
-juce::AudioBuffer<float> renderHeldSet (const PathPatch& patch, bool grouped, std::vector<float>* peaks = nullptr)
+vantorel::VoicePaths grouping (bool grouped)
 {
-    vantorel::VoiceGroupRender::setEnabled (grouped);
-    PatchRig p{patch, 10};
+    vantorel::VoicePaths paths;
+    paths.groups = grouped;
+    return paths;
+}
+
+// Ten voices of the patch on these paths: five keys from the start (a group of four and one
+// more), two that start within blocks at other refresh phases, one released early, one struck
+// late into a free voice, one re-struck; the render calls split at every event. peaks
+// (optional) gets the sources' peak sums over the render, counts how often the faster paths ran.
+juce::AudioBuffer<float> renderHeldSet (const PathPatch& patch, const vantorel::VoicePaths& paths,
+                                        std::vector<float>* peaks = nullptr,
+                                        vantorel::VoicePathCounts* counts = nullptr)
+{
+    PatchRig p{patch, 10, paths};
     juce::MidiBuffer midi;
     const auto on = [&] (int key, float velocity, int at) { midi.addEvent (juce::MidiMessage::noteOn (1, key, velocity), at); };
     const auto off = [&] (int key, int at) { midi.addEvent (juce::MidiMessage::noteOff (1, key), at); };
@@ -189,6 +199,8 @@ juce::AudioBuffer<float> renderHeldSet (const PathPatch& patch, bool grouped, st
         for (int s = 0; s < vantorel::numSignalSources; ++s)
             peaks->push_back (p.rig.engine.sourcePeakSums[s].load());
     }
+    if (counts != nullptr)
+        *counts = p.rig.counts;
     return out;
 }
 
@@ -298,7 +310,6 @@ TEST (VoicePaths, VectorPathsMatchThePlainReferenceOnEveryPatch)
         EXPECT_GT (signal, 1.0e-3) << patch.name << " is silent";
         EXPECT_LT (db, -100.0) << patch.name;
     }
-    vantorel::setWideSlotReads (true);
 }
 
 // Stretches whose lengths are no multiple of a register: the wide loops' scalar tails. The
@@ -323,7 +334,6 @@ TEST (VoicePaths, VectorPathsMatchThePlainReferenceOnOddStretches)
             EXPECT_LT (db, -100.0) << patch.name << ", blocks of " << block;
         }
     }
-    vantorel::setWideSlotReads (true);
 }
 } // namespace
 
@@ -363,10 +373,10 @@ TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
     patches.back().steppedResonance = true;
     for (const auto& patch : patches)
     {
-        const auto reference = renderHeldSet (patch, false);
-        const auto lanesBefore = vantorel::FilterLanes::samplesRun();
-        const auto grouped = renderHeldSet (patch, true);
-        const auto lanesRun = vantorel::FilterLanes::samplesRun() - lanesBefore;
+        const auto reference = renderHeldSet (patch, grouping (false));
+        vantorel::VoicePathCounts counts;
+        const auto grouped = renderHeldSet (patch, grouping (true), nullptr, &counts);
+        const auto lanesRun = counts.laneSamples;
         double signal = 0.0;
         const double db = residualDb (reference, grouped, signal);
         EXPECT_GT (signal, 1.0e-3) << patch.name << " is silent";
@@ -378,7 +388,6 @@ TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
             EXPECT_GT (lanesRun, 10000u) << "the plain patch's voices never shared lanes";
         }
     }
-    vantorel::VoiceGroupRender::setEnabled (true);
 }
 
 // Eight voices in two groups, every other one released at once with quick amplitude releases:
@@ -398,8 +407,7 @@ TEST (VoicePaths, ReleasedFiltersRingDownToTheirGatesInGroups)
         patch.settings.push_back ({std::string (o) + "-amp-release", 0.0f});
     const auto render = [&] (bool grouped, std::vector<int>& keysLeft)
     {
-        vantorel::VoiceGroupRender::setEnabled (grouped);
-        PatchRig p{patch, 8};
+        PatchRig p{patch, 8, grouping (grouped)};
         juce::MidiBuffer midi;
         for (int k = 0; k < 8; ++k)
         {
@@ -415,7 +423,6 @@ TEST (VoicePaths, ReleasedFiltersRingDownToTheirGatesInGroups)
     std::vector<int> aloneKeys, groupedKeys;
     const auto reference = render (false, aloneKeys);
     const auto grouped = render (true, groupedKeys);
-    vantorel::VoiceGroupRender::setEnabled (true);
 
     EXPECT_EQ (aloneKeys, (std::vector<int>{40, 46, 52, 58})) << "the released voices were still ringing";
     EXPECT_EQ (groupedKeys, aloneKeys);
@@ -427,9 +434,9 @@ TEST (VoicePaths, ReleasedFiltersRingDownToTheirGatesInGroups)
 struct RoutedSaws
 {
     explicit RoutedSaws (bool inGroups, std::initializer_list<std::pair<const char*, float>> extra = {})
-        : grouped ((vantorel::VoiceGroupRender::setEnabled (inGroups), inGroups))
     {
         namespace bench = vantorel::bench;
+        processor.setVoicePaths (grouping (inGroups));
         processor.setNonRealtime (true);
         bench::setParameter (state, "voice-count", 1.0f);
         bench::setPatch (state, bench::threeSaws);
@@ -451,7 +458,6 @@ struct RoutedSaws
                 voice->setRandomSeeds (1000 + 7919 * v);
     }
 
-    bool grouped; // first: the choice is made before the processor is
     juce::ScopedJuceInitialiser_GUI juceInit;
     VantorelProcessor processor;
     juce::AudioProcessorValueTreeState& state = processor.getParameterState();
@@ -481,24 +487,24 @@ TEST (VoicePaths, TheBenchmarkPatchRendersInGroups)
         juce::AudioBuffer<float> block (2, bench::blockSize);
         for (int b = 0; b < attackBlocks + sustainBlocks; ++b)
         {
+            const auto& counts = processor.getVoicePathCounts();
             if (b == attackBlocks)
-                sustainLanes = vantorel::FilterLanes::samplesRun();
-            const auto before = vantorel::FilterLanes::samplesRun();
+                sustainLanes = counts.laneSamples;
+            const auto before = counts.laneSamples;
             block.clear();
             processor.processBlock (block, b == 0 ? notes : none);
             if (b == 0)
-                firstBlockLanes = vantorel::FilterLanes::samplesRun() - before;
+                firstBlockLanes = counts.laneSamples - before;
             for (int c = 0; c < 2; ++c)
                 out.copyFrom (c, b * bench::blockSize, block, c, 0, bench::blockSize);
         }
-        sustainLanes = vantorel::FilterLanes::samplesRun() - sustainLanes;
+        sustainLanes = processor.getVoicePathCounts().laneSamples - sustainLanes;
         return out;
     };
 
     std::uint64_t aloneLanes = 0, groupedLanes = 0;
     const auto reference = render (false, aloneLanes);
     const auto grouped = render (true, groupedLanes);
-    vantorel::VoiceGroupRender::setEnabled (true);
 
     double signal = 0.0;
     EXPECT_LT (residualDb (reference, grouped, signal), -100.0);
@@ -587,18 +593,16 @@ TEST (VoicePaths, SteadyOscillatorsRouteInOnePassAsStageByStage)
     for (const auto& patch : patches)
     {
         std::vector<float> stagePeaks, onePassPeaks, alonePeaks;
-        setSteadySourceRoutes (false);
-        const auto stageByStage = renderHeldSet (patch, true, &stagePeaks);
-        setSteadySourceRoutes (true);
-        const auto before = steadySourceRoutesRun();
-        const auto sideBySideBefore = steadyRoutesSideBySideRun();
-        const auto onePass = renderHeldSet (patch, true, &onePassPeaks);
-        const auto run = steadySourceRoutesRun() - before;
-        const auto ranSideBySide = steadyRoutesSideBySideRun() - sideBySideBefore;
+        VoicePaths stages, eachAlone;
+        stages.steadyRoutes = false;
         // And every voice's pass on its own, as a voice outside a group routes.
-        setSteadyRoutesSideBySide (false);
-        const auto alone = renderHeldSet (patch, true, &alonePeaks);
-        setSteadyRoutesSideBySide (true);
+        eachAlone.routesSideBySide = false;
+        VoicePathCounts counts;
+        const auto stageByStage = renderHeldSet (patch, stages, &stagePeaks);
+        const auto onePass = renderHeldSet (patch, {}, &onePassPeaks, &counts);
+        const auto alone = renderHeldSet (patch, eachAlone, &alonePeaks);
+        const auto run = counts.routedSources;
+        const auto ranSideBySide = counts.sideBySideRoutes;
 
         double signal = 0.0;
         residualDb (stageByStage, onePass, signal);
@@ -625,15 +629,15 @@ TEST (VoicePaths, SteadyOscillatorsRouteInOnePassAsStageByStage)
 
 // The processor benchmark's patch with these settings over it, notes struck and released within
 // blocks (so render calls split into stretches of many lengths), grouped or every voice alone;
-// written: the voice-samples the lanes wrote output stages for.
+// counts: how often the faster paths ran (the lanes, the output stages written from them).
 juce::AudioBuffer<float> renderProcessorSet (const std::vector<Setting>& settings, bool grouped,
-                                             std::uint64_t& written)
+                                             vantorel::VoicePathCounts& counts)
 {
     namespace bench = vantorel::bench;
     constexpr int blocks = 40;
-    vantorel::VoiceGroupRender::setEnabled (grouped);
     juce::ScopedJuceInitialiser_GUI juceInit;
     VantorelProcessor processor;
+    processor.setVoicePaths (grouping (grouped));
     processor.setNonRealtime (true);
     auto& state = processor.getParameterState();
     bench::setParameter (state, "voice-count", 1.0f);
@@ -666,7 +670,6 @@ juce::AudioBuffer<float> renderProcessorSet (const std::vector<Setting>& setting
     }
     juce::AudioBuffer<float> out (2, blocks * bench::blockSize);
     juce::AudioBuffer<float> block (2, bench::blockSize);
-    const auto before = vantorel::FilterLanes::outputSamplesWritten();
     for (int b = 0; b < blocks; ++b)
     {
         block.clear();
@@ -674,7 +677,7 @@ juce::AudioBuffer<float> renderProcessorSet (const std::vector<Setting>& setting
         for (int c = 0; c < 2; ++c)
             out.copyFrom (c, b * bench::blockSize, block, c, 0, bench::blockSize);
     }
-    written = vantorel::FilterLanes::outputSamplesWritten() - before;
+    counts = processor.getVoicePathCounts();
     return out;
 }
 
@@ -685,14 +688,11 @@ TEST (VoicePaths, MonoVoicesRunTheirFiltersInOneLane)
     if (!vantorel::FilterLanes::available())
         GTEST_SKIP() << "this processor renders every voice alone";
 
-    std::uint64_t written = 0;
-    const auto reference = renderProcessorSet ({}, false, written);
-    const auto lanesBefore = vantorel::FilterLanes::samplesRun();
-    const auto monoBefore = vantorel::FilterLanes::monoSamplesRun();
-    const auto grouped = renderProcessorSet ({}, true, written);
-    const auto lanes = vantorel::FilterLanes::samplesRun() - lanesBefore;
-    const auto mono = vantorel::FilterLanes::monoSamplesRun() - monoBefore;
-    vantorel::VoiceGroupRender::setEnabled (true);
+    vantorel::VoicePathCounts aloneCounts, groupedCounts;
+    const auto reference = renderProcessorSet ({}, false, aloneCounts);
+    const auto grouped = renderProcessorSet ({}, true, groupedCounts);
+    const auto lanes = groupedCounts.laneSamples;
+    const auto mono = groupedCounts.monoLaneSamples;
 
     EXPECT_EQ (differingSamples (reference, grouped), 0);
     EXPECT_GT (lanes, 100000u);
@@ -721,9 +721,10 @@ TEST (VoicePaths, GroupedOutputStagesMatchTheSingleVoiceReference)
     };
     for (const auto& c : cases)
     {
-        std::uint64_t aloneWritten = 0, groupedWritten = 0;
-        const auto reference = renderProcessorSet (c.settings, false, aloneWritten);
-        const auto grouped = renderProcessorSet (c.settings, true, groupedWritten);
+        vantorel::VoicePathCounts alone, together;
+        const auto reference = renderProcessorSet (c.settings, false, alone);
+        const auto grouped = renderProcessorSet (c.settings, true, together);
+        const auto aloneWritten = alone.laneOutputSamples, groupedWritten = together.laneOutputSamples;
         double signal = 0.0;
         EXPECT_LT (residualDb (reference, grouped, signal), -100.0) << c.name;
         EXPECT_GT (signal, 1.0e-3) << c.name;
@@ -732,7 +733,6 @@ TEST (VoicePaths, GroupedOutputStagesMatchTheSingleVoiceReference)
         if (c.fromLanes)
             EXPECT_GT (groupedWritten, 0u) << c.name;
     }
-    vantorel::VoiceGroupRender::setEnabled (true);
 }
 } // namespace
 
@@ -778,7 +778,6 @@ TEST (VoicePaths, GroupedFiltersFollowParameterChangesBetweenBlocks)
             notes.addEvent (juce::MidiMessage::noteOn (1, 40 + 5 * k, (juce::uint8)(60 + 7 * k)), 0);
         juce::AudioBuffer<float> out (2, blocks * bench::blockSize);
         juce::AudioBuffer<float> block (2, bench::blockSize);
-        const auto before = vantorel::FilterLanes::samplesRun();
         for (int b = 0; b < blocks; ++b)
         {
             for (const auto& c : changes)
@@ -789,14 +788,13 @@ TEST (VoicePaths, GroupedFiltersFollowParameterChangesBetweenBlocks)
             for (int c = 0; c < 2; ++c)
                 out.copyFrom (c, b * bench::blockSize, block, c, 0, bench::blockSize);
         }
-        lanes = vantorel::FilterLanes::samplesRun() - before;
+        lanes = processor.getVoicePathCounts().laneSamples;
         return out;
     };
 
     std::uint64_t aloneLanes = 0, groupedLanes = 0;
     const auto reference = render (false, aloneLanes);
     const auto grouped = render (true, groupedLanes);
-    vantorel::VoiceGroupRender::setEnabled (true);
 
     double signal = 0.0;
     EXPECT_LT (residualDb (reference, grouped, signal), -100.0);
@@ -847,7 +845,6 @@ TEST (VoicePaths, GroupedFiltersLeaveTheirSustainWhereTheVoiceAloneDoes)
 
     const auto reference = render (false);
     const auto grouped = render (true);
-    vantorel::VoiceGroupRender::setEnabled (true);
 
     double signal = 0.0;
     EXPECT_LT (residualDb (reference, grouped, signal), -100.0);

@@ -438,13 +438,13 @@ TEST (VoiceRoutingPlans, ARouteTwiceInThePlanAddsTwiceOnEitherRoutingPath)
     using namespace vantorel;
     const auto render = [] (bool steady, bool twice, std::uint64_t& onePass)
     {
-        setSteadySourceRoutes (steady);
         std::vector<std::uint8_t> none (numModDestinations, 0);
         VoiceModulationInputs modulation;
         modulation.anyRoute = none.data();
         VoiceEngineInputs inputs;
         inputs.modulation = &modulation;
         VoiceRig rig{4, sampleRate, &inputs};
+        rig.engine.paths.steadyRoutes = steady;
         for (auto* id : {"osc2-on", "osc3-on", "sub-on", "noise-on", "noise2-on", "noise3-on", "filter-on"})
             rig.set (id, 0.0f);
         rig.set ("osc1-wave", 1.5f / 73.0f);
@@ -468,9 +468,8 @@ TEST (VoiceRoutingPlans, ARouteTwiceInThePlanAddsTwiceOnEitherRoutingPath)
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 50, 0.9f), 0);
         midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.7f), 0);
-        const auto before = steadySourceRoutesRun();
         auto out = rig.render (blockSize * 12, midi);
-        onePass = steadySourceRoutesRun() - before;
+        onePass = rig.counts.routedSources;
         return out;
     };
 
@@ -478,8 +477,7 @@ TEST (VoiceRoutingPlans, ARouteTwiceInThePlanAddsTwiceOnEitherRoutingPath)
     const auto once = render (false, false, unused);
     const auto stageByStage = render (false, true, unused);
     const auto steady = render (true, true, onePass);
-    setSteadySourceRoutes (true);
-    if (!steadySourceRoutesOn())
+    if (!steadySourceRoutesAvailable())
         GTEST_SKIP() << "this processor routes stage by stage only";
 
     EXPECT_GT (onePass, 0u) << "the steady oscillators never took the one pass";

@@ -48,6 +48,7 @@ public:
         engine.largeVoicePoolFlags = pools.largeFlags();
         engine.smallVoicePool = pools.smallMemory();
         engine.smallVoicePoolFlags = pools.smallFlags();
+        engine.pathCounts = &counts;
 
         for (int w = 0; w < 3; ++w)
             WavetableBank::instance().getOrBuild (processor->waveIndex (w));
@@ -132,7 +133,8 @@ public:
     double rate;
     juce::ScopedJuceInitialiser_GUI juceInit;
     std::unique_ptr<BoundEngine> processor = BoundEngine::create();
-    EngineState engine;
+    EngineState engine; // engine.paths: the render paths the voices take (all on)
+    VoicePathCounts counts;
     ParameterValueCache cache;
     VoiceMemoryPools pools;
     VantorelSynthesiser synth;

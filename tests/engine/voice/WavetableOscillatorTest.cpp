@@ -423,7 +423,6 @@ TEST (OscillatorReads, AMovingPositionReadsWhatTheGeneralPathReads)
 
     for (const auto& [wide, bank, voices, pitch] : cases)
     {
-        setWideSlotReads (wide);
         const auto* table = WavetableBank::instance().getOrBuild (bank);
         ASSERT_NE (table, nullptr);
         auto fixed = makeOscillator (voices, 2, 0.5f, 30.0f);
@@ -440,6 +439,7 @@ TEST (OscillatorReads, AMovingPositionReadsWhatTheGeneralPathReads)
         float ones[Stretch::length];
         std::fill (ones, ones + Stretch::length, 1.0f);
         inB.pitchFactor = ones; // the general path
+        inA.wide = inB.wide = wide;
         OscillatorRenderOutputs outA{a.left, a.right}, outB{b.left, b.right};
 
         const float lastFrame = (float)(table->frames - 1);
@@ -474,7 +474,6 @@ TEST (OscillatorReads, AMovingPositionReadsWhatTheGeneralPathReads)
             EXPECT_EQ (fixed.previousOutput, general.previousOutput);
         }
         }
-        setWideSlotReads (true);
 }
 
 // Slots that start with "Rise" stay silent until their first wrap and then de-click: on the

@@ -111,7 +111,7 @@ TEST (ShapedGenerators, RandomSpectraKeepTheirDrawsAcrossTheBank)
     EXPECT_GT (amp (sparse, 1), amp (sparse, 2));
 }
 
-TEST (ShapedGenerators, QuantisedShapesStepAsSpecified)
+TEST (ShapedGenerators, QuantisedShapesKeepOnlyTheHarmonicsTheirLevelsAllow)
 {
     // quantised-sine at p = 1 (Q = 1) is a three-level wave: +1 around 0.25, -1 around 0.75,
     // so it holds odd harmonics only.

@@ -37,7 +37,7 @@ TEST_F (PatternPageCore, TheViewSettingIsReadOnceAndWrittenBackCorrected)
     }
 }
 
-TEST_F (PatternPageCore, TheNotesViewLaysOutAsSpecifiedAt1000By400)
+TEST_F (PatternPageCore, TheNotesViewAt1000By400PlacesTabsToolbarGridAndLevelStrip)
 {
     EXPECT_EQ (page->viewTabsArea, juce::Rectangle<int> (0, 0, 56, 400));
     EXPECT_EQ (page->toolbarArea, juce::Rectangle<int> (58, 0, 942, 24));

@@ -1,3 +1,5 @@
+#pragma once
+
 #include "engine/voice/FilterNodeShapedSpans.h"
 #include "engine/voice/FilterNodeSteps.h"
 
@@ -7,14 +9,15 @@
 #include <cassert>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "engine/core/SimdLayer.h"
+
+// The shaped side-pair span kernels; FilterNodeShapedSpans<stages>.cpp compile their instances,
+// one stage count each.
 
 namespace vantorel
 {
-#if defined(__SSE2__)
-namespace
+#if VANTOREL_SSE2_BUILD
+namespace shapedspans
 {
 using namespace filtersteps;
 
@@ -148,14 +151,15 @@ int shapedSpanFor (int sideResponse, FilterNodeState& n, const FilterNodeBlock& 
                                                                          amountStep, amount);
     });
 }
-} // namespace
+} // namespace shapedspans
 #endif
 
 template <int Stages, int Shape>
 int shapedSideSpan (FilterNodeState& n, const FilterNodeBlock& block, float* left, float* right, int count,
                     const float* amounts, int amountStep, float amount) noexcept
 {
-#if defined(__SSE2__)
+#if VANTOREL_SSE2_BUILD
+    using namespace shapedspans;
     const auto response = n.stage[0].response;
     const auto sideResponse = n.side[0].response;
     bool plain = response >= filterLowPass && response <= filterHighPass && sideResponse == n.side[1].response
@@ -173,18 +177,4 @@ int shapedSideSpan (FilterNodeState& n, const FilterNodeBlock& block, float* lef
     return -1;
 #endif
 }
-
-#define VANTOREL_SHAPED_SIDE_SPAN(S)                                                                                   \
-    template int shapedSideSpan<S, 1> (FilterNodeState&, const FilterNodeBlock&, float*, float*, int, const float*, int, \
-                                       float) noexcept;                                                                \
-    template int shapedSideSpan<S, 2> (FilterNodeState&, const FilterNodeBlock&, float*, float*, int, const float*, int, \
-                                       float) noexcept;                                                                \
-    template int shapedSideSpan<S, 3> (FilterNodeState&, const FilterNodeBlock&, float*, float*, int, const float*, int, \
-                                       float) noexcept;                                                                \
-    template int shapedSideSpan<S, 4> (FilterNodeState&, const FilterNodeBlock&, float*, float*, int, const float*, int, \
-                                       float) noexcept;
-VANTOREL_SHAPED_SIDE_SPAN (2)
-VANTOREL_SHAPED_SIDE_SPAN (3)
-VANTOREL_SHAPED_SIDE_SPAN (4)
-#undef VANTOREL_SHAPED_SIDE_SPAN
 } // namespace vantorel

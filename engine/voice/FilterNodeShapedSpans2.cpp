@@ -1,0 +1,15 @@
+#include "engine/voice/FilterNodeShapedSpanKernels.h"
+
+// The shaped side-pair spans of two stages, compiled apart from the other stage counts.
+
+namespace vantorel
+{
+template int shapedSideSpan<2, 1> (FilterNodeState&, const FilterNodeBlock&, float*, float*, int, const float*, int,
+                                   float) noexcept;
+template int shapedSideSpan<2, 2> (FilterNodeState&, const FilterNodeBlock&, float*, float*, int, const float*, int,
+                                   float) noexcept;
+template int shapedSideSpan<2, 3> (FilterNodeState&, const FilterNodeBlock&, float*, float*, int, const float*, int,
+                                   float) noexcept;
+template int shapedSideSpan<2, 4> (FilterNodeState&, const FilterNodeBlock&, float*, float*, int, const float*, int,
+                                   float) noexcept;
+} // namespace vantorel

@@ -1,0 +1,495 @@
+#pragma once
+
+#include "engine/voice/NoiseRecipes.h"
+
+namespace vantorel::noiserecipes
+{
+// The rumble types over a span in passes: the recurrences (the rumble's one-pole, the smoothed
+// sample-and-hold with its draws, the band's integrators) run sample by sample, and what lies
+// between them (the tanh, the band's tangent and gain, the output clip) runs in loops the
+// compiler vectorises. Each value takes the per-sample recipe's operations in its order, so
+// the samples are the recipe's bits.
+namespace phased
+{
+constexpr int stretch = 64;
+
+#if VANTOREL_SSE2_BUILD
+// FastMaths' tanh and tangent series on four lanes, operation for operation. The clamps take
+// min and max: max (v, lo) keeps v only when v > lo, as clampTo does, NaN included.
+struct Lanes
+{
+    static __m128 exp (__m128 x) noexcept
+    {
+        const __m128 shift = _mm_set1_ps (12582912.0f);
+        const __m128 n = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (x, _mm_set1_ps (1.44269504f)), shift), shift);
+        const __m128 r = _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (n, _mm_set1_ps (0.693145752f))),
+                                     _mm_mul_ps (n, _mm_set1_ps (1.42860677e-6f)));
+        __m128 p = _mm_set1_ps (1.0f / 5040.0f);
+        for (const float c : {1.0f / 720.0f, 1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f, 1.0f, 1.0f})
+            p = _mm_add_ps (_mm_set1_ps (c), _mm_mul_ps (r, p));
+        const __m128i bits = _mm_slli_epi32 (_mm_add_epi32 (_mm_cvttps_epi32 (n), _mm_set1_epi32 (127)), 23);
+        return _mm_mul_ps (p, _mm_castsi128_ps (bits));
+    }
+
+    static __m128 tanh (__m128 x) noexcept
+    {
+        const __m128 clamped = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-9.0f)), _mm_set1_ps (9.0f));
+        const __m128 e = exp (_mm_mul_ps (_mm_set1_ps (2.0f), clamped));
+        const __m128 one = _mm_set1_ps (1.0f);
+        return _mm_div_ps (_mm_sub_ps (e, one), _mm_add_ps (e, one));
+    }
+
+    static __m128 sinTurns (__m128 turns) noexcept
+    {
+        const __m128 shift = _mm_set1_ps (12582912.0f);
+        __m128 q = _mm_sub_ps (turns, _mm_sub_ps (_mm_add_ps (turns, shift), shift));
+        const __m128 above = _mm_cmpgt_ps (q, _mm_set1_ps (0.25f)), below = _mm_cmplt_ps (q, _mm_set1_ps (-0.25f));
+        const __m128 folded = _mm_or_ps (_mm_and_ps (above, _mm_sub_ps (_mm_set1_ps (0.5f), q)),
+                                         _mm_and_ps (below, _mm_sub_ps (_mm_set1_ps (-0.5f), q)));
+        q = _mm_or_ps (folded, _mm_andnot_ps (_mm_or_ps (above, below), q));
+        const __m128 y = _mm_mul_ps (_mm_set1_ps (twoPiF), q), z = _mm_mul_ps (y, y);
+        __m128 p = _mm_set1_ps (-1.0f / 1307674368000.0f);
+        for (const float c : {1.0f / 6227020800.0f, -1.0f / 39916800.0f, 1.0f / 362880.0f, -1.0f / 5040.0f,
+                              1.0f / 120.0f, -1.0f / 6.0f})
+            p = _mm_add_ps (_mm_set1_ps (c), _mm_mul_ps (z, p));
+        return _mm_add_ps (y, _mm_mul_ps (_mm_mul_ps (y, z), p));
+    }
+
+    static __m128 tanSeries (__m128 x) noexcept
+    {
+        const __m128 z = _mm_mul_ps (x, x);
+        __m128 p = _mm_set1_ps (929569.0f / 638512875.0f);
+        for (const float c : {21844.0f / 6081075.0f, 1382.0f / 155925.0f, 62.0f / 2835.0f, 17.0f / 315.0f,
+                              2.0f / 15.0f, 1.0f / 3.0f})
+            p = _mm_add_ps (_mm_set1_ps (c), _mm_mul_ps (z, p));
+        return _mm_add_ps (x, _mm_mul_ps (_mm_mul_ps (x, z), p));
+    }
+};
+#endif
+
+using Block = Blocks<FastMaths>;
+
+template <int C> constexpr std::size_t slots = static_cast<std::size_t> (C);
+
+// The C generators' stretches side by side: the recurrences of one sample of every channel
+// in one loop body, so their dependency chains overlap.
+template <int C> struct Channels
+{
+    Block* b[slots<C>];
+    const float* white[slots<C>];
+    float* out[slots<C>];
+};
+
+VANTOREL_ALWAYS_INLINE void tanhInPlace (float* x, int count) noexcept
+{
+    int i = 0;
+#if VANTOREL_SSE2_BUILD
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps (x + i, Lanes::tanh (_mm_loadu_ps (x + i)));
+#endif
+    for (; i < count; ++i)
+        x[i] = FastMaths::tanh (x[i]);
+}
+
+// The rumble's one-pole state times 2.6 (the tanh's argument) into r; with a hold rate, also
+// sampleHold (rate) of each sample into held: the draws and the smoothing.
+template <int C, bool Hold>
+VANTOREL_ALWAYS_INLINE void rumbleAndHold (const Channels<C>& ch, float rate, float (*r)[stretch],
+                                           float (*held)[stretch], int count) noexcept
+{
+    float keep[slots<C>], state[slots<C>], chance[slots<C>], coefficient[slots<C>], value[slots<C>], smooth[slots<C>];
+    for (int c = 0; c < C; ++c)
+    {
+        auto& b = *ch.b[c];
+        keep[c] = 1.0f - b.c.rumble;
+        state[c] = b.g.rumble;
+        if constexpr (Hold)
+        {
+            chance[c] = rate / b.sr;
+            coefficient[c] = b.holdCoefficient (rate);
+            value[c] = b.g.held;
+            smooth[c] = b.g.heldSmooth;
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < C; ++c)
+        {
+            state[c] = state[c] * keep[c] + 0.025f * ch.white[c][i];
+            r[c][i] = 2.6f * state[c];
+            if constexpr (Hold)
+            {
+                auto& g = ch.b[c]->g;
+                if (chance[c] > g.nextUniform())
+                    value[c] = g.nextUniform();
+                smooth[c] += (value[c] - smooth[c]) * coefficient[c];
+                held[c][i] = smooth[c];
+            }
+        }
+    for (int c = 0; c < C; ++c)
+    {
+        ch.b[c]->g.rumble = state[c];
+        if constexpr (Hold)
+        {
+            ch.b[c]->g.held = value[c];
+            ch.b[c]->g.heldSmooth = smooth[c];
+        }
+    }
+}
+
+// The tangent and gain of the band-pass of pair 0 at frequency scale x held + offset and
+// quality q, per sample; the cache ends as the last sample left it.
+VANTOREL_ALWAYS_INLINE void bandCoefficients (Block& b, const float* held, float scale, float offset, float q,
+                                              float* tg, float* gain, int count) noexcept
+{
+    const float pitch = b.g.pitch, sr = b.sr, top = 0.45f * b.sr;
+    const float k = 1.0f / std::fmax (q, 0.05f);
+    bool wide = false;
+    int first = 0;
+#if VANTOREL_SSE2_BUILD
+    {
+        const __m128 scaleLanes = _mm_set1_ps (scale), offsetLanes = _mm_set1_ps (offset), pitchLanes = _mm_set1_ps (pitch);
+        const __m128 low = _mm_set1_ps (10.0f), high = _mm_set1_ps (top), piLanes = _mm_set1_ps (pi);
+        const __m128 rate = _mm_set1_ps (sr), half = _mm_set1_ps (0.5f), one = _mm_set1_ps (1.0f), kLanes = _mm_set1_ps (k);
+        __m128 anyWide = _mm_setzero_ps();
+        for (; first + 4 <= count; first += 4)
+        {
+            const __m128 f = _mm_add_ps (_mm_mul_ps (scaleLanes, _mm_loadu_ps (held + first)), offsetLanes);
+            const __m128 hz = _mm_min_ps (_mm_max_ps (_mm_mul_ps (f, pitchLanes), low), high);
+            const __m128 w = _mm_div_ps (_mm_mul_ps (piLanes, hz), rate);
+            anyWide = _mm_or_ps (anyWide, _mm_cmpnle_ps (w, half));
+            const __m128 t = Lanes::tanSeries (w);
+            _mm_storeu_ps (tg + first, t);
+            _mm_storeu_ps (gain + first, _mm_div_ps (one, _mm_add_ps (_mm_mul_ps (_mm_add_ps (kLanes, t), t), one)));
+        }
+        wide = _mm_movemask_ps (anyWide) != 0;
+    }
+#endif
+    const auto angle = [&] (int i) noexcept { return pi * clampTo ((scale * held[i] + offset) * pitch, 10.0f, top) / sr; };
+    for (int i = first; i < count; ++i)
+    {
+        const float w = angle (i);
+        wide = wide || !(w <= 0.5f);
+        tg[i] = FastMaths::tanSeries (w);
+        gain[i] = 1.0f / ((k + tg[i]) * tg[i] + 1.0f);
+    }
+    if (wide)
+        for (int i = 0; i < count; ++i)
+        {
+            const float w = angle (i);
+            if (!(w <= 0.5f))
+            {
+                tg[i] = std::tan (w);
+                gain[i] = 1.0f / ((k + tg[i]) * tg[i] + 1.0f);
+            }
+        }
+
+    if (count > 0)
+    {
+        auto& band = b.c.bands[0];
+        band.frequency = scale * held[count - 1] + offset;
+        band.q = q;
+        band.g = tg[count - 1];
+        band.k = k;
+        band.h = gain[count - 1];
+    }
+}
+
+// Wind Low (21) and Cave Rumble (33): the rumble through a band moved by a smoothed hold.
+template <int T, int C>
+VANTOREL_ALWAYS_INLINE void rumbleBand (const Channels<C>& ch, int count, float gain, float limit) noexcept
+{
+    constexpr float rate = T == 21 ? 0.35f : 0.22f, scale = T == 21 ? 500.0f : 46.0f;
+    constexpr float offset = T == 21 ? 200.0f : 30.0f, q = T == 21 ? 2.4f : 3.4f, drive = T == 21 ? 3.2f : 3.6f;
+    float r[slots<C>][stretch], held[slots<C>][stretch], tg[slots<C>][stretch], h[slots<C>][stretch];
+    rumbleAndHold<C, true> (ch, rate, r, held, count);
+    for (int c = 0; c < C; ++c)
+    {
+        tanhInPlace (r[c], count);
+        bandCoefficients (*ch.b[c], held[c], scale, offset, q, tg[c], h[c], count);
+    }
+
+    float s1[slots<C>], s2[slots<C>];
+    for (int c = 0; c < C; ++c)
+    {
+        s1[c] = ch.b[c]->g.filterState[0];
+        s2[c] = ch.b[c]->g.filterState[1];
+    }
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < C; ++c)
+        {
+            const float y = h[c][i] * (tg[c][i] * (r[c][i] - s2[c]) + s1[c]);
+            s1[c] = 2.0f * y - s1[c];
+            s2[c] = s2[c] + 2.0f * tg[c][i] * y;
+            r[c][i] = y;
+        }
+    for (int c = 0; c < C; ++c)
+    {
+        ch.b[c]->g.filterState[0] = s1[c];
+        ch.b[c]->g.filterState[1] = s2[c];
+        for (int i = 0; i < count; ++i)
+            ch.out[c][i] = clampTo (clip (drive * r[c][i]) * gain, -limit, limit);
+    }
+}
+
+// Brown (2): the rumble alone.
+template <int C> VANTOREL_ALWAYS_INLINE void brown (const Channels<C>& ch, int count, float gain, float limit) noexcept
+{
+    float r[slots<C>][stretch];
+    rumbleAndHold<C, false> (ch, 0.0f, r, nullptr, count);
+    for (int c = 0; c < C; ++c)
+    {
+        tanhInPlace (r[c], count);
+        for (int i = 0; i < count; ++i)
+            ch.out[c][i] = clampTo (r[c][i] * gain, -limit, limit);
+    }
+}
+
+// Room Tone (18): the rumble through lpb at 260 Hz, with a trace of the white.
+template <int C> VANTOREL_ALWAYS_INLINE void roomTone (const Channels<C>& ch, int count, float gain, float limit) noexcept
+{
+    float r[slots<C>][stretch], coefficient[slots<C>], state[slots<C>];
+    rumbleAndHold<C, false> (ch, 0.0f, r, nullptr, count);
+    for (int c = 0; c < C; ++c)
+    {
+        tanhInPlace (r[c], count);
+        coefficient[c] = ch.b[c]->coef (ch.b[c]->c.lowpassB, 260.0f);
+        state[c] = ch.b[c]->g.lowpassB;
+    }
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < C; ++c)
+        {
+            state[c] += (r[c][i] - state[c]) * coefficient[c];
+            r[c][i] = state[c];
+        }
+    for (int c = 0; c < C; ++c)
+    {
+        ch.b[c]->g.lowpassB = state[c];
+        for (int i = 0; i < count; ++i)
+            ch.out[c][i] = clampTo (clip (0.03f * ch.white[c][i] + 0.7f * r[c][i]) * gain, -limit, limit);
+    }
+}
+
+// Bass Drone (34): the phases and lpb sample by sample, the sines and the mix four at a time.
+template <int C> VANTOREL_ALWAYS_INLINE void bassDrone (const Channels<C>& ch, int count, float gain, float limit) noexcept
+{
+    float pa[slots<C>][stretch], pb[slots<C>][stretch], low[slots<C>][stretch];
+    float stepA[slots<C>], stepB[slots<C>], phaseA[slots<C>], phaseB[slots<C>], coefficient[slots<C>], state[slots<C>];
+    for (int c = 0; c < C; ++c)
+    {
+        auto& b = *ch.b[c];
+        stepA[c] = bassDroneStepA (b);
+        stepB[c] = bassDroneStepB (b);
+        phaseA[c] = b.g.phaseA;
+        phaseB[c] = b.g.phaseB;
+        coefficient[c] = b.coef (b.c.lowpassB, 320.0f);
+        state[c] = b.g.lowpassB;
+    }
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < C; ++c)
+        {
+            phaseB[c] = wrapPhase (phaseB[c] + stepB[c]);
+            phaseA[c] = wrapPhase (phaseA[c] + stepA[c]);
+            pa[c][i] = phaseA[c];
+            pb[c][i] = phaseB[c];
+            state[c] += (ch.white[c][i] - state[c]) * coefficient[c];
+            low[c][i] = state[c];
+        }
+    for (int c = 0; c < C; ++c)
+    {
+        auto& g = ch.b[c]->g;
+        g.phaseA = phaseA[c];
+        g.phaseB = phaseB[c];
+        g.lowpassB = state[c];
+        int i = 0;
+#if VANTOREL_SSE2_BUILD
+        const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
+        const __m128 gains = _mm_set1_ps (gain), high = _mm_set1_ps (limit), lowest = _mm_set1_ps (-limit);
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128 sines = _mm_add_ps (Lanes::sinTurns (_mm_loadu_ps (pa[c] + i)),
+                                             _mm_mul_ps (_mm_set1_ps (0.34f), Lanes::sinTurns (_mm_loadu_ps (pb[c] + i))));
+            const __m128 x = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.52f), sines),
+                                         _mm_mul_ps (_mm_set1_ps (0.14f), _mm_loadu_ps (low[c] + i)));
+            const __m128 y = _mm_mul_ps (_mm_min_ps (_mm_max_ps (x, minusOne), one), gains);
+            _mm_storeu_ps (ch.out[c] + i, _mm_min_ps (_mm_max_ps (y, lowest), high));
+        }
+#endif
+        for (; i < count; ++i)
+            ch.out[c][i] = clampTo (clip (0.52f * (FastMaths::sinTurns (pa[c][i]) + 0.34f * FastMaths::sinTurns (pb[c][i]))
+                                          + 0.14f * low[c][i]) * gain,
+                                    -limit, limit);
+    }
+}
+
+// The impulse of each sample (Blocks::impulse at rate and decay) into level; the decay's factor
+// is looked up on a hit, as there.
+template <int C>
+VANTOREL_ALWAYS_INLINE void impulses (const Channels<C>& ch, float rate, float decay, float (*level)[stretch],
+                                      int count) noexcept
+{
+    float chance[slots<C>], value[slots<C>], factor[slots<C>];
+    std::uint32_t seed[slots<C>]; // the generators' seeds, drawn from as nextUniform draws
+    for (int c = 0; c < C; ++c)
+    {
+        chance[c] = rate / ch.b[c]->sr;
+        value[c] = ch.b[c]->g.impulse;
+        factor[c] = ch.b[c]->g.impulseFactor;
+        seed[c] = ch.b[c]->g.seed;
+    }
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < C; ++c)
+        {
+            seed[c] = seed[c] * 1664525u + 1013904223u;
+            if (chance[c] > (float)(seed[c] >> 8) * (1.0f / 16777215.0f))
+            {
+                auto& b = *ch.b[c];
+                auto& cache = b.c.impulse;
+                if (cache.frequency != decay)
+                {
+                    cache.frequency = decay;
+                    cache.c = std::exp (-1.0f / std::fmax (1.0f, b.sr * decay));
+                }
+                value[c] = 1.0f;
+                factor[c] = cache.c;
+                level[c][i] = 1.0f;
+            }
+            else
+            {
+                value[c] *= factor[c];
+                level[c][i] = value[c];
+            }
+        }
+    for (int c = 0; c < C; ++c)
+    {
+        ch.b[c]->g.impulse = value[c];
+        ch.b[c]->g.impulseFactor = factor[c];
+        ch.b[c]->g.seed = seed[c];
+    }
+}
+
+// bp1 at a constant f and q over x, in place.
+template <int C>
+VANTOREL_ALWAYS_INLINE void constantBand (const Channels<C>& ch, float f, float q, float (*x)[stretch], int count) noexcept
+{
+    float tg[slots<C>], h[slots<C>], s1[slots<C>], s2[slots<C>];
+    for (int c = 0; c < C; ++c)
+    {
+        const auto& band = ch.b[c]->band (0, f, q);
+        tg[c] = band.g;
+        h[c] = band.h;
+        s1[c] = ch.b[c]->g.filterState[0];
+        s2[c] = ch.b[c]->g.filterState[1];
+    }
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < C; ++c)
+        {
+            const float v = h[c] * (tg[c] * (x[c][i] - s2[c]) + s1[c]);
+            s1[c] = 2.0f * v - s1[c];
+            s2[c] = s2[c] + 2.0f * tg[c] * v;
+            x[c][i] = v;
+        }
+    for (int c = 0; c < C; ++c)
+    {
+        ch.b[c]->g.filterState[0] = s1[c];
+        ch.b[c]->g.filterState[1] = s2[c];
+    }
+}
+
+// lpb at a constant f over x (or the white when x is null) into y.
+template <int C>
+VANTOREL_ALWAYS_INLINE void constantLowpassB (const Channels<C>& ch, float f, const float (*x)[stretch], float (*y)[stretch],
+                                              int count) noexcept
+{
+    float coefficient[slots<C>], state[slots<C>];
+    for (int c = 0; c < C; ++c)
+    {
+        coefficient[c] = ch.b[c]->coef (ch.b[c]->c.lowpassB, f);
+        state[c] = ch.b[c]->g.lowpassB;
+    }
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < C; ++c)
+        {
+            state[c] += ((x != nullptr ? x[c][i] : ch.white[c][i]) - state[c]) * coefficient[c];
+            y[c][i] = state[c];
+        }
+    for (int c = 0; c < C; ++c)
+        ch.b[c]->g.lowpassB = state[c];
+}
+
+// The impulse types: the draws and decays, the band or low-pass recurrences, then the mix.
+template <int T, int C>
+VANTOREL_ALWAYS_INLINE void impulseType (const Channels<C>& ch, int count, float gain, float limit) noexcept
+{
+    constexpr float rate = T == 16 ? 55.0f : (T == 19 || T == 20) ? 1400.0f : T == 23 ? 14.0f : T == 24 ? 620.0f
+                         : T == 25 ? 300.0f : T == 26 ? 45.0f : 18.0f;
+    constexpr float decay = T == 16 ? 0.004f : (T == 19 || T == 20) ? 0.0022f : (T == 23 || T == 24) ? 0.0008f
+                          : T == 25 ? 0.0012f : T == 26 ? 0.006f : 0.012f;
+    float x[slots<C>][stretch], y[slots<C>][stretch];
+    impulses (ch, rate, decay, x, count);
+    if constexpr (T == 23 || T == 24)
+    {
+        constexpr float drive = T == 23 ? 3.0f : 1.35f;
+        for (int c = 0; c < C; ++c)
+            for (int i = 0; i < count; ++i)
+                ch.out[c][i] = clampTo (clip (drive * x[c][i] * ch.white[c][i]) * gain, -limit, limit);
+        return;
+    }
+    else
+    {
+        constexpr float f = T == 16 ? 2500.0f : (T == 19 || T == 20) ? 4000.0f : T == 25 ? 5200.0f : T == 26 ? 1300.0f : 700.0f;
+        constexpr float q = T == 16 ? 1.2f : (T == 19 || T == 20) ? 0.9f : T == 25 ? 1.4f : T == 26 ? 1.8f : 3.2f;
+        for (int c = 0; c < C; ++c)
+            for (int i = 0; i < count; ++i)
+                x[c][i] *= ch.white[c][i];
+        constantBand (ch, f, q, x, count);
+        if constexpr (T == 16)
+            constantLowpassB<C> (ch, 6000.0f, nullptr, y, count);
+        else if constexpr (T == 20)
+            constantLowpassB<C> (ch, 1200.0f, x, y, count);
+        for (int c = 0; c < C; ++c)
+            for (int i = 0; i < count; ++i)
+            {
+                float v;
+                if constexpr (T == 16)
+                    v = clip (3.0f * x[c][i] + 0.18f * y[c][i]);
+                else if constexpr (T == 19)
+                    v = clip (1.6f * x[c][i] + 0.09f * ch.white[c][i]);
+                else if constexpr (T == 20)
+                    v = clip (5.0f * y[c][i]);
+                else
+                    v = clip ((T == 25 ? 2.0f : T == 26 ? 3.2f : 3.4f) * x[c][i]);
+                ch.out[c][i] = clampTo (v * gain, -limit, limit);
+            }
+    }
+}
+
+template <int T> constexpr bool isImpulse = T == 16 || T == 19 || T == 20 || (T >= 23 && T <= 26) || T == 28;
+
+template <int T>
+constexpr bool isPhased = T == 2 || T == 18 || T == 21 || T == 33 || T == 34 || isImpulse<T>;
+
+template <int T, int C> void run (Channels<C> ch, int count) noexcept
+{
+    const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
+    for (int done = 0; done < count; done += stretch)
+    {
+        const int n = std::min (stretch, count - done);
+        if constexpr (T == 2)
+            brown (ch, n, gain, limit);
+        else if constexpr (T == 18)
+            roomTone (ch, n, gain, limit);
+        else if constexpr (T == 34)
+            bassDrone (ch, n, gain, limit);
+        else if constexpr (isImpulse<T>)
+            impulseType<T> (ch, n, gain, limit);
+        else
+            rumbleBand<T> (ch, n, gain, limit);
+        for (int c = 0; c < C; ++c)
+        {
+            ch.white[c] += n;
+            ch.out[c] += n;
+        }
+    }
+}
+} // namespace phased
+} // namespace vantorel::noiserecipes

@@ -1,0 +1,650 @@
+#include "engine/voice/VantorelVoice.h"
+
+#include "engine/core/DspMath.h"
+#include "engine/voice/VoiceStageHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/SimdLayer.h"
+
+// The voice's filter pass: the filter nodes in the plan's order over a stretch, sample by
+// sample where feedback reaches a filter within the sample, else each node over the whole
+// stretch, and the sums their outputs add into.
+
+namespace vantorel
+{
+using voicestages::isFilterModule;
+
+namespace
+{
+
+// The lane a filter's route to a module adds into, or -1 (the serial lane and other filters
+// are summed apart).
+inline int laneOfModule (int m) noexcept
+{
+    switch (m)
+    {
+        case moduleFxBusA: return voiceLaneBusA;
+        case moduleFxBusB: return voiceLaneBusB;
+        case moduleMasterFilter: return voiceLaneMaster;
+        case moduleOut: return voiceLaneDirect;
+        default: return -1;
+    }
+}
+
+inline float feedbackShape (float amount, float x) noexcept
+{
+    return std::tanh (amount * x * 1.6f);
+}
+
+// A filter's input scaled by 0.2 in place, and copied to out when given (the serial lane starts
+// as the first filter's input).
+inline void scaleFilterInput (float* in, float* out, int length) noexcept
+{
+    if (out != nullptr)
+        for (int n = 0; n < length; ++n)
+            out[n] = in[n] *= 0.2f;
+    else
+        for (int n = 0; n < length; ++n)
+            in[n] *= 0.2f;
+}
+
+#if VANTOREL_WIDE_BUILD
+// Eight samples to a register with the scalar loops' operations (a product, then a sum: no
+// fused multiply-add); each returns where the scalar tail starts.
+VANTOREL_WIDE int addRowsTimesWide (float* sumL, float* sumR, const float* xL,
+                                                        const float* xR, float gl, float gr, int length) noexcept
+{
+    const __m256 glv = _mm256_set1_ps (gl), grv = _mm256_set1_ps (gr);
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        _mm256_storeu_ps (sumL + n, _mm256_add_ps (_mm256_loadu_ps (sumL + n), _mm256_mul_ps (_mm256_loadu_ps (xL + n), glv)));
+        _mm256_storeu_ps (sumR + n, _mm256_add_ps (_mm256_loadu_ps (sumR + n), _mm256_mul_ps (_mm256_loadu_ps (xR + n), grv)));
+    }
+    return n;
+}
+
+VANTOREL_WIDE int addRowsWide (float* sumL, float* sumR, const float* xL, const float* xR,
+                                                   int length) noexcept
+{
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        _mm256_storeu_ps (sumL + n, _mm256_add_ps (_mm256_loadu_ps (sumL + n), _mm256_loadu_ps (xL + n)));
+        _mm256_storeu_ps (sumR + n, _mm256_add_ps (_mm256_loadu_ps (sumR + n), _mm256_loadu_ps (xR + n)));
+    }
+    return n;
+}
+#endif
+
+// sum += x * gain per channel: the product rounded, then the sum, as a scaled row added later.
+inline void addRowsTimes (float* sumL, float* sumR, const float* xL, const float* xR, float gl, float gr,
+                          int length, bool wide) noexcept
+{
+    int n = 0;
+#if VANTOREL_WIDE_BUILD
+    if (wide)
+        n = addRowsTimesWide (sumL, sumR, xL, xR, gl, gr, length);
+#else
+    (void)wide;
+#endif
+    for (; n < length; ++n)
+    {
+        sumL[n] += xL[n] * gl;
+        sumR[n] += xR[n] * gr;
+    }
+}
+
+inline void addRows (float* sumL, float* sumR, const float* xL, const float* xR, int length, bool wide) noexcept
+{
+    int n = 0;
+#if VANTOREL_WIDE_BUILD
+    if (wide)
+        n = addRowsWide (sumL, sumR, xL, xR, length);
+#else
+    (void)wide;
+#endif
+    for (; n < length; ++n)
+    {
+        sumL[n] += xL[n];
+        sumR[n] += xR[n];
+    }
+}
+} // namespace
+
+//==============================================================================
+// What the node reads of its parameters for one sample.
+struct VantorelVoice::NodeValues
+{
+    const StretchValue* stream;
+    int n;
+    float characterValue, driveValue;
+
+    float character() const noexcept { return characterValue; }
+    float drive() const noexcept { return driveValue; }
+    float amount() const noexcept { return stream[0].at (n); }
+    float cutoff() const noexcept { return stream[1].at (n); }
+    float envAmount() const noexcept { return stream[2].at (n); }
+    float velocityAmount() const noexcept { return stream[3].at (n); }
+    float resonance() const noexcept { return stream[4].at (n); }
+};
+
+VantorelVoice::NodeValues VantorelVoice::nodeValuesAt (int filter) noexcept
+{
+    const int n = sampleIndex - area->start;
+    filterBlocks[filter].envelopeLevel = area->envelope[firstFilterEnvelopeSlot + filter][n + 1];
+    return {nodeStream[filter], n, nodeCharacter[filter], nodeDrive[filter]};
+}
+
+void VantorelVoice::processFilterNode (int filter, float* left, float* right) noexcept
+{
+    auto values = nodeValuesAt (filter);
+    vantorel::processFilterNode (filterNodes[filter], filterBlocks[filter], values, *left, *right, combPool);
+}
+
+bool VantorelVoice::refreshNodeForLanes (int filter, int n, FilterNodeFrame& frame) noexcept
+{
+    sampleIndex = area->start + n;
+    auto values = nodeValuesAt (filter);
+    auto& node = filterNodes[filter];
+    const auto& block = filterBlocks[filter];
+    frame = refreshFilterNodeSample (node, block, values);
+    return plainSampleFollows (node, block, frame, clamp01 (values.drive()), clamp01 (values.amount()));
+}
+
+void VantorelVoice::finishNodeSample (int filter, const FilterNodeFrame& frame, float* left, float* right) noexcept
+{
+    auto values = nodeValuesAt (filter);
+    runFilterNode (filterNodes[filter], filterBlocks[filter], frame, clamp01 (values.drive()),
+                   clamp01 (values.amount()), *left, *right, combPool);
+}
+
+void VantorelVoice::runFilterNodeStretch (int filter, float* left, float* right, int length, int from) noexcept
+{
+    auto& node = filterNodes[filter];
+    const auto& amount = nodeStream[filter][0];
+    for (int n = from; n < length;)
+    {
+        if (!(left[n] != 0.0f || right[n] != 0.0f || node.peak > 1.0e-5f))
+        {
+            ++n;
+            continue;
+        }
+
+        const int run = runFilterNodeSpan (node, filterBlocks[filter], nodeCharacter[filter], nodeDrive[filter],
+                                           amount.values + n * amount.step, amount.step, left + n, right + n,
+                                           length - n, combPool);
+        if (run > 0)
+        {
+            n += run;
+            continue;
+        }
+
+        sampleIndex = area->start + n;
+        processFilterNode (filter, left + n, right + n);
+        ++n;
+    }
+}
+
+bool VantorelVoice::filtersRunStretchwise (int length) const noexcept
+{
+    if (area->routing.backEdgeCount > 0 || area->routing.returnRouteCount > 0)
+        return false;
+
+    int combsToClaim = 0;
+    for (int o = 0; o < area->routing.filterOrderCount; ++o)
+    {
+        const int f = area->routing.filterOrder[o];
+        const auto& r = area->routing.filterRouting[f];
+        if (!r.on)
+            continue;
+        // Two note combs still to claim from the pool claim in sample order per sample.
+        const int model = std::clamp (filterBlocks[f].model, 0, numFilterModels - 1);
+        if (filterModel (model).kind == FilterModelKind::NoteComb && filterNodes[f].noteComb.buffer == nullptr
+            && ++combsToClaim > 1)
+            return false;
+        if (r.feedback.step == 0)
+        {
+            if (r.feedback.at (0) > 0.0f)
+                return false;
+        }
+        else
+        {
+            for (int n = 0; n < length; ++n)
+                if (r.feedback.at (n) > 0.0f)
+                    return false;
+        }
+    }
+    return true;
+}
+
+bool VantorelVoice::serialIsFirstFilter (float& gainLeft, float& gainRight) const noexcept
+{
+    const auto& chunk = *area;
+    if (filterPass != FilterPass::stretchwise || stretchFilter < 0 || chunk.routing.filterOrderCount < 1
+        || chunk.routing.filterOrder[0] != stretchFilter || chunk.serialDirectTouched || noteFx.entryCount() > 0)
+        return false;
+    const int first = stretchFilter;
+    const auto& r = chunk.routing.filterRouting[first];
+    const auto idle = [] (const StretchValue& v) { return v.step == 0 && !(v.at (0) > 1.0e-4f); };
+    if (!r.on || r.mix.step != 0 || r.mix.at (0) < 0.9999f || r.targetCount != 1 || r.targets[0] != moduleFxSerial
+        || !idle (r.busA) || !idle (r.busB))
+        return false;
+    for (int o = 1; o < chunk.routing.filterOrderCount; ++o)
+    {
+        const int f = chunk.routing.filterOrder[o];
+        if (chunk.routing.filterRouting[f].on || chunk.filterInTouched[f])
+            return false;
+    }
+    const float* gains = engine->sourceMixGains;
+    gainLeft = gains != nullptr ? gains[2 * numSignalSources + first] : 1.0f;
+    gainRight = gains != nullptr ? gains[2 * numSignalSources + 3 + first] : 1.0f;
+    return true;
+}
+
+void VantorelVoice::runFiltersStretchwise (int length, int from) noexcept
+{
+    auto& chunk = *area;
+    const bool wide = wideOn();
+    const float* gains = engine->sourceMixGains;
+    // The first filter in the order has already run over its stretch (renderFilter), in place.
+
+    // Each filter's input for the stretch: its sources' share, then what the filters before it
+    // in the order route into it, added in place in the order the per-sample walk adds them
+    // (what the stretch adds is cleared with it). An input nothing wrote holds zeros, and an
+    // off filter with such an input gives zeros: adding them would change no sum (up to the
+    // sign of a zero), so only the marks they would set are set.
+    bool done[3]{};
+    bool silent[3];
+    for (int f = 0; f < 3; ++f)
+        silent[f] = !chunk.filterInTouched[f];
+    for (int o = 0; o < from && o < chunk.routing.filterOrderCount; ++o)
+        done[chunk.routing.filterOrder[o]] = true;
+
+    // An input beginFilters left at full scale takes its fifth before anything adds to it or
+    // reads it whole; an off filter's sums take it on the way.
+    const auto settleInput = [&] (int g)
+    {
+        if (((unscaledInputs >> g) & 1u) == 0)
+            return;
+        unscaledInputs = (std::uint8_t)(unscaledInputs & ~(1u << g));
+        scaleFilterInput (chunk.filterIn[g][0], nullptr, length);
+        scaleFilterInput (chunk.filterIn[g][1], nullptr, length);
+    };
+
+    float laterL[chunkSize], laterR[chunkSize];
+    for (int o = from; o < chunk.routing.filterOrderCount; ++o)
+    {
+        const int f = chunk.routing.filterOrder[o];
+        const auto& r = chunk.routing.filterRouting[f];
+        const float* inL = chunk.filterIn[f][0];
+        const float* inR = chunk.filterIn[f][1];
+        const bool zeros = !r.on && silent[f];
+        const float* outL = o == 0 ? chunk.filterOut[0] : inL;
+        const float* outR = o == 0 ? chunk.filterOut[1] : inR;
+        // A stretch that goes into one sum only takes its gain on the way there.
+        const auto idle = [] (const StretchValue& v) { return v.step == 0 && !(v.at (0) > 1.0e-4f); };
+        const bool gainOnTheWay =
+            r.on && gains != nullptr && r.targetCount == 1 && idle (r.busA) && idle (r.busB);
+        const float gl = gains != nullptr ? gains[2 * numSignalSources + f] : 1.0f;
+        const float gr = gains != nullptr ? gains[2 * numSignalSources + 3 + f] : 1.0f;
+
+        if (r.on)
+        {
+            float* wetL = o == 0 ? chunk.filterOut[0] : laterL;
+            float* wetR = o == 0 ? chunk.filterOut[1] : laterR;
+            if (o > 0 || r.mix.step != 0 || r.mix.at (0) < 0.9999f)
+                settleInput (f);
+            if (o > 0)
+            {
+                std::memcpy (wetL, inL, sizeof (float) * (std::size_t)length);
+                std::memcpy (wetR, inR, sizeof (float) * (std::size_t)length);
+                runFilterNodeStretch (f, wetL, wetR, length);
+            }
+            filterPrevious[f][0] = wetL[length - 1];
+            filterPrevious[f][1] = wetR[length - 1];
+
+            if (r.mix.step == 0)
+            {
+                const float m = r.mix.at (0);
+                if (m < 0.9999f)
+                    for (int n = 0; n < length; ++n)
+                    {
+                        wetL[n] = inL[n] + (wetL[n] - inL[n]) * m;
+                        wetR[n] = inR[n] + (wetR[n] - inR[n]) * m;
+                    }
+            }
+            else
+            {
+                for (int n = 0; n < length; ++n)
+                {
+                    const float m = r.mix.at (n);
+                    if (m < 0.9999f)
+                    {
+                        wetL[n] = inL[n] + (wetL[n] - inL[n]) * m;
+                        wetR[n] = inR[n] + (wetR[n] - inR[n]) * m;
+                    }
+                }
+            }
+            if (gains != nullptr && !gainOnTheWay)
+                for (int n = 0; n < length; ++n)
+                {
+                    wetL[n] *= gl;
+                    wetR[n] *= gr;
+                }
+            outL = wetL;
+            outR = wetR;
+        }
+        else
+        {
+            filterPrevious[f][0] = filterPrevious[f][1] = 0.0f;
+        }
+        done[f] = true;
+
+        const auto send = [&] (const StretchValue& amount, int lane)
+        {
+            float* sumL = chunk.lanes[lane][0];
+            float* sumR = chunk.lanes[lane][1];
+            if (amount.step == 0)
+            {
+                const float a = amount.at (0);
+                if (!(a > 1.0e-4f))
+                    return;
+                chunk.laneTouched[lane] = true;
+                if (zeros)
+                    return;
+                if (!r.on)
+                    settleInput (f);
+                for (int n = 0; n < length; ++n)
+                {
+                    sumL[n] += outL[n] * a;
+                    sumR[n] += outR[n] * a;
+                }
+                return;
+            }
+            for (int n = 0; n < length; ++n)
+            {
+                const float a = amount.at (n);
+                if (a > 1.0e-4f)
+                {
+                    chunk.laneTouched[lane] = true;
+                    if (zeros)
+                        return;
+                    if (!r.on)
+                        settleInput (f);
+                    sumL[n] += outL[n] * a;
+                    sumR[n] += outR[n] * a;
+                }
+            }
+        };
+        send (r.busA, voiceLaneBusA);
+        send (r.busB, voiceLaneBusB);
+
+        for (int t = 0; t < r.targetCount; ++t)
+        {
+            const int to = r.targets[t];
+            float* sumL = nullptr;
+            float* sumR = nullptr;
+            const int lane = laneOfModule (to);
+            if (to == moduleFxSerial)
+            {
+                sumL = chunk.serialFromFilters[0];
+                sumR = chunk.serialFromFilters[1];
+                chunk.serialFromFiltersTouched = chunk.serialFromFiltersTouched || !zeros;
+            }
+            else if (isFilterModule (to) && !done[to - moduleFilter1])
+            {
+                // A filter already run this sample never hears it.
+                const int g = to - moduleFilter1;
+                sumL = chunk.filterIn[g][0];
+                sumR = chunk.filterIn[g][1];
+                if (!zeros)
+                {
+                    settleInput (g);
+                    silent[g] = false, chunk.filterInTouched[g] = true;
+                }
+            }
+            if (lane >= 0)
+            {
+                sumL = chunk.lanes[lane][0];
+                sumR = chunk.lanes[lane][1];
+                chunk.laneTouched[lane] = true;
+            }
+            if (sumL == nullptr || zeros)
+                continue;
+            if (gainOnTheWay)
+                addRowsTimes (sumL, sumR, outL, outR, gl, gr, length, wide);
+            else if (!r.on && ((unscaledInputs >> f) & 1u) != 0)
+                addRowsTimes (sumL, sumR, outL, outR, 0.2f, 0.2f, length, wide);
+            else
+                addRows (sumL, sumR, outL, outR, length, wide);
+        }
+    }
+    sampleIndex = chunk.start + length - 1;
+}
+
+void VantorelVoice::beginFilters (int length) noexcept
+{
+    auto& chunk = *area;
+    bool anyFilterWork = chunk.routing.backEdgeCount > 0 || chunk.routing.returnRouteCount > 0;
+    for (int f = 0; f < 3; ++f)
+        anyFilterWork = anyFilterWork || chunk.filterInTouched[f] || filterNodes[f].peak > 1.0e-5f
+                        || filterPrevious[f][0] != 0.0f || filterPrevious[f][1] != 0.0f;
+
+    filterPass = !anyFilterWork ? FilterPass::none
+                                : (filtersRunStretchwise (length) ? FilterPass::stretchwise : FilterPass::perSample);
+    stretchFilter = -1;
+    const int first = filterPass == FilterPass::stretchwise && chunk.routing.filterOrderCount > 0 ? chunk.routing.filterOrder[0] : -1;
+
+    // The inputs at a fifth; an input nothing wrote stays zeros. The first filter's stretch
+    // starts as a copy of its input.
+    firstInputPending = false;
+    unscaledInputs = 0;
+    for (int f = 0; f < 3; ++f)
+    {
+        if (!chunk.filterInTouched[f])
+            continue;
+        if (f == first && deferFirstInput && chunk.routing.filterRouting[first].on)
+        {
+            firstInputPending = true;
+            continue;
+        }
+        // An off filter only passes its input on: the stretchwise pass takes it at a fifth on the way.
+        if (filterPass == FilterPass::stretchwise && f != first && !chunk.routing.filterRouting[f].on)
+        {
+            unscaledInputs |= (std::uint8_t)(1u << f);
+            continue;
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            scaleFilterInput (chunk.filterIn[f][c], f == first ? chunk.filterOut[c] : nullptr, length);
+        }
+    }
+    if (first < 0)
+        return;
+    if (!chunk.filterInTouched[first])
+    {
+        std::memset (chunk.filterOut[0], 0, sizeof (float) * (std::size_t)length);
+        std::memset (chunk.filterOut[1], 0, sizeof (float) * (std::size_t)length);
+    }
+    if (chunk.routing.filterRouting[first].on)
+        stretchFilter = first;
+}
+
+void VantorelVoice::settleFirstInput (int length, bool intoFilterOut) noexcept
+{
+    if (!firstInputPending)
+        return;
+    firstInputPending = false;
+    if (!intoFilterOut)
+    {
+        // The stretchwise pass reads it only for a dry share.
+        unscaledInputs |= (std::uint8_t)(1u << stretchFilter);
+        return;
+    }
+    auto& chunk = *area;
+    for (int c = 0; c < 2; ++c)
+    {
+        scaleFilterInput (chunk.filterIn[stretchFilter][c], intoFilterOut ? chunk.filterOut[c] : nullptr, length);
+    }
+}
+
+void VantorelVoice::renderFilter (int length) noexcept
+{
+    if (stretchFilter >= 0)
+        runFilterNodeStretch (stretchFilter, area->filterOut[0], area->filterOut[1], length);
+}
+
+bool VantorelVoice::finishFiltersAndLanes (int length) noexcept
+{
+    auto& chunk = *area;
+    const float* gains = engine->sourceMixGains;
+
+    if (filterPass == FilterPass::stretchwise)
+        runFiltersStretchwise (length);
+    else if (filterPass == FilterPass::perSample)
+    {
+        // The returned blocks, read at the sample's index from the start of this render call.
+        const float* returnLeft[3]{};
+        const float* returnRight[3]{};
+        int returnLength[3]{};
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto* buffer = engine->laneBuffers[k];
+            if (buffer == nullptr || buffer->getNumChannels() == 0)
+                continue;
+            returnLeft[k] = buffer->getReadPointer (0);
+            returnRight[k] = buffer->getReadPointer (buffer->getNumChannels() > 1 ? 1 : 0);
+            returnLength[k] = buffer->getNumSamples();
+        }
+        const int offset = chunk.start - renderStart;
+
+        for (int n = 0; n < length; ++n)
+        {
+            sampleIndex = chunk.start + n;
+            float in[3][2];
+            for (int f = 0; f < 3; ++f)
+            {
+                in[f][0] = chunk.filterIn[f][0][n];
+                in[f][1] = chunk.filterIn[f][1][n];
+            }
+
+            for (int k = 0; k < chunk.routing.backEdgeCount; ++k)
+            {
+                const auto& e = chunk.routing.backEdges[k];
+                in[e.to][0] += feedbackShape (e.amount, filterPrevious[e.from][0]);
+                in[e.to][1] += feedbackShape (e.amount, filterPrevious[e.from][1]);
+            }
+
+            const int index = offset + n;
+            for (int k = 0; k < chunk.routing.returnRouteCount; ++k)
+            {
+                const auto& e = chunk.routing.returnRoutes[k];
+                if (returnLeft[e.from] == nullptr || index >= returnLength[e.from])
+                    continue;
+                in[e.to][0] += feedbackShape (e.amount, returnLeft[e.from][index]);
+                in[e.to][1] += feedbackShape (e.amount, returnRight[e.from][index]);
+            }
+
+            for (int o = 0; o < chunk.routing.filterOrderCount; ++o)
+            {
+                const int f = chunk.routing.filterOrder[o];
+                const auto& r = chunk.routing.filterRouting[f];
+                float outL = in[f][0], outR = in[f][1];
+
+                if (r.on)
+                {
+                    const float k = r.feedback.at (n);
+                    if (k > 0.0f)
+                    {
+                        outL += feedbackShape (k, filterPrevious[f][0]);
+                        outR += feedbackShape (k, filterPrevious[f][1]);
+                    }
+                    const float dryL = outL, dryR = outR;
+                    if (outL != 0.0f || outR != 0.0f || filterNodes[f].peak > 1.0e-5f)
+                        processFilterNode (f, &outL, &outR);
+                    filterPrevious[f][0] = outL;
+                    filterPrevious[f][1] = outR;
+
+                    const float m = r.mix.at (n);
+                    if (m < 0.9999f)
+                    {
+                        outL = dryL + (outL - dryL) * m;
+                        outR = dryR + (outR - dryR) * m;
+                    }
+                    if (gains != nullptr)
+                    {
+                        outL *= gains[2 * numSignalSources + f];
+                        outR *= gains[2 * numSignalSources + 3 + f];
+                    }
+                }
+                else
+                {
+                    filterPrevious[f][0] = filterPrevious[f][1] = 0.0f;
+                }
+
+                const float a = r.busA.at (n);
+                if (a > 1.0e-4f)
+                {
+                    chunk.lanes[voiceLaneBusA][0][n] += outL * a;
+                    chunk.lanes[voiceLaneBusA][1][n] += outR * a;
+                    chunk.laneTouched[voiceLaneBusA] = true;
+                }
+                const float b = r.busB.at (n);
+                if (b > 1.0e-4f)
+                {
+                    chunk.lanes[voiceLaneBusB][0][n] += outL * b;
+                    chunk.lanes[voiceLaneBusB][1][n] += outR * b;
+                    chunk.laneTouched[voiceLaneBusB] = true;
+                }
+
+                for (int t = 0; t < r.targetCount; ++t)
+                {
+                    const int to = r.targets[t];
+                    float* pair[2] = {nullptr, nullptr};
+                    const int lane = laneOfModule (to);
+                    if (to == moduleFxSerial)
+                    {
+                        pair[0] = chunk.serialFromFilters[0];
+                        pair[1] = chunk.serialFromFilters[1];
+                        chunk.serialFromFiltersTouched = true;
+                    }
+                    else if (isFilterModule (to))
+                    {
+                        in[to - moduleFilter1][0] += outL;
+                        in[to - moduleFilter1][1] += outR;
+                    }
+                    if (lane >= 0)
+                    {
+                        pair[0] = chunk.lanes[lane][0];
+                        pair[1] = chunk.lanes[lane][1];
+                        chunk.laneTouched[lane] = true;
+                    }
+                    if (pair[0] != nullptr)
+                    {
+                        pair[0][n] += outL;
+                        pair[1][n] += outR;
+                    }
+                }
+            }
+        }
+    }
+
+    // Serial lane: the filters' share plus a fifth of the sources sent straight to it. With
+    // nothing sent straight (zeros) that adds zeros to sums that are never a negative zero.
+    if (!chunk.serialDirectTouched && noteFx.entryCount() == 0)
+        return true;
+    for (int n = 0; n < length; ++n)
+    {
+        chunk.laneLeft[n] = chunk.serialFromFilters[0][n] + 0.2f * chunk.serialDirect[0][n];
+        chunk.laneRight[n] = chunk.serialFromFilters[1][n] + 0.2f * chunk.serialDirect[1][n];
+    }
+
+    if (noteFx.entryCount() > 0)
+        noteFx.process (chunk.laneLeft, chunk.laneRight, length);
+    return false;
+}
+} // namespace vantorel

@@ -1,0 +1,479 @@
+#include "engine/voice/WavetableOscillator.h"
+#include "engine/voice/WavetableOscillatorReads.h"
+
+#include "engine/core/DspMath.h"
+#include "engine/voice/PitchedSlotReads.h"
+#include "engine/voice/PlainSlotReads.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <new>
+
+// The oscillator's fixed-read paths: a stretch whose slots keep their mip level and frames reads
+// them through the plain slot reads (several oscillators' slots side by side), the rest of the
+// fixed stretches slot by slot; each gives the per-sample path's values.
+
+namespace vantorel
+{
+using namespace oscillatorreads;
+
+bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, int begin, int end,
+                                             FixedRead* reads) noexcept
+{
+    // A skipped oscillator reads nothing: only its phases run on.
+    fixedFramesMove = false;
+    if (in.skipped)
+        return true;
+    if (table == nullptr || in.pitchFactor != nullptr || in.xmodFrom != nullptr)
+        return false;
+
+    const int first = in.held ? 0 : begin;
+    const float position = in.position[first];
+    bool moves = false;
+    if (in.steady)
+    {
+        if (in.morphAmount[first] > 0.0f)
+            return false;
+    }
+    else
+        for (int n = begin; n < end; ++n)
+        {
+            if (in.morphAmount[n] > 0.0f)
+                return false;
+            moves = moves || in.position[n] != position;
+        }
+
+    const float lastFrame = (float)(table->frames - 1);
+    if (moves)
+    {
+        // The frames move sample by sample: each slot reads its rows per sample, and its mip
+        // level and sizes hold. A move of more than a frame starts a crossfade: the general path
+        // handles it.
+        for (int i = 0; i < activeCount; ++i)
+        {
+            const int k = activeSlots[i];
+            if (frameFade[k] > 0.0f)
+                return false;
+            float last = lastFramePos[k];
+            for (int n = begin; n < end; ++n)
+            {
+                const float framePos =
+                    std::clamp (lastFrame * in.position[n] + lastFrame * positionOffset[k], 0.0f, lastFrame);
+                if (last >= 0.0f && std::abs (framePos - last) > 1.0f)
+                    return false;
+                last = framePos;
+            }
+        }
+        for (int i = 0; i < activeCount; ++i)
+        {
+            const int k = activeSlots[i];
+            if (mip[k].increment != increment[k])
+                refreshMip (k);
+            auto& r = reads[i];
+            r.size = levelSizes[mip[k].level];
+            r.blend = mip[k].blend < 0.001f ? 0.0f : mip[k].blend;
+            r.sizeNext = r.blend != 0.0f ? levelSizes[mip[k].level + 1] : 0;
+        }
+        fixedFramesMove = true;
+        return true;
+    }
+    float framePositions[numUnisonSlots];
+    for (int i = 0; i < activeCount; ++i)
+    {
+        const int k = activeSlots[i];
+        if (frameFade[k] > 0.0f)
+            return false;
+        const float framePos =
+            std::clamp (lastFrame * position + lastFrame * positionOffset[k], 0.0f, lastFrame);
+        if (lastFramePos[k] >= 0.0f && std::abs (framePos - lastFramePos[k]) > 1.0f)
+            return false; // a jump starts a crossfade: the general path handles it
+        framePositions[i] = framePos;
+    }
+
+    for (int i = 0; i < activeCount; ++i)
+    {
+        const int k = activeSlots[i];
+        const float framePos = framePositions[i];
+        lastFramePos[k] = framePos;
+
+        if (mip[k].increment != increment[k])
+            refreshMip (k);
+        const int level = mip[k].level;
+        auto& r = reads[i];
+        r.size = levelSizes[level];
+        r.blend = mip[k].blend < 0.001f ? 0.0f : mip[k].blend;
+        r.sizeNext = r.blend != 0.0f ? levelSizes[level + 1] : 0;
+        r.belowNext = r.aboveNext = nullptr;
+
+        int f, g;
+        if (!table->interpolateFrames)
+        {
+            f = g = std::min ((int)(framePos + 0.5f), table->frames - 1);
+            r.amount = 0.0f;
+        }
+        else
+        {
+            f = (int)framePos;
+            g = f + 1 < table->frames ? f + 1 : f;
+            r.amount = framePos - (float)f;
+        }
+        r.below = cycleOf (*table, f, level);
+        r.above = cycleOf (*table, g, level);
+        if (r.blend != 0.0f)
+        {
+            r.belowNext = cycleOf (*table, f, level + 1);
+            r.aboveNext = cycleOf (*table, g, level + 1);
+        }
+    }
+    return true;
+}
+
+void WavetableOscillator::render (const OscillatorRenderInputs& in, int begin, int end,
+                                  OscillatorRenderOutputs& out, VoiceRandom& voice) noexcept
+{
+    FixedRead reads[numUnisonSlots];
+    const bool fixed = end - begin <= maxFixedStretch && prepareFixedReads (in, begin, end, reads);
+    renderPrepared (in, begin, end, out, voice, fixed ? reads : nullptr);
+}
+
+bool WavetableOscillator::plainSlots (const OscillatorRenderInputs& in) const noexcept
+{
+    const bool rampMoves = phaseRamp.stepsLeft > 0 || phaseRamp.current != lastRampValue;
+    if (fixedFramesMove || rampMoves || in.skipped || in.pitchFactor != nullptr || in.recordSync != nullptr ||
+        in.applySync != nullptr)
+        return false;
+    for (int i = 0; i < activeCount; ++i)
+    {
+        const int k = activeSlots[i];
+        if (riseFlag[k] != 0 || declickOffset[k] != 0.0f)
+            return false;
+    }
+    return true;
+}
+
+void WavetableOscillator::plainRun (int i, const OscillatorRenderInputs& in, int begin, int count,
+                                    const OscillatorRenderOutputs& out, PlainSlotRun& run) const noexcept
+{
+    const int k = activeSlots[i];
+    const bool singleSlot = activeCount == 1;
+    run.overwrite = i == 0;
+    run.glide = in.glide + begin;
+    run.steadyGlide = in.steadyGlide;
+    run.level = in.level + begin;
+    run.left = out.left + begin;
+    run.right = out.right + begin;
+    run.count = count;
+    run.phase = phase[k];
+    run.increment = increment[k];
+    run.gain = norm * in.polarity;
+    run.gainLeft = singleSlot ? 1.0f : gainLeft[k];
+    run.gainRight = singleSlot ? 1.0f : gainRight[k];
+    run.wide = in.wide;
+}
+
+void WavetableOscillator::finishPlainRun (int i, const PlainSlotRun& run, float& monoLast) noexcept
+{
+    const int k = activeSlots[i];
+    phase[k] = run.phase;
+    monoLast += run.gain * run.last;
+    previousOut[k] = run.count >= 2 ? run.beforeLast : lastOut[k];
+    lastOut[k] = run.last;
+    lastLeft = lastRight = run.last;
+}
+
+void WavetableOscillator::renderTogether (WavetableOscillator* oscillators, const OscillatorRenderInputs* inputs,
+                                          OscillatorRenderOutputs* outputs, int count, int length,
+                                          VoiceRandom& voice) noexcept
+{
+    // Oscillators whose slots all take the plain path leave them to one pass over all of them,
+    // their phase chains side by side; the others render as render() would, in order. Neither
+    // kind reads what another oscillator of the stretch writes (cross-modulation and sync render
+    // sample by sample or in order: they never take the plain path).
+    constexpr int maxRuns = 16;
+    constexpr int maxTogether = 4;
+    // Runs are made only for the slots that take part: building all of them every stretch costs
+    // more than the pass saves.
+    alignas (PlainSlotRun) std::byte storage[maxRuns * sizeof (PlainSlotRun)];
+    auto* runs = reinterpret_cast<PlainSlotRun*> (storage);
+    PlainRead plain[maxRuns];
+    int owner[maxTogether];
+    int together = 0, used = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        auto& osc = oscillators[i];
+        const auto& in = inputs[i];
+        outputs[i].channelsAlike = false;
+        // Reads that fit the pass are prepared in their place in it.
+        FixedRead reads[numUnisonSlots];
+        const bool fits = together < maxTogether && used + osc.activeCount <= maxRuns;
+        FixedRead* const prepared = fits ? plain + used : reads;
+        const bool fixed = length <= maxFixedStretch && osc.prepareFixedReads (in, 0, length, prepared);
+        if (fixed && fits && osc.plainSlots (in))
+        {
+            for (int j = 0; j < osc.activeCount; ++j)
+                osc.plainRun (j, in, 0, length, outputs[i], *new (runs + used + j) PlainSlotRun);
+            used += osc.activeCount;
+            owner[together++] = i;
+            continue;
+        }
+        osc.renderPrepared (in, 0, length, outputs[i], voice, fixed ? prepared : nullptr);
+    }
+
+    renderPlainSlots (runs, plain, used);
+    for (int j = 0, first = 0; j < together; ++j)
+    {
+        auto& osc = oscillators[owner[j]];
+        float monoLast = 0.0f;
+        for (int i = 0; i < osc.activeCount; ++i)
+            osc.finishPlainRun (i, runs[first + i], monoLast);
+        // A slot alone that wrote one product to both sums: the routing need not compare them.
+        outputs[owner[j]].channelsAlike = osc.activeCount == 1 && runs[first].sumsAlike;
+        first += osc.activeCount;
+        osc.previousOutput = monoLast;
+    }
+}
+
+void WavetableOscillator::renderPrepared (const OscillatorRenderInputs& in, int begin, int end,
+                                          OscillatorRenderOutputs& out, VoiceRandom& voice,
+                                          const FixedRead* reads) noexcept
+{
+    if (reads != nullptr)
+        renderFixed (in, begin, end, out, reads);
+    else if (in.pitchFactor != nullptr && renderPitchedSlots (*this, in, begin, end, out))
+        return;
+    else if (in.held)
+    {
+        // The general path reads these per sample: spread the held values over the stretch.
+        float position[maxFixedStretch], amount[maxFixedStretch], rate[maxFixedStretch], width[maxFixedStretch];
+        std::fill (position + begin, position + end, in.position[0]);
+        std::fill (amount + begin, amount + end, in.morphAmount[0]);
+        std::fill (rate + begin, rate + end, in.morphRateStep[0]);
+        std::fill (width + begin, width + end, in.morphWidth[0]);
+        OscillatorRenderInputs spread = in;
+        spread.held = false;
+        spread.position = position;
+        spread.morphAmount = amount;
+        spread.morphRateStep = rate;
+        spread.morphWidth = width;
+        renderStretch (spread, begin, end, out, voice);
+    }
+    else
+        renderStretch (in, begin, end, out, voice);
+}
+
+// The plain-read path slot by slot: first the slot's phases over the stretch, then its reads
+// (independent of one another, so they overlap in the pipeline), then its per-sample start
+// de-click and the unison sums. Every value is what the sample-by-sample order gives.
+// A slot's reads over a stretch whose frame position moves: the rows of each sample as
+// readTable picks them, at the slot's mip level and the next.
+void WavetableOscillator::readMovingFrames (const OscillatorRenderInputs& in, int begin, int count, int k,
+                                            const FixedRead& levels, const float* phases, float* values) noexcept
+{
+    const float lastFrame = (float)(table->frames - 1);
+    const int frames = table->frames;
+    const float offset = lastFrame * positionOffset[k];
+    int below[maxFixedStretch], above[maxFixedStretch];
+    float amount[maxFixedStretch];
+    for (int n = 0; n < count; ++n)
+    {
+        // readTable's frame of the clamped position (a NaN reads frame 0).
+        const float x = lastFrame * in.position[begin + n] + offset;
+        const float position = x >= 0.0f ? std::min (x, lastFrame) : 0.0f;
+        if (!table->interpolateFrames)
+        {
+            below[n] = above[n] = std::min ((int)(position + 0.5f), frames - 1);
+            amount[n] = 0.0f;
+        }
+        else
+        {
+            const int f = (int)position;
+            below[n] = f;
+            above[n] = f + 1 < frames ? f + 1 : f;
+            amount[n] = position - (float)f;
+        }
+    }
+    lastFramePos[k] = std::clamp (lastFrame * in.position[begin + count - 1] + offset, 0.0f, lastFrame);
+
+    const int level = mip[k].level;
+    MovingRead read;
+    read.cycles = cycleOf (*table, 0, level);
+    read.rowLength = levels.size + 2 * wavetableGuardSamples;
+    read.size = levels.size;
+    read.blend = levels.blend;
+    if (levels.blend != 0.0f)
+    {
+        read.cyclesNext = cycleOf (*table, 0, level + 1);
+        read.rowLengthNext = levels.sizeNext + 2 * wavetableGuardSamples;
+        read.sizeNext = levels.sizeNext;
+    }
+    read.below = below;
+    read.above = above;
+    read.amount = amount;
+    read.wide = in.wide;
+    vantorel::readMovingFrames (read, phases, count, values);
+}
+
+void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int begin, int end,
+                                       OscillatorRenderOutputs& out, const FixedRead* reads) noexcept
+{
+    const int count = end - begin;
+    const auto& kernel = interpolationKernel();
+
+    double shift[maxFixedStretch];
+    bool shifting = false;
+    // A ramp at rest whose value was taken shifts nothing.
+    const bool rampMoves = phaseRamp.stepsLeft > 0 || phaseRamp.current != lastRampValue;
+    for (int n = 0; rampMoves && n < count; ++n)
+    {
+        const float rampValue = phaseRamp.next();
+        shift[n] =
+            std::abs (rampValue - lastRampValue) > 1.0e-9f ? (double)rampValue - (double)lastRampValue : 0.0;
+        shifting = shifting || shift[n] != 0.0;
+        lastRampValue = rampValue;
+    }
+
+    // Sums straight into the outputs; of the mono sum only the last sample is kept. A first
+    // slot on the plain path writes the sums instead of adding to cleared ones.
+    float monoLast = 0.0f;
+    float* left = out.left + begin;
+    float* right = out.right + begin;
+    const bool plainPhases = !shifting && !fixedFramesMove && in.pitchFactor == nullptr &&
+                             in.recordSync == nullptr && in.applySync == nullptr;
+    const auto plainSlot = [&] (int k) { return plainPhases && !in.skipped && riseFlag[k] == 0 && declickOffset[k] == 0.0f; };
+    const bool firstWrites = plainSlot (activeSlots[0]);
+    if (!firstWrites)
+    {
+        std::fill (left, left + count, 0.0f);
+        std::fill (right, right + count, 0.0f);
+    }
+    if (in.recordSync != nullptr)
+        for (int n = begin; n < end; ++n)
+            in.recordSync[n].groups = 0;
+
+    const float g = norm * in.polarity;
+    const bool singleSlot = activeCount == 1;
+    const float* level = in.level + begin;
+    const float* glide = in.glide + begin;
+
+    // Unison slots all on the plain path run four at a time, their phase chains side by side.
+    bool allPlain = activeCount > 1;
+    for (int i = 0; allPlain && i < activeCount; ++i)
+        allPlain = plainSlot (activeSlots[i]);
+    if (allPlain)
+    {
+        for (int i = 0; i < activeCount; i += 4)
+        {
+            PlainSlotRun runs[4];
+            const int used = std::min (4, activeCount - i);
+            for (int j = 0; j < used; ++j)
+                plainRun (i + j, in, begin, count, out, runs[j]);
+            renderPlainSlots (runs, reads + i, used);
+            for (int j = 0; j < used; ++j)
+                finishPlainRun (i + j, runs[j], monoLast);
+        }
+        previousOutput = monoLast;
+        return;
+    }
+
+    float before[maxFixedStretch], value[maxFixedStretch];
+    for (int i = 0; i < activeCount; ++i)
+    {
+        const int k = activeSlots[i];
+        const int layer = k / maxUnisonVoices;
+        const auto layerBit = (std::uint8_t) (1u << layer);
+
+        if (plainSlot (k))
+        {
+            PlainSlotRun run;
+            plainRun (i, in, begin, count, out, run);
+            renderPlainSlot (run, reads[i]);
+            finishPlainRun (i, run, monoLast);
+            continue;
+        }
+
+        double ph = phase[k];
+        const bool plainChain =
+            !shifting && in.pitchFactor == nullptr && in.recordSync == nullptr && in.applySync == nullptr;
+        if (plainChain) // a moving frame position alone: the plain path's phase chain
+            runSlotPhases (ph, glide, increment[k], in.steadyGlide, count, before);
+        for (int n = 0; !plainChain && n < count; ++n)
+        {
+            if (shifting && shift[n] != 0.0)
+                ph = wrapPhase (ph + shift[n]);
+            before[n] = (float)ph;
+            if (in.pitchFactor != nullptr)
+                increment[k] = in.pitchFactor[begin + n] * baseIncrement[k];
+
+            const double stepSize = (double)(glide[n] * increment[k]);
+            double next = ph + stepSize;
+            if (next >= 1.0)
+            {
+                next -= std::floor (next);
+                if (in.recordSync != nullptr)
+                {
+                    auto& record = in.recordSync[begin + n];
+                    record.groups |= layerBit;
+                    record.fraction[layer] = std::clamp ((float)(next / stepSize), 0.0f, 1.0f);
+                }
+            }
+            if (in.applySync != nullptr && (in.applySync[begin + n].groups & layerBit) != 0)
+                next =
+                    wrapPhase ((double)(increment[k] * in.applySync[begin + n].fraction[layer] * glide[n]));
+            ph = next;
+        }
+        phase[k] = ph;
+
+        if (in.skipped)
+            std::fill (value, value + count, 0.0f);
+        else if (fixedFramesMove)
+            readMovingFrames (in, begin, count, k, reads[i], before, value);
+        else
+        {
+            const PlainRead read = reads[i];
+            for (int n = 0; n < count; ++n)
+                value[n] = read.read (before[n], kernel);
+        }
+
+        const float gl = singleSlot ? 1.0f : gainLeft[k];
+        const float gr = singleSlot ? 1.0f : gainRight[k];
+        if (riseFlag[k] == 0 && declickOffset[k] == 0.0f)
+        {
+            // Nothing to hold or de-click: the sums in a loop of their own.
+            const float* __restrict v = value;
+            for (int n = 0; n < count; ++n)
+            {
+                left[n] += g * level[n] * v[n] * gl;
+                right[n] += g * level[n] * v[n] * gr;
+            }
+            monoLast += g * value[count - 1];
+        }
+        else
+        {
+            for (int n = 0; n < count; ++n)
+            {
+                float m = value[n];
+
+                if (riseFlag[k] != 0 && riseHolds (k, before[n], m))
+                    m = 0.0f;
+                if (riseFlag[k] == 0 && declickOffset[k] != 0.0f)
+                    m += declickStep (k, in);
+
+                if (n == count - 1)
+                    monoLast += g * m;
+                left[n] += g * level[n] * m * gl;
+                right[n] += g * level[n] * m * gr;
+            }
+        }
+
+        if (!in.skipped)
+        {
+            previousOut[k] = count >= 2 ? value[count - 2] : lastOut[k];
+            lastOut[k] = value[count - 1];
+            lastLeft = lastRight = value[count - 1];
+        }
+    }
+
+    previousOutput = monoLast;
+}
+} // namespace vantorel
