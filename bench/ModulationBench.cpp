@@ -8,7 +8,9 @@
 
 // One block of global modulation: the compile check and the per-sample evaluation of N global
 // routes, half from per-sample LFOs and half from block-constant macros, with curved shapes on
-// every fourth route. "recompile" also rebuilds the route lists in every block.
+// every fourth route. "recompile" also rebuilds the route lists in every block; "amount change"
+// moves one route's depth before every block, as a drag in the editor does, on a global route
+// (second argument 0) or on a key-tracker route to a voice destination (1).
 namespace
 {
 constexpr int blockSize = 256;
@@ -81,7 +83,33 @@ void computeModulationBlockWithRecompile (benchmark::State& state)
     }
     state.counters["routes"] = (double) rig.router->getGlobalRouteCount();
 }
+void computeModulationBlockAfterAmountChange (benchmark::State& state)
+{
+    ModulationRig rig ((int) state.range (0));
+    const bool voiceRoute = state.range (1) != 0;
+    const int source = voiceRoute ? vantorel::srcTrack1 : vantorel::srcMacro1 + 7;
+    const int destination = voiceRoute ? vantorel::modDestinationIndex ("filter1-cutoff") : vantorel::modDestinationIndex ("level");
+    rig.matrix->setRouteAmount (vantorel::srcTrack1, vantorel::modDestinationIndex ("filter1-res"), 0.2f);
+    rig.runBlock();
+
+    float amount = 0.5f;
+    for (auto _ : state)
+    {
+        amount = amount > 0.6f ? 0.5f : amount + 0.01f;
+        rig.matrix->setRouteAmount (source, destination, amount);
+        rig.runBlock();
+        benchmark::ClobberMemory();
+    }
+    state.counters["routes"] = (double) rig.router->getGlobalRouteCount();
+    state.counters["full_compiles"] = (double) rig.router->getFullCompileCount();
+}
 } // namespace
 
 BENCHMARK (computeModulationBlock)->Arg (0)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (computeModulationBlockWithRecompile)->Arg (0)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (computeModulationBlockAfterAmountChange)
+    ->Args ({ 0, 0 })
+    ->Args ({ 64, 0 })
+    ->Args ({ 500, 0 })
+    ->Args ({ 64, 1 })
+    ->Unit (benchmark::kMicrosecond);

@@ -78,6 +78,13 @@ void VantorelProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::Mi
     juce::ScopedNoDenormals noDenormals;
     const juce::AudioProcessLoadMeasurer::ScopedTimer timer (loadMeasurer, buffer.getNumSamples());
 
+    const auto gate = loadGate.beginBlock();
+    if (gate == vantorel::LoadGate::Block::silent)
+    {
+        renderSilentChunk (buffer);
+        return;
+    }
+
     auto main = getBusBuffer (buffer, false, 0);
     const int n = main.getNumSamples();
     const auto& plan = routePlans.latchForBlock();
@@ -91,11 +98,32 @@ void VantorelProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::Mi
     runEffects (main, plan, n);
     mixToOutput (main, plan, n);
     masterChain.processOutputStage (main, n);
+
+    // While a load waits, the old sound fades out; every bus follows the main output.
+    const auto fade = gate == vantorel::LoadGate::Block::fading ? loadGate.nextFade (n, currentSampleRate)
+                                                                : vantorel::LoadGate::Fade {};
+    if (gate == vantorel::LoadGate::Block::fading)
+        fade.apply (main, n);
+
     publishMeters (main, n);
     auditChunk (main, n);
     copyMainReturn (main, n);
     copyExtraOutputs (buffer, n);
+    if (gate == vantorel::LoadGate::Block::fading)
+        fade.apply (buffer, n, main.getNumChannels());
     guardNonFiniteOutput (buffer, n);
+    loadGate.endBlock();
+}
+
+// A block while a load changes the stores: silence, with the meters and the monitor kept going
+// and nothing else read.
+void VantorelProcessor::renderSilentChunk (juce::AudioBuffer<float>& buffer)
+{
+    monitor.markCallbackStart();
+    buffer.clear();
+    auto main = getBusBuffer (buffer, false, 0);
+    publishMeters (main, main.getNumSamples());
+    auditChunk (main, main.getNumSamples(), false);
 }
 
 void VantorelProcessor::beginChunk (juce::MidiBuffer& midi, int numSamples)
@@ -191,14 +219,13 @@ void VantorelProcessor::mixToOutput (juce::AudioBuffer<float>& main, const vanto
     applyMasterLevel (main, numSamples);
 }
 
-void VantorelProcessor::auditChunk (const juce::AudioBuffer<float>& main, int numSamples)
+void VantorelProcessor::auditChunk (const juce::AudioBuffer<float>& main, int numSamples, bool voicesMayPlay)
 {
-    clickAudit.auditClicks (
-        main, numSamples, currentSampleRate, [this] { return synthesiser.getNumActiveVoices(); },
-        [this] { return clickAuditPatch(); });
-    // Counting voices takes the voice lock: only while the monitor can report.
-    monitor.updateCallbackStatistics (numSamples, currentSampleRate,
-                                      vantorel::diag::isLogging() ? synthesiser.getNumActiveVoices() : 0);
+    // Counting voices takes the voice lock: only while the monitor can report, and not while a
+    // load may hold it.
+    const auto activeVoices = [this, voicesMayPlay] { return voicesMayPlay ? synthesiser.getNumActiveVoices() : 0; };
+    clickAudit.auditClicks (main, numSamples, currentSampleRate, activeVoices, [this] { return clickAuditPatch(); });
+    monitor.updateCallbackStatistics (numSamples, currentSampleRate, vantorel::diag::isLogging() ? activeVoices() : 0);
 }
 
 void VantorelProcessor::copyExtraOutputs (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
@@ -323,6 +350,8 @@ void VantorelProcessor::applyVoiceGain (juce::AudioBuffer<float>& main, int numS
 {
     const float target = std::pow (10.0f, 0.05f * 24.0f * juce::jlimit (0.0f, 1.0f, vantorel::paramOr (globals.voiceGain, 0.0f)));
     voiceGainSmoother.setTargetValue (target);
+    if (smoothersStartAtTarget)
+        voiceGainSmoother.setCurrentAndTargetValue (target);
     const float start = voiceGainSmoother.getCurrentValue();
     const float end = voiceGainSmoother.skip (numSamples);
     if (start == 1.0f && end == 1.0f)
@@ -376,6 +405,10 @@ void VantorelProcessor::applyMasterLevel (juce::AudioBuffer<float>& main, int nu
     const float v = juce::jlimit (0.0f, 1.0f, vantorel::paramOr (globals.level, 0.8f)
                                                   + modulationOffset (vantorel::destLevel));
     masterLevelSmoother.setTargetValue (v * v);
+    // A loaded sound starts at its own level, not on a glide from the old one.
+    if (smoothersStartAtTarget)
+        masterLevelSmoother.setCurrentAndTargetValue (v * v);
+    smoothersStartAtTarget = false;
     const float start = masterLevelSmoother.getCurrentValue();
     const float end = masterLevelSmoother.skip (numSamples);
     if (! main.hasBeenCleared())

@@ -128,7 +128,9 @@ VantorelProcessor::VantorelProcessor()
             return changed;
         },
         [this] (const vantorel::Graph& graph) { commitGraph (graph); },
-        [this] { playbackResetRequested.store (true); } });
+        [this] { playbackResetRequested.store (true); },
+        [this] (const std::function<void()>& change) { changeBetweenBlocks (change); },
+        [] (int waveIndex) { vantorel::WavetableBank::instance().getOrBuild (waveIndex); } });
 
     initPatchXml = capturePatchXml();
 
@@ -215,6 +217,38 @@ void VantorelProcessor::stopPlaybackForRender() noexcept
     playbackResetRequested.store (false);
     resetPlaybackState();
     synthesiser.allNotesOff (0, false);
+}
+
+void VantorelProcessor::changeBetweenBlocks (const std::function<void()>& change)
+{
+    const std::lock_guard<std::mutex> oneLoadAtATime (loadLock);
+    loadGate.close (currentSampleRate > 0.0 ? preparedBlockSize / currentSampleRate : 0.0);
+    change();
+    settleAfterLoad();
+    loadGate.open();
+}
+
+void VantorelProcessor::settleAfterLoad() noexcept
+{
+    // The fade has silenced them; their release would play the old notes through the new sound.
+    synthesiser.allNotesOff (0, false);
+
+    // The effect tails of the old types, and a clean start for the new ones; the audio thread
+    // then finds no type change left to reset.
+    FxSlotConfig config;
+    readRackSlotConfig (config);
+    for (int slot = 0; slot < vantorel::numFxSlots; ++slot)
+    {
+        resetEffectState (slot, lastRackType[slot]);
+        resetEffectState (slot, config.type[slot]);
+        lastRackType[slot] = config.type[slot];
+    }
+    effectRack.clearForSleep();
+    masterFilter.prepare (currentSampleRate);
+    silenceTracker.prepare (currentSampleRate > 0.0 ? currentSampleRate : 44100.0);
+    for (auto& lane : laneBuffers)
+        lane.clear();
+    smoothersStartAtTarget = true;
 }
 
 bool VantorelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -25,6 +25,7 @@
 #include "engine/voice/VoiceMemoryPools.h"
 #include "engine/wavetables/WavetableBank.h"
 #include "processor/CallbackMonitor.h"
+#include "processor/LoadGate.h"
 #include "state/StateDocument.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -33,6 +34,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // The one object of a synthesizer instance: the composition root that owns every part of
@@ -275,7 +277,8 @@ private:
     void mixExternalInput (juce::AudioBuffer<float>& main, int capturedChannels, int numSamples) noexcept;
     void runEffects (juce::AudioBuffer<float>& main, const vantorel::RoutePlan& plan, int numSamples);
     void mixToOutput (juce::AudioBuffer<float>& main, const vantorel::RoutePlan& plan, int numSamples);
-    void auditChunk (const juce::AudioBuffer<float>& main, int numSamples);
+    void auditChunk (const juce::AudioBuffer<float>& main, int numSamples, bool voicesMayPlay = true);
+    void renderSilentChunk (juce::AudioBuffer<float>& buffer);
     void copyExtraOutputs (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void guardNonFiniteOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     int captureExternalInput (juce::AudioBuffer<float>& main, int numSamples);
@@ -400,6 +403,17 @@ private:
     // A load asks the audio thread to bring the note pipeline to rest at its next block.
     std::atomic<bool> playbackResetRequested { false };
     void resetPlaybackState() noexcept;
+
+    // A whole new sound reaches the audio thread in one step: its stores change while the gate
+    // holds the audio thread silent, one load at a time.
+    vantorel::LoadGate loadGate;
+    std::mutex loadLock;
+    void changeBetweenBlocks (const std::function<void()>& change);
+    // While the gate is closed: the old sound's voices, effect tails and level glides end, so
+    // the new sound starts from rest.
+    void settleAfterLoad() noexcept;
+    // Set while the gate is closed; the next block starts the level smoothers at their targets.
+    bool smoothersStartAtTarget = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelProcessor)
 };

@@ -177,18 +177,28 @@ std::unique_ptr<juce::XmlElement> writeStateDocument (const StateDocumentParts& 
     return document;
 }
 
-bool applyWaveforms (const StateDocumentParts& parts, const juce::var& waves)
+namespace
+{
+// The catalogue index of each oscillator's wave; false unless all three name a wave.
+bool waveIndicesOf (const juce::var& waves, int (&indices)[numOscillators])
 {
     if (! waves.isObject())
         return false;
-
-    int indices[numOscillators];
     for (int osc = 0; osc < numOscillators; ++osc)
     {
         indices[osc] = waveIndexOf (waves.getProperty ("osc" + juce::String (osc + 1), {}).toString());
         if (indices[osc] < 0)
             return false;
     }
+    return true;
+}
+} // namespace
+
+bool applyWaveforms (const StateDocumentParts& parts, const juce::var& waves)
+{
+    int indices[numOscillators];
+    if (! waveIndicesOf (waves, indices))
+        return false;
 
     if (parts.setWaveIndex == nullptr)
         return false;
@@ -319,45 +329,58 @@ bool readStateDocument (const StateDocumentParts& parts, const juce::XmlElement&
             tree.appendChild (param, nullptr);
         }
 
-    if (parts.setMacroName != nullptr)
+    // The tables of the new waves are built while the old sound still plays.
+    if (int indices[numOscillators]; parts.prepareWave != nullptr && waveIndicesOf (waves, indices))
+        for (const int index : indices)
+            parts.prepareWave (index);
+
+    const auto change = [&]
     {
-        for (int i = 0; i < numMacros; ++i)
-            parts.setMacroName (i, {});
-        for (const auto& [index, name] : macroNames)
-            if (index >= 0 && index < numMacros)
-                parts.setMacroName (index, name);
-    }
+        if (parts.setMacroName != nullptr)
+        {
+            for (int i = 0; i < numMacros; ++i)
+                parts.setMacroName (i, {});
+            for (const auto& [index, name] : macroNames)
+                if (index >= 0 && index < numMacros)
+                    parts.setMacroName (index, name);
+        }
 
-    parameters.replaceState (tree);
+        parameters.replaceState (tree);
 
-    parts.curves.loadLfoShapes();
-    parts.curves.loadTrackerShapes();
-    parts.curves.loadEnvelopeNodes();
+        parts.curves.loadLfoShapes();
+        parts.curves.loadTrackerShapes();
+        parts.curves.loadEnvelopeNodes();
 
-    parts.sequence.setSequence (pattern, false);
+        parts.sequence.setSequence (pattern, false);
 
-    restoreModMatrix (parts.matrix, routes.routes);
-    parts.matrix.setBypassedSources (routes.bypassedSources);
+        restoreModMatrix (parts.matrix, routes.routes);
+        parts.matrix.setBypassedSources (routes.bypassedSources);
 
-    if (! waves.isVoid())
-        applyWaveforms (parts, waves);
+        if (! waves.isVoid())
+            applyWaveforms (parts, waves);
 
-    Graph graph;
-    if (parameters.state.hasProperty (patchGraphKey))
-    {
-        graph.readFromState (parameters, nullptr);
-    }
+        Graph graph;
+        if (parameters.state.hasProperty (patchGraphKey))
+        {
+            graph.readFromState (parameters, nullptr);
+        }
+        else
+        {
+            graph.buildFromLegacyParams (parameters);
+            graph.refreshModuleStates (parameters);
+            parameters.state.setProperty (patchGraphKey, graph.toString(), nullptr);
+        }
+        if (parts.commitGraph != nullptr)
+            parts.commitGraph (graph);
+
+        if (parts.requestPlaybackReset != nullptr)
+            parts.requestPlaybackReset();
+    };
+
+    if (parts.changeBetweenBlocks != nullptr)
+        parts.changeBetweenBlocks (change);
     else
-    {
-        graph.buildFromLegacyParams (parameters);
-        graph.refreshModuleStates (parameters);
-        parameters.state.setProperty (patchGraphKey, graph.toString(), nullptr);
-    }
-    if (parts.commitGraph != nullptr)
-        parts.commitGraph (graph);
-
-    if (parts.requestPlaybackReset != nullptr)
-        parts.requestPlaybackReset();
+        change();
 
     diag::log ("setStateInformation: patch restored (" + juce::String (sizeInBytes) + " bytes)");
     return true;

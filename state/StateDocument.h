@@ -35,6 +35,13 @@ struct StateDocumentParts
     // Asks the audio thread to return its note pipeline to rest at the start of its next block.
     // Must not touch the audio thread's lists itself.
     std::function<void()> requestPlaybackReset;
+
+    // Runs the change of every store while the audio thread renders no block, so that each
+    // block plays either the old sound or the new one; null runs it at once.
+    std::function<void (const std::function<void()>& change)> changeBetweenBlocks;
+
+    // Builds the table of a wave that a loaded sound names, before the change; may be null.
+    std::function<void (int waveIndex)> prepareWave;
 };
 
 // The whole sound as one "PARAMS" element. Never null.

@@ -9,6 +9,8 @@ namespace vantorel
 namespace
 {
 constexpr float amountEpsilon = 1.0e-6f;
+constexpr int cellIndexBits = 20;
+static_assert (numModCells < (1 << cellIndexBits), "a cell index fits below the revision");
 
 const std::atomic<float>* rawParameter (const juce::AudioProcessorValueTreeState& parameters,
                                         const juce::String& id)
@@ -97,9 +99,23 @@ int ModulationMatrix::destinationOf (const juce::String& id) const noexcept
     return modDestinationIndex (id);
 }
 
-void ModulationMatrix::changed (bool notifyHost)
+int ModulationMatrix::cellChangedAt (std::uint64_t revision) const noexcept
 {
-    matrixRevision.fetch_add (1, std::memory_order_acq_rel);
+    const auto entry = cellLog[(size_t) (revision % cellLogLength)].load (std::memory_order_acquire);
+    constexpr auto revisionMask = ~std::uint64_t {} >> cellIndexBits;
+    if (revision == 0 || (entry >> cellIndexBits) != (revision & revisionMask))
+        return -1;
+    return (int) (entry & ((1u << cellIndexBits) - 1));
+}
+
+void ModulationMatrix::changed (bool notifyHost, int cellIndex)
+{
+    // The cell is written before the revision moves; its log entry follows, so a compiler that
+    // sees the revision before the entry finds no entry and rescans everything.
+    const auto revision = matrixRevision.fetch_add (1, std::memory_order_acq_rel) + 1;
+    if (cellIndex >= 0)
+        cellLog[(size_t) (revision % cellLogLength)].store ((revision << cellIndexBits) | (std::uint64_t) cellIndex,
+                                                           std::memory_order_release);
     stateRevision.fetch_add (1, std::memory_order_acq_rel);
     if (notifyHost && onHostNotification)
         onHostNotification();
@@ -131,7 +147,7 @@ bool ModulationMatrix::setRouteAmount (int source, int destination, float amount
         return true;
 
     c.amount.exchange (amount);
-    changed (true);
+    changed (true, cellIndex (source, destination));
     return true;
 }
 
@@ -170,7 +186,7 @@ bool ModulationMatrix::setRouteShape (const juce::String& source, const juce::St
     c.max.exchange (shape.max);
     c.curve.exchange (shape.curve);
     c.via.exchange (shape.via);
-    changed (true);
+    changed (true, cellIndex (s, d));
     return true;
 }
 
@@ -199,7 +215,7 @@ bool ModulationMatrix::setRouteBypassed (const juce::String& source, const juce:
         return true;
 
     c.bypass.exchange (value);
-    changed (true);
+    changed (true, cellIndex (s, d));
     return true;
 }
 

@@ -124,6 +124,12 @@ public:
     }
 
     void bumpMatrixRevision() noexcept { matrixRevision.fetch_add (1, std::memory_order_acq_rel); }
+
+    // The cell whose edit moved matrixRevision to this revision, or -1 when that revision was
+    // another kind of change, is no longer remembered, or is still being recorded. The route
+    // compiler recompiles only these cells when every revision since its last compile names one.
+    int cellChangedAt (std::uint64_t revision) const noexcept;
+    static constexpr int cellLogLength = 64;
     void bumpStateRevision() noexcept { stateRevision.fetch_add (1, std::memory_order_acq_rel); }
     void bumpDisplayRevision() noexcept { displayRevision.fetch_add (1, std::memory_order_acq_rel); }
 
@@ -179,7 +185,7 @@ public:
 private:
     int sourceOf (const juce::String& id) const noexcept;
     int destinationOf (const juce::String& id) const noexcept;
-    void changed (bool notifyHost);
+    void changed (bool notifyHost, int cellIndex = -1);
 
     std::unique_ptr<ModMatrixCell[]> cells;
     std::array<std::atomic<std::uint8_t>, numModSources> sourceBypass {};
@@ -191,6 +197,8 @@ private:
     std::atomic<std::uint64_t> matrixRevision { 0 };
     std::atomic<std::uint64_t> stateRevision { 0 };
     std::atomic<std::uint64_t> displayRevision { 0 };
+    // Entry revision % cellLogLength: the revision in the high bits, the cell index in the low ones.
+    std::array<std::atomic<std::uint64_t>, cellLogLength> cellLog {};
 
     PolaritySwitches polarity;
 

@@ -180,16 +180,48 @@ GlobalShapeParameters GlobalShapeParameters::bind (const juce::AudioProcessorVal
 //==============================================================================
 ModulationRouter::ListStorage::ListStorage (int cap)
     : capacity (cap), routes (new CompiledModRoute[(size_t) cap]),
-      start (new std::int32_t[numModDestinations + 1]), order (new std::int32_t[(size_t) cap])
+      start (new std::int32_t[numModDestinations + 1]), order (new std::int32_t[(size_t) cap]),
+      cellAmounts (new float[(size_t) cap]), vias (new std::int32_t[(size_t) cap])
 {
     std::fill (start.get(), start.get() + numModDestinations + 1, 0);
 }
 
-bool ModulationRouter::ListStorage::push (const CompiledModRoute& r) noexcept
+bool ModulationRouter::ListStorage::push (const CompiledModRoute& r, float cellAmount, std::int32_t via) noexcept
 {
     if (count >= capacity)
         return false;
+    cellAmounts[(size_t) count] = cellAmount;
+    vias[(size_t) count] = via;
     routes[(size_t) count++] = r;
+    return true;
+}
+
+bool ModulationRouter::ListStorage::replaceSource (int listSource, const ListStorage& row) noexcept
+{
+    // The list is in source order, so one source's entries are one stretch.
+    const auto* first = routes.get();
+    const auto bySource = [] (const CompiledModRoute& r, int s) { return r.source < s; };
+    const int begin = (int) (std::lower_bound (first, first + count, listSource, bySource) - first);
+    int end = begin;
+    while (end < count && routes[(size_t) end].source == listSource)
+        ++end;
+
+    const int newCount = count - (end - begin) + row.count;
+    if (newCount > capacity)
+        return false;
+
+    const auto moveTail = [&] (auto* data)
+    {
+        if (row.count != end - begin)
+            std::memmove (data + begin + row.count, data + end, sizeof (*data) * (size_t) (count - end));
+    };
+    moveTail (routes.get());
+    moveTail (cellAmounts.get());
+    moveTail (vias.get());
+    std::copy (row.routes.get(), row.routes.get() + row.count, routes.get() + begin);
+    std::copy (row.cellAmounts.get(), row.cellAmounts.get() + row.count, cellAmounts.get() + begin);
+    std::copy (row.vias.get(), row.vias.get() + row.count, vias.get() + begin);
+    count = newCount;
     return true;
 }
 
@@ -274,8 +306,7 @@ void ModulationRouter::compileModRoutes (std::uint32_t mask,
 
     const auto revision = matrix.getMatrixRevision();
     // A change of an LFO's per-voice flag moves its routes between lists, so it recompiles too.
-    if (! compiledOnce || revision != lastCompiledRevision || mask != lastMask
-        || perVoiceLfos != lastPerVoiceLfos)
+    if (! compiledOnce || mask != lastMask || perVoiceLfos != lastPerVoiceLfos)
     {
         lastCompiledRevision = revision;
         lastMask = mask;
@@ -283,118 +314,263 @@ void ModulationRouter::compileModRoutes (std::uint32_t mask,
         compiledOnce = true;
         rebuild (mask, perVoiceLfos);
     }
+    else if (revision != lastCompiledRevision)
+    {
+        if (! recompileChangedCells (revision, mask, perVoiceLfos))
+            rebuild (mask, perVoiceLfos);
+        lastCompiledRevision = revision;
+    }
 
     inputs.perNoteSlotMask = lastMask;
     refreshVoiceModulationInputs();
+}
+
+ModulationRouter::ListStorage* ModulationRouter::voiceListFor (int j, const std::array<bool, numGlobalLfos>& perVoiceLfos,
+                                                               int& listSource) noexcept
+{
+    // The voice's tracker list holds the four key trackers, then voice random.
+    if ((j >= srcTrack1 && j < srcTrack1 + numSourceTrackers) || j == srcVoiceRandom)
+    {
+        listSource = j == srcVoiceRandom ? numSourceTrackers : j - srcTrack1;
+        return &trackerList;
+    }
+    if (j >= srcLfo1 && j < srcLfo1 + numSourceLfos && perVoiceLfos[(size_t) (j - srcLfo1)])
+    {
+        listSource = j - srcLfo1;
+        return &lfoList;
+    }
+    // The voice's envelope list holds mod envelopes 1-4, then 5-8 and the per-voice ones.
+    if (j < srcLfo1 || (j >= srcModEnvelope[4] && j <= srcSubEnvelope))
+    {
+        listSource = j < srcLfo1 ? j : j - srcModEnvelope[4] + 4;
+        return &envelopeList;
+    }
+    return nullptr;
+}
+
+// Source j's routes into rowVoiceRoutes (those its voice list takes) and rowGlobalRoutes, in
+// destination order; marks their destinations in the any-route flags.
+void ModulationRouter::compileRow (int j, std::uint32_t mask, const std::array<bool, numGlobalLfos>& perVoiceLfos) noexcept
+{
+    rowVoiceRoutes.clear();
+    rowGlobalCount = 0;
+    if (matrix.sourceBypassByte (j) != 0)
+        return;
+
+    int listSource = 0;
+    const auto* list = voiceListFor (j, perVoiceLfos, listSource);
+    const bool bipolar = matrix.isSourceBipolar (j);
+    // Envelopes are unipolar.
+    const std::uint8_t entryBipolar = bipolar && list != &envelopeList ? 1 : 0;
+
+    const ModMatrixCell* row = matrix.cellData() + (size_t) ModulationMatrix::cellIndex (j, 0);
+    for (int k = 0; k < numModDestinations; ++k)
+    {
+        const auto& c = row[k];
+        const float amount = c.amount.load (std::memory_order_relaxed);
+        if (! (std::abs (amount) > cellAmountThreshold) || c.bypass.load (std::memory_order_relaxed) != 0)
+            continue;
+
+        anyRoute[(size_t) k] = 1;
+
+        const float min = c.min.load (std::memory_order_relaxed);
+        const float max = c.max.load (std::memory_order_relaxed);
+        const float curve = c.curve.load (std::memory_order_relaxed);
+        int via = c.via.load (std::memory_order_relaxed);
+        if (via >= numModSources)
+            via = -1;
+        const std::uint8_t identity = (min == 0.0f && max == 1.0f && curve == 0.5f) ? 1 : 0;
+
+        if (list != nullptr && isVoiceDestination (mask, k))
+        {
+            CompiledModRoute entry;
+            entry.source = listSource;
+            entry.destination = k;
+            entry.amount = amount * viaFactorNow (via);
+            entry.min = min;
+            entry.max = max;
+            entry.curve = curve;
+            entry.bipolar = entryBipolar;
+            entry.identityShape = identity;
+            rowVoiceRoutes.push (entry, amount, via);
+            continue;
+        }
+
+        auto& r = rowGlobalRoutes[(size_t) rowGlobalCount++];
+        r.source = j;
+        r.destination = k;
+        r.amount = amount;
+        r.min = min;
+        r.max = max;
+        r.curve = curve;
+        r.sourceBipolar = bipolar ? 1 : 0;
+        r.via = via;
+        r.viaBipolar = (via >= 0 && matrix.isSourceBipolar (via)) ? 1 : 0;
+        r.identityShape = identity;
+    }
 }
 
 void ModulationRouter::rebuild (std::uint32_t mask,
                                 const std::array<bool, numGlobalLfos>& perVoiceLfos) noexcept
 {
     ++compileCount;
+    ++fullCompileCount;
     routingChanged = true;
+    compileDroppedRoutes = false;
 
     routeCount = 0;
-    for (int i = 0; i < routedCount; ++i)
-        routed[(size_t) routedList[(size_t) i]] = 0;
-    routedCount = 0;
-    sourceUsed.fill (0);
     anyRoute.fill (0);
-    modEnvelopeUsed.fill (0);
     trackerList.clear();
     lfoList.clear();
     envelopeList.clear();
 
-    const ModMatrixCell* cells = matrix.cellData();
-
     for (int j = 0; j < numModSources; ++j)
     {
-        if (matrix.sourceBypassByte (j) != 0)
+        compileRow (j, mask, perVoiceLfos);
+
+        // A route that finds its list or the table full is dropped.
+        int listSource = 0;
+        if (auto* list = voiceListFor (j, perVoiceLfos, listSource))
+            for (int i = 0; i < rowVoiceRoutes.count; ++i)
+                if (! list->push (rowVoiceRoutes.routes[(size_t) i], rowVoiceRoutes.cellAmounts[(size_t) i],
+                                  rowVoiceRoutes.vias[(size_t) i]))
+                    compileDroppedRoutes = true;
+
+        const int taken = std::min (rowGlobalCount, maxGlobalRoutes - routeCount);
+        std::copy (rowGlobalRoutes.begin(), rowGlobalRoutes.begin() + taken, routes.begin() + routeCount);
+        routeCount += taken;
+        compileDroppedRoutes = compileDroppedRoutes || taken < rowGlobalCount;
+    }
+
+    indexGlobalRoutes();
+    markUsedModEnvelopes();
+    trackerList.buildIndex();
+    lfoList.buildIndex();
+    envelopeList.buildIndex();
+}
+
+// Only the rows of the edited cells' sources and the columns of their destinations are read
+// again. False when the edits since the last compile are not all known cell edits, or when
+// the result would not fit; the caller then rescans everything.
+bool ModulationRouter::recompileChangedCells (std::uint64_t revision, std::uint32_t mask,
+                                              const std::array<bool, numGlobalLfos>& perVoiceLfos) noexcept
+{
+    if (compileDroppedRoutes || revision < lastCompiledRevision
+        || revision - lastCompiledRevision > (std::uint64_t) maxIncrementalCells)
+        return false;
+
+    std::array<bool, numModSources> sourceEdited {};
+    std::array<std::int32_t, maxIncrementalCells> destinations {};
+    int destinationCount = 0;
+    for (auto r = lastCompiledRevision + 1; r <= revision; ++r)
+    {
+        const int cell = matrix.cellChangedAt (r);
+        if (cell < 0)
+            return false;
+        sourceEdited[(size_t) (cell / numModDestinations)] = true;
+        destinations[(size_t) destinationCount++] = cell % numModDestinations;
+    }
+
+    routingChanged = true;
+
+    bool listEdited[3] {};
+    ListStorage* const lists[3] { &trackerList, &lfoList, &envelopeList };
+    for (int j = 0; j < numModSources; ++j)
+    {
+        if (! sourceEdited[(size_t) j])
             continue;
+        compileRow (j, mask, perVoiceLfos);
+        if (! replaceGlobalRoutesOf (j))
+            return false;
 
-        // The voice's tracker list holds the four key trackers, then voice random.
-        const bool isTracker = (j >= srcTrack1 && j < srcTrack1 + numSourceTrackers) || j == srcVoiceRandom;
-        const bool isLfo = j >= srcLfo1 && j < srcLfo1 + numSourceLfos;
-        const bool isVoiceLfo = isLfo && perVoiceLfos[(size_t) (j - srcLfo1)];
-        // The voice's envelope list holds mod envelopes 1-4, then 5-8 and the per-voice ones.
-        const bool isEnvelope = j < srcLfo1 || (j >= srcModEnvelope[4] && j <= srcSubEnvelope);
-        const bool bipolar = matrix.isSourceBipolar (j);
-
-        const ModMatrixCell* row = cells + (size_t) ModulationMatrix::cellIndex (j, 0);
-        for (int k = 0; k < numModDestinations; ++k)
+        int listSource = 0;
+        if (auto* list = voiceListFor (j, perVoiceLfos, listSource))
         {
-            const auto& c = row[k];
-            const float amount = c.amount.load (std::memory_order_relaxed);
-            if (! (std::abs (amount) > cellAmountThreshold) || c.bypass.load (std::memory_order_relaxed) != 0)
-                continue;
-
-            anyRoute[(size_t) k] = 1;
-
-            const float min = c.min.load (std::memory_order_relaxed);
-            const float max = c.max.load (std::memory_order_relaxed);
-            const float curve = c.curve.load (std::memory_order_relaxed);
-            int via = c.via.load (std::memory_order_relaxed);
-            if (via >= numModSources)
-                via = -1;
-            const std::uint8_t identity = (min == 0.0f && max == 1.0f && curve == 0.5f) ? 1 : 0;
-            const bool voiceDestination = isVoiceDestination (mask, k);
-
-            CompiledModRoute entry;
-            entry.destination = k;
-            entry.min = min;
-            entry.max = max;
-            entry.curve = curve;
-            entry.identityShape = identity;
-
-            if (isTracker && voiceDestination)
-            {
-                entry.source = j == srcVoiceRandom ? numSourceTrackers : j - srcTrack1;
-                entry.amount = amount * viaFactorNow (via);
-                entry.bipolar = bipolar ? 1 : 0;
-                trackerList.push (entry);
-            }
-            else if (isVoiceLfo && voiceDestination)
-            {
-                entry.source = j - srcLfo1;
-                entry.amount = amount * viaFactorNow (via);
-                entry.bipolar = bipolar ? 1 : 0;
-                lfoList.push (entry);
-            }
-            else if (isEnvelope && voiceDestination)
-            {
-                entry.source = j < srcLfo1 ? j : j - srcModEnvelope[4] + 4;
-                entry.amount = amount * viaFactorNow (via);
-                entry.bipolar = 0;
-                if (envelopeList.push (entry) && entry.source < numGlobalModEnvelopes)
-                    modEnvelopeUsed[(size_t) entry.source] = 1;
-            }
-            else if (routeCount < maxGlobalRoutes)
-            {
-                auto& r = routes[(size_t) routeCount++];
-                r.source = j;
-                r.destination = k;
-                r.amount = amount;
-                r.min = min;
-                r.max = max;
-                r.curve = curve;
-                r.sourceBipolar = bipolar ? 1 : 0;
-                r.via = via;
-                r.viaBipolar = (via >= 0 && matrix.isSourceBipolar (via)) ? 1 : 0;
-                r.identityShape = identity;
-
-                sourceUsed[(size_t) j] = 1;
-                if (via >= 0)
-                    sourceUsed[(size_t) via] = 1;
-                if (routed[(size_t) k] == 0)
-                {
-                    routed[(size_t) k] = 1;
-                    routedList[(size_t) routedCount++] = k;
-                }
-            }
+            if (! list->replaceSource (listSource, rowVoiceRoutes))
+                return false;
+            for (int l = 0; l < 3; ++l)
+                listEdited[l] = listEdited[l] || lists[l] == list;
         }
     }
 
-    // Group the global routes by routed destination, table order within each.
+    for (int i = 0; i < destinationCount; ++i)
+    {
+        const int k = destinations[(size_t) i];
+        std::uint8_t any = 0;
+        for (int j = 0; j < numModSources && any == 0; ++j)
+        {
+            const auto& c = matrix.cell (j, k);
+            any = matrix.sourceBypassByte (j) == 0
+                          && std::abs (c.amount.load (std::memory_order_relaxed)) > cellAmountThreshold
+                          && c.bypass.load (std::memory_order_relaxed) == 0
+                      ? 1
+                      : 0;
+        }
+        anyRoute[(size_t) k] = any;
+    }
+
+    // A full compile takes every per-voice via factor afresh.
+    refreshVoiceVias();
+    indexGlobalRoutes();
+    markUsedModEnvelopes();
+    for (int l = 0; l < 3; ++l)
+        if (listEdited[l])
+            lists[l]->buildIndex();
+    ++compileCount;
+    return true;
+}
+
+bool ModulationRouter::replaceGlobalRoutesOf (int j) noexcept
+{
+    // The table is in source order, so one source's routes are one stretch.
+    const auto bySource = [] (const GlobalModRoute& r, int s) { return r.source < s; };
+    const auto first = routes.begin();
+    const int begin = (int) (std::lower_bound (first, first + routeCount, j, bySource) - first);
+    int end = begin;
+    while (end < routeCount && routes[(size_t) end].source == j)
+        ++end;
+
+    const int newCount = routeCount - (end - begin) + rowGlobalCount;
+    if (newCount > maxGlobalRoutes)
+        return false;
+    if (rowGlobalCount != end - begin)
+        std::memmove (routes.data() + begin + rowGlobalCount, routes.data() + end,
+                      sizeof (GlobalModRoute) * (size_t) (routeCount - end));
+    std::copy (rowGlobalRoutes.begin(), rowGlobalRoutes.begin() + rowGlobalCount, routes.begin() + begin);
+    routeCount = newCount;
+    return true;
+}
+
+void ModulationRouter::refreshVoiceVias() noexcept
+{
+    for (auto* list : { &trackerList, &lfoList, &envelopeList })
+        for (int i = 0; i < list->count; ++i)
+            if (list->vias[(size_t) i] >= 0)
+                list->routes[(size_t) i].amount = list->cellAmounts[(size_t) i] * viaFactorNow (list->vias[(size_t) i]);
+}
+
+// The routed destinations in order of first appearance, the used sources, and the routes
+// grouped by routed destination (table order within each), all from the route table.
+void ModulationRouter::indexGlobalRoutes() noexcept
+{
+    for (int i = 0; i < routedCount; ++i)
+        routed[(size_t) routedList[(size_t) i]] = 0;
+    routedCount = 0;
+    sourceUsed.fill (0);
+
+    for (int r = 0; r < routeCount; ++r)
+    {
+        const auto& route = routes[(size_t) r];
+        sourceUsed[(size_t) route.source] = 1;
+        if (route.via >= 0)
+            sourceUsed[(size_t) route.via] = 1;
+        if (routed[(size_t) route.destination] == 0)
+        {
+            routed[(size_t) route.destination] = 1;
+            routedList[(size_t) routedCount++] = route.destination;
+        }
+    }
+
     static_assert (maxGlobalRoutes <= numModDestinations, "routeStart is indexed by routed position");
     std::array<std::int32_t, numModDestinations> positionOf;
     for (int i = 0; i < routedCount; ++i)
@@ -404,20 +580,23 @@ void ModulationRouter::rebuild (std::uint32_t mask,
         ++routeStart[(size_t) positionOf[(size_t) routes[(size_t) r].destination] + 1];
     for (int i = 0; i < routedCount; ++i)
         routeStart[(size_t) i + 1] += routeStart[(size_t) i];
-    {
-        std::array<std::int32_t, maxGlobalRoutes> cursor;
-        for (int i = 0; i < routedCount; ++i)
-            cursor[(size_t) i] = routeStart[(size_t) i];
-        for (int r = 0; r < routeCount; ++r)
-        {
-            const int p = positionOf[(size_t) routes[(size_t) r].destination];
-            routeOrder[(size_t) cursor[(size_t) p]++] = r;
-        }
-    }
 
-    trackerList.buildIndex();
-    lfoList.buildIndex();
-    envelopeList.buildIndex();
+    std::array<std::int32_t, maxGlobalRoutes> cursor;
+    for (int i = 0; i < routedCount; ++i)
+        cursor[(size_t) i] = routeStart[(size_t) i];
+    for (int r = 0; r < routeCount; ++r)
+    {
+        const int p = positionOf[(size_t) routes[(size_t) r].destination];
+        routeOrder[(size_t) cursor[(size_t) p]++] = r;
+    }
+}
+
+void ModulationRouter::markUsedModEnvelopes() noexcept
+{
+    modEnvelopeUsed.fill (0);
+    for (int i = 0; i < envelopeList.count; ++i)
+        if (envelopeList.routes[(size_t) i].source < numGlobalModEnvelopes)
+            modEnvelopeUsed[(size_t) envelopeList.routes[(size_t) i].source] = 1;
 }
 
 void ModulationRouter::refreshVoiceModulationInputs() noexcept

@@ -167,27 +167,51 @@ public:
     // The source feeds a global route, or is the via of one (the LFOs then run per sample).
     bool isSourceUsed (int source) const noexcept { return sourceUsed[(size_t) source] != 0; }
 
+    // Compiles of either kind, and those that rescanned the whole matrix. A compile after edits
+    // of a few cells redoes only those cells' sources and destinations.
     std::uint64_t getCompileCount() const noexcept { return compileCount; }
+    std::uint64_t getFullCompileCount() const noexcept { return fullCompileCount; }
+    // The next compile rescans the whole matrix.
+    void requestFullCompile() noexcept { compiledOnce = false; }
+
+    // At most this many cell edits between two blocks are recompiled one by one.
+    static constexpr int maxIncrementalCells = 32;
 
 private:
     struct ListStorage
     {
         explicit ListStorage (int capacity);
         void clear() noexcept { count = 0; }
-        bool push (const CompiledModRoute& r) noexcept;
+        bool push (const CompiledModRoute& r, float cellAmount, std::int32_t via) noexcept;
         void buildIndex() noexcept;
         VoiceRouteList view() const noexcept;
+        // Replaces the entries of one list source with those of row (which holds only that
+        // source); false, with nothing changed, when they do not fit.
+        bool replaceSource (int listSource, const ListStorage& row) noexcept;
 
         int capacity;
         int count = 0;
         std::unique_ptr<CompiledModRoute[]> routes;
         std::unique_ptr<std::int32_t[]> start;
         std::unique_ptr<std::int32_t[]> order;
+        // Per entry: the cell's own amount and its via, so the via factor can be taken again.
+        std::unique_ptr<float[]> cellAmounts;
+        std::unique_ptr<std::int32_t[]> vias;
     };
 
     void readGlobals() noexcept;
     void rebuild (std::uint32_t perNoteSlotMask,
                   const std::array<bool, numGlobalLfos>& perVoiceLfos) noexcept;
+    bool recompileChangedCells (std::uint64_t revision, std::uint32_t perNoteSlotMask,
+                                const std::array<bool, numGlobalLfos>& perVoiceLfos) noexcept;
+    ListStorage* voiceListFor (int source, const std::array<bool, numGlobalLfos>& perVoiceLfos,
+                               int& listSource) noexcept;
+    void compileRow (int source, std::uint32_t perNoteSlotMask,
+                     const std::array<bool, numGlobalLfos>& perVoiceLfos) noexcept;
+    bool replaceGlobalRoutesOf (int source) noexcept;
+    void indexGlobalRoutes() noexcept;
+    void markUsedModEnvelopes() noexcept;
+    void refreshVoiceVias() noexcept;
     void refreshVoiceModulationInputs() noexcept;
     float viaFactorNow (int via) const noexcept;
     void releaseUnroutedDestinations() noexcept;
@@ -227,6 +251,15 @@ private:
     bool compiledOnce = false;
     bool routingChanged = true;
     std::uint64_t compileCount = 0;
+    std::uint64_t fullCompileCount = 0;
+    // The last full compile dropped routes because a list or the table was full: until the
+    // next one, edits are not recompiled one by one (which routes were dropped is not kept).
+    bool compileDroppedRoutes = false;
+
+    // One source's routes as the compiler found them, before they join the lists.
+    ListStorage rowVoiceRoutes { numModDestinations };
+    std::array<GlobalModRoute, numModDestinations> rowGlobalRoutes {};
+    int rowGlobalCount = 0;
 
     // Channels written since they were last cleared, and offsets that may be non-zero.
     std::array<std::uint8_t, numModDestinations> dirty {};

@@ -1,6 +1,10 @@
+#include "engine/voice/VantorelVoice.h"
 #include "processor/VantorelProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -72,4 +76,59 @@ TEST_F (ProcessorModulation, RouteEditsGoThroughTheMatrixRules)
     juce::MidiBuffer midi;
     processor->processBlock (buffer, midi); // compiles the new route on the audio thread
     EXPECT_FLOAT_EQ (processor->takeDisplayValue (1367), 0.0f);
+}
+
+// A depth drag recompiles only the edited cell; the processor must play exactly what it plays
+// when every edit rescans the whole matrix.
+TEST (ProcessorRouteEdits, EditedCellsPlayWhatARescanPlays)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    VantorelProcessor edited, rescanned;
+    for (auto* p : { &edited, &rescanned })
+    {
+        p->setNonRealtime (true);
+        p->prepareToPlay (48000.0, 128);
+        ASSERT_TRUE (p->loadInitPatch());
+        p->getParameterState().getParameter ("osc2-on")->setValueNotifyingHost (1.0f);
+        auto& synth = p->getSynthesiser();
+        for (int v = 0; v < synth.getNumVoices(); ++v)
+            if (auto* voice = dynamic_cast<vantorel::VantorelVoice*> (synth.getVoice (v)))
+                voice->setRandomSeeds (1000 + 7919 * v);
+    }
+
+    const struct
+    {
+        const char* source;
+        const char* destination;
+        float amount;
+    } edits[] = {
+        { "lfo1", "filter1-cutoff", 0.5f },       { "lfo1", "filter1-cutoff", 0.35f },   { "track1", "osc1-pan", 0.6f },
+        { "modenv1", "osc2-level", -0.4f }, { "lfo1", "filter1-cutoff", 0.0f },    { "macro1", "level", 0.3f },
+        { "lfo2", "osc1-pitch", 0.2f },   { "track1", "osc1-pan", 0.0f }, { "lfo1", "filter1-cutoff", 0.45f },
+    };
+
+    juce::AudioBuffer<float> a (2, 128), b (2, 128);
+    for (int block = 0; block < 4 * (int) std::size (edits) + 8; ++block)
+    {
+        if (block % 4 == 2 && block / 4 < (int) std::size (edits))
+        {
+            const auto& e = edits[block / 4];
+            ASSERT_TRUE (edited.setRouteAmount (e.source, e.destination, e.amount)) << e.source << " > " << e.destination;
+            ASSERT_TRUE (rescanned.setRouteAmount (e.source, e.destination, e.amount));
+            rescanned.getModulationMatrix().bumpMatrixRevision(); // a change that names no cell
+        }
+        juce::MidiBuffer midi;
+        if (block == 1)
+            for (const int note : { 48, 55, 64 })
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 90), 0);
+        a.clear();
+        b.clear();
+        juce::MidiBuffer copy (midi);
+        edited.processBlock (a, midi);
+        rescanned.processBlock (b, copy);
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * 128), 0)
+                << "block " << block << " channel " << c;
+    }
+    EXPECT_GT (a.getMagnitude (0, 0, 128), 1.0e-3f);
 }

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <vector>
 #include <cmath>
 
 namespace vantorel
@@ -50,8 +52,13 @@ struct Rig
                      return changed;
                  },
                  [this] (const Graph&) { ++graphCommits; },
-                 [this] { ++resetRequests; } };
+                 [this] { ++resetRequests; },
+                 changeBetweenBlocks,
+                 prepareWave };
     }
+
+    std::function<void (const std::function<void()>&)> changeBetweenBlocks;
+    std::function<void (int)> prepareWave;
 
     void set (const juce::String& id, float normalised)
     {
@@ -142,6 +149,47 @@ TEST (StateDocument, RoundTripKeepsTheSoundAndWritesTheSameDocumentAgain)
     Rig third;
     ASSERT_TRUE (readStateDocument (third.parts(), *doc2));
     EXPECT_TRUE (sameDocument (*doc2, *writeStateDocument (third.parts()), why)) << why;
+}
+
+// A load changes every store inside one step, which the processor runs while no block renders;
+// the wave tables are asked for before it, while the old sound still plays.
+TEST (StateDocument, ALoadChangesEveryStoreInOneStep)
+{
+    Rig edited;
+    editSound (edited);
+    const auto document = writeStateDocument (edited.parts());
+
+    Rig rig;
+    const auto before = rig.save();
+    std::vector<int> preparedWaves;
+    int steps = 0;
+    rig.prepareWave = [&] (int index)
+    {
+        EXPECT_EQ (steps, 0);
+        preparedWaves.push_back (index);
+    };
+    rig.changeBetweenBlocks = [&] (const std::function<void()>& change)
+    {
+        ++steps;
+        EXPECT_EQ (rig.save(), before) << "a store changed before the step";
+        EXPECT_EQ (rig.graphCommits + rig.resetRequests, 0);
+        change();
+        EXPECT_EQ (rig.graphCommits, 1);
+        EXPECT_EQ (rig.resetRequests, 1);
+    };
+
+    ASSERT_TRUE (readStateDocument (rig.parts(), *document));
+    EXPECT_EQ (steps, 1);
+    EXPECT_EQ (preparedWaves, (std::vector<int> { 0, 7, 2 }));
+    // Everything came across (the first load adds the graph built from the routing parameters).
+    const auto loaded = writeStateDocument (rig.parts());
+    loaded->removeAttribute ("patchGraph");
+    juce::String why;
+    EXPECT_TRUE (sameDocument (*loaded, *document, why)) << why;
+
+    // A refused document takes no step.
+    EXPECT_FALSE (readStateDocument (rig.parts(), juce::XmlElement ("OTHER")));
+    EXPECT_EQ (steps, 1);
 }
 
 TEST (StateDocument, DefaultSoundWritesOnlyTheSections)
