@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <ctime>
 #include <cmath>
 
 namespace vantorel::bankaudition
@@ -65,11 +64,13 @@ std::vector<Note> chordNotes (Category c)
     return {{0, 3, root, 100}, {0, 3, root + 4, 100}, {0, 3, root + 7, 100}, {0, 3, root + 11, 100}};
 }
 
-Take render (VantorelProcessor& processor, const std::vector<Note>& notes, float releaseSeconds)
+Take render (VantorelProcessor& processor, const std::vector<Note>& notes, float releaseSeconds, int wheel = -1)
 {
     // A short silent lead-in lets the loaded sound's smoothers settle.
     const int leadIn = blockSize * 4;
     juce::MidiBuffer events;
+    if (wheel >= 0)
+        events.addEvent (juce::MidiMessage::controllerEvent (1, 1, wheel), 0);
     double lastOff = 0.0;
     for (const auto& n : notes)
     {
@@ -213,6 +214,14 @@ Take renderHeldChord (VantorelProcessor& processor, Category c)
 {
     // Its tail is not measured: a second of release is enough to hear it end cleanly.
     return render (processor, chordNotes (c), 1.0f);
+}
+
+Take renderProbe (VantorelProcessor& processor, Category c, int velocity, int wheel)
+{
+    auto notes = chordNotes (c);
+    for (auto& n : notes)
+        n.velocity = velocity;
+    return render (processor, notes, 1.0f, wheel);
 }
 
 float loudness (const juce::AudioBuffer<float>& audio)

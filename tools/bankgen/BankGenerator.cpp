@@ -1,5 +1,6 @@
 #include "BankAudition.h"
 #include "BankCosts.h"
+#include "BankSelfCheck.h"
 #include "SoundRecipe.h"
 
 #include "engine/modulation/Graph.h"
@@ -37,7 +38,9 @@ struct Measured
     juce::String text;
     float loudness = 0, chordLoudness = 0, peak = 0, tail = 0, dc = 0;
     double realtime = 0;
+    float makeUpDb = 0;
     std::vector<float> profile;
+    audition::SelfCheck check;
 };
 
 const juce::StringArray vocabulary {
@@ -160,9 +163,7 @@ Measured auditionSound (VantorelProcessor& processor, const SoundDefinition& sou
             break;
         levelDb += error;
     }
-    if (std::abs (audition::targetLoudness - m.loudness) > 1.0f)
-        std::cerr << "warning: " << sound.name << " levels only to " << m.loudness
-                  << " LUFS: its recipe is too quiet or too loud for the output gains" << std::endl;
+    m.makeUpDb = levelDb;
 
     auto fresh = audition::loadFresh (m.text);
     const auto phrase = audition::renderPhrase (*fresh, category);
@@ -174,13 +175,98 @@ Measured auditionSound (VantorelProcessor& processor, const SoundDefinition& sou
     m.tail = audition::tailSeconds (phrase);
     m.profile = audition::melProfile (phrase.audio);
 
+    m.check = audition::selfCheck (m.text, sound.name, sound.tags, category, levelDb);
     if (! audition::allFinite (phrase.audio) || ! audition::allFinite (chord.audio))
-        std::cerr << "warning: " << sound.name << " renders non-finite samples" << std::endl;
+        m.check.failures.add ("renders non-finite samples");
 
     return m;
 }
 
 juce::String dB (float v) { return juce::String (v, 1); }
+
+// The self-check's figures of one folder: the phrase's spectrum and stereo image, the make-up
+// gain, and what each control changes (level dB / frame-by-frame change dB; velocity adds the
+// colour change in dB and the centroid ratio).
+juce::String checkTable (const std::vector<const Measured*>& sounds)
+{
+    juce::String out;
+    out << "| sound | mono loss | corr <150 Hz | side/mid | centroid Hz | <200 Hz % | >5 kHz % | loudest band Hz "
+           "| make-up dB | below ceiling dB | held drift dB | macros | velocity | wheel | check |\n"
+        << "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+    for (const auto* m : sounds)
+    {
+        const auto& c = m->check;
+        juce::StringArray macros;
+        juce::String velocity = "-", wheel = "-";
+        for (const auto& f : c.controls)
+        {
+            if (f.name == "velocity")
+                velocity = dB (f.levelDb) + " / " + dB (f.colourDb) + " / x" + juce::String (f.brighter, 2);
+            else if (f.name == "mod wheel")
+                wheel = dB (f.levelDb) + " / " + dB (f.changeDb);
+            else
+                macros.add (f.name + " " + dB (f.levelDb) + "/" + dB (f.changeDb));
+        }
+        out << "| " << m->definition.name << " | " << dB (c.monoLossDb) << " | " << juce::String (c.lowCorrelation, 2)
+            << " | " << dB (c.sideToMidDb) << " | " << juce::String ((int)c.shares.centroidHz) << " | "
+            << dB (100 * c.shares.below200) << " | " << dB (100 * c.shares.above5k) << " | "
+            << juce::String ((int)c.shares.loudestBandHz) << " | " << dB (c.makeUpDb) << " | "
+            << dB (c.peakBelowCeilingDb) << " | " << dB (c.heldDriftDb) << " | " << macros.joinIntoString (", ")
+            << " | " << velocity << " | " << wheel << " | "
+            << (c.failures.isEmpty() ? juce::String ("pass") : c.failures.joinIntoString ("; ")) << " |\n";
+    }
+    return out;
+}
+
+// Per category, the range of every self-check figure.
+juce::String checkRanges (const std::vector<Measured>& bank)
+{
+    struct Range
+    {
+        float lo = 1.0e9f, hi = -1.0e9f;
+        void add (float v) { lo = std::min (lo, v), hi = std::max (hi, v); }
+        juce::String text (int places = 1) const { return juce::String (lo, places) + " .. " + juce::String (hi, places); }
+    };
+    juce::String out;
+    out << "## Self-check ranges per category\n\n"
+        << "| category | sounds | failing | loudness | mono loss | corr <150 Hz | centroid Hz | make-up dB "
+           "| below ceiling dB | weakest macro dB | velocity level dB | velocity colour dB | wheel change dB |\n"
+        << "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+    for (int c = 0; c < 8; ++c)
+    {
+        Range loud, mono, corr, centroid, makeUp, ceiling, macro, vLevel, vColour, wheel;
+        int count = 0, failing = 0;
+        for (const auto& m : bank)
+        {
+            if ((int)audition::categoryOf (m.definition.path) != c)
+                continue;
+            const auto& k = m.check;
+            ++count;
+            failing += k.failures.isEmpty() ? 0 : 1;
+            loud.add (k.loudness), mono.add (k.monoLossDb), corr.add (k.lowCorrelation);
+            centroid.add (k.shares.centroidHz), makeUp.add (k.makeUpDb), ceiling.add (k.peakBelowCeilingDb);
+            float weakest = 1.0e9f;
+            for (const auto& f : k.controls)
+            {
+                if (f.name == "velocity")
+                    vLevel.add (f.levelDb), vColour.add (f.colourDb);
+                else if (f.name == "mod wheel")
+                    wheel.add (f.changeDb);
+                else
+                    weakest = std::min (weakest, std::max (std::abs (f.levelDb), f.changeDb));
+            }
+            if (weakest < 1.0e9f)
+                macro.add (weakest);
+        }
+        if (count == 0)
+            continue;
+        out << "| " << audition::categoryName ((audition::Category)c) << " | " << count << " | " << failing << " | "
+            << loud.text() << " | " << mono.text() << " | " << corr.text (2) << " | " << centroid.text (0) << " | "
+            << makeUp.text() << " | " << ceiling.text() << " | " << macro.text() << " | " << vLevel.text() << " | "
+            << vColour.text() << " | " << (wheel.lo <= wheel.hi ? wheel.text() : juce::String ("-")) << " |\n";
+    }
+    return out;
+}
 
 void writeReport (const std::vector<Measured>& bank, const juce::File& file)
 {
@@ -243,9 +329,10 @@ void writeReport (const std::vector<Measured>& bank, const juce::File& file)
                 << juce::String ((int)m->realtime) << " | " << (nearest != nullptr ? nearest->definition.name : "-")
                 << " | " << (nearest != nullptr ? dB (distance) : "-") << " |\n";
         }
-        out << "\n";
+        out << "\n" << checkTable (sounds) << "\n";
     }
-    out << "Smallest distance between two sounds of one folder: " << dB (smallest) << " dB.\n";
+    out << "Smallest distance between two sounds of one folder: " << dB (smallest) << " dB.\n\n"
+        << checkRanges (bank);
     file.replaceWithText (out, false, false, "\n");
 }
 } // namespace
@@ -309,8 +396,9 @@ int main (int argc, char** argv)
                 const std::lock_guard<std::mutex> lock (printing);
                 std::cout << sound.path << "/" << sound.name << ": " << dB (m.loudness) << " LUFS, chord "
                           << dB (m.chordLoudness) << ", peak " << dB (juce::Decibels::gainToDecibels (m.peak))
-                          << " dB, tail " << m.tail << " s, dc " << m.dc << ", "
-                          << m.text.getNumBytesAsUTF8() << " bytes" << std::endl;
+                          << " dB, tail " << m.tail << " s, make-up " << dB (m.makeUpDb) << " dB, "
+                          << (m.check.failures.isEmpty() ? juce::String ("pass") : m.check.failures.joinIntoString ("; "))
+                          << std::endl;
             }
         });
     for (auto& t : threads)
@@ -320,6 +408,23 @@ int main (int argc, char** argv)
     // include the generator's own load.
     for (auto& m : bank)
         m.realtime = audition::realtimeFactor (*audition::loadFresh (m.text), 8, 1.0, 3);
+
+    int failing = 0;
+    for (const auto& m : bank)
+        if (! m.check.failures.isEmpty())
+        {
+            ++failing;
+            std::cerr << m.definition.path << "/" << m.definition.name << ": " << m.check.failures.joinIntoString ("; ")
+                      << std::endl;
+        }
+    if (reportPath.isNotEmpty())
+        writeReport (bank, juce::File::getCurrentWorkingDirectory().getChildFile (reportPath));
+    if (failing > 0)
+    {
+        std::cerr << failing << " of " << bank.size() << " sounds fail the self-check; the bank is not written"
+                  << std::endl;
+        return 1;
+    }
 
     for (const auto& m : bank)
     {
@@ -334,8 +439,5 @@ int main (int argc, char** argv)
         }
     }
     std::cout << names.size() << " sounds defined" << std::endl;
-
-    if (reportPath.isNotEmpty())
-        writeReport (bank, juce::File::getCurrentWorkingDirectory().getChildFile (reportPath));
     return 0;
 }
