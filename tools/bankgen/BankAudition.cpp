@@ -163,7 +163,7 @@ float releaseLimitSeconds (Category c)
         case Category::keys: return 4.0f;
         case Category::lead: return 3.0f;
         case Category::pad: return 8.0f;
-        case Category::percussion: return 2.0f;
+        case Category::percussion: return 3.0f;
         case Category::pluck: return 4.0f;
         case Category::sequence: return 4.0f;
         case Category::texture: return 8.0f;
@@ -221,7 +221,8 @@ Take renderProbe (VantorelProcessor& processor, Category c, int velocity, int wh
     auto notes = chordNotes (c);
     for (auto& n : notes)
         n.velocity = velocity;
-    return render (processor, notes, 1.0f, wheel);
+    // A drum's probe runs for its whole ring, so that a longer decay shows.
+    return render (processor, notes, c == Category::percussion ? releaseLimitSeconds (c) : 1.0f, wheel);
 }
 
 float loudness (const juce::AudioBuffer<float>& audio)

@@ -20,6 +20,7 @@
 // written as a patch file; then the report of the whole bank.
 //
 //   vantorel_bankgen --out resources/patches --report tools/bankgen/BankReport.md [--only NAME] [--jobs N]
+//                  [--write-failing]  (write the bank even when sounds fail the self-check)
 //   vantorel_bankgen --dump        (every parameter with its default text and choices)
 //   vantorel_bankgen --costs [--from resources/patches] [--only NAME] [--below X] [--speeds]
 //                  (what the embedded sounds slower than X times real time spend their time on)
@@ -277,7 +278,18 @@ void writeReport (const std::vector<Measured>& bank, const juce::File& file)
         << "tail: seconds from the last note-off until the level stays 60 dB down; CPU: times faster than "
         << "real time with 8 held voices (the render thread's CPU time, best of three one-second takes, "
         << "each on a freshly struck chord from 20 blocks after its note-ons, one sound at a time after the "
-        << "auditions); nearest: the closest sound of the same folder by the mel-band profile distance (dB).\n\n";
+        << "auditions); nearest: the closest sound of the same folder by the mel-band profile distance (dB).\n\n"
+        << "Each folder's second table is the self-check, from the phrase and from probes (the held chord, a single "
+        << "hit for percussion) rendered on fresh processors: mono loss (dB the mid sum lies below the stereo "
+        << "loudness; at most 3), correlation of the sides below 150 Hz (at least 0), side/mid energy (dB), spectral "
+        << "centroid and energy shares, the make-up gain the leveller added (at most +" << dB (audition::maximumMakeUpDb)
+        << " dB), the peak's margin below the limiter's ceiling, the level's largest swing while a pad or texture is "
+        << "held; per macro from 0 to 1 the level change / frame-by-frame spectral change in dB (heard at 1 dB of level "
+        << "or 1.5 dB of change); velocity 40 to 120 as level / colour change (dB) / centroid ratio; the mod wheel from "
+        << "rest to full as level / change. The words of names and tags are checked against the figures: Dark and "
+        << "Bright against the category's centroid bounds and the energy above 5 kHz and 1 kHz, Deep (a quarter "
+        << "below 200 Hz), Soft (loudest band below 10 kHz), Vocal and Choir (centroid under 2.5 kHz, a tenth above "
+        << "5 kHz at most), Warm, Long and Short (the tail), Stereo and Wide (side within 20 dB of the mid).\n\n";
 
     std::vector<float> levels;
     for (const auto& m : bank)
@@ -292,6 +304,11 @@ void writeReport (const std::vector<Measured>& bank, const juce::File& file)
         speeds.push_back (m.realtime);
     std::sort (speeds.begin(), speeds.end());
     const auto slow = std::count_if (speeds.begin(), speeds.end(), [] (double x) { return x < audition::speedGoal; });
+    const auto failing = std::count_if (bank.begin(), bank.end(), [] (const Measured& m) { return ! m.check.failures.isEmpty(); });
+    out << "Self-check: " << (int)(bank.size() - (size_t)failing) << " of " << (int)bank.size() << " sounds pass";
+    if (failing > 0)
+        out << "; the failing ones name what they miss in the last column of their folder's second table";
+    out << ".\n\n";
     out << "Sounds: " << (int)bank.size() << ". Median loudness: " << dB (median) << " LUFS; "
         << (int)within << " within " << dB (audition::loudnessTolerance) << " dB of it. CPU: median "
         << juce::String ((int)speeds[speeds.size() / 2]) << "x, slowest " << juce::String (speeds.front(), 1) << "x, "
@@ -409,6 +426,13 @@ int main (int argc, char** argv)
     for (auto& m : bank)
         m.realtime = audition::realtimeFactor (*audition::loadFresh (m.text), 8, 1.0, 3);
 
+    // Two sounds of one folder that sound alike are twins: the later one fails.
+    for (size_t a = 0; a < bank.size(); ++a)
+        for (size_t b = a + 1; b < bank.size(); ++b)
+            if (bank[a].definition.path == bank[b].definition.path)
+                if (const auto d = audition::melDistance (bank[a].profile, bank[b].profile); d <= audition::minimumMelDistance)
+                    bank[b].check.failures.add ("twin of " + bank[a].definition.name + " (" + dB (d) + " dB apart)");
+
     int failing = 0;
     for (const auto& m : bank)
         if (! m.check.failures.isEmpty())
@@ -421,9 +445,12 @@ int main (int argc, char** argv)
         writeReport (bank, juce::File::getCurrentWorkingDirectory().getChildFile (reportPath));
     if (failing > 0)
     {
-        std::cerr << failing << " of " << bank.size() << " sounds fail the self-check; the bank is not written"
-                  << std::endl;
-        return 1;
+        // --write-failing writes such a bank all the same (for a review of the recipes in
+        // progress); the report names every sound that fails and why.
+        std::cerr << failing << " of " << bank.size() << " sounds fail the self-check; "
+                  << (args.contains ("--write-failing") ? "written as asked" : "the bank is not written") << std::endl;
+        if (! args.contains ("--write-failing"))
+            return 1;
     }
 
     for (const auto& m : bank)

@@ -14,22 +14,26 @@ constexpr int order = 12;
 constexpr int size = 1 << order;
 constexpr int bins = size / 2 + 1;
 constexpr int bands = 40;
+// Frames for comparing two takes over time: short enough (21 ms) to follow a vibrato or a
+// tremolo, each zero-padded to the long frame so that the mel bands stay the same.
+constexpr int shortFrame = 1024;
 
-// Power spectra (both channels summed) of successive hann-windowed frames, no overlap.
-std::vector<std::vector<float>> powerFrames (const juce::AudioBuffer<float>& audio)
+// Power spectra (both channels summed) of successive hann-windowed frames of `frame` samples,
+// no overlap.
+std::vector<std::vector<float>> powerFrames (const juce::AudioBuffer<float>& audio, int frame = size)
 {
     juce::dsp::FFT fft (order);
-    juce::dsp::WindowingFunction<float> hann (size, juce::dsp::WindowingFunction<float>::hann, false);
+    juce::dsp::WindowingFunction<float> hann ((size_t)frame, juce::dsp::WindowingFunction<float>::hann, false);
     std::vector<std::vector<float>> frames;
     std::vector<float> buffer (2 * size);
-    for (int start = 0; start + size <= audio.getNumSamples(); start += size)
+    for (int start = 0; start + frame <= audio.getNumSamples(); start += frame)
     {
         std::vector<float> power (bins, 0.0f);
         for (int ch = 0; ch < audio.getNumChannels(); ++ch)
         {
             std::fill (buffer.begin(), buffer.end(), 0.0f);
-            std::copy_n (audio.getReadPointer (ch, start), size, buffer.begin());
-            hann.multiplyWithWindowingTable (buffer.data(), size);
+            std::copy_n (audio.getReadPointer (ch, start), frame, buffer.begin());
+            hann.multiplyWithWindowingTable (buffer.data(), (size_t)frame);
             fft.performFrequencyOnlyForwardTransform (buffer.data());
             for (int k = 0; k < bins; ++k)
                 power[(size_t)k] += buffer[(size_t)k] * buffer[(size_t)k];
@@ -193,7 +197,7 @@ float sideToMid (const juce::AudioBuffer<float>& audio)
 
 static float channelFrameDistance (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
-    const auto fa = powerFrames (a), fb = powerFrames (b);
+    const auto fa = powerFrames (a, shortFrame), fb = powerFrames (b, shortFrame);
     const size_t n = std::min (fa.size(), fb.size());
     std::vector<std::vector<float>> ma, mb;
     float top = -200.0f;
@@ -242,21 +246,27 @@ float colourDistance (const juce::AudioBuffer<float>& a, const juce::AudioBuffer
         return melOfFrame (power);
     };
     auto x = longTerm (a), y = longTerm (b);
-    const float top = std::max (*std::max_element (x.begin(), x.end()), *std::max_element (y.begin(), y.end()));
+    // Each spectrum floored 40 dB below its own loudest band, so that a change of level alone
+    // floors the same bands of both.
+    const float topX = *std::max_element (x.begin(), x.end()), topY = *std::max_element (y.begin(), y.end());
+    for (auto& v : x)
+        v = std::max (v, topX - 40.0f);
+    for (auto& v : y)
+        v = std::max (v, topY - 40.0f);
     // Level taken out as the mean difference over the bands that carry the sound.
     double mean = 0.0;
     int used = 0;
     for (int k = 0; k < bands; ++k)
-        if (std::max (x[(size_t)k], y[(size_t)k]) >= top - 40.0f)
+        if (x[(size_t)k] > topX - 40.0f || y[(size_t)k] > topY - 40.0f)
             mean += x[(size_t)k] - y[(size_t)k], ++used;
     if (used == 0)
         return 0.0f;
     mean /= used;
     double sum = 0.0;
     for (int k = 0; k < bands; ++k)
-        if (std::max (x[(size_t)k], y[(size_t)k]) >= top - 40.0f)
+        if (x[(size_t)k] > topX - 40.0f || y[(size_t)k] > topY - 40.0f)
         {
-            const double d = std::max (x[(size_t)k], top - 40.0f) - std::max (y[(size_t)k], top - 40.0f) - mean;
+            const double d = x[(size_t)k] - y[(size_t)k] - mean;
             sum += d * d;
         }
     return (float)std::sqrt (sum / used);

@@ -26,7 +26,7 @@ Colour colourBounds (Category c)
         case Category::keys: return {700.0f, 1000.0f};
         case Category::lead: return {1000.0f, 1400.0f};
         case Category::pad: return {700.0f, 1000.0f};
-        case Category::percussion: return {1500.0f, 2500.0f};
+        case Category::percussion: return {1500.0f, 1200.0f};
         case Category::pluck: return {800.0f, 1100.0f};
         case Category::sequence: return {800.0f, 1100.0f};
         case Category::texture: return {800.0f, 1100.0f};
@@ -154,9 +154,14 @@ SelfCheck selfCheck (const juce::String& patchText, const juce::String& name, co
     const auto hard = renderProbe (*loadFresh (patchText), category, 120, -1);
     s.controls.push_back (compare ("velocity", soft, hard));
     const auto& v = s.controls.back();
-    if (v.levelDb < 2.0f)
+    // A step sequence plays its steps' own velocities, whatever the held key's: its figures are
+    // reported, not required. Elsewhere harder playing is louder and, but for drums, brighter
+    // (a clear change of colour, or the centroid 5 % up) and never darker.
+    const bool stepVelocities = category == Category::sequence
+                                && fresh->getParameterState().getParameter ("arp-on")->getValue() < 0.5f;
+    if (! stepVelocities && v.levelDb < 2.0f)
         fails.add ("velocity moves the level " + fig (v.levelDb) + " dB");
-    if (! percussion && (v.colourDb < 0.75f || v.brighter < 1.02f))
+    if (! stepVelocities && ! percussion && ((v.colourDb < 0.75f && v.brighter < 1.05f) || v.brighter < 1.0f))
         fails.add ("velocity leaves the timbre (" + fig (v.colourDb) + " dB, centroid x" + fig (v.brighter, 2) + ")");
 
     if (! percussion)

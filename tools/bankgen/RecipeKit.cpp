@@ -123,7 +123,7 @@ void wheelVibrato (SoundRecipe& r, int lfo, float hz, float depth)
     r.route (l, "pitch", depth);
 }
 
-void toneMacro (SoundRecipe& r, int macro, float amount)
+void toneMacro (SoundRecipe& r, int macro, float amount, bool centred)
 {
     // The filter alone is not heard when its cutoff lies above what the voice plays, so a tilt
     // in the last effect slot goes with it: treble up and bass down as the macro rises, flat at
@@ -131,6 +131,10 @@ void toneMacro (SoundRecipe& r, int macro, float amount)
     const auto m = "macro" + juce::String (macro);
     r.macro (macro, "Tone", 0.5f);
     r.route (m, "filter1-cutoff", amount);
+    // The macro starts half-way: the cutoff set below by half its sweep, so that the sound
+    // plays at the cutoff its recipe names.
+    if (centred)
+        r.value ("cutoff", r.normalised ("cutoff") - 0.5f * amount);
     r.fx (toneSlot, "EQ");
     r.fxSet (toneSlot, "eq-high-freq", "3000 Hz");
     r.fxSet (toneSlot, "eq-low-freq", "250 Hz");
@@ -140,14 +144,20 @@ void toneMacro (SoundRecipe& r, int macro, float amount)
     r.route (m, "fx-slot" + juce::String (toneSlot) + "-eq-low-gain", -tiltAmount);
 }
 
-void brightnessByVelocity (SoundRecipe& r, float cutoff, float envelope, float position)
+void brightnessByVelocity (SoundRecipe& r, float cutoff, float envelope)
 {
     if (cutoff != 0.0f)
         r.route ("velocity", "filter1-cutoff", cutoff);
     if (envelope != 0.0f)
         r.route ("velocity", "filter1-env", envelope);
-    if (position != 0.0f)
-        r.route ("velocity", "osc1-position", position);
+}
+
+void brightnessByVelocity (SoundRecipe& r, float cutoff, float envelope, const juce::String& wave, float position)
+{
+    brightnessByVelocity (r, cutoff, envelope);
+    // These tables run from their brightest frame to their darkest.
+    static const juce::StringArray darkening {"Harpsichord", "Organ Stops", "Twin Strike", "Clavinet", "Bell Shift"};
+    r.route ("velocity", "osc1-position", darkening.contains (wave) ? -position : position);
 }
 
 void wheelTremolo (SoundRecipe& r, int lfo, float hz, float depth, bool pan)

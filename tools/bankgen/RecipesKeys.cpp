@@ -123,7 +123,6 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
     r.value ("filter-key", 0.75f);
     int space = 2;
     effects (r, k, index, space);
-    kit::toneMacro (r, 1, 0.3f);
 
     switch (family)
     {
@@ -134,7 +133,7 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             r.filter ("LP", 700.0f * brightCut, 0.1f);
             r.filterEnv (3.0f, 0.001f, 0.9f, 0.25f, 0.8f);
             r.amp (0.001f, ring + 1.0f, 0.18f, juce::jmax (release, 0.8f));
-            kit::brightnessByVelocity (r, 0.1f, 0.25f, 0.25f);
+            kit::brightnessByVelocity (r, 0.1f, 0.25f, k.wave1, 0.25f);
             kit::wheelTremolo (r, 2, kit::pick (index, 4, 3.5f, 5.5f), 0.35f, k.flavour == 1);
             r.macro (2, "Bark");
             r.route ("macro2", "filter1-drive", 0.7f);
@@ -147,8 +146,8 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             r.filter ("Velvet", 600.0f * brightCut, 0.2f);
             r.filterEnv (3.5f, 0.001f, 0.6f, 0.3f, 0.6f);
             r.amp (0.001f, ring + 0.5f, 0.25f, juce::jmax (release, 0.6f));
-            kit::brightnessByVelocity (r, 0.12f, 0.3f, 0.3f);
-            r.route ("velocity", "filter1-drive", 0.6f);
+            // The bark comes from the envelope; a routed filter drive would double the render.
+            kit::brightnessByVelocity (r, 0.12f, 0.45f, k.wave1, 0.3f);
             kit::wheelTremolo (r, 2, kit::pick (index, 4, 4.0f, 6.0f), 0.35f, true);
             r.macro (2, "Bark");
             r.route ("macro2", "filter1-drive", 0.8f);
@@ -166,7 +165,7 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             r.filter ("LP", 1200.0f * brightCut, 0.05f);
             r.filterEnv (3.0f, 0.001f, 1.5f, 0.2f, 1.5f);
             r.amp (0.001f, shortOne ? 0.6f : ring + 2.0f, 0.0f, shortOne ? 0.3f : juce::jmax (release, 1.6f));
-            kit::brightnessByVelocity (r, 0.15f, 0.25f, 0.3f);
+            kit::brightnessByVelocity (r, 0.15f, 0.25f, k.wave1, 0.3f);
             kit::wheelTremolo (r, 2, 5.0f, 0.3f);
             r.macro (2, "Shimmer");
             r.route ("macro2", "osc1-position", position > 0.5f ? -0.4f : 0.4f);
@@ -182,7 +181,7 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             r.filterEnv (0.5f, 0.001f, 0.2f, 0.8f, 0.1f);
             r.amp (0.004f, 0.2f, 1.0f, juce::jmax (release, 0.1f));
             r.set ("noise-amp-decay", "25 ms").value ("noise-amp-sustain", 0.0f);
-            kit::brightnessByVelocity (r, 0.25f, 0.0f, 0.0f);
+            kit::brightnessByVelocity (r, 0.25f, 0.0f, k.wave1, 0.25f);
             kit::wheelTremolo (r, 2, 6.5f, 0.3f);
             if (k.flavour == 2)
             {
@@ -200,7 +199,7 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             r.filter ("LP", 700.0f * brightCut, 0.35f);
             r.filterEnv (3.5f, 0.001f, 0.35f, 0.3f, 0.15f);
             r.amp (0.001f, juce::jmax (k.decay, 0.8f), juce::jmin (k.sustain, 0.2f), juce::jmax (release, 0.15f));
-            kit::brightnessByVelocity (r, 0.15f, 0.35f, 0.2f);
+            kit::brightnessByVelocity (r, 0.15f, 0.35f, k.wave1, 0.2f);
             r.lfo (2, "Sine", 2.5f);
             r.value ("lfo2-amount", 0.0f);
             r.route ("modwheel", "lfo2-amount", 1.0f);
@@ -216,9 +215,7 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             r.filter ("LP", 500.0f * brightCut, 0.05f);
             r.filterEnv (4.0f, 0.001f, k.decay * 0.5f, 0.25f, release);
             r.amp (0.001f, ring + 1.0f, juce::jmin (k.sustain, 0.1f), juce::jmax (release, shortOne ? 0.2f : 0.5f));
-            // The twin-strike frames differ in level more than in colour: its velocity goes to
-            // the filter alone.
-            kit::brightnessByVelocity (r, 0.15f, 0.3f, juce::String (k.wave1) == "Twin Strike" ? 0.0f : 0.2f);
+            kit::brightnessByVelocity (r, 0.15f, 0.3f, k.wave1, 0.2f);
             kit::wheelTremolo (r, 2, 5.5f, 0.3f);
             r.macro (2, "Hammer");
             r.route ("macro2", "filter1-env", 0.35f);
@@ -226,6 +223,7 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             break;
         }
     }
+    kit::toneMacro (r, 1, 0.3f);
     r.route ("velocity", "level", 0.2f);
     // Stereo sounds without a stereo effect of their own get a gentle chorus.
     if ((tags.contains ("Stereo") || tags.contains ("Wide")) && k.flavour != 2 && k.flavour != 3)
