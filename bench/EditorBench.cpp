@@ -1,21 +1,27 @@
+#include "VirtualDisplay.h"
 #include "processor/VantorelProcessor.h"
+#include "ui/toolkit/ControlTickers.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
-// The editor headless on a live processor: opening it up to its first paint, painting the whole
-// window at 100 % into an image, and one tick of its 10 ms timer while nothing changes (the idle
-// cost is the tick cost times 100 per second), and one layout pass (a resize, which ends with the
-// layout-grid audit).
+// The editor on a live processor: opening it up to its first paint and painting the whole window
+// at 100 % into an image (headless), one frame of its timers on a shown window, idle and with a
+// held chord (the idle cost is the frame cost times the frame rate), and one layout pass (a
+// resize, which ends with the layout-grid audit).
 
 namespace
 {
+constexpr const char* headlessDisplay = ":vantorel-bench-headless";
+
 struct EditorRig
 {
     // Painting needs no display, but components look one up; without DISPLAY the framework would
     // take ":0", which may be someone else's. An unreachable name keeps the benchmark headless.
-    static bool keepHeadless() { return setenv ("DISPLAY", ":vantorel-bench-headless", 0) == 0; }
+    static bool keepHeadless() { return setenv ("DISPLAY", headlessDisplay, 0) == 0; }
     const bool headless = keepHeadless();
     juce::ScopedJuceInitialiser_GUI juceInit;
     // Made as a host makes it, so the processor knows its editor.
@@ -55,16 +61,110 @@ void BM_EditorPaintFullWindow (benchmark::State& state)
 }
 BENCHMARK (BM_EditorPaintFullWindow)->Unit (benchmark::kMillisecond);
 
-void BM_EditorIdleTick (benchmark::State& state)
+// The editor on a window of a private virtual display, as a user sees it, so every frame timer
+// finds it showing. One frame: every running timer of the editor and of the process-wide tickers
+// fires once (the slower timers fire less often in real life, so this is the dearest frame), then
+// the window paints what the timers marked.
+struct ShownEditorRig
 {
-    EditorRig rig;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (rig.processor.createEditorIfNeeded());
-    auto& timer = dynamic_cast<juce::Timer&> (*editor);
-    timer.timerCallback(); // the starting snapshot
+    static bool onVirtualDisplay()
+    {
+        if (const char* d = std::getenv ("DISPLAY"); d != nullptr && std::strcmp (d, headlessDisplay) == 0)
+            unsetenv ("DISPLAY");
+        return vantorel::test::ensureVirtualDisplay();
+    }
+    const bool display = onVirtualDisplay();
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    std::unique_ptr<juce::AudioProcessor> plugin{createPluginFilter()};
+    VantorelProcessor& processor = static_cast<VantorelProcessor&> (*plugin);
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::vector<juce::Timer*> timers;
+    juce::AudioBuffer<float> audio{2, 256};
+    juce::MidiBuffer midi;
+
+    ShownEditorRig()
+    {
+        processor.prepareToPlay (48000.0, 256);
+        if (!display)
+            return;
+        editor.reset (processor.createEditorIfNeeded());
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        settle();
+        collect (*editor);
+        timers.push_back (&vantorel::ControlTicker::get());
+        timers.push_back (&vantorel::GhostTicker::get());
+    }
+
+    void collect (juce::Component& c)
+    {
+        if (auto* timer = dynamic_cast<juce::Timer*> (&c))
+            timers.push_back (timer);
+        for (auto* child : c.getChildren())
+            collect (*child);
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 30; ++i)
+        {
+            render (3);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+    }
+
+    void render (int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
+        {
+            audio.clear();
+            midi.clear();
+            processor.processBlock (audio, midi);
+        }
+    }
+
+    void frame()
+    {
+        for (auto* timer : timers)
+            if (timer->isTimerRunning())
+                timer->timerCallback();
+        if (auto* peer = editor->getPeer())
+            peer->performAnyPendingRepaintsNow();
+    }
+};
+
+void runFrames (benchmark::State& state, bool chord)
+{
+    ShownEditorRig rig;
+    if (!rig.display)
+    {
+        state.SkipWithError ("no virtual display");
+        return;
+    }
+    if (chord)
+    {
+        for (int note : {48, 52, 55, 60})
+            rig.processor.postNoteOn (note, 0.8f);
+        rig.settle();
+    }
     for (auto _ : state)
-        timer.timerCallback();
+    {
+        if (chord)
+        {
+            // A frame's worth of audio at 60 frames a second moves the meters and the playheads.
+            state.PauseTiming();
+            rig.render (3);
+            state.ResumeTiming();
+        }
+        rig.frame();
+    }
 }
-BENCHMARK (BM_EditorIdleTick)->Unit (benchmark::kMicrosecond);
+
+void BM_EditorFrameIdle (benchmark::State& state) { runFrames (state, false); }
+BENCHMARK (BM_EditorFrameIdle)->Unit (benchmark::kMicrosecond);
+
+void BM_EditorFrameWithChordAndMeters (benchmark::State& state) { runFrames (state, true); }
+BENCHMARK (BM_EditorFrameWithChordAndMeters)->Unit (benchmark::kMicrosecond);
 
 void BM_EditorLayoutPass (benchmark::State& state)
 {

@@ -137,6 +137,11 @@ void log (const juce::String& line)
 
 void logEvent (const juce::String& event, const juce::var& data)
 {
+    logEventAt (juce::Time::currentTimeMillis(), event, data);
+}
+
+void logEventAt (juce::int64 timeMillis, const juce::String& event, const juce::var& data)
+{
     auto& state = logState();
     const juce::ScopedLock sl (state.lock);
 
@@ -145,7 +150,7 @@ void logEvent (const juce::String& event, const juce::var& data)
 
     auto* record = new juce::DynamicObject();
     const juce::var recordValue (record);
-    record->setProperty ("t", juce::Time::currentTimeMillis());
+    record->setProperty ("t", timeMillis);
     record->setProperty ("event", event);
     record->setProperty ("data", data);
 

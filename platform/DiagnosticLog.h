@@ -33,6 +33,10 @@ void log (const juce::String& line);
 // Writes one single-line JSON record {"t": <ms since 1970>, "event": <event>, "data": <data>}.
 void logEvent (const juce::String& event, const juce::var& data);
 
+// The same record with a time taken earlier: for events that happened on another thread and are
+// written later.
+void logEventAt (juce::int64 timeMillis, const juce::String& event, const juce::var& data);
+
 // The folder "Vantorel/Logs" in the per-user application-data folder, created if missing.
 // juce::File() when there is no application-data folder: nothing is written then.
 juce::File logFolder();

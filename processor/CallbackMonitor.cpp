@@ -49,16 +49,10 @@ void CallbackMonitor::updateWithTicks (std::int64_t now, double ticksPerSecond, 
 
     if (overruns > 0 || lateArrivals > 0)
     {
-        auto data = std::make_unique<juce::DynamicObject>();
-        data->setProperty ("callbacks", callbacks);
-        data->setProperty ("overruns", overruns);
-        data->setProperty ("lateArrivals", lateArrivals);
-        data->setProperty ("worstLoad", juce::String (worstLoad, 3));
-        data->setProperty ("worstGapMs", juce::String (worstGapMs, 2));
-        data->setProperty ("budgetMs", juce::String (budgetMs, 2));
-        data->setProperty ("blockSize", numSamples);
-        data->setProperty ("voices", activeVoices);
-        diag::logEvent ("dropouts", juce::var (data.release()));
+        DiagnosticReport report;
+        report.kind = DiagnosticReport::Kind::dropouts;
+        report.dropouts = { callbacks, overruns, lateArrivals, worstLoad, worstGapMs, budgetMs, numSamples, activeVoices };
+        reports.push (report);
     }
 
     overruns = 0;
@@ -150,56 +144,23 @@ void ClickAudit::auditClicks (const juce::AudioBuffer<float>& mainOutput, int nu
     auditWindowSamples = 0;
 }
 
-void ClickAudit::report (int numSamples, double sampleRate, int voices, const ClickAuditPatch& patch)
+void ClickAudit::report (int numSamples, double sampleRate, int voices, const ClickAuditPatch& patch) noexcept
 {
     const double rate = juce::jmax (sampleRate, 1.0);
-
-    auto patchObject = std::make_unique<juce::DynamicObject>();
-    const float u = patch.unisonVoices;
-    const int copies = 1 + (u < 0.0f ? 0 : juce::jmin (7, (int) (juce::jmin (u, 1.0f) * 8.0f)));
-    patchObject->setProperty ("unisonCopies", copies);
-    patchObject->setProperty ("unisonDetune", juce::String (patch.unisonDetune, 3));
-    patchObject->setProperty ("unisonWidth", juce::String (patch.unisonWidth, 3));
-    patchObject->setProperty ("mono", patch.mono);
-    patchObject->setProperty ("legato", patch.legato);
-    patchObject->setProperty ("retrigger", patch.retrigger);
-    patchObject->setProperty ("filterEnv", juce::String (patch.filterAttack, 3) + "/" + juce::String (patch.filterDecay, 3)
-                                               + "/" + juce::String (patch.filterSustain, 3) + "/"
-                                               + juce::String (patch.filterRelease, 3));
-
-    juce::Array<juce::var> worstList;
-    for (int r = 0; r < worstCount; ++r)
-    {
-        const auto& record = worst[r];
-        auto item = std::make_unique<juce::DynamicObject>();
-        item->setProperty ("atMs", juce::String ((double) record.atSample / rate * 1000.0, 1));
-        item->setProperty ("severity", juce::String (record.severity, 3));
-        item->setProperty ("ratio", juce::String (record.ratio, 1));
-        item->setProperty ("jerk", juce::String (record.jerk, 5));
-        item->setProperty ("floor", juce::String (record.floor, 6));
-        item->setProperty ("voices", record.voices);
-
-        juce::Array<juce::var> shape;
-        for (float v : record.before)
-            shape.add (juce::String (v, 5));
-        shape.add (juce::String (record.sample, 5));
-        for (int k = 0; k < record.afterCount; ++k)
-            shape.add (juce::String (record.after[k], 5));
-        item->setProperty ("shape", shape);
-        worstList.add (juce::var (item.release()));
-    }
-
-    auto data = std::make_unique<juce::DynamicObject>();
-    data->setProperty ("clicks", clicks);
-    data->setProperty ("windowMs", (int) ((double) auditWindowSamples / rate * 1000.0));
-    data->setProperty ("peak", juce::String (peak, 4));
-    data->setProperty ("rms", juce::String ((float) std::sqrt (sumOfSquares / juce::jmax (auditWindowSamples, 1)), 4));
-    data->setProperty ("clipping", peak >= 0.999f);
-    data->setProperty ("voices", voices);
-    data->setProperty ("blockSize", numSamples);
-    data->setProperty ("sampleRate", sampleRate);
-    data->setProperty ("patch", juce::var (patchObject.release()));
-    data->setProperty ("worst", worstList);
-    diag::logEvent ("clicks", juce::var (data.release()));
+    DiagnosticReport report;
+    report.kind = DiagnosticReport::Kind::clicks;
+    auto& r = report.clicks;
+    r.clicks = clicks;
+    r.windowMs = (int) ((double) auditWindowSamples / rate * 1000.0);
+    r.peak = peak;
+    r.rms = (float) std::sqrt (sumOfSquares / juce::jmax (auditWindowSamples, 1));
+    r.voices = voices;
+    r.blockSize = numSamples;
+    r.sampleRate = sampleRate;
+    r.patch = patch;
+    r.worstCount = worstCount;
+    for (int w = 0; w < worstCount; ++w)
+        r.worst[w] = worst[w];
+    reports.push (report);
 }
 } // namespace vantorel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/DiagnosticReports.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
@@ -7,13 +9,16 @@
 
 // Audio-thread diagnostics that run only while the diagnostic log is on: the callback monitor
 // times every block against its real-time budget and reports windows with overruns or late
-// callbacks; the click audit finds large jumps in the output's second difference.
+// callbacks; the click audit finds large jumps in the output's second difference. Both hand their
+// reports to a queue whose writer thread formats and writes them.
 
 namespace vantorel
 {
 class CallbackMonitor
 {
 public:
+    explicit CallbackMonitor (DiagnosticReportQueue& reportQueue) noexcept : reports (reportQueue) {}
+
     // At the start of a block: remembers its start time when the log is on.
     void markCallbackStart() noexcept;
 
@@ -33,33 +38,16 @@ public:
     int callbacks = 0;
     int monitorWindowSamples = 0;
     std::int64_t callbackStartTicks = 0;
-};
 
-struct ClickRecord
-{
-    std::int64_t atSample = 0;
-    float ratio = 0.0f;
-    float severity = 0.0f;
-    float jerk = 0.0f;
-    float floor = 0.0f;
-    int voices = 0;
-    float before[5] {};
-    float sample = 0.0f;
-    float after[5] {};
-    int afterCount = 0;
-};
-
-// The few voice settings a "clicks" report describes.
-struct ClickAuditPatch
-{
-    float unisonVoices = 0.0f, unisonDetune = 0.18f, unisonWidth = 0.5f;
-    bool mono = false, legato = false, retrigger = true;
-    float filterAttack = 0.02f, filterDecay = 0.3f, filterSustain = 0.5f, filterRelease = 0.3f;
+private:
+    DiagnosticReportQueue& reports;
 };
 
 class ClickAudit
 {
 public:
+    explicit ClickAudit (DiagnosticReportQueue& reportQueue) noexcept : reports (reportQueue) {}
+
     // Audits channel 0 of the main output; reports "clicks" every quarter second of audio.
     // activeVoices is asked only when a click is recorded or a report is due.
     void auditClicks (const juce::AudioBuffer<float>& mainOutput, int numSamples, double sampleRate,
@@ -80,6 +68,8 @@ public:
     int recentPosition = 0;
 
 private:
-    void report (int numSamples, double sampleRate, int activeVoices, const ClickAuditPatch& patch);
+    void report (int numSamples, double sampleRate, int activeVoices, const ClickAuditPatch& patch) noexcept;
+
+    DiagnosticReportQueue& reports;
 };
 } // namespace vantorel

@@ -95,6 +95,7 @@ void VantorelProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::Mi
     auditChunk (main, n);
     copyMainReturn (main, n);
     copyExtraOutputs (buffer, n);
+    guardNonFiniteOutput (buffer, n);
 }
 
 void VantorelProcessor::beginChunk (juce::MidiBuffer& midi, int numSamples)
@@ -205,6 +206,43 @@ void VantorelProcessor::copyExtraOutputs (juce::AudioBuffer<float>& buffer, int 
     const juce::AudioBuffer<float>* const auxiliary[3] { &effectRack.dryOut(), &effectRack.laneAOut(),
                                                         &effectRack.laneBOut() };
     vantorel::copyExtraOutputBuses (*this, buffer, numSamples, auxiliary);
+}
+
+// The main output was made finite by the limiter; the extra buses come straight from the
+// effects. After a replaced block the effects' tails and the master filter start again, since an
+// infinity or NaN held in a feedback line would otherwise silence them for good; it is logged
+// once per processor.
+void VantorelProcessor::guardNonFiniteOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    const int mainChannels = getBusBuffer (buffer, false, 0).getNumChannels();
+    const int n = juce::jmin (numSamples, buffer.getNumSamples());
+    bool extraReplaced = false;
+    for (int ch = mainChannels; ch < buffer.getNumChannels(); ++ch)
+        if (! vantorel::allFinite (buffer.getReadPointer (ch), n))
+        {
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (ch), n);
+            extraReplaced = true;
+        }
+    if (extraReplaced)
+        extraOutputReplacements.fetch_add (1, std::memory_order_relaxed);
+
+    const auto replaced = getReplacedNonFiniteBlocks();
+    if (replaced == handledNonFiniteBlocks)
+        return;
+    handledNonFiniteBlocks = replaced;
+
+    for (int slot = 0; slot < vantorel::numFxSlots; ++slot)
+        resetEffectState (slot, lastRackType[slot]);
+    masterFilter.prepare (currentSampleRate);
+
+    if (! nonFiniteLogged && vantorel::diag::isLogging())
+    {
+        nonFiniteLogged = true;
+        vantorel::DiagnosticReport report;
+        report.kind = vantorel::DiagnosticReport::Kind::nonFinite;
+        report.nonFinite = { replaced, numSamples, currentSampleRate };
+        diagnosticReports.push (report);
+    }
 }
 
 int VantorelProcessor::captureExternalInput (juce::AudioBuffer<float>& main, int numSamples)

@@ -37,6 +37,7 @@ void VantorelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         data->setProperty ("samplesPerBlock", samplesPerBlock);
         vantorel::diag::logEvent ("prepare", juce::var (data.release()));
     }
+    diagnosticReports.startWriterIfLogging();
 
     // A new rate stops every voice at once, held ones included.
     synthesiser.setCurrentPlaybackSampleRate (sampleRate > 0.0 ? sampleRate : 44100.0);

@@ -36,6 +36,7 @@ VantorelProcessor::VantorelProcessor()
 
     vantorel::diag::initialise();
     vantorel::diag::log ("VantorelProcessor: constructed, capacity " + juce::String (numVoices) + " voices");
+    diagnosticReports.startWriterIfLogging();
 
     if (wavetableClient == nullptr || ! wavetableClient->hasBuilderThread())
         vantorel::diag::log ("VantorelProcessor: no wavetable builder thread, tables are built on demand");
@@ -206,6 +207,13 @@ void VantorelProcessor::resetPlaybackState() noexcept
     modSources.reset();
     noteRandom.setSeed (0x5eed);
     synthesiser.allNotesOff (0, true);
+}
+
+void VantorelProcessor::stopPlaybackForRender() noexcept
+{
+    playbackResetRequested.store (false);
+    resetPlaybackState();
+    synthesiser.allNotesOff (0, false);
 }
 
 bool VantorelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -228,6 +228,15 @@ public:
     const juce::AudioBuffer<float>& getLaneBuffer (int slot) const noexcept { return laneBuffers[slot]; }
     const vantorel::CallbackMonitor& getCallbackMonitor() const noexcept { return monitor; }
     const vantorel::ClickAudit& getClickAudit() const noexcept { return clickAudit; }
+    // For offline renders that must start alike, while nothing else processes: every voice stops
+    // at once, and the note engine, the modulators and the note randomness start again. The
+    // effects' tails and the master stages are cleared by the prepareToPlay that follows.
+    void stopPlaybackForRender() noexcept;
+    // Blocks in which an infinity or a NaN was replaced by silence before reaching the host.
+    std::uint32_t getReplacedNonFiniteBlocks() const noexcept
+    {
+        return masterChain.replacedBlocks() + extraOutputReplacements.load (std::memory_order_relaxed);
+    }
     VantorelSynthesiser& getSynthesiser() noexcept { return synthesiser; }
     juce::AudioProcessLoadMeasurer& getLoadMeasurer() noexcept { return loadMeasurer; }
 
@@ -262,6 +271,7 @@ private:
     void mixToOutput (juce::AudioBuffer<float>& main, const vantorel::RoutePlan& plan, int numSamples);
     void auditChunk (const juce::AudioBuffer<float>& main, int numSamples);
     void copyExtraOutputs (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void guardNonFiniteOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     int captureExternalInput (juce::AudioBuffer<float>& main, int numSamples);
     void updateTempo();
     void updateSourceMix() noexcept;
@@ -314,8 +324,12 @@ private:
     vantorel::NoteFxListBinding noteFxBinding;
     vantorel::NoteFxList noteFxList;
     std::vector<float> noteFxMemory;
-    vantorel::CallbackMonitor monitor;
-    vantorel::ClickAudit clickAudit;
+    vantorel::DiagnosticReportQueue diagnosticReports;
+    vantorel::CallbackMonitor monitor { diagnosticReports };
+    vantorel::ClickAudit clickAudit { diagnosticReports };
+    std::atomic<std::uint32_t> extraOutputReplacements { 0 };
+    std::uint32_t handledNonFiniteBlocks = 0;
+    bool nonFiniteLogged = false;
 
     // Parameters and editor services.
     juce::StringArray bindingFailures;

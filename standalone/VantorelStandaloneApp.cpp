@@ -2,6 +2,8 @@
 
 #include "processor/SettingsStore.h"
 #include "standalone/ScaleOption.h"
+#include "state/FactoryInstaller.h"
+#include "ui/editor/VantorelEditor.h"
 
 VantorelStandaloneApp::VantorelStandaloneApp()
 {
@@ -41,17 +43,29 @@ void VantorelStandaloneApp::initialise (const juce::String& commandLine)
     settings->removeValue (filterStateKey);
     vantorel::setStandaloneSettings (settings);
 
+    // A first start installs the factory sounds behind the window; the browser lists them once
+    // they are written.
+    auto window = std::make_shared<juce::Component::SafePointer<VantorelStandaloneWindow>>();
+    vantorel::patchstorage::installFactorySoundsInBackground ([window] (int) {
+        if (auto* w = window->getComponent(); w != nullptr && w->pluginHolder != nullptr)
+            if (auto* editor = dynamic_cast<VantorelEditor*> (w->pluginHolder->processor->getActiveEditor()))
+                editor->rescanLibrary();
+    });
+
     // The window makes the holder, which makes the processor (from its init patch, as there is
     // no stored state left), opens the devices and starts the audio callback.
     mainWindow = std::make_unique<VantorelStandaloneWindow> (
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
         settings);
+    *window = mainWindow.get();
     mainWindow->setVisible (true);
 }
 
 void VantorelStandaloneApp::shutdown()
 {
+    // A first start quit at once still leaves a whole factory shelf behind.
+    vantorel::patchstorage::waitForBackgroundInstall();
     // The window stores its position, stops the audio, deletes the editor and the holder (and
     // with it the processor, after the holder stored the audio set-up).
     mainWindow.reset();

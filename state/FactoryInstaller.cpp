@@ -5,6 +5,9 @@
 #include "state/FileReplacement.h"
 #include "state/PatchPaths.h"
 
+#include <juce_events/juce_events.h>
+
+#include <atomic>
 #include <set>
 
 namespace vantorel::patchstorage
@@ -206,9 +209,38 @@ bool isFactoryMarkerCurrent()
     return marker.loadFileAsString().trim() == factoryBankVersion;
 }
 
+namespace
+{
+std::atomic<bool> installingInBackground{false};
+} // namespace
+
 int installFactorySoundsIfStale (const FactoryResourceTable& table)
 {
+    if (installingInBackground.load())
+        return 0;
     return isFactoryMarkerCurrent() ? 0 : installFactorySounds (table);
+}
+
+bool installFactorySoundsInBackground (std::function<void (int count)> done)
+{
+    if (isFactoryMarkerCurrent() || installingInBackground.exchange (true))
+        return false;
+
+    juce::Thread::launch ([done = std::move (done)]() mutable {
+        const int count = installFactorySounds (builtInFactoryResources());
+        installingInBackground.store (false);
+        juce::MessageManager::callAsync ([done = std::move (done), count] {
+            if (done)
+                done (count);
+        });
+    });
+    return true;
+}
+
+void waitForBackgroundInstall()
+{
+    while (installingInBackground.load())
+        juce::Thread::sleep (5);
 }
 
 int installFactorySoundsIfStale()

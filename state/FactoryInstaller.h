@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <vector>
 
 namespace vantorel
@@ -49,7 +50,16 @@ int installFactorySounds();
 bool isFactoryMarkerCurrent();
 
 // Installs when the marker is not current; returns the count written (0 when it was current).
+// While a background install runs it does nothing, so a library scan meanwhile does not install
+// a second time.
 int installFactorySoundsIfStale (const FactoryResourceTable& table);
 int installFactorySoundsIfStale();
+
+// When the marker is not current, installs the built-in bank on a thread of its own and then calls
+// done with the count on the message thread; returns false (and never calls done) when there was
+// nothing to install. A first start shows its window without waiting for the bank.
+bool installFactorySoundsInBackground (std::function<void (int count)> done);
+// Returns once no background install is running.
+void waitForBackgroundInstall();
 } // namespace patchstorage
 } // namespace vantorel

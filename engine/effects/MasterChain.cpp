@@ -44,6 +44,7 @@ void countSilence (std::int32_t& counter, float magnitude, int numSamples) noexc
 // The limiter's target gain for each sample of a stretch (at most limiterStretch): the soft
 // knee over the largest channel magnitude. The vector steps are the scalar ones lane by lane.
 constexpr int limiterStretch = 64;
+constexpr float largestMeasuredPeak = 1.0e30f;
 
 inline float softKneeTarget (float m, float knee, float span, float range) noexcept
 {
@@ -66,6 +67,9 @@ void limiterTargets (float* const* x, int used, int start, int length, float kne
             peaks[i] = peaks[i] < a ? a : peaks[i];
         }
     }
+    // Above this the knee's u / (u + 1) would be infinity over infinity.
+    for (int i = 0; i < length; ++i)
+        peaks[i] = peaks[i] < largestMeasuredPeak ? peaks[i] : largestMeasuredPeak;
     const float span = juce::jmax (ceiling - knee, 1.0e-6f);
     const float range = ceiling - knee;
     int i = 0;
@@ -133,8 +137,16 @@ void MasterChain::prepare (double newSampleRate, int)
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
 
     for (auto& band : eqFilters)
-    {
         band[1].coefficients = band[0].coefficients; // both channels of a band share coefficients
+
+    compressor.prepare (sampleRate);
+    resetRunningState();
+}
+
+void MasterChain::resetRunningState() noexcept
+{
+    for (auto& band : eqFilters)
+    {
         band[0].reset();
         band[1].reset();
     }
@@ -149,7 +161,7 @@ void MasterChain::prepare (double newSampleRate, int)
     shaper.reset();
     transientResetPending = true;
 
-    compressor.prepare (sampleRate);
+    compressor.reset();
     lastThresholdDb = 1.0e9f;
     lastRatio = -1.0f;
     lastReleaseMs = std::numeric_limits<float>::quiet_NaN();
@@ -408,6 +420,24 @@ void MasterChain::updatePeakHold (const juce::AudioBuffer<float>& buffer, int nu
             peakHold[c].store (peaks[c], std::memory_order_relaxed);
 }
 
+bool MasterChain::replaceNonFinite (juce::AudioBuffer<float>& main, int numSamples) noexcept
+{
+    if (main.hasBeenCleared() || numSamples <= 0)
+        return false;
+
+    bool finite = true;
+    for (int ch = 0; ch < main.getNumChannels(); ++ch)
+        finite = allFinite (main.getReadPointer (ch), numSamples) && finite;
+    if (finite)
+        return false;
+
+    // The stages before the limiter have taken the values into their state; all of it goes.
+    for (int ch = 0; ch < main.getNumChannels(); ++ch)
+        juce::FloatVectorOperations::clear (main.getWritePointer (ch), numSamples);
+    resetRunningState();
+    return true;
+}
+
 void MasterChain::processLimiter (juce::AudioBuffer<float>& main, int numSamples) noexcept
 {
     const float c = juce::jlimit (0.0f, 1.0f, globals != nullptr ? paramOr (globals->limiterCeiling, 0.975f) : 0.975f);
@@ -419,6 +449,8 @@ void MasterChain::processLimiter (juce::AudioBuffer<float>& main, int numSamples
 
     const int n = juce::jmin (numSamples, main.getNumSamples());
     const int channels = main.getNumChannels();
+    if (replaceNonFinite (main, n))
+        nonFiniteBlocks.fetch_add (1, std::memory_order_relaxed);
     const float magnitude = blockMagnitude (main, n);
 
     if (! dither && magnitude < silenceThreshold)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/NonFinite.h"
 #include "engine/core/ProcessorBindings.h"
 #include "engine/effects/MasterCompressor.h"
 #include "engine/effects/OutputShaper.h"
@@ -52,7 +53,12 @@ public:
     void processTransientShaper (juce::AudioBuffer<float>& main, int numSamples) noexcept;
     void processCompressor (juce::AudioBuffer<float>& main) noexcept;
     void processStereoOutput (juce::AudioBuffer<float>& main, int numSamples) noexcept;
+    // A block holding an infinity or a NaN is replaced by silence before the limiter measures
+    // it, and every stage's running state starts again, so nothing non-finite reaches the output.
     void processLimiter (juce::AudioBuffer<float>& main, int numSamples) noexcept;
+
+    // Blocks replaced since construction (audio thread writes, any thread reads).
+    std::uint32_t replacedBlocks() const noexcept { return nonFiniteBlocks.load (std::memory_order_relaxed); }
 
     // EQ gain of one band in dB: the EQ's +-12 dB (only while "eq-on") plus the +-6 dB trim.
     float eqBandGainDb (int band) const noexcept;
@@ -67,6 +73,8 @@ public:
     float limiterGain() const noexcept { return gain; }
 
 private:
+    bool replaceNonFinite (juce::AudioBuffer<float>& main, int numSamples) noexcept;
+    void resetRunningState() noexcept;
     float modulated (ParamPtr p, float fallback, int destination) const noexcept;
     float offsetOf (int destination) const noexcept;
     static bool isOn (ParamPtr p, bool fallback) noexcept;
@@ -100,5 +108,6 @@ private:
     std::uint32_t ditherState = 0x9e3779b9u;
     std::atomic<float> outputPeakMeter { 0.0f }, gainReductionMeter { 0.0f };
     std::atomic<float> peakHold[2] { { 0.0f }, { 0.0f } };
+    std::atomic<std::uint32_t> nonFiniteBlocks { 0 };
 };
 } // namespace vantorel

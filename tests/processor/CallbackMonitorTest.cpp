@@ -6,8 +6,10 @@
 
 namespace
 {
-juce::StringArray logEvents (const juce::String& event)
+// The log's lines of one event, once the queue's reports are written.
+juce::StringArray logEvents (vantorel::DiagnosticReportQueue& reports, const juce::String& event)
 {
+    reports.writePending();
     juce::StringArray lines, matching;
     lines.addLines (vantorel::diag::logFolder().getChildFile ("vantorel.log").loadFileAsString());
     for (auto& line : lines)
@@ -34,8 +36,9 @@ juce::AudioBuffer<float> quietSine (int numSamples, int& phase)
 
 TEST (CallbackMonitor, NothingRunsWhileTheLogIsOff)
 {
-    vantorel::CallbackMonitor monitor;
-    vantorel::ClickAudit audit;
+    vantorel::DiagnosticReportQueue reports;
+    vantorel::CallbackMonitor monitor { reports };
+    vantorel::ClickAudit audit { reports };
     monitor.markCallbackStart();
     monitor.updateCallbackStatistics (512, 48000.0, 0);
     int phase = 0;
@@ -48,7 +51,8 @@ TEST (CallbackMonitor, NothingRunsWhileTheLogIsOff)
 TEST (CallbackMonitor, OverrunsAndLateCallbacksAreReportedPerWindow)
 {
     turnLoggingOn();
-    vantorel::CallbackMonitor monitor;
+    vantorel::DiagnosticReportQueue reports;
+    vantorel::CallbackMonitor monitor { reports };
     const double ticksPerSecond = 1.0e6; // microseconds
     const double budgetUs = 480.0 / 48000.0 * 1.0e6; // 10 ms, exact in ticks
 
@@ -85,7 +89,7 @@ TEST (CallbackMonitor, OverrunsAndLateCallbacksAreReportedPerWindow)
     EXPECT_EQ (monitor.callbacks, 0);
     EXPECT_EQ (monitor.monitorWindowSamples, 0);
 
-    const auto events = logEvents ("dropouts");
+    const auto events = logEvents (reports, "dropouts");
     ASSERT_EQ (events.size(), 1);
     const auto record = juce::JSON::parse (events[0]);
     const auto data = record["data"];
@@ -105,13 +109,14 @@ TEST (CallbackMonitor, OverrunsAndLateCallbacksAreReportedPerWindow)
         monitor.updateWithTicks (now, ticksPerSecond, 480, 48000.0, 3);
         now += (std::int64_t) (budgetUs * 0.5);
     }
-    EXPECT_EQ (logEvents ("dropouts").size(), 1);
+    EXPECT_EQ (logEvents (reports, "dropouts").size(), 1);
 }
 
 TEST (ClickAudit, SilenceNeverClicks)
 {
     turnLoggingOn();
-    vantorel::ClickAudit audit;
+    vantorel::DiagnosticReportQueue reports;
+    vantorel::ClickAudit audit { reports };
     juce::AudioBuffer<float> silence (1, 512);
     silence.clear();
     audit.auditClicks (silence, 512, 48000.0, nullptr, nullptr);
@@ -122,7 +127,8 @@ TEST (ClickAudit, SilenceNeverClicks)
 TEST (ClickAudit, KeepsTheSixWorstClicksOfAWindowAndReportsThem)
 {
     turnLoggingOn();
-    vantorel::ClickAudit audit;
+    vantorel::DiagnosticReportQueue reports;
+    vantorel::ClickAudit audit { reports };
     int phase = 0;
     int voices = 7;
     vantorel::ClickAuditPatch patch;
@@ -150,7 +156,7 @@ TEST (ClickAudit, KeepsTheSixWorstClicksOfAWindowAndReportsThem)
     EXPECT_EQ (audit.clicks, 0);
     EXPECT_EQ (audit.worstCount, 0);
 
-    const auto events = logEvents ("clicks");
+    const auto events = logEvents (reports, "clicks");
     ASSERT_EQ (events.size(), 1);
     const auto data = juce::JSON::parse (events[0])["data"];
     EXPECT_EQ ((int) data["clicks"], clicks);
@@ -174,7 +180,8 @@ TEST (ClickAudit, UnisonCopiesAndClippingInTheReport)
     };
     for (auto c : { Case { 0.0f, 1, 0.998f, false }, Case { 1.0f, 8, 0.999f, true } })
     {
-        vantorel::ClickAudit audit;
+        vantorel::DiagnosticReportQueue reports;
+        vantorel::ClickAudit audit { reports };
         vantorel::ClickAuditPatch patch;
         patch.unisonVoices = c.unison;
         int phase = 0;
@@ -185,7 +192,7 @@ TEST (ClickAudit, UnisonCopiesAndClippingInTheReport)
                 buffer.setSample (0, 100, c.spike);
             audit.auditClicks (buffer, 512, 48000.0, [] { return 0; }, [&patch] { return patch; });
         }
-        const auto events = logEvents ("clicks");
+        const auto events = logEvents (reports, "clicks");
         ASSERT_FALSE (events.isEmpty());
         const auto data = juce::JSON::parse (events[events.size() - 1])["data"];
         EXPECT_EQ ((int) data["patch"]["unisonCopies"], c.copies);

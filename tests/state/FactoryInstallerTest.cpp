@@ -3,6 +3,9 @@
 #include "PatchLibraryTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
 
 namespace
 {
@@ -261,5 +264,27 @@ TEST_F (FactoryInstaller, OnlyAMarkerHoldingThisVersionIsCurrent)
     expectedLibraryFolder().deleteRecursively();
     marker().createDirectory();
     EXPECT_FALSE (ps::isFactoryMarkerCurrent());
+}
+TEST_F (FactoryInstaller, ABackgroundInstallRunsOnceAndReportsOnTheMessageThread)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    std::atomic<int> reported{-1};
+    std::atomic<bool> onMessageThread{false};
+
+    ASSERT_TRUE (ps::installFactorySoundsInBackground ([&] (int count) {
+        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        reported = count;
+    }));
+    // Meanwhile neither a second background install nor a library scan's install starts.
+    EXPECT_FALSE (ps::installFactorySoundsInBackground ([] (int) { ADD_FAILURE() << "a second install ran"; }));
+    EXPECT_EQ (ps::installFactorySoundsIfStale (smallBank()), 0);
+
+    for (int i = 0; i < 600 && reported < 0; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_GT (reported.load(), 0);
+    EXPECT_TRUE (onMessageThread.load());
+    EXPECT_TRUE (ps::isFactoryMarkerCurrent());
+    EXPECT_FALSE (ps::installFactorySoundsInBackground ([] (int) { ADD_FAILURE() << "nothing was stale"; }));
 }
 } // namespace

@@ -5,6 +5,11 @@
 
 namespace vantorel
 {
+namespace
+{
+constexpr float disabledFaceOpacity = 0.45f;
+} // namespace
+
 juce::Colour headerButtonInk (int state, bool disabled)
 {
     const auto ink = state == 2 ? palette.accent : (state == 1 ? palette.text : palette.textMuted);
@@ -55,6 +60,9 @@ void GlyphButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     const bool disabled = !isEnabled();
     const int state = disabled ? 0 : (down ? 2 : (highlighted ? 1 : 0));
     const auto face = headerChipFace (getWidth(), getHeight());
+    // A disabled button also sinks its face into the card, so it does not read as one at rest.
+    if (disabled)
+        g.beginTransparencyLayer (disabledFaceOpacity);
     paintHeaderChip (g, face, 0, state);
     paintFocusRing (g, *this, face);
 
@@ -70,6 +78,8 @@ void GlyphButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
         g.fillRect (l + s - 1.0f, t - 1.1f, 5.0f, 1.2f);
         g.fillRect (l + s + 0.9f, t - 3.0f, 1.2f, 5.0f);
     }
+    if (disabled)
+        g.endTransparencyLayer();
 }
 
 OverflowButton::OverflowButton (const juce::String& name) : juce::Button (name) {}

@@ -2,6 +2,7 @@
 
 #include "ui/editor/HeaderChipPainting.h"
 #include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/Theme.h"
 
@@ -64,19 +65,39 @@ void PresetChip::resized()
     nextButton.setBounds (a + c - b + 4, 0, b - c, h);
 }
 
+int PresetChip::arrowAt (juce::Point<int> position) const
+{
+    if (position.y < 0 || position.y >= getHeight() || position.x >= getWidth())
+        return 0;
+    // The name ends 4 px before the previous arrow; the next arrow reaches to the chip's edge.
+    if (nextButton.getWidth() > 0 && position.x >= nextButton.getX())
+        return 1;
+    if (previousButton.getWidth() > 0 && position.x >= previousButton.getX() - 4)
+        return -1;
+    return 0;
+}
+
 void PresetChip::mouseUp (const juce::MouseEvent& event)
 {
     repaint();
-    if (event.eventComponent != this || !onOpen)
+    if (event.eventComponent != this)
         return;
     const auto p = event.getPosition();
-    if (p.x >= 0 && p.x < getWidth() && p.y >= 0 && p.y < getHeight())
+    if (p.x < 0 || p.x >= getWidth() || p.y < 0 || p.y >= getHeight())
+        return;
+    if (const int step = arrowAt (p); step != 0 && arrowAt (event.getMouseDownPosition()) == step)
+    {
+        if (onStep)
+            onStep (step);
+    }
+    else if (onOpen && arrowAt (event.getMouseDownPosition()) == 0)
         onOpen();
 }
 
 void PresetChip::paint (juce::Graphics& g)
 {
-    const bool over = isMouseOver (false) || previousButton.isMouseOver() || nextButton.isMouseOver();
+    const bool over = pointer::isOver (*this, false) || pointer::isOver (previousButton, false)
+                      || pointer::isOver (nextButton, false);
     const int state = isMouseButtonDown (false) ? 2 : (over ? 1 : 0);
     paintHeaderChip (g, headerChipFace (getWidth(), getHeight()), 1, state);
 

@@ -18,6 +18,9 @@ public:
     const juce::String& getCaption() const noexcept { return caption; }
     // The caption as painted: upper-cased, "PRESET" when there is none.
     juce::String shownLabel() const;
+    // -1 or +1 where a press steps the sound, 0 on the chip's body. The arrows answer across their
+    // whole share of the chip, the margins around their painted buttons included.
+    int arrowAt (juce::Point<int> position) const;
 
     void mouseUp (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;

@@ -2,9 +2,10 @@
 
 #include "processor/VantorelProcessor.h"
 #include "ui/editor/HeaderChipPainting.h"
-#include "ui/toolkit/FrameTimer.h"
 #include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/FrameTimer.h"
 #include "ui/toolkit/ParameterGestures.h"
+#include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
 #include "ui/toolkit/ThemedColours.h"
@@ -75,7 +76,7 @@ void TempoChip::close (bool commit)
     if (!entry.isVisible())
         return;
     entry.setVisible (false);
-    state = isMouseOver (true) ? 1 : 0;
+    state = pointer::isOver (*this, true) ? 1 : 0;
     repaint();
 
     const auto text = entry.getText().trim();

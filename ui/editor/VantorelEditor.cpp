@@ -1,8 +1,10 @@
 #include "ui/editor/VantorelEditor.h"
 
+#include "platform/InputQueue.h"
 #include "platform/KeyboardFocus.h"
 #include "processor/SettingsStore.h"
 #include "processor/VantorelProcessor.h"
+#include "ui/browser/TagManagerPanel.h"
 #include "ui/editor/EditorBackdrop.h"
 #include "ui/editor/EditorCanvas.h"
 #include "ui/editor/ModulatorPageSpecs.h"
@@ -19,7 +21,9 @@
 #include "ui/routing/RoutingBridge.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/toolkit/Accents.h"
+#include "ui/toolkit/ControlTooltips.h"
 #include "ui/toolkit/ParameterControl.h"
+#include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StepperBubble.h"
 #include "ui/toolkit/StyleKeys.h"
@@ -78,6 +82,10 @@ VantorelEditor::VantorelEditor (VantorelProcessor& p)
     buildDrawerPages();
     buildPerformanceControls();
     buildSettingsDialog();
+    // On the canvas, so tips scale with the interface size; at the back of it while hidden (a tip
+    // brings itself to the front when it shows).
+    tooltipWindow = std::make_unique<vantorel::ControlTooltipWindow> (nullptr);
+    canvas.addChildComponent (*tooltipWindow, 0);
 
     setZoom (readZoomPercent(), false);
 
@@ -96,7 +104,10 @@ VantorelEditor::VantorelEditor (VantorelProcessor& p)
     showDrawerPage (drawerTabs->getCurrentPage(), false);
 
     processor.setEditorOpen (true);
+    vantorel::pointer::track (*this);
     startTimer (editorTickMs);
+    if (vantorel::isRunningStandalone())
+        startInputPump();
     startSelfAuditIfAsked();
 }
 
@@ -104,6 +115,8 @@ VantorelEditor::~VantorelEditor()
 {
     processor.setEditorOpen (false);
     stopTimer();
+    inputPump.reset();
+    vantorel::pointer::untrack (*this);
     // A running slide's vertical-blank attachment holds its page; it must go before the pages do.
     slides.clear();
     routing.setRevealHook ({}); // no route pop-up reaches this editor from here on
@@ -111,6 +124,7 @@ VantorelEditor::~VantorelEditor()
         patchBrowser->removeComponentListener (&sheetHider);
     processor.removeListener (this);
     noteSources.reset(); // ends every note the editor started
+    tooltipWindow.reset();
     settingsDialog.reset();
     setLookAndFeel (nullptr);
 }
@@ -163,9 +177,19 @@ void VantorelEditor::buildDrawerPages()
     routeTable->setComponentID ("modRoutesPage");
     canvas.addChildComponent (*routeTable);
     modRoutesPage = std::move (routeTable);
-    patternPage = std::make_unique<vantorel::PatternPage> (processor);
-    patternPage->setComponentID ("patternPage");
-    canvas.addChildComponent (*patternPage);
+    auto patterns = std::make_unique<vantorel::PatternPage> (processor);
+    patterns->setComponentID ("patternPage");
+    // Edit mode enlarges the page over the rack; the editor's layout gives it the room.
+    patterns->onEditingChanged = [this] (bool editing)
+    {
+        resized();
+        // In front of the rack and the drawer, still under the pop-ups its own controls open.
+        if (editing && patternPage != nullptr && assignmentPanel != nullptr)
+            patternPage->toBehind (assignmentPanel.get());
+        repaint();
+    };
+    canvas.addChildComponent (*patterns);
+    patternPage = std::move (patterns);
     fxRackPage = std::make_unique<vantorel::FxRackPage> (processor);
     fxRackPage->setComponentID ("fxRackPage");
     canvas.addChildComponent (*fxRackPage);
@@ -237,7 +261,7 @@ void VantorelEditor::resized()
     placeIfPresent (drawerTabs, canvas::drawerTabsArea());
     placeIfPresent (routingPage, canvas::routingPageArea());
     placeIfPresent (modRoutesPage, canvas::routingPageArea());
-    placeIfPresent (patternPage, canvas::patternPageArea());
+    placeIfPresent (patternPage, patternPageEditing() ? canvas::expandedPageArea() : canvas::patternPageArea());
     placeIfPresent (fxRackPage, canvas::fullWidthPageArea());
     placeIfPresent (mixPage, canvas::fullWidthPageArea());
     if (lfoPanel != nullptr && envelopePanel != nullptr)
@@ -251,6 +275,12 @@ void VantorelEditor::resized()
     placeIfPresent (rack, canvas::rackArea());
     placeIfPresent (settingsDialog, getLocalBounds());
     runLayoutAudit();
+}
+
+bool VantorelEditor::patternPageEditing() const
+{
+    const auto* page = dynamic_cast<const vantorel::PatternPage*> (patternPage.get());
+    return page != nullptr && page->editing;
 }
 
 void VantorelEditor::paint (juce::Graphics& g)
@@ -288,8 +318,12 @@ void VantorelEditor::paintOverChildren (juce::Graphics& g)
             exclude (selectionPanel.get(), selectionPanel->panelBounds());
         if (stepperBubble != nullptr && stepperBubble->currentLevel() > 0.0f)
             exclude (stepperBubble.get(), stepperBubble->bubbleRectangle());
-        if (patchBrowser != nullptr)
-            exclude (patchBrowser.get(), patchBrowser->getLocalBounds().toFloat());
+        for (const juce::Component* sheet : std::initializer_list<const juce::Component*>{
+                 patchBrowser.get(), assignmentPanel.get(), settingsDialog.get(), subFlyOut.get()})
+            if (sheet != nullptr)
+                exclude (sheet, sheet->getLocalBounds().toFloat());
+        if (patternPageEditing())
+            exclude (patternPage.get(), patternPage->getLocalBounds().toFloat());
 
         vantorel::paintDrawerShadows (g, drawerTabs->getBottom(), vantorel::themeMetrics.shadowStrength);
     }
@@ -339,17 +373,71 @@ void VantorelEditor::timerCallback()
 
 void VantorelEditor::pollComputerKeyboard()
 {
-    // Keys play only while this program is in front and the editor's window has the focus,
-    // whichever of its components holds it.
-    auto* peer = getPeer();
-    if (!vantorel::platform::isForegroundOwnedByProcess() || peer == nullptr || !peer->isFocused())
+    // Keys play only while this program is in front and the keyboard focus is in the editor's
+    // window, outside anything that takes typed keys. Both come from the window's focus events,
+    // and Ctrl from the key and mouse events: asking the display server on every tick would be a
+    // round trip that holds back the input arriving meanwhile.
+    if (!vantorel::platform::isForegroundOwnedByProcess() || !computerKeysMayPlay())
     {
         releaseComputerKeys();
         return;
     }
 
     noteSources->pollComputerKeys (vantorel::platform::isCharacterKeyDown,
-                                   juce::ModifierKeys::getCurrentModifiersRealtime().isCtrlDown());
+                                   juce::ModifierKeys::currentModifiers.isCtrlDown());
+}
+
+bool VantorelEditor::computerKeysMayPlay() const
+{
+    if (juce::Component::getCurrentlyModalComponent() != nullptr)
+        return false;
+
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr)
+        return true; // the window's own keys: nothing inside holds the focus
+    if (focused->getPeer() != getPeer())
+        return false; // another window, or a pop-up of its own
+
+    // The window's own parts (the standalone's frame around the editor) let the keys play.
+    for (auto* c = focused; c != nullptr && c != this; c = c->getParentComponent())
+    {
+        if (auto* text = dynamic_cast<juce::TextInputTarget*> (c); text != nullptr && text->isTextInputActive())
+            return false;
+        if (dynamic_cast<vantorel::SettingsDialog*> (c) != nullptr || dynamic_cast<vantorel::TagManagerPanel*> (c) != nullptr)
+            return false;
+        if (auto* browser = dynamic_cast<vantorel::PatchBrowser*> (c);
+            browser != nullptr && browser->dialogKind != vantorel::PatchBrowser::dialogNone)
+            return false;
+    }
+    return true;
+}
+
+void VantorelEditor::startInputPump()
+{
+    // Round trips the framework makes itself (every text field has the desktop poll the pointer
+    // ten times a second; the shared-memory paint check reads the connection too) can leave
+    // input in the client library's queue with nothing to wake the event loop; each vertical
+    // blank hands such input on, from a posted call at the top of the loop.
+    inputPump = std::make_unique<juce::VBlankAttachment> (this, [this] {
+        if (inputPumpPosted || !vantorel::platform::hasQueuedInput())
+            return;
+        inputPumpPosted = true;
+        juce::Component::SafePointer<VantorelEditor> self (this);
+        juce::MessageManager::callAsync ([self] {
+            if (self != nullptr)
+                self->inputPumpPosted = false;
+            pumpInput();
+        });
+    });
+}
+
+void VantorelEditor::pumpInput()
+{
+    static bool pumping = false;
+    if (pumping || juce::Component::getCurrentlyModalComponent() != nullptr || !vantorel::platform::hasQueuedInput())
+        return;
+    const juce::ScopedValueSetter<bool> flag (pumping, true);
+    vantorel::platform::dispatchQueuedInput();
 }
 
 void VantorelEditor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
@@ -386,6 +474,8 @@ void VantorelEditor::showDrawerPage (int page, bool persist)
 
     slidePage (routingPage.get(), page == 4, showing, direction);
     slidePage (modRoutesPage.get(), page == 1, showing, direction);
+    if (page != 3 && patternPageEditing())
+        static_cast<vantorel::PatternPage*> (patternPage.get())->setEditing (false);
     slidePage (patternPage.get(), page == 3, showing, direction);
     slidePage (fxRackPage.get(), page == 2, showing, direction);
     slidePage (mixPage.get(), page == 6, showing, direction);

@@ -31,6 +31,7 @@ class ModulationAssignmentPanel;
 class SelectionPanel;
 class ParameterControl;
 class SettingsDialog;
+class ControlTooltipWindow;
 class StepperBubble;
 } // namespace vantorel
 
@@ -72,6 +73,9 @@ public:
     void setComputerKeyboardEnabled (bool enabled);
     void toggleComputerKeyboard();
     void releaseComputerKeys();
+    // Whether the keyboard focus lets the computer keys play: not while a text field, a value
+    // entry, a dialog or another window holds it, so typed keys go there and nowhere else.
+    bool computerKeysMayPlay() const;
     void auditionNote (int note, int milliseconds);
 
     void undo();
@@ -144,9 +148,12 @@ private:
     void browserEditedChanged();
 
     void slidePage (juce::Component* page, bool show, bool showing, int direction);
+    bool patternPageEditing() const;
     void stepSlide (PageSlide& slide);
     void finishSlide (juce::Component* page);
     void pollComputerKeyboard();
+    void startInputPump();
+    static void pumpInput();
 
     // The developer checks: the grid audit after every layout, the self-audit when asked for.
     void runLayoutAudit();
@@ -156,6 +163,8 @@ private:
     juce::String lastGridReport;
     int currentDrawerPage = -1;
     std::vector<std::unique_ptr<PageSlide>> slides;
+    std::unique_ptr<juce::VBlankAttachment> inputPump; // standalone only
+    bool inputPumpPosted = false;
 
     VantorelProcessor& processor;
     // What the controls of this editor preview (hovered source, previewed route, sources page);
@@ -206,6 +215,7 @@ private:
 
     // Last child: it lies over everything, and goes first.
     std::unique_ptr<vantorel::SettingsDialog> settingsDialog;
+    std::unique_ptr<vantorel::ControlTooltipWindow> tooltipWindow;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VantorelEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelEditor)

@@ -1,6 +1,7 @@
 #include "ui/effects/BusStrip.h"
 
 #include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/OnScreen.h"
 #include "ui/toolkit/PaintingHelpers.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
@@ -142,7 +143,7 @@ void BusStrip::mouseDoubleClick (const juce::MouseEvent& e)
 
 void BusStrip::onFrame()
 {
-    if (! isShowing())
+    if (! isShownOnScreen (*this))
         return;
 
     bool changed = false;

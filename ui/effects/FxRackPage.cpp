@@ -4,6 +4,7 @@
 #include "ui/routing/RoutingColours.h"
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/FrameTimer.h"
+#include "ui/toolkit/OnScreen.h"
 #include "ui/toolkit/ParameterGestures.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StyleKeys.h"
@@ -516,7 +517,7 @@ void FxRackPage::tickAt (double now)
     const double dt = juce::jlimit (0.0, 100.0, now - lastTickMs);
     lastTickMs = now;
 
-    if (! isShowing())
+    if (! isShownOnScreen (*this))
         return;
 
     bool structure = false, editorChange = false, needsRepaint = false;

@@ -19,12 +19,14 @@
 #include "ui/routing/RouteQueries.h"
 #include "ui/routing/ZoneEditor.h"
 #include "ui/toolkit/GridStepper.h"
+#include "ui/toolkit/OnScreen.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/SwitchStack.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vantorel
 {
@@ -135,7 +137,8 @@ void ModulatorPanel::showPage (int index, bool arm)
     if (page.model != nullptr)
         page.model->resetView();
 
-    framedSignature = {};
+    framedPointsHash = 0;
+    frameCache.valid = false;
     lastLfoPhase = -1.0f;
     lastTrackerSignature = -1.0f;
     selectedNodes.clear();
@@ -630,12 +633,74 @@ std::vector<float> ModulatorPanel::trackerPositions (int tracker) const
     return positions;
 }
 
+void ModulatorPanel::refreshFrameCache (const Page* page)
+{
+    // One look at the curve per frame; what follows from it (the route handles and the modulated
+    // destinations the envelope shows) is worked out again only when the curve, the routes or the
+    // envelope's mode changed, not on every frame.
+    std::uint64_t hash = 1469598103934665603ull;
+    const auto mix = [&hash] (std::uint32_t bits) { hash = (hash ^ bits) * 1099511628211ull; };
+    const auto mixFloat = [&mix] (float v) {
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        mix (bits);
+    };
+    if (page != nullptr && page->model != nullptr)
+        for (const auto& point : page->model->points())
+        {
+            mixFloat (point.x);
+            mixFloat (point.y);
+            mixFloat (point.curve);
+            mix ((std::uint32_t) point.slot);
+        }
+
+    const int row = page != nullptr && page->isEnvelope() ? page->entry.envelopeRow : -1;
+    float mode = -1.0f;
+    if (row >= 0 && row < numEnvelopeRows)
+        if (const auto* p = state.getParameter (juce::String (envelopeRows[row].prefix) + "-mode"))
+            mode = p->getValue();
+
+    const auto revision = processor.getModulationMatrix().getMatrixRevision();
+    if (frameCache.valid && frameCache.page == page && frameCache.pointsHash == hash
+        && frameCache.matrixRevision == revision && frameCache.envelopeMode == mode)
+        return;
+
+    frameCache.valid = true;
+    frameCache.page = page;
+    frameCache.pointsHash = hash;
+    frameCache.matrixRevision = revision;
+    frameCache.envelopeMode = mode;
+    frameCache.routeHandles = hasRouteHandles();
+    frameCache.envelopeDestinations.clear();
+    if (row < 0 || row >= numEnvelopeRows)
+        return;
+
+    const auto& ids = envelopeRows[row];
+    const juce::String prefix = ids.prefix;
+    float weight = 1.0f;
+    const auto add = [&] (const juce::String& destination) { frameCache.envelopeDestinations.emplace_back (destination, weight++); };
+    for (const char* suffix : {"-curve-attack", "-curve-decay", "-curve-release"})
+        add (prefix + suffix);
+    if (sustainNodeIndex() >= 0)
+        add (destinationIdFor (ids.sustain));
+    weight = 5.0f; // the slotted nodes' weights do not depend on the sustain
+    for (const auto& node : processor.getCurveShapes().getEnvelopeNodes (row))
+        if (node.slot >= 0 && node.slot < 16)
+        {
+            add ("node" + juce::String (node.slot + 1) + "-level");
+            add ("node" + juce::String (node.slot + 1) + "-curve");
+        }
+    for (const char* time : {ids.attack, ids.decay, ids.release})
+        add (destinationIdFor (time));
+}
+
 void ModulatorPanel::onFrame()
 {
-    if (!isShowing())
+    if (!isShownOnScreen (*this))
         return;
 
     auto* page = shownPage();
+    refreshFrameCache (page);
     const bool interacting = draggedNode >= 0 || draggedHandle >= 0 || lassoActive || groupMoveActive
                              || dragSourceId.isNotEmpty();
     const auto playhead = page != nullptr && page->isEnvelope()
@@ -644,7 +709,7 @@ void ModulatorPanel::onFrame()
     const bool playing = playhead.state >= 0.0f;
     auto* envelope = shownEnvelope();
     const bool modulatedTiming = envelope != nullptr && envelope->isModulated();
-    const bool live = envelope != nullptr && (playing || modulatedTiming || hasRouteHandles());
+    const bool live = envelope != nullptr && (playing || modulatedTiming || frameCache.routeHandles);
     bool fadesMoved = stepFade (liveFade, live);
     fadesMoved = stepFade (nodeFade, overCanvas || interacting) || fadesMoved;
     if (fadesMoved)
@@ -682,12 +747,9 @@ void ModulatorPanel::onFrame()
         return;
 
     // Any curve change from outside (automation, a load, a copy) shows at the next frame.
-    juce::String signature;
-    for (const auto& point : page->model->points())
-        signature << point.x << ',' << point.y << ',' << point.curve << ';';
-    if (signature != framedSignature)
+    if (frameCache.pointsHash != framedPointsHash)
     {
-        framedSignature = signature;
+        framedPointsHash = frameCache.pointsHash;
         repaintCanvas();
         updateNodeReadout();
     }
@@ -709,35 +771,27 @@ void ModulatorPanel::onFrame()
         const float phase = lfoDisplayPhase (page->entry.lfoNumber);
         if (std::abs (phase - lastLfoPhase) >= 0.0005f)
         {
+            // Only the one-pixel phase line moves: its old and its new place are painted again.
+            const auto area = canvasInnerArea().toFloat();
+            const auto strip = [&area] (float at) {
+                return juce::Rectangle<float> (area.getX() + area.getWidth() * at - 1.0f, area.getY(), 3.0f, area.getHeight())
+                    .getSmallestIntegerContainer();
+            };
+            if (lastLfoPhase >= 0.0f)
+                repaint (strip (lastLfoPhase));
+            else
+                repaintCanvas();
             lastLfoPhase = phase;
-            repaintCanvas();
+            repaint (strip (phase));
         }
     }
     else if (page->isEnvelope())
     {
         updateTrail();
-        const int row = page->entry.envelopeRow;
-        const auto& ids = envelopeRows[row];
-        const juce::String prefix = ids.prefix;
         float envelopeSignature = 97.0f * playhead.state;
-        float weight = 1.0f;
-        const auto add = [&] (const juce::String& destination) {
-            envelopeSignature += weight++ * processor.getModulatedValue (destination);
-        };
-        for (const char* suffix : {"-curve-attack", "-curve-decay", "-curve-release"})
-            add (prefix + suffix);
-        if (sustainNodeIndex() >= 0)
-            add (destinationIdFor (ids.sustain));
-        weight = 5.0f; // the slotted nodes' weights do not depend on the sustain
-        for (const auto& node : processor.getCurveShapes().getEnvelopeNodes (row))
-            if (node.slot >= 0 && node.slot < 16)
-            {
-                add ("node" + juce::String (node.slot + 1) + "-level");
-                add ("node" + juce::String (node.slot + 1) + "-curve");
-            }
-        for (const char* time : {ids.attack, ids.decay, ids.release})
-            add (destinationIdFor (time));
-        if (playing || modulatedTiming || trailSourceId.isNotEmpty() || hasRouteHandles()
+        for (const auto& [destination, weight] : frameCache.envelopeDestinations)
+            envelopeSignature += weight * processor.getModulatedValue (destination);
+        if (playing || modulatedTiming || trailSourceId.isNotEmpty() || frameCache.routeHandles
             || std::abs (envelopeSignature - lastEnvelopeSignature) >= 0.0005f)
         {
             lastEnvelopeSignature = envelopeSignature;

@@ -155,6 +155,26 @@ public:
     // The envelope's sustain node (the decay end), -1 on other pages and in the fourth mode.
     int sustainNodeIndex() const;
 
+    // The envelope canvas's text row and sustain marker, as painted: the three time captions
+    // (left, centre, right) with the bounds of their text, the sustain line in up to two pieces
+    // (it breaks where it would cross a caption) and the box of its "S", which drops below the
+    // caption row when it would cover one. Empty off envelope pages.
+    struct EnvelopeMarks
+    {
+        struct Caption
+        {
+            juce::String text;
+            juce::Colour colour;
+            juce::Justification justification = juce::Justification::centred;
+            juce::Rectangle<float> textBounds;
+        };
+        juce::Rectangle<float> row;
+        std::vector<Caption> captions;
+        std::vector<juce::Rectangle<float>> sustainLine;
+        juce::Rectangle<float> sustainLetter;
+    };
+    EnvelopeMarks envelopeMarks (juce::Rectangle<float> area) const;
+
     // Route targets of the envelope canvas: -2 the sustain level, -(100 + i) free node i's
     // level, i >= 1 the curve of segment i; -1 none.
     juce::String routeHandleDestination (int handle) const;
@@ -296,7 +316,19 @@ private:
     std::uint64_t tabRouteCountsKey = 0;
     bool tabRouteCountsValid = false;
     std::uint64_t framedMatrixRevision = 0;
-    juce::String framedSignature;
+    std::uint64_t framedPointsHash = 0;
+    // What a frame reads that only changes with the curve, the routes or the envelope's mode.
+    struct FrameCache
+    {
+        bool valid = false;
+        const Page* page = nullptr;
+        std::uint64_t pointsHash = 0;
+        std::uint64_t matrixRevision = 0;
+        float envelopeMode = -1.0f;
+        bool routeHandles = false;
+        std::vector<std::pair<juce::String, float>> envelopeDestinations; // with their weights
+    } frameCache;
+    void refreshFrameCache (const Page* page);
     PlayheadSmoother phaseSmoother, progressSmoother, levelSmoother;
     float lastLfoPhase = -1.0f;
     float lastEnvelopeSignature = -1.0f;

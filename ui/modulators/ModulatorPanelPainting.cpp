@@ -302,49 +302,99 @@ void ModulatorPanel::paintEnvelopePage (juce::Graphics& g, juce::Rectangle<float
     paintModulatedTiming (g, area, *model);
     paintRouteOverlays (g, area, points);
 
+    const auto marks = envelopeMarks (area);
     const auto ink = palette.text;
-    const int sustain = sustainNodeIndex();
-    if (sustain >= 0 && sustain < (int) points.size())
+    g.setColour (withAlphaOf (ink, 0.35f));
+    for (const auto& piece : marks.sustainLine)
+        g.fillRect (piece);
+    g.setFont (namedFont (namedFontCaption));
+    if (!marks.sustainLetter.isEmpty())
     {
-        const float x = area.getX() + area.getWidth() * points[(size_t) sustain].x;
-        if (x >= area.getX() && x <= area.getRight())
-        {
-            g.setColour (withAlphaOf (ink, 0.35f));
-            g.fillRect (juce::Rectangle<float> (x - 0.5f, area.getY(), 1.0f, area.getHeight()));
-            g.setColour (withAlphaOf (ink, 0.45f));
-            g.setFont (namedFont (namedFontCaption));
-            g.drawText ("S", juce::Rectangle<float> (x + 2.0f, area.getY() + 1.0f, 10.0f, 10.0f),
-                        juce::Justification::centredLeft, false);
-        }
+        g.setColour (withAlphaOf (ink, 0.45f));
+        g.drawText ("S", marks.sustainLetter, juce::Justification::centredLeft, false);
     }
 
     paintEnvelopePlayhead (g, area, points);
 
     // Time captions of the shown view.
     g.setFont (namedFont (namedFontCaption));
+    for (const auto& caption : marks.captions)
+    {
+        g.setColour (caption.colour);
+        g.drawText (caption.text, marks.row, caption.justification, false);
+    }
+
+    paintCurveNodes (g, points, colour);
+}
+
+ModulatorPanel::EnvelopeMarks ModulatorPanel::envelopeMarks (juce::Rectangle<float> area) const
+{
+    EnvelopeMarks marks;
+    const auto* page = shownPage();
+    const auto* model = page != nullptr ? dynamic_cast<const EnvelopeCurveModel*> (page->model.get()) : nullptr;
+    if (model == nullptr)
+        return marks;
+
+    const auto ink = palette.text;
+    const auto font = namedFont (namedFontCaption);
     const bool synced = model->isSynced();
     const double tempo = processor.getTempo();
     const float s = model->shownStart();
     const float d = model->shownSpan();
-    const juce::Rectangle<float> captions (area.getX(), area.getY() + 1.0f, area.getWidth(), 10.0f);
+    marks.row = { area.getX(), area.getY() + 1.0f, area.getWidth(), 10.0f };
+
+    const auto add = [&marks, &font] (juce::String text, juce::Colour colour, juce::Justification justification) {
+        const float width = std::min (font.getStringWidthFloat (text), marks.row.getWidth());
+        float x = marks.row.getX();
+        if (justification.testFlags (juce::Justification::right))
+            x = marks.row.getRight() - width;
+        else if (justification.testFlags (juce::Justification::horizontallyCentred))
+            x = marks.row.getCentreX() - width / 2.0f;
+        const float height = std::min (font.getHeight(), marks.row.getHeight());
+        marks.captions.push_back ({ text, colour, justification,
+                                    { x, marks.row.getCentreY() - height / 2.0f, width, height } });
+    };
     const float delay = model->readStages().delay;
     if (delay > 0.0f)
-    {
-        g.setColour (withAlphaOf (palette.accent, 0.75f));
-        g.drawText (("DELAY " + formatTimeCaption (delay, synced, tempo)).toUpperCase(), captions,
-                    juce::Justification::centredLeft, false);
-    }
+        add (("DELAY " + formatTimeCaption (delay, synced, tempo)).toUpperCase(), withAlphaOf (palette.accent, 0.75f),
+             juce::Justification::centredLeft);
     else
-    {
-        g.setColour (withAlphaOf (ink, 0.35f));
-        g.drawText (formatTimeCaption (s, synced, tempo).toUpperCase(), captions, juce::Justification::centredLeft, false);
-    }
-    g.setColour (withAlphaOf (ink, 0.35f));
-    g.drawText (formatTimeCaption (s + d, synced, tempo).toUpperCase(), captions, juce::Justification::centredRight, false);
-    g.drawText ((formatTimeCaption (d, synced, tempo) + " across").toUpperCase(), captions,
-                juce::Justification::centred, false);
+        add (formatTimeCaption (s, synced, tempo).toUpperCase(), withAlphaOf (ink, 0.35f),
+             juce::Justification::centredLeft);
+    add ((formatTimeCaption (d, synced, tempo) + " across").toUpperCase(), withAlphaOf (ink, 0.35f),
+         juce::Justification::centred);
+    add (formatTimeCaption (s + d, synced, tempo).toUpperCase(), withAlphaOf (ink, 0.35f),
+         juce::Justification::centredRight);
 
-    paintCurveNodes (g, points, colour);
+    const auto points = model->points();
+    const int sustain = sustainNodeIndex();
+    if (sustain < 0 || sustain >= (int) points.size())
+        return marks;
+    const float x = area.getX() + area.getWidth() * points[(size_t) sustain].x;
+    if (x < area.getX() || x > area.getRight())
+        return marks;
+
+    // Captions keep a clear margin: the line stops short of the text, the letter moves down.
+    constexpr float margin = 2.0f;
+    const juce::Rectangle<float> line (x - 0.5f, area.getY(), 1.0f, area.getHeight());
+    const auto crossed = [&marks, margin] (juce::Rectangle<float> r) {
+        for (const auto& caption : marks.captions)
+            if (caption.textBounds.expanded (margin, 0.0f).intersects (r))
+                return true;
+        return false;
+    };
+    if (crossed (line.withHeight (marks.row.getBottom() - area.getY())))
+        marks.sustainLine.push_back (line.withTop (marks.row.getBottom() + 1.0f));
+    else
+        marks.sustainLine.push_back (line);
+
+    // Right of the line, or left of it where the canvas ends.
+    const float letterWidth = font.getStringWidthFloat ("S");
+    const float letterX = x + 2.0f + letterWidth > area.getRight() ? x - 2.0f - letterWidth : x + 2.0f;
+    marks.sustainLetter = { letterX, area.getY() + 1.0f, 10.0f, 10.0f };
+    if (crossed (marks.sustainLetter.withWidth (letterWidth)))
+        marks.sustainLetter.setY (marks.row.getBottom() + 2.0f);
+    return marks;
 }
 
 void ModulatorPanel::paintEnvelopePlayhead (juce::Graphics& g, juce::Rectangle<float> area, const CurvePoints& points)

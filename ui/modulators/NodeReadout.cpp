@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
@@ -60,7 +61,7 @@ void NodeReadout::Field::paint (juce::Graphics& g)
     g.fillAll (cardFillColour());
     g.setColour (ink().withAlpha ((juce::uint8) 18));
     g.fillRect (area);
-    if (editable && isMouseOver (true))
+    if (editable && pointer::isOver (*this, true))
     {
         g.setColour (accent().withAlpha ((juce::uint8) 26));
         g.fillRect (area);

@@ -3,6 +3,7 @@
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/FrameTimer.h"
+#include "ui/toolkit/OnScreen.h"
 #include "ui/toolkit/ParameterGestures.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
@@ -190,7 +191,7 @@ void CrossModMatrix::visibilityChanged()
 
 bool CrossModMatrix::poll()
 {
-    if (!isShowing())
+    if (!isShownOnScreen (*this))
         return false;
     auto changed = false;
     for (int k = 0; k < 3; ++k)

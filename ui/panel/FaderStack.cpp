@@ -7,6 +7,7 @@
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/ModulationReadouts.h"
+#include "ui/toolkit/OnScreen.h"
 #include "ui/toolkit/PaintingHelpers.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/ParameterControlPainting.h"
@@ -50,7 +51,7 @@ FaderStack::FaderStack (juce::AudioProcessorValueTreeState& state, std::vector<S
         faders.push_back (std::move (fader));
     }
     setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
-    showingTest = [this] { return isShowing(); };
+    showingTest = [this] { return isShownOnScreen (*this); };
     startAtFrameRate();
 }
 

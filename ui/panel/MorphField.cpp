@@ -6,6 +6,7 @@
 #include "ui/routing/RouteQueries.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/ModulationReadouts.h"
+#include "ui/toolkit/OnScreen.h"
 #include "ui/toolkit/ParameterControlPainting.h"
 #include "ui/toolkit/ParameterGestures.h"
 #include "ui/toolkit/RouteMenuHooks.h"
@@ -52,7 +53,7 @@ MorphField::MorphField (juce::AudioProcessorValueTreeState& state, const char* t
     if (amountId != nullptr)
         destinationId = destinationIdFor (juce::String::fromUTF8 (amountId));
 
-    showingTest = [this] { return isVisible() && isShowing(); };
+    showingTest = [this] { return isShownOnScreen (*this); };
     startAtFrameRate();
 
     if (typeParameter != nullptr)

@@ -6,6 +6,7 @@
 #include "ui/routing/RouteQueries.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/ModulationReadouts.h"
+#include "ui/toolkit/OnScreen.h"
 #include "ui/toolkit/ParameterControlPainting.h"
 #include "ui/toolkit/RouteMenuHooks.h"
 #include "ui/toolkit/StyleKeys.h"
@@ -166,7 +167,7 @@ PitchField::PitchField (juce::AudioProcessorValueTreeState& state, const juce::S
     pitchAttachment->sendInitialUpdate();
     refreshReadout();
 
-    showingTest = [this] { return isVisible() && isShowing(); };
+    showingTest = [this] { return isShownOnScreen (*this); };
     startAtFrameRate();
 }
 

@@ -1,7 +1,9 @@
 #include "ui/panel/SubFlyOut.h"
 
 #include "ui/panel/Section.h"
+#include "ui/toolkit/OnScreen.h"
 #include "ui/toolkit/PaintingHelpers.h"
+#include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/ThemeColours.h"
@@ -63,9 +65,9 @@ Section* findChevronSection (juce::Component& parent)
 
 SubFlyOut::SubFlyOut (juce::AudioProcessorValueTreeState& state)
 {
-    pointerOnScreen = [] { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition(); };
+    pointerOnScreen = [] { return pointer::screenPosition(); };
     buttonDown = [] { return juce::Desktop::getInstance().getMainMouseSource().isDragging(); };
-    showingTest = [] (const juce::Component& c) { return c.isShowing(); };
+    showingTest = [] (const juce::Component& c) { return isShownOnScreen (c); };
 
     setStyleFlag (*this, styleKeys::standingSurface, true);
     setInterceptsMouseClicks (true, true);
@@ -172,7 +174,12 @@ juce::Rectangle<int> SubFlyOut::anchorBlock() const
     auto* parent = getParentComponent();
     if (anchor == nullptr || parent == nullptr || !showingTest (*anchor))
         return {};
-    auto* section = findChevronSection (*anchor);
+    auto* section = chevronSection.getComponent();
+    if (section == nullptr || !anchor->isParentOf (section) || section->chevronBlockBounds().isEmpty())
+    {
+        section = findChevronSection (*anchor);
+        chevronSection = section;
+    }
     if (section == nullptr || !showingTest (*section))
         return {};
     return parent->getLocalArea (section, section->chevronBlockBounds());

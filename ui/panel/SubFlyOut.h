@@ -70,6 +70,7 @@ private:
     std::vector<std::unique_ptr<ParameterControl>> routeControls;
     juce::StringArray ownedIds;
     std::atomic<float>* subOnValue = nullptr;
+    mutable juce::Component::SafePointer<Section> chevronSection; // found once, not every frame
     bool subOffShown = false;
     bool open = false;
     float level = 0.0f;

@@ -7,6 +7,7 @@
 #include "ui/panel/WaveShapes.h"
 #include "ui/routing/RouteQueries.h"
 #include "ui/toolkit/Accents.h"
+#include "ui/toolkit/OnScreen.h"
 #include "ui/toolkit/PaintingHelpers.h"
 #include "ui/toolkit/Theme.h"
 
@@ -63,7 +64,7 @@ WaveformWaterfall::WaveformWaterfall (juce::AudioProcessorValueTreeState& state,
     if (positionId.isNotEmpty())
         ownedIds.add (positionId);
 
-    showingTest = [this] { return isShowing(); };
+    showingTest = [this] { return isShownOnScreen (*this); };
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     startAtFrameRate();
 }

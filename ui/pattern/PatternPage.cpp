@@ -5,6 +5,7 @@
 #include "processor/VantorelProcessor.h"
 #include "state/PatternDocument.h"
 #include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/OnScreen.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
 #include "ui/toolkit/ThemedColours.h"
@@ -262,6 +263,11 @@ void PatternPage::onFrame()
     }
 
     onHold();
+
+    // Hidden, the page has nothing to show; the first frame on screen compares with the last
+    // one shown and catches up.
+    if (! isShownOnScreen (*this))
+        return;
 
     const auto next = takeFrameSnapshot();
     bool same = std::abs (next.playTick - lastFrame.playTick) <= 1e-6

@@ -66,9 +66,13 @@ void PatternPage::buildPickerItems()
     const auto a = pickerArea;
     const int w = juce::jmax (0, a.getWidth() - 8), h = juce::jmax (0, a.getHeight() - 8);
 
+    // The category rows close up when the full 16-px pitch would run them under the button row.
+    const int buttonTop = a.getY() + h - juce::jmin (h, 22) + 8;
+    const int room = juce::jmax (0, buttonTop - 2 - (a.getY() + 4));
+    const int pitch = categories.isEmpty() ? 16 : juce::jlimit (1, 16, room / categories.size());
     for (int i = 0; i < categories.size(); ++i)
     {
-        addToolbarItem (28, i, { a.getX() + 4, a.getY() + 4 + 16 * i, juce::jmin (w, 130), 16 }, categories[i], 2);
+        addToolbarItem (28, i, { a.getX() + 4, a.getY() + 4 + pitch * i, juce::jmin (w, 130), pitch }, categories[i], 2);
         nextGroup();
     }
 
@@ -82,7 +86,7 @@ void PatternPage::buildPickerItems()
         nextGroup();
     }
 
-    auto row = juce::Rectangle<int> (a.getX() + 4, a.getY() + h - juce::jmin (h, 22) + 8, w,
+    auto row = juce::Rectangle<int> (a.getX() + 4, buttonTop, w,
                                      juce::jmax (0, juce::jmin (h, 22) - 4));
     auto take = [&row] (int amount) { return row.removeFromLeft (juce::jlimit (0, row.getWidth(), amount)); };
 

@@ -5,6 +5,7 @@
 #include "ui/routing/DrawerText.h"
 #include "ui/routing/RoutingColours.h"
 #include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
 
@@ -210,7 +211,7 @@ void ModRoutingPage::paintRouteRow (juce::Graphics& g, int N)
     // Grip.
     if (const auto cell = cellBounds (2, y, h); cell.getWidth() > 0.0f && cell.getHeight() > 0.0f)
     {
-        const bool over = r == pressedRow || cell.contains (getMouseXYRelative().toFloat());
+        const bool over = r == pressedRow || cell.contains (pointer::position (*this).toFloat());
         g.setColour (dimText().withAlpha (over ? 0.95f : 0.45f));
         for (int i = 0; i < 3; ++i)
             g.fillRect (juce::Rectangle<float> (cell.getCentreX() - 3.0f, cell.getCentreY() - 4.5f + 4.0f * (float) i,

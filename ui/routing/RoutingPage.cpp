@@ -7,6 +7,7 @@
 #include "ui/routing/RoutingColours.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/FrameTimer.h"
+#include "ui/toolkit/OnScreen.h"
 #include "ui/toolkit/PaintingHelpers.h"
 #include "ui/toolkit/ThemeColours.h"
 #include "ui/toolkit/ValueEntry.h"
@@ -569,7 +570,7 @@ void RoutingPage::itemDropped (const SourceDetails& details)
 void RoutingPage::timerCallback()
 {
     bool changed = refreshFromModel();
-    if (! isShowing())
+    if (! isShownOnScreen (*this))
         return;
 
     if (lastValues.size() != items.size())
@@ -627,6 +628,74 @@ void RoutingPage::paintChip (juce::Graphics& g, const Item& item, int index)
     g.drawText (item.label.toUpperCase(), item.bounds, juce::Justification::centred, false);
 }
 
+RoutingPage::ValueTextLayout RoutingPage::valueTextLayout (const Item& item) const
+{
+    ValueTextLayout layout;
+    if (item.kind != valueItem || item.style == noText)
+        return layout;
+    layout.text = itemValueText (item).toUpperCase();
+    if (layout.text.isEmpty())
+        return layout;
+
+    const auto track = routingValueTrack (item);
+    const float v = itemValue (item);
+    const bool bipolar = isBipolarStyle (item.style);
+    const bool atRest = bipolar ? std::abs (v - 0.5f) < 0.002f : v <= 0.0015f;
+    if (item.valueInside)
+    {
+        layout.box = juce::Rectangle<float> (track.getX() + 4.0f, track.getY(), std::max (0.0f, track.getWidth() - 8.0f),
+                                             track.getHeight())
+                         .toNearestInt()
+                         .toFloat();
+        layout.justification = bipolar && ! atRest && ! item.centredText
+                                   ? (v < 0.5f ? juce::Justification::centredLeft : juce::Justification::centredRight)
+                                   : juce::Justification::centred;
+    }
+    else
+    {
+        layout.box = item.bounds.withLeft (routingValueBar (item).getRight()).toNearestInt().toFloat();
+        layout.justification = juce::Justification::centredRight;
+    }
+    if (layout.box.isEmpty())
+        return layout;
+
+    const auto font = chipFont();
+    const float width = font.getStringWidthFloat (layout.text);
+    const float shown = std::min (width, layout.box.getWidth());
+    float x = layout.box.getCentreX() - shown / 2.0f;
+    if (layout.justification.testFlags (juce::Justification::left))
+        x = layout.box.getX();
+    else if (layout.justification.testFlags (juce::Justification::right))
+        x = layout.box.getRight() - shown;
+    const float height = std::min (font.getHeight(), layout.box.getHeight());
+    layout.textBounds = { x, layout.box.getCentreY() - height / 2.0f, width, height };
+    if (! item.valueInside || atRest)
+        return layout;
+
+    // A fill that ends inside the text would split it: the text moves wholly to one side of the end.
+    const float d = (v - 0.5f) * track.getWidth();
+    layout.fillEdge = bipolar ? (std::abs (d) > 0.5f ? track.getCentreX() + d : -1.0f)
+                              : track.getX() + std::max (1.0f, std::min (v, 1.0f) * track.getWidth());
+    const float edge = layout.fillEdge;
+    constexpr float clearance = 3.0f;
+    if (edge < 0.0f || edge <= layout.textBounds.getX() || edge >= layout.textBounds.getRight())
+        return layout;
+    const auto box = layout.box;
+    if (edge - clearance - box.getX() >= width)
+    {
+        layout.box = box.withRight (std::floor (edge - clearance));
+        layout.justification = juce::Justification::centredRight;
+        layout.textBounds.setX (layout.box.getRight() - width);
+    }
+    else if (box.getRight() - edge - clearance >= width)
+    {
+        layout.box = box.withLeft (std::ceil (edge + clearance));
+        layout.justification = juce::Justification::centredLeft;
+        layout.textBounds.setX (layout.box.getX());
+    }
+    return layout;
+}
+
 void RoutingPage::paintValue (juce::Graphics& g, const Item& item, int index)
 {
     using namespace routingColours;
@@ -640,6 +709,14 @@ void RoutingPage::paintValue (juce::Graphics& g, const Item& item, int index)
     const bool bipolar = isBipolarStyle (item.style);
     const bool atRest = bipolar ? std::abs (v - 0.5f) < 0.002f : v <= 0.0015f;
     const float corner = std::min (th * 0.5f, barCornerRadius());
+    const auto valueText = valueTextLayout (item);
+    // The centre line, end ticks and thumb stop short of the text drawn inside the bar.
+    const auto keepClearOfText = [&valueText, &item] (juce::Graphics& graphics) {
+        if (item.valueInside && ! valueText.textBounds.isEmpty())
+            graphics.excludeClipRegion (valueText.textBounds.getIntersection (valueText.box)
+                                            .expanded (2.0f, 0.0f)
+                                            .getSmallestIntegerContainer());
+    };
 
     if (! item.bare)
     {
@@ -667,8 +744,12 @@ void RoutingPage::paintValue (juce::Graphics& g, const Item& item, int index)
     else
     {
         const float cx = X + tw * 0.5f;
-        g.setColour (outline().withAlpha ((juce::uint8) 128));
-        g.drawLine (cx, Y, cx, Y + th, 1.0f);
+        {
+            juce::Graphics::ScopedSaveState clear (g);
+            keepClearOfText (g);
+            g.setColour (outline().withAlpha ((juce::uint8) 128));
+            g.drawLine (cx, Y, cx, Y + th, 1.0f);
+        }
         const float d = (v - 0.5f) * tw;
         if (std::abs (d) > 0.5f)
         {
@@ -678,46 +759,38 @@ void RoutingPage::paintValue (juce::Graphics& g, const Item& item, int index)
         }
     }
 
-    g.setColour (edge().withAlpha ((juce::uint8) 191));
-    g.fillRect (std::min (X + 0.5f, X + tw - 0.5f) - 0.5f, Y, 1.0f, th);
-    g.fillRect (std::max (X + 0.5f, X + tw - 0.5f) - 0.5f, Y, 1.0f, th);
-
-    float p = X + tw * juce::jlimit (0.0f, 1.0f, v);
-    p = X + 1.0f > p ? X + 1.0f : std::min (X + tw - 1.0f, p);
-    g.setColour (colour.interpolatedWith (text(), 0.55f).withAlpha (1.0f));
-    g.fillRect (p - 1.0f, Y, 2.0f, th);
-
-    const auto valueText = item.style != noText ? itemValueText (item).toUpperCase() : juce::String();
-    if (item.valueInside && valueText.isNotEmpty())
     {
-        const auto area = juce::Rectangle<float> (X + 4.0f, Y, std::max (0.0f, tw - 8.0f), th).toNearestInt();
-        if (! area.isEmpty())
+        juce::Graphics::ScopedSaveState clear (g);
+        keepClearOfText (g);
+        g.setColour (edge().withAlpha ((juce::uint8) 191));
+        g.fillRect (std::min (X + 0.5f, X + tw - 0.5f) - 0.5f, Y, 1.0f, th);
+        g.fillRect (std::max (X + 0.5f, X + tw - 0.5f) - 0.5f, Y, 1.0f, th);
+
+        float p = X + tw * juce::jlimit (0.0f, 1.0f, v);
+        p = X + 1.0f > p ? X + 1.0f : std::min (X + tw - 1.0f, p);
+        g.setColour (colour.interpolatedWith (text(), 0.55f).withAlpha (1.0f));
+        g.fillRect (p - 1.0f, Y, 2.0f, th);
+    }
+
+    const auto area = valueText.box.toNearestInt();
+    if (item.valueInside && valueText.text.isNotEmpty() && ! area.isEmpty())
+    {
+        g.setFont (chipFont());
+        g.setColour (atRest ? dimText().withAlpha ((juce::uint8) 128) : secondaryText());
+        g.drawFittedText (valueText.text, area, valueText.justification, 1, 0.75f);
+        if (fill.getWidth() > 0.0f && fill.getHeight() > 0.0f)
         {
-            const auto justification = bipolar && ! atRest && ! item.centredText
-                                           ? (v < 0.5f ? juce::Justification::centredLeft
-                                                       : juce::Justification::centredRight)
-                                           : juce::Justification::centred;
-            g.setFont (chipFont());
-            g.setColour (atRest ? dimText().withAlpha ((juce::uint8) 128) : secondaryText());
-            g.drawFittedText (valueText, area, justification, 1, 0.75f);
-            if (fill.getWidth() > 0.0f && fill.getHeight() > 0.0f)
-            {
-                juce::Graphics::ScopedSaveState saved (g);
-                g.reduceClipRegion (fill.getSmallestIntegerContainer());
-                g.setColour (contrastingInk (cardFillColour().interpolatedWith (colour, 0.9f)));
-                g.drawFittedText (valueText, area, justification, 1, 0.75f);
-            }
+            juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (fill.getSmallestIntegerContainer());
+            g.setColour (contrastingInk (cardFillColour().interpolatedWith (colour, 0.9f)));
+            g.drawFittedText (valueText.text, area, valueText.justification, 1, 0.75f);
         }
     }
-    else if (! item.valueInside)
+    else if (! item.valueInside && ! area.isEmpty())
     {
-        const auto column = item.bounds.withLeft (bar.getRight()).toNearestInt();
-        if (column.getWidth() > 0 && column.getHeight() > 0)
-        {
-            g.setFont (chipFont());
-            g.setColour (atRest ? dimText().withAlpha ((juce::uint8) 128) : colour.interpolatedWith (text(), 0.35f));
-            g.drawFittedText (valueText, column, juce::Justification::centredRight, 1, 0.75f);
-        }
+        g.setFont (chipFont());
+        g.setColour (atRest ? dimText().withAlpha ((juce::uint8) 128) : colour.interpolatedWith (text(), 0.35f));
+        g.drawFittedText (valueText.text, area, valueText.justification, 1, 0.75f);
     }
 
     if (index == dropIndex)

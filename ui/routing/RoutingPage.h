@@ -109,6 +109,19 @@ public:
     const Item* itemWithId (int id) const;
     int hoveredItemId() const;
     juce::String itemValueText (const Item& item) const;
+    // Where a value item's text is drawn: its box (inside the bar or the text column), the bounds
+    // of the text at its natural width (wider than the box when it must be squeezed) and the
+    // justification. The marks on the bar never cross the text.
+    struct ValueTextLayout
+    {
+        juce::String text;
+        juce::Rectangle<float> box, textBounds;
+        juce::Justification justification = juce::Justification::centred;
+        // x of the fill's moving end inside the bar; the text keeps to one side of it. Negative
+        // without a fill.
+        float fillEdge = -1.0f;
+    };
+    ValueTextLayout valueTextLayout (const Item& item) const;
     float itemValue (const Item& item) const;
     ParamBinding& bindingFor (const juce::String& parameterId);
     juce::TextEditor* valueEntryBox() const noexcept { return valueEditor.get(); }

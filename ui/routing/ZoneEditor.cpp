@@ -6,6 +6,7 @@
 #include "ui/routing/RoutingColours.h"
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/OnScreen.h"
 #include "ui/toolkit/PaintingHelpers.h"
 #include "ui/toolkit/ThemeColours.h"
 
@@ -296,7 +297,7 @@ int ZoneEditor::markerValues (float* out, int max) const
 
 void ZoneEditor::onFrame()
 {
-    if (! isVisible() || ! isShowing())
+    if (! isShownOnScreen (*this))
         return;
     float values[16];
     const int count = markerValues (values, 16);

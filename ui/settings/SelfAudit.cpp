@@ -219,6 +219,9 @@ juce::String describeReachability (const Reachability& result)
 
 void renderNote (VantorelProcessor& processor, juce::AudioBuffer<float>& output)
 {
+    // Every render starts from rest: no note of the last one still sounds or tails off, and its
+    // modulators and randomness start where the last one's did.
+    processor.stopPlaybackForRender();
     processor.prepareToPlay (auditSampleRate, auditBlockSize);
     output.setSize (2, auditBlockSize * auditBlocks, false, false, true);
     output.clear();

@@ -1,6 +1,7 @@
 #include "ui/toolkit/ControlTickers.h"
 
 #include "ui/toolkit/ParameterControl.h"
+#include "ui/toolkit/PointerState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -68,7 +69,7 @@ bool ControlTicker::holds (const ParameterControl* control) const
 
 void ControlTicker::timerCallback()
 {
-    const auto mouse = juce::Desktop::getMousePosition();
+    const auto mouse = pointer::screenPosition().roundToInt();
     walk (controls, walking, [mouse] (ParameterControl& control) { control.refreshFrame (mouse); });
     if (controls.empty())
         stopTimer();

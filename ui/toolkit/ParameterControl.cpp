@@ -4,6 +4,7 @@
 #include "processor/VantorelProcessor.h"
 #include "ui/toolkit/ControlTickers.h"
 #include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StepperBubble.h"
 #include "ui/toolkit/StyleKeys.h"
@@ -319,7 +320,24 @@ void ParameterControl::applySpec (juce::AudioProcessorValueTreeState& state, con
 
     ControlTicker::get().add (this);
     GhostTicker::get().add (this);
-    refreshFrame (juce::Desktop::getMousePosition());
+    refreshFrame (pointer::screenPosition().roundToInt());
+}
+
+juce::String ParameterControl::identifyingName() const
+{
+    if (longCaption.isNotEmpty())
+        return longCaption;
+    if (caption.isNotEmpty())
+        return caption;
+    if (buttonText.isNotEmpty())
+        return buttonText;
+    return parameter != nullptr ? parameter->getName (64) : juce::String();
+}
+
+juce::String ParameterControl::getTooltip()
+{
+    const bool captionNamesIt = captionLabel.isVisible() && !captionShowsValue && captionLabel.getText().isNotEmpty();
+    return captionNamesIt ? juce::String() : identifyingName();
 }
 
 void ParameterControl::buildChoices (const ControlSpec& spec)
@@ -517,7 +535,10 @@ void ParameterControl::refreshMacroCaption()
     const auto name = processor->getMacroName (macroIndex);
     const auto text = name.isNotEmpty() ? name : caption;
     if (captionLabel.getText() != text)
+    {
         captionLabel.setText (text, juce::dontSendNotification);
+        fitCaptionFont();
+    }
     captionLabel.setColour (juce::Label::textColourId, name.isNotEmpty() ? palette.text : palette.textMuted);
 }
 
@@ -528,6 +549,7 @@ void ParameterControl::refreshCaptionHook (juce::AudioProcessorValueTreeState& s
     caption = text.isNotEmpty() ? text : recordCaption;
     longCaption = caption;
     captionLabel.setText (caption, juce::dontSendNotification);
+    fitCaptionFont();
 }
 
 juce::String ParameterControl::currentValueText() const

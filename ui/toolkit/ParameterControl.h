@@ -59,7 +59,7 @@ void paintFieldModulation (ParameterControl& control, juce::Graphics& g, juce::R
 float ghostValue (const ParameterControl& control);
 RingGeometry ringGeometry (const ParameterControl& control);
 
-class ParameterControl : public juce::Component, public juce::DragAndDropTarget
+class ParameterControl : public juce::Component, public juce::DragAndDropTarget, public juce::TooltipClient
 {
 public:
     struct StepperGeometry
@@ -91,6 +91,11 @@ public:
     void itemDropped (const SourceDetails& details) override;
 
     void usePlainCase();
+
+    // The control's name while its caption is not on show (knobs without a caption, bare value
+    // fields, named switches); empty while the caption names it.
+    juce::String getTooltip() override;
+    juce::String identifyingName() const;
 
     // Layout geometry shared by painting and mouse handling.
     juce::Rectangle<int> fieldBounds() const;
@@ -176,6 +181,7 @@ private:
     void buildToggle (juce::AudioProcessorValueTreeState& state);
     void buildNamedSwitch (juce::AudioProcessorValueTreeState& state);
     void refreshMacroCaption();
+    void fitCaptionFont();
     void refreshCaptionHook (juce::AudioProcessorValueTreeState& state, const ControlSpec::TextHook hook,
                              const juce::String& recordCaption);
     void applySteppingValue (float value);
@@ -258,6 +264,7 @@ private:
     double lastFadeTime = 0.0;
     float valueLabelFade = 0.0f;
     juce::String valueText;
+    float valueTextOf = -1.0f; // the normalised value valueText was made from; -1 = none yet
     bool valueTextSeen = false;
     bool stepperHovered = false;
     int stepperHoverPart = -1;

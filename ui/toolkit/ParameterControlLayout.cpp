@@ -3,7 +3,9 @@
 #include "processor/VantorelProcessor.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/ModulationReadouts.h"
+#include "ui/toolkit/OnScreen.h"
 #include "ui/toolkit/PaintingHelpers.h"
+#include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StepperBubble.h"
 #include "ui/toolkit/StyleKeys.h"
@@ -50,6 +52,7 @@ void ParameterControl::resized()
         h -= c;
         const int x = i + std::min (w, captionIndent);
         captionLabel.setBounds (x, i, std::max (0, w - (x - i)), c);
+        fitCaptionFont();
         valueLabel.setBounds (captionLabel.getBounds());
         top = c + i;
     }
@@ -106,6 +109,20 @@ void ParameterControl::resized()
             combo->resized();
         }
     }
+}
+
+void ParameterControl::fitCaptionFont()
+{
+    // A caption too long for a narrow cell takes the smaller caption face before it is squeezed,
+    // so it is never cut short.
+    const int preferred = compact ? namedFontCaption : namedFontControl;
+    applyNamedFont (captionLabel, preferred);
+    if (preferred == namedFontCaption)
+        return;
+    const auto area = captionLabel.getBorderSize().subtractedFrom (captionLabel.getLocalBounds());
+    const float room = (float) area.getWidth() / captionLabel.getMinimumHorizontalScale();
+    if (captionLabel.getFont().getStringWidthFloat (displayCase (captionLabel, captionLabel.getText())) > room)
+        applyNamedFont (captionLabel, namedFontCaption);
 }
 
 juce::Rectangle<int> ParameterControl::fieldBounds() const
@@ -235,17 +252,12 @@ void ParameterControl::drawChoiceText (juce::Graphics& g, juce::Rectangle<float>
 
 bool ParameterControl::isOnScreen() const
 {
-    if (!isVisible())
-        return false;
-    if (auto* parent = getParentComponent())
-        return parent->isShowing();
-    auto* peer = getPeer();
-    return peer != nullptr && !peer->isMinimised();
+    return vantorel::isShownOnScreen (*this);
 }
 
 bool ParameterControl::mouseOverSelfOrChild() const
 {
-    return isMouseOver (true);
+    return pointer::isOver (*this, true);
 }
 
 void ParameterControl::refreshFrame (juce::Point<int> mouse)
@@ -401,6 +413,13 @@ void ParameterControl::refreshValueText()
     if (parameter == nullptr || combo != nullptr)
         return;
 
+    // Formatting a value is the dearest step of a tick; a plain value text is made again only
+    // when the value moved.
+    const float value = parameter->getValue();
+    if (!valueTextFunction && value == valueTextOf)
+        return;
+    valueTextOf = value;
+
     juce::String text;
     if (valueTextFunction)
         text = valueTextFunction();
@@ -468,7 +487,7 @@ void ParameterControl::stepValueLabelFade()
 
 void ParameterControl::advanceGhost()
 {
-    if (routes.empty() || processor == nullptr || !isShowing())
+    if (routes.empty() || processor == nullptr || !isShownOnScreen (*this))
         return;
 
     const auto now = juce::Time::getMillisecondCounter();

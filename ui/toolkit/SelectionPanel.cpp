@@ -79,7 +79,8 @@ int SelectionPanel::visibleRows() const
         for (const auto& group : groups)
             largest = std::max (largest, group.items.size());
         const int c = std::max (columns, 1);
-        needed = (largest + c - 1) / c;
+        // Every group row must fit in the group column, however short the groups are.
+        needed = std::max ((largest + c - 1) / c, (int) groups.size());
     }
     else
     {

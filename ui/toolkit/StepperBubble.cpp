@@ -3,6 +3,7 @@
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/FrameTimer.h"
+#include "ui/toolkit/OnScreen.h"
 #include "ui/toolkit/PaintingHelpers.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/SelectionPanel.h"
@@ -144,7 +145,7 @@ void StepperBubble::timerCallback()
 
 void StepperBubble::advanceTo (double nowMs)
 {
-    if (auto* control = target.getComponent(); control != nullptr && !control->isShowing())
+    if (auto* control = target.getComponent(); control != nullptr && !isShownOnScreen (*control))
     {
         if (auto* panel = SelectionPanel::instance; panel != nullptr && panel->isOpen())
             panel->dismiss();

@@ -9,6 +9,7 @@
 #include "ui/toolkit/ThemeColours.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vantorel
 {
@@ -58,6 +59,15 @@ juce::Rectangle<int> SwitchStack::rowBounds (int index) const
     const int block = n * (h + rowGap) - rowGap;
     const int top = (inner - block) / 2 + rowInset;
     return { rowInset, top + index * (h + rowGap), std::max (getWidth() - 2 * rowInset, 0), h };
+}
+
+std::pair<juce::Rectangle<int>, juce::Rectangle<int>> SwitchStack::labelBoxes (int index) const
+{
+    const auto row = rowBounds (index).toFloat();
+    const juce::Rectangle<float> inner (row.getX() + 2.0f, row.getY() + 2.0f, std::max (row.getWidth() - 4.0f, 0.0f),
+                                        std::max (row.getHeight() - 4.0f, 0.0f));
+    const float half = inner.getWidth() / 2.0f;
+    return { inner.withWidth (half).toNearestInt(), inner.withTrimmedLeft (half).toNearestInt() };
 }
 
 int SwitchStack::rowAt (juce::Point<int> position) const
@@ -117,13 +127,15 @@ void SwitchStack::paint (juce::Graphics& g)
         g.drawRoundedRectangle (thumb.getX() + 0.5f, thumb.getY() + 0.5f, std::max (half - 1.0f, 0.0f),
                                 std::max (inner.getHeight() - 1.0f, 0.0f), corner, 1.0f);
 
-        const auto leftHalf = inner.withWidth (half).toNearestInt();
-        const auto rightHalf = inner.withTrimmedLeft (half).toNearestInt();
+        // Names wider than their half are squeezed rather than cut.
+        const auto [leftHalf, rightHalf] = labelBoxes (i);
         g.setFont (font);
         g.setColour (on ? palette.textMuted : currentInk);
-        g.drawText (upperCased (entries[(size_t) i].offName), leftHalf, juce::Justification::centred, false);
+        g.drawFittedText (upperCased (entries[(size_t) i].offName), leftHalf, juce::Justification::centred, 1,
+                          minimumLabelScale);
         g.setColour (on ? currentInk : palette.textMuted);
-        g.drawText (upperCased (entries[(size_t) i].onName), rightHalf, juce::Justification::centred, false);
+        g.drawFittedText (upperCased (entries[(size_t) i].onName), rightHalf, juce::Justification::centred, 1,
+                          minimumLabelScale);
     }
 }
 } // namespace vantorel

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // A column of two-way switches, one per on/off parameter: the off name on the left, the on name
@@ -31,6 +32,11 @@ public:
 
     // Row i of the current size; the block of rows is centred in the height less 4 px each side.
     juce::Rectangle<int> rowBounds (int index) const;
+    // The boxes of row i's two names (off on the left, on on the right), and the narrowest a name
+    // is squeezed to before it would be cut.
+    std::pair<juce::Rectangle<int>, juce::Rectangle<int>> labelBoxes (int index) const;
+    const std::vector<Entry>& getEntries() const noexcept { return entries; }
+    static constexpr float minimumLabelScale = 0.7f;
 
 private:
     int rowHeight() const;

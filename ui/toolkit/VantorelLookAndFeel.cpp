@@ -3,6 +3,7 @@
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/PaintingHelpers.h"
+#include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
@@ -24,6 +25,7 @@ constexpr int hoverKey = 0;
 constexpr int knobPositionKey = 1;
 
 constexpr float buttonHoverTime = 0.18f;
+constexpr float switchRestOutlineAlpha = 0.5f;
 constexpr float knobHoverTime = 0.22f;
 constexpr double knobIntroMs = 900.0;
 
@@ -257,6 +259,10 @@ void VantorelLookAndFeel::applyPaletteColours()
     setColour (juce::PopupMenu::textColourId, menuText);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, withAlpha255 (palette.accent, 64));
     setColour (juce::PopupMenu::highlightedTextColourId, menuText);
+    setColour (juce::TooltipWindow::backgroundColourId,
+               withAlpha255 (overridden ? palette.standingCard : palette.controlFill, 245));
+    setColour (juce::TooltipWindow::textColourId, menuText);
+    setColour (juce::TooltipWindow::outlineColourId, palette.outline);
     setColour (juce::TextButton::buttonColourId, palette.controlFill);
     setColour (juce::TextButton::buttonOnColourId, palette.accent);
     setColour (juce::TextButton::textColourOffId, palette.textMuted);
@@ -313,7 +319,10 @@ void VantorelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button&
                 g.fillRoundedRectangle (r, corner);
             }
 
-            const auto alpha = down ? 0.95f : outlineAlpha();
+            // A switch keeps an outline at rest, so it reads as pressable and not as a label.
+            const auto alpha = down ? 0.95f
+                                    : (button.getClickingTogglesState() ? juce::jmax (switchRestOutlineAlpha, outlineAlpha())
+                                                                       : outlineAlpha());
 
             if (alpha > 0.004f)
             {
@@ -509,7 +518,7 @@ void VantorelLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height
                                         juce::ComboBox& box)
 {
     const bool enabled = box.isEnabled();
-    const bool hovered = enabled && (box.isMouseOver (true) || styleFlag (box, keys::liveHovered));
+    const bool hovered = enabled && (pointer::isOver (box, true) || styleFlag (box, keys::liveHovered));
     const bool focused = enabled && box.hasKeyboardFocus (true);
     const auto w = (float)width, h = (float)height;
 

@@ -180,9 +180,22 @@ TEST_F (MasterChainFixture, CompressorMakeUpAtLowestThreshold)
 struct ReferenceLimiter
 {
     float gain = 1.0f, largest = 0.0f, reduction = 0.0f;
+    std::uint32_t replaced = 0;
 
     void process (juce::AudioBuffer<float>& b, int n, float ceiling, float release)
     {
+        // A block with an infinity or a NaN becomes silence and the gain starts again.
+        bool finite = true;
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            for (int i = 0; i < n; ++i)
+                finite = finite && std::isfinite (b.getSample (ch, i));
+        if (! finite)
+        {
+            b.clear();
+            gain = 1.0f;
+            ++replaced;
+        }
+
         const float magnitude = b.getMagnitude (0, n);
         if (magnitude < 1.0e-8f)
         {
@@ -234,11 +247,13 @@ TEST_F (MasterChainFixture, LimiterFollowsItsRuleSampleBySample)
     globals.limiterCeiling = store.make (ceilingValue);
 
     // Lengths around the stretch and vector widths; loud and quiet stretches, so the gain
-    // falls and recovers; NaNs, infinities and zeros of both signs among them.
+    // falls and recovers; zeros of both signs among them, and NaNs and infinities, which
+    // silence their block and restart the gain instead of leaving it NaN.
     const int lengths[] = { 1, 3, 4, 5, 63, 64, 65, 130, 256, 7 };
     for (const int channels : { 1, 2, 3 })
     {
         chain.prepare (sampleRate, blockSize);
+        const auto replacedBefore = chain.replacedBlocks();
         ReferenceLimiter reference;
         std::mt19937 rng (5);
         std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
@@ -256,7 +271,7 @@ TEST_F (MasterChainFixture, LimiterFollowsItsRuleSampleBySample)
                 if (block % 7 == 2)
                     b.setSample (channels - 1, n - 1, withBits (0x7fc00123u));
                 if (block == 25)
-                    b.setSample (0, 0, std::numeric_limits<float>::infinity()); // the gain turns NaN
+                    b.setSample (0, 0, std::numeric_limits<float>::infinity());
                 juce::AudioBuffer<float> expected (b);
 
                 chain.processLimiter (b, n);
@@ -268,7 +283,69 @@ TEST_F (MasterChainFixture, LimiterFollowsItsRuleSampleBySample)
                 ASSERT_EQ (0, std::memcmp (&gains[0], &gains[1], sizeof (float))) << "block " << block;
                 ASSERT_EQ (chain.outputPeak(), reference.largest) << "block " << block;
                 ASSERT_EQ (chain.gainReduction(), reference.reduction) << "block " << block;
+                ASSERT_TRUE (std::isfinite (chain.limiterGain())) << "block " << block;
             }
+        EXPECT_GT (reference.replaced, 0u);
+        EXPECT_EQ (chain.replacedBlocks() - replacedBefore, reference.replaced);
+    }
+}
+// Whatever reaches the output stage, what leaves it is finite: a block holding an infinity or a
+// NaN is silenced and counted, the stages' state (which took the value in) starts again, and the
+// next block sounds; a huge finite peak is only limited.
+TEST_F (MasterChainFixture, NonFiniteBlocksNeverLeaveTheOutputStage)
+{
+    globals.eqOn = store.make (1.0f);
+    globals.eqLow = store.make (0.9f);
+    globals.transientAttack = store.make (0.8f);
+    globals.compressorThreshold = store.make (0.5f);
+    globals.dcBlock = store.make (1.0f);
+
+    struct Case
+    {
+        const char* name;
+        float value;
+        int replaced; // -1: either, as the stages before the limiter may overflow on it
+    };
+    const Case cases[] = {
+        { "NaN", std::numeric_limits<float>::quiet_NaN(), 1 },
+        { "+inf", std::numeric_limits<float>::infinity(), 1 },
+        { "-inf", -std::numeric_limits<float>::infinity(), 1 },
+        { "huge", 3.0e38f, -1 },
+    };
+    for (const auto& c : cases)
+    {
+        chain.prepare (sampleRate, blockSize);
+        juce::AudioBuffer<float> b (2, blockSize);
+        int offset = 0;
+        const auto run = [&] (bool poison)
+        {
+            fillSine (b, 0.3f, 220.0, offset);
+            offset += blockSize;
+            if (poison)
+                b.setSample (1, 100, c.value);
+            chain.processOutputStage (b, blockSize);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    if (! std::isfinite (b.getSample (ch, i)) || std::abs (b.getSample (ch, i)) > 1.0f)
+                        return false;
+            return true;
+        };
+
+        for (int block = 0; block < 4; ++block)
+            ASSERT_TRUE (run (false)) << c.name;
+        const auto before = chain.replacedBlocks();
+        EXPECT_TRUE (run (true)) << c.name;
+        const auto replaced = chain.replacedBlocks() - before;
+        if (c.replaced >= 0)
+            EXPECT_EQ (replaced, (std::uint32_t) c.replaced) << c.name;
+        if (replaced > 0)
+            EXPECT_EQ (b.getMagnitude (0, blockSize), 0.0f) << c.name;
+        EXPECT_TRUE (std::isfinite (chain.limiterGain())) << c.name;
+
+        for (int block = 0; block < 8; ++block)
+            ASSERT_TRUE (run (false)) << c.name << ", block " << block << " after";
+        EXPECT_GT (b.getMagnitude (0, blockSize), 0.05f) << c.name << ": the chain sounds again";
+        EXPECT_EQ (chain.replacedBlocks() - before, replaced) << c.name;
     }
 }
 } // namespace

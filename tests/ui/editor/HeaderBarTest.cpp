@@ -221,6 +221,68 @@ TEST_F (HeaderBar, TheSoundChipCaptionAndItsClicks)
     EXPECT_EQ (steps, (std::vector<int>{-1, 1}));
 }
 
+TEST_F (HeaderBar, TheSoundChipsArrowsAnswerAcrossTheirWholeShare)
+{
+    PresetChip chip;
+    chip.setBounds (0, 0, 268, 20);
+    // The painted arrows keep their place.
+    EXPECT_EQ (chip.previousButton.getBounds(), R (232, 0, 16, 20));
+    EXPECT_EQ (chip.nextButton.getBounds(), R (248, 0, 16, 20));
+
+    int opens = 0;
+    std::vector<int> steps;
+    chip.onOpen = [&] { ++opens; };
+    chip.onStep = [&] (int delta) { steps.push_back (delta); };
+    // From the end of the name to the chip's right edge, at every height, a press steps.
+    for (int x = 228; x < 268; ++x)
+        for (int y : {0, 10, 19})
+        {
+            steps.clear();
+            auto* hit = chip.getComponentAt (x, y);
+            if (auto* arrow = dynamic_cast<juce::TextButton*> (hit))
+                arrow->onClick();
+            else
+                click (chip, {x, y});
+            EXPECT_EQ (steps, (std::vector<int>{x < 248 ? -1 : 1})) << x << "," << y;
+        }
+    EXPECT_EQ (opens, 0);
+    click (chip, {227, 10});
+    EXPECT_EQ (opens, 1);
+}
+
+TEST_F (HeaderBar, DisabledGlyphButtonsSinkIntoTheCard)
+{
+    const auto background = palette.headerCard;
+    const auto paintOf = [&background] (bool enabled) {
+        GlyphButton button ("undo", 0);
+        button.setBounds (0, 0, 24, 20);
+        button.setEnabled (enabled);
+        juce::Image image (juce::Image::ARGB, 24, 20, true);
+        juce::Graphics g (image);
+        g.fillAll (background);
+        button.paintEntireComponent (g, false);
+        return image;
+    };
+    const auto distance = [] (juce::Colour a, juce::Colour b) {
+        return std::abs (a.getPerceivedBrightness() - b.getPerceivedBrightness());
+    };
+    // The largest brightness step between the glyph and the face beside it.
+    const auto glyphContrast = [&distance] (const juce::Image& image) {
+        const auto face = image.getPixelAt (4, 10);
+        float most = 0.0f;
+        for (int y = 3; y < 17; ++y)
+            for (int x = 6; x < 18; ++x)
+                most = std::max (most, distance (image.getPixelAt (x, y), face));
+        return most;
+    };
+
+    const auto enabled = paintOf (true), disabled = paintOf (false);
+    const float enabledFace = distance (enabled.getPixelAt (4, 10), background);
+    const float disabledFace = distance (disabled.getPixelAt (4, 10), background);
+    EXPECT_LT (disabledFace, 0.6f * enabledFace);
+    EXPECT_LT (glyphContrast (disabled), 0.4f * glyphContrast (enabled));
+}
+
 TEST_F (HeaderBar, TypedTempoSetsTheSynthTempoAsAHostSeesIt)
 {
     open();

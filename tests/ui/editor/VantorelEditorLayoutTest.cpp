@@ -6,9 +6,13 @@
 #include "ui/editor/VoiceStripSpec.h"
 #include "ui/panel/Rack.h"
 #include "ui/pattern/PatternPage.h"
+#include "ui/settings/SettingsDialog.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StepperBubble.h"
+#include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/StyleKeys.h"
+#include "ui/toolkit/SwitchStack.h"
 #include "ui/toolkit/ToolkitTestSupport.h"
 
 namespace vantorel::test
@@ -210,12 +214,220 @@ TEST_F (VantorelEditorLayout, DrawerShadowsFollowTheThemesStrength)
         lowerDrawerFill().overlaidWith (palette.background.withAlpha (0.42f * 10.5f / 12.0f));
     EXPECT_TRUE (coloursNear (snapshotOf (e).getPixelAt (500, 445), expected, 4));
 
-    // The open patch browser keeps its area free of shadows.
-    region ("patchBrowser")->setVisible (true);
-    const auto browserWithShadows = below();
-    themeMetrics.shadowStrength = 0.0f;
-    EXPECT_TRUE (coloursNear (browserWithShadows, below()));
+    // Every open sheet keeps its area free of shadows.
+    const std::pair<const char*, std::function<void (bool)>> sheets[] = {
+        {"patch browser", [&] (bool on) { region ("patchBrowser")->setVisible (on); }},
+        {"settings", [&] (bool on) { on ? e.getSettingsDialog()->show() : e.getSettingsDialog()->close(); }},
+        {"assignment panel", [&] (bool on) { region ("assignmentPanel")->setVisible (on); }},
+        {"pattern editing",
+         [&] (bool on) {
+             e.showDrawerPage (on ? 3 : 0, false);
+             if (on)
+                 dynamic_cast<PatternPage&> (*region ("patternPage")).setEditing (true);
+         }},
+    };
+    for (const auto& [name, setOpen] : sheets)
+    {
+        themeMetrics.shadowStrength = 1.0f;
+        setOpen (true);
+        const auto withShadows = below();
+        themeMetrics.shadowStrength = 0.0f;
+        EXPECT_TRUE (coloursNear (withShadows, below())) << name;
+        setOpen (false);
+    }
     themeMetrics.shadowStrength = saved;
+}
+
+// Every parameter control inside the component, hidden pages included.
+void collectControls (juce::Component& component, std::vector<ParameterControl*>& out)
+{
+    for (auto* child : component.getChildren())
+    {
+        if (auto* control = dynamic_cast<ParameterControl*> (child))
+            out.push_back (control);
+        collectControls (*child, out);
+    }
+}
+
+TEST_F (VantorelEditorLayout, EveryControlIsNamedByItsCaptionOrATipOnHover)
+{
+    auto& e = open();
+    auto* tips = dynamic_cast<juce::TooltipWindow*> (canvas().findChildWithID ("tooltips"));
+    ASSERT_NE (tips, nullptr);
+
+    std::vector<ParameterControl*> controls;
+    collectControls (canvas(), controls);
+    ASSERT_GT (controls.size(), 100u);
+    for (auto* control : controls)
+    {
+        if (control->parameter == nullptr)
+            continue;
+        const bool captioned = control->getCaptionLabel().isVisible() && control->getCaptionLabel().getText().isNotEmpty();
+        EXPECT_TRUE (captioned || control->getTooltip().isNotEmpty()) << control->parameter->paramID;
+    }
+
+    // The tip reaches the pointer over the control's parts, with the control's name.
+    const std::pair<const char*, const char*> named[] = {
+        {"osc1-pan", "Pan"}, {"osc1-phase", "Phase"}, {"osc1-filter-mix", "Pre-Mix"}, {"osc1-fixed", "Fixed"}};
+    for (const auto& [id, name] : named)
+    {
+        const auto found = std::find_if (controls.begin(), controls.end(), [id = id] (ParameterControl* c) {
+            return c->parameter != nullptr && c->parameter->paramID == id;
+        });
+        ASSERT_NE (found, controls.end()) << id;
+        auto& control = **found;
+        // A control on a page that is not shown answers for itself.
+        auto* under = control.getComponentAt (control.getLocalBounds().getCentre());
+        if (under == nullptr)
+            under = &control;
+        EXPECT_EQ (tips->getTipFor (*under), name) << id;
+    }
+    juce::ignoreUnused (e);
+}
+
+// Shown on the canvas: the component and every parent up to the canvas are visible.
+bool shownOn (const juce::Component& component, const juce::Component& root)
+{
+    for (auto* c = &component; c != nullptr && c != &root; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+    return true;
+}
+
+template <typename Type>
+void collectShown (juce::Component& component, const juce::Component& root, std::vector<Type*>& out)
+{
+    for (auto* child : component.getChildren())
+    {
+        if (! child->isVisible())
+            continue;
+        if (auto* typed = dynamic_cast<Type*> (child))
+            out.push_back (typed);
+        collectShown (*child, root, out);
+    }
+}
+
+TEST_F (VantorelEditorLayout, NoCaptionOrSwitchNameIsCutShortOnAnyPage)
+{
+    auto& e = open();
+    const auto checkShown = [this] (const juce::String& where) {
+        std::vector<juce::Label*> labels;
+        collectShown (canvas(), canvas(), labels);
+        for (auto* label : labels)
+        {
+            const auto text = label->getText();
+            if (text.isEmpty() || label->isBeingEdited())
+                continue;
+            // As the look and feel draws it: in its display case, on as many lines as the height holds.
+            const auto area = label->getBorderSize().subtractedFrom (label->getLocalBounds());
+            const auto font = label->getLookAndFeel().getLabelFont (*label);
+            const int lines = juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight()));
+            const float needed = font.getStringWidthFloat (displayCase (*label, text)) * label->getMinimumHorizontalScale();
+            EXPECT_LE (needed, (float) (area.getWidth() * lines) + 0.5f)
+                << where << ": \"" << text << "\" in " << area.getWidth() << " px";
+        }
+
+        std::vector<SwitchStack*> switches;
+        collectShown (canvas(), canvas(), switches);
+        const auto font = namedFont (namedFontChip);
+        for (auto* stack : switches)
+            for (int row = 0; row < (int) stack->getEntries().size(); ++row)
+            {
+                const auto [offBox, onBox] = stack->labelBoxes (row);
+                const auto& entry = stack->getEntries()[(size_t) row];
+                for (const auto& [name, box] : {std::pair (entry.offName, offBox), std::pair (entry.onName, onBox)})
+                    EXPECT_LE (font.getStringWidthFloat (name.toUpperCase()) * SwitchStack::minimumLabelScale,
+                               (float) box.getWidth() + 0.5f)
+                        << where << ": " << name << " in " << box.getWidth() << " px";
+            }
+    };
+
+    for (int drawerPage = 0; drawerPage < 7; ++drawerPage)
+    {
+        e.showDrawerPage (drawerPage, false);
+        checkShown ("drawer page " + juce::String (drawerPage));
+    }
+    // Every page and tab of the rack's sections.
+    auto& rack = dynamic_cast<Rack&> (*region ("rack"));
+    for (auto& section : rack.getSections())
+    {
+        for (int slot = 0; slot < (int) section->getFront().pages.size(); ++slot)
+        {
+            section->showPage (slot);
+            checkShown (section->getName() + " page " + juce::String (slot));
+        }
+        for (int block = 0; block < (int) section->getBlocks().size(); ++block)
+            for (int tab = 0; tab < (int) section->getBlocks()[(size_t) block].tabs.size(); ++tab)
+            {
+                section->selectTab (block, tab);
+                checkShown (section->getName() + " block " + juce::String (block) + " tab " + juce::String (tab));
+            }
+    }
+}
+
+TEST_F (VantorelEditorLayout, PatternEditingTakesTheEnlargedAreaWithEveryRowInside)
+{
+    auto& e = open();
+    auto& page = dynamic_cast<PatternPage&> (*region ("patternPage"));
+    const auto itemsInside = [&page] (const char* mode) {
+        for (const auto& item : page.items)
+            if (! item.bounds.isEmpty())
+                EXPECT_TRUE (page.getLocalBounds().contains (item.bounds))
+                    << mode << ": item " << item.kind << " " << item.label << " at " << item.bounds.toString();
+    };
+
+    e.showDrawerPage (3, false);
+    page.setEditing (true);
+    EXPECT_EQ (page.getBounds(), R (2, 34, 1012, 640));
+    EXPECT_EQ (page.rowHeight(), 12);
+    itemsInside ("editing");
+    // The side panel's rows and the lane panel stay above the page's bottom.
+    EXPECT_LE (page.sidePanelArea.getBottom(), page.getHeight());
+    EXPECT_GT (page.noteGridArea.getHeight() / page.rowHeight(), 20);
+    // Over the rack and the drawer tabs, under the pop-ups.
+    const auto& children = canvas().getChildren();
+    const auto at = [&children] (juce::Component* c) { return children.indexOf (c); };
+    EXPECT_GT (at (&page), at (region ("rack")));
+    EXPECT_GT (at (&page), at (region ("drawerTabs")));
+    EXPECT_LT (at (&page), at (region ("selectionPanel")));
+
+    // Another drawer page leaves edit mode; the pattern page goes back into the drawer.
+    e.showDrawerPage (2, false);
+    EXPECT_FALSE (page.editing);
+    EXPECT_EQ (page.getBounds(), R (2, 444, 1012, 230));
+    e.showDrawerPage (3, false);
+    itemsInside ("drawer");
+}
+
+TEST_F (VantorelEditorLayout, ThePatternPickerShowsEveryCategoryAboveItsButtons)
+{
+    auto& e = open();
+    auto& page = dynamic_cast<PatternPage&> (*region ("patternPage"));
+    e.showDrawerPage (3, false);
+    for (const bool editing : {false, true})
+    {
+        page.setEditing (editing);
+        page.openPatternPicker();
+        int buttonsTop = page.getHeight();
+        std::vector<PatternPage::ToolbarItem> categories;
+        for (const auto& item : page.items)
+        {
+            if (item.kind >= 30 && item.kind <= 33)
+                buttonsTop = std::min (buttonsTop, item.bounds.getY());
+            if (item.kind == 28)
+                categories.push_back (item);
+        }
+        ASSERT_GE (categories.size(), 3u);
+        EXPECT_EQ (categories.back().label, "USER");
+        for (const auto& category : categories)
+        {
+            EXPECT_TRUE (page.pickerArea.contains (category.bounds)) << category.label << " editing " << editing;
+            EXPECT_LE (category.bounds.getBottom(), buttonsTop) << category.label << " editing " << editing;
+            // Tall enough for its caption.
+            EXPECT_GE (category.bounds.getHeight(), 13) << category.label;
+        }
+        page.closeNameEntry();
+    }
 }
 
 juce::MouseEvent pressOn (juce::Component& component, juce::Point<float> local)

@@ -3,6 +3,7 @@
 #include "ui/editor/EditorTestSupport.h"
 #include "ui/effects/FxControlTemplates.h"
 #include "ui/effects/FxRackPage.h"
+#include "ui/toolkit/ControlTooltips.h"
 #include "ui/effects/FxTypeLists.h"
 #include "ui/toolkit/ControlTestSupport.h"
 #include "ui/toolkit/SelectionPanel.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -323,6 +325,37 @@ TEST_F (FxRackPageTest, DelayEditorFollowsItsModeAndReusesItsControls)
     EXPECT_EQ (extras[0]->getBounds(), juce::Rectangle<int> (3, secondTop + 16, 56, 20));
     EXPECT_EQ (extras[1]->getX(), 3 + 56);
     EXPECT_EQ (extras[1]->parameter->paramID, id (4));
+}
+
+TEST_F (FxRackPageTest, DelayControlsWithoutCaptionsAreNamedOnHoverAndItsSwitchesArePressable)
+{
+    putType (0, fxDelay);
+    auto& p = makePage();
+    p.rebuildEditorControls();
+    std::map<juce::String, juce::String> tips;
+    for (auto& c : p.getEditorControls())
+        if (c != nullptr)
+        {
+            auto* under = c->getComponentAt (c->getLocalBounds().getCentre());
+            tips[c->getCaptionLabel().isVisible() ? c->getCaptionLabel().getText() : c->getTooltip()] =
+                tooltipFor (under != nullptr ? *under : *c);
+        }
+    for (const char* name : {"Offset R", "Fdbk R", "Cross", "Lo Cut"})
+    {
+        ASSERT_EQ (tips.count (name), 1u) << name;
+        EXPECT_EQ (tips[name], name);
+    }
+
+    const auto& extras = p.getEditorExtraControls();
+    ASSERT_EQ (extras.size(), 2u);
+    const char* switches[] = {"SYNC", "PING PONG"};
+    for (size_t i = 0; i < extras.size(); ++i)
+    {
+        auto* button = extras[i]->getButton();
+        ASSERT_NE (button, nullptr) << switches[i];
+        EXPECT_EQ (button->getButtonText(), switches[i]);
+        EXPECT_TRUE (button->getClickingTogglesState()) << switches[i];
+    }
 }
 
 TEST_F (FxRackPageTest, EditorRowsAreRightAlignedAndTheEmptyRackHasNoEditor)

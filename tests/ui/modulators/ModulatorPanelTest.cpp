@@ -1,5 +1,6 @@
 #include "engine/core/CurveEvaluation.h"
 #include "engine/core/EnvelopeTimes.h"
+#include "engine/core/ParameterIdTables.h"
 #include "engine/modulation/ModIds.h"
 #include "engine/wavetables/LfoShapeLibrary.h"
 #include "processor/VantorelProcessor.h"
@@ -14,7 +15,10 @@
 #include "ui/modulators/ModulatorPanel.h"
 #include "ui/modulators/ModulatorValueTexts.h"
 #include "ui/panel/PanelTestSupport.h"
+#include "ui/panel/PickerCatalogues.h"
+#include "ui/toolkit/ControlTestSupport.h"
 #include "ui/routing/RouteMenus.h"
+#include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/GridStepper.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/SelectionPanel.h"
@@ -551,6 +555,36 @@ TEST_F (ModulatorPanelTest, PickingAShapeReplacesTheCurveButADismissedPickerOrAu
     EXPECT_EQ (lfoShape (0).size(), drawn.size());
 }
 
+TEST_F (ModulatorPanelTest, EveryShapeGroupCanBeOpenedAndShowsAllItsShapes)
+{
+    SelectionPanel picker;
+    parent.addAndMakeVisible (picker);
+    picker.setBounds (0, 0, 1016, 736);
+    auto& shape = *lfoPanel().getPage (0).modeControls[0];
+    const auto catalogue = shapePickerCatalogue();
+    ASSERT_EQ (catalogue.entries.size(), 14u);
+
+    // From the SHAPE control's own place low in the drawer, so the list opens upwards.
+    shape.openSelection ({60, 480, 60, 20});
+    ASSERT_TRUE (picker.isOpen());
+    picker.advanceTo (juce::Time::getMillisecondCounterHiRes() + 5000.0);
+    const auto panelArea = picker.panelBounds().toNearestInt();
+
+    for (int g = 0; g < (int) catalogue.entries.size(); ++g)
+    {
+        const auto& entry = catalogue.entries[(size_t) g];
+        const auto row = picker.groupRowBounds (g);
+        ASSERT_TRUE (panelArea.contains (row)) << entry.label << " lies outside the list";
+        ASSERT_TRUE (picker.getLocalBounds().contains (row)) << entry.label;
+        test::click (picker, row.getCentre());
+        ASSERT_TRUE (picker.isOpen()) << entry.label;
+        EXPECT_EQ (picker.currentGroupIndex(), g) << entry.label;
+        ASSERT_EQ (picker.shownItemCount(), entry.values.size()) << entry.label;
+        for (int i = 0; i < picker.shownItemCount(); ++i)
+            EXPECT_TRUE (panelArea.contains (picker.itemBounds (i))) << entry.label << " " << entry.values[i];
+    }
+}
+
 TEST_F (ModulatorPanelTest, TriggerModeEnablesDelayAndRise)
 {
     auto& panel = lfoPanel();
@@ -822,6 +856,42 @@ TEST_F (ModulatorPanelTest, NodeReadoutShowsTheSelectedNodeAndTakesDragsAndTypin
     field.closeEditor (false);
     EXPECT_EQ (field.getEditor(), nullptr);
     EXPECT_NEAR (lfoShape (0)[1].y, 0.4f, 1e-5f);
+}
+
+TEST_F (ModulatorPanelTest, TheSustainMarkerNeverCrossesTheTimeCaptions)
+{
+    auto& panel = envelopePanel();
+    panel.showPage (0, false);
+    auto* model = dynamic_cast<EnvelopeCurveModel*> (panel.getPage (0).model.get());
+    ASSERT_NE (model, nullptr);
+    const auto area = panel.canvasInnerArea().toFloat();
+
+    // Longer and longer attacks walk the sustain node across the canvas, under every caption.
+    int underCaption = 0;
+    for (float attack = 0.0f; attack <= 1.0f; attack += 0.01f)
+    {
+        for (const auto& row : envelopeRows)
+            setParameter (row.attack, attack);
+        model->animateView (0.0, true);
+        const auto marks = panel.envelopeMarks (area);
+        ASSERT_EQ (marks.captions.size(), 3u);
+        if (marks.sustainLine.empty())
+            continue;
+        const auto& line = marks.sustainLine.front();
+        for (const auto& caption : marks.captions)
+        {
+            const auto text = caption.textBounds;
+            EXPECT_TRUE (marks.row.contains (text)) << caption.text;
+            if (text.getX() <= line.getRight() && line.getX() <= text.getRight())
+                ++underCaption;
+            for (const auto& piece : marks.sustainLine)
+                EXPECT_FALSE (piece.intersects (text)) << caption.text << " crossed at " << piece.getX();
+            const auto letter = marks.sustainLetter.withWidth (namedFont (namedFontCaption).getStringWidthFloat ("S"));
+            EXPECT_FALSE (letter.intersects (text)) << caption.text;
+            EXPECT_TRUE (area.contains (letter)) << "S at " << letter.getX();
+        }
+    }
+    EXPECT_GT (underCaption, 3);
 }
 
 TEST_F (ModulatorPanelTest, EnvelopeZoomBarAndWheel)

@@ -1,6 +1,12 @@
 #include "RoutingTestSupport.h"
 
+#include "ui/routing/MixMasterPage.h"
+#include "ui/routing/MixSendsPage.h"
+#include "ui/routing/MixSourcesPage.h"
+#include "ui/routing/ModRoutingPage.h"
+#include "ui/routing/RoutingColours.h"
 #include "ui/routing/RoutingPage.h"
+#include "ui/toolkit/ToolkitTestSupport.h"
 #include "ui/toolkit/ThemeColours.h"
 
 namespace vantorel
@@ -323,6 +329,75 @@ TEST_F (PageFixture, HiddenPageRefreshesWithoutRepaint)
     const auto image = page->createComponentSnapshot (page->getLocalBounds());
     EXPECT_GT (page->paints, 0);
     EXPECT_EQ (image.getWidth(), 400);
+}
+// Every value item of the real pages: its text fits its box (squeezed at most to 3/4), stays on
+// the page, and neither the thumb nor the centre line is painted through it.
+class RoutingPageTexts : public test::RoutingTest
+{
+protected:
+    void check (RoutingPage& page, const char* name)
+    {
+        page.setSize (1016, 230);
+        page.timerCallback();
+        const auto image = test::snapshotOf (page);
+        int crossings = 0;
+        for (const auto& item : page.getItems())
+        {
+            const auto layout = page.valueTextLayout (item);
+            if (layout.text.isEmpty() || layout.box.isEmpty())
+                continue;
+            const auto label = juce::String (name) + " item " + juce::String (item.id) + " \"" + layout.text + "\"";
+            EXPECT_LE (layout.textBounds.getWidth() * 0.75f, layout.box.getWidth() + 0.5f) << label;
+            EXPECT_TRUE (page.getLocalBounds().toFloat().contains (layout.box)) << label;
+            if (! item.valueInside)
+                continue;
+            const auto drawn = layout.textBounds.getIntersection (layout.box);
+            if (layout.fillEdge >= 0.0f)
+                EXPECT_FALSE (layout.fillEdge > drawn.getX() + 0.5f && layout.fillEdge < drawn.getRight() - 0.5f)
+                    << label << ": the fill ends inside the text at " << layout.fillEdge;
+
+            // Where the thumb lies under the text, none of its pixels shows between the glyphs.
+            const auto track = routingValueTrack (item);
+            const float v = juce::jlimit (0.0f, 1.0f, page.itemValue (item));
+            const float p = juce::jlimit (track.getX() + 1.0f, track.getRight() - 1.0f, track.getX() + track.getWidth() * v);
+            const auto shown = layout.textBounds.getIntersection (layout.box);
+            if (p < shown.getX() || p > shown.getRight())
+                continue;
+            ++crossings;
+            const auto thumb = juce::Colour (item.colour).interpolatedWith (routingColours::text(), 0.55f).withAlpha (1.0f);
+            int thumbPixels = 0;
+            for (int y = (int) shown.getY() + 1; y < (int) shown.getBottom() - 1; ++y)
+                thumbPixels += test::coloursNear (image.getPixelAt ((int) p, y), thumb, 6) ? 1 : 0;
+            EXPECT_EQ (thumbPixels, 0) << label << " at x " << p;
+        }
+        EXPECT_GT (crossings, 0) << name; // each page has a value whose thumb meets its text
+    }
+};
+
+TEST_F (RoutingPageTexts, MixerPagesAndTheRouteTableKeepTheirNumbersClear)
+{
+    // Half-way values put thumbs under centred texts ("C", "50.00").
+    processor->getParameterState().getParameter ("voice-stereo-width")->setValueNotifyingHost (0.5f);
+    processor->setRouteAmount ("lfo1", "osc1-level", 0.5f);
+    MixSourcesPage sources (*processor);
+    check (sources, "sources");
+    MixSendsPage sends (*processor);
+    check (sends, "sends");
+    ModRoutingPage routes (*processor);
+    check (routes, "route table");
+    MixMasterPage master (*processor);
+    master.setSize (1016, 230);
+    master.timerCallback();
+    for (const auto& item : master.getItems())
+    {
+        const auto layout = master.valueTextLayout (item);
+        if (! layout.text.isEmpty())
+        {
+            EXPECT_LE (layout.textBounds.getWidth() * 0.75f, layout.box.getWidth() + 0.5f) << layout.text;
+            EXPECT_TRUE (master.getLocalBounds().toFloat().contains (layout.textBounds.getIntersection (layout.box)))
+                << layout.text;
+        }
+    }
 }
 } // namespace
 } // namespace vantorel

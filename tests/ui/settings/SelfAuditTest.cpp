@@ -271,5 +271,34 @@ TEST_F (SelfAudit, AnEditorStartsItOnceWhenAskedAndShutdownJoinsTheWorker)
     EXPECT_EQ (runningAuditWorkers(), 0);
     EXPECT_FALSE (reportFile().existsAsFile()) << "a stopped run writes no report";
 }
+
+// Every render starts from rest, so two identical renders agree and the figures are given, and a
+// second run on the same processor gives the same figures again.
+TEST_F (SelfAudit, FiguresAreReproducibleAndPrinted)
+{
+    VantorelProcessor privateProcessor;
+    AuditOptions options;
+    options.onlyParameters = { "osc1-level", "cutoff" };
+    const auto first = measureAudioDelta (privateProcessor, options, [] { return false; });
+    const auto second = measureAudioDelta (privateProcessor, options, [] { return false; });
+
+    ASSERT_EQ (first.size(), 6u); // two parameters in three contexts, and no marker
+    ASSERT_EQ (second.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        EXPECT_TRUE (options.onlyParameters.contains (first[i].parameterId)) << first[i].parameterId;
+        EXPECT_EQ (first[i].noise, -144.0f) << first[i].context;
+        EXPECT_EQ (first[i].parameterId, second[i].parameterId);
+        EXPECT_EQ (first[i].context, second[i].context);
+        EXPECT_EQ (first[i].delta, second[i].delta) << first[i].parameterId << " in " << first[i].context;
+        EXPECT_TRUE (first[i].movedAboveNoise()) << first[i].parameterId << " in " << first[i].context;
+    }
+
+    const auto text = formatAudioDelta (first);
+    EXPECT_TRUE (text.startsWith ("\r\nAUDIO DELTA\r\n")) << text;
+    EXPECT_TRUE (text.contains ("\r\n  osc1-level\r\n      default                 ")) << text;
+    EXPECT_TRUE (text.contains ("\r\n  cutoff\r\n")) << text;
+    EXPECT_EQ (text, formatAudioDelta (second));
+}
 } // namespace
 } // namespace vantorel::audit

@@ -119,6 +119,23 @@ TEST_F (LookAndFeel, ButtonFacesByStyle)
     EXPECT_TRUE (coloursNear (image.getPixelAt (184, 46), cardFillColour()));
 }
 
+TEST_F (LookAndFeel, SwitchesOnTheDrawerKeepAnOutlineAtRest)
+{
+    // A switch and a plain button side by side on the drawer, both off and at rest.
+    juce::TextButton switchButton ("SYNC"), plainButton ("MODE");
+    switchButton.setClickingTogglesState (true);
+    place (switchButton, {10, 10, 80, 24}, true);
+    place (plainButton, {120, 10, 80, 24}, true);
+
+    const auto image = test::snapshotOf (page);
+    const auto edgeContrast = [&image] (int left) {
+        const auto inside = image.getPixelAt (left + 6, 22);
+        return std::abs (image.getPixelAt (left + 1, 22).getPerceivedBrightness() - inside.getPerceivedBrightness());
+    };
+    EXPECT_GT (edgeContrast (10), 0.08f);
+    EXPECT_LT (edgeContrast (120), 0.02f); // the theme's rest outline is off for plain buttons
+}
+
 TEST_F (LookAndFeel, ButtonTextIsDrawnInCapitalsUnlessPlainCase)
 {
     juce::TextButton button ("Init");
