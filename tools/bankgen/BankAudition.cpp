@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <ctime>
 #include <cmath>
 
 namespace vantorel::bankaudition
@@ -65,11 +64,13 @@ std::vector<Note> chordNotes (Category c)
     return {{0, 3, root, 100}, {0, 3, root + 4, 100}, {0, 3, root + 7, 100}, {0, 3, root + 11, 100}};
 }
 
-Take render (VantorelProcessor& processor, const std::vector<Note>& notes, float releaseSeconds)
+Take render (VantorelProcessor& processor, const std::vector<Note>& notes, float releaseSeconds, int wheel = -1)
 {
     // A short silent lead-in lets the loaded sound's smoothers settle.
     const int leadIn = blockSize * 4;
     juce::MidiBuffer events;
+    if (wheel >= 0)
+        events.addEvent (juce::MidiMessage::controllerEvent (1, 1, wheel), 0);
     double lastOff = 0.0;
     for (const auto& n : notes)
     {
@@ -162,7 +163,7 @@ float releaseLimitSeconds (Category c)
         case Category::keys: return 4.0f;
         case Category::lead: return 3.0f;
         case Category::pad: return 8.0f;
-        case Category::percussion: return 2.0f;
+        case Category::percussion: return 3.0f;
         case Category::pluck: return 4.0f;
         case Category::sequence: return 4.0f;
         case Category::texture: return 8.0f;
@@ -213,6 +214,15 @@ Take renderHeldChord (VantorelProcessor& processor, Category c)
 {
     // Its tail is not measured: a second of release is enough to hear it end cleanly.
     return render (processor, chordNotes (c), 1.0f);
+}
+
+Take renderProbe (VantorelProcessor& processor, Category c, int velocity, int wheel)
+{
+    auto notes = chordNotes (c);
+    for (auto& n : notes)
+        n.velocity = velocity;
+    // A drum's probe runs for its whole ring, so that a longer decay shows.
+    return render (processor, notes, c == Category::percussion ? releaseLimitSeconds (c) : 1.0f, wheel);
 }
 
 float loudness (const juce::AudioBuffer<float>& audio)

@@ -56,6 +56,9 @@ struct Take
 // followed by the category's release time, and a held four-note chord followed by a second.
 Take renderPhrase (VantorelProcessor&, Category);
 Take renderHeldChord (VantorelProcessor&, Category);
+// The held chord (a single hit for percussion) at one velocity, with the mod wheel (CC 1, 0..127)
+// sent before it; the self-check compares such takes of one sound.
+Take renderProbe (VantorelProcessor&, Category, int velocity, int wheel);
 
 // Gated K-weighted loudness of the whole take in LUFS (-100 when silent).
 float loudness (const juce::AudioBuffer<float>&);

@@ -1,5 +1,6 @@
 #include "BankAudition.h"
 #include "BankCosts.h"
+#include "BankSelfCheck.h"
 #include "SoundRecipe.h"
 
 #include "engine/modulation/Graph.h"
@@ -19,6 +20,7 @@
 // written as a patch file; then the report of the whole bank.
 //
 //   vantorel_bankgen --out resources/patches --report tools/bankgen/BankReport.md [--only NAME] [--jobs N]
+//                  [--write-failing]  (write the bank even when sounds fail the self-check)
 //   vantorel_bankgen --dump        (every parameter with its default text and choices)
 //   vantorel_bankgen --costs [--from resources/patches] [--only NAME] [--below X] [--speeds]
 //                  (what the embedded sounds slower than X times real time spend their time on)
@@ -37,7 +39,9 @@ struct Measured
     juce::String text;
     float loudness = 0, chordLoudness = 0, peak = 0, tail = 0, dc = 0;
     double realtime = 0;
+    float makeUpDb = 0;
     std::vector<float> profile;
+    audition::SelfCheck check;
 };
 
 const juce::StringArray vocabulary {
@@ -160,9 +164,7 @@ Measured auditionSound (VantorelProcessor& processor, const SoundDefinition& sou
             break;
         levelDb += error;
     }
-    if (std::abs (audition::targetLoudness - m.loudness) > 1.0f)
-        std::cerr << "warning: " << sound.name << " levels only to " << m.loudness
-                  << " LUFS: its recipe is too quiet or too loud for the output gains" << std::endl;
+    m.makeUpDb = levelDb;
 
     auto fresh = audition::loadFresh (m.text);
     const auto phrase = audition::renderPhrase (*fresh, category);
@@ -174,13 +176,98 @@ Measured auditionSound (VantorelProcessor& processor, const SoundDefinition& sou
     m.tail = audition::tailSeconds (phrase);
     m.profile = audition::melProfile (phrase.audio);
 
+    m.check = audition::selfCheck (m.text, sound.name, sound.tags, category, levelDb);
     if (! audition::allFinite (phrase.audio) || ! audition::allFinite (chord.audio))
-        std::cerr << "warning: " << sound.name << " renders non-finite samples" << std::endl;
+        m.check.failures.add ("renders non-finite samples");
 
     return m;
 }
 
 juce::String dB (float v) { return juce::String (v, 1); }
+
+// The self-check's figures of one folder: the phrase's spectrum and stereo image, the make-up
+// gain, and what each control changes (level dB / frame-by-frame change dB; velocity adds the
+// colour change in dB and the centroid ratio).
+juce::String checkTable (const std::vector<const Measured*>& sounds)
+{
+    juce::String out;
+    out << "| sound | mono loss | corr <150 Hz | side/mid | centroid Hz | <200 Hz % | >5 kHz % | loudest band Hz "
+           "| make-up dB | below ceiling dB | held drift dB | macros | velocity | wheel | check |\n"
+        << "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+    for (const auto* m : sounds)
+    {
+        const auto& c = m->check;
+        juce::StringArray macros;
+        juce::String velocity = "-", wheel = "-";
+        for (const auto& f : c.controls)
+        {
+            if (f.name == "velocity")
+                velocity = dB (f.levelDb) + " / " + dB (f.colourDb) + " / x" + juce::String (f.brighter, 2);
+            else if (f.name == "mod wheel")
+                wheel = dB (f.levelDb) + " / " + dB (f.changeDb);
+            else
+                macros.add (f.name + " " + dB (f.levelDb) + "/" + dB (f.changeDb));
+        }
+        out << "| " << m->definition.name << " | " << dB (c.monoLossDb) << " | " << juce::String (c.lowCorrelation, 2)
+            << " | " << dB (c.sideToMidDb) << " | " << juce::String ((int)c.shares.centroidHz) << " | "
+            << dB (100 * c.shares.below200) << " | " << dB (100 * c.shares.above5k) << " | "
+            << juce::String ((int)c.shares.loudestBandHz) << " | " << dB (c.makeUpDb) << " | "
+            << dB (c.peakBelowCeilingDb) << " | " << dB (c.heldDriftDb) << " | " << macros.joinIntoString (", ")
+            << " | " << velocity << " | " << wheel << " | "
+            << (c.failures.isEmpty() ? juce::String ("pass") : c.failures.joinIntoString ("; ")) << " |\n";
+    }
+    return out;
+}
+
+// Per category, the range of every self-check figure.
+juce::String checkRanges (const std::vector<Measured>& bank)
+{
+    struct Range
+    {
+        float lo = 1.0e9f, hi = -1.0e9f;
+        void add (float v) { lo = std::min (lo, v), hi = std::max (hi, v); }
+        juce::String text (int places = 1) const { return juce::String (lo, places) + " .. " + juce::String (hi, places); }
+    };
+    juce::String out;
+    out << "## Self-check ranges per category\n\n"
+        << "| category | sounds | failing | loudness | mono loss | corr <150 Hz | centroid Hz | make-up dB "
+           "| below ceiling dB | weakest macro dB | velocity level dB | velocity colour dB | wheel change dB |\n"
+        << "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+    for (int c = 0; c < 8; ++c)
+    {
+        Range loud, mono, corr, centroid, makeUp, ceiling, macro, vLevel, vColour, wheel;
+        int count = 0, failing = 0;
+        for (const auto& m : bank)
+        {
+            if ((int)audition::categoryOf (m.definition.path) != c)
+                continue;
+            const auto& k = m.check;
+            ++count;
+            failing += k.failures.isEmpty() ? 0 : 1;
+            loud.add (k.loudness), mono.add (k.monoLossDb), corr.add (k.lowCorrelation);
+            centroid.add (k.shares.centroidHz), makeUp.add (k.makeUpDb), ceiling.add (k.peakBelowCeilingDb);
+            float weakest = 1.0e9f;
+            for (const auto& f : k.controls)
+            {
+                if (f.name == "velocity")
+                    vLevel.add (f.levelDb), vColour.add (f.colourDb);
+                else if (f.name == "mod wheel")
+                    wheel.add (f.changeDb);
+                else
+                    weakest = std::min (weakest, std::max (std::abs (f.levelDb), f.changeDb));
+            }
+            if (weakest < 1.0e9f)
+                macro.add (weakest);
+        }
+        if (count == 0)
+            continue;
+        out << "| " << audition::categoryName ((audition::Category)c) << " | " << count << " | " << failing << " | "
+            << loud.text() << " | " << mono.text() << " | " << corr.text (2) << " | " << centroid.text (0) << " | "
+            << makeUp.text() << " | " << ceiling.text() << " | " << macro.text() << " | " << vLevel.text() << " | "
+            << vColour.text() << " | " << (wheel.lo <= wheel.hi ? wheel.text() : juce::String ("-")) << " |\n";
+    }
+    return out;
+}
 
 void writeReport (const std::vector<Measured>& bank, const juce::File& file)
 {
@@ -191,7 +278,18 @@ void writeReport (const std::vector<Measured>& bank, const juce::File& file)
         << "tail: seconds from the last note-off until the level stays 60 dB down; CPU: times faster than "
         << "real time with 8 held voices (the render thread's CPU time, best of three one-second takes, "
         << "each on a freshly struck chord from 20 blocks after its note-ons, one sound at a time after the "
-        << "auditions); nearest: the closest sound of the same folder by the mel-band profile distance (dB).\n\n";
+        << "auditions); nearest: the closest sound of the same folder by the mel-band profile distance (dB).\n\n"
+        << "Each folder's second table is the self-check, from the phrase and from probes (the held chord, a single "
+        << "hit for percussion) rendered on fresh processors: mono loss (dB the mid sum lies below the stereo "
+        << "loudness; at most 3), correlation of the sides below 150 Hz (at least 0), side/mid energy (dB), spectral "
+        << "centroid and energy shares, the make-up gain the leveller added (at most +" << dB (audition::maximumMakeUpDb)
+        << " dB), the peak's margin below the limiter's ceiling, the level's largest swing while a pad or texture is "
+        << "held; per macro from 0 to 1 the level change / frame-by-frame spectral change in dB (heard at 1 dB of level "
+        << "or 1.5 dB of change); velocity 40 to 120 as level / colour change (dB) / centroid ratio; the mod wheel from "
+        << "rest to full as level / change. The words of names and tags are checked against the figures: Dark and "
+        << "Bright against the category's centroid bounds and the energy above 5 kHz and 1 kHz, Deep (a quarter "
+        << "below 200 Hz), Soft (loudest band below 10 kHz), Vocal and Choir (centroid under 2.5 kHz, a tenth above "
+        << "5 kHz at most), Warm, Long and Short (the tail), Stereo and Wide (side within 20 dB of the mid).\n\n";
 
     std::vector<float> levels;
     for (const auto& m : bank)
@@ -206,6 +304,11 @@ void writeReport (const std::vector<Measured>& bank, const juce::File& file)
         speeds.push_back (m.realtime);
     std::sort (speeds.begin(), speeds.end());
     const auto slow = std::count_if (speeds.begin(), speeds.end(), [] (double x) { return x < audition::speedGoal; });
+    const auto failing = std::count_if (bank.begin(), bank.end(), [] (const Measured& m) { return ! m.check.failures.isEmpty(); });
+    out << "Self-check: " << (int)(bank.size() - (size_t)failing) << " of " << (int)bank.size() << " sounds pass";
+    if (failing > 0)
+        out << "; the failing ones name what they miss in the last column of their folder's second table";
+    out << ".\n\n";
     out << "Sounds: " << (int)bank.size() << ". Median loudness: " << dB (median) << " LUFS; "
         << (int)within << " within " << dB (audition::loudnessTolerance) << " dB of it. CPU: median "
         << juce::String ((int)speeds[speeds.size() / 2]) << "x, slowest " << juce::String (speeds.front(), 1) << "x, "
@@ -243,9 +346,10 @@ void writeReport (const std::vector<Measured>& bank, const juce::File& file)
                 << juce::String ((int)m->realtime) << " | " << (nearest != nullptr ? nearest->definition.name : "-")
                 << " | " << (nearest != nullptr ? dB (distance) : "-") << " |\n";
         }
-        out << "\n";
+        out << "\n" << checkTable (sounds) << "\n";
     }
-    out << "Smallest distance between two sounds of one folder: " << dB (smallest) << " dB.\n";
+    out << "Smallest distance between two sounds of one folder: " << dB (smallest) << " dB.\n\n"
+        << checkRanges (bank);
     file.replaceWithText (out, false, false, "\n");
 }
 } // namespace
@@ -309,8 +413,9 @@ int main (int argc, char** argv)
                 const std::lock_guard<std::mutex> lock (printing);
                 std::cout << sound.path << "/" << sound.name << ": " << dB (m.loudness) << " LUFS, chord "
                           << dB (m.chordLoudness) << ", peak " << dB (juce::Decibels::gainToDecibels (m.peak))
-                          << " dB, tail " << m.tail << " s, dc " << m.dc << ", "
-                          << m.text.getNumBytesAsUTF8() << " bytes" << std::endl;
+                          << " dB, tail " << m.tail << " s, make-up " << dB (m.makeUpDb) << " dB, "
+                          << (m.check.failures.isEmpty() ? juce::String ("pass") : m.check.failures.joinIntoString ("; "))
+                          << std::endl;
             }
         });
     for (auto& t : threads)
@@ -320,6 +425,33 @@ int main (int argc, char** argv)
     // include the generator's own load.
     for (auto& m : bank)
         m.realtime = audition::realtimeFactor (*audition::loadFresh (m.text), 8, 1.0, 3);
+
+    // Two sounds of one folder that sound alike are twins: the later one fails.
+    for (size_t a = 0; a < bank.size(); ++a)
+        for (size_t b = a + 1; b < bank.size(); ++b)
+            if (bank[a].definition.path == bank[b].definition.path)
+                if (const auto d = audition::melDistance (bank[a].profile, bank[b].profile); d <= audition::minimumMelDistance)
+                    bank[b].check.failures.add ("twin of " + bank[a].definition.name + " (" + dB (d) + " dB apart)");
+
+    int failing = 0;
+    for (const auto& m : bank)
+        if (! m.check.failures.isEmpty())
+        {
+            ++failing;
+            std::cerr << m.definition.path << "/" << m.definition.name << ": " << m.check.failures.joinIntoString ("; ")
+                      << std::endl;
+        }
+    if (reportPath.isNotEmpty())
+        writeReport (bank, juce::File::getCurrentWorkingDirectory().getChildFile (reportPath));
+    if (failing > 0)
+    {
+        // --write-failing writes such a bank all the same (for a review of the recipes in
+        // progress); the report names every sound that fails and why.
+        std::cerr << failing << " of " << bank.size() << " sounds fail the self-check; "
+                  << (args.contains ("--write-failing") ? "written as asked" : "the bank is not written") << std::endl;
+        if (! args.contains ("--write-failing"))
+            return 1;
+    }
 
     for (const auto& m : bank)
     {
@@ -334,8 +466,5 @@ int main (int argc, char** argv)
         }
     }
     std::cout << names.size() << " sounds defined" << std::endl;
-
-    if (reportPath.isNotEmpty())
-        writeReport (bank, juce::File::getCurrentWorkingDirectory().getChildFile (reportPath));
     return 0;
 }

@@ -123,10 +123,50 @@ void wheelVibrato (SoundRecipe& r, int lfo, float hz, float depth)
     r.route (l, "pitch", depth);
 }
 
-void toneMacro (SoundRecipe& r, int macro, float amount)
+void toneMacro (SoundRecipe& r, int macro, float amount, bool centred)
 {
+    // The filter alone is not heard when its cutoff lies above what the voice plays, so a tilt
+    // in the last effect slot goes with it: treble up and bass down as the macro rises, flat at
+    // its starting half-way point.
+    const auto m = "macro" + juce::String (macro);
     r.macro (macro, "Tone", 0.5f);
-    r.route ("macro" + juce::String (macro), "filter1-cutoff", amount);
+    r.route (m, "filter1-cutoff", amount);
+    // The macro starts half-way: the cutoff set below by half its sweep, so that the sound
+    // plays at the cutoff its recipe names.
+    if (centred)
+        r.value ("cutoff", r.normalised ("cutoff") - 0.5f * amount);
+    r.fx (toneSlot, "EQ");
+    r.fxSet (toneSlot, "eq-high-freq", "3000 Hz");
+    r.fxSet (toneSlot, "eq-low-freq", "250 Hz");
+    r.fxValue (toneSlot, "eq-high-gain", 0.5f - 0.5f * tiltAmount);
+    r.fxValue (toneSlot, "eq-low-gain", 0.5f + 0.5f * tiltAmount);
+    r.route (m, "fx-slot" + juce::String (toneSlot) + "-eq-high-gain", tiltAmount);
+    r.route (m, "fx-slot" + juce::String (toneSlot) + "-eq-low-gain", -tiltAmount);
+}
+
+void brightnessByVelocity (SoundRecipe& r, float cutoff, float envelope)
+{
+    if (cutoff != 0.0f)
+        r.route ("velocity", "filter1-cutoff", cutoff);
+    if (envelope != 0.0f)
+        r.route ("velocity", "filter1-env", envelope);
+}
+
+void brightnessByVelocity (SoundRecipe& r, float cutoff, float envelope, const juce::String& wave, float position)
+{
+    brightnessByVelocity (r, cutoff, envelope);
+    // These tables run from their brightest frame to their darkest.
+    static const juce::StringArray darkening {"Harpsichord", "Organ Stops", "Twin Strike", "Clavinet", "Bell Shift"};
+    r.route ("velocity", "osc1-position", darkening.contains (wave) ? -position : position);
+}
+
+void wheelTremolo (SoundRecipe& r, int lfo, float hz, float depth, bool pan)
+{
+    const auto l = "lfo" + juce::String (lfo);
+    r.lfo (lfo, "Sine", hz);
+    r.value (l + "-amount", 0.0f);
+    r.route ("modwheel", l + "-amount", 1.0f);
+    r.route (l, pan ? "stereo-pan" : "level", depth);
 }
 
 void spaceMacro (SoundRecipe& r, int macro, int slot, const char* mixSuffix, float amount)

@@ -27,8 +27,24 @@ void drift (SoundRecipe& r, int slot, float depth, float rate);
 // Vibrato from an LFO onto the pitch, brought in by the mod wheel.
 void wheelVibrato (SoundRecipe& r, int lfo, float hz, float depth);
 
-// Named macros that most sounds carry: "Tone" opens filter 1, "Space" raises an effect's mix.
-void toneMacro (SoundRecipe& r, int macro, float amount = 0.35f);
+// Tremolo (level) or autopan from an LFO, its depth brought in by the mod wheel.
+void wheelTremolo (SoundRecipe& r, int lfo, float hz, float depth, bool pan = false);
+
+// Velocity into the brightness of a note: filter 1's cutoff and its envelope amount (0 leaves a
+// route out). Not the wavetable position: on many tables a later frame is darker or quieter.
+void brightnessByVelocity (SoundRecipe& r, float cutoff, float envelope);
+// The same, and oscillator 1's wavetable position moved towards the wave's brighter frames.
+void brightnessByVelocity (SoundRecipe& r, float cutoff, float envelope, const juce::String& wave, float position);
+
+// The effect slot the Tone macro's tilt uses; recipes keep their own effects in slots 1..5.
+constexpr int toneSlot = 6;
+// The tilt's share of the equaliser's gain span from the macro's 0 to its 1.
+constexpr float tiltAmount = 0.3f;
+
+// Named macros that most sounds carry: "Tone" opens filter 1 and tilts the spectrum, "Space"
+// raises an effect's mix.
+// Call it after the filter is set: with `centred` the cutoff is lowered by half the macro's sweep.
+void toneMacro (SoundRecipe& r, int macro, float amount = 0.35f, bool centred = true);
 void spaceMacro (SoundRecipe& r, int macro, int slot, const char* mixSuffix, float amount = 0.4f);
 
 // One sound per row of a category's table, filed at `path`, built by build (recipe, row, index).

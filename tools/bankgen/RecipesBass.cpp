@@ -64,7 +64,7 @@ const Bass rows[] = {
     {"Ballast", "Big|Warm|Analog", "Heavy square stack with a soft top", "Square Width", 0.2f, "Saw Rolloff", -12, "Furnace Half", 350, 0.2f, 1.5f, 0.5f, 0.5f, 2},
     {"Drop Zone", "Loud|Digital|Rhythmic", "Talking wavetable bass moved by LFO", "Vowel Path", 0.5f, nullptr, 0, "Vowel", 700, 0.5f, 1.0f, 0.8f, 0.4f, 5},
     {"Lowrider", "Warm|Mono|Analog", "Portamento funk bass with a rubbery filter", "Saw Rolloff", 0.4f, nullptr, 0, "Velvet", 300, 0.5f, 3.0f, 0.3f, 0.3f, 4},
-    {"Soot", "Lo-Fi|Dark|Dirty", "Dusty, bit-reduced bass", "Saw Rolloff", 0.3f, nullptr, 0, "BP", 900, 0.4f, 1.5f, 0.4f, 0.4f, 3},
+    {"Soot", "Lo-Fi|Dark|Dirty", "Dusty, bit-reduced bass", "Saw Rolloff", 0.3f, nullptr, 0, "Velvet Deep", 260, 0.3f, 1.5f, 0.4f, 0.6f, 3},
     {"Crude", "Dirty|Loud|Analog", "Raw rectified square with a growl", "Square Width", 0.8f, "Saw Rolloff", 7, "Rust", 600, 0.3f, 2.0f, 0.3f, 0.3f, 1},
     {"Sludge", "Dark|Dirty|Slow", "Slow attack, thick and driven", "Saw Stack", 0.6f, nullptr, 0, "Tallow", 250, 0.3f, 1.0f, 1.0f, 0.5f, 1},
     {"Keel", "Clean|Hard|Digital", "Tight FM bass with a sharp attack", "FM Ratio Climb", 0.2f, nullptr, 0, "LP", 1800, 0.0f, 2.0f, 0.2f, 0.6f, 0},
@@ -90,7 +90,7 @@ void buildBass (SoundRecipe& r, const Bass& b, int index)
     r.value ("filter-key", 0.7f);
     const float sustain = b.decay < 0.2f ? 0.35f : 0.8f;
     r.amp (0.002f, b.decay * 2.0f, sustain, 0.08f + kit::pick (index, 1, 0.0f, 0.1f));
-    r.route ("velocity", "filter1-cutoff", 0.15f);
+    kit::brightnessByVelocity (r, 0.25f, 0.2f);
 
     switch (b.flavour)
     {
@@ -112,9 +112,13 @@ void buildBass (SoundRecipe& r, const Bass& b, int index)
     r.route ("macro2", "filter1-drive", 0.8f);
     r.macro (3, "Weight", 0.5f);
     r.route ("macro3", "sub-level", 0.4f);
+    // Snap: a deeper envelope from a lower, more resonant floor.
     r.macro (4, "Snap");
-    r.route ("macro4", "filter1-env", 0.25f);
+    r.route ("macro4", "filter1-env", 0.3f);
+    r.route ("macro4", "filter1-cutoff", -0.15f);
+    r.route ("macro4", "filter1-res", 0.25f);
     r.route ("modwheel", "filter1-cutoff", 0.3f);
+    r.route ("modwheel", "osc1-position", 0.25f);
 }
 } // namespace
 

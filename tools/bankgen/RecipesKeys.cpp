@@ -51,7 +51,7 @@ const Keys rows[] = {
     {"Tremolo Sunday", "Warm|Soft|Rhythmic", "Reed piano with a deep tremolo", "Twin Strike", 0.5f, nullptr, 0, 6000, 2.5f, 0.3f, 0.5f, 1},
     {"Pipe Dream", "Airy|Long|Soft", "Breathy pipe organ with a slow swell", "Organ Stops", 0.7f, "Sine Warp", 12, 6000, 0.1f, 1.0f, 0.8f, 7},
     {"Porch Light", "Warm|Wooden|Clean", "Plucked keys like a dulcimer on the porch", "Pluck Position", 0.3f, "Twin Strike", 0, 6000, 1.8f, 0.0f, 0.5f, 0},
-    {"Honky Saloon", "Bright|Detuned|Wooden", "Detuned bar-room piano", "Twin Strike", 0.8f, "Stiff String", 0.2f, 7000, 2.0f, 0.05f, 0.4f, 4},
+    {"Honky Saloon", "Bright|Detuned|Wooden", "Detuned bar-room piano", "Stiff String", 0.9f, "Clavinet", 0.25f, 7000, 2.0f, 0.05f, 0.4f, 4},
     {"Marimba Sun", "Wooden|Short|Warm", "Marimba bars, round and short", "Sine Warp", 0.2f, "Pluck Position", 24, 3500, 0.6f, 0.0f, 0.3f, 0},
     {"Kalimba Drops", "Wooden|Short|Bright", "Thumb piano with a little echo", "Twin Strike", 0.5f, nullptr, 0, 6000, 0.7f, 0.0f, 0.4f, 5},
     {"Rotary Sermon", "Loud|Warm|Stereo", "Percussive organ on a slow rotor", "Organ Registration", 0.8f, nullptr, 0, 7000, 0.1f, 1.0f, 0.1f, 2},
@@ -60,31 +60,29 @@ const Keys rows[] = {
     {"Night Shift", "Dark|Soft|Stereo", "Dark tines for late sessions", "Tine Piano", 0.1f, "Sine Warp", -12, 1800, 2.5f, 0.2f, 0.6f, 3},
 };
 
-void buildKeys (SoundRecipe& r, const Keys& k, int index)
-{
-    kit::start (r);
-    r.osc (1, k.wave1, k.position1, 0.7f);
-    if (k.wave2 != nullptr)
-    {
-        r.osc (2, k.wave2, k.position1, 0.4f);
-        r.tune (2, k.interval2);
-    }
-    r.filter ("LP", k.cutoff, 0.05f);
-    r.filterEnv (1.0f, 0.001f, k.decay * 0.5f, 0.4f, k.release);
-    r.value ("filter-key", 0.75f);
-    r.amp (0.001f + kit::pick (index, 3, 0.0f, 0.004f), k.decay, k.sustain, k.release);
-    r.route ("velocity", "filter1-cutoff", 0.25f);
-    r.route ("velocity", "level", 0.2f);
+enum class Family { tine, reed, bell, organ, clav, hammered };
 
-    int space = 2;
+// The design follows the instrument the first wave models.
+Family familyOf (const Keys& k)
+{
+    const juce::String w (k.wave1);
+    if (w == "Tine Piano") return Family::tine;
+    if (w == "Reed Piano") return Family::reed;
+    if (w.startsWith ("Organ")) return Family::organ;
+    if (w == "Clavinet" || w == "Harpsichord") return Family::clav;
+    if (w.contains ("Bell") || w.contains ("Chime") || w.contains ("Glass") || w == "Music Box"
+        || w == "Stretched Octaves")
+        return Family::bell;
+    return Family::hammered;
+}
+
+void effects (SoundRecipe& r, const Keys& k, int index, int& space)
+{
+    space = 2;
     switch (k.flavour)
     {
-        case 1:
-            r.lfo (1, "Sine", kit::pick (index, 4, 3.5f, 6.0f));
-            r.route ("lfo1", "stereo-pan", 0.35f);
-            r.route ("lfo1", "level", 0.08f);
-            break;
-        case 2: kit::rotary (r, 1, 0.7f, 0.8f); break;
+        case 1: break; // the tremolo itself, on the wheel
+        case 2: kit::rotary (r, 1, 0.3f, 0.8f); break;
         case 3: kit::chorus (r, 1, 0.15f, 0.35f, 0.45f); break;
         case 4: kit::phaser (r, 1, 0.25f, 0.6f, 0.45f); break;
         case 5:
@@ -94,22 +92,144 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
         case 6: space = 0; break;
         default: break;
     }
-
     if (space > 0)
         kit::reverb (r, 2, k.flavour == 7 ? "Large" : "Medium", k.flavour == 7 ? 0.75f : 0.4f,
-                     k.flavour == 7 ? 0.3f : 0.16f);
+                     k.flavour == 7 ? 0.3f : 0.16f + kit::pick (index, 30, 0.0f, 0.06f));
+}
 
+void buildKeys (SoundRecipe& r, const Keys& k, int index)
+{
+    kit::start (r);
+    const auto family = familyOf (k);
+    const juce::String tags (k.tags);
+    const bool bright = tags.contains ("Bright"), dark = tags.contains ("Dark"), shortOne = tags.contains ("Short");
+    const float ring = shortOne ? 0.8f : juce::jmax (k.decay, 1.0f);
+    // Bright sounds sit on the brighter frames of their wave, and get a bright second layer
+    // where the wave itself is mellow; dark ones on the darker frames.
+    const float position = bright ? juce::jmax (k.position1, 0.8f) : dark ? juce::jmin (k.position1, 0.2f) : k.position1;
+    r.osc (1, k.wave1, position, 0.7f);
+    if (k.wave2 != nullptr)
+    {
+        r.osc (2, k.wave2, k.position1, 0.4f);
+        r.tune (2, k.interval2);
+    }
+    else if (bright && family != Family::bell)
+    {
+        r.osc (2, "Clavinet", 0.5f, 0.3f);
+        r.tune (2, 12.0f);
+    }
+    const float brightCut = bright ? 2.0f : dark ? 0.6f : 1.0f;
+    const float release = shortOne ? 0.3f : k.release;
+    r.value ("filter-key", 0.75f);
+    int space = 2;
+    effects (r, k, index, space);
+
+    switch (family)
+    {
+        case Family::tine:
+        {
+            // Tines: a bright strike that mellows while the note rings on after the key is let go;
+            // harder playing opens the strike further. The wheel brings in the amp's tremolo.
+            r.filter ("LP", 700.0f * brightCut, 0.1f);
+            r.filterEnv (3.0f, 0.001f, 0.9f, 0.25f, 0.8f);
+            r.amp (0.001f, ring + 1.0f, 0.18f, juce::jmax (release, 0.8f));
+            kit::brightnessByVelocity (r, 0.1f, 0.25f, k.wave1, 0.25f);
+            kit::wheelTremolo (r, 2, kit::pick (index, 4, 3.5f, 5.5f), 0.35f, k.flavour == 1);
+            r.macro (2, "Bark");
+            r.route ("macro2", "filter1-drive", 0.7f);
+            r.route ("macro2", "osc1-position", 0.3f);
+            break;
+        }
+        case Family::reed:
+        {
+            // Reeds: soft playing is round, hard playing drives the filter until it barks.
+            r.filter ("Velvet", 600.0f * brightCut, 0.2f);
+            r.filterEnv (3.5f, 0.001f, 0.6f, 0.3f, 0.6f);
+            r.amp (0.001f, ring + 0.5f, 0.25f, juce::jmax (release, 0.6f));
+            // The bark comes from the envelope; a routed filter drive would double the render.
+            kit::brightnessByVelocity (r, 0.12f, 0.45f, k.wave1, 0.3f);
+            kit::wheelTremolo (r, 2, kit::pick (index, 4, 4.0f, 6.0f), 0.35f, true);
+            r.macro (2, "Bark");
+            r.route ("macro2", "filter1-drive", 0.8f);
+            break;
+        }
+        case Family::bell:
+        {
+            // Bells: an inharmonic partial above the body, no sustain, a long ring; the strike
+            // is brighter the harder it is. The wheel adds a slow vibrato.
+            if (k.wave2 == nullptr)
+            {
+                r.osc (2, "Sine Warp", 0.2f, 0.25f);
+                r.tune (2, 19.02f + kit::pick (index, 31, 0.0f, 5.0f));
+            }
+            r.filter ("LP", 1200.0f * brightCut, 0.05f);
+            r.filterEnv (3.0f, 0.001f, 1.5f, 0.2f, 1.5f);
+            r.amp (0.001f, shortOne ? 0.6f : ring + 2.0f, 0.0f, shortOne ? 0.3f : juce::jmax (release, 1.6f));
+            kit::brightnessByVelocity (r, 0.15f, 0.25f, k.wave1, 0.3f);
+            kit::wheelTremolo (r, 2, 5.0f, 0.3f);
+            r.macro (2, "Shimmer");
+            r.route ("macro2", "osc1-position", position > 0.5f ? -0.4f : 0.4f);
+            break;
+        }
+        case Family::organ:
+        {
+            // Organs: steady tone, a key click that harder playing makes louder; the wheel speeds
+            // the rotor where there is one and adds vibrato everywhere.
+            r.on ("noise-on").set ("noise-type", "White").value ("noise-level", 0.1f);
+            r.on ("noise-oneshot");
+            r.filter ("LP", (dark ? 1000.0f : 2000.0f) * (bright ? 2.0f : 1.0f), 0.05f);
+            r.filterEnv (0.5f, 0.001f, 0.2f, 0.8f, 0.1f);
+            r.amp (0.004f, 0.2f, 1.0f, juce::jmax (release, 0.1f));
+            r.set ("noise-amp-decay", "25 ms").value ("noise-amp-sustain", 0.0f);
+            kit::brightnessByVelocity (r, 0.25f, 0.0f, k.wave1, 0.25f);
+            kit::wheelTremolo (r, 2, 6.5f, 0.3f);
+            if (k.flavour == 2)
+            {
+                r.fxValue (1, "rotary-mix", 0.5f);
+                r.route ("modwheel", "fx-slot1-rotary-speed", 0.6f);
+            }
+            r.macro (2, "Drawbars");
+            r.route ("macro2", "osc1-position", position > 0.5f ? -0.45f : 0.45f);
+            break;
+        }
+        case Family::clav:
+        {
+            // Clavinet and harpsichord: a snapping resonant filter, short decay; the wheel
+            // sweeps an auto-wah.
+            r.filter ("LP", 700.0f * brightCut, 0.35f);
+            r.filterEnv (3.5f, 0.001f, 0.35f, 0.3f, 0.15f);
+            r.amp (0.001f, juce::jmax (k.decay, 0.8f), juce::jmin (k.sustain, 0.2f), juce::jmax (release, 0.15f));
+            kit::brightnessByVelocity (r, 0.15f, 0.35f, k.wave1, 0.2f);
+            r.lfo (2, "Sine", 2.5f);
+            r.value ("lfo2-amount", 0.0f);
+            r.route ("modwheel", "lfo2-amount", 1.0f);
+            r.route ("lfo2", "filter1-cutoff", 0.25f);
+            r.macro (2, "Snap");
+            r.route ("macro2", "filter1-env", 0.4f);
+            break;
+        }
+        case Family::hammered:
+        {
+            // Pianos and mallets: a hammer that brightens with force and mellows as the note
+            // dies; the wheel opens the lid.
+            r.filter ("LP", 500.0f * brightCut, 0.05f);
+            r.filterEnv (4.0f, 0.001f, k.decay * 0.5f, 0.25f, release);
+            r.amp (0.001f, ring + 1.0f, juce::jmin (k.sustain, 0.1f), juce::jmax (release, shortOne ? 0.2f : 0.5f));
+            kit::brightnessByVelocity (r, 0.15f, 0.3f, k.wave1, 0.2f);
+            kit::wheelTremolo (r, 2, 5.5f, 0.3f);
+            r.macro (2, "Hammer");
+            r.route ("macro2", "filter1-env", 0.35f);
+            r.route ("macro2", "osc1-position", position > 0.5f ? -0.4f : 0.4f);
+            break;
+        }
+    }
     kit::toneMacro (r, 1, 0.3f);
-    r.macro (2, "Tremolo");
-    r.lfo (2, "Sine", 5.0f);
-    r.value ("lfo2-amount", 0.0f);
-    r.route ("macro2", "lfo2-amount", 1.0f);
-    r.route ("lfo2", "level", 0.12f);
+    r.route ("velocity", "level", 0.2f);
+    // Stereo sounds without a stereo effect of their own get a gentle chorus.
+    if ((tags.contains ("Stereo") || tags.contains ("Wide")) && k.flavour != 2 && k.flavour != 3)
+        kit::chorus (r, 4, 0.2f, 0.3f, 0.35f);
     if (space > 0)
         kit::spaceMacro (r, 3, 2, "reverb-mix", 0.35f);
-    r.macro (4, "Hammer");
-    r.route ("macro4", "filter1-env", 0.2f);
-    r.route ("modwheel", "lfo2-amount", 1.0f);
 }
 } // namespace
 

@@ -29,7 +29,7 @@ const Lead rows[] = {
     {"Razor Wire", "Bright|Hard|Digital", "Thin sync lead with a cutting edge", "Sync Saw", 0.6f, nullptr, 0, "LP", 9000, 0.1f, 1, 0.04f, 0},
     {"Quicksilver", "Bright|Mono|Analog", "Fast gliding saw for runs", "Saw Rolloff", 0.2f, "Saw Rolloff", 0.1f, "Clear Ladder", 3500, 0.3f, 1, 0.06f, 0},
     {"Comet Tail", "Bright|Long|Stereo", "Square lead with a long ping-pong tail", "Square Width", 0.4f, nullptr, 0, "Velvet", 4000, 0.2f, 1, 0.03f, 5},
-    {"Siren Song", "Vocal|Expressive|Soft", "Formant voice that sings with vibrato", "Formant Voice", 0.5f, nullptr, 0, "LP", 6000, 0.0f, 1, 0.08f, 2},
+    {"Siren Song", "Vocal|Expressive|Soft", "Formant voice that sings with vibrato", "Formant Voice", 0.1f, nullptr, 0, "LP", 1800, 0.1f, 1, 0.08f, 2},
     {"Neon Blade", "Bright|Loud|Digital", "Hard-edged wavetable lead", "Phase Square", 0.5f, nullptr, 0, "Bleach Fine", 200, 0.2f, 3, 0.0f, 1},
     {"Whistler", "Soft|Clean|Airy", "Sine whistle with a breath of vibrato", "Sine Warp", 0.0f, nullptr, 0, "LP", 8000, 0.0f, 1, 0.05f, 0},
     {"Fire Ant", "Dirty|Loud|Hard", "Small, angry, driven square", "Square Width", 0.7f, nullptr, 0, "Rust", 2500, 0.4f, 1, 0.02f, 1},
@@ -80,24 +80,41 @@ void buildLead (SoundRecipe& r, const Lead& l, int index)
 {
     kit::start (r);
     r.on ("voice-mono").on ("voice-legato");
-    r.osc (1, l.wave1, l.position1, 0.65f);
+    // Vocal leads sing through fixed formants (a vowel filter after a buzzing saw), so that the
+    // vowel stays where a singer's would as the melody moves; the formant waves alone carry
+    // formants that climb with the pitch.
+    const juce::String wave (l.wave1);
+    const bool vocal = wave.startsWith ("Formant") || wave == "Vowel Path";
+    r.osc (1, vocal ? "Saw Rolloff" : l.wave1, vocal ? 0.3f : l.position1, 0.9f);
     if (l.unison > 1)
         r.unison (1, l.unison, 12.0f + 3.0f * l.unison, 0.8f);
     if (l.wave2 != nullptr)
     {
-        r.osc (2, l.wave2, l.position1, 0.45f);
+        r.osc (2, l.wave2, l.position1, 0.6f);
         r.tune (2, l.interval2);
     }
-    r.filter (l.model, l.cutoff, l.resonance);
+    const juce::String model (l.model);
+    r.filter (vocal || model == "BP" || model == "Vowel" ? "LP" : l.model,
+              vocal ? 2500.0f : juce::jmax (l.cutoff, 600.0f), l.resonance);
+    if (vocal)
+    {
+        r.fx (4, "VOWEL");
+        r.fxValue (4, "vowel-vowel", l.position1);
+        r.fxValue (4, "vowel-key-track", 0.0f);
+        r.fxValue (4, "vowel-mix", 0.8f);
+    }
     r.filterEnv (kit::pick (index, 5, 0.8f, 2.0f), 0.003f, kit::pick (index, 6, 0.2f, 0.6f), 0.5f, 0.3f);
     r.value ("filter-key", 0.8f);
     r.amp (0.004f, 0.4f, 0.85f, kit::pick (index, 7, 0.12f, 0.3f));
     if (l.glide > 0.0f)
         r.set ("porta-amount", juce::String (l.glide * 1000.0f) + " ms");
 
-    r.route ("velocity", "filter1-cutoff", 0.15f);
+    kit::brightnessByVelocity (r, 0.2f, 0.15f, vocal ? "Saw Rolloff" : l.wave1, 0.2f);
     r.route ("aftertouch", "filter1-cutoff", 0.25f);
-    kit::wheelVibrato (r, 2, 5.5f, 0.02f);
+    // The wheel sings: vibrato, and the tone opening with it.
+    kit::wheelVibrato (r, 2, 5.5f, 0.03f);
+    r.route ("modwheel", "osc1-position", 0.2f);
+    r.route ("modwheel", "filter1-cutoff", 0.15f);
 
     int space = 3;
     const char* spaceMix = "delay-mix";

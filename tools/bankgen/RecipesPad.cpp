@@ -79,10 +79,29 @@ const Pad rows[] = {
     {"Quiet Storm", "Dark|Evolving|Noisy|Pad", "Rumbling, unsettled pad", "Noise Ride", 0.5f, "Saw Rolloff", -12, "LP", 1800, 1.0f, 3.0f, 2, 7},
 };
 
+enum class Family { wavetable, choir, strings, noise };
+
+Family familyOf (const Pad& p)
+{
+    const juce::String w (p.wave1), tags (p.tags);
+    if (tags.contains ("Choir") || tags.contains ("Vocal") || w.startsWith ("Formant") || w == "Vowel Path")
+        return Family::choir;
+    if (p.flavour == 7 || w == "Noise Formant" || w == "Hiss Band" || w == "Grain Cloud" || w == "Noise Ride")
+        return Family::noise;
+    if (w.startsWith ("Saw") || w == "Super Saw" || w == "Saturated Saw")
+        return Family::strings;
+    return Family::wavetable;
+}
+
 void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
 {
     kit::start (r);
-    r.osc (1, p.wave1, p.position1, 0.6f);
+    const auto family = evolving ? Family::wavetable : familyOf (p);
+    const juce::String tags (p.tags);
+    // A choir sings on a buzzing source whose vowels a fixed formant filter shapes, so the
+    // formants stay put as the chord moves instead of climbing with the pitch.
+    r.osc (1, family == Family::choir ? "Saw Rolloff" : p.wave1, family == Family::choir ? 0.3f : p.position1,
+           family == Family::choir ? 1.0f : 0.9f);
     // Three detuned voices already make the stack; more only cost render time (a second
     // oscillator leaves room for two).
     const int unison = std::min (p.unison, evolving ? 1 : p.wave2 != nullptr ? 2 : 3);
@@ -90,13 +109,18 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
         r.unison (1, unison, 15.0f + 4.0f * unison, 0.9f);
     if (p.wave2 != nullptr)
     {
-        r.osc (2, p.wave2, p.position1, 0.4f);
+        r.osc (2, p.wave2, p.position1, 0.55f);
         r.tune (2, p.interval2);
     }
-    r.filter (p.model, p.cutoff, 0.15f);
-    r.filterEnv (p.flavour == 0 && p.attack >= 2.0f ? 3.0f : 0.5f, p.attack * 1.5f, 2.0f, 0.7f, p.release);
-    r.amp (p.attack, 1.0f, 0.9f, p.release);
-    r.value ("voice-stereo-width", 0.8f);
+    const bool dark = tags.contains ("Dark"), bright = tags.contains ("Bright");
+    const float cutoff = dark ? juce::jmin (p.cutoff, 900.0f) : bright ? juce::jmax (p.cutoff, 3000.0f) : juce::jmin (p.cutoff, 2500.0f);
+    r.filter (family == Family::choir ? "LP" : p.model, family == Family::choir ? 2200.0f : cutoff, 0.15f);
+    // The filter opens with the swell and stays there: the held chord keeps its level.
+    r.filterEnv (p.flavour == 0 && p.attack >= 2.0f ? 1.5f : 0.5f, p.attack, 2.0f, 0.9f, p.release);
+    r.amp (p.attack, 1.0f, 0.95f, p.release);
+    // Width from the effects rather than from voices spread hard left and right, which cancel
+    // in a mono sum.
+    r.value ("voice-stereo-width", 0.3f);
 
     // Slow motion: LFO 1 walks the wavetable position, LFO 3 breathes the filter. The walk goes
     // in steps, each crossfaded from frame to frame: a position that glides every sample costs
@@ -120,14 +144,32 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
             break;
         case 5: kit::eq (r, 1, 3.0f, 2500.0f, -3.0f, -6.0f); break;
         case 6:
-            kit::drift (r, 1, 0.45f, 0.25f);
-            kit::crush (r, 2, "12 bits", 0.6f, 0.3f);
-            break;
-        case 7:
-            r.on ("noise-on").set ("noise-type", "Wind Low").value ("noise-level", 0.35f);
+            kit::drift (r, 1, 0.3f, 0.25f);
+            kit::crush (r, 2, "12 bits", 0.6f, 0.25f);
             break;
         case 8: kit::drive (r, 1, "Tube", 0.35f, 0.7f); break;
         default: break;
+    }
+    switch (family)
+    {
+        case Family::choir:
+            r.fx (4, "VOWEL");
+            r.fxValue (4, "vowel-vowel", kit::pick (index, 40, 0.1f, 0.5f));
+            r.fxValue (4, "vowel-key-track", 0.0f);
+            r.fxValue (4, "vowel-mix", 0.7f);
+            // A chorus makes the ensemble; a pitch LFO on every voice would cost as much as
+            // the voices themselves.
+            kit::chorus (r, 5, 0.15f, 0.3f, 0.35f);
+            break;
+        case Family::strings:
+            // An ensemble: a slow chorus over detuned saws, a bow that brightens with force.
+            kit::chorus (r, 5, 0.1f, 0.45f, 0.5f);
+            break;
+        case Family::noise:
+            r.on ("noise-on").set ("noise-type", p.flavour == 7 ? "Wind Low" : "Pink").value ("noise-level", 0.45f);
+            r.value ("noise-width", 0.3f);
+            break;
+        case Family::wavetable: break;
     }
     kit::reverb (r, reverbSlot, "Large", kit::pick (index, 13, 0.7f, 0.95f), kit::pick (index, 14, 0.3f, 0.45f), 0.6f);
 
@@ -148,14 +190,25 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
     }
 
     kit::toneMacro (r, 1, 0.3f);
-    r.macro (2, "Motion", 0.5f);
-    r.route ("macro2", "lfo1-amount", 0.5f);
-    r.route ("macro2", "lfo3-amount", 0.5f);
+    r.macro (2, family == Family::choir ? "Vowel" : "Motion", 0.5f);
+    if (family == Family::choir)
+        r.route ("macro2", "fx-slot4-vowel-vowel", 0.5f);
+    else
+    {
+        // Deeper and faster walks through the wave and the filter.
+        r.route ("macro2", "lfo1-amount", 0.5f);
+        r.route ("macro2", "lfo3-amount", 0.5f);
+        r.route ("macro2", "lfo1-rate", 0.3f);
+        r.route ("macro2", "lfo3-rate", 0.3f);
+    }
     kit::spaceMacro (r, 3, reverbSlot, "reverb-mix", 0.3f);
     r.macro (4, "Width", 0.5f);
-    r.route ("macro4", "voice-stereo-width", 0.3f);
-    r.route ("modwheel", "filter1-cutoff", 0.25f);
-    r.route ("velocity", "filter1-cutoff", 0.08f);
+    r.route ("macro4", "voice-stereo-width", 0.25f);
+    r.route ("macro4", "fx-slot" + juce::String (reverbSlot) + "-reverb-width", 0.5f);
+    // The wheel opens the filter and moves the wave; velocity brightens each voice.
+    r.route ("modwheel", "filter1-cutoff", 0.3f);
+    r.route ("modwheel", "osc1-position", 0.3f);
+    kit::brightnessByVelocity (r, 0.25f, 0.0f, family == Family::choir ? "Saw Rolloff" : p.wave1, 0.2f);
 }
 } // namespace
 

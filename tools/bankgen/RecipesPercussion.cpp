@@ -47,13 +47,13 @@ const Drum rows[] = {
     {"Tape Kick", "Kick", "Warm|Lo-Fi|Analog", "Warm kick saturated on tape", "Triangle Bright", -24, 0.7f, 0.4f, nullptr, 0, 0, "LP", 2000, 0.1f, 1},
     {"Deep Knock", "Kick", "Deep|Dark|Short", "Dark knocking kick", "Sine Warp", -28, 0.5f, 0.3f, "Brown", 0.3f, 0.02f, "LP", 600, 0.2f, 0},
     {"Dry Kick", "Kick", "Dry|Short|Clean", "Tight dry kick", "Sine Warp", -22, 0.8f, 0.18f, nullptr, 0, 0, "LP", 6000, 0.0f, 0},
-    {"Clicky Kick", "Kick", "Bright|Hard|Digital", "Kick with a long click", "Sine Warp", -24, 0.9f, 0.3f, "Blue", 0.5f, 0.01f, "LP", 9000, 0.0f, 4},
+    {"Clicky Kick", "Kick", "Bright|Hard|Digital", "Kick with a long click", "Sine Warp", -24, 0.9f, 0.3f, "Blue", 0.9f, 0.06f, "LP", 9000, 0.0f, 4},
     {"Long Boom", "Kick", "Deep|Long|Big", "Booming long kick", "Sine Warp", -26, 0.7f, 1.2f, "Sub Boom", 0.3f, 0.3f, "LP", 1500, 0.0f, 2},
-    {"Tiny Kit", "Kit", "Short|Dry|Rhythmic", "Kick below C3, snare above", "Sine Warp", -24, 0.8f, 0.3f, "Snare Wire", 0.8f, 0.15f, "LP", 8000, 0.0f, 0},
-    {"Beat Box", "Kit", "Lo-Fi|Rhythmic|Dirty", "Crushed kick and hat kit", "Sine Warp", -24, 0.9f, 0.25f, "Hi-Hat Closed", 0.8f, 0.06f, "LP", 8000, 0.0f, 3},
+    {"Tiny Kit", "Kit", "Short|Dry|Rhythmic", "Kick below C3, snare above", "Sine Warp", -5, 0.8f, 0.3f, "Snare Wire", 0.8f, 0.15f, "LP", 8000, 0.0f, 0},
+    {"Beat Box", "Kit", "Lo-Fi|Rhythmic|Dirty", "Crushed kick and hat kit", "Sine Warp", -5, 0.9f, 0.25f, "Hi-Hat Closed", 0.8f, 0.06f, "LP", 8000, 0.0f, 3},
     {"Anvil", "Metal", "Metallic|Hard|Long", "Struck anvil", "FM Clang", 0, 0.0f, 0.9f, "White", 0.2f, 0.02f, "LP", 9000, 0.1f, 0},
-    {"Cowbell Clank", "Metal", "Metallic|Short|Bright", "Two-tone cowbell", "Square Width", 0, 0.0f, 0.25f, nullptr, 0, 0, "BP", 1200, 0.4f, 0},
-    {"Gong Hit", "Metal", "Metallic|Long|Big", "Low gong with a long swell", "Tubular Bell", -12, 0.05f, 1.8f, "Gong Low", 0.5f, 1.0f, "LP", 4000, 0.1f, 2},
+    {"Cowbell Clank", "Metal", "Metallic|Short|Bright", "Two-tone cowbell", "Square Width", 0, 0.0f, 0.25f, nullptr, 0, 0, "BP", 2500, 0.4f, 0},
+    {"Gong Hit", "Metal", "Metallic|Long|Big", "Low gong with a long swell", "Tubular Bell", -12, 0.05f, 2.8f, "Gong Low", 0.5f, 2.0f, "LP", 4000, 0.1f, 2},
     {"Pipe Strike", "Metal", "Metallic|Clean|Bright", "Struck metal pipe", "Metallic Glass", 0, 0.0f, 0.7f, nullptr, 0, 0, "LP", 8000, 0.0f, 2},
     {"Bell Tree", "Metal", "Shimmer|Metallic|Bright", "Shimmering bell tree", "Crystal Chime", 12, 0.0f, 1.2f, "Ride Bell", 0.4f, 0.6f, "HP", 1500, 0.0f, 2},
     {"Crack Snare", "Snare", "Hard|Bright|Short", "Cracking snare", "Triangle Bright", -5, 0.3f, 0.1f, "Snare Wire", 0.8f, 0.18f, "LP", 9000, 0.0f, 4},
@@ -72,19 +72,25 @@ const Drum rows[] = {
 void buildDrum (SoundRecipe& r, const Drum& d, int index)
 {
     kit::start (r);
-    const float longest = std::max (d.bodyDecay, d.noiseDecay);
+    const juce::String folder (d.folder), tags (d.tags);
+    const bool kitNoise = folder == "Kit";
+    const bool brightHit = tags.contains ("Bright") || tags.contains ("Hard");
+    // Long drums ring for seconds; the rest keep their table's decays.
+    const bool ringsLong = tags.contains ("Long");
+    const float bodyDecay = ringsLong ? juce::jmax (d.bodyDecay * 1.5f, 3.5f) : d.bodyDecay;
+    const float longest = std::max (bodyDecay, d.noiseDecay);
     r.amp (0.0005f, longest, 0.0f, longest * 0.5f);
 
     if (d.wave != nullptr)
     {
-        r.osc (1, d.wave, 0.3f, 0.8f);
+        r.osc (1, d.wave, 0.3f, folder == "Snare" && brightHit ? 0.6f : 1.0f);
         r.tune (1, d.tune);
         r.set ("osc1-start", "Reset");
-        r.set ("osc1-amp-decay", juce::String (d.bodyDecay * 1000.0f) + " ms");
-        r.set ("osc1-amp-release", juce::String (d.bodyDecay * 500.0f) + " ms");
+        r.set ("osc1-amp-decay", juce::String (bodyDecay * 1000.0f) + " ms");
+        r.set ("osc1-amp-release", juce::String (bodyDecay * 500.0f) + " ms");
         if (d.drop > 0.0f)
         {
-            r.modEnv (1, 0.0005f, d.bodyDecay * 0.25f, 0.0f, 0.05f);
+            r.modEnv (1, 0.0005f, bodyDecay * 0.25f, 0.0f, 0.05f);
             r.set ("modenv1-trigger", "Note");
             r.route ("modenv1", "pitch", d.drop);
         }
@@ -92,9 +98,17 @@ void buildDrum (SoundRecipe& r, const Drum& d, int index)
     else
         r.off ("osc1-on");
 
+    // The engine's hat, fizz and shaker noises are sparse and quiet: raised to the bank's level
+    // they sit in the limiter. Hats, claps and snaps start from white noise instead.
+    const juce::String noiseType (d.noise != nullptr ? d.noise : "");
+    const bool sparse = noiseType.startsWith ("Hi-Hat") || noiseType == "Snare Fizz" || noiseType == "Shaker"
+                        || noiseType == "Tambourine" || noiseType == "Ride Bell" || kitNoise;
+
     if (d.noise != nullptr)
     {
-        r.on ("noise-on").set ("noise-type", d.noise).value ("noise-level", d.noiseLevel);
+        r.on ("noise-on").set ("noise-type", sparse ? "White" : d.noise)
+            .value ("noise-level", brightHit ? (folder == "Kick" ? 1.0f : 0.7f)
+                                              : juce::jmax (d.noiseLevel * 0.75f, folder == "Hat" ? 0.6f : 0.0f));
         r.on ("noise-oneshot", juce::String (d.folder) != "Hat" && juce::String (d.folder) != "Hand" && juce::String (d.folder) != "Snare");
         r.set ("noise-amp-decay", juce::String (d.noiseDecay * 1000.0f) + " ms");
         r.set ("noise-amp-release", juce::String (d.noiseDecay * 500.0f) + " ms");
@@ -107,7 +121,30 @@ void buildDrum (SoundRecipe& r, const Drum& d, int index)
         r.value ("noise-key-low", 60.0f / 127.0f);
     }
 
-    r.filter (d.model, d.cutoff, d.resonance);
+    // Hats speak between 5 and 10 kHz: their noise goes through a resonant low-pass whose peak
+    // lies there, not a high-pass that leaves only the top octave. The Tone macro's half-way
+    // start and velocity open these cutoffs by about three octaves.
+    if (folder == "Hat")
+    {
+        // An open hat sizzles on while held; a pedal chick has a resonant "tch"; an air hat is
+        // a soft breath.
+        const juce::String name (d.name);
+        const bool open = name.contains ("Open"), pedal = name.contains ("Pedal"), tight = name.contains ("Tight");
+        r.filter ("LP", tags.contains ("Soft") ? (pedal ? 500.0f : 280.0f) : open ? 4000.0f : tight ? 700.0f
+                        : tags.contains ("Bright") ? 1600.0f : 1200.0f,
+                  pedal || tight ? 0.55f : tags.contains ("Soft") ? 0.1f : 0.3f);
+        if (open)
+            r.value ("noise-amp-sustain", 0.4f).set ("noise-amp-release", "400 ms");
+    }
+    else if (juce::String (d.model) != "LP")
+        // Claps, snaps, rims and bells: a resonant low-pass where the sound speaks (its peak
+        // lies near twice the cutoff).
+        r.filter ("LP", juce::jlimit (250.0f, folder == "Metal" ? 1500.0f : 800.0f, d.cutoff * (brightHit ? 0.6f : 0.2f)),
+                  juce::jmax (d.resonance, 0.3f));
+    else if (d.wave == nullptr || kitNoise)
+        r.filter ("LP", d.cutoff * 0.25f, d.resonance);
+    else
+        r.filter (d.model, d.cutoff, d.resonance);
     r.value ("filter-key", 0.5f);
     r.route ("velocity", "filter1-cutoff", 0.2f);
     r.route ("velocity", "level", 0.3f);
@@ -124,16 +161,24 @@ void buildDrum (SoundRecipe& r, const Drum& d, int index)
         default: break;
     }
 
+    // Pitch tunes the body, or the noise where there is none (the Tone macro has the filter).
     r.macro (1, "Pitch", 0.5f);
-    r.route ("macro1", "osc1-pitch", 0.05f);
+    if (d.wave != nullptr && ! kitNoise)
+        r.route ("macro1", "osc1-pitch", 0.05f);
+    if (d.wave == nullptr || kitNoise || folder == "Hat")
+        r.route ("macro1", "filter1-cutoff", 0.15f);
     // Decay lengthens the part that rings longest. One route: an envelope whose time is routed
     // works out its rates every sample, which costs a drum voice about a third of its render.
     r.macro (2, "Decay", 0.5f);
-    const bool bodyRings = d.wave != nullptr && (d.noise == nullptr || d.bodyDecay >= d.noiseDecay);
-    r.route ("macro2", bodyRings ? "osc1-amp-decay" : "noise-amp-decay", 0.12f);
-    kit::toneMacro (r, 3, 0.3f);
+    const bool bodyRings = d.wave != nullptr && ! kitNoise && (d.noise == nullptr || d.bodyDecay >= d.noiseDecay);
+    r.route ("macro2", bodyRings ? "osc1-amp-decay" : "noise-amp-decay", ringsLong ? 0.3f : 0.12f);
+    // The drums' cutoffs are voiced with the macro's half-way lift included.
+    kit::toneMacro (r, 3, 0.3f, false);
     r.macro (4, "Snap");
-    r.route ("macro4", "noise-level", 0.3f);
+    if (d.noise != nullptr)
+        r.route ("macro4", "noise-level", 0.3f);
+    if (d.wave != nullptr)
+        r.route ("macro4", "osc1-position", 0.3f);
 }
 } // namespace
 

@@ -24,7 +24,7 @@ struct Pluck
 };
 
 const Pluck rows[] = {
-    {"Harp Drops", "Pluck|Bright|Clean", "Harp-like drops in a soft room", "Pluck Position", 0.3f, nullptr, 0, "LP", 3000, 0.1f, 0.8f, 1},
+    {"Harp Drops", "Pluck|Bright|Clean", "Harp-like drops in a soft room", "Pluck Position", 0.85f, "Stiff String", 12, "LP", 3000, 0.1f, 1.2f, 1},
     {"Koto Rain", "Pluck|Wooden|Bright", "Koto pluck with a string body", "Pluck Position", 0.7f, nullptr, 0, "LP", 4000, 0.2f, 0.6f, 2},
     {"Glass Pluck", "Pluck|Bright|Metallic", "Glassy pluck with a quarter-note echo", "Metallic Glass", 0.4f, nullptr, 0, "LP", 2500, 0.3f, 0.4f, 0},
     {"Pizzicato", "Pluck|Short|Wooden", "Short plucked strings", "Saw Rolloff", 0.2f, nullptr, 0, "LP", 1200, 0.1f, 0.2f, 1},
@@ -49,7 +49,7 @@ const Pluck rows[] = {
     {"Droplet Delay", "Pluck|Rhythmic|Stereo", "Ping-pong droplets on the beat", "Triangle Bright", 0.2f, nullptr, 0, "LP", 2500, 0.3f, 0.2f, 5},
     {"Ice Pick", "Hard|Bright|Metallic", "Sharp metallic pick", "Ring Modulated", 0.4f, nullptr, 0, "HP", 800, 0.3f, 0.15f, 0},
     {"Spring Pluck", "Metallic|Lo-Fi|Pluck", "Boingy crushed spring", "FM Feedback", 0.4f, nullptr, 0, "LP", 3000, 0.4f, 0.3f, 6},
-    {"Twang", "Analog|Bright|Pluck", "Resonant twang with a pitch drop", "Saw Rolloff", 0.5f, nullptr, 0, "Kiln", 700, 0.6f, 0.35f, 0},
+    {"Twang", "Analog|Bright|Pluck", "Resonant twang with a pitch drop", "Saw Rolloff", 0.5f, nullptr, 0, "LP", 700, 0.6f, 0.35f, 0},
     {"Hook", "Hard|Digital|Pluck", "Hooky wavetable stab", "Saw To Square", 0.5f, nullptr, 0, "LP", 1500, 0.4f, 0.25f, 4},
     {"Bounce", "Rhythmic|Analog|Pluck", "Bouncing square with a dotted echo", "Square Width", 0.4f, nullptr, 0, "Clear Ladder", 800, 0.4f, 0.18f, 0},
     {"Nylon Dream", "Soft|Warm|Long", "Dreamy nylon with a long tail", "Pluck Position", 0.3f, "Sine Warp", 12, "LP", 2500, 0.1f, 1.4f, 4},
@@ -60,7 +60,7 @@ const Pluck rows[] = {
 void buildPluck (SoundRecipe& r, const Pluck& p, int index)
 {
     kit::start (r);
-    r.osc (1, p.wave1, p.position1, 0.7f);
+    r.osc (1, p.wave1, p.position1, 0.95f);
     if (p.wave2 != nullptr)
     {
         r.osc (2, p.wave2, p.position1, 0.35f);
@@ -70,7 +70,7 @@ void buildPluck (SoundRecipe& r, const Pluck& p, int index)
     r.filterEnv (kit::pick (index, 15, 2.5f, 4.0f), 0.001f, p.decay * 0.6f, 0.0f, p.decay * 0.5f);
     r.value ("filter-key", 0.8f);
     r.amp (0.001f, p.decay, 0.0f, p.decay * 0.6f);
-    r.route ("velocity", "filter1-cutoff", 0.2f);
+    kit::brightnessByVelocity (r, 0.2f, 0.2f, p.wave1, 0.2f);
 
     int space = 0;
     const char* mix = "delay-mix";
@@ -92,7 +92,15 @@ void buildPluck (SoundRecipe& r, const Pluck& p, int index)
             space = 2;
             mix = "reverb-mix";
             break;
-        case 5: kit::delay (r, 2, 0.25f, 0.45f, 0.28f, true); space = 2; break;
+        case 5:
+            // A ping-pong delay keeps equal sides equal: the right side's echo starts later and
+            // the voices are spread, so the echoes do cross.
+            kit::delay (r, 2, 0.25f, 0.45f, 0.3f, true);
+            r.fxValue (2, "delay-offset-r", 0.75f);
+            r.fxValue (2, "delay-width", 0.8f);
+            r.value ("voice-stereo-width", 0.5f);
+            space = 2;
+            break;
         case 6: kit::crush (r, 1, "8 bits", 0.5f, 0.6f); break;
         default: break;
     }
@@ -111,8 +119,11 @@ void buildPluck (SoundRecipe& r, const Pluck& p, int index)
     if (space > 0)
         kit::spaceMacro (r, 3, space, mix, 0.35f);
     r.macro (4, "Snap");
-    r.route ("macro4", "filter1-env", 0.2f);
-    r.route ("modwheel", "filter1-res", 0.3f);
+    r.route ("macro4", "filter1-env", 0.3f);
+    r.route ("macro4", "filter1-cutoff", -0.15f);
+    r.route ("macro4", "filter1-res", 0.25f);
+    r.route ("modwheel", "filter1-cutoff", 0.25f);
+    r.route ("modwheel", "osc1-position", 0.25f);
 }
 } // namespace
 

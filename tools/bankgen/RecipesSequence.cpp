@@ -67,7 +67,7 @@ void buildSequence (SoundRecipe& r, const Sequence& s, int index)
     r.filterEnv (juce::String (s.model) == "HP" ? -sweep : sweep, 0.001f, s.decay, 0.1f, 0.1f);
     r.value ("filter-key", 0.7f);
     r.amp (0.001f, s.decay * 2.0f, 0.3f, 0.08f);
-    r.route ("velocity", "filter1-cutoff", 0.15f);
+    kit::brightnessByVelocity (r, 0.2f, 0.2f, s.wave, 0.2f);
 
     bool found = false;
     for (const auto& row : factoryPatterns())
@@ -100,9 +100,21 @@ void buildSequence (SoundRecipe& r, const Sequence& s, int index)
     r.route ("macro2", "arp-gate", -0.4f);
     if (space > 0)
         kit::spaceMacro (r, 3, space, mix, 0.35f);
-    r.macro (4, "Swing");
-    r.route ("macro4", "seq-swing", 0.6f);
-    r.route ("modwheel", "filter1-res", 0.3f);
+    // Swing moves the step sequencer's off-beats; the arpeggiator has none, so there the last
+    // macro bites harder instead.
+    if (r.normalised ("arp-on") > 0.5f)
+    {
+        r.macro (4, "Bite");
+        r.route ("macro4", "filter1-env", 0.3f);
+        r.route ("macro4", "filter1-res", 0.3f);
+    }
+    else
+    {
+        r.macro (4, "Swing");
+        r.route ("macro4", "seq-swing", 0.6f);
+    }
+    r.route ("modwheel", "filter1-cutoff", 0.25f);
+    r.route ("modwheel", "osc1-position", 0.25f);
 }
 } // namespace
 

@@ -38,7 +38,7 @@ const Texture rows[] = {
     {"Frozen Wind", "Airy|Bright|Noisy", "Icy high wind", "Blue", 0.6f, "Crystal Chime", 0.5f, "HP", 2000, 0.3f, 0},
     {"Industrial", "Metallic|Dirty|Hard", "Grinding factory texture", "Crackle Coarse", 0.7f, "Bit Crush", 0.5f, "Grit", 2500, 0.3f, 2},
     {"Thunderhead", "Dark|Big|Noisy", "Distant rolling thunder", "Cave Rumble", 0.8f, nullptr, 0, "LP", 500, 0.2f, 0},
-    {"Whale Song", "Deep|Vocal|Long", "Deep calls across the ocean", "Pink", 0.2f, "Formant Width", 0.5f, "LP", 1200, 0.3f, 1},
+    {"Whale Song", "Deep|Vocal|Long", "Deep calls across the ocean", "Brown", 0.2f, "Formant Width", 0.15f, "LP", 450, 0.3f, 1},
     {"Engine Hum", "Dark|Dirty|Deep", "Idling engine", "Bass Drone", 0.7f, "Saw Rolloff", 0.5f, "LP", 700, 0.3f, 4},
     {"Spectral Wash", "Evolving|Wide|Wavetable", "Wavetable wash smeared across the spectrum", "Pink", 0.3f, "Partial Sweep", 0.2f, "LP", 5000, 0.1f, 1},
     {"Broken Radio", "Lo-Fi|Dirty|Noisy", "Crushed, crackling radio", "Dust Dense", 0.7f, "Square Width", 0.5f, "BP", 2000, 0.5f, 2},
@@ -63,10 +63,10 @@ void buildTexture (SoundRecipe& r, const Texture& t, int index)
     else
         r.off ("osc1-on");
     r.on ("noise-on").set ("noise-type", t.noise).value ("noise-level", t.noiseLevel);
-    r.value ("noise-width", 0.8f);
+    r.value ("noise-width", 0.35f);
     r.filter (t.model, t.cutoff, t.resonance);
     r.amp (kit::pick (index, 16, 0.4f, 1.2f), 1.0f, 0.9f, kit::pick (index, 17, 1.5f, 2.5f));
-    r.value ("voice-stereo-width", 0.9f);
+    r.value ("voice-stereo-width", 0.3f);
 
     r.lfo (1, "Wander", kit::pick (index, 18, 0.05f, 0.2f));
     r.route ("lfo1", "filter1-cutoff", kit::pick (index, 19, 0.1f, 0.2f));
@@ -103,10 +103,14 @@ void buildTexture (SoundRecipe& r, const Texture& t, int index)
     r.route ("macro2", "lfo1-amount", 0.5f);
     r.route ("macro2", "lfo2-amount", 0.5f);
     r.route ("macro2", "lfo3-amount", 0.5f);
+    r.route ("macro2", "lfo1-rate", 0.3f);
+    r.route ("macro2", "lfo2-rate", 0.3f);
     kit::spaceMacro (r, 3, space, mix, 0.3f);
     r.macro (4, "Grain");
     r.route ("macro4", "noise-level", 0.4f);
-    r.route ("modwheel", "filter1-res", 0.3f);
+    r.route ("modwheel", "filter1-cutoff", 0.35f);
+    r.route ("modwheel", "noise-level", 0.3f);
+    kit::brightnessByVelocity (r, 0.25f, 0.0f);
 }
 } // namespace
 
