@@ -7,6 +7,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${VANTOREL_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 jobs="${VANTOREL_FUZZ_JOBS:-$(nproc)}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+# The fuzz build carries debug information; without this ccache would key every object on the
+# build folder, and a clone in another folder would compile everything again.
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 names=(state patch pattern settings)
 targets=()

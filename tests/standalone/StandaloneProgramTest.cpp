@@ -50,11 +50,15 @@ std::optional<juce::Point<int>> runProgram (const juce::String& option)
         size = windowSizeOnScreen();
     }
 
-    // Let the window reach its final size before measuring again.
-    juce::Thread::sleep (500);
-
-    if (size)
-        size = windowSizeOnScreen();
+    // The window may map before the editor gives it its size (a loaded machine shows that
+    // longer): measure until three readings in a row agree.
+    for (int settled = 0, attempt = 0; size && settled < 3 && attempt < 100 && program.isRunning(); ++attempt)
+    {
+        juce::Thread::sleep (200);
+        const auto again = windowSizeOnScreen();
+        settled = again == size ? settled + 1 : 0;
+        size = again;
+    }
 
     program.kill();
     program.waitForProcessToFinish (5000);
