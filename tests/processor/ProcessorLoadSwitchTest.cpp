@@ -102,25 +102,31 @@ struct LoadSwitch : public ::testing::Test
     }
 
     // The sound played alone: its pan and its largest level and step, after the first blocks.
+    // The chord starts several times, as it does between the loads below, so that the peaks of
+    // the notes' different starting phases are all in the reference.
     Reference playAlone (const juce::String& sound)
     {
-        EXPECT_TRUE (processor->applyPatchXml (sound));
-        ChordPlayer player { *processor };
+        constexpr int starts = 8, blocksPerStart = 200, settling = 20;
         Reference reference;
         double left = 0.0, right = 0.0;
-        for (int block = 0; block < 200; ++block)
+        for (int start = 0; start < starts; ++start)
         {
-            const auto stats = player.renderBlock();
-            reference.peak = std::max (reference.peak, stats.peak);
-            reference.largestStep = std::max (reference.largestStep, stats.largestStep);
-            if (block >= 20)
+            EXPECT_TRUE (processor->applyPatchXml (sound));
+            ChordPlayer player { *processor };
+            for (int block = 0; block < blocksPerStart; ++block)
             {
-                left += stats.left;
-                right += stats.right;
+                const auto stats = player.renderBlock();
+                reference.peak = std::max (reference.peak, stats.peak);
+                reference.largestStep = std::max (reference.largestStep, stats.largestStep);
+                if (block >= settling)
+                {
+                    left += stats.left;
+                    right += stats.right;
+                }
             }
         }
         reference.rightShare = right / std::max (left + right, 1.0e-30);
-        reference.energy = (left + right) / 180.0;
+        reference.energy = (left + right) / (double) (starts * (blocksPerStart - settling));
         return reference;
     }
 };
