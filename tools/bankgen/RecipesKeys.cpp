@@ -104,21 +104,25 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
     const juce::String tags (k.tags);
     const bool bright = tags.contains ("Bright"), dark = tags.contains ("Dark"), shortOne = tags.contains ("Short");
     const float ring = shortOne ? 0.8f : juce::jmax (k.decay, 1.0f);
-    // Bright sounds sit on the brighter frames of their wave, and get a bright second layer
-    // where the wave itself is mellow; dark ones on the darker frames.
-    const float position = bright ? juce::jmax (k.position1, 0.8f) : dark ? juce::jmin (k.position1, 0.2f) : k.position1;
-    r.osc (1, k.wave1, position, 0.7f);
+    // Bright sounds sit on the later, brighter frames of their wave, dark ones on the first.
+    const float position = bright ? juce::jmax (k.position1, 0.85f) : dark ? juce::jmin (k.position1, 0.15f) : k.position1;
+    r.osc (1, k.wave1, position, 1.0f);
     if (k.wave2 != nullptr)
     {
         r.osc (2, k.wave2, k.position1, 0.4f);
         r.tune (2, k.interval2);
     }
-    else if (bright && family != Family::bell)
+    // Bright keys other than bells carry a clavinet an octave up, unless their second layer is
+    // already one.
+    if (bright && family != Family::bell && juce::String (k.wave2 != nullptr ? k.wave2 : "") != "Clavinet")
     {
-        r.osc (2, "Clavinet", 0.5f, 0.3f);
+        r.osc (2, "Clavinet", 0.85f, 0.4f);
         r.tune (2, 12.0f);
     }
-    const float brightCut = bright ? 2.0f : dark ? 0.6f : 1.0f;
+    const float brightCut = bright ? 4.0f : dark ? 0.6f : 1.0f;
+    // Bright keys get a presence shelf on top of their open filter.
+    if (bright)
+        kit::presence (r, 5);
     const float release = shortOne ? 0.3f : k.release;
     r.value ("filter-key", 0.75f);
     int space = 2;
@@ -133,7 +137,7 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             r.filter ("LP", 700.0f * brightCut, 0.1f);
             r.filterEnv (3.0f, 0.001f, 0.9f, 0.25f, 0.8f);
             r.amp (0.001f, ring + 1.0f, 0.18f, juce::jmax (release, 0.8f));
-            kit::brightnessByVelocity (r, 0.1f, 0.25f, k.wave1, 0.25f);
+            kit::velocityBrightens (r, 0.15f, 0.25f);
             kit::wheelTremolo (r, 2, kit::pick (index, 4, 3.5f, 5.5f), 0.35f, k.flavour == 1);
             r.macro (2, "Bark");
             r.route ("macro2", "filter1-drive", 0.7f);
@@ -147,7 +151,7 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             r.filterEnv (3.5f, 0.001f, 0.6f, 0.3f, 0.6f);
             r.amp (0.001f, ring + 0.5f, 0.25f, juce::jmax (release, 0.6f));
             // The bark comes from the envelope; a routed filter drive would double the render.
-            kit::brightnessByVelocity (r, 0.12f, 0.45f, k.wave1, 0.3f);
+            kit::velocityBrightens (r, 0.15f, 0.3f);
             kit::wheelTremolo (r, 2, kit::pick (index, 4, 4.0f, 6.0f), 0.35f, true);
             r.macro (2, "Bark");
             r.route ("macro2", "filter1-drive", 0.8f);
@@ -165,9 +169,10 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             r.filter ("LP", 1200.0f * brightCut, 0.05f);
             r.filterEnv (3.0f, 0.001f, 1.5f, 0.2f, 1.5f);
             r.amp (0.001f, shortOne ? 0.6f : ring + 2.0f, 0.0f, shortOne ? 0.3f : juce::jmax (release, 1.6f));
-            kit::brightnessByVelocity (r, 0.15f, 0.25f, k.wave1, 0.3f);
+            kit::velocityBrightens (r, 0.15f, 0.3f, 0.3f);
             kit::wheelTremolo (r, 2, 5.0f, 0.3f);
             r.macro (2, "Shimmer");
+            r.route ("macro2", "osc2-level", 0.4f);
             r.route ("macro2", "osc1-position", position > 0.5f ? -0.4f : 0.4f);
             break;
         }
@@ -177,11 +182,13 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             // the rotor where there is one and adds vibrato everywhere.
             r.on ("noise-on").set ("noise-type", "White").value ("noise-level", 0.1f);
             r.on ("noise-oneshot");
-            r.filter ("LP", (dark ? 1000.0f : 2000.0f) * (bright ? 2.0f : 1.0f), 0.05f);
+            r.filter ("LP", (dark ? 600.0f : 2000.0f) * (bright ? 2.0f : 1.0f), 0.05f);
             r.filterEnv (0.5f, 0.001f, 0.2f, 0.8f, 0.1f);
             r.amp (0.004f, 0.2f, 1.0f, juce::jmax (release, 0.1f));
             r.set ("noise-amp-decay", "25 ms").value ("noise-amp-sustain", 0.0f);
-            kit::brightnessByVelocity (r, 0.25f, 0.0f, k.wave1, 0.25f);
+            // Harder playing clicks louder and drives the pipes a little.
+            kit::velocityBrightens (r, 0.2f, 0.3f);
+            r.route ("velocity", "noise-level", 0.3f);
             kit::wheelTremolo (r, 2, 6.5f, 0.3f);
             if (k.flavour == 2)
             {
@@ -199,13 +206,14 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             r.filter ("LP", 700.0f * brightCut, 0.35f);
             r.filterEnv (3.5f, 0.001f, 0.35f, 0.3f, 0.15f);
             r.amp (0.001f, juce::jmax (k.decay, 0.8f), juce::jmin (k.sustain, 0.2f), juce::jmax (release, 0.15f));
-            kit::brightnessByVelocity (r, 0.15f, 0.35f, k.wave1, 0.2f);
+            kit::velocityBrightens (r, 0.3f, 0.25f);
             r.lfo (2, "Sine", 2.5f);
             r.value ("lfo2-amount", 0.0f);
             r.route ("modwheel", "lfo2-amount", 1.0f);
             r.route ("lfo2", "filter1-cutoff", 0.25f);
             r.macro (2, "Snap");
-            r.route ("macro2", "filter1-env", 0.4f);
+            r.route ("macro2", "filter1-res", 0.45f);
+            r.route ("macro2", "filter1-drive", 0.6f);
             break;
         }
         case Family::hammered:
@@ -215,16 +223,19 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             r.filter ("LP", 500.0f * brightCut, 0.05f);
             r.filterEnv (4.0f, 0.001f, k.decay * 0.5f, 0.25f, release);
             r.amp (0.001f, ring + 1.0f, juce::jmin (k.sustain, 0.1f), juce::jmax (release, shortOne ? 0.2f : 0.5f));
-            kit::brightnessByVelocity (r, 0.15f, 0.3f, k.wave1, 0.2f);
+            kit::velocityBrightens (r, 0.3f, 0.25f, 0.3f);
             kit::wheelTremolo (r, 2, 5.5f, 0.3f);
             r.macro (2, "Hammer");
-            r.route ("macro2", "filter1-env", 0.35f);
+            r.route ("macro2", "filter1-drive", 0.5f);
             r.route ("macro2", "osc1-position", position > 0.5f ? -0.4f : 0.4f);
             break;
         }
     }
     kit::toneMacro (r, 1, 0.3f);
     r.route ("velocity", "level", 0.2f);
+    // Pressure on a held chord opens the filter and deepens the wheel's tremolo or wah.
+    r.route ("aftertouch", "filter1-cutoff", 0.15f);
+    r.route ("aftertouch", "lfo2-amount", 0.5f);
     // Stereo sounds without a stereo effect of their own get a gentle chorus.
     if ((tags.contains ("Stereo") || tags.contains ("Wide")) && k.flavour != 2 && k.flavour != 3)
         kit::chorus (r, 4, 0.2f, 0.3f, 0.35f);
