@@ -16,6 +16,10 @@
 // AVX2 target themselves and are always inlined: using one outside a VANTOREL_WIDE function fails
 // to compile instead of running AVX2 code on a processor without it. There is no fused
 // multiply-add here on purpose: the kernels' results must not depend on the processor.
+// Operators and most functions are found from their arguments; the templates (shuffle,
+// pickHalves, the shifts, laneBits), the halves' functions (low, high, combine, ...) and blend
+// are written with simd:: so that they never meet a local of the same name. The raw register is v, for the rare
+// place that needs it (an empty asm that pins a value in a register takes "+x" (x.v)).
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define VANTOREL_WIDE_BUILD 1

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/core/SimdLayer.h"
 #include "engine/voice/NoiseRecipes.h"
 
 namespace vantorel::noiserecipes
 {
-using namespace simd;
 // The rumble types over a span in passes: the recurrences (the rumble's one-pole, the smoothed
 // sample-and-hold with its draws, the band's integrators) run sample by sample, and what lies
 // between them (the tanh, the band's tangent and gain, the output clip) runs in loops the
@@ -12,6 +12,8 @@ using namespace simd;
 // the samples are the recipe's bits.
 namespace phased
 {
+using namespace simd;
+
 constexpr int stretch = 64;
 
 #if VANTOREL_SSE2_BUILD

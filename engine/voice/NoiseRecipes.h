@@ -16,7 +16,6 @@
 
 namespace vantorel::noiserecipes
 {
-using namespace simd;
 constexpr float pi = 3.14159265358979323846f;
 
 struct NoiseTypeInfo
@@ -240,6 +239,7 @@ public:
     {
         const auto& b = bankCoefficients (f, q);
 #if VANTOREL_SSE2_BUILD
+        using simd::F4;
         alignas (16) float tg[8]{}, th[8]{}, gains[8]{}, s1[8]{}, s2[8]{}, product[8];
         for (int i = 0; i < b.count; ++i)
         {

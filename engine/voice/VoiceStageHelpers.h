@@ -13,7 +13,6 @@
 
 namespace vantorel::voicestages
 {
-using namespace simd;
 constexpr float pi = 3.14159265358979323846f;
 
 inline bool switchOn (ParamPtr p) noexcept
@@ -34,6 +33,7 @@ inline float peakMagnitude (const float* x, int length, float start) noexcept
     int n = 0;
     float peak = start;
 #if VANTOREL_SSE2_BUILD
+    using simd::F4;
     const F4 signBits = F4::splat (-0.0f);
     F4 lanes = F4::splat (start);
     for (; n + 4 <= length; n += 4)
