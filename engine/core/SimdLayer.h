@@ -71,7 +71,7 @@ struct F4
         return { _mm_setr_ps (a, b, c, d) };
     }
     // x in lane 0, zero in the others.
-    static VANTOREL_SIMD_PLAIN F4 first (float x) noexcept { return { _mm_set_ss (x) }; }
+    static VANTOREL_SIMD_PLAIN F4 single (float x) noexcept { return { _mm_set_ss (x) }; }
 
     VANTOREL_SIMD_PLAIN void store (float* p) const noexcept { _mm_store_ps (p, v); }
     VANTOREL_SIMD_PLAIN void storeu (float* p) const noexcept { _mm_storeu_ps (p, v); }

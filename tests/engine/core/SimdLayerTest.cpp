@@ -33,7 +33,7 @@ TEST (SimdLayer, FourLaneMovesKeepTheirOrder)
     EXPECT_EQ (lanesOf (unpackHigh (a, b)), (L { 2.0f, 12.0f, 3.0f, 13.0f }));
     EXPECT_EQ (lanesOf (moveHighToLow (a, b)), (L { 12.0f, 13.0f, 2.0f, 3.0f }));
     EXPECT_EQ (lanesOf (addFirst (a, b)), (L { 10.0f, 1.0f, 2.0f, 3.0f }));
-    EXPECT_EQ (lanesOf (F4::first (5.0f)), (L { 5.0f, 0.0f, 0.0f, 0.0f }));
+    EXPECT_EQ (lanesOf (F4::single (5.0f)), (L { 5.0f, 0.0f, 0.0f, 0.0f }));
     EXPECT_EQ (movemask (F4::setr (-1.0f, 1.0f, -0.0f, 0.0f)), 0b0101);
 
     F4 r[4];
