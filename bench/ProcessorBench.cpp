@@ -105,8 +105,7 @@ void renderProcessorAlone (benchmark::State& state)
 }
 
 // Constructing the processor (its voice pool, tables and modulation cells), which every start
-// and every plug-in instance pays before anything shows. Goal: within 60 ms, so that a start
-// paints its first window within 400 ms under load.
+// and every plug-in instance pays before anything shows. Goal: within 60 ms.
 void constructProcessor (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
