@@ -155,6 +155,25 @@ void PatchRoutingPage::strokeRouteSpan (juce::Graphics& g, const RouteGeometry& 
     g.strokePath (span, roundStroke (thickness));
 }
 
+bool PatchRoutingPage::routeFlows (size_t index) const
+{
+    const auto& list = graph.getRoutes();
+    if (index >= routes.size() || index >= list.size())
+        return false;
+    const auto& route = routes[index];
+    const auto& pair = list[index];
+    const bool related = hoverModule < 0 || hoverModule == pair.from || hoverModule == pair.to;
+    return route.points.size() >= 2 && ! route.inactive && ! route.feedback && related;
+}
+
+void PatchRoutingPage::addAnimatedAreas (juce::RectangleList<int>& areas) const
+{
+    // The dashes march along the flowing routes; the rest of the page holds still.
+    for (size_t i = 0; i < routes.size(); ++i)
+        if (routeFlows (i))
+            areas.addWithoutMerging (routes[i].path.getBounds().expanded (4.0f).getSmallestIntegerContainer());
+}
+
 void PatchRoutingPage::paintRoutes (juce::Graphics& g) const
 {
     const auto& list = graph.getRoutes();

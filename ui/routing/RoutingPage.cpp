@@ -588,7 +588,14 @@ void RoutingPage::timerCallback()
         }
     }
     if (changed)
+    {
         repaint();
+        return;
+    }
+    juce::RectangleList<int> moving;
+    addAnimatedAreas (moving);
+    for (const auto& area : moving)
+        repaint (area);
 }
 
 //==============================================================================
