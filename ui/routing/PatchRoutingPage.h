@@ -117,6 +117,7 @@ private:
 
     void paintModule (juce::Graphics& g, int module) const;
     void strokeRouteSpan (juce::Graphics& g, const RouteGeometry& route, float start, float end, float thickness) const;
+    void addRouteSpan (juce::Path& span, const RouteGeometry& route, float start, float end) const;
     void paintLaneLabel (juce::Graphics& g, const juce::String& tag, const juce::String& caption, float laneY) const;
     void paintRoutes (juce::Graphics& g) const;
     void paintBadges (juce::Graphics& g) const;

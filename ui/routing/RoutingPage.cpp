@@ -592,10 +592,12 @@ void RoutingPage::timerCallback()
         repaint();
         return;
     }
+    // One rectangle around them: a clip of many overlapping rectangles costs every path drawn
+    // inside it more than the few extra pixels do.
     juce::RectangleList<int> moving;
     addAnimatedAreas (moving);
-    for (const auto& area : moving)
-        repaint (area);
+    if (! moving.isEmpty())
+        repaint (moving.getBounds());
 }
 
 //==============================================================================

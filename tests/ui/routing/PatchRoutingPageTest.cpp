@@ -324,8 +324,9 @@ TEST_F (PatchPage, AnIdleTickAsksOnlyForTheFlowingRoutes)
     const auto areas = moving();
     ASSERT_FALSE (areas.isEmpty());
     const auto toolbar = page->getButton (0).getUnion (page->getButton (PatchRoutingPage::numButtons - 1)).getSmallestIntegerContainer();
-    EXPECT_FALSE (areas.intersects (toolbar));
-    EXPECT_FALSE (areas.intersects (juce::Rectangle<int> (0, 0, page->getWidth(), 12))) << "the caption row";
+    // The tick repaints the rectangle around them.
+    EXPECT_FALSE (areas.getBounds().intersects (toolbar));
+    EXPECT_FALSE (areas.getBounds().intersects (juce::Rectangle<int> (0, 0, page->getWidth(), 12))) << "the caption row";
     for (const auto& route : page->getRouteGeometry())
         if (!route.inactive && !route.feedback)
             EXPECT_TRUE (areas.containsRectangle (route.path.getBounds().getSmallestIntegerContainer()));
