@@ -22,6 +22,7 @@
 #include "ui/settings/SettingsDialog.h"
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/ControlTooltips.h"
+#include "ui/toolkit/PaintingHelpers.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/SelectionPanel.h"
@@ -330,7 +331,7 @@ void VantorelEditor::paintOverChildren (juce::Graphics& g)
     }
 
     g.setColour (vantorel::palette.standingOutline);
-    g.drawRect (getLocalBounds(), 1);
+    vantorel::drawFrame (g, getLocalBounds(), 1);
 }
 
 void VantorelEditor::mouseDown (const juce::MouseEvent& event)
