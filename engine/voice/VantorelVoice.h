@@ -552,6 +552,15 @@ private:
     // The stretchwise pass over the filters in the order from index from on (those before it
     // have run).
     void runFiltersStretchwise (int length, int from = 0) noexcept;
+    // The same pass a stage at a time, for a group that runs the stages' nodes side by side:
+    // beginStretchwise, then for each order position from `from` on prepareFilterStage (it
+    // returns the filter whose node is to run over filterOut, which then holds its input, or -1),
+    // that node, and finishFilterStage; then endStretchwise.
+    void beginStretchwise (int from) noexcept;
+    int prepareFilterStage (int order, int length) noexcept;
+    void finishFilterStage (int order, int length) noexcept;
+    void endStretchwise (int length) noexcept;
+    void settleUnscaledInput (int filter, int length) noexcept;
     // For the grouped render: whether the serial lane this stretch is zeros plus the first
     // filter's stretch times these gains and nothing else, as finishFiltersAndLanes leaves it
     // in serialFromFilters (the first filter steady at full mix into the serial lane alone,
@@ -698,6 +707,15 @@ private:
     // Filters (bit f) whose input the stretchwise pass still takes at a fifth where it reads it:
     // off filters' (beginFilters) and the first filter's after settleFirstInput without filterOut.
     std::uint8_t unscaledInputs = 0;
+    // Which filters the stretchwise pass has run (done) and which inputs hold zeros (silent).
+    struct StretchwiseMarks
+    {
+        bool done[3]{}, silent[3]{};
+    };
+    StretchwiseMarks stretchwiseMarks;
+    // Set by the grouped render when it ran the stretchwise pass itself: the output stage
+    // does not run it again.
+    bool laterFiltersRun = false;
     // Set by the grouped render: the steady routing of a stretch is filled in here, for the
     // group to route with its other voices' between beginSources and finishSources.
     SteadyRouteJob* routeJob = nullptr;

@@ -48,7 +48,10 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
             routeSteadySourcesTogether (jobs, count, length, true, counts);
         for (int j = 0; j < count; ++j)
             voices[j]->finishSources (length);
-        runFilters (voices, count, length);
+        int firstFilters[maxVoices];
+        for (int j = 0; j < count; ++j)
+            firstFilters[j] = voices[j]->stretchFilter;
+        runFilters (lanes, voices, count, length, firstFilters, laneMember);
         renderOutputs (voices, count, output, start, length);
     }
     for (int j = 0; j < count; ++j)
@@ -64,10 +67,11 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
 // per-sample path and rejoins, or leaves the lanes for the rest of the stretch. A node that
 // runs a whole sample on its own path (a note's first, which voices the node) joins again from
 // the next sample where it fits the lanes.
-void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int length) noexcept
+void VoiceGroupRender::runFilters (FilterLanes& group, VantorelVoice* const* voices, int count, int length, const int* filterOf,
+                                   int* memberOf) noexcept
 {
-    for (auto& m : laneMember)
-        m = -1;
+    for (int j = 0; j < count; ++j)
+        memberOf[j] = -1;
     // Who fits: the first voice's shape sets the group's.
     PlainCascadeShape shape;
     bool shapeSet = false;
@@ -79,7 +83,7 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
     for (int j = 0; j < count; ++j)
     {
         auto& v = *voices[j];
-        const int f = v.stretchFilter;
+        const int f = filterOf[j];
         if (f < 0)
             continue;
         PlainCascadeShape s;
@@ -111,14 +115,15 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
             v.runFilterNodeStretch (f, v.area->filterOut[0], v.area->filterOut[1], length, from);
             continue;
         }
-        const int stop = repeatRun (v, from, from + b, length) - from;
+        const int stop = repeatRun (v, f, from, from + b, length) - from;
         shape = s;
         shapeSet = true;
         memberSlot[members] = j;
+        memberFilter[members] = f;
         memberRepeats[members] = stop > b;
         memberFrom[members] = from;
         candidates[members] = &v;
-        memberBudget[members++] = stop > 0 ? std::min (stop, amountRun (v, from, length)) : 0;
+        memberBudget[members++] = stop > 0 ? std::min (stop, amountRun (v, f, from, length)) : 0;
     }
     if (members < 2)
     {
@@ -126,13 +131,13 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
         {
             auto& v = *candidates[m];
             v.settleFirstInput (length, true);
-            v.runFilterNodeStretch (v.stretchFilter, v.area->filterOut[0], v.area->filterOut[1], length,
+            v.runFilterNodeStretch (memberFilter[m], v.area->filterOut[0], v.area->filterOut[1], length,
                                     memberFrom[m]);
         }
         return;
     }
 
-    lanes.begin (shape, length, voices[0]->getPathCounts());
+    group.begin (shape, length, voices[0]->getPathCounts());
     // Members whose nodes ran samples on their own path (into filterOut) sit out until the
     // lanes reach their joinAt.
     unsigned joining = 0;
@@ -140,22 +145,22 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
     for (int m = 0; m < members; ++m)
     {
         auto& v = *candidates[m];
-        const int f = v.stretchFilter;
+        const int f = memberFilter[m];
         // An input beginFilters left as it came goes in at a fifth.
         const bool pending = v.firstInputPending;
-        lanes.add (v.filterNodes[f], v.filterBlocks[f].peakDecay,
+        group.add (v.filterNodes[f], v.filterBlocks[f].peakDecay,
                    pending ? v.area->filterIn[f][0] : v.area->filterOut[0],
                    pending ? v.area->filterIn[f][1] : v.area->filterOut[1], pending ? 0.2f : 1.0f, memberRepeats[m]);
         memberVoice[m] = &v;
         budget[m] = memberBudget[m];
         if (memberFrom[m] > 0)
         {
-            lanes.pause (m);
+            group.pause (m);
             joining |= 1u << m;
             joinAt[m] = memberFrom[m];
         }
     }
-    lanes.setInputs();
+    group.setInputs();
 
     int p = 0;
     while (p < length)
@@ -163,7 +168,7 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
         int next = length;
         bool any = false;
         for (int m = 0; m < members; ++m)
-            if (lanes.isActive (m))
+            if (group.isActive (m))
             {
                 next = std::min (next, p + budget[m]);
                 any = true;
@@ -174,9 +179,9 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
         if (!any && joining == 0)
             break;
 
-        const int stop = any ? lanes.run (p, next) : next;
+        const int stop = any ? group.run (p, next) : next;
         for (int m = 0; m < members; ++m)
-            if (lanes.isActive (m))
+            if (group.isActive (m))
                 budget[m] -= stop - p;
         // The lanes ran the joiners' columns too; their own samples go back.
         bool rejoined = false;
@@ -185,10 +190,10 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
             {
                 const auto& v = *memberVoice[m];
                 for (int n = p; n < std::min (stop, joinAt[m]); ++n)
-                    lanes.setSample (m, n, v.area->filterOut[0][n], v.area->filterOut[1][n]);
+                    group.setSample (m, n, v.area->filterOut[0][n], v.area->filterOut[1][n]);
                 if (stop >= joinAt[m])
                 {
-                    lanes.resume (m);
+                    group.resume (m);
                     joining &= ~(1u << m);
                     rejoined = true;
                 }
@@ -203,13 +208,13 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
         bool moved = rejoined;
         for (int m = 0; m < members; ++m)
         {
-            if (!lanes.isActive (m))
+            if (!group.isActive (m))
                 continue;
             auto& v = *memberVoice[m];
-            if (!lanes.gateOpen (m, p))
+            if (!group.gateOpen (m, p))
             {
-                lanes.store (m);
-                leave (v, m, p, length);
+                group.store (m);
+                leave (group, v, m, p, length);
                 moved = true;
                 continue;
             }
@@ -217,8 +222,8 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
                 continue;
             moved = true;
 
-            const int f = v.stretchFilter;
-            lanes.storeCount (m);
+            const int f = memberFilter[m];
+            group.storeCount (m);
             FilterNodeFrame frame;
             if (v.refreshNodeForLanes (f, p, frame) && v.filterNodes[f].refreshCountdown > 0)
             {
@@ -227,47 +232,47 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
                 const int countdown = v.filterNodes[f].refreshCountdown;
                 // A full countdown: the refresh ran (rather than a sample of a new amount).
                 const int until =
-                    countdown == filterRefreshInterval ? repeatRun (v, p, p + countdown, length) : p + countdown;
-                lanes.rejoinAfterRefresh (m, until > p + countdown);
-                budget[m] = std::min (until - p, amountRun (v, p, length));
+                    countdown == filterRefreshInterval ? repeatRun (v, f, p, p + countdown, length) : p + countdown;
+                group.rejoinAfterRefresh (m, until > p + countdown);
+                budget[m] = std::min (until - p, amountRun (v, f, p, length));
                 continue;
             }
-            lanes.store (m);
-            float ownSample[2] = {lanes.sampleOf (m, p, 0), lanes.sampleOf (m, p, 1)};
+            group.store (m);
+            float ownSample[2] = {group.sampleOf (m, p, 0), group.sampleOf (m, p, 1)};
             v.finishNodeSample (f, frame, ownSample, ownSample + 1);
             PlainCascadeShape s;
             const int b = p + 1 < length ? plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f],
                                                                v.nodeDrive[f], v.nodeStream[f][0].at (p + 1), s)
                                          : -1;
-            if (b >= 0 && s == lanes.getShape() && lanes.takeOwnSample (m, p, ownSample[0], ownSample[1]))
+            if (b >= 0 && s == group.getShape() && group.takeOwnSample (m, p, ownSample[0], ownSample[1]))
             {
-                lanes.pause (m);
+                group.pause (m);
                 joining |= 1u << m;
                 joinAt[m] = p + 1;
                 v.area->filterOut[0][p] = ownSample[0];
                 v.area->filterOut[1][p] = ownSample[1];
-                budget[m] = std::min (b, amountRun (v, p + 1, length));
+                budget[m] = std::min (b, amountRun (v, f, p + 1, length));
             }
             else
-                leave (v, m, p + 1, length, ownSample);
+                leave (group, v, m, p + 1, length, ownSample);
         }
 
         // Nothing else stops the lanes; should nothing have moved, every member goes its own
         // way rather than stall.
         if (!moved)
             for (int m = 0; m < members; ++m)
-                if (lanes.isActive (m))
+                if (group.isActive (m))
                 {
-                    lanes.store (m);
-                    leave (*memberVoice[m], m, p, length);
+                    group.store (m);
+                    leave (group, *memberVoice[m], m, p, length);
                 }
     }
 
     for (int m = 0; m < members; ++m)
-        if (lanes.isActive (m))
+        if (group.isActive (m))
         {
-            lanes.store (m);
-            laneMember[memberSlot[m]] = m;
+            group.store (m);
+            memberOf[memberSlot[m]] = m;
         }
 }
 
@@ -311,6 +316,10 @@ void VoiceGroupRender::renderOutputs (VantorelVoice* const* voices, int count, j
     }
     if (anyMember)
         lanes.getOutputs (left, right);
+    bool later[maxVoices]{};
+    for (int j = 0; j < count; ++j)
+        later[j] = !fromLanes[j] && !serialOnly[j] && voices[j]->filterPass == VantorelVoice::FilterPass::stretchwise;
+    runLaterFilters (voices, count, later, length);
 
     // Consecutive voices written from the lanes are consecutive members: one pass each run.
     int runFrom = -1;
@@ -354,9 +363,59 @@ void VoiceGroupRender::renderOutputs (VantorelVoice* const* voices, int count, j
     flush (count);
 }
 
-int VoiceGroupRender::amountRun (const VantorelVoice& v, int from, int length) noexcept
+void VoiceGroupRender::runLaterFilters (VantorelVoice* const* voices, int count, const bool* take, int length) noexcept
 {
-    const auto& amount = v.nodeStream[v.stretchFilter][0];
+    int orders = 0;
+    for (int j = 0; j < count; ++j)
+        if (take[j])
+        {
+            auto& v = *voices[j];
+            v.settleFirstInput (length, false);
+            v.beginStretchwise (0);
+            orders = std::max (orders, v.area->routing.filterOrderCount);
+        }
+    for (int o = 0; o < orders; ++o)
+    {
+        int filterOf[maxVoices], memberOf[maxVoices];
+        bool anyNode = false;
+        for (int j = 0; j < count; ++j)
+        {
+            auto& v = *voices[j];
+            const bool staged = take[j] && o < v.area->routing.filterOrderCount;
+            filterOf[j] = staged ? v.prepareFilterStage (o, length) : -1;
+            anyNode = anyNode || filterOf[j] >= 0;
+        }
+        if (anyNode)
+        {
+            runFilters (laterLanes, voices, count, length, filterOf, memberOf);
+            float* left[maxVoices]{};
+            float* right[maxVoices]{};
+            bool inLanes = false;
+            for (int j = 0; j < count; ++j)
+                if (memberOf[j] >= 0)
+                {
+                    left[memberOf[j]] = voices[j]->area->filterOut[0];
+                    right[memberOf[j]] = voices[j]->area->filterOut[1];
+                    inLanes = true;
+                }
+            if (inLanes)
+                laterLanes.getOutputs (left, right);
+        }
+        for (int j = 0; j < count; ++j)
+            if (take[j] && o < voices[j]->area->routing.filterOrderCount)
+                voices[j]->finishFilterStage (o, length);
+    }
+    for (int j = 0; j < count; ++j)
+        if (take[j])
+        {
+            voices[j]->endStretchwise (length);
+            voices[j]->laterFiltersRun = true;
+        }
+}
+
+int VoiceGroupRender::amountRun (const VantorelVoice& v, int f, int from, int length) noexcept
+{
+    const auto& amount = v.nodeStream[f][0];
     if (amount.step == 0)
         return length - from;
     const float first = clamp01 (amount.at (from));
@@ -366,11 +425,10 @@ int VoiceGroupRender::amountRun (const VantorelVoice& v, int from, int length) n
     return n - from;
 }
 
-int VoiceGroupRender::repeatRun (VantorelVoice& v, int at, int next, int length) noexcept
+int VoiceGroupRender::repeatRun (VantorelVoice& v, int f, int at, int next, int length) noexcept
 {
     if (next >= length)
         return length;
-    const int f = v.stretchFilter;
     auto& node = v.filterNodes[f];
     auto& last = node.lastRefresh;
     const auto& block = v.filterBlocks[f];
@@ -427,16 +485,16 @@ int VoiceGroupRender::repeatRun (VantorelVoice& v, int at, int next, int length)
     return length;
 }
 
-void VoiceGroupRender::leave (VantorelVoice& v, int m, int from, int length, const float* ownSample) noexcept
+void VoiceGroupRender::leave (FilterLanes& group, VantorelVoice& v, int m, int from, int length, const float* ownSample) noexcept
 {
     // The samples run so far, and the input from there on.
-    lanes.getOutput (m, v.area->filterOut[0], v.area->filterOut[1], 0, length);
+    group.getOutput (m, v.area->filterOut[0], v.area->filterOut[1], 0, length);
     if (ownSample != nullptr)
     {
         v.area->filterOut[0][from - 1] = ownSample[0];
         v.area->filterOut[1][from - 1] = ownSample[1];
     }
-    lanes.drop (m);
-    v.runFilterNodeStretch (v.stretchFilter, v.area->filterOut[0], v.area->filterOut[1], length, from);
+    group.drop (m);
+    v.runFilterNodeStretch (memberFilter[m], v.area->filterOut[0], v.area->filterOut[1], length, from);
 }
 } // namespace vantorel

@@ -41,7 +41,14 @@ public:
     static bool available() noexcept;
 
 private:
-    void runFilters (VantorelVoice* const* voices, int count, int length) noexcept;
+    // One filter of each voice (filterOf, -1 for none) over its stretch in filterOut, side by
+    // side where the nodes fit the lanes; memberOf gets each voice's member left in the lanes,
+    // or -1.
+    void runFilters (FilterLanes& group, VantorelVoice* const* voices, int count, int length, const int* filterOf,
+                     int* memberOf) noexcept;
+    // The stretchwise pass of the filters after the first, order position by order position,
+    // each position's nodes side by side, for the voices whose output stage would run it.
+    void runLaterFilters (VantorelVoice* const* voices, int count, const bool* take, int length) noexcept;
     // The voices' output stages in their order. A member whose serial lane is its first
     // filter's stretch alone and whose stage takes the plain path has it written straight from
     // the lanes, beside its neighbours in the same pass; the others take their stretches out of
@@ -50,7 +57,7 @@ private:
                         int length) noexcept;
     // Samples from from on whose clamped amount is the one at from: a node's span runs on
     // one amount.
-    static int amountRun (const VantorelVoice& voice, int from, int length) noexcept;
+    static int amountRun (const VantorelVoice& voice, int filter, int from, int length) noexcept;
 
     // The first of the refreshes due at next, next + the refresh interval and so on that reads
     // other inputs than the node's last refresh read (the amount: the one at sample at, which
@@ -59,17 +66,19 @@ private:
     // one's place. A cascade whose ramp is at rest is left as it is by each refresh before the
     // returned sample, bar the countdown (and the cutoff's memos, which the look ahead keeps as
     // those refreshes would).
-    static int repeatRun (VantorelVoice& voice, int at, int next, int length) noexcept;
+    static int repeatRun (VantorelVoice& voice, int filter, int at, int next, int length) noexcept;
     // The member's node (already stored) runs samples [from, length) alone, on its stretch out of
     // the lanes (ownSample: sample from - 1 as its own path ran it, if not in the lanes).
-    void leave (VantorelVoice& voice, int member, int from, int length, const float* ownSample = nullptr) noexcept;
+    void leave (FilterLanes& group, VantorelVoice& voice, int member, int from, int length, const float* ownSample = nullptr) noexcept;
 
     VoiceWorkArea* shared;
     std::unique_ptr<VoiceWorkArea[]> own; // slots 1 .. maxVoices - 1
-    FilterLanes lanes;
+    FilterLanes lanes;      // the first filters, kept for the outputs written straight from them
+    FilterLanes laterLanes; // each later order position's filters in turn
     int budget[maxVoices]{};
     VantorelVoice* memberVoice[maxVoices]{};
     int memberSlot[maxVoices]{};
+    int memberFilter[maxVoices]{};
     int laneMember[maxVoices]{}; // per voice of the group, its member in the lanes at the end, or -1
     // Per voice of the group, the steady routing it hands over for the stretch.
     SteadyRouteJob routeJobs[maxVoices];
