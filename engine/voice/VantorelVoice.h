@@ -484,6 +484,7 @@ private:
     void readOutputShare (float (&values)[3]) noexcept;
     void writeOutput (juce::AudioBuffer<float>& output, int start, int length, bool serialInSums,
                       const OutputValues& values) noexcept;
+    void addSideLanes (const float* gain, int start, int length) noexcept;
     // The plain path's constants: each channel adds gain x (mid +- side), side of this width.
     struct PlainOutput
     {
@@ -539,6 +540,8 @@ private:
     // Returns true where it left the serial lane in serialFromFilters: nothing sent straight to
     // it and no per-note slot, so it is the filters' share as it stands.
     bool finishFiltersAndLanes (int length) noexcept;
+    // Every node sample by sample, with the feedback and returns reaching the filters.
+    void runFiltersPerSample (int length) noexcept;
     struct NodeValues;
     NodeValues nodeValuesAt (int filter) noexcept; // at sampleIndex, with the envelope level set
     void processFilterNode (int filter, float* left, float* right) noexcept;

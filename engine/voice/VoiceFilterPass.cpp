@@ -525,11 +525,139 @@ void VantorelVoice::renderFilter (int length) noexcept
         runFilterNodeStretch (stretchFilter, area->filterOut[0], area->filterOut[1], length);
 }
 
-bool VantorelVoice::finishFiltersAndLanes (int length) noexcept
+void VantorelVoice::runFiltersPerSample (int length) noexcept
 {
     auto& chunk = *area;
     const float* gains = engine->sourceMixGains;
+    // The returned blocks, read at the sample's index from the start of this render call.
+    const float* returnLeft[3]{};
+    const float* returnRight[3]{};
+    int returnLength[3]{};
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto* buffer = engine->laneBuffers[k];
+        if (buffer == nullptr || buffer->getNumChannels() == 0)
+            continue;
+        returnLeft[k] = buffer->getReadPointer (0);
+        returnRight[k] = buffer->getReadPointer (buffer->getNumChannels() > 1 ? 1 : 0);
+        returnLength[k] = buffer->getNumSamples();
+    }
+    const int offset = chunk.start - renderStart;
 
+    for (int n = 0; n < length; ++n)
+    {
+        sampleIndex = chunk.start + n;
+        float in[3][2];
+        for (int f = 0; f < 3; ++f)
+        {
+            in[f][0] = chunk.filterIn[f][0][n];
+            in[f][1] = chunk.filterIn[f][1][n];
+        }
+
+        for (int k = 0; k < chunk.routing.backEdgeCount; ++k)
+        {
+            const auto& e = chunk.routing.backEdges[k];
+            in[e.to][0] += feedbackShape (e.amount, filterPrevious[e.from][0]);
+            in[e.to][1] += feedbackShape (e.amount, filterPrevious[e.from][1]);
+        }
+
+        const int index = offset + n;
+        for (int k = 0; k < chunk.routing.returnRouteCount; ++k)
+        {
+            const auto& e = chunk.routing.returnRoutes[k];
+            if (returnLeft[e.from] == nullptr || index >= returnLength[e.from])
+                continue;
+            in[e.to][0] += feedbackShape (e.amount, returnLeft[e.from][index]);
+            in[e.to][1] += feedbackShape (e.amount, returnRight[e.from][index]);
+        }
+
+        for (int o = 0; o < chunk.routing.filterOrderCount; ++o)
+        {
+            const int f = chunk.routing.filterOrder[o];
+            const auto& r = chunk.routing.filterRouting[f];
+            float outL = in[f][0], outR = in[f][1];
+
+            if (r.on)
+            {
+                const float k = r.feedback.at (n);
+                if (k > 0.0f)
+                {
+                    outL += feedbackShape (k, filterPrevious[f][0]);
+                    outR += feedbackShape (k, filterPrevious[f][1]);
+                }
+                const float dryL = outL, dryR = outR;
+                if (outL != 0.0f || outR != 0.0f || filterNodes[f].peak > 1.0e-5f)
+                    processFilterNode (f, &outL, &outR);
+                filterPrevious[f][0] = outL;
+                filterPrevious[f][1] = outR;
+
+                const float m = r.mix.at (n);
+                if (m < 0.9999f)
+                {
+                    outL = dryL + (outL - dryL) * m;
+                    outR = dryR + (outR - dryR) * m;
+                }
+                if (gains != nullptr)
+                {
+                    outL *= gains[2 * numSignalSources + f];
+                    outR *= gains[2 * numSignalSources + 3 + f];
+                }
+            }
+            else
+            {
+                filterPrevious[f][0] = filterPrevious[f][1] = 0.0f;
+            }
+
+            const float a = r.busA.at (n);
+            if (a > 1.0e-4f)
+            {
+                chunk.lanes[voiceLaneBusA][0][n] += outL * a;
+                chunk.lanes[voiceLaneBusA][1][n] += outR * a;
+                chunk.laneTouched[voiceLaneBusA] = true;
+            }
+            const float b = r.busB.at (n);
+            if (b > 1.0e-4f)
+            {
+                chunk.lanes[voiceLaneBusB][0][n] += outL * b;
+                chunk.lanes[voiceLaneBusB][1][n] += outR * b;
+                chunk.laneTouched[voiceLaneBusB] = true;
+            }
+
+            for (int t = 0; t < r.targetCount; ++t)
+            {
+                const int to = r.targets[t];
+                float* pair[2] = {nullptr, nullptr};
+                const int lane = laneOfModule (to);
+                if (to == moduleFxSerial)
+                {
+                    pair[0] = chunk.serialFromFilters[0];
+                    pair[1] = chunk.serialFromFilters[1];
+                    chunk.serialFromFiltersTouched = true;
+                }
+                else if (isFilterModule (to))
+                {
+                    in[to - moduleFilter1][0] += outL;
+                    in[to - moduleFilter1][1] += outR;
+                }
+                if (lane >= 0)
+                {
+                    pair[0] = chunk.lanes[lane][0];
+                    pair[1] = chunk.lanes[lane][1];
+                    chunk.laneTouched[lane] = true;
+                }
+                if (pair[0] != nullptr)
+                {
+                    pair[0][n] += outL;
+                    pair[1][n] += outR;
+                }
+            }
+        }
+    }
+}
+
+bool VantorelVoice::finishFiltersAndLanes (int length) noexcept
+{
+    auto& chunk = *area;
     const bool ranAlready = laterFiltersRun;
     laterFiltersRun = false;
     if (filterPass == FilterPass::stretchwise)
@@ -538,132 +666,7 @@ bool VantorelVoice::finishFiltersAndLanes (int length) noexcept
             runFiltersStretchwise (length);
     }
     else if (filterPass == FilterPass::perSample)
-    {
-        // The returned blocks, read at the sample's index from the start of this render call.
-        const float* returnLeft[3]{};
-        const float* returnRight[3]{};
-        int returnLength[3]{};
-        for (int k = 0; k < 3; ++k)
-        {
-            const auto* buffer = engine->laneBuffers[k];
-            if (buffer == nullptr || buffer->getNumChannels() == 0)
-                continue;
-            returnLeft[k] = buffer->getReadPointer (0);
-            returnRight[k] = buffer->getReadPointer (buffer->getNumChannels() > 1 ? 1 : 0);
-            returnLength[k] = buffer->getNumSamples();
-        }
-        const int offset = chunk.start - renderStart;
-
-        for (int n = 0; n < length; ++n)
-        {
-            sampleIndex = chunk.start + n;
-            float in[3][2];
-            for (int f = 0; f < 3; ++f)
-            {
-                in[f][0] = chunk.filterIn[f][0][n];
-                in[f][1] = chunk.filterIn[f][1][n];
-            }
-
-            for (int k = 0; k < chunk.routing.backEdgeCount; ++k)
-            {
-                const auto& e = chunk.routing.backEdges[k];
-                in[e.to][0] += feedbackShape (e.amount, filterPrevious[e.from][0]);
-                in[e.to][1] += feedbackShape (e.amount, filterPrevious[e.from][1]);
-            }
-
-            const int index = offset + n;
-            for (int k = 0; k < chunk.routing.returnRouteCount; ++k)
-            {
-                const auto& e = chunk.routing.returnRoutes[k];
-                if (returnLeft[e.from] == nullptr || index >= returnLength[e.from])
-                    continue;
-                in[e.to][0] += feedbackShape (e.amount, returnLeft[e.from][index]);
-                in[e.to][1] += feedbackShape (e.amount, returnRight[e.from][index]);
-            }
-
-            for (int o = 0; o < chunk.routing.filterOrderCount; ++o)
-            {
-                const int f = chunk.routing.filterOrder[o];
-                const auto& r = chunk.routing.filterRouting[f];
-                float outL = in[f][0], outR = in[f][1];
-
-                if (r.on)
-                {
-                    const float k = r.feedback.at (n);
-                    if (k > 0.0f)
-                    {
-                        outL += feedbackShape (k, filterPrevious[f][0]);
-                        outR += feedbackShape (k, filterPrevious[f][1]);
-                    }
-                    const float dryL = outL, dryR = outR;
-                    if (outL != 0.0f || outR != 0.0f || filterNodes[f].peak > 1.0e-5f)
-                        processFilterNode (f, &outL, &outR);
-                    filterPrevious[f][0] = outL;
-                    filterPrevious[f][1] = outR;
-
-                    const float m = r.mix.at (n);
-                    if (m < 0.9999f)
-                    {
-                        outL = dryL + (outL - dryL) * m;
-                        outR = dryR + (outR - dryR) * m;
-                    }
-                    if (gains != nullptr)
-                    {
-                        outL *= gains[2 * numSignalSources + f];
-                        outR *= gains[2 * numSignalSources + 3 + f];
-                    }
-                }
-                else
-                {
-                    filterPrevious[f][0] = filterPrevious[f][1] = 0.0f;
-                }
-
-                const float a = r.busA.at (n);
-                if (a > 1.0e-4f)
-                {
-                    chunk.lanes[voiceLaneBusA][0][n] += outL * a;
-                    chunk.lanes[voiceLaneBusA][1][n] += outR * a;
-                    chunk.laneTouched[voiceLaneBusA] = true;
-                }
-                const float b = r.busB.at (n);
-                if (b > 1.0e-4f)
-                {
-                    chunk.lanes[voiceLaneBusB][0][n] += outL * b;
-                    chunk.lanes[voiceLaneBusB][1][n] += outR * b;
-                    chunk.laneTouched[voiceLaneBusB] = true;
-                }
-
-                for (int t = 0; t < r.targetCount; ++t)
-                {
-                    const int to = r.targets[t];
-                    float* pair[2] = {nullptr, nullptr};
-                    const int lane = laneOfModule (to);
-                    if (to == moduleFxSerial)
-                    {
-                        pair[0] = chunk.serialFromFilters[0];
-                        pair[1] = chunk.serialFromFilters[1];
-                        chunk.serialFromFiltersTouched = true;
-                    }
-                    else if (isFilterModule (to))
-                    {
-                        in[to - moduleFilter1][0] += outL;
-                        in[to - moduleFilter1][1] += outR;
-                    }
-                    if (lane >= 0)
-                    {
-                        pair[0] = chunk.lanes[lane][0];
-                        pair[1] = chunk.lanes[lane][1];
-                        chunk.laneTouched[lane] = true;
-                    }
-                    if (pair[0] != nullptr)
-                    {
-                        pair[0][n] += outL;
-                        pair[1][n] += outR;
-                    }
-                }
-            }
-        }
-    }
+        runFiltersPerSample (length);
 
     // Serial lane: the filters' share plus a fifth of the sources sent straight to it. With
     // nothing sent straight (zeros) that adds zeros to sums that are never a negative zero.

@@ -62,74 +62,23 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
     }
 }
 
-// The stretch of the voices' first filters. A member's lanes run until the sample where its
+// The stretch of one filter of each voice. A member's lanes run until the sample where its
 // node refreshes with new inputs (its budget) or its gate closes; there the node takes its own
 // per-sample path and rejoins, or leaves the lanes for the rest of the stretch. A node that
 // runs a whole sample on its own path (a note's first, which voices the node) joins again from
 // the next sample where it fits the lanes.
-void VoiceGroupRender::runFilters (FilterLanes& group, VantorelVoice* const* voices, int count, int length, const int* filterOf,
-                                   int* memberOf) noexcept
+void VoiceGroupRender::runFilters (FilterLanes& group, VantorelVoice* const* voices, int count, int length,
+                                   const int* filterOf, int* memberOf) noexcept
 {
     for (int j = 0; j < count; ++j)
         memberOf[j] = -1;
-    // Who fits: the first voice's shape sets the group's.
     PlainCascadeShape shape;
-    bool shapeSet = false;
-    int members = 0;
-    int memberBudget[maxVoices]{};
-    int memberFrom[maxVoices]{};
-    bool memberRepeats[maxVoices]{};
-    VantorelVoice* candidates[maxVoices]{};
-    for (int j = 0; j < count; ++j)
-    {
-        auto& v = *voices[j];
-        const int f = filterOf[j];
-        if (f < 0)
-            continue;
-        PlainCascadeShape s;
-        int from = 0;
-        int b = plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f], v.nodeDrive[f],
-                                    v.nodeStream[f][0].at (0), s);
-        if (b < 0 && v.filterNodes[f].lastHz <= 0.0f)
-        {
-            // A forced refresh (a note's start) voices the node on its own path at the first
-            // sample its gate lets through; the lanes may take it from the next.
-            v.settleFirstInput (length, true);
-            const float* l = v.area->filterOut[0];
-            const float* r = v.area->filterOut[1];
-            int first = 0;
-            if (!(v.filterNodes[f].peak > 1.0e-5f))
-                while (first < length && l[first] == 0.0f && r[first] == 0.0f)
-                    ++first;
-            if (first + 1 < length)
-            {
-                from = first + 1;
-                v.runFilterNodeStretch (f, v.area->filterOut[0], v.area->filterOut[1], from);
-                b = plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f], v.nodeDrive[f],
-                                        v.nodeStream[f][0].at (from), s);
-            }
-        }
-        if (b < 0 || (shapeSet && !(s == shape)))
-        {
-            v.settleFirstInput (length, true);
-            v.runFilterNodeStretch (f, v.area->filterOut[0], v.area->filterOut[1], length, from);
-            continue;
-        }
-        const int stop = repeatRun (v, f, from, from + b, length) - from;
-        shape = s;
-        shapeSet = true;
-        memberSlot[members] = j;
-        memberFilter[members] = f;
-        memberRepeats[members] = stop > b;
-        memberFrom[members] = from;
-        candidates[members] = &v;
-        memberBudget[members++] = stop > 0 ? std::min (stop, amountRun (v, f, from, length)) : 0;
-    }
+    const int members = gatherMembers (voices, count, length, filterOf, shape);
     if (members < 2)
     {
         for (int m = 0; m < members; ++m)
         {
-            auto& v = *candidates[m];
+            auto& v = *memberVoice[m];
             v.settleFirstInput (length, true);
             v.runFilterNodeStretch (memberFilter[m], v.area->filterOut[0], v.area->filterOut[1], length,
                                     memberFrom[m]);
@@ -140,19 +89,16 @@ void VoiceGroupRender::runFilters (FilterLanes& group, VantorelVoice* const* voi
     group.begin (shape, length, voices[0]->getPathCounts());
     // Members whose nodes ran samples on their own path (into filterOut) sit out until the
     // lanes reach their joinAt.
-    unsigned joining = 0;
-    int joinAt[maxVoices]{};
+    joining = 0;
     for (int m = 0; m < members; ++m)
     {
-        auto& v = *candidates[m];
+        auto& v = *memberVoice[m];
         const int f = memberFilter[m];
         // An input beginFilters left as it came goes in at a fifth.
         const bool pending = v.firstInputPending;
         group.add (v.filterNodes[f], v.filterBlocks[f].peakDecay,
                    pending ? v.area->filterIn[f][0] : v.area->filterOut[0],
                    pending ? v.area->filterIn[f][1] : v.area->filterOut[1], pending ? 0.2f : 1.0f, memberRepeats[m]);
-        memberVoice[m] = &v;
-        budget[m] = memberBudget[m];
         if (memberFrom[m] > 0)
         {
             group.pause (m);
@@ -203,8 +149,7 @@ void VoiceGroupRender::runFilters (FilterLanes& group, VantorelVoice* const* voi
             break;
 
         // Sample p needs some member's own path: a closed gate leaves the lanes (the voice's
-        // own loop skips such samples); a due refresh runs on the node's own path, and the lanes
-        // run the rest of the sample unless it re-voices the node or starts a ramp.
+        // own loop skips such samples); a due refresh runs on the node's own path.
         bool moved = rejoined;
         for (int m = 0; m < members; ++m)
         {
@@ -221,40 +166,7 @@ void VoiceGroupRender::runFilters (FilterLanes& group, VantorelVoice* const* voi
             if (budget[m] > 0)
                 continue;
             moved = true;
-
-            const int f = memberFilter[m];
-            group.storeCount (m);
-            FilterNodeFrame frame;
-            if (v.refreshNodeForLanes (f, p, frame) && v.filterNodes[f].refreshCountdown > 0)
-            {
-                // Sample p and those up to the next refresh that may change the node, or the
-                // next amount change.
-                const int countdown = v.filterNodes[f].refreshCountdown;
-                // A full countdown: the refresh ran (rather than a sample of a new amount).
-                const int until =
-                    countdown == filterRefreshInterval ? repeatRun (v, f, p, p + countdown, length) : p + countdown;
-                group.rejoinAfterRefresh (m, until > p + countdown);
-                budget[m] = std::min (until - p, amountRun (v, f, p, length));
-                continue;
-            }
-            group.store (m);
-            float ownSample[2] = {group.sampleOf (m, p, 0), group.sampleOf (m, p, 1)};
-            v.finishNodeSample (f, frame, ownSample, ownSample + 1);
-            PlainCascadeShape s;
-            const int b = p + 1 < length ? plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f],
-                                                               v.nodeDrive[f], v.nodeStream[f][0].at (p + 1), s)
-                                         : -1;
-            if (b >= 0 && s == group.getShape() && group.takeOwnSample (m, p, ownSample[0], ownSample[1]))
-            {
-                group.pause (m);
-                joining |= 1u << m;
-                joinAt[m] = p + 1;
-                v.area->filterOut[0][p] = ownSample[0];
-                v.area->filterOut[1][p] = ownSample[1];
-                budget[m] = std::min (b, amountRun (v, f, p + 1, length));
-            }
-            else
-                leave (group, v, m, p + 1, length, ownSample);
+            runOwnSample (group, m, p, length);
         }
 
         // Nothing else stops the lanes; should nothing have moved, every member goes its own
@@ -274,6 +186,100 @@ void VoiceGroupRender::runFilters (FilterLanes& group, VantorelVoice* const* voi
             group.store (m);
             memberOf[memberSlot[m]] = m;
         }
+}
+
+int VoiceGroupRender::gatherMembers (VantorelVoice* const* voices, int count, int length, const int* filterOf,
+                                     PlainCascadeShape& shape) noexcept
+{
+    // Who fits: the first voice's shape sets the group's.
+    bool shapeSet = false;
+    int members = 0;
+    for (int j = 0; j < count; ++j)
+    {
+        auto& v = *voices[j];
+        const int f = filterOf[j];
+        if (f < 0)
+            continue;
+        PlainCascadeShape s;
+        int from = 0;
+        int b = plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f], v.nodeDrive[f],
+                                    v.nodeStream[f][0].at (0), s);
+        if (b < 0 && v.filterNodes[f].lastHz <= 0.0f)
+        {
+            // A forced refresh (a note's start) voices the node on its own path at the first
+            // sample its gate lets through; the lanes may take it from the next.
+            v.settleFirstInput (length, true);
+            const float* l = v.area->filterOut[0];
+            const float* r = v.area->filterOut[1];
+            int first = 0;
+            if (!(v.filterNodes[f].peak > 1.0e-5f))
+                while (first < length && l[first] == 0.0f && r[first] == 0.0f)
+                    ++first;
+            if (first + 1 < length)
+            {
+                from = first + 1;
+                v.runFilterNodeStretch (f, v.area->filterOut[0], v.area->filterOut[1], from);
+                b = plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f], v.nodeDrive[f],
+                                        v.nodeStream[f][0].at (from), s);
+            }
+        }
+        if (b < 0 || (shapeSet && !(s == shape)))
+        {
+            v.settleFirstInput (length, true);
+            v.runFilterNodeStretch (f, v.area->filterOut[0], v.area->filterOut[1], length, from);
+            continue;
+        }
+        const int stop = repeatRun (v, f, from, from + b, length) - from;
+        shape = s;
+        shapeSet = true;
+        memberSlot[members] = j;
+        memberFilter[members] = f;
+        memberRepeats[members] = stop > b;
+        memberFrom[members] = from;
+        memberVoice[members] = &v;
+        budget[members++] = stop > 0 ? std::min (stop, amountRun (v, f, from, length)) : 0;
+    }
+    return members;
+}
+
+void VoiceGroupRender::runOwnSample (FilterLanes& group, int m, int p, int length) noexcept
+{
+    // The refresh runs on the node's own path, and the lanes run the rest of the sample unless
+    // it re-voices the node or starts a ramp.
+    auto& v = *memberVoice[m];
+    const int f = memberFilter[m];
+    group.storeCount (m);
+    FilterNodeFrame frame;
+    if (v.refreshNodeForLanes (f, p, frame) && v.filterNodes[f].refreshCountdown > 0)
+    {
+        // Sample p and those up to the next refresh that may change the node, or the
+        // next amount change.
+        const int countdown = v.filterNodes[f].refreshCountdown;
+        // A full countdown: the refresh ran (rather than a sample of a new amount).
+        const int until =
+            countdown == filterRefreshInterval ? repeatRun (v, f, p, p + countdown, length) : p + countdown;
+        group.rejoinAfterRefresh (m, until > p + countdown);
+        budget[m] = std::min (until - p, amountRun (v, f, p, length));
+        return;
+    }
+    group.store (m);
+    float ownSample[2] = {group.sampleOf (m, p, 0), group.sampleOf (m, p, 1)};
+    v.finishNodeSample (f, frame, ownSample, ownSample + 1);
+    PlainCascadeShape s;
+    const int b = p + 1 < length ? plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f],
+                                                       v.nodeDrive[f], v.nodeStream[f][0].at (p + 1), s)
+                                 : -1;
+    if (b >= 0 && s == group.getShape() && group.takeOwnSample (m, p, ownSample[0], ownSample[1]))
+    {
+        group.pause (m);
+        joining |= 1u << m;
+        joinAt[m] = p + 1;
+        v.area->filterOut[0][p] = ownSample[0];
+        v.area->filterOut[1][p] = ownSample[1];
+        budget[m] = std::min (b, amountRun (v, f, p + 1, length));
+    }
+    else
+        leave (group, v, m, p + 1, length, ownSample);
 }
 
 void VoiceGroupRender::renderOutputs (VantorelVoice* const* voices, int count, juce::AudioBuffer<float>& output,

@@ -46,6 +46,13 @@ private:
     // or -1.
     void runFilters (FilterLanes& group, VantorelVoice* const* voices, int count, int length, const int* filterOf,
                      int* memberOf) noexcept;
+    // The voices whose filter (filterOf) fits the lanes from some sample on, in their order, with
+    // their budgets; the others run the stretch alone here.
+    int gatherMembers (VantorelVoice* const* voices, int count, int length, const int* filterOf,
+                       PlainCascadeShape& shape) noexcept;
+    // Sample p of member m on its node's own path (its budget spent): back into the lanes after
+    // the refresh, for the next sample, or out of them for the rest of the stretch.
+    void runOwnSample (FilterLanes& group, int member, int p, int length) noexcept;
     // The stretchwise pass of the filters after the first, order position by order position,
     // each position's nodes side by side, for the voices whose output stage would run it.
     void runLaterFilters (VantorelVoice* const* voices, int count, const bool* take, int length) noexcept;
@@ -79,6 +86,10 @@ private:
     VantorelVoice* memberVoice[maxVoices]{};
     int memberSlot[maxVoices]{};
     int memberFilter[maxVoices]{};
+    int memberFrom[maxVoices]{};     // where the member's lanes start (its node ran the samples before)
+    bool memberRepeats[maxVoices]{}; // as FilterLanes::add
+    unsigned joining = 0;            // members sitting out until the lanes reach their joinAt
+    int joinAt[maxVoices]{};
     int laneMember[maxVoices]{}; // per voice of the group, its member in the lanes at the end, or -1
     // Per voice of the group, the steady routing it hands over for the stretch.
     SteadyRouteJob routeJobs[maxVoices];
