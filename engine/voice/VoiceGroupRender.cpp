@@ -433,9 +433,12 @@ int VoiceGroupRender::amountRun (const VantorelVoice& v, int f, int from, int le
 
 int VoiceGroupRender::repeatRun (VantorelVoice& v, int f, int at, int next, int length) noexcept
 {
+    auto& node = v.filterNodes[f];
     if (next >= length)
         return length;
-    auto& node = v.filterNodes[f];
+    // A refresh during a ramp sets the ramp out afresh from where it stands.
+    if (node.main.steps > 0)
+        return next;
     auto& last = node.lastRefresh;
     const auto& block = v.filterBlocks[f];
     const auto& voicing = node.voicing;

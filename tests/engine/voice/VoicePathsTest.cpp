@@ -398,6 +398,7 @@ TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
     patches.push_back (patches.front());
     patches.back().name = "stepped filter resonance";
     patches.back().steppedResonance = true;
+    std::uint64_t plainLanes = 0;
     for (const auto& patch : patches)
     {
         const auto reference = renderHeldSet (patch, grouping (false));
@@ -413,7 +414,11 @@ TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
         if (patch.name == "plain")
         {
             EXPECT_GT (lanesRun, 10000u) << "the plain patch's voices never shared lanes";
+            plainLanes = lanesRun;
         }
+        // A moving cutoff ramps its nodes all the time: the ramps run in the lanes too.
+        if (patch.name == "modulated cutoff")
+            EXPECT_GT (lanesRun, plainLanes * 9 / 10) << "the ramping nodes left the lanes";
     }
 }
 
