@@ -9,7 +9,8 @@
 
 // Voices rendered as a group of up to eight, stretch by stretch: each voice renders its sources into a work
 // area of its own, then the first filters of the voices whose nodes take the same plain cascade
-// span run side by side in vector lanes (FilterLanes), then each voice runs its output stage.
+// span run side by side in vector lanes (FilterLanes), then the filters after them, order
+// position by order position, the same way, then each voice runs its output stage.
 // Every voice-sample gets the bits the single-voice render gives it: a node that does not fit
 // the lanes for a stretch, or a sample that needs the node's own path, runs as the voice alone
 // would run it. The voices add into the outputs in their own order, as one by one.
