@@ -385,7 +385,7 @@ int plainCascadeBudget (const FilterNodeState& node, const FilterNodeBlock& bloc
                         float amount, PlainCascadeShape& shape) noexcept
 {
     const auto& v = node.voicing;
-    if (node.main.steps > 0 || v.side || v.loss || v.sampleHold || v.comb || v.stages < 1
+    if (v.side || v.loss || v.sampleHold || v.comb || v.stages < 1
         || v.stages > maxFilterStages || v.spanKernel != (*cascadeKernels[(size_t)(v.stages - 1)][0])[0].span
         || !spanIsSteady (node, block, clamp01 (character), clamp01 (drive), clamp01 (amount)))
         return -1;
@@ -399,7 +399,7 @@ bool plainSampleFollows (const FilterNodeState& node, const FilterNodeBlock& blo
     // The voicing, and with it the shape, moves only where runFilterNode re-voices the node or
     // the kernel re-lays it out.
     const auto& v = node.voicing;
-    return node.main.steps == 0 && v.prepared && v.model == frame.model && v.stages == frame.stages
+    return v.prepared && v.model == frame.model && v.stages == frame.stages
            && v.factor == oversamplingFactor (block.oversampling) && v.amountsValid && v.amount == amount
            && v.blend == frame.blend && v.drive == drive && frame.model == node.cachedModel
            && frame.stages == node.cachedStages;

@@ -289,9 +289,10 @@ struct PlainCascadeShape
     }
 };
 
-// How many samples from now runFilterNodeSpan would run the plain cascade with the main ramp at
-// rest and a constant amount, gates aside (0: the next sample refreshes on the per-sample path);
-// -1 when the span takes another path. shape is set whenever the result is not negative.
+// How many samples from now runFilterNodeSpan would run the plain cascade (its main ramp
+// stepping as the span steps it) with a constant amount, gates aside (0: the next sample
+// refreshes on the per-sample path); -1 when the span takes another path. shape is set whenever
+// the result is not negative.
 int plainCascadeBudget (const FilterNodeState& node, const FilterNodeBlock& block, float character, float drive,
                         float amount, PlainCascadeShape& shape) noexcept;
 
@@ -332,8 +333,8 @@ VANTOREL_ALWAYS_INLINE void processFilterNode (FilterNodeState& node, const Filt
 }
 
 // After the frame and refresh of a sample of a node that ran the plain cascade span before it,
-// runFilterNode would run it exactly as that span runs a sample (nothing to re-voice or lay out anew, the ramp
-// at rest), so a group's lanes can run it.
+// runFilterNode would run it exactly as that span runs a sample (nothing to re-voice or lay out
+// anew), so a group's lanes can run it.
 bool plainSampleFollows (const FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
                          float drive, float amount) noexcept;
 } // namespace vantorel
