@@ -94,17 +94,22 @@ int space (SoundRecipe& r, const Pluck& p, const char*& mix)
     }
 }
 
-// A pick into the per-note string: the wave is only the pluck's first few milliseconds, the
-// string rings for the rest, its damping set by the tone and opened by velocity.
+// Bright plucks double their wave an octave up, as a string plucked near the bridge sounds
+// its octave harmonic strongly.
+void octaveLayer (SoundRecipe& r, const Pluck& p)
+{
+    if (p.tone < 0.8f)
+        return;
+    r.osc (2, p.wave, p.position, 0.5f);
+    r.tune (2, 12.0f);
+}
+
+// A pick into the per-note string: the wave is the pluck's attack, the string rings on behind
+// it with its damping set by the tone; velocity opens the pick's filter.
 void pickedString (SoundRecipe& r, const Pluck& p)
 {
     r.osc (1, p.wave, p.position, 0.9f);
-    // Bright strings sound their octave harmonic strongly, as a string plucked near the bridge.
-    if (p.tone >= 0.8f)
-    {
-        r.osc (2, p.wave, p.position, 0.5f);
-        r.tune (2, 12.0f);
-    }
+    octaveLayer (r, p);
     r.amp (0.001f, juce::jmax (p.ring, 0.08f), 0.0f, p.ring * 0.5f);
     // The pick's filter shapes what the string is fed, so velocity colours the whole ring.
     r.filter ("LP", 800.0f + 8000.0f * p.tone, 0.1f);
@@ -229,12 +234,7 @@ void struckBell (SoundRecipe& r, const Pluck& p)
 void synthPluck (SoundRecipe& r, const Pluck& p, int index)
 {
     r.osc (1, p.wave, p.position, 0.95f);
-    // The bright ones double their wave an octave up.
-    if (p.tone >= 0.8f)
-    {
-        r.osc (2, p.wave, p.position, 0.5f);
-        r.tune (2, 12.0f);
-    }
+    octaveLayer (r, p);
     r.amp (0.001f, p.ring, 0.0f, p.ring * 0.6f);
     r.filter ("LP", 300.0f + 6000.0f * p.tone * p.tone, 0.3f + 0.3f * p.tone);
     r.filterEnv (kit::pick (index, 15, 3.0f, 4.5f), 0.001f, p.ring * 0.6f, 0.0f, p.ring * 0.5f);
