@@ -161,7 +161,7 @@ void buildLead (SoundRecipe& r, const Lead& l, int index)
     kit::wheelVibrato (r, 2, 5.5f, 0.045f);
     // A singer's vibrato moves the tone and the level a little with the pitch.
     r.route ("lfo2", "filter1-cutoff", 0.12f);
-    r.route ("lfo2", "level", 0.08f);
+    r.route ("lfo2", "level", 0.12f);
     r.route ("modwheel", "osc1-position", 0.2f);
     r.route ("modwheel", "filter1-cutoff", 0.15f);
 
@@ -169,7 +169,11 @@ void buildLead (SoundRecipe& r, const Lead& l, int index)
     const char* spaceMix = "delay-mix";
     switch (l.flavour)
     {
-        case 1: kit::drive (r, 1, "Tube", kit::pick (index, 8, 0.3f, 0.6f)); break;
+        case 1:
+            kit::drive (r, 1, "Tube", kit::pick (index, 8, 0.3f, 0.6f));
+            // The drive evens out the level: velocity reaches further into it.
+            r.route ("velocity", "level", 0.2f);
+            break;
         case 2:
             kit::chorus (r, 1, 0.2f, 0.3f, 0.35f);
             kit::reverb (r, 2, "Medium", 0.5f, 0.18f);

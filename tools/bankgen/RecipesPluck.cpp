@@ -100,7 +100,7 @@ void octaveLayer (SoundRecipe& r, const Pluck& p)
 {
     if (p.tone < 0.8f)
         return;
-    r.osc (2, p.wave, p.position, 0.5f);
+    r.osc (2, p.wave, p.position, 0.65f);
     r.tune (2, 12.0f);
 }
 
@@ -121,7 +121,11 @@ void pickedString (SoundRecipe& r, const Pluck& p)
     r.fxValue (1, "string-decay", juce::jlimit (0.2f, 0.95f, 0.3f + 0.25f * p.ring));
     r.fxValue (1, "string-damp", 0.5f + 0.5f * p.tone);
     r.fxValue (1, "string-excite", 0.35f);
-    r.fxValue (1, "string-mix", 0.3f);
+    // The string itself would ring on for seconds after the note: its share follows an
+    // envelope that dies with the pluck.
+    r.fxValue (1, "string-mix", 0.0f);
+    r.modEnv (2, 0.0f, p.ring * 1.5f, 0.0f, p.ring * 0.5f);
+    r.route ("modenv2", "fx-slot1-string-mix", 0.3f);
 
     kit::brightnessByVelocity (r, 0.3f, 0.2f, p.wave, 0.3f);
     r.route ("modwheel", "filter1-cutoff", 0.25f);
