@@ -219,7 +219,7 @@ int factorIndex (int factor) noexcept
     return factor >= 4 ? 2 : (factor >= 2 ? 1 : 0);
 }
 
-void prepareVoicing (FilterNodeState& n, int model, int stages, int factor) noexcept
+void prepareVoicing (FilterNodeState& n, int model, int stages, int factor, bool noteless) noexcept
 {
     const auto& row = filterModel (model);
     auto& v = n.voicing;
@@ -230,10 +230,11 @@ void prepareVoicing (FilterNodeState& n, int model, int stages, int factor) noex
     v.amountsValid = false;
     v.lossHz = -1.0f;
 
+    // Without a note a note comb row runs as its cascade, and the vowel bank without pre drive.
     KernelPair kernels{&noteCombKernel, &genericSpan<&noteCombKernel>};
     if (row.kind == FilterModelKind::Formant)
-        kernels = formantKernels[(size_t)factorIndex (factor)];
-    else if (row.kind != FilterModelKind::NoteComb)
+        kernels = formantKernels[noteless ? 0 : (size_t)factorIndex (factor)];
+    else if (row.kind != FilterModelKind::NoteComb || noteless)
     {
         const int shape = stages > 1 ? std::clamp ((int)row.stageShape, 0, 4) : 0;
         kernels = (*cascadeKernels[(size_t)(stages - 1)][(size_t)factorIndex (factor)])[(size_t)shape];
@@ -269,7 +270,7 @@ void setVoicingAmounts (FilterNodeState& n, float amount, float blend, float dri
     v.blend = blend;
     v.drive = drive;
 
-    if (row.kind == FilterModelKind::NoteComb)
+    if (v.kernel == &noteCombKernel)
     {
         v.combDetune = std::exp2 (clamp01 (amount) * 20.0f / 1200.0f);
         v.combDamping = clamp01 (drive);
@@ -337,7 +338,7 @@ void runFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const F
     auto& v = node.voicing;
     const auto factor = oversamplingFactor (block.oversampling);
     if (!v.prepared || v.model != frame.model || v.stages != frame.stages || v.factor != factor)
-        prepareVoicing (node, frame.model, frame.stages, factor);
+        prepareVoicing (node, frame.model, frame.stages, factor, block.noteless);
     if (!v.amountsValid || v.amount != amount || v.blend != frame.blend || v.drive != drive)
         setVoicingAmounts (node, amount, frame.blend, drive);
 

@@ -113,6 +113,10 @@ struct FilterNodeBlock
     float peakDecay = 0.9999f;    // per-sample factor of the peak follower
     double sampleRate = 44100.0;
     float envelopeLevel = 0.0f; // the filter envelope's current level, per sample
+    // A filter with no note (the master filter, a FILTER effect slot): a note comb row runs as
+    // its one-stage cascade, the vowel bank has no pre drive, and the side pair ramps with the
+    // main coefficients (the owner steps it) and adds after the post drive.
+    bool noteless = false;
 };
 
 // The refreshed inputs: cutoff position, env amount, velocity amount and resonance, 0..1.
@@ -250,9 +254,11 @@ void snapFilterNodeStates (FilterNodeState& node) noexcept;
 FilterNodeFrame beginFilterNodeSample (FilterNodeState& node, const FilterNodeBlock& block, float character,
                                        float amount) noexcept;
 
-// The refresh: new targets for the cutoff, Q, note comb and formant bank, and the main ramp.
+// The refresh: new targets for the cutoff, Q, note comb and formant bank, and the main ramp,
+// which reaches them over rampSteps samples.
 void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
-                        float amount, const FilterNodeTargets& targets) noexcept;
+                        float amount, const FilterNodeTargets& targets,
+                        int rampSteps = filterRefreshInterval) noexcept;
 
 // Whether a refresh with these inputs keeps the main tangent (the cutoff it aims for stays within
 // the retune threshold of the working one). For a cascade whose ramp is at rest and whose Q's

@@ -86,8 +86,16 @@ void cascadeKernel (FilterNodeState& n, const FilterNodeBlock& block, const Filt
 
     if (v.side)
     {
-        updateSideCoefficients (n, 0, sweepRatio, n.main.k, sampleRate);
-        updateSideCoefficients (n, 1, sweepRatio, n.main.k, sampleRate);
+        if (block.noteless)
+        {
+            n.sideCoefficients[0].step();
+            n.sideCoefficients[1].step();
+        }
+        else
+        {
+            updateSideCoefficients (n, 0, sweepRatio, n.main.k, sampleRate);
+            updateSideCoefficients (n, 1, sweepRatio, n.main.k, sampleRate);
+        }
     }
 
     runSaturatorPair<Factor> (n.preDrive[0], n.preDrive[1], x[0], x[1], v.pre);
@@ -114,7 +122,7 @@ void cascadeKernel (FilterNodeState& n, const FilterNodeBlock& block, const Filt
             x[c] = combTick (n.comb, c, x[c], n.cutoffHz, v.combRatio[c] * sweepRatio, v.combFeedback,
                              sampleRate);
 
-    // Unlike the model filter, the side pair hears the signal after hold and comb.
+    // The side pair hears the signal after hold and comb (no row has both and a side pair).
     const float sideIn[2] = {x[0], x[1]};
 
     const StageShapeCurve<Shape> shapeCurve (Shape != 0 ? v.betweenDepth : 0.0f);
@@ -132,13 +140,18 @@ void cascadeKernel (FilterNodeState& n, const FilterNodeBlock& block, const Filt
         }
     }
 
-    if (v.side)
+    const bool sideBeforePost = v.side && !block.noteless;
+    if (sideBeforePost)
         for (int c = 0; c < 2; ++c)
             x[c] += v.sideLevel * n.side[c].tick (c, sideIn[c], n.sideCoefficients[c]);
 
     decaySweep (n.sweep, n.sweepDecay);
 
     runSaturatorPair<Factor> (n.postDrive[0], n.postDrive[1], x[0], x[1], v.post);
+
+    if (v.side && !sideBeforePost)
+        for (int c = 0; c < 2; ++c)
+            x[c] += v.sideLevel * n.side[c].tick (c, sideIn[c], n.sideCoefficients[c]);
     left = x[0];
     right = x[1];
 }

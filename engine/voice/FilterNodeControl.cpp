@@ -179,7 +179,7 @@ bool refreshKeepsCutoff (FilterNodeState& node, const FilterNodeBlock& block, fl
 }
 
 void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
-                        float amount, const FilterNodeTargets& targets) noexcept
+                        float amount, const FilterNodeTargets& targets, int rampSteps) noexcept
 {
     node.refreshCountdown = filterRefreshInterval;
 
@@ -218,7 +218,7 @@ void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, con
     }
     else if (row.kind == FilterModelKind::Formant)
     {
-        node.formant.update (position, q, total, amount, sampleRate, filterRefreshInterval, frame.force);
+        node.formant.update (position, q, total, amount, sampleRate, rampSteps, frame.force);
     }
 
     auto gTarget = node.main.gTarget;
@@ -228,7 +228,7 @@ void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, con
         gTarget = filterTangent (target, sampleRate);
     }
 
-    node.main.setTargets (gTarget, 1.0f / q, filterRefreshInterval, frame.force);
+    node.main.setTargets (gTarget, 1.0f / q, rampSteps, frame.force);
 
     auto& r = node.lastRefresh;
     r.valid = row.kind == FilterModelKind::Cascade;
