@@ -19,8 +19,26 @@ constexpr const CascadeKernelRow* cascadeKernels[maxFilterStages][3] = {
     {&cascadeKernels3At1, &cascadeKernels3At2, &cascadeKernels3At4},
     {&cascadeKernels4At1, &cascadeKernels4At2, &cascadeKernels4At4}};
 
+// A noteless bank follows the sample's cutoff and the main Q, ramping over 64 samples.
+void followCutoff (FilterNodeState& n, const FilterNodeBlock& block) noexcept
+{
+    auto& v = n.voicing;
+    const bool force = !n.formant.initialised();
+    if (force)
+        n.formant.clear();
+
+    if (block.cutoffHz != v.formantHz)
+    {
+        v.formantHz = block.cutoffHz;
+        v.formantPosition = filterPositionFromCutoff (block.cutoffHz);
+    }
+
+    const auto q = 1.0f / std::max (n.main.k, 1.0e-6f);
+    n.formant.update (v.formantPosition, q, 0.0f, v.amount, block.sampleRate, 64, force);
+}
+
 template <int Factor>
-void formantKernel (FilterNodeState& n, const FilterNodeBlock&, const FilterNodeStep& step, float& left,
+void formantKernel (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeStep& step, float& left,
                     float& right) noexcept
 {
     n.cachedModel = step.model;
@@ -35,6 +53,8 @@ void formantKernel (FilterNodeState& n, const FilterNodeBlock&, const FilterNode
         }
     }
 
+    if (block.noteless)
+        followCutoff (n, block);
     n.formant.step();
 
     const auto& v = n.voicing;
@@ -229,6 +249,7 @@ void prepareVoicing (FilterNodeState& n, int model, int stages, int factor, bool
     v.factor = factor;
     v.amountsValid = false;
     v.lossHz = -1.0f;
+    v.formantHz = -1.0f;
 
     // Without a note a note comb row runs as its cascade, and the vowel bank without pre drive.
     KernelPair kernels{&noteCombKernel, &genericSpan<&noteCombKernel>};

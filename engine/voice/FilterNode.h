@@ -114,9 +114,11 @@ struct FilterNodeBlock
     double sampleRate = 44100.0;
     float envelopeLevel = 0.0f; // the filter envelope's current level, per sample
     // A filter with no note (the master filter, a FILTER effect slot): a note comb row runs as
-    // its one-stage cascade, the vowel bank has no pre drive, and the side pair ramps with the
-    // main coefficients (the owner steps it) and adds after the post drive.
+    // its one-stage cascade; hold and comb come before the pre drive and, with the loss and the
+    // vowel bank (which has no pre drive), follow cutoffHz sample by sample; the side pair ramps
+    // with the main coefficients (the owner refreshes it) and adds after the post drive.
     bool noteless = false;
+    float cutoffHz = 0.0f; // noteless: this sample's cutoff, limited below Nyquist
 };
 
 // The refreshed inputs: cutoff position, env amount, velocity amount and resonance, 0..1.
@@ -165,6 +167,7 @@ struct FilterNodeVoicing
     float combDamping = 0.0f; // note comb: the drive
 
     float lossHz = -1.0f, lossGain = 1.0f; // for the last cutoff
+    float formantHz = -1.0f, formantPosition = 0.0f; // a noteless vowel bank's, for the last cutoff
 
     // Exponentials and laws of the refresh and the sample set-up, kept while their inputs hold
     // still.

@@ -216,7 +216,7 @@ void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, con
         node.noteCombHz = v.combPitchRatio * block.noteHz;
         node.noteCombFeedback = (resonance * 2.0f - 1.0f) * 0.99f;
     }
-    else if (row.kind == FilterModelKind::Formant)
+    else if (row.kind == FilterModelKind::Formant && !block.noteless)
     {
         node.formant.update (position, q, total, amount, sampleRate, rampSteps, frame.force);
     }

@@ -8,11 +8,31 @@ void FilterUnit::reset() noexcept
 {
     clearFilterNode (node);
     preparedRate = 0.0;
+    position = -1.0f;
 }
 
-FilterNodeBlock FilterUnit::blockFor (const FilterUnitSettings& settings) const noexcept
+void FilterUnit::followRate (double sampleRate) noexcept
 {
+    // A new rate starts the unit over, so the next refresh is forced.
+    if (sampleRate != preparedRate)
+    {
+        clearFilterNode (node);
+        preparedRate = sampleRate;
+        position = -1.0f;
+    }
+}
+
+FilterNodeBlock FilterUnit::blockFor (const FilterUnitSettings& settings) noexcept
+{
+    const auto p = clamp01 (settings.cutoff);
+    if (p != position)
+    {
+        position = p;
+        positionHz = limitFilterCutoff (filterCutoffFromPosition (p), settings.sampleRate);
+    }
+
     FilterNodeBlock block;
+    block.cutoffHz = positionHz;
     block.model = settings.model;
     block.slope = settings.slope;
     block.oversampling = settings.oversampling;
@@ -30,7 +50,7 @@ void FilterUnit::refreshWith (const FilterNodeBlock& block, const FilterNodeFram
     const auto amount = clamp01 (settings.amount);
     refreshFilterNode (node, block, frame, amount, targets, rampSteps);
 
-    // The side pair follows the main cutoff when that retunes, with the main k and ramp.
+    // The side pair follows the sample's cutoff, with the main k and ramp.
     if (!sidePairActive (frame.model))
         return;
     const auto& row = filterModel (frame.model);
@@ -38,7 +58,7 @@ void FilterUnit::refreshWith (const FilterNodeBlock& block, const FilterNodeFram
     {
         auto& hz = node.sideHz[c];
         auto& set = node.sideCoefficients[c];
-        const auto target = limitFilterCutoff (node.cutoffHz * row.sideRatio * detuneRatio (frame.model, c, amount),
+        const auto target = limitFilterCutoff (block.cutoffHz * row.sideRatio * detuneRatio (frame.model, c, amount),
                                                block.sampleRate);
         auto g = set.gTarget;
         if (frame.force || std::abs (target - hz) > filterRetuneThreshold * hz)
@@ -52,12 +72,7 @@ void FilterUnit::refreshWith (const FilterNodeBlock& block, const FilterNodeFram
 
 void FilterUnit::refresh (const FilterUnitSettings& settings, int rampSteps) noexcept
 {
-    // A new rate starts the unit over, so the next refresh is forced.
-    if (settings.sampleRate != preparedRate)
-    {
-        clearFilterNode (node);
-        preparedRate = settings.sampleRate;
-    }
+    followRate (settings.sampleRate);
 
     const auto block = blockFor (settings);
     const auto frame = beginFilterNodeSample (node, block, clamp01 (settings.character), clamp01 (settings.amount));
@@ -74,11 +89,7 @@ void FilterUnit::run (const FilterUnitSettings& settings, float& left, float& ri
 
 void FilterUnit::process (const FilterUnitSettings& settings, float& left, float& right) noexcept
 {
-    if (settings.sampleRate != preparedRate)
-    {
-        clearFilterNode (node);
-        preparedRate = settings.sampleRate;
-    }
+    followRate (settings.sampleRate);
 
     const auto block = blockFor (settings);
     const auto amount = clamp01 (settings.amount);

@@ -4,9 +4,10 @@
 
 // The stereo filter of the master filter and of each FILTER effect slot: a filter node with no
 // note, run on a channel pair. It has the node's refresh and sample kernel, without envelope,
-// velocity, key tracking or per-note sweep, and with the noteless layout of FilterNodeBlock (a
-// note comb row as its cascade, the side pair ramped and added after the post drive). Audio-
-// thread code that never allocates.
+// velocity, key tracking or per-note sweep, in the noteless layout of FilterNodeBlock (a note
+// comb row as its cascade; hold, comb, loss and vowel bank following the cutoff sample by
+// sample; the side pair ramped and added after the post drive). Audio-thread code that never
+// allocates.
 //
 // Use, per sample: process(), which refreshes every 16 samples and at once on a model, stage
 // count or sample rate change. An owner that ramps once per block calls refresh() with the
@@ -47,12 +48,14 @@ public:
     const FilterNodeState& state() const noexcept { return node; }
 
 private:
-    FilterNodeBlock blockFor (const FilterUnitSettings& settings) const noexcept;
+    void followRate (double sampleRate) noexcept;
+    FilterNodeBlock blockFor (const FilterUnitSettings& settings) noexcept;
     void refreshWith (const FilterNodeBlock& block, const FilterNodeFrame& frame, const FilterUnitSettings& settings,
                       int rampSteps) noexcept;
 
     FilterNodeState node;
     VoicePoolView noPool; // no note comb runs here
     double preparedRate = 0.0;
+    float position = -1.0f, positionHz = 0.0f; // the last cutoff position and its limited Hz
 };
 } // namespace vantorel
