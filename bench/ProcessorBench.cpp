@@ -103,7 +103,24 @@ void renderProcessorAlone (benchmark::State& state)
 {
     renderOn (state, false);
 }
+
+// Constructing the processor (its voice pool, tables and modulation cells), which every start
+// and every plug-in instance pays before anything shows. Goal: within 60 ms.
+void constructProcessor (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    for (auto _ : state)
+    {
+        auto processor = std::make_unique<VantorelProcessor>();
+        benchmark::DoNotOptimize (processor.get());
+        state.PauseTiming();
+        processor.reset();
+        state.ResumeTiming();
+    }
+}
 } // namespace
+
+BENCHMARK (constructProcessor)->Unit (benchmark::kMillisecond);
 
 BENCHMARK (renderProcessorAlone)->Args ({64, threeSaws})->Args ({128, threeSaws})->Args ({64, threeSawsUnison4})->Unit (benchmark::kMicrosecond);
 

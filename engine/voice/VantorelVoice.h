@@ -202,8 +202,11 @@ public:
     };
 
     // engine is not owned and outlives the voice; inputs (optional) carries the note engine's
-    // per-voice route lists and voice-LFO settings.
-    explicit VantorelVoice (const EngineState* engine, const VoiceEngineInputs* inputs = nullptr);
+    // per-voice route lists and voice-LFO settings. sharedArea (optional, not owned) is the
+    // synthesiser's work area: a voice given one never makes its own, which for a pool of
+    // hundreds of voices is most of the construction time.
+    explicit VantorelVoice (const EngineState* engine, const VoiceEngineInputs* inputs = nullptr,
+                            VoiceWorkArea* sharedArea = nullptr);
     ~VantorelVoice() override;
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;

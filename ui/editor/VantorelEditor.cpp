@@ -231,7 +231,8 @@ void VantorelEditor::buildDrawerPages()
     selectionPanel->setComponentID ("selectionPanel");
     canvas.addAndMakeVisible (*selectionPanel);
 
-    patchBrowser = std::make_unique<vantorel::PatchBrowser>();
+    // The library is read behind the first paint; opening the browser waits for it if need be.
+    patchBrowser = std::make_unique<vantorel::PatchBrowser> (vantorel::PatchBrowser::Scan::inBackground);
     patchBrowser->setComponentID ("patchBrowser");
     wirePatchBrowser();
     canvas.addChildComponent (*patchBrowser);
