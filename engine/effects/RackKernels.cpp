@@ -282,38 +282,43 @@ struct ExciterKernel
 };
 
 //==============================================================================
-// FILTER: the slot's model filter with its cores ramped across the block; the dry part is
-// delayed by the model's oversampling latency so the mix stays in phase.
+// FILTER: the slot's filter unit with its coefficients ramped across the block at the neutral
+// amount; the dry part is delayed by the model's oversampling latency so the mix stays in phase.
 struct FilterKernel
 {
     static void process (const RackRun& r) noexcept
     {
         const auto& s = *r.settings;
         auto& st = *r.state;
-        st.filter.refreshCoefficients (s.model, s.stageCount, s.cutoffHz, s.q, 0.5f, r.sampleRate, r.numSamples);
-        const float fc = limitFilterCutoff (s.cutoffHz, r.sampleRate);
-        const int taps = juce::jlimit (0, 63, oversamplingTaps (s.model, s.stageCount, oversamplingFactor (r.oversampling)));
-        const int last = r.channels - 1;
         if (r.numSamples < 1)
             return;
 
-        // The model, stage count, factor and response are settled here, once for the block.
-        const auto tick = st.filter.sampleKernel (s.model, s.stageCount, s.character, 0.5f, r.oversampling);
+        FilterUnitSettings unit;
+        unit.model = s.model;
+        unit.slope = s.stageCount - 1; // a row with its own stage count ignores the slope
+        unit.cutoff = s.cutoff;
+        unit.resonance = s.resonance;
+        unit.character = s.character;
+        unit.amount = 0.5f;
+        unit.sampleRate = r.sampleRate;
+        unit.oversampling = r.oversampling;
+        st.filter.refresh (unit, r.numSamples);
 
+        const int taps = juce::jlimit (0, 63, oversamplingTaps (s.model, s.stageCount, oversamplingFactor (r.oversampling)));
+        const bool stereo = r.channels > 1;
         for (int i = 0; i < r.numSamples; ++i)
         {
-            st.filter.stepCoefficients();
             const float w = r.mix.at (i);
+            const float x[2] = { r.lane[0][i], stereo ? r.lane[1][i] : 0.0f };
+            float y[2] = { x[0], x[1] };
+            st.filter.run (unit, y[0], y[1]);
             for (int c = 0; c < r.channels; ++c)
             {
-                const float x = r.lane[c][i];
-                const float y = tick (st.filter, c < 1 ? 0 : 1, x, fc, r.sampleRate);
-                st.filterDry[c][st.filterDryWrite] = x;
-                const float dry = taps == 0 ? x : st.filterDry[c][(st.filterDryWrite - taps + 64) & 63];
-                if (c == last)
-                    st.filterDryWrite = (st.filterDryWrite + 1) & 63;
-                r.lane[c][i] = (1.0f - w) * dry + w * y;
+                st.filterDry[c][st.filterDryWrite] = x[c];
+                const float dry = taps == 0 ? x[c] : st.filterDry[c][(st.filterDryWrite - taps + 64) & 63];
+                r.lane[c][i] = (1.0f - w) * dry + w * y[c];
             }
+            st.filterDryWrite = (st.filterDryWrite + 1) & 63;
         }
     }
 };
