@@ -13,7 +13,8 @@ enum Patch
 {
     initSound = 0,
     threeSaws = 1,
-    threeSawsUnison4 = 2
+    threeSawsUnison4 = 2,
+    threeSawsThreeFilters = 3 // every saw into filters 1, 2 and 3 side by side
 };
 
 inline void setParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id, float value)

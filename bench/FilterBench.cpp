@@ -1,4 +1,4 @@
-#include "engine/voice/ModelFilter.h"
+#include "engine/voice/FilterUnit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-// The model filter's cost per voice-second: one second of stereo audio at 48 kHz per iteration,
+// The filter unit's cost per voice-second (the master filter's and a FILTER slot's filter): one second of stereo audio at 48 kHz per iteration,
 // for a few models of each kind, with and without oversampling.
 
 namespace
@@ -34,21 +34,21 @@ void label (benchmark::State& state, int model, int factor)
         benchmark::Counter ((double)state.iterations(), benchmark::Counter::kIsRate);
 }
 
-// Constant settings through processBlock, the FILTER slot's and an unmodulated master
+// Constant settings refreshed once per block, the FILTER slot's and an unmodulated master
 // filter's path.
-void modelFilterBlocks (benchmark::State& state)
+void filterUnitBlocks (benchmark::State& state)
 {
     const int model = (int)state.range (0);
     const int factor = (int)state.range (1);
     const auto inputL = seededNoise (1u), inputR = seededNoise (2u);
     std::vector<float> left (blockSize), right (blockSize);
 
-    vantorel::ModelFilter filter;
+    vantorel::FilterUnit filter;
     filter.reset();
-    vantorel::ModelFilterSettings s;
+    vantorel::FilterUnitSettings s;
     s.model = model;
-    s.stages = vantorel::resolveFilterStages (model, 1);
-    s.cutoffPosition = 0.62f;
+    s.slope = 1;
+    s.cutoff = 0.62f;
     s.resonance = 0.5f;
     s.character = 0.5f;
     s.amount = 0.5f;
@@ -61,7 +61,10 @@ void modelFilterBlocks (benchmark::State& state)
         {
             std::memcpy (left.data(), inputL.data() + start, sizeof (float) * blockSize);
             std::memcpy (right.data(), inputR.data() + start, sizeof (float) * blockSize);
-            filter.processBlock (s, left.data(), right.data(), blockSize);
+            filter.refresh (s, blockSize);
+            for (int i = 0; i < blockSize; ++i)
+                filter.run (s, left[(size_t)i], right[(size_t)i]);
+            filter.snapStates();
             benchmark::DoNotOptimize (left.data());
             benchmark::DoNotOptimize (right.data());
         }
@@ -71,21 +74,27 @@ void modelFilterBlocks (benchmark::State& state)
     label (state, model, factor);
 }
 
-BENCHMARK (modelFilterBlocks)
+BENCHMARK (filterUnitBlocks)
     ->ArgsProduct ({{0, 10, 18, 22, 28, 38, 40, 42}, {1, 2, 4}})
     ->Unit (benchmark::kMillisecond);
 
-// The per-sample interface with the cutoff and amount moving every sample, as a modulated
-// master filter drives it: coefficients refresh every 16 samples with their Q.
-void modelFilterModulated (benchmark::State& state)
+// The cutoff and amount moving every sample, as a modulated master filter drives the unit: it
+// refreshes every 16 samples with their Q.
+void filterUnitModulated (benchmark::State& state)
 {
     const int model = (int)state.range (0);
     const int factor = (int)state.range (1);
     const auto inputL = seededNoise (3u), inputR = seededNoise (4u);
-    const int stages = vantorel::resolveFilterStages (model, 1);
 
-    vantorel::ModelFilter filter;
+    vantorel::FilterUnit filter;
     filter.reset();
+    vantorel::FilterUnitSettings s;
+    s.model = model;
+    s.slope = 1;
+    s.resonance = 0.5f;
+    s.character = 0.3f;
+    s.sampleRate = sampleRate;
+    s.oversampling = factor;
 
     for (auto _ : state)
     {
@@ -93,29 +102,18 @@ void modelFilterModulated (benchmark::State& state)
         for (int i = 0; i < voiceSecond; ++i)
         {
             const auto lfo = 0.5f + 0.3f * std::sin ((float)i * 0.0005f);
-            const auto amount = 0.4f + 0.2f * lfo;
-            const auto cutoffHz = vantorel::filterCutoffFromPosition (lfo);
-            const auto character = vantorel::characterBlend (0.3f, amount);
-
-            if (filter.coefficientsDue (model, stages, sampleRate))
-            {
-                const auto q = vantorel::filterQ (vantorel::filterCharacterAmount (model, 0.5f, lfo, amount),
-                                                  character, model, stages);
-                filter.refreshCoefficients (model, stages, cutoffHz, q, amount, sampleRate);
-            }
-            filter.stepCoefficients();
-
-            sum += filter.process (model, stages, 0, inputL[(size_t)i], cutoffHz, character, amount,
-                                   sampleRate, factor);
-            sum += filter.process (model, stages, 1, inputR[(size_t)i], cutoffHz, character, amount,
-                                   sampleRate, factor);
+            s.cutoff = lfo;
+            s.amount = 0.4f + 0.2f * lfo;
+            float l = inputL[(size_t)i], r = inputR[(size_t)i];
+            filter.process (s, l, r);
+            sum += l + r;
         }
-        filter.snapStatesToZero();
+        filter.snapStates();
         benchmark::DoNotOptimize (sum);
     }
 
     label (state, model, factor);
 }
 
-BENCHMARK (modelFilterModulated)->ArgsProduct ({{0, 18, 42}, {1, 4}})->Unit (benchmark::kMillisecond);
+BENCHMARK (filterUnitModulated)->ArgsProduct ({{0, 18, 42}, {1, 4}})->Unit (benchmark::kMillisecond);
 } // namespace

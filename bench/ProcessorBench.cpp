@@ -4,20 +4,21 @@
 
 #include <benchmark/benchmark.h>
 
-// The whole processor at 48 kHz in 256-sample blocks with held notes: the init sound, and
-// three saws (unison 1 and 4) through filter 1, with some resonance, and the amplitude and
-// filter envelopes. The counters give the cost per voice-second and how many times faster than
-// real time it runs; with no notes, the fixed cost of a block.
+// The whole processor at 48 kHz in 256-sample blocks with held notes: the init sound; three
+// saws (unison 1 and 4) through filter 1, with some resonance, and the amplitude and filter
+// envelopes; and the three saws into all three filters side by side. The counters give the cost
+// per voice-second and how many times faster than real time it runs; with no notes, the fixed
+// cost of a block.
 //
-// Goals, on one core: "3 saws + filter" at least 20x real time at 64 voices and 10x at 128,
-// "3 saws unison 4 + filter" at least 6x at 64 voices, the block with no notes within half of
-// 25 us; side by side with the open peer (bench/compare-peer.sh), twice its factor at 64 notes.
+// Goals, on one core: "3 saws + filter" at least 30x real time at 64 voices and 15x at 128,
+// "3 saws + 3 filters" at least 15x at 64 voices, "3 saws unison 4 + filter" at least 6x at 64,
+// the block with no notes within 3 us; side by side with the open peer (bench/compare-peer.sh), twice its factor at 64 notes.
 
 namespace
 {
 using namespace vantorel::bench;
 
-const char* const patchNames[] = {"init", "3 saws + filter", "3 saws unison 4 + filter"};
+const char* const patchNames[] = {"init", "3 saws + filter", "3 saws unison 4 + filter", "3 saws + 3 filters"};
 
 struct Rig
 {
@@ -34,8 +35,19 @@ struct Rig
             // Every oscillator into filter 1.
             for (const char* o : {"osc1", "osc2", "osc3"})
                 for (int f = 1; f <= 3; ++f)
-                    set ("route-" + juce::String (o) + "-f" + juce::String (f), f == 1 ? 1.0f : 0.0f);
+                    set ("route-" + juce::String (o) + "-f" + juce::String (f),
+                         f == 1 || patch == threeSawsThreeFilters ? 1.0f : 0.0f);
             set ("filter-on", 1.0f);
+            if (patch == threeSawsThreeFilters)
+                for (const char* f : {"filter2", "filter3"})
+                {
+                    const juce::String id (f);
+                    set (id + "-on", 1.0f);
+                    set (id + "-env", 0.7f);
+                    set (id + "-sustain", 1.0f);
+                    set (id + "-cutoff", 0.5f);
+                    set (id + "-res", 0.3f);
+                }
             set ("filter-env", 0.7f);
             set ("filter-sustain", 0.5f);
             set ("cutoff", 0.6f); // the peer comparison's cutoff and resonance
@@ -103,11 +115,29 @@ void renderProcessorAlone (benchmark::State& state)
 {
     renderOn (state, false);
 }
+
+// Constructing the processor (its voice pool, tables and modulation cells), which every start
+// and every plug-in instance pays before anything shows. Goal: within 60 ms.
+void constructProcessor (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    for (auto _ : state)
+    {
+        auto processor = std::make_unique<VantorelProcessor>();
+        benchmark::DoNotOptimize (processor.get());
+        state.PauseTiming();
+        processor.reset();
+        state.ResumeTiming();
+    }
+}
 } // namespace
+
+BENCHMARK (constructProcessor)->Unit (benchmark::kMillisecond);
 
 BENCHMARK (renderProcessorAlone)->Args ({64, threeSaws})->Args ({128, threeSaws})->Args ({64, threeSawsUnison4})->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (renderProcessor)
     ->ArgsProduct ({{1, 16, 64, 128}, {initSound, threeSaws, threeSawsUnison4}})
+    ->Args ({64, threeSawsThreeFilters})
     ->Args ({0, initSound}) // the fixed cost of a block with no notes
     ->Unit (benchmark::kMicrosecond);

@@ -107,7 +107,8 @@ VantorelProcessor::VantorelProcessor()
 
     synthesiser.addSound (new vantorel::VantorelSound());
     for (int v = 0; v < numVoices; ++v)
-        synthesiser.addVoice (new vantorel::VantorelVoice (&engine, &voiceInputs));
+        synthesiser.addVoice (
+            new vantorel::VantorelVoice (&engine, &voiceInputs, synthesiser.getSharedWorkArea()));
 
     synthesiser.setVoiceCap (juce::jmin (numVoices, 128));
 

@@ -17,7 +17,14 @@ for name in "${names[@]}"; do
     targets+=("vantorel_${name}_fuzzer")
 done
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build_dir" -DVANTOREL_BUILD_FUZZ=ON \
+# Ninja compiles every library's objects as soon as the compiler is free, where make would wait
+# for the instrumented JUCE modules before starting on the project's own files; a folder
+# configured before keeps its generator.
+generator=()
+if [ ! -f "$build_dir/CMakeCache.txt" ] && command -v ninja > /dev/null; then
+    generator=(-G Ninja)
+fi
+CC=clang CXX=clang++ cmake -S "$root" -B "$build_dir" "${generator[@]}" -DVANTOREL_BUILD_FUZZ=ON \
     -DVANTOREL_BUILD_TESTS=OFF -DVANTOREL_BUILD_BENCH=OFF -DVANTOREL_BUILD_TOOLS=OFF
 cmake --build "$build_dir" --parallel "$jobs" --target "${targets[@]}"
 

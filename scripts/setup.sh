@@ -13,9 +13,10 @@ packages=(
 )
 
 # The fuzz build (VANTOREL_BUILD_FUZZ, see fuzz/CMakeLists.txt) also needs clang and its
-# sanitizer runtimes; only asked for with --fuzz.
+# sanitizer runtimes, and ninja, with which the fuzz build runs in parallel sooner; only asked
+# for with --fuzz.
 if [ "${1:-}" = "--fuzz" ]; then
-    packages+=(clang libclang-rt-14-dev)
+    packages+=(clang libclang-rt-14-dev ninja-build)
 fi
 # The side-by-side benchmark (bench/compare-peer.sh) renders the open peer too; only asked for
 # with --compare.

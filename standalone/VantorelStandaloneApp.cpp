@@ -4,6 +4,7 @@
 #include "standalone/ScaleOption.h"
 #include "state/FactoryInstaller.h"
 #include "ui/editor/VantorelEditor.h"
+#include "ui/toolkit/Fonts.h"
 
 VantorelStandaloneApp::VantorelStandaloneApp()
 {
@@ -33,6 +34,8 @@ bool VantorelStandaloneApp::moreThanOneInstanceAllowed()
 
 void VantorelStandaloneApp::initialise (const juce::String& commandLine)
 {
+    // Nothing below touches a font until the editor is made, which waits for the faces.
+    vantorel::prepareTypefacesInBackground();
     vantorel::setRunningStandalone (true);
 
     if (const auto scale = vantorel::scaleFromCommandLine (commandLine))
@@ -64,6 +67,8 @@ void VantorelStandaloneApp::initialise (const juce::String& commandLine)
 
 void VantorelStandaloneApp::shutdown()
 {
+    // A start without an editor may leave the faces' thread running.
+    vantorel::awaitTypefaces();
     // A first start quit at once still leaves a whole factory shelf behind.
     vantorel::patchstorage::waitForBackgroundInstall();
     // The window stores its position, stops the audio, deletes the editor and the holder (and

@@ -17,6 +17,8 @@
 
 namespace vantorel
 {
+using namespace simd;
+
 namespace
 {
 // NaN goes to 0.
@@ -398,26 +400,23 @@ VANTOREL_WIDE void straightLevelsWide (float* __restrict out, int count, double 
 {
     if (count <= 0)
         return;
-    const __m256d eight = _mm256_set1_pd (8.0 * move);
-    __m256d low = _mm256_set_pd (p + 3.0 * move, p + 2.0 * move, p + move, p);
-    __m256d high = _mm256_add_pd (low, _mm256_set1_pd (4.0 * move));
-    const __m256 f = _mm256_set1_ps (from), s = _mm256_set1_ps (span), d = _mm256_set1_ps (depth);
+    const D4 eight = D4::splat (8.0 * move);
+    D4 low = D4::setr (p, p + move, p + 2.0 * move, p + 3.0 * move);
+    D4 high = low + D4::splat (4.0 * move);
+    const F8 f = F8::splat (from), s = F8::splat (span), d = F8::splat (depth);
     int i = 0;
     for (; i + 8 <= count; i += 8)
     {
-        const __m256 x =
-            _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (low)), _mm256_cvtpd_ps (high), 1);
-        _mm256_storeu_ps (out + i, _mm256_mul_ps (_mm256_add_ps (f, _mm256_mul_ps (s, x)), d));
-        low = _mm256_add_pd (low, eight);
-        high = _mm256_add_pd (high, eight);
+        const F8 x = simd::combine (toFloats (low), toFloats (high));
+        ((f + s * x) * d).storeu (out + i);
+        low += eight;
+        high += eight;
     }
     if (i < count)
     {
-        const __m256 x =
-            _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (low)), _mm256_cvtpd_ps (high), 1);
-        const __m256i mask =
-            _mm256_cmpgt_epi32 (_mm256_set1_epi32 (count - i), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
-        _mm256_maskstore_ps (out + i, mask, _mm256_mul_ps (_mm256_add_ps (f, _mm256_mul_ps (s, x)), d));
+        const F8 x = simd::combine (toFloats (low), toFloats (high));
+        const I8 mask = I8::splat (count - i) > I8::setr (0, 1, 2, 3, 4, 5, 6, 7);
+        ((f + s * x) * d).storeMasked (out + i, mask);
     }
 }
 

@@ -6,6 +6,8 @@
 
 namespace vantorel
 {
+using namespace simd;
+
 namespace
 {
 // The tunings at 44.1 kHz; the right side's lines are a little longer.
@@ -56,28 +58,28 @@ void plainCombs (CombStretch& run, int from, int to) noexcept
 
 #if VANTOREL_WIDE_BUILD
 
-VANTOREL_WIDE inline void transpose8 (__m256 (&r)[8]) noexcept
+VANTOREL_WIDE inline void transpose8 (F8 (&r)[8]) noexcept
 {
-    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
-    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
-    const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
-    const __m256 t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
-    const __m256 u0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
-    const __m256 u1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
-    const __m256 u2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
-    const __m256 u3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
-    const __m256 u4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0));
-    const __m256 u5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
-    const __m256 u6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0));
-    const __m256 u7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
-    r[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
-    r[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
-    r[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
-    r[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
-    r[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
-    r[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
-    r[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
-    r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+    const F8 t0 = unpackLow (r[0], r[1]), t1 = unpackHigh (r[0], r[1]);
+    const F8 t2 = unpackLow (r[2], r[3]), t3 = unpackHigh (r[2], r[3]);
+    const F8 t4 = unpackLow (r[4], r[5]), t5 = unpackHigh (r[4], r[5]);
+    const F8 t6 = unpackLow (r[6], r[7]), t7 = unpackHigh (r[6], r[7]);
+    const F8 u0 = simd::shuffle<0, 1, 0, 1> (t0, t2);
+    const F8 u1 = simd::shuffle<2, 3, 2, 3> (t0, t2);
+    const F8 u2 = simd::shuffle<0, 1, 0, 1> (t1, t3);
+    const F8 u3 = simd::shuffle<2, 3, 2, 3> (t1, t3);
+    const F8 u4 = simd::shuffle<0, 1, 0, 1> (t4, t6);
+    const F8 u5 = simd::shuffle<2, 3, 2, 3> (t4, t6);
+    const F8 u6 = simd::shuffle<0, 1, 0, 1> (t5, t7);
+    const F8 u7 = simd::shuffle<2, 3, 2, 3> (t5, t7);
+    r[0] = simd::pickHalves<0, 2> (u0, u4);
+    r[1] = simd::pickHalves<0, 2> (u1, u5);
+    r[2] = simd::pickHalves<0, 2> (u2, u6);
+    r[3] = simd::pickHalves<0, 2> (u3, u7);
+    r[4] = simd::pickHalves<1, 3> (u0, u4);
+    r[5] = simd::pickHalves<1, 3> (u1, u5);
+    r[6] = simd::pickHalves<1, 3> (u2, u6);
+    r[7] = simd::pickHalves<1, 3> (u3, u7);
 }
 
 // The same sums and products, the eight combs in the lanes of one register, eight samples at
@@ -87,35 +89,35 @@ VANTOREL_WIDE inline void transpose8 (__m256 (&r)[8]) noexcept
 VANTOREL_WIDE int wideCombsAvx2 (CombStretch& run, int length) noexcept
 {
     const int groups = length / 8;
-    const __m256 tiny = _mm256_set1_ps (0.1f);
-    __m256 last = _mm256_loadu_ps (run.last);
+    const F8 tiny = F8::splat (0.1f);
+    F8 last = F8::loadu (run.last);
     for (int g = 0; g < groups; ++g)
     {
         const int i = 8 * g;
-        __m256 rows[8];
-        __m256 sum = _mm256_setzero_ps();
+        F8 rows[8];
+        F8 sum = F8::zero();
         for (int j = 0; j < 8; ++j)
         {
-            rows[j] = _mm256_loadu_ps (run.ring[j] + i);
-            sum = _mm256_add_ps (sum, rows[j]);
+            rows[j] = F8::loadu (run.ring[j] + i);
+            sum += rows[j];
         }
-        _mm256_storeu_ps (run.out + i, sum);
+        sum.storeu (run.out + i);
 
         transpose8 (rows);
         for (int k = 0; k < 8; ++k)
         {
-            const __m256 damped = _mm256_add_ps (_mm256_mul_ps (rows[k], _mm256_broadcast_ss (run.undamp + i + k)),
-                                                 _mm256_mul_ps (last, _mm256_broadcast_ss (run.damp + i + k)));
-            last = _mm256_sub_ps (_mm256_add_ps (damped, tiny), tiny);
-            const __m256 written = _mm256_add_ps (_mm256_broadcast_ss (run.input + i + k),
-                                                  _mm256_mul_ps (last, _mm256_broadcast_ss (run.feedback + i + k)));
-            rows[k] = _mm256_sub_ps (_mm256_add_ps (written, tiny), tiny);
+            const F8 damped =
+                rows[k] * F8::broadcast (run.undamp + i + k) + last * F8::broadcast (run.damp + i + k);
+            last = damped + tiny - tiny;
+            const F8 written =
+                F8::broadcast (run.input + i + k) + last * F8::broadcast (run.feedback + i + k);
+            rows[k] = written + tiny - tiny;
         }
         transpose8 (rows);
         for (int j = 0; j < 8; ++j)
-            _mm256_storeu_ps (run.ring[j] + i, rows[j]);
+            rows[j].storeu (run.ring[j] + i);
     }
-    _mm256_storeu_ps (run.last, last);
+    last.storeu (run.last);
     return groups * 8;
 }
 

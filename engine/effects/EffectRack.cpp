@@ -245,6 +245,53 @@ int EffectRack::collectRackEntries (const FxSlotConfig& rack, bool chainAB, Entr
     return count;
 }
 
+namespace
+{
+// REVERB and CONV: the room's size, damping, width and pre-delay; REVERB's type and low cut.
+template <typename Modulated>
+void prepareRoomSettings (RackSlotSettings& s, bool reverb, float select, const Modulated& m, int lineLength, float sr,
+                          double srSafe) noexcept
+{
+    if (reverb)
+    {
+        s.size = m (reverbSize);
+        s.damp = m (reverbDamp);
+        // typeSelect keeps the raw choice value in thirds: 0, 1, 2.
+        s.typeSelect = select < 0.34f ? 0 : select < 0.67f ? 1 : 2;
+        s.width = 2.0f * m (reverbWidth);
+        const float loCut = m (reverbLoCut);
+        s.loCutCoefficient = loCut <= 0.001f
+                                 ? 0.0f
+                                 : (float) (1.0 - std::exp (-twoPi * 20.0 * std::pow (60.0, (double) loCut) / srSafe));
+    }
+    else
+    {
+        s.size = m (convSize);
+        s.damp = m (convDamp);
+        s.width = 2.0f * m (convWidth);
+    }
+    const float pre = juce::jlimit (0.0f, 1.0f, m (reverb ? (int) reverbPre : (int) convPre));
+    s.preDelaySamples = juce::jlimit (0, juce::jmax (lineLength - 1, 0), (int) std::lround (pre * 0.25f * sr));
+}
+
+// RESON: three bands spread up from the base frequency, tilted, with a shared damping.
+template <typename Modulated>
+void prepareResonSettings (RackSlotSettings& s, const Modulated& m, float sr, double srSafe) noexcept
+{
+    const float f0 = 40.0f * std::pow (150.0f, m (resonFreq));
+    const float z = m (resonSpread);
+    const float f[3] = { f0, f0 * (1.0f + 2.0f * z), f0 * (1.0f + 2.0f * z) * (1.0f + 2.0f * z) };
+    const float t = 2.0f * m (resonTilt) - 1.0f;
+    for (int k = 0; k < 3; ++k)
+    {
+        const float fk = juce::jlimit (20.0f, juce::jmax (20.0f, 0.25f * sr), f[k]);
+        s.bandCoefficient[k] = 2.0f * std::sin (juce::MathConstants<float>::pi * fk / (float) srSafe);
+        s.bandGain[k] = juce::jlimit (0.0f, 1.0f, 1.0f + t * (float) (k - 1));
+    }
+    s.damping = 1.0f / juce::jlimit (1.0f, 60.0f, std::pow (60.0f, m (resonRes)));
+}
+} // namespace
+
 RackSettings EffectRack::prepareRackSlots (const FxSlotConfig& rack, const RackBlock& block) noexcept
 {
     RackSettings settings;
@@ -327,29 +374,8 @@ RackSettings EffectRack::prepareRackSlots (const FxSlotConfig& rack, const RackB
             case fxReverb:
             case fxConv:
             {
-                const bool reverb = type == fxReverb;
-                if (reverb)
-                {
-                    const float select = params.value (type, reverbType);
-                    s.size = m (reverbSize);
-                    s.damp = m (reverbDamp);
-                    // typeSelect keeps the raw choice value in thirds: 0, 1, 2.
-                    s.typeSelect = select < 0.34f ? 0 : select < 0.67f ? 1 : 2;
-                    s.width = 2.0f * m (reverbWidth);
-                    const float loCut = m (reverbLoCut);
-                    s.loCutCoefficient = loCut <= 0.001f
-                                             ? 0.0f
-                                             : (float) (1.0 - std::exp (-twoPi * 20.0 * std::pow (60.0, (double) loCut) / srSafe));
-                }
-                else
-                {
-                    s.size = m (convSize);
-                    s.damp = m (convDamp);
-                    s.width = 2.0f * m (convWidth);
-                }
                 const int lineLength = resources.lines != nullptr ? resources.lines[slot].preDelay.length : 0;
-                const float pre = juce::jlimit (0.0f, 1.0f, m (reverb ? (int) reverbPre : (int) convPre));
-                s.preDelaySamples = juce::jlimit (0, juce::jmax (lineLength - 1, 0), (int) std::lround (pre * 0.25f * sr));
+                prepareRoomSettings (s, type == fxReverb, params.value (type, reverbType), m, lineLength, sr, srSafe);
                 break;
             }
             case fxRuin:
@@ -363,9 +389,8 @@ RackSettings EffectRack::prepareRackSlots (const FxSlotConfig& rack, const RackB
                 s.model = choiceOf (m (filterType), numFilterModels);
                 s.stageCount = resolveFilterStages (s.model, choiceOf (m (filterSlope), 4));
                 s.character = m (filterCharacter);
-                const float c = m (filterCutoff);
-                s.cutoffHz = 20.0f * std::pow (900.0f, c);
-                s.q = filterQ (filterCharacterAmount (s.model, m (filterRes), c, 0.5f), s.character, s.model, s.stageCount);
+                s.cutoff = m (filterCutoff);
+                s.resonance = m (filterRes);
                 break;
             }
             case fxRing:
@@ -375,20 +400,8 @@ RackSettings EffectRack::prepareRackSlots (const FxSlotConfig& rack, const RackB
                 s.ringFeedback = juce::jmin (0.8f * m (ringFeedback), 0.8f);
                 break;
             case fxReson:
-            {
-                const float f0 = 40.0f * std::pow (150.0f, m (resonFreq));
-                const float z = m (resonSpread);
-                const float f[3] = { f0, f0 * (1.0f + 2.0f * z), f0 * (1.0f + 2.0f * z) * (1.0f + 2.0f * z) };
-                const float t = 2.0f * m (resonTilt) - 1.0f;
-                for (int k = 0; k < 3; ++k)
-                {
-                    const float fk = juce::jlimit (20.0f, juce::jmax (20.0f, 0.25f * sr), f[k]);
-                    s.bandCoefficient[k] = 2.0f * std::sin (juce::MathConstants<float>::pi * fk / (float) srSafe);
-                    s.bandGain[k] = juce::jlimit (0.0f, 1.0f, 1.0f + t * (float) (k - 1));
-                }
-                s.damping = 1.0f / juce::jlimit (1.0f, 60.0f, std::pow (60.0f, m (resonRes)));
+                prepareResonSettings (s, m, sr, srSafe);
                 break;
-            }
             case fxShift:
             {
                 const float range = (int) (juce::jmin (m (shiftRange), 1.0f) * 2.0f) >= 1 ? 1000.0f : 40.0f;

@@ -10,6 +10,8 @@
 
 namespace vantorel
 {
+using namespace simd;
+
 namespace
 {
 constexpr float silenceThreshold = 1.0e-8f;
@@ -72,15 +74,15 @@ void limiterTargets (float* const* x, int used, int start, int length, float kne
     const float range = ceiling - knee;
     int i = 0;
 #if VANTOREL_SSE2_BUILD
-    const __m128 kneeV = _mm_set1_ps (knee), spanV = _mm_set1_ps (span), rangeV = _mm_set1_ps (range);
-    const __m128 one = _mm_set1_ps (1.0f), floorV = _mm_set1_ps (1.0e-6f);
+    const F4 kneeV = F4::splat (knee), spanV = F4::splat (span), rangeV = F4::splat (range);
+    const F4 one = F4::splat (1.0f), floorV = F4::splat (1.0e-6f);
     for (; i + 4 <= length; i += 4)
     {
-        const __m128 m = _mm_loadu_ps (peaks + i);
-        const __m128 u = _mm_div_ps (_mm_sub_ps (m, kneeV), spanV);
-        const __m128 soft = _mm_div_ps (_mm_add_ps (_mm_mul_ps (_mm_div_ps (u, _mm_add_ps (u, one)), rangeV), kneeV), m);
-        const __m128 over = _mm_and_ps (_mm_cmpgt_ps (m, kneeV), _mm_cmpgt_ps (m, floorV));
-        _mm_storeu_ps (targets + i, _mm_or_ps (_mm_and_ps (over, soft), _mm_andnot_ps (over, one)));
+        const F4 m = F4::loadu (peaks + i);
+        const F4 u = (m - kneeV) / spanV;
+        const F4 soft = (u / (u + one) * rangeV + kneeV) / m;
+        const F4 over = (m > kneeV) & (m > floorV);
+        ((over & soft) | andNot (over, one)).storeu (targets + i);
     }
 #endif
     for (; i < length; ++i)
@@ -95,18 +97,18 @@ float applyLimiterGains (float* x, const float* gains, int length, float largest
     if (length >= 4)
     {
         // min (1, v) and max (-1, t) keep jlimit's order, so NaN passes as it does there.
-        const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
-        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        __m128 peak = _mm_set1_ps (largest);
+        const F4 one = F4::splat (1.0f), minusOne = F4::splat (-1.0f);
+        const F4 magnitude = I4::splat (0x7fffffff).asFloats();
+        F4 peak = F4::splat (largest);
         for (; i + 4 <= length; i += 4)
         {
-            const __m128 v = _mm_mul_ps (_mm_loadu_ps (x + i), _mm_loadu_ps (gains + i));
-            const __m128 y = _mm_max_ps (minusOne, _mm_min_ps (one, v));
-            _mm_storeu_ps (x + i, y);
-            peak = _mm_max_ps (_mm_and_ps (y, magnitude), peak);
+            const F4 v = F4::loadu (x + i) * F4::loadu (gains + i);
+            const F4 y = max (minusOne, min (one, v));
+            y.storeu (x + i);
+            peak = max (y & magnitude, peak);
         }
         float lanes[4];
-        _mm_storeu_ps (lanes, peak);
+        peak.storeu (lanes);
         for (const float lane : lanes)
             largest = largest < lane ? lane : largest;
     }

@@ -80,41 +80,40 @@ void MasterFilter::processMasterFilter (juce::AudioBuffer<float>& main, int numS
     const float cutoffOffset = offsetOf (destCutoff), resOffset = offsetOf (destResonance),
                 amountOffset = offsetOf (destAmount);
 
-    // A model or stage change makes the unit set its coefficients at once rather than ramp.
     lastModel = model;
     lastStages = stages;
     lastDryDelay = dryDelay;
+
+    // The unit sets its coefficients at once on a model or stage change rather than ramp.
+    FilterUnitSettings settings;
+    settings.model = model;
+    settings.slope = slope;
+    settings.character = characterBase;
+    settings.sampleRate = sampleRate;
+    settings.oversampling = factor;
 
     // A buffer the voices left cleared still has a filter tail to ring out.
     float* out[2] = { main.getWritePointer (0), channels > 1 ? main.getWritePointer (1) : nullptr };
 
     for (int i = 0; i < n; ++i)
     {
-        const float c = juce::jlimit (0.0f, 1.0f, cutoffValue + (cutoffRow != nullptr ? cutoffRow[i] : cutoffOffset));
-        const float res = juce::jlimit (0.0f, 1.0f, resValue + (resRow != nullptr ? resRow[i] : resOffset));
-        const float amount = juce::jlimit (0.0f, 1.0f, amountValue + (amountRow != nullptr ? amountRow[i] : amountOffset));
-        const float character = characterBlend (characterBase, amount);
-        // 20 Hz .. min(18 kHz, 0.45 x sample rate): the top of the range stays clear of Nyquist.
-        const float fc = limitFilterCutoff (filterCutoffFromPosition (c), sampleRate);
+        settings.cutoff = juce::jlimit (0.0f, 1.0f, cutoffValue + (cutoffRow != nullptr ? cutoffRow[i] : cutoffOffset));
+        settings.resonance = juce::jlimit (0.0f, 1.0f, resValue + (resRow != nullptr ? resRow[i] : resOffset));
+        settings.amount = juce::jlimit (0.0f, 1.0f, amountValue + (amountRow != nullptr ? amountRow[i] : amountOffset));
 
-        if (unit.coefficientsDue (model, stages, sampleRate))
-        {
-            const float q = filterQ (filterCharacterAmount (model, res, c, amount), character, model, stages);
-            unit.refreshCoefficients (model, stages, fc, q, amount, sampleRate);
-        }
-        unit.stepCoefficients();
+        const float x[2] = { out[0][i], channels > 1 ? out[1][i] : 0.0f };
+        float y[2] = { x[0], x[1] };
+        unit.process (settings, y[0], y[1]);
 
         for (int ch = 0; ch < channels; ++ch)
         {
-            const float x = out[ch][i];
-            const float y = unit.process (model, stages, ch, x, fc, character, amount, sampleRate, factor);
-            dryRing[ch][dryWrite] = x;
-            const float dry = dryDelay == 0 ? x : dryRing[ch][(dryWrite - dryDelay + dryRingLength) % dryRingLength];
-            out[ch][i] = dry + mix * (y - dry);
+            dryRing[ch][dryWrite] = x[ch];
+            const float dry = dryDelay == 0 ? x[ch] : dryRing[ch][(dryWrite - dryDelay + dryRingLength) % dryRingLength];
+            out[ch][i] = dry + mix * (y[ch] - dry);
         }
         dryWrite = (dryWrite + 1) % dryRingLength;
     }
 
-    unit.snapStatesToZero();
+    unit.snapStates();
 }
 } // namespace vantorel

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "engine/core/ProcessorBindings.h"
-#include "engine/voice/ModelFilter.h"
+#include "engine/voice/FilterUnit.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
 
-// The master filter: one model-filter unit on the main buffer, once per block, with per-sample
+// The master filter: one filter unit on the main buffer, once per block, with per-sample
 // cutoff, resonance and amount modulation, and a dry path delayed by the model's oversampling
 // latency so the dry/wet mix stays aligned. Audio thread; never allocates.
 
@@ -40,7 +40,7 @@ private:
     const juce::AudioBuffer<float>* rows = nullptr;
     double sampleRate = 44100.0;
 
-    ModelFilter unit;
+    FilterUnit unit;
     int lastModel = -1, lastStages = 0, lastDryDelay = 0;
     float dryRing[2][dryRingLength] {};
     int dryWrite = 0;

@@ -19,6 +19,8 @@
 
 namespace vantorel
 {
+using namespace simd;
+
 namespace
 {
 float sampleRateOf (const RackRun& run) noexcept
@@ -158,32 +160,32 @@ template <int Stages>
 void phaserInLanes (const PhaserKernel::Settings& k, RackSlotState& st, float* const* lane, int numSamples,
                     MixRamp mix) noexcept
 {
-    __m128 stage[static_cast<std::size_t> (Stages)];
+    F4 stage[static_cast<std::size_t> (Stages)];
     for (int j = 0; j < Stages; ++j)
-        stage[j] = _mm_setr_ps (st.phaserStage[0][j], st.phaserStage[1][j], 0.0f, 0.0f);
+        stage[j] = F4::setr (st.phaserStage[0][j], st.phaserStage[1][j], 0.0f, 0.0f);
     float phase = st.phaserPhase;
     float feedback[2] = { st.phaserFeedback[0], st.phaserFeedback[1] };
-    const __m128 loop = _mm_set1_ps (k.feedback), half = _mm_set1_ps (0.70710677f);
+    const F4 loop = F4::splat (k.feedback), half = F4::splat (0.70710677f);
     float* const left = lane[0];
     float* const right = lane[1];
     for (int i = 0; i < numSamples; ++i)
     {
         phase = wrapPhase (phase + k.phaseStep);
-        const __m128 w = _mm_set1_ps (mix.at (i));
-        const __m128 a = _mm_setr_ps (PhaserKernel::coefficient (k, phase),
-                                      PhaserKernel::coefficient (k, phase + k.phaseOffset), 0.0f, 0.0f);
-        const __m128 x = _mm_setr_ps (left[i], right[i], 0.0f, 0.0f);
-        __m128 y = _mm_add_ps (_mm_mul_ps (loop, _mm_setr_ps (feedback[0], feedback[1], 0.0f, 0.0f)), x);
+        const F4 w = F4::splat (mix.at (i));
+        const F4 a = F4::setr (PhaserKernel::coefficient (k, phase),
+                               PhaserKernel::coefficient (k, phase + k.phaseOffset), 0.0f, 0.0f);
+        const F4 x = F4::setr (left[i], right[i], 0.0f, 0.0f);
+        F4 y = loop * F4::setr (feedback[0], feedback[1], 0.0f, 0.0f) + x;
         for (int j = 0; j < Stages; ++j)
         {
-            const __m128 v = _mm_sub_ps (stage[j], _mm_mul_ps (a, y));
-            stage[j] = _mm_add_ps (_mm_mul_ps (a, v), y);
+            const F4 v = stage[j] - a * y;
+            stage[j] = a * v + y;
             y = v;
         }
-        const __m128 out = _mm_add_ps (x, _mm_mul_ps (w, _mm_sub_ps (_mm_mul_ps (_mm_add_ps (x, y), half), x)));
+        const F4 out = x + w * ((x + y) * half - x);
         float ys[4], outs[4];
-        _mm_storeu_ps (ys, y);
-        _mm_storeu_ps (outs, out);
+        y.storeu (ys);
+        out.storeu (outs);
         feedback[0] = std::tanh (ys[0]);
         feedback[1] = std::tanh (ys[1]);
         left[i] = outs[0];
@@ -192,7 +194,7 @@ void phaserInLanes (const PhaserKernel::Settings& k, RackSlotState& st, float* c
     for (int j = 0; j < Stages; ++j)
     {
         float lanes[4];
-        _mm_storeu_ps (lanes, stage[j]);
+        stage[j].storeu (lanes);
         st.phaserStage[0][j] = lanes[0];
         st.phaserStage[1][j] = lanes[1];
     }
@@ -280,38 +282,43 @@ struct ExciterKernel
 };
 
 //==============================================================================
-// FILTER: the slot's model filter with its cores ramped across the block; the dry part is
-// delayed by the model's oversampling latency so the mix stays in phase.
+// FILTER: the slot's filter unit with its coefficients ramped across the block at the neutral
+// amount; the dry part is delayed by the model's oversampling latency so the mix stays in phase.
 struct FilterKernel
 {
     static void process (const RackRun& r) noexcept
     {
         const auto& s = *r.settings;
         auto& st = *r.state;
-        st.filter.refreshCoefficients (s.model, s.stageCount, s.cutoffHz, s.q, 0.5f, r.sampleRate, r.numSamples);
-        const float fc = limitFilterCutoff (s.cutoffHz, r.sampleRate);
-        const int taps = juce::jlimit (0, 63, oversamplingTaps (s.model, s.stageCount, oversamplingFactor (r.oversampling)));
-        const int last = r.channels - 1;
         if (r.numSamples < 1)
             return;
 
-        // The model, stage count, factor and response are settled here, once for the block.
-        const auto tick = st.filter.sampleKernel (s.model, s.stageCount, s.character, 0.5f, r.oversampling);
+        FilterUnitSettings unit;
+        unit.model = s.model;
+        unit.slope = s.stageCount - 1; // a row with its own stage count ignores the slope
+        unit.cutoff = s.cutoff;
+        unit.resonance = s.resonance;
+        unit.character = s.character;
+        unit.amount = 0.5f;
+        unit.sampleRate = r.sampleRate;
+        unit.oversampling = r.oversampling;
+        st.filter.refresh (unit, r.numSamples);
 
+        const int taps = juce::jlimit (0, 63, oversamplingTaps (s.model, s.stageCount, oversamplingFactor (r.oversampling)));
+        const bool stereo = r.channels > 1;
         for (int i = 0; i < r.numSamples; ++i)
         {
-            st.filter.stepCoefficients();
             const float w = r.mix.at (i);
+            const float x[2] = { r.lane[0][i], stereo ? r.lane[1][i] : 0.0f };
+            float y[2] = { x[0], x[1] };
+            st.filter.run (unit, y[0], y[1]);
             for (int c = 0; c < r.channels; ++c)
             {
-                const float x = r.lane[c][i];
-                const float y = tick (st.filter, c < 1 ? 0 : 1, x, fc, r.sampleRate);
-                st.filterDry[c][st.filterDryWrite] = x;
-                const float dry = taps == 0 ? x : st.filterDry[c][(st.filterDryWrite - taps + 64) & 63];
-                if (c == last)
-                    st.filterDryWrite = (st.filterDryWrite + 1) & 63;
-                r.lane[c][i] = (1.0f - w) * dry + w * y;
+                st.filterDry[c][st.filterDryWrite] = x[c];
+                const float dry = taps == 0 ? x[c] : st.filterDry[c][(st.filterDryWrite - taps + 64) & 63];
+                r.lane[c][i] = (1.0f - w) * dry + w * y[c];
             }
+            st.filterDryWrite = (st.filterDryWrite + 1) & 63;
         }
     }
 };

@@ -69,8 +69,8 @@ struct RackSlotSettings
     // FILTER
     std::int32_t model = 0;
     std::int32_t stageCount = 1;
-    float cutoffHz = 1000.0f;
-    float q = 0.7f;
+    float cutoff = 0.5f;    // position 0..1, 20 x 900^position Hz
+    float resonance = 0.0f; // 0..1
     float character = 0.0f;
 
     // RUIN

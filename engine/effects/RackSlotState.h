@@ -6,7 +6,7 @@
 #include "engine/core/RingKernel.h"
 #include "engine/core/RuinKernel.h"
 #include "engine/core/ShiftKernel.h"
-#include "engine/voice/ModelFilter.h"
+#include "engine/voice/FilterUnit.h"
 
 #include <cstdint>
 
@@ -54,7 +54,7 @@ struct RackSlotState
         delayDiffuse[2] {};
 
     // FILTER
-    ModelFilter filter;
+    FilterUnit filter;
     int filterModel = -1;
     float filterDry[2][64] {};
     int filterDryWrite = 0;

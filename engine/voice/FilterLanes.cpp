@@ -33,9 +33,38 @@ enum LaneMix
 // left alone. Gated: some active member's gate may close within [from, to); without, every gate
 // is known to stay open there and none is looked at. A member's gate looks at its first lane
 // (gateLanes) and, for one of two lanes (pairFirst), at the next one too.
+// The main ramps' step of a sample on the lanes whose ramp has steps left, as SvfRamp::step
+// takes it, with the coefficients the span derives from it (rampLanes).
+VANTOREL_WIDE inline __attribute__ ((always_inline)) void stepRamps (FilterLanes::Lanes& st, std::size_t o, __m256& g,
+                                                                     __m256& a1, __m256& gk, __m256& qGain) noexcept
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i steps = _mm256_load_si256 (reinterpret_cast<const __m256i*> (st.steps + o));
+    const __m256i moving = _mm256_cmpgt_epi32 (steps, zero);
+    steps = _mm256_add_epi32 (steps, moving); // minus one where moving
+    const __m256 active = _mm256_castsi256_ps (moving);
+    const __m256 last = _mm256_and_ps (active, _mm256_castsi256_ps (_mm256_cmpeq_epi32 (steps, zero)));
+    __m256 k = _mm256_load_ps (st.k + o);
+    const __m256 gNext = _mm256_blendv_ps (_mm256_add_ps (g, _mm256_load_ps (st.gStep + o)),
+                                           _mm256_load_ps (st.gTarget + o), last);
+    const __m256 kNext = _mm256_blendv_ps (_mm256_add_ps (k, _mm256_load_ps (st.kStep + o)),
+                                           _mm256_load_ps (st.kTarget + o), last);
+    g = _mm256_blendv_ps (g, gNext, active);
+    k = _mm256_blendv_ps (k, kNext, active);
+    const __m256 one = _mm256_set1_ps (1.0f);
+    const __m256 a1Next =
+        _mm256_div_ps (one, _mm256_add_ps (_mm256_add_ps (one, _mm256_mul_ps (g, k)), _mm256_mul_ps (g, g)));
+    a1 = _mm256_blendv_ps (a1, a1Next, active);
+    gk = _mm256_blendv_ps (gk, _mm256_add_ps (g, k), active);
+    const __m256 q = _mm256_blendv_ps (one, _mm256_min_ps (k, _mm256_set1_ps (1.0e4f)), _mm256_load_ps (st.divideQ + o));
+    qGain = _mm256_blendv_ps (qGain, q, active);
+    _mm256_store_ps (st.k + o, k);
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (st.steps + o), steps);
+}
+
 template <int Registers, int Stages, int Mix, int Response, bool Sweeps, bool Gated>
 VANTOREL_WIDE int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes::numLanes], int from, int to,
-                             unsigned gateLanes, unsigned pairFirst) noexcept
+                             unsigned gateLanes, unsigned pairFirst, int ramping) noexcept
 {
     (void)gateLanes;
     (void)pairFirst;
@@ -92,6 +121,13 @@ VANTOREL_WIDE int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes:
         }
         for (std::size_t r = 0; r < regs; ++r)
             lastIn[r] = x[r];
+        // Some lane's ramp has steps left for this many samples more.
+        if (ramping > 0)
+        {
+            --ramping;
+            for (std::size_t r = 0; r < regs; ++r)
+                stepRamps (st, r * width, g[r], a1[r], gk[r], qGain[r]);
+        }
 
         for (std::size_t s = 0; s < stages; ++s)
             for (std::size_t r = 0; r < regs; ++r)
@@ -148,6 +184,10 @@ VANTOREL_WIDE int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes:
         _mm256_store_ps (st.sweep + o, sweep[r]);
         _mm256_store_ps (st.lastIn + o, lastIn[r]);
         _mm256_store_ps (st.lastOut + o, lastOut[r]);
+        _mm256_store_ps (st.g + o, g[r]);
+        _mm256_store_ps (st.a1 + o, a1[r]);
+        _mm256_store_ps (st.gk + o, gk[r]);
+        _mm256_store_ps (st.qGain + o, qGain[r]);
     }
     return n;
 }
@@ -345,7 +385,7 @@ VANTOREL_WIDE bool plainOutputsFromMonoLanes (const float (*buffer)[FilterLanes:
     return true;
 }
 
-using LanesKernel = int (*) (FilterLanes::Lanes&, float (*)[FilterLanes::numLanes], int, int, unsigned, unsigned);
+using LanesKernel = int (*) (FilterLanes::Lanes&, float (*)[FilterLanes::numLanes], int, int, unsigned, unsigned, int);
 
 template <int Registers, int Stages, int Mix, bool Sweeps, bool Gated> constexpr std::array<LanesKernel, 3> responseRow()
 {
@@ -459,6 +499,9 @@ void FilterLanes::loadCoefficients (int m) noexcept
     const auto& n = *nodes[m];
     const auto& ramp = n.main;
     const auto& mix = n.voicing.mix;
+    float divideQ;
+    const std::int32_t divideBits = mix.divideByQ ? -1 : 0;
+    std::memcpy (&divideQ, &divideBits, sizeof divideQ);
     for (const int l : lane[m])
     {
         lanes.g[l] = ramp.g;
@@ -468,6 +511,13 @@ void FilterLanes::loadCoefficients (int m) noexcept
         lanes.qGain[l] = mix.divideByQ ? (ramp.k < 1.0e4f ? ramp.k : 1.0e4f) : 1.0f;
         lanes.wet[l] = mix.wet;
         lanes.dry[l] = mix.dry;
+        lanes.k[l] = ramp.k;
+        lanes.gTarget[l] = ramp.gTarget;
+        lanes.kTarget[l] = ramp.kTarget;
+        lanes.gStep[l] = ramp.gStep;
+        lanes.kStep[l] = ramp.kStep;
+        lanes.steps[l] = ramp.steps;
+        lanes.divideQ[l] = divideQ;
     }
 }
 
@@ -488,6 +538,12 @@ void FilterLanes::storeCount (int m) noexcept
     repeats[m] = false;
     if (samples > 0)
     {
+        // The main ramp as the lanes stepped it (both lanes alike), which a refresh sets out from.
+        const int l = lane[m][0];
+        n.main.g = lanes.g[l];
+        n.main.k = lanes.k[l];
+        n.main.a1 = lanes.a1[l];
+        n.main.steps = lanes.steps[l];
         n.lastHz = n.cutoffHz;
         ran[m] = true;
         if (counts != nullptr)
@@ -539,6 +595,7 @@ void FilterLanes::clearLanes (int m) noexcept
         for (int s = 0; s < maxFilterStages; ++s)
             lanes.s1[s][l] = lanes.s2[s][l] = 0.0f;
         lanes.peak[l] = lanes.sweep[l] = lanes.lastIn[l] = lanes.lastOut[l] = 0.0f;
+        lanes.steps[l] = 0;
         for (int n = 0; n < maxLength; ++n)
             buffer[n][l] = 0.0f;
     }
@@ -699,15 +756,22 @@ int FilterLanes::run (int from, int to) noexcept
             const double peak = std::max (lanes.peak[lane[m][0]], lanes.peak[lane[m][1]]);
             gated = gated || !(decay <= 1.0 && least > 0.0 && peak * least > (double)1.0e-5f * 1.0001);
         }
-    // y x 1 is y: lanes whose qGain is 1 skip the product.
+    // y x 1 is y: lanes whose qGain is 1 and stays so skip the product.
     bool unitQ = true;
+    int ramping = 0;
     for (int m = 0; m < count; ++m)
         if ((activeMembers >> m) & 1u)
-            unitQ = unitQ && lanes.qGain[lane[m][0]] == 1.0f && lanes.qGain[lane[m][1]] == 1.0f;
+        {
+            const int l = lane[m][0];
+            const bool qMoves = lanes.steps[l] > 0 && nodes[m]->voicing.mix.divideByQ;
+            unitQ = unitQ && !qMoves && lanes.qGain[l] == 1.0f && lanes.qGain[lane[m][1]] == 1.0f;
+            ramping = std::max (ramping, (int)lanes.steps[l]);
+        }
+    ramping = std::min (ramping, run);
     const int mix = shape.pureWet ? mixPureWet : (unitQ ? mixWithoutQ : mixWithQ);
     const auto kernel = lanesKernels[(size_t)(registers() - 1)][gated ? 1 : 0][sweeps ? 1 : 0]
                                     [(size_t)(shape.stages - 1)][(size_t)mix][(size_t)response];
-    const int stop = kernel (lanes, buffer, from, to, gateLanes, pairFirst);
+    const int stop = kernel (lanes, buffer, from, to, gateLanes, pairFirst, ramping);
     for (int m = 0; m < count; ++m)
         if ((activeMembers >> m) & 1u)
             processed[m] += stop - from;

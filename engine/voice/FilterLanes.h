@@ -8,7 +8,8 @@
 
 // The plain cascade span of up to eight voices' filter nodes side by side in the lanes of one or
 // two AVX2 registers, lane for lane the arithmetic of the single-voice span (plainCascadeSpan),
-// so the samples, states and peaks are the same bits. A member takes a lane per channel; one
+// main ramps (a moving cutoff or resonance) included, so the samples, states and peaks are the
+// same bits. A member takes a lane per channel; one
 // whose two input rows and two channels of node state are the same bits (a mono voice) takes
 // one lane for both, since both channels would compute the same bits. The nodes' recursions are
 // serial per voice; lanes across voices are what fills the registers.
@@ -49,7 +50,7 @@ public:
     void load (int member, bool refreshed = false) noexcept;
     void store (int member) noexcept;
     // Around a refresh that may leave the member in its lanes: what a refresh reads of the node
-    // (its countdown; the states stay in the lanes), then the coefficients it wrote, with the
+    // (its countdown and main ramp; the states stay in the lanes), then the coefficients it wrote, with the
     // refreshed sample counted down. repeats: the refreshes due while the lanes run on read what
     // this one read, so they leave the node as it is but for the countdown, which restarts.
     void storeCount (int member) noexcept;
@@ -109,6 +110,11 @@ public:
         alignas (32) float peak[numLanes], peakDecay[numLanes];
         alignas (32) float sweep[numLanes], sweepDecay[numLanes];
         alignas (32) float lastIn[numLanes], lastOut[numLanes];
+        // The main ramps (SvfRamp) with their steps left, and where a mix divides by Q (all bits
+        // set): the Q gain follows k there.
+        alignas (32) float k[numLanes], gTarget[numLanes], kTarget[numLanes], gStep[numLanes], kStep[numLanes];
+        alignas (32) std::int32_t steps[numLanes];
+        alignas (32) float divideQ[numLanes];
     };
 
 private:

@@ -48,7 +48,7 @@ float lowCutoffLossGain (int model, float cutoffHz) noexcept;
 // Bit depth of the sample-and-hold rows, 24 bits (no change) at amount 0 down to 3 at 1.
 float reduceBits (int model, float x, float amount) noexcept;
 
-// Latency in samples of the model filter's oversampled saturators at that factor, for callers
+// Latency in samples of a filter unit's oversampled saturators at that factor, for callers
 // that delay a dry signal to stay aligned with the filtered one.
 int oversamplingTaps (int model, int stages, int factor) noexcept;
 

@@ -19,8 +19,26 @@ constexpr const CascadeKernelRow* cascadeKernels[maxFilterStages][3] = {
     {&cascadeKernels3At1, &cascadeKernels3At2, &cascadeKernels3At4},
     {&cascadeKernels4At1, &cascadeKernels4At2, &cascadeKernels4At4}};
 
+// A noteless bank follows the sample's cutoff and the main Q, ramping over 64 samples.
+void followCutoff (FilterNodeState& n, const FilterNodeBlock& block) noexcept
+{
+    auto& v = n.voicing;
+    const bool force = !n.formant.initialised();
+    if (force)
+        n.formant.clear();
+
+    if (block.cutoffHz != v.formantHz)
+    {
+        v.formantHz = block.cutoffHz;
+        v.formantPosition = filterPositionFromCutoff (block.cutoffHz);
+    }
+
+    const auto q = 1.0f / std::max (n.main.k, 1.0e-6f);
+    n.formant.update (v.formantPosition, q, 0.0f, v.amount, block.sampleRate, 64, force);
+}
+
 template <int Factor>
-void formantKernel (FilterNodeState& n, const FilterNodeBlock&, const FilterNodeStep& step, float& left,
+void formantKernel (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeStep& step, float& left,
                     float& right) noexcept
 {
     n.cachedModel = step.model;
@@ -35,6 +53,8 @@ void formantKernel (FilterNodeState& n, const FilterNodeBlock&, const FilterNode
         }
     }
 
+    if (block.noteless)
+        followCutoff (n, block);
     n.formant.step();
 
     const auto& v = n.voicing;
@@ -219,7 +239,7 @@ int factorIndex (int factor) noexcept
     return factor >= 4 ? 2 : (factor >= 2 ? 1 : 0);
 }
 
-void prepareVoicing (FilterNodeState& n, int model, int stages, int factor) noexcept
+void prepareVoicing (FilterNodeState& n, int model, int stages, int factor, bool noteless) noexcept
 {
     const auto& row = filterModel (model);
     auto& v = n.voicing;
@@ -229,11 +249,13 @@ void prepareVoicing (FilterNodeState& n, int model, int stages, int factor) noex
     v.factor = factor;
     v.amountsValid = false;
     v.lossHz = -1.0f;
+    v.formantHz = -1.0f;
 
+    // Without a note a note comb row runs as its cascade, and the vowel bank without pre drive.
     KernelPair kernels{&noteCombKernel, &genericSpan<&noteCombKernel>};
     if (row.kind == FilterModelKind::Formant)
-        kernels = formantKernels[(size_t)factorIndex (factor)];
-    else if (row.kind != FilterModelKind::NoteComb)
+        kernels = formantKernels[noteless ? 0 : (size_t)factorIndex (factor)];
+    else if (row.kind != FilterModelKind::NoteComb || noteless)
     {
         const int shape = stages > 1 ? std::clamp ((int)row.stageShape, 0, 4) : 0;
         kernels = (*cascadeKernels[(size_t)(stages - 1)][(size_t)factorIndex (factor)])[(size_t)shape];
@@ -269,7 +291,7 @@ void setVoicingAmounts (FilterNodeState& n, float amount, float blend, float dri
     v.blend = blend;
     v.drive = drive;
 
-    if (row.kind == FilterModelKind::NoteComb)
+    if (v.kernel == &noteCombKernel)
     {
         v.combDetune = std::exp2 (clamp01 (amount) * 20.0f / 1200.0f);
         v.combDamping = clamp01 (drive);
@@ -337,7 +359,7 @@ void runFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const F
     auto& v = node.voicing;
     const auto factor = oversamplingFactor (block.oversampling);
     if (!v.prepared || v.model != frame.model || v.stages != frame.stages || v.factor != factor)
-        prepareVoicing (node, frame.model, frame.stages, factor);
+        prepareVoicing (node, frame.model, frame.stages, factor, block.noteless);
     if (!v.amountsValid || v.amount != amount || v.blend != frame.blend || v.drive != drive)
         setVoicingAmounts (node, amount, frame.blend, drive);
 
@@ -385,7 +407,7 @@ int plainCascadeBudget (const FilterNodeState& node, const FilterNodeBlock& bloc
                         float amount, PlainCascadeShape& shape) noexcept
 {
     const auto& v = node.voicing;
-    if (node.main.steps > 0 || v.side || v.loss || v.sampleHold || v.comb || v.stages < 1
+    if (v.side || v.loss || v.sampleHold || v.comb || v.stages < 1
         || v.stages > maxFilterStages || v.spanKernel != (*cascadeKernels[(size_t)(v.stages - 1)][0])[0].span
         || !spanIsSteady (node, block, clamp01 (character), clamp01 (drive), clamp01 (amount)))
         return -1;
@@ -399,7 +421,7 @@ bool plainSampleFollows (const FilterNodeState& node, const FilterNodeBlock& blo
     // The voicing, and with it the shape, moves only where runFilterNode re-voices the node or
     // the kernel re-lays it out.
     const auto& v = node.voicing;
-    return node.main.steps == 0 && v.prepared && v.model == frame.model && v.stages == frame.stages
+    return v.prepared && v.model == frame.model && v.stages == frame.stages
            && v.factor == oversamplingFactor (block.oversampling) && v.amountsValid && v.amount == amount
            && v.blend == frame.blend && v.drive == drive && frame.model == node.cachedModel
            && frame.stages == node.cachedStages;

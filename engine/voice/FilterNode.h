@@ -113,6 +113,12 @@ struct FilterNodeBlock
     float peakDecay = 0.9999f;    // per-sample factor of the peak follower
     double sampleRate = 44100.0;
     float envelopeLevel = 0.0f; // the filter envelope's current level, per sample
+    // A filter with no note (the master filter, a FILTER effect slot): a note comb row runs as
+    // its one-stage cascade; hold and comb come before the pre drive and, with the loss and the
+    // vowel bank (which has no pre drive), follow cutoffHz sample by sample; the side pair ramps
+    // with the main coefficients (the owner refreshes it) and adds after the post drive.
+    bool noteless = false;
+    float cutoffHz = 0.0f; // noteless: this sample's cutoff, limited below Nyquist
 };
 
 // The refreshed inputs: cutoff position, env amount, velocity amount and resonance, 0..1.
@@ -161,6 +167,7 @@ struct FilterNodeVoicing
     float combDamping = 0.0f; // note comb: the drive
 
     float lossHz = -1.0f, lossGain = 1.0f; // for the last cutoff
+    float formantHz = -1.0f, formantPosition = 0.0f; // a noteless vowel bank's, for the last cutoff
 
     // Exponentials and laws of the refresh and the sample set-up, kept while their inputs hold
     // still.
@@ -250,9 +257,11 @@ void snapFilterNodeStates (FilterNodeState& node) noexcept;
 FilterNodeFrame beginFilterNodeSample (FilterNodeState& node, const FilterNodeBlock& block, float character,
                                        float amount) noexcept;
 
-// The refresh: new targets for the cutoff, Q, note comb and formant bank, and the main ramp.
+// The refresh: new targets for the cutoff, Q, note comb and formant bank, and the main ramp,
+// which reaches them over rampSteps samples.
 void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
-                        float amount, const FilterNodeTargets& targets) noexcept;
+                        float amount, const FilterNodeTargets& targets,
+                        int rampSteps = filterRefreshInterval) noexcept;
 
 // Whether a refresh with these inputs keeps the main tangent (the cutoff it aims for stays within
 // the retune threshold of the working one). For a cascade whose ramp is at rest and whose Q's
@@ -289,9 +298,10 @@ struct PlainCascadeShape
     }
 };
 
-// How many samples from now runFilterNodeSpan would run the plain cascade with the main ramp at
-// rest and a constant amount, gates aside (0: the next sample refreshes on the per-sample path);
-// -1 when the span takes another path. shape is set whenever the result is not negative.
+// How many samples from now runFilterNodeSpan would run the plain cascade (its main ramp
+// stepping as the span steps it) with a constant amount, gates aside (0: the next sample
+// refreshes on the per-sample path); -1 when the span takes another path. shape is set whenever
+// the result is not negative.
 int plainCascadeBudget (const FilterNodeState& node, const FilterNodeBlock& block, float character, float drive,
                         float amount, PlainCascadeShape& shape) noexcept;
 
@@ -332,8 +342,8 @@ VANTOREL_ALWAYS_INLINE void processFilterNode (FilterNodeState& node, const Filt
 }
 
 // After the frame and refresh of a sample of a node that ran the plain cascade span before it,
-// runFilterNode would run it exactly as that span runs a sample (nothing to re-voice or lay out anew, the ramp
-// at rest), so a group's lanes can run it.
+// runFilterNode would run it exactly as that span runs a sample (nothing to re-voice or lay out
+// anew), so a group's lanes can run it.
 bool plainSampleFollows (const FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
                          float drive, float amount) noexcept;
 } // namespace vantorel

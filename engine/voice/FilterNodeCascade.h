@@ -86,35 +86,53 @@ void cascadeKernel (FilterNodeState& n, const FilterNodeBlock& block, const Filt
 
     if (v.side)
     {
-        updateSideCoefficients (n, 0, sweepRatio, n.main.k, sampleRate);
-        updateSideCoefficients (n, 1, sweepRatio, n.main.k, sampleRate);
+        if (block.noteless)
+        {
+            n.sideCoefficients[0].step();
+            n.sideCoefficients[1].step();
+        }
+        else
+        {
+            updateSideCoefficients (n, 0, sweepRatio, n.main.k, sampleRate);
+            updateSideCoefficients (n, 1, sweepRatio, n.main.k, sampleRate);
+        }
     }
+
+    // A note's hold, comb and loss follow the working cutoff; a noteless filter's the sample's.
+    const auto hz = block.noteless ? block.cutoffHz : n.cutoffHz;
+    const auto holdAndComb = [&] () noexcept
+    {
+        if (v.sampleHold)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                x[c] = sampleAndHold (n.hold, c, x[c], hz, v.holdFactor, sampleRate);
+                if (v.bitSteps > 0.0f)
+                    x[c] = std::round (x[c] * v.bitSteps) / v.bitSteps;
+            }
+        }
+
+        if (v.comb)
+            for (int c = 0; c < 2; ++c)
+                x[c] = combTick (n.comb, c, x[c], hz, v.combRatio[c] * sweepRatio, v.combFeedback, sampleRate);
+    };
+
+    if (block.noteless)
+        holdAndComb();
 
     runSaturatorPair<Factor> (n.preDrive[0], n.preDrive[1], x[0], x[1], v.pre);
 
     if (v.loss)
     {
-        const auto gain = lossGainFor (v, n.cutoffHz);
+        const auto gain = lossGainFor (v, hz);
         x[0] *= gain;
         x[1] *= gain;
     }
 
-    if (v.sampleHold)
-    {
-        for (int c = 0; c < 2; ++c)
-        {
-            x[c] = sampleAndHold (n.hold, c, x[c], n.cutoffHz, v.holdFactor, sampleRate);
-            if (v.bitSteps > 0.0f)
-                x[c] = std::round (x[c] * v.bitSteps) / v.bitSteps;
-        }
-    }
+    if (!block.noteless)
+        holdAndComb();
 
-    if (v.comb)
-        for (int c = 0; c < 2; ++c)
-            x[c] = combTick (n.comb, c, x[c], n.cutoffHz, v.combRatio[c] * sweepRatio, v.combFeedback,
-                             sampleRate);
-
-    // Unlike the model filter, the side pair hears the signal after hold and comb.
+    // The side pair hears the signal after pre drive, loss, hold and comb.
     const float sideIn[2] = {x[0], x[1]};
 
     const StageShapeCurve<Shape> shapeCurve (Shape != 0 ? v.betweenDepth : 0.0f);
@@ -132,13 +150,18 @@ void cascadeKernel (FilterNodeState& n, const FilterNodeBlock& block, const Filt
         }
     }
 
-    if (v.side)
+    const bool sideBeforePost = v.side && !block.noteless;
+    if (sideBeforePost)
         for (int c = 0; c < 2; ++c)
             x[c] += v.sideLevel * n.side[c].tick (c, sideIn[c], n.sideCoefficients[c]);
 
     decaySweep (n.sweep, n.sweepDecay);
 
     runSaturatorPair<Factor> (n.postDrive[0], n.postDrive[1], x[0], x[1], v.post);
+
+    if (v.side && !sideBeforePost)
+        for (int c = 0; c < 2; ++c)
+            x[c] += v.sideLevel * n.side[c].tick (c, sideIn[c], n.sideCoefficients[c]);
     left = x[0];
     right = x[1];
 }

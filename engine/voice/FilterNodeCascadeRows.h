@@ -7,15 +7,15 @@
 
 namespace vantorel::filtercascade
 {
-// The cascades over a span. Rows without side pair, loss, hold or comb (the common ones) keep
-// the ramp, the stage states, the sweep and the peak in locals; the arithmetic is the kernel's.
+// The span paths of their own: the side, hold, shaped and plain spans where they apply, and the
+// per-sample kernel for rows with a side pair, loss, hold or comb that none of them takes; -1
+// for the rows the locals loop of cascadeSpan runs.
 template <int Stages, int Factor, int Shape>
-int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeStep& step,
-                 const FilterNodeSpan& span) noexcept
+VANTOREL_ALWAYS_INLINE int dedicatedCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block,
+                                                 const FilterNodeStep& step, const FilterNodeSpan& span,
+                                                 bool holdOnly) noexcept
 {
     const auto& v = n.voicing;
-    // A hold without side pair, loss or comb (the decimating rows) keeps its phase in locals too.
-    const bool holdOnly = v.sampleHold && !v.side && !v.loss && !v.comb && block.sampleRate > 0.0;
     if ((v.side || v.loss || v.sampleHold || v.comb) && !holdOnly)
     {
 #if VANTOREL_SSE2_BUILD
@@ -62,6 +62,20 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
         }
     }
 #endif
+    return -1;
+}
+
+// The cascades over a span. Rows without side pair, loss, hold or comb (the common ones) keep
+// the ramp, the stage states, the sweep and the peak in locals; the arithmetic is the kernel's.
+template <int Stages, int Factor, int Shape>
+int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeStep& step,
+                 const FilterNodeSpan& span) noexcept
+{
+    const auto& v = n.voicing;
+    // A hold without side pair, loss or comb (the decimating rows) keeps its phase in locals too.
+    const bool holdOnly = v.sampleHold && !v.side && !v.loss && !v.comb && block.sampleRate > 0.0;
+    if (const int ran = dedicatedCascadeSpan<Stages, Factor, Shape> (n, block, step, span, holdOnly); ran >= 0)
+        return ran;
 
     SvfRamp ramp = n.main;
     SvfStageState stage[static_cast<std::size_t> (Stages)];

@@ -132,11 +132,97 @@ int plainCascadeSpanFor (int response, FilterNodeState& n, const FilterNodeBlock
     });
 }
 
+// The side pair's two coefficient sets in lanes over a side span, rebuilt only where the kernel
+// could find them moved (the span's first sample, a main ramp step, a swept side frequency).
+struct SideLaneSets
+{
+    __m128 g{}, gk{}, a1{};
+    bool due = true;
+    float sweepAt = 1.0f; // the sweep ratio the sets were last built for
+    // The sweep at the last exact ratio, the side frequencies' scale and their room then.
+    float sweepSpeed = 0.0f;
+    float exactSweep = 0.0f, scale = 0.0f, room = -1.0f;
+    // A main k that moves while no retune is due rebuilds both sets in the lanes, as
+    // setSideCoefficients would; the node's sets catch up before an exact update and at the end.
+    float laneK = 0.0f;
+    bool lanesAhead = false;
+
+    VANTOREL_ALWAYS_INLINE void store (FilterNodeState& n) noexcept
+    {
+        if (!lanesAhead)
+            return;
+        float a[4];
+        _mm_storeu_ps (a, a1);
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& set = n.sideCoefficients[c];
+            set.gTarget = set.g;
+            set.k = set.kTarget = laneK;
+            set.a1 = a[c];
+        }
+        lanesAhead = false;
+    }
+
+    // Before a sample: the sets for the main k and the sweep as the kernel would find them.
+    VANTOREL_ALWAYS_INLINE void update (FilterNodeState& n, float k, float sweep, double sampleRate) noexcept
+    {
+        const auto& v = n.voicing;
+        float sweepRatio = 1.0f;
+        bool exact = true;
+        if (v.sweeps && sweep > 0.0f)
+        {
+            const float at = std::min (sweep, 1.0f);
+            // While the sweep has moved the side frequencies by less than the room they have
+            // left below the retune threshold, the coefficients stand and the ratio is not needed.
+            if (scale * (0.75f * sweepSpeed * std::abs (exactSweep - at) + 4.0e-6f) < room)
+                exact = false;
+            else
+            {
+                sweepRatio = std::exp2 (v.sweepOctaves * at);
+                exactSweep = at;
+            }
+        }
+        if (exact && (due || sweepRatio != sweepAt))
+        {
+            store (n);
+            updateSideCoefficients (n, 0, sweepRatio, k, sampleRate);
+            updateSideCoefficients (n, 1, sweepRatio, k, sampleRate);
+            sideCoefficientLanes (n, g, gk, a1);
+            due = false;
+            sweepAt = sweepRatio;
+        }
+        else if (!exact && due)
+        {
+            // No retune is due, so only the main k can have moved the sets.
+            if (lanesAhead || n.sideCoefficients[0].k == n.sideCoefficients[1].k)
+            {
+                if (k != (lanesAhead ? laneK : n.sideCoefficients[0].k))
+                {
+                    const __m128 one = _mm_set1_ps (1.0f);
+                    const __m128 kLanes = _mm_set1_ps (k);
+                    const __m128 denominator = _mm_add_ps (_mm_add_ps (one, _mm_mul_ps (g, kLanes)), _mm_mul_ps (g, g));
+                    a1 = _mm_div_ps (one, denominator);
+                    gk = _mm_add_ps (g, kLanes);
+                    laneK = k;
+                    lanesAhead = true;
+                }
+            }
+            else
+            {
+                setSideCoefficients (n.sideCoefficients[0], n.sideCoefficients[0].g, k);
+                setSideCoefficients (n.sideCoefficients[1], n.sideCoefficients[1].g, k);
+                sideCoefficientLanes (n, g, gk, a1);
+            }
+            due = false;
+        }
+        if (exact && v.sweeps && sweep > 0.0f)
+            measureSideRoom (n, sweepRatio, sampleRate, scale, room);
+    }
+};
+
 // A span of the unoversampled cascades with the side pair and nothing between the stages
 // (hold and comb aside): the kernel's sample, with both channels of the cascade in one register
-// and both side stages in another. The drives run as the kernel runs them; the side
-// coefficients are rebuilt only where the kernel could find them moved (the span's first
-// sample, a main ramp step, a swept side frequency).
+// and both side stages in another. The drives run as the kernel runs them.
 template <int Stages, int Response, int SideResponse>
 int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeSpan& span) noexcept
 {
@@ -147,7 +233,8 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
     loadStageLanes<Stages> (n, s1, s2);
     __m128 side1, side2;
     loadSideLanes (n, side1, side2);
-    __m128 sideG{}, sideGk{}, sideA1{};
+    SideLaneSets sides;
+    sides.sweepSpeed = std::abs (v.sweepOctaves);
 
     auto sweep = n.sweep;
     const auto sweepDecay = n.sweepDecay;
@@ -162,31 +249,6 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
     __m128 g, a1, gk, qGain;
     rampLanes (ramp, g, a1, gk, qGain);
     float lastIn[2]{}, lastOut[2]{};
-    bool sideDue = true;
-    float sideSweep = 1.0f;
-    // The sweep at the last exact ratio, the side frequencies' scale and their room then.
-    const float sweepSpeed = std::abs (v.sweepOctaves);
-    float exactSweep = 0.0f, sideScale = 0.0f, sideRoom = -1.0f;
-    // A main k that moves while no retune is due rebuilds both side sets in the lanes, as
-    // setSideCoefficients would; the node's sets catch up before an exact update and at the end.
-    const __m128 one = _mm_set1_ps (1.0f);
-    float laneK = 0.0f;
-    bool lanesAhead = false;
-    const auto storeSide = [&] () noexcept
-    {
-        if (!lanesAhead)
-            return;
-        float a[4];
-        _mm_storeu_ps (a, sideA1);
-        for (int c = 0; c < 2; ++c)
-        {
-            auto& set = n.sideCoefficients[c];
-            set.gTarget = set.g;
-            set.k = set.kTarget = laneK;
-            set.a1 = a[c];
-        }
-        lanesAhead = false;
-    };
 
     int i = 0;
     for (; i < span.count; ++i)
@@ -202,60 +264,9 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
             const auto k = ramp.k;
             ramp.step();
             rampLanes (ramp, g, a1, gk, qGain);
-            sideDue = sideDue || ramp.k != k;
+            sides.due = sides.due || ramp.k != k;
         }
-
-        float sweepRatio = 1.0f;
-        bool exact = true;
-        if (v.sweeps && sweep > 0.0f)
-        {
-            const float at = std::min (sweep, 1.0f);
-            // While the sweep has moved the side frequencies by less than the room they have
-            // left below the retune threshold, the coefficients stand and the ratio is not needed.
-            if (sideScale * (0.75f * sweepSpeed * std::abs (exactSweep - at) + 4.0e-6f) < sideRoom)
-                exact = false;
-            else
-            {
-                sweepRatio = std::exp2 (v.sweepOctaves * at);
-                exactSweep = at;
-            }
-        }
-        if (exact && (sideDue || sweepRatio != sideSweep))
-        {
-            storeSide();
-            updateSideCoefficients (n, 0, sweepRatio, ramp.k, sampleRate);
-            updateSideCoefficients (n, 1, sweepRatio, ramp.k, sampleRate);
-            sideCoefficientLanes (n, sideG, sideGk, sideA1);
-            sideDue = false;
-            sideSweep = sweepRatio;
-        }
-        else if (!exact && sideDue)
-        {
-            // No retune is due, so only the main k can have moved the sets.
-            const auto k = ramp.k;
-            if (lanesAhead || n.sideCoefficients[0].k == n.sideCoefficients[1].k)
-            {
-                if (k != (lanesAhead ? laneK : n.sideCoefficients[0].k))
-                {
-                    const __m128 kLanes = _mm_set1_ps (k);
-                    const __m128 denominator = _mm_add_ps (_mm_add_ps (one, _mm_mul_ps (sideG, kLanes)),
-                                                           _mm_mul_ps (sideG, sideG));
-                    sideA1 = _mm_div_ps (one, denominator);
-                    sideGk = _mm_add_ps (sideG, kLanes);
-                    laneK = k;
-                    lanesAhead = true;
-                }
-            }
-            else
-            {
-                setSideCoefficients (n.sideCoefficients[0], n.sideCoefficients[0].g, k);
-                setSideCoefficients (n.sideCoefficients[1], n.sideCoefficients[1].g, k);
-                sideCoefficientLanes (n, sideG, sideGk, sideA1);
-            }
-            sideDue = false;
-        }
-        if (exact && v.sweeps && sweep > 0.0f)
-            measureSideRoom (n, sweepRatio, sampleRate, sideScale, sideRoom);
+        sides.update (n, ramp.k, sweep, sampleRate);
 
         lastIn[0] = l;
         lastIn[1] = r;
@@ -274,7 +285,8 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
                 y = _mm_mul_ps (y, qGain);
             x = _mm_add_ps (_mm_mul_ps (wet, y), _mm_mul_ps (dry, x));
         }
-        x = _mm_add_ps (x, _mm_mul_ps (sideLevel, laneStage<SideResponse> (sideIn, side1, side2, sideG, sideGk, sideA1)));
+        x = _mm_add_ps (x, _mm_mul_ps (sideLevel, laneStage<SideResponse> (sideIn, side1, side2, sides.g, sides.gk,
+                                                                           sides.a1)));
 
         decaySweep (sweep, sweepDecay);
 
@@ -291,7 +303,7 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
         span.right[i] = lastOut[1] = out[1];
     }
 
-    storeSide();
+    sides.store (n);
     n.main = ramp;
     storeStageLanes<Stages> (n, s1, s2);
     storeSideLanes (n, side1, side2);

@@ -179,7 +179,7 @@ bool refreshKeepsCutoff (FilterNodeState& node, const FilterNodeBlock& block, fl
 }
 
 void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
-                        float amount, const FilterNodeTargets& targets) noexcept
+                        float amount, const FilterNodeTargets& targets, int rampSteps) noexcept
 {
     node.refreshCountdown = filterRefreshInterval;
 
@@ -216,9 +216,9 @@ void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, con
         node.noteCombHz = v.combPitchRatio * block.noteHz;
         node.noteCombFeedback = (resonance * 2.0f - 1.0f) * 0.99f;
     }
-    else if (row.kind == FilterModelKind::Formant)
+    else if (row.kind == FilterModelKind::Formant && !block.noteless)
     {
-        node.formant.update (position, q, total, amount, sampleRate, filterRefreshInterval, frame.force);
+        node.formant.update (position, q, total, amount, sampleRate, rampSteps, frame.force);
     }
 
     auto gTarget = node.main.gTarget;
@@ -228,7 +228,7 @@ void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, con
         gTarget = filterTangent (target, sampleRate);
     }
 
-    node.main.setTargets (gTarget, 1.0f / q, filterRefreshInterval, frame.force);
+    node.main.setTargets (gTarget, 1.0f / q, rampSteps, frame.force);
 
     auto& r = node.lastRefresh;
     r.valid = row.kind == FilterModelKind::Cascade;

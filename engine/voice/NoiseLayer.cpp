@@ -10,6 +10,8 @@
 
 namespace vantorel
 {
+using namespace simd;
+
 namespace
 {
 using namespace noiserecipes;
@@ -76,15 +78,15 @@ void hitKernel (const float* white, const std::uint8_t* hits, float* out, int co
             float* o = out + done;
             int i = 0;
 #if VANTOREL_SSE2_BUILD
-            const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
-            const __m128 gains = _mm_set1_ps (gain), high = _mm_set1_ps (limit), low = _mm_set1_ps (-limit);
+            const F4 one = F4::splat (1.0f), minusOne = F4::splat (-1.0f);
+            const F4 gains = F4::splat (gain), high = F4::splat (limit), low = F4::splat (-limit);
             for (; i + 4 <= n; i += 4)
             {
-                const __m128 tone = _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (0.9f), _mm_loadu_ps (d + i)),
-                                                phased::Lanes::sinTurns (_mm_loadu_ps (phase + i)));
-                const __m128 hit = _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (0.4f), _mm_loadu_ps (h + i)), _mm_loadu_ps (a + i));
-                const __m128 y = _mm_mul_ps (_mm_min_ps (_mm_max_ps (_mm_add_ps (tone, hit), minusOne), one), gains);
-                _mm_storeu_ps (o + i, _mm_min_ps (_mm_max_ps (y, low), high));
+                const F4 tone =
+                    F4::splat (0.9f) * F4::loadu (d + i) * phased::Lanes::sinTurns (F4::loadu (phase + i));
+                const F4 hit = F4::splat (0.4f) * F4::loadu (h + i) * F4::loadu (a + i);
+                const F4 y = min (max (tone + hit, minusOne), one) * gains;
+                min (max (y, low), high).storeu (o + i);
             }
 #endif
             for (; i < n; ++i)

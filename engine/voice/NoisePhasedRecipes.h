@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/SimdLayer.h"
 #include "engine/voice/NoiseRecipes.h"
 
 namespace vantorel::noiserecipes
@@ -11,6 +12,8 @@ namespace vantorel::noiserecipes
 // the samples are the recipe's bits.
 namespace phased
 {
+using namespace simd;
+
 constexpr int stretch = 64;
 
 #if VANTOREL_SSE2_BUILD
@@ -18,51 +21,49 @@ constexpr int stretch = 64;
 // min and max: max (v, lo) keeps v only when v > lo, as clampTo does, NaN included.
 struct Lanes
 {
-    static __m128 exp (__m128 x) noexcept
+    static F4 exp (F4 x) noexcept
     {
-        const __m128 shift = _mm_set1_ps (12582912.0f);
-        const __m128 n = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (x, _mm_set1_ps (1.44269504f)), shift), shift);
-        const __m128 r = _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (n, _mm_set1_ps (0.693145752f))),
-                                     _mm_mul_ps (n, _mm_set1_ps (1.42860677e-6f)));
-        __m128 p = _mm_set1_ps (1.0f / 5040.0f);
+        const F4 shift = F4::splat (12582912.0f);
+        const F4 n = x * F4::splat (1.44269504f) + shift - shift;
+        const F4 r = x - n * F4::splat (0.693145752f) - n * F4::splat (1.42860677e-6f);
+        F4 p = F4::splat (1.0f / 5040.0f);
         for (const float c : {1.0f / 720.0f, 1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f, 1.0f, 1.0f})
-            p = _mm_add_ps (_mm_set1_ps (c), _mm_mul_ps (r, p));
-        const __m128i bits = _mm_slli_epi32 (_mm_add_epi32 (_mm_cvttps_epi32 (n), _mm_set1_epi32 (127)), 23);
-        return _mm_mul_ps (p, _mm_castsi128_ps (bits));
+            p = F4::splat (c) + r * p;
+        const I4 bits = simd::shiftLeft<23> (truncateToInts (n) + I4::splat (127));
+        return p * bits.asFloats();
     }
 
-    static __m128 tanh (__m128 x) noexcept
+    static F4 tanh (F4 x) noexcept
     {
-        const __m128 clamped = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-9.0f)), _mm_set1_ps (9.0f));
-        const __m128 e = exp (_mm_mul_ps (_mm_set1_ps (2.0f), clamped));
-        const __m128 one = _mm_set1_ps (1.0f);
-        return _mm_div_ps (_mm_sub_ps (e, one), _mm_add_ps (e, one));
+        const F4 clamped = min (max (x, F4::splat (-9.0f)), F4::splat (9.0f));
+        const F4 e = exp (F4::splat (2.0f) * clamped);
+        const F4 one = F4::splat (1.0f);
+        return (e - one) / (e + one);
     }
 
-    static __m128 sinTurns (__m128 turns) noexcept
+    static F4 sinTurns (F4 turns) noexcept
     {
-        const __m128 shift = _mm_set1_ps (12582912.0f);
-        __m128 q = _mm_sub_ps (turns, _mm_sub_ps (_mm_add_ps (turns, shift), shift));
-        const __m128 above = _mm_cmpgt_ps (q, _mm_set1_ps (0.25f)), below = _mm_cmplt_ps (q, _mm_set1_ps (-0.25f));
-        const __m128 folded = _mm_or_ps (_mm_and_ps (above, _mm_sub_ps (_mm_set1_ps (0.5f), q)),
-                                         _mm_and_ps (below, _mm_sub_ps (_mm_set1_ps (-0.5f), q)));
-        q = _mm_or_ps (folded, _mm_andnot_ps (_mm_or_ps (above, below), q));
-        const __m128 y = _mm_mul_ps (_mm_set1_ps (twoPiF), q), z = _mm_mul_ps (y, y);
-        __m128 p = _mm_set1_ps (-1.0f / 1307674368000.0f);
+        const F4 shift = F4::splat (12582912.0f);
+        F4 q = turns - (turns + shift - shift);
+        const F4 above = q > F4::splat (0.25f), below = q < F4::splat (-0.25f);
+        const F4 folded = (above & (F4::splat (0.5f) - q)) | (below & (F4::splat (-0.5f) - q));
+        q = folded | andNot (above | below, q);
+        const F4 y = F4::splat (twoPiF) * q, z = y * y;
+        F4 p = F4::splat (-1.0f / 1307674368000.0f);
         for (const float c : {1.0f / 6227020800.0f, -1.0f / 39916800.0f, 1.0f / 362880.0f, -1.0f / 5040.0f,
                               1.0f / 120.0f, -1.0f / 6.0f})
-            p = _mm_add_ps (_mm_set1_ps (c), _mm_mul_ps (z, p));
-        return _mm_add_ps (y, _mm_mul_ps (_mm_mul_ps (y, z), p));
+            p = F4::splat (c) + z * p;
+        return y + y * z * p;
     }
 
-    static __m128 tanSeries (__m128 x) noexcept
+    static F4 tanSeries (F4 x) noexcept
     {
-        const __m128 z = _mm_mul_ps (x, x);
-        __m128 p = _mm_set1_ps (929569.0f / 638512875.0f);
+        const F4 z = x * x;
+        F4 p = F4::splat (929569.0f / 638512875.0f);
         for (const float c : {21844.0f / 6081075.0f, 1382.0f / 155925.0f, 62.0f / 2835.0f, 17.0f / 315.0f,
                               2.0f / 15.0f, 1.0f / 3.0f})
-            p = _mm_add_ps (_mm_set1_ps (c), _mm_mul_ps (z, p));
-        return _mm_add_ps (x, _mm_mul_ps (_mm_mul_ps (x, z), p));
+            p = F4::splat (c) + z * p;
+        return x + x * z * p;
     }
 };
 #endif
@@ -85,7 +86,7 @@ VANTOREL_ALWAYS_INLINE void tanhInPlace (float* x, int count) noexcept
     int i = 0;
 #if VANTOREL_SSE2_BUILD
     for (; i + 4 <= count; i += 4)
-        _mm_storeu_ps (x + i, Lanes::tanh (_mm_loadu_ps (x + i)));
+        Lanes::tanh (F4::loadu (x + i)).storeu (x + i);
 #endif
     for (; i < count; ++i)
         x[i] = FastMaths::tanh (x[i]);
@@ -147,21 +148,23 @@ VANTOREL_ALWAYS_INLINE void bandCoefficients (Block& b, const float* held, float
     int first = 0;
 #if VANTOREL_SSE2_BUILD
     {
-        const __m128 scaleLanes = _mm_set1_ps (scale), offsetLanes = _mm_set1_ps (offset), pitchLanes = _mm_set1_ps (pitch);
-        const __m128 low = _mm_set1_ps (10.0f), high = _mm_set1_ps (top), piLanes = _mm_set1_ps (pi);
-        const __m128 rate = _mm_set1_ps (sr), half = _mm_set1_ps (0.5f), one = _mm_set1_ps (1.0f), kLanes = _mm_set1_ps (k);
-        __m128 anyWide = _mm_setzero_ps();
+        const F4 scaleLanes = F4::splat (scale), offsetLanes = F4::splat (offset),
+                 pitchLanes = F4::splat (pitch);
+        const F4 low = F4::splat (10.0f), high = F4::splat (top), piLanes = F4::splat (pi);
+        const F4 rate = F4::splat (sr), half = F4::splat (0.5f), one = F4::splat (1.0f),
+                 kLanes = F4::splat (k);
+        F4 anyWide = F4::zero();
         for (; first + 4 <= count; first += 4)
         {
-            const __m128 f = _mm_add_ps (_mm_mul_ps (scaleLanes, _mm_loadu_ps (held + first)), offsetLanes);
-            const __m128 hz = _mm_min_ps (_mm_max_ps (_mm_mul_ps (f, pitchLanes), low), high);
-            const __m128 w = _mm_div_ps (_mm_mul_ps (piLanes, hz), rate);
-            anyWide = _mm_or_ps (anyWide, _mm_cmpnle_ps (w, half));
-            const __m128 t = Lanes::tanSeries (w);
-            _mm_storeu_ps (tg + first, t);
-            _mm_storeu_ps (gain + first, _mm_div_ps (one, _mm_add_ps (_mm_mul_ps (_mm_add_ps (kLanes, t), t), one)));
+            const F4 f = scaleLanes * F4::loadu (held + first) + offsetLanes;
+            const F4 hz = min (max (f * pitchLanes, low), high);
+            const F4 w = piLanes * hz / rate;
+            anyWide |= notLessEqual (w, half);
+            const F4 t = Lanes::tanSeries (w);
+            t.storeu (tg + first);
+            (one / ((kLanes + t) * t + one)).storeu (gain + first);
         }
-        wide = _mm_movemask_ps (anyWide) != 0;
+        wide = movemask (anyWide) != 0;
     }
 #endif
     const auto angle = [&] (int i) noexcept { return pi * clampTo ((scale * held[i] + offset) * pitch, 10.0f, top) / sr; };
@@ -302,16 +305,15 @@ template <int C> VANTOREL_ALWAYS_INLINE void bassDrone (const Channels<C>& ch, i
         g.lowpassB = state[c];
         int i = 0;
 #if VANTOREL_SSE2_BUILD
-        const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
-        const __m128 gains = _mm_set1_ps (gain), high = _mm_set1_ps (limit), lowest = _mm_set1_ps (-limit);
+        const F4 one = F4::splat (1.0f), minusOne = F4::splat (-1.0f);
+        const F4 gains = F4::splat (gain), high = F4::splat (limit), lowest = F4::splat (-limit);
         for (; i + 4 <= count; i += 4)
         {
-            const __m128 sines = _mm_add_ps (Lanes::sinTurns (_mm_loadu_ps (pa[c] + i)),
-                                             _mm_mul_ps (_mm_set1_ps (0.34f), Lanes::sinTurns (_mm_loadu_ps (pb[c] + i))));
-            const __m128 x = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.52f), sines),
-                                         _mm_mul_ps (_mm_set1_ps (0.14f), _mm_loadu_ps (low[c] + i)));
-            const __m128 y = _mm_mul_ps (_mm_min_ps (_mm_max_ps (x, minusOne), one), gains);
-            _mm_storeu_ps (ch.out[c] + i, _mm_min_ps (_mm_max_ps (y, lowest), high));
+            const F4 sines = Lanes::sinTurns (F4::loadu (pa[c] + i)) +
+                             F4::splat (0.34f) * Lanes::sinTurns (F4::loadu (pb[c] + i));
+            const F4 x = F4::splat (0.52f) * sines + F4::splat (0.14f) * F4::loadu (low[c] + i);
+            const F4 y = min (max (x, minusOne), one) * gains;
+            min (max (y, lowest), high).storeu (ch.out[c] + i);
         }
 #endif
         for (; i < count; ++i)

@@ -239,6 +239,7 @@ public:
     {
         const auto& b = bankCoefficients (f, q);
 #if VANTOREL_SSE2_BUILD
+        using simd::F4;
         alignas (16) float tg[8]{}, th[8]{}, gains[8]{}, s1[8]{}, s2[8]{}, product[8];
         for (int i = 0; i < b.count; ++i)
         {
@@ -248,31 +249,31 @@ public:
             s1[i] = g.filterState[2 * i];
             s2[i] = g.filterState[2 * i + 1];
         }
-        const __m128 two = _mm_set1_ps (2.0f);
-        const __m128 g0 = _mm_load_ps (tg), g1 = _mm_load_ps (tg + 4), h0 = _mm_load_ps (th), h1 = _mm_load_ps (th + 4);
-        const __m128 twoG0 = _mm_mul_ps (two, g0), twoG1 = _mm_mul_ps (two, g1);
-        const __m128 k0 = _mm_load_ps (gains), k1 = _mm_load_ps (gains + 4);
-        __m128 a0 = _mm_load_ps (s1), a1 = _mm_load_ps (s1 + 4), b0 = _mm_load_ps (s2), b1 = _mm_load_ps (s2 + 4);
+        const F4 two = F4::splat (2.0f);
+        const F4 g0 = F4::load (tg), g1 = F4::load (tg + 4), h0 = F4::load (th), h1 = F4::load (th + 4);
+        const F4 twoG0 = two * g0, twoG1 = two * g1;
+        const F4 k0 = F4::load (gains), k1 = F4::load (gains + 4);
+        F4 a0 = F4::load (s1), a1 = F4::load (s1 + 4), b0 = F4::load (s2), b1 = F4::load (s2 + 4);
         for (int n = 0; n < count; ++n)
         {
-            const __m128 in = _mm_set1_ps (x[n]);
-            const __m128 v0 = _mm_mul_ps (h0, _mm_add_ps (_mm_mul_ps (g0, _mm_sub_ps (in, b0)), a0));
-            const __m128 v1 = _mm_mul_ps (h1, _mm_add_ps (_mm_mul_ps (g1, _mm_sub_ps (in, b1)), a1));
-            a0 = _mm_sub_ps (_mm_mul_ps (two, v0), a0);
-            a1 = _mm_sub_ps (_mm_mul_ps (two, v1), a1);
-            b0 = _mm_add_ps (b0, _mm_mul_ps (twoG0, v0));
-            b1 = _mm_add_ps (b1, _mm_mul_ps (twoG1, v1));
-            _mm_store_ps (product, _mm_mul_ps (v0, k0));
-            _mm_store_ps (product + 4, _mm_mul_ps (v1, k1));
+            const F4 in = F4::splat (x[n]);
+            const F4 v0 = h0 * (g0 * (in - b0) + a0);
+            const F4 v1 = h1 * (g1 * (in - b1) + a1);
+            a0 = two * v0 - a0;
+            a1 = two * v1 - a1;
+            b0 += twoG0 * v0;
+            b1 += twoG1 * v1;
+            (v0 * k0).store (product);
+            (v1 * k1).store (product + 4);
             float sum = 0.0f;
             for (int i = 0; i < b.count; ++i)
                 sum += product[i];
             out[n] = 0.58f * sum;
         }
-        _mm_store_ps (s1, a0);
-        _mm_store_ps (s1 + 4, a1);
-        _mm_store_ps (s2, b0);
-        _mm_store_ps (s2 + 4, b1);
+        a0.store (s1);
+        a1.store (s1 + 4);
+        b0.store (s2);
+        b1.store (s2 + 4);
         for (int i = 0; i < b.count; ++i)
         {
             g.filterState[2 * i] = s1[i];

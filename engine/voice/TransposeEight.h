@@ -5,29 +5,33 @@
 #include "engine/core/AlwaysInline.h"
 
 // rows[j] (eight samples of chain j) into rows[n] (sample n of the eight chains), and back: for
-// the one-pole chains that run side by side in the lanes of one AVX register.
+// the one-pole chains that run side by side in the lanes of one AVX register. Row is simd::F8, or
+// a bare register of the same layout in the kernels still written without the layer.
 
 namespace vantorel
 {
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void transposeEight (__m256* r) noexcept
+template <typename Row> VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void transposeEight (Row* rows) noexcept
 {
-    __m256 t[8], u[8];
+    using simd::F8;
+    static_assert (sizeof (Row) == sizeof (F8) && alignof (Row) == alignof (F8));
+    F8* r = reinterpret_cast<F8*> (rows);
+    F8 t[8], u[8];
     for (int j = 0; j < 8; j += 2)
     {
-        t[j] = _mm256_unpacklo_ps (r[j], r[j + 1]);
-        t[j + 1] = _mm256_unpackhi_ps (r[j], r[j + 1]);
+        t[j] = unpackLow (r[j], r[j + 1]);
+        t[j + 1] = unpackHigh (r[j], r[j + 1]);
     }
     for (int j = 0; j < 8; j += 4)
     {
-        u[j] = _mm256_shuffle_ps (t[j], t[j + 2], _MM_SHUFFLE (1, 0, 1, 0));
-        u[j + 1] = _mm256_shuffle_ps (t[j], t[j + 2], _MM_SHUFFLE (3, 2, 3, 2));
-        u[j + 2] = _mm256_shuffle_ps (t[j + 1], t[j + 3], _MM_SHUFFLE (1, 0, 1, 0));
-        u[j + 3] = _mm256_shuffle_ps (t[j + 1], t[j + 3], _MM_SHUFFLE (3, 2, 3, 2));
+        u[j] = simd::shuffle<0, 1, 0, 1> (t[j], t[j + 2]);
+        u[j + 1] = simd::shuffle<2, 3, 2, 3> (t[j], t[j + 2]);
+        u[j + 2] = simd::shuffle<0, 1, 0, 1> (t[j + 1], t[j + 3]);
+        u[j + 3] = simd::shuffle<2, 3, 2, 3> (t[j + 1], t[j + 3]);
     }
     for (int j = 0; j < 4; ++j)
     {
-        r[j] = _mm256_permute2f128_ps (u[j], u[j + 4], 0x20);
-        r[j + 4] = _mm256_permute2f128_ps (u[j], u[j + 4], 0x31);
+        r[j] = simd::pickHalves<0, 2> (u[j], u[j + 4]);
+        r[j + 4] = simd::pickHalves<1, 3> (u[j], u[j + 4]);
     }
 }
 } // namespace vantorel

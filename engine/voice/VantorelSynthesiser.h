@@ -63,6 +63,9 @@ public:
 
     const juce::CriticalSection& getVoiceLock() const noexcept { return lock; }
 
+    // The work area the voices render in by turn; a voice constructed with it skips its own.
+    vantorel::VoiceWorkArea* getSharedWorkArea() const noexcept { return workArea.get(); }
+
     //==============================================================================
     // Voice mode. The note engine's voice-mode update calls updateVoiceMode before each block.
     // Called once after the voices are added, setVoiceCap also hands them the synthesiser's

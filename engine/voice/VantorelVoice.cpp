@@ -36,11 +36,14 @@ bool VantorelVoice::steadyRoutesOn() const noexcept
     return engine->paths.steadyRoutes && wideOn() && steadySourceRoutesAvailable();
 }
 
-VantorelVoice::VantorelVoice (const EngineState* engineState, const VoiceEngineInputs* inputs)
+VantorelVoice::VantorelVoice (const EngineState* engineState, const VoiceEngineInputs* inputs,
+                              VoiceWorkArea* sharedArea)
     : engine (engineState != nullptr ? engineState : &emptyEngine()), dest (voiceDestinations()),
-      engineInputs (inputs), ownArea (std::make_unique<VoiceWorkArea>())
+      engineInputs (inputs)
 {
-    area = ownArea.get();
+    if (sharedArea == nullptr)
+        ownArea = std::make_unique<VoiceWorkArea>();
+    area = sharedArea != nullptr ? sharedArea : ownArea.get();
     modulation.attach (engine, inputs);
     splitPool = {engine->largeVoicePool, engine->largeVoicePoolFlags, numLargeVoiceBlocks,
                  largeVoiceBlockBytes};

@@ -202,8 +202,11 @@ public:
     };
 
     // engine is not owned and outlives the voice; inputs (optional) carries the note engine's
-    // per-voice route lists and voice-LFO settings.
-    explicit VantorelVoice (const EngineState* engine, const VoiceEngineInputs* inputs = nullptr);
+    // per-voice route lists and voice-LFO settings. sharedArea (optional, not owned) is the
+    // synthesiser's work area: a voice given one never makes its own, which for a pool of
+    // hundreds of voices is most of the construction time.
+    explicit VantorelVoice (const EngineState* engine, const VoiceEngineInputs* inputs = nullptr,
+                            VoiceWorkArea* sharedArea = nullptr);
     ~VantorelVoice() override;
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;
@@ -484,6 +487,7 @@ private:
     void readOutputShare (float (&values)[3]) noexcept;
     void writeOutput (juce::AudioBuffer<float>& output, int start, int length, bool serialInSums,
                       const OutputValues& values) noexcept;
+    void addSideLanes (const float* gain, int start, int length) noexcept;
     // The plain path's constants: each channel adds gain x (mid +- side), side of this width.
     struct PlainOutput
     {
@@ -539,6 +543,8 @@ private:
     // Returns true where it left the serial lane in serialFromFilters: nothing sent straight to
     // it and no per-note slot, so it is the filters' share as it stands.
     bool finishFiltersAndLanes (int length) noexcept;
+    // Every node sample by sample, with the feedback and returns reaching the filters.
+    void runFiltersPerSample (int length) noexcept;
     struct NodeValues;
     NodeValues nodeValuesAt (int filter) noexcept; // at sampleIndex, with the envelope level set
     void processFilterNode (int filter, float* left, float* right) noexcept;
@@ -552,6 +558,15 @@ private:
     // The stretchwise pass over the filters in the order from index from on (those before it
     // have run).
     void runFiltersStretchwise (int length, int from = 0) noexcept;
+    // The same pass a stage at a time, for a group that runs the stages' nodes side by side:
+    // beginStretchwise, then for each order position from `from` on prepareFilterStage (it
+    // returns the filter whose node is to run over filterOut, which then holds its input, or -1),
+    // that node, and finishFilterStage; then endStretchwise.
+    void beginStretchwise (int from) noexcept;
+    int prepareFilterStage (int order, int length) noexcept;
+    void finishFilterStage (int order, int length) noexcept;
+    void endStretchwise (int length) noexcept;
+    void settleUnscaledInput (int filter, int length) noexcept;
     // For the grouped render: whether the serial lane this stretch is zeros plus the first
     // filter's stretch times these gains and nothing else, as finishFiltersAndLanes leaves it
     // in serialFromFilters (the first filter steady at full mix into the serial lane alone,
@@ -698,6 +713,15 @@ private:
     // Filters (bit f) whose input the stretchwise pass still takes at a fifth where it reads it:
     // off filters' (beginFilters) and the first filter's after settleFirstInput without filterOut.
     std::uint8_t unscaledInputs = 0;
+    // Which filters the stretchwise pass has run (done) and which inputs hold zeros (silent).
+    struct StretchwiseMarks
+    {
+        bool done[3]{}, silent[3]{};
+    };
+    StretchwiseMarks stretchwiseMarks;
+    // Set by the grouped render when it ran the stretchwise pass itself: the output stage
+    // does not run it again.
+    bool laterFiltersRun = false;
     // Set by the grouped render: the steady routing of a stretch is filled in here, for the
     // group to route with its other voices' between beginSources and finishSources.
     SteadyRouteJob* routeJob = nullptr;

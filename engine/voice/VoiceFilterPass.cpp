@@ -247,183 +247,210 @@ bool VantorelVoice::serialIsFirstFilter (float& gainLeft, float& gainRight) cons
 
 void VantorelVoice::runFiltersStretchwise (int length, int from) noexcept
 {
-    auto& chunk = *area;
-    const bool wide = wideOn();
-    const float* gains = engine->sourceMixGains;
     // The first filter in the order has already run over its stretch (renderFilter), in place.
+    beginStretchwise (from);
+    for (int o = from; o < area->routing.filterOrderCount; ++o)
+    {
+        const int f = prepareFilterStage (o, length);
+        if (f >= 0)
+            runFilterNodeStretch (f, area->filterOut[0], area->filterOut[1], length);
+        finishFilterStage (o, length);
+    }
+    endStretchwise (length);
+}
 
+void VantorelVoice::beginStretchwise (int from) noexcept
+{
     // Each filter's input for the stretch: its sources' share, then what the filters before it
     // in the order route into it, added in place in the order the per-sample walk adds them
     // (what the stretch adds is cleared with it). An input nothing wrote holds zeros, and an
     // off filter with such an input gives zeros: adding them would change no sum (up to the
     // sign of a zero), so only the marks they would set are set.
-    bool done[3]{};
-    bool silent[3];
+    auto& chunk = *area;
+    auto& marks = stretchwiseMarks;
     for (int f = 0; f < 3; ++f)
-        silent[f] = !chunk.filterInTouched[f];
+    {
+        marks.done[f] = false;
+        marks.silent[f] = !chunk.filterInTouched[f];
+    }
     for (int o = 0; o < from && o < chunk.routing.filterOrderCount; ++o)
-        done[chunk.routing.filterOrder[o]] = true;
+        marks.done[chunk.routing.filterOrder[o]] = true;
+}
 
+void VantorelVoice::settleUnscaledInput (int g, int length) noexcept
+{
     // An input beginFilters left at full scale takes its fifth before anything adds to it or
     // reads it whole; an off filter's sums take it on the way.
-    const auto settleInput = [&] (int g)
-    {
-        if (((unscaledInputs >> g) & 1u) == 0)
-            return;
-        unscaledInputs = (std::uint8_t)(unscaledInputs & ~(1u << g));
-        scaleFilterInput (chunk.filterIn[g][0], nullptr, length);
-        scaleFilterInput (chunk.filterIn[g][1], nullptr, length);
-    };
+    if (((unscaledInputs >> g) & 1u) == 0)
+        return;
+    unscaledInputs = (std::uint8_t)(unscaledInputs & ~(1u << g));
+    scaleFilterInput (area->filterIn[g][0], nullptr, length);
+    scaleFilterInput (area->filterIn[g][1], nullptr, length);
+}
 
-    float laterL[chunkSize], laterR[chunkSize];
-    for (int o = from; o < chunk.routing.filterOrderCount; ++o)
-    {
-        const int f = chunk.routing.filterOrder[o];
-        const auto& r = chunk.routing.filterRouting[f];
-        const float* inL = chunk.filterIn[f][0];
-        const float* inR = chunk.filterIn[f][1];
-        const bool zeros = !r.on && silent[f];
-        const float* outL = o == 0 ? chunk.filterOut[0] : inL;
-        const float* outR = o == 0 ? chunk.filterOut[1] : inR;
-        // A stretch that goes into one sum only takes its gain on the way there.
-        const auto idle = [] (const StretchValue& v) { return v.step == 0 && !(v.at (0) > 1.0e-4f); };
-        const bool gainOnTheWay =
-            r.on && gains != nullptr && r.targetCount == 1 && idle (r.busA) && idle (r.busB);
-        const float gl = gains != nullptr ? gains[2 * numSignalSources + f] : 1.0f;
-        const float gr = gains != nullptr ? gains[2 * numSignalSources + 3 + f] : 1.0f;
+int VantorelVoice::prepareFilterStage (int o, int length) noexcept
+{
+    auto& chunk = *area;
+    const int f = chunk.routing.filterOrder[o];
+    const auto& r = chunk.routing.filterRouting[f];
+    if (!r.on)
+        return -1;
+    if (o > 0 || r.mix.step != 0 || r.mix.at (0) < 0.9999f)
+        settleUnscaledInput (f, length);
+    if (o == 0)
+        return -1;
+    // A later filter's stretch runs in filterOut, which the filters before it are done with.
+    std::memcpy (chunk.filterOut[0], chunk.filterIn[f][0], sizeof (float) * (std::size_t)length);
+    std::memcpy (chunk.filterOut[1], chunk.filterIn[f][1], sizeof (float) * (std::size_t)length);
+    return f;
+}
 
-        if (r.on)
+void VantorelVoice::finishFilterStage (int o, int length) noexcept
+{
+    auto& chunk = *area;
+    auto& marks = stretchwiseMarks;
+    const bool wide = wideOn();
+    const float* gains = engine->sourceMixGains;
+    const int f = chunk.routing.filterOrder[o];
+    const auto& r = chunk.routing.filterRouting[f];
+    const float* inL = chunk.filterIn[f][0];
+    const float* inR = chunk.filterIn[f][1];
+    const bool zeros = !r.on && marks.silent[f];
+    const float* outL = inL;
+    const float* outR = inR;
+    // A stretch that goes into one sum only takes its gain on the way there.
+    const auto idle = [] (const StretchValue& v) { return v.step == 0 && !(v.at (0) > 1.0e-4f); };
+    const bool gainOnTheWay = r.on && gains != nullptr && r.targetCount == 1 && idle (r.busA) && idle (r.busB);
+    const float gl = gains != nullptr ? gains[2 * numSignalSources + f] : 1.0f;
+    const float gr = gains != nullptr ? gains[2 * numSignalSources + 3 + f] : 1.0f;
+
+    if (r.on)
+    {
+        float* wetL = chunk.filterOut[0];
+        float* wetR = chunk.filterOut[1];
+        filterPrevious[f][0] = wetL[length - 1];
+        filterPrevious[f][1] = wetR[length - 1];
+
+        if (r.mix.step == 0)
         {
-            float* wetL = o == 0 ? chunk.filterOut[0] : laterL;
-            float* wetR = o == 0 ? chunk.filterOut[1] : laterR;
-            if (o > 0 || r.mix.step != 0 || r.mix.at (0) < 0.9999f)
-                settleInput (f);
-            if (o > 0)
-            {
-                std::memcpy (wetL, inL, sizeof (float) * (std::size_t)length);
-                std::memcpy (wetR, inR, sizeof (float) * (std::size_t)length);
-                runFilterNodeStretch (f, wetL, wetR, length);
-            }
-            filterPrevious[f][0] = wetL[length - 1];
-            filterPrevious[f][1] = wetR[length - 1];
-
-            if (r.mix.step == 0)
-            {
-                const float m = r.mix.at (0);
-                if (m < 0.9999f)
-                    for (int n = 0; n < length; ++n)
-                    {
-                        wetL[n] = inL[n] + (wetL[n] - inL[n]) * m;
-                        wetR[n] = inR[n] + (wetR[n] - inR[n]) * m;
-                    }
-            }
-            else
-            {
+            const float m = r.mix.at (0);
+            if (m < 0.9999f)
                 for (int n = 0; n < length; ++n)
                 {
-                    const float m = r.mix.at (n);
-                    if (m < 0.9999f)
-                    {
-                        wetL[n] = inL[n] + (wetL[n] - inL[n]) * m;
-                        wetR[n] = inR[n] + (wetR[n] - inR[n]) * m;
-                    }
+                    wetL[n] = inL[n] + (wetL[n] - inL[n]) * m;
+                    wetR[n] = inR[n] + (wetR[n] - inR[n]) * m;
                 }
-            }
-            if (gains != nullptr && !gainOnTheWay)
-                for (int n = 0; n < length; ++n)
-                {
-                    wetL[n] *= gl;
-                    wetR[n] *= gr;
-                }
-            outL = wetL;
-            outR = wetR;
         }
         else
         {
-            filterPrevious[f][0] = filterPrevious[f][1] = 0.0f;
-        }
-        done[f] = true;
-
-        const auto send = [&] (const StretchValue& amount, int lane)
-        {
-            float* sumL = chunk.lanes[lane][0];
-            float* sumR = chunk.lanes[lane][1];
-            if (amount.step == 0)
+            for (int n = 0; n < length; ++n)
             {
-                const float a = amount.at (0);
-                if (!(a > 1.0e-4f))
-                    return;
+                const float m = r.mix.at (n);
+                if (m < 0.9999f)
+                {
+                    wetL[n] = inL[n] + (wetL[n] - inL[n]) * m;
+                    wetR[n] = inR[n] + (wetR[n] - inR[n]) * m;
+                }
+            }
+        }
+        if (gains != nullptr && !gainOnTheWay)
+            for (int n = 0; n < length; ++n)
+            {
+                wetL[n] *= gl;
+                wetR[n] *= gr;
+            }
+        outL = wetL;
+        outR = wetR;
+    }
+    else
+    {
+        filterPrevious[f][0] = filterPrevious[f][1] = 0.0f;
+    }
+    marks.done[f] = true;
+
+    const auto send = [&] (const StretchValue& amount, int lane)
+    {
+        float* sumL = chunk.lanes[lane][0];
+        float* sumR = chunk.lanes[lane][1];
+        if (amount.step == 0)
+        {
+            const float a = amount.at (0);
+            if (!(a > 1.0e-4f))
+                return;
+            chunk.laneTouched[lane] = true;
+            if (zeros)
+                return;
+            if (!r.on)
+                settleUnscaledInput (f, length);
+            for (int n = 0; n < length; ++n)
+            {
+                sumL[n] += outL[n] * a;
+                sumR[n] += outR[n] * a;
+            }
+            return;
+        }
+        for (int n = 0; n < length; ++n)
+        {
+            const float a = amount.at (n);
+            if (a > 1.0e-4f)
+            {
                 chunk.laneTouched[lane] = true;
                 if (zeros)
                     return;
                 if (!r.on)
-                    settleInput (f);
-                for (int n = 0; n < length; ++n)
-                {
-                    sumL[n] += outL[n] * a;
-                    sumR[n] += outR[n] * a;
-                }
-                return;
+                    settleUnscaledInput (f, length);
+                sumL[n] += outL[n] * a;
+                sumR[n] += outR[n] * a;
             }
-            for (int n = 0; n < length; ++n)
-            {
-                const float a = amount.at (n);
-                if (a > 1.0e-4f)
-                {
-                    chunk.laneTouched[lane] = true;
-                    if (zeros)
-                        return;
-                    if (!r.on)
-                        settleInput (f);
-                    sumL[n] += outL[n] * a;
-                    sumR[n] += outR[n] * a;
-                }
-            }
-        };
-        send (r.busA, voiceLaneBusA);
-        send (r.busB, voiceLaneBusB);
-
-        for (int t = 0; t < r.targetCount; ++t)
-        {
-            const int to = r.targets[t];
-            float* sumL = nullptr;
-            float* sumR = nullptr;
-            const int lane = laneOfModule (to);
-            if (to == moduleFxSerial)
-            {
-                sumL = chunk.serialFromFilters[0];
-                sumR = chunk.serialFromFilters[1];
-                chunk.serialFromFiltersTouched = chunk.serialFromFiltersTouched || !zeros;
-            }
-            else if (isFilterModule (to) && !done[to - moduleFilter1])
-            {
-                // A filter already run this sample never hears it.
-                const int g = to - moduleFilter1;
-                sumL = chunk.filterIn[g][0];
-                sumR = chunk.filterIn[g][1];
-                if (!zeros)
-                {
-                    settleInput (g);
-                    silent[g] = false, chunk.filterInTouched[g] = true;
-                }
-            }
-            if (lane >= 0)
-            {
-                sumL = chunk.lanes[lane][0];
-                sumR = chunk.lanes[lane][1];
-                chunk.laneTouched[lane] = true;
-            }
-            if (sumL == nullptr || zeros)
-                continue;
-            if (gainOnTheWay)
-                addRowsTimes (sumL, sumR, outL, outR, gl, gr, length, wide);
-            else if (!r.on && ((unscaledInputs >> f) & 1u) != 0)
-                addRowsTimes (sumL, sumR, outL, outR, 0.2f, 0.2f, length, wide);
-            else
-                addRows (sumL, sumR, outL, outR, length, wide);
         }
+    };
+    send (r.busA, voiceLaneBusA);
+    send (r.busB, voiceLaneBusB);
+
+    for (int t = 0; t < r.targetCount; ++t)
+    {
+        const int to = r.targets[t];
+        float* sumL = nullptr;
+        float* sumR = nullptr;
+        const int lane = laneOfModule (to);
+        if (to == moduleFxSerial)
+        {
+            sumL = chunk.serialFromFilters[0];
+            sumR = chunk.serialFromFilters[1];
+            chunk.serialFromFiltersTouched = chunk.serialFromFiltersTouched || !zeros;
+        }
+        else if (isFilterModule (to) && !marks.done[to - moduleFilter1])
+        {
+            // A filter already run this sample never hears it.
+            const int g = to - moduleFilter1;
+            sumL = chunk.filterIn[g][0];
+            sumR = chunk.filterIn[g][1];
+            if (!zeros)
+            {
+                settleUnscaledInput (g, length);
+                marks.silent[g] = false, chunk.filterInTouched[g] = true;
+            }
+        }
+        if (lane >= 0)
+        {
+            sumL = chunk.lanes[lane][0];
+            sumR = chunk.lanes[lane][1];
+            chunk.laneTouched[lane] = true;
+        }
+        if (sumL == nullptr || zeros)
+            continue;
+        if (gainOnTheWay)
+            addRowsTimes (sumL, sumR, outL, outR, gl, gr, length, wide);
+        else if (!r.on && ((unscaledInputs >> f) & 1u) != 0)
+            addRowsTimes (sumL, sumR, outL, outR, 0.2f, 0.2f, length, wide);
+        else
+            addRows (sumL, sumR, outL, outR, length, wide);
     }
-    sampleIndex = chunk.start + length - 1;
+}
+
+void VantorelVoice::endStretchwise (int length) noexcept
+{
+    sampleIndex = area->start + length - 1;
 }
 
 void VantorelVoice::beginFilters (int length) noexcept
@@ -498,140 +525,148 @@ void VantorelVoice::renderFilter (int length) noexcept
         runFilterNodeStretch (stretchFilter, area->filterOut[0], area->filterOut[1], length);
 }
 
-bool VantorelVoice::finishFiltersAndLanes (int length) noexcept
+void VantorelVoice::runFiltersPerSample (int length) noexcept
 {
     auto& chunk = *area;
     const float* gains = engine->sourceMixGains;
-
-    if (filterPass == FilterPass::stretchwise)
-        runFiltersStretchwise (length);
-    else if (filterPass == FilterPass::perSample)
+    // The returned blocks, read at the sample's index from the start of this render call.
+    const float* returnLeft[3]{};
+    const float* returnRight[3]{};
+    int returnLength[3]{};
+    for (int k = 0; k < 3; ++k)
     {
-        // The returned blocks, read at the sample's index from the start of this render call.
-        const float* returnLeft[3]{};
-        const float* returnRight[3]{};
-        int returnLength[3]{};
-        for (int k = 0; k < 3; ++k)
+        const auto* buffer = engine->laneBuffers[k];
+        if (buffer == nullptr || buffer->getNumChannels() == 0)
+            continue;
+        returnLeft[k] = buffer->getReadPointer (0);
+        returnRight[k] = buffer->getReadPointer (buffer->getNumChannels() > 1 ? 1 : 0);
+        returnLength[k] = buffer->getNumSamples();
+    }
+    const int offset = chunk.start - renderStart;
+
+    for (int n = 0; n < length; ++n)
+    {
+        sampleIndex = chunk.start + n;
+        float in[3][2];
+        for (int f = 0; f < 3; ++f)
         {
-            const auto* buffer = engine->laneBuffers[k];
-            if (buffer == nullptr || buffer->getNumChannels() == 0)
-                continue;
-            returnLeft[k] = buffer->getReadPointer (0);
-            returnRight[k] = buffer->getReadPointer (buffer->getNumChannels() > 1 ? 1 : 0);
-            returnLength[k] = buffer->getNumSamples();
+            in[f][0] = chunk.filterIn[f][0][n];
+            in[f][1] = chunk.filterIn[f][1][n];
         }
-        const int offset = chunk.start - renderStart;
 
-        for (int n = 0; n < length; ++n)
+        for (int k = 0; k < chunk.routing.backEdgeCount; ++k)
         {
-            sampleIndex = chunk.start + n;
-            float in[3][2];
-            for (int f = 0; f < 3; ++f)
+            const auto& e = chunk.routing.backEdges[k];
+            in[e.to][0] += feedbackShape (e.amount, filterPrevious[e.from][0]);
+            in[e.to][1] += feedbackShape (e.amount, filterPrevious[e.from][1]);
+        }
+
+        const int index = offset + n;
+        for (int k = 0; k < chunk.routing.returnRouteCount; ++k)
+        {
+            const auto& e = chunk.routing.returnRoutes[k];
+            if (returnLeft[e.from] == nullptr || index >= returnLength[e.from])
+                continue;
+            in[e.to][0] += feedbackShape (e.amount, returnLeft[e.from][index]);
+            in[e.to][1] += feedbackShape (e.amount, returnRight[e.from][index]);
+        }
+
+        for (int o = 0; o < chunk.routing.filterOrderCount; ++o)
+        {
+            const int f = chunk.routing.filterOrder[o];
+            const auto& r = chunk.routing.filterRouting[f];
+            float outL = in[f][0], outR = in[f][1];
+
+            if (r.on)
             {
-                in[f][0] = chunk.filterIn[f][0][n];
-                in[f][1] = chunk.filterIn[f][1][n];
+                const float k = r.feedback.at (n);
+                if (k > 0.0f)
+                {
+                    outL += feedbackShape (k, filterPrevious[f][0]);
+                    outR += feedbackShape (k, filterPrevious[f][1]);
+                }
+                const float dryL = outL, dryR = outR;
+                if (outL != 0.0f || outR != 0.0f || filterNodes[f].peak > 1.0e-5f)
+                    processFilterNode (f, &outL, &outR);
+                filterPrevious[f][0] = outL;
+                filterPrevious[f][1] = outR;
+
+                const float m = r.mix.at (n);
+                if (m < 0.9999f)
+                {
+                    outL = dryL + (outL - dryL) * m;
+                    outR = dryR + (outR - dryR) * m;
+                }
+                if (gains != nullptr)
+                {
+                    outL *= gains[2 * numSignalSources + f];
+                    outR *= gains[2 * numSignalSources + 3 + f];
+                }
+            }
+            else
+            {
+                filterPrevious[f][0] = filterPrevious[f][1] = 0.0f;
             }
 
-            for (int k = 0; k < chunk.routing.backEdgeCount; ++k)
+            const float a = r.busA.at (n);
+            if (a > 1.0e-4f)
             {
-                const auto& e = chunk.routing.backEdges[k];
-                in[e.to][0] += feedbackShape (e.amount, filterPrevious[e.from][0]);
-                in[e.to][1] += feedbackShape (e.amount, filterPrevious[e.from][1]);
+                chunk.lanes[voiceLaneBusA][0][n] += outL * a;
+                chunk.lanes[voiceLaneBusA][1][n] += outR * a;
+                chunk.laneTouched[voiceLaneBusA] = true;
+            }
+            const float b = r.busB.at (n);
+            if (b > 1.0e-4f)
+            {
+                chunk.lanes[voiceLaneBusB][0][n] += outL * b;
+                chunk.lanes[voiceLaneBusB][1][n] += outR * b;
+                chunk.laneTouched[voiceLaneBusB] = true;
             }
 
-            const int index = offset + n;
-            for (int k = 0; k < chunk.routing.returnRouteCount; ++k)
+            for (int t = 0; t < r.targetCount; ++t)
             {
-                const auto& e = chunk.routing.returnRoutes[k];
-                if (returnLeft[e.from] == nullptr || index >= returnLength[e.from])
-                    continue;
-                in[e.to][0] += feedbackShape (e.amount, returnLeft[e.from][index]);
-                in[e.to][1] += feedbackShape (e.amount, returnRight[e.from][index]);
-            }
-
-            for (int o = 0; o < chunk.routing.filterOrderCount; ++o)
-            {
-                const int f = chunk.routing.filterOrder[o];
-                const auto& r = chunk.routing.filterRouting[f];
-                float outL = in[f][0], outR = in[f][1];
-
-                if (r.on)
+                const int to = r.targets[t];
+                float* pair[2] = {nullptr, nullptr};
+                const int lane = laneOfModule (to);
+                if (to == moduleFxSerial)
                 {
-                    const float k = r.feedback.at (n);
-                    if (k > 0.0f)
-                    {
-                        outL += feedbackShape (k, filterPrevious[f][0]);
-                        outR += feedbackShape (k, filterPrevious[f][1]);
-                    }
-                    const float dryL = outL, dryR = outR;
-                    if (outL != 0.0f || outR != 0.0f || filterNodes[f].peak > 1.0e-5f)
-                        processFilterNode (f, &outL, &outR);
-                    filterPrevious[f][0] = outL;
-                    filterPrevious[f][1] = outR;
-
-                    const float m = r.mix.at (n);
-                    if (m < 0.9999f)
-                    {
-                        outL = dryL + (outL - dryL) * m;
-                        outR = dryR + (outR - dryR) * m;
-                    }
-                    if (gains != nullptr)
-                    {
-                        outL *= gains[2 * numSignalSources + f];
-                        outR *= gains[2 * numSignalSources + 3 + f];
-                    }
+                    pair[0] = chunk.serialFromFilters[0];
+                    pair[1] = chunk.serialFromFilters[1];
+                    chunk.serialFromFiltersTouched = true;
                 }
-                else
+                else if (isFilterModule (to))
                 {
-                    filterPrevious[f][0] = filterPrevious[f][1] = 0.0f;
+                    in[to - moduleFilter1][0] += outL;
+                    in[to - moduleFilter1][1] += outR;
                 }
-
-                const float a = r.busA.at (n);
-                if (a > 1.0e-4f)
+                if (lane >= 0)
                 {
-                    chunk.lanes[voiceLaneBusA][0][n] += outL * a;
-                    chunk.lanes[voiceLaneBusA][1][n] += outR * a;
-                    chunk.laneTouched[voiceLaneBusA] = true;
+                    pair[0] = chunk.lanes[lane][0];
+                    pair[1] = chunk.lanes[lane][1];
+                    chunk.laneTouched[lane] = true;
                 }
-                const float b = r.busB.at (n);
-                if (b > 1.0e-4f)
+                if (pair[0] != nullptr)
                 {
-                    chunk.lanes[voiceLaneBusB][0][n] += outL * b;
-                    chunk.lanes[voiceLaneBusB][1][n] += outR * b;
-                    chunk.laneTouched[voiceLaneBusB] = true;
-                }
-
-                for (int t = 0; t < r.targetCount; ++t)
-                {
-                    const int to = r.targets[t];
-                    float* pair[2] = {nullptr, nullptr};
-                    const int lane = laneOfModule (to);
-                    if (to == moduleFxSerial)
-                    {
-                        pair[0] = chunk.serialFromFilters[0];
-                        pair[1] = chunk.serialFromFilters[1];
-                        chunk.serialFromFiltersTouched = true;
-                    }
-                    else if (isFilterModule (to))
-                    {
-                        in[to - moduleFilter1][0] += outL;
-                        in[to - moduleFilter1][1] += outR;
-                    }
-                    if (lane >= 0)
-                    {
-                        pair[0] = chunk.lanes[lane][0];
-                        pair[1] = chunk.lanes[lane][1];
-                        chunk.laneTouched[lane] = true;
-                    }
-                    if (pair[0] != nullptr)
-                    {
-                        pair[0][n] += outL;
-                        pair[1][n] += outR;
-                    }
+                    pair[0][n] += outL;
+                    pair[1][n] += outR;
                 }
             }
         }
     }
+}
+
+bool VantorelVoice::finishFiltersAndLanes (int length) noexcept
+{
+    auto& chunk = *area;
+    const bool ranAlready = laterFiltersRun;
+    laterFiltersRun = false;
+    if (filterPass == FilterPass::stretchwise)
+    {
+        if (!ranAlready)
+            runFiltersStretchwise (length);
+    }
+    else if (filterPass == FilterPass::perSample)
+        runFiltersPerSample (length);
 
     // Serial lane: the filters' share plus a fifth of the sources sent straight to it. With
     // nothing sent straight (zeros) that adds zeros to sums that are never a negative zero.

@@ -48,7 +48,10 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
             routeSteadySourcesTogether (jobs, count, length, true, counts);
         for (int j = 0; j < count; ++j)
             voices[j]->finishSources (length);
-        runFilters (voices, count, length);
+        int firstFilters[maxVoices];
+        for (int j = 0; j < count; ++j)
+            firstFilters[j] = voices[j]->stretchFilter;
+        runFilters (lanes, voices, count, length, firstFilters, laneMember);
         renderOutputs (voices, count, output, start, length);
     }
     for (int j = 0; j < count; ++j)
@@ -59,27 +62,142 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
     }
 }
 
-// The stretch of the voices' first filters. A member's lanes run until the sample where its
+// The stretch of one filter of each voice. A member's lanes run until the sample where its
 // node refreshes with new inputs (its budget) or its gate closes; there the node takes its own
 // per-sample path and rejoins, or leaves the lanes for the rest of the stretch. A node that
 // runs a whole sample on its own path (a note's first, which voices the node) joins again from
 // the next sample where it fits the lanes.
-void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int length) noexcept
+void VoiceGroupRender::runFilters (FilterLanes& group, VantorelVoice* const* voices, int count, int length,
+                                   const int* filterOf, int* memberOf) noexcept
 {
-    for (auto& m : laneMember)
-        m = -1;
-    // Who fits: the first voice's shape sets the group's.
+    for (int j = 0; j < count; ++j)
+        memberOf[j] = -1;
     PlainCascadeShape shape;
+    const int members = gatherMembers (voices, count, length, filterOf, shape);
+    if (members < 2)
+    {
+        for (int m = 0; m < members; ++m)
+        {
+            auto& v = *memberVoice[m];
+            v.settleFirstInput (length, true);
+            v.runFilterNodeStretch (memberFilter[m], v.area->filterOut[0], v.area->filterOut[1], length,
+                                    memberFrom[m]);
+        }
+        return;
+    }
+
+    group.begin (shape, length, voices[0]->getPathCounts());
+    // Members whose nodes ran samples on their own path (into filterOut) sit out until the
+    // lanes reach their joinAt.
+    joining = 0;
+    for (int m = 0; m < members; ++m)
+    {
+        auto& v = *memberVoice[m];
+        const int f = memberFilter[m];
+        // An input beginFilters left as it came goes in at a fifth.
+        const bool pending = v.firstInputPending;
+        group.add (v.filterNodes[f], v.filterBlocks[f].peakDecay,
+                   pending ? v.area->filterIn[f][0] : v.area->filterOut[0],
+                   pending ? v.area->filterIn[f][1] : v.area->filterOut[1], pending ? 0.2f : 1.0f, memberRepeats[m]);
+        if (memberFrom[m] > 0)
+        {
+            group.pause (m);
+            joining |= 1u << m;
+            joinAt[m] = memberFrom[m];
+        }
+    }
+    group.setInputs();
+
+    int p = 0;
+    while (p < length)
+    {
+        int next = length;
+        bool any = false;
+        for (int m = 0; m < members; ++m)
+            if (group.isActive (m))
+            {
+                next = std::min (next, p + budget[m]);
+                any = true;
+            }
+        for (int m = 0; m < members; ++m)
+            if ((joining >> m) & 1u)
+                next = std::min (next, joinAt[m]);
+        if (!any && joining == 0)
+            break;
+
+        const int stop = any ? group.run (p, next) : next;
+        for (int m = 0; m < members; ++m)
+            if (group.isActive (m))
+                budget[m] -= stop - p;
+        // The lanes ran the joiners' columns too; their own samples go back.
+        bool rejoined = false;
+        for (int m = 0; m < members; ++m)
+            if ((joining >> m) & 1u)
+            {
+                const auto& v = *memberVoice[m];
+                for (int n = p; n < std::min (stop, joinAt[m]); ++n)
+                    group.setSample (m, n, v.area->filterOut[0][n], v.area->filterOut[1][n]);
+                if (stop >= joinAt[m])
+                {
+                    group.resume (m);
+                    joining &= ~(1u << m);
+                    rejoined = true;
+                }
+            }
+        p = stop;
+        if (p >= length)
+            break;
+
+        // Sample p needs some member's own path: a closed gate leaves the lanes (the voice's
+        // own loop skips such samples); a due refresh runs on the node's own path.
+        bool moved = rejoined;
+        for (int m = 0; m < members; ++m)
+        {
+            if (!group.isActive (m))
+                continue;
+            auto& v = *memberVoice[m];
+            if (!group.gateOpen (m, p))
+            {
+                group.store (m);
+                leave (group, v, m, p, length);
+                moved = true;
+                continue;
+            }
+            if (budget[m] > 0)
+                continue;
+            moved = true;
+            runOwnSample (group, m, p, length);
+        }
+
+        // Nothing else stops the lanes; should nothing have moved, every member goes its own
+        // way rather than stall.
+        if (!moved)
+            for (int m = 0; m < members; ++m)
+                if (group.isActive (m))
+                {
+                    group.store (m);
+                    leave (group, *memberVoice[m], m, p, length);
+                }
+    }
+
+    for (int m = 0; m < members; ++m)
+        if (group.isActive (m))
+        {
+            group.store (m);
+            memberOf[memberSlot[m]] = m;
+        }
+}
+
+int VoiceGroupRender::gatherMembers (VantorelVoice* const* voices, int count, int length, const int* filterOf,
+                                     PlainCascadeShape& shape) noexcept
+{
+    // Who fits: the first voice's shape sets the group's.
     bool shapeSet = false;
     int members = 0;
-    int memberBudget[maxVoices]{};
-    int memberFrom[maxVoices]{};
-    bool memberRepeats[maxVoices]{};
-    VantorelVoice* candidates[maxVoices]{};
     for (int j = 0; j < count; ++j)
     {
         auto& v = *voices[j];
-        const int f = v.stretchFilter;
+        const int f = filterOf[j];
         if (f < 0)
             continue;
         PlainCascadeShape s;
@@ -111,164 +229,57 @@ void VoiceGroupRender::runFilters (VantorelVoice* const* voices, int count, int 
             v.runFilterNodeStretch (f, v.area->filterOut[0], v.area->filterOut[1], length, from);
             continue;
         }
-        const int stop = repeatRun (v, from, from + b, length) - from;
+        const int stop = repeatRun (v, f, from, from + b, length) - from;
         shape = s;
         shapeSet = true;
         memberSlot[members] = j;
+        memberFilter[members] = f;
         memberRepeats[members] = stop > b;
         memberFrom[members] = from;
-        candidates[members] = &v;
-        memberBudget[members++] = stop > 0 ? std::min (stop, amountRun (v, from, length)) : 0;
+        memberVoice[members] = &v;
+        budget[members++] = stop > 0 ? std::min (stop, amountRun (v, f, from, length)) : 0;
     }
-    if (members < 2)
+    return members;
+}
+
+void VoiceGroupRender::runOwnSample (FilterLanes& group, int m, int p, int length) noexcept
+{
+    // The refresh runs on the node's own path, and the lanes run the rest of the sample unless
+    // it re-voices the node or starts a ramp.
+    auto& v = *memberVoice[m];
+    const int f = memberFilter[m];
+    group.storeCount (m);
+    FilterNodeFrame frame;
+    if (v.refreshNodeForLanes (f, p, frame) && v.filterNodes[f].refreshCountdown > 0)
     {
-        for (int m = 0; m < members; ++m)
-        {
-            auto& v = *candidates[m];
-            v.settleFirstInput (length, true);
-            v.runFilterNodeStretch (v.stretchFilter, v.area->filterOut[0], v.area->filterOut[1], length,
-                                    memberFrom[m]);
-        }
+        // Sample p and those up to the next refresh that may change the node, or the
+        // next amount change.
+        const int countdown = v.filterNodes[f].refreshCountdown;
+        // A full countdown: the refresh ran (rather than a sample of a new amount).
+        const int until =
+            countdown == filterRefreshInterval ? repeatRun (v, f, p, p + countdown, length) : p + countdown;
+        group.rejoinAfterRefresh (m, until > p + countdown);
+        budget[m] = std::min (until - p, amountRun (v, f, p, length));
         return;
     }
-
-    lanes.begin (shape, length, voices[0]->getPathCounts());
-    // Members whose nodes ran samples on their own path (into filterOut) sit out until the
-    // lanes reach their joinAt.
-    unsigned joining = 0;
-    int joinAt[maxVoices]{};
-    for (int m = 0; m < members; ++m)
+    group.store (m);
+    float ownSample[2] = {group.sampleOf (m, p, 0), group.sampleOf (m, p, 1)};
+    v.finishNodeSample (f, frame, ownSample, ownSample + 1);
+    PlainCascadeShape s;
+    const int b = p + 1 < length ? plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f],
+                                                       v.nodeDrive[f], v.nodeStream[f][0].at (p + 1), s)
+                                 : -1;
+    if (b >= 0 && s == group.getShape() && group.takeOwnSample (m, p, ownSample[0], ownSample[1]))
     {
-        auto& v = *candidates[m];
-        const int f = v.stretchFilter;
-        // An input beginFilters left as it came goes in at a fifth.
-        const bool pending = v.firstInputPending;
-        lanes.add (v.filterNodes[f], v.filterBlocks[f].peakDecay,
-                   pending ? v.area->filterIn[f][0] : v.area->filterOut[0],
-                   pending ? v.area->filterIn[f][1] : v.area->filterOut[1], pending ? 0.2f : 1.0f, memberRepeats[m]);
-        memberVoice[m] = &v;
-        budget[m] = memberBudget[m];
-        if (memberFrom[m] > 0)
-        {
-            lanes.pause (m);
-            joining |= 1u << m;
-            joinAt[m] = memberFrom[m];
-        }
+        group.pause (m);
+        joining |= 1u << m;
+        joinAt[m] = p + 1;
+        v.area->filterOut[0][p] = ownSample[0];
+        v.area->filterOut[1][p] = ownSample[1];
+        budget[m] = std::min (b, amountRun (v, f, p + 1, length));
     }
-    lanes.setInputs();
-
-    int p = 0;
-    while (p < length)
-    {
-        int next = length;
-        bool any = false;
-        for (int m = 0; m < members; ++m)
-            if (lanes.isActive (m))
-            {
-                next = std::min (next, p + budget[m]);
-                any = true;
-            }
-        for (int m = 0; m < members; ++m)
-            if ((joining >> m) & 1u)
-                next = std::min (next, joinAt[m]);
-        if (!any && joining == 0)
-            break;
-
-        const int stop = any ? lanes.run (p, next) : next;
-        for (int m = 0; m < members; ++m)
-            if (lanes.isActive (m))
-                budget[m] -= stop - p;
-        // The lanes ran the joiners' columns too; their own samples go back.
-        bool rejoined = false;
-        for (int m = 0; m < members; ++m)
-            if ((joining >> m) & 1u)
-            {
-                const auto& v = *memberVoice[m];
-                for (int n = p; n < std::min (stop, joinAt[m]); ++n)
-                    lanes.setSample (m, n, v.area->filterOut[0][n], v.area->filterOut[1][n]);
-                if (stop >= joinAt[m])
-                {
-                    lanes.resume (m);
-                    joining &= ~(1u << m);
-                    rejoined = true;
-                }
-            }
-        p = stop;
-        if (p >= length)
-            break;
-
-        // Sample p needs some member's own path: a closed gate leaves the lanes (the voice's
-        // own loop skips such samples); a due refresh runs on the node's own path, and the lanes
-        // run the rest of the sample unless it re-voices the node or starts a ramp.
-        bool moved = rejoined;
-        for (int m = 0; m < members; ++m)
-        {
-            if (!lanes.isActive (m))
-                continue;
-            auto& v = *memberVoice[m];
-            if (!lanes.gateOpen (m, p))
-            {
-                lanes.store (m);
-                leave (v, m, p, length);
-                moved = true;
-                continue;
-            }
-            if (budget[m] > 0)
-                continue;
-            moved = true;
-
-            const int f = v.stretchFilter;
-            lanes.storeCount (m);
-            FilterNodeFrame frame;
-            if (v.refreshNodeForLanes (f, p, frame) && v.filterNodes[f].refreshCountdown > 0)
-            {
-                // Sample p and those up to the next refresh that may change the node, or the
-                // next amount change.
-                const int countdown = v.filterNodes[f].refreshCountdown;
-                // A full countdown: the refresh ran (rather than a sample of a new amount).
-                const int until =
-                    countdown == filterRefreshInterval ? repeatRun (v, p, p + countdown, length) : p + countdown;
-                lanes.rejoinAfterRefresh (m, until > p + countdown);
-                budget[m] = std::min (until - p, amountRun (v, p, length));
-                continue;
-            }
-            lanes.store (m);
-            float ownSample[2] = {lanes.sampleOf (m, p, 0), lanes.sampleOf (m, p, 1)};
-            v.finishNodeSample (f, frame, ownSample, ownSample + 1);
-            PlainCascadeShape s;
-            const int b = p + 1 < length ? plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f],
-                                                               v.nodeDrive[f], v.nodeStream[f][0].at (p + 1), s)
-                                         : -1;
-            if (b >= 0 && s == lanes.getShape() && lanes.takeOwnSample (m, p, ownSample[0], ownSample[1]))
-            {
-                lanes.pause (m);
-                joining |= 1u << m;
-                joinAt[m] = p + 1;
-                v.area->filterOut[0][p] = ownSample[0];
-                v.area->filterOut[1][p] = ownSample[1];
-                budget[m] = std::min (b, amountRun (v, p + 1, length));
-            }
-            else
-                leave (v, m, p + 1, length, ownSample);
-        }
-
-        // Nothing else stops the lanes; should nothing have moved, every member goes its own
-        // way rather than stall.
-        if (!moved)
-            for (int m = 0; m < members; ++m)
-                if (lanes.isActive (m))
-                {
-                    lanes.store (m);
-                    leave (*memberVoice[m], m, p, length);
-                }
-    }
-
-    for (int m = 0; m < members; ++m)
-        if (lanes.isActive (m))
-        {
-            lanes.store (m);
-            laneMember[memberSlot[m]] = m;
-        }
+    else
+        leave (group, v, m, p + 1, length, ownSample);
 }
 
 void VoiceGroupRender::renderOutputs (VantorelVoice* const* voices, int count, juce::AudioBuffer<float>& output,
@@ -311,6 +322,10 @@ void VoiceGroupRender::renderOutputs (VantorelVoice* const* voices, int count, j
     }
     if (anyMember)
         lanes.getOutputs (left, right);
+    bool later[maxVoices]{};
+    for (int j = 0; j < count; ++j)
+        later[j] = !fromLanes[j] && !serialOnly[j] && voices[j]->filterPass == VantorelVoice::FilterPass::stretchwise;
+    runLaterFilters (voices, count, later, length);
 
     // Consecutive voices written from the lanes are consecutive members: one pass each run.
     int runFrom = -1;
@@ -354,9 +369,59 @@ void VoiceGroupRender::renderOutputs (VantorelVoice* const* voices, int count, j
     flush (count);
 }
 
-int VoiceGroupRender::amountRun (const VantorelVoice& v, int from, int length) noexcept
+void VoiceGroupRender::runLaterFilters (VantorelVoice* const* voices, int count, const bool* take, int length) noexcept
 {
-    const auto& amount = v.nodeStream[v.stretchFilter][0];
+    int orders = 0;
+    for (int j = 0; j < count; ++j)
+        if (take[j])
+        {
+            auto& v = *voices[j];
+            v.settleFirstInput (length, false);
+            v.beginStretchwise (0);
+            orders = std::max (orders, v.area->routing.filterOrderCount);
+        }
+    for (int o = 0; o < orders; ++o)
+    {
+        int filterOf[maxVoices], memberOf[maxVoices];
+        bool anyNode = false;
+        for (int j = 0; j < count; ++j)
+        {
+            auto& v = *voices[j];
+            const bool staged = take[j] && o < v.area->routing.filterOrderCount;
+            filterOf[j] = staged ? v.prepareFilterStage (o, length) : -1;
+            anyNode = anyNode || filterOf[j] >= 0;
+        }
+        if (anyNode)
+        {
+            runFilters (laterLanes, voices, count, length, filterOf, memberOf);
+            float* left[maxVoices]{};
+            float* right[maxVoices]{};
+            bool inLanes = false;
+            for (int j = 0; j < count; ++j)
+                if (memberOf[j] >= 0)
+                {
+                    left[memberOf[j]] = voices[j]->area->filterOut[0];
+                    right[memberOf[j]] = voices[j]->area->filterOut[1];
+                    inLanes = true;
+                }
+            if (inLanes)
+                laterLanes.getOutputs (left, right);
+        }
+        for (int j = 0; j < count; ++j)
+            if (take[j] && o < voices[j]->area->routing.filterOrderCount)
+                voices[j]->finishFilterStage (o, length);
+    }
+    for (int j = 0; j < count; ++j)
+        if (take[j])
+        {
+            voices[j]->endStretchwise (length);
+            voices[j]->laterFiltersRun = true;
+        }
+}
+
+int VoiceGroupRender::amountRun (const VantorelVoice& v, int f, int from, int length) noexcept
+{
+    const auto& amount = v.nodeStream[f][0];
     if (amount.step == 0)
         return length - from;
     const float first = clamp01 (amount.at (from));
@@ -366,12 +431,14 @@ int VoiceGroupRender::amountRun (const VantorelVoice& v, int from, int length) n
     return n - from;
 }
 
-int VoiceGroupRender::repeatRun (VantorelVoice& v, int at, int next, int length) noexcept
+int VoiceGroupRender::repeatRun (VantorelVoice& v, int f, int at, int next, int length) noexcept
 {
+    auto& node = v.filterNodes[f];
     if (next >= length)
         return length;
-    const int f = v.stretchFilter;
-    auto& node = v.filterNodes[f];
+    // A refresh during a ramp sets the ramp out afresh from where it stands.
+    if (node.main.steps > 0)
+        return next;
     auto& last = node.lastRefresh;
     const auto& block = v.filterBlocks[f];
     const auto& voicing = node.voicing;
@@ -427,16 +494,16 @@ int VoiceGroupRender::repeatRun (VantorelVoice& v, int at, int next, int length)
     return length;
 }
 
-void VoiceGroupRender::leave (VantorelVoice& v, int m, int from, int length, const float* ownSample) noexcept
+void VoiceGroupRender::leave (FilterLanes& group, VantorelVoice& v, int m, int from, int length, const float* ownSample) noexcept
 {
     // The samples run so far, and the input from there on.
-    lanes.getOutput (m, v.area->filterOut[0], v.area->filterOut[1], 0, length);
+    group.getOutput (m, v.area->filterOut[0], v.area->filterOut[1], 0, length);
     if (ownSample != nullptr)
     {
         v.area->filterOut[0][from - 1] = ownSample[0];
         v.area->filterOut[1][from - 1] = ownSample[1];
     }
-    lanes.drop (m);
-    v.runFilterNodeStretch (v.stretchFilter, v.area->filterOut[0], v.area->filterOut[1], length, from);
+    group.drop (m);
+    v.runFilterNodeStretch (memberFilter[m], v.area->filterOut[0], v.area->filterOut[1], length, from);
 }
 } // namespace vantorel

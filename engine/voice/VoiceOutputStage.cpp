@@ -107,6 +107,48 @@ void plainOutput (const float* a, const float* b, float w, float gl, float gr, f
         out1[n] += gr * (mid - side);
     }
 }
+// Width and balance of the serial lane a, b into left, right.
+void widthAndBalance (const float* width, const float* balance, const float* a, const float* b, float* left,
+                      float* right, int length, bool wide) noexcept
+{
+#if !VANTOREL_WIDE_BUILD
+    (void)wide;
+#endif
+    int scalarFrom = 0;
+#if VANTOREL_WIDE_BUILD
+    if (wide)
+        scalarFrom = widthAndBalanceWide (width, balance, a, b, left, right, length);
+#endif
+#if VANTOREL_SSE2_BUILD
+    // Four samples to a register with the scalar loop's operations; the clamp and the two
+    // one-sided limits give the same values for every balance (a zero's sign drops out in 1 -/+ k).
+    {
+        const __m128 half = _mm_set1_ps (0.5f), two = _mm_set1_ps (2.0f), one = _mm_set1_ps (1.0f);
+        const __m128 minusOne = _mm_set1_ps (-1.0f), zero = _mm_setzero_ps();
+        for (; scalarFrom + 4 <= length; scalarFrom += 4)
+        {
+            const int n = scalarFrom;
+            const __m128 w = _mm_loadu_ps (width + n);
+            const __m128 k = _mm_min_ps (
+                one, _mm_max_ps (minusOne, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (balance + n), half), two)));
+            const __m128 av = _mm_loadu_ps (a + n), bv = _mm_loadu_ps (b + n);
+            const __m128 mid = _mm_mul_ps (_mm_add_ps (av, bv), half);
+            const __m128 side = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_sub_ps (av, bv), half), two), w);
+            _mm_storeu_ps (left + n, _mm_mul_ps (_mm_sub_ps (one, _mm_max_ps (k, zero)), _mm_add_ps (mid, side)));
+            _mm_storeu_ps (right + n, _mm_mul_ps (_mm_add_ps (one, _mm_min_ps (k, zero)), _mm_sub_ps (mid, side)));
+        }
+    }
+#endif
+    for (int n = scalarFrom; n < length; ++n)
+    {
+        const float w = width[n];
+        const float k = std::clamp ((balance[n] - 0.5f) * 2.0f, -1.0f, 1.0f);
+        const float mid = (a[n] + b[n]) * 0.5f;
+        const float side = (a[n] - b[n]) * 0.5f * 2.0f * w;
+        left[n] = (1.0f - std::max (k, 0.0f)) * (mid + side);
+        right[n] = (1.0f + std::min (k, 0.0f)) * (mid - side);
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -229,43 +271,8 @@ void VantorelVoice::writeOutput (juce::AudioBuffer<float>& output, int start, in
     // Width and balance, then the decorrelation against the previous sample's channels.
     float* left = chunk.scratch[3];
     float* right = chunk.offsets;
-    const float* a = chunk.laneLeft;
-    const float* b = chunk.laneRight;
-    int scalarFrom = 0;
-#if VANTOREL_WIDE_BUILD
     const bool wide = wideOn();
-    if (wide)
-        scalarFrom = widthAndBalanceWide (width, balance, a, b, left, right, length);
-#endif
-#if VANTOREL_SSE2_BUILD
-    // Four samples to a register with the scalar loop's operations; the clamp and the two
-    // one-sided limits give the same values for every balance (a zero's sign drops out in 1 -/+ k).
-    {
-        const __m128 half = _mm_set1_ps (0.5f), two = _mm_set1_ps (2.0f), one = _mm_set1_ps (1.0f);
-        const __m128 minusOne = _mm_set1_ps (-1.0f), zero = _mm_setzero_ps();
-        for (; scalarFrom + 4 <= length; scalarFrom += 4)
-        {
-            const int n = scalarFrom;
-            const __m128 w = _mm_loadu_ps (width + n);
-            const __m128 k = _mm_min_ps (
-                one, _mm_max_ps (minusOne, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (balance + n), half), two)));
-            const __m128 av = _mm_loadu_ps (a + n), bv = _mm_loadu_ps (b + n);
-            const __m128 mid = _mm_mul_ps (_mm_add_ps (av, bv), half);
-            const __m128 side = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_sub_ps (av, bv), half), two), w);
-            _mm_storeu_ps (left + n, _mm_mul_ps (_mm_sub_ps (one, _mm_max_ps (k, zero)), _mm_add_ps (mid, side)));
-            _mm_storeu_ps (right + n, _mm_mul_ps (_mm_add_ps (one, _mm_min_ps (k, zero)), _mm_sub_ps (mid, side)));
-        }
-    }
-#endif
-    for (int n = scalarFrom; n < length; ++n)
-    {
-        const float w = width[n];
-        const float k = std::clamp ((balance[n] - 0.5f) * 2.0f, -1.0f, 1.0f);
-        const float mid = (a[n] + b[n]) * 0.5f;
-        const float side = (a[n] - b[n]) * 0.5f * 2.0f * w;
-        left[n] = (1.0f - std::max (k, 0.0f)) * (mid + side);
-        right[n] = (1.0f + std::min (k, 0.0f)) * (mid - side);
-    }
+    widthAndBalance (width, balance, chunk.laneLeft, chunk.laneRight, left, right, length, wide);
 
     // Each channel moves toward the other's previous sample (before blending).
     if (length > 0)
@@ -302,29 +309,7 @@ void VantorelVoice::writeOutput (juce::AudioBuffer<float>& output, int start, in
     else
         std::fill (gain, gain + length, fadeGain);
 
-    // The lanes beside the serial one take a fifth of their sums.
-    for (int k = 0; k < numVoiceLanes; ++k)
-    {
-        if (!chunk.laneTouched[k])
-            continue;
-        auto* buffer = engine->laneBuffers[laneBusAInput + k];
-        if (buffer == nullptr || buffer->getNumChannels() == 0)
-            continue;
-        const int count = std::min (length, buffer->getNumSamples() - start);
-        if (count <= 0)
-            continue;
-        const float* first = chunk.lanes[k][0];
-        const float* second = chunk.lanes[k][1];
-        float* out0 = buffer->getWritePointer (0, start);
-        float* out1 = buffer->getNumChannels() > 1 ? buffer->getWritePointer (1, start) : nullptr;
-        for (int n = 0; n < count; ++n)
-        {
-            const float g = gain[n] * 0.2f;
-            out0[n] += first[n] * g;
-            if (out1 != nullptr)
-                out1[n] += second[n] * g;
-        }
-    }
+    addSideLanes (gain, start, length);
 
     if (channels >= 2)
     {
@@ -355,6 +340,34 @@ void VantorelVoice::writeOutput (juce::AudioBuffer<float>& output, int start, in
     }
 
     sampleIndex = start + length - 1; // the serial lane is written afresh by the next stretch
+}
+
+// The lanes beside the serial one take a fifth of their sums.
+void VantorelVoice::addSideLanes (const float* gain, int start, int length) noexcept
+{
+    auto& chunk = *area;
+    for (int k = 0; k < numVoiceLanes; ++k)
+    {
+        if (!chunk.laneTouched[k])
+            continue;
+        auto* buffer = engine->laneBuffers[laneBusAInput + k];
+        if (buffer == nullptr || buffer->getNumChannels() == 0)
+            continue;
+        const int count = std::min (length, buffer->getNumSamples() - start);
+        if (count <= 0)
+            continue;
+        const float* first = chunk.lanes[k][0];
+        const float* second = chunk.lanes[k][1];
+        float* out0 = buffer->getWritePointer (0, start);
+        float* out1 = buffer->getNumChannels() > 1 ? buffer->getWritePointer (1, start) : nullptr;
+        for (int n = 0; n < count; ++n)
+        {
+            const float g = gain[n] * 0.2f;
+            out0[n] += first[n] * g;
+            if (out1 != nullptr)
+                out1[n] += second[n] * g;
+        }
+    }
 }
 
 void VantorelVoice::publishPeaks() noexcept

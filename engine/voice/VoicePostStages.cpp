@@ -15,6 +15,8 @@
 
 namespace vantorel
 {
+using namespace simd;
+
 using namespace voicestages;
 
 namespace
@@ -42,11 +44,11 @@ inline bool allAbove (const float* x, int length, float threshold) noexcept
 {
     int n = 0;
 #if VANTOREL_SSE2_BUILD
-    const __m128 t = _mm_set1_ps (threshold);
-    __m128 all = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+    const F4 t = F4::splat (threshold);
+    F4 all = I4::splat (-1).asFloats();
     for (; n + 4 <= length; n += 4)
-        all = _mm_and_ps (all, _mm_cmpgt_ps (_mm_loadu_ps (x + n), t));
-    if (_mm_movemask_ps (all) != 0xF)
+        all &= (F4::loadu (x + n) > t);
+    if (movemask (all) != 0xF)
         return false;
 #endif
     for (; n < length; ++n)
@@ -89,31 +91,31 @@ void preFilterFour (const PreFilterChain* c, int length) noexcept
 {
     int n = 0;
 #if VANTOREL_SSE2_BUILD
-    const __m128 a = _mm_setr_ps (c[0].a, c[1].a, c[2].a, c[3].a);
-    const __m128 q = _mm_setr_ps (c[0].q, c[1].q, c[2].q, c[3].q);
-    const __m128 g0 = _mm_set1_ps (c[0].gain), g1 = _mm_set1_ps (c[1].gain);
-    const __m128 g2 = _mm_set1_ps (c[2].gain), g3 = _mm_set1_ps (c[3].gain);
-    __m128 s = _mm_setr_ps (*c[0].state, *c[1].state, *c[2].state, *c[3].state);
+    const F4 a = F4::setr (c[0].a, c[1].a, c[2].a, c[3].a);
+    const F4 q = F4::setr (c[0].q, c[1].q, c[2].q, c[3].q);
+    const F4 g0 = F4::splat (c[0].gain), g1 = F4::splat (c[1].gain);
+    const F4 g2 = F4::splat (c[2].gain), g3 = F4::splat (c[3].gain);
+    F4 s = F4::setr (*c[0].state, *c[1].state, *c[2].state, *c[3].state);
     for (; n + 4 <= length; n += 4)
     {
-        __m128 r0 = _mm_loadu_ps (c[0].x + n), r1 = _mm_loadu_ps (c[1].x + n);
-        __m128 r2 = _mm_loadu_ps (c[2].x + n), r3 = _mm_loadu_ps (c[3].x + n);
-        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-        __m128* rows[4] = {&r0, &r1, &r2, &r3};
+        F4 r0 = F4::loadu (c[0].x + n), r1 = F4::loadu (c[1].x + n);
+        F4 r2 = F4::loadu (c[2].x + n), r3 = F4::loadu (c[3].x + n);
+        transpose (r0, r1, r2, r3);
+        F4* rows[4] = {&r0, &r1, &r2, &r3};
         for (auto* row : rows)
         {
-            const __m128 l = *row;
-            s = _mm_add_ps (s, _mm_mul_ps (_mm_sub_ps (l, s), a));
-            *row = _mm_add_ps (l, _mm_mul_ps (_mm_sub_ps (s, l), q));
+            const F4 l = *row;
+            s += (l - s) * a;
+            *row = l + (s - l) * q;
         }
-        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-        _mm_storeu_ps (c[0].x + n, _mm_mul_ps (r0, g0));
-        _mm_storeu_ps (c[1].x + n, _mm_mul_ps (r1, g1));
-        _mm_storeu_ps (c[2].x + n, _mm_mul_ps (r2, g2));
-        _mm_storeu_ps (c[3].x + n, _mm_mul_ps (r3, g3));
+        transpose (r0, r1, r2, r3);
+        (r0 * g0).storeu (c[0].x + n);
+        (r1 * g1).storeu (c[1].x + n);
+        (r2 * g2).storeu (c[2].x + n);
+        (r3 * g3).storeu (c[3].x + n);
     }
     float lanes[4];
-    _mm_storeu_ps (lanes, s);
+    s.storeu (lanes);
     for (int j = 0; j < 4; ++j)
         *c[j].state = lanes[j];
 #endif
@@ -133,26 +135,26 @@ VANTOREL_WIDE void preFilterEight (const PreFilterChain* c, int length) noexcept
         qs[j] = c[j].q;
         ss[j] = *c[j].state;
     }
-    const __m256 a = _mm256_load_ps (as), q = _mm256_load_ps (qs);
-    __m256 s = _mm256_load_ps (ss);
+    const F8 a = F8::load (as), q = F8::load (qs);
+    F8 s = F8::load (ss);
     int n = 0;
     for (; n + 8 <= length; n += 8)
     {
-        __m256 r[8];
+        F8 r[8];
         for (int j = 0; j < 8; ++j)
-            r[j] = _mm256_loadu_ps (c[j].x + n);
+            r[j] = F8::loadu (c[j].x + n);
         transposeEight (r);
         for (auto& row : r)
         {
-            const __m256 l = row;
-            s = _mm256_add_ps (s, _mm256_mul_ps (_mm256_sub_ps (l, s), a));
-            row = _mm256_add_ps (l, _mm256_mul_ps (_mm256_sub_ps (s, l), q));
+            const F8 l = row;
+            s += (l - s) * a;
+            row = l + (s - l) * q;
         }
         transposeEight (r);
         for (int j = 0; j < 8; ++j)
-            _mm256_storeu_ps (c[j].x + n, _mm256_mul_ps (r[j], _mm256_set1_ps (c[j].gain)));
+            (r[j] * F8::splat (c[j].gain)).storeu (c[j].x + n);
     }
-    _mm256_store_ps (ss, s);
+    s.store (ss);
     for (int j = 0; j < 8; ++j)
         *c[j].state = ss[j];
     for (int j = 0; j < 8; ++j)

@@ -8,6 +8,8 @@
 
 namespace vantorel
 {
+using namespace simd;
+
 void VoiceRandom::fillBipolar (float* out, int count) noexcept
 {
     // Two interleaved chains, each taking two steps at once (the multiplier and increment of a
@@ -41,18 +43,17 @@ void VoiceRandom::fillBipolar (float* out, int count) noexcept
 
         int j = 0;
 #if VANTOREL_SSE2_BUILD
-        const __m128 scale = _mm_set1_ps (1.0f / 4294967296.0f), top = _mm_set1_ps (0.99999988f);
-        const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), shift = _mm_set1_ps (65536.0f);
-        const __m128i low = _mm_set1_epi32 (0xffff);
+        const F4 scale = F4::splat (1.0f / 4294967296.0f), top = F4::splat (0.99999988f);
+        const F4 one = F4::splat (1.0f), two = F4::splat (2.0f), shift = F4::splat (65536.0f);
+        const I4 low = I4::splat (0xffff);
         for (; j + 4 <= n; j += 4)
         {
-            const __m128i u = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bits + j));
-            const __m128 value = _mm_add_ps (_mm_mul_ps (_mm_cvtepi32_ps (_mm_srli_epi32 (u, 16)), shift),
-                                             _mm_cvtepi32_ps (_mm_and_si128 (u, low)));
-            __m128 r = _mm_mul_ps (value, scale);
-            const __m128 atOne = _mm_cmpeq_ps (r, one);
-            r = _mm_or_ps (_mm_and_ps (atOne, top), _mm_andnot_ps (atOne, r));
-            _mm_storeu_ps (out + j, _mm_sub_ps (_mm_mul_ps (two, r), one));
+            const I4 u = I4::loadu (bits + j);
+            const F4 value = toFloats (simd::shiftRightLogical<16> (u)) * shift + toFloats (u & low);
+            F4 r = value * scale;
+            const F4 atOne = r == one;
+            r = (atOne & top) | andNot (atOne, r);
+            (two * r - one).storeu (out + j);
         }
 #endif
         for (; j < n; ++j)

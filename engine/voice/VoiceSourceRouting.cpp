@@ -16,6 +16,8 @@
 
 namespace vantorel
 {
+using namespace simd;
+
 using namespace voicestages;
 
 #if VANTOREL_WIDE_BUILD
@@ -27,17 +29,17 @@ namespace
 VANTOREL_WIDE bool gainAndGateWide (const float* level, const float* left, const float* right, float gainL,
                                     float gainR, float* gainedL, float* gainedR, int length) noexcept
 {
-    const __m256 threshold = _mm256_set1_ps (1.0e-4f), gl = _mm256_set1_ps (gainL), gr = _mm256_set1_ps (gainR);
-    __m256 any = _mm256_setzero_ps();
+    const F8 threshold = F8::splat (1.0e-4f), gl = F8::splat (gainL), gr = F8::splat (gainR);
+    F8 any = F8::zero();
     int n = 0;
     for (; n + 8 <= length; n += 8)
     {
-        const __m256 on = _mm256_cmp_ps (_mm256_loadu_ps (level + n), threshold, _CMP_GT_OQ);
-        _mm256_storeu_ps (gainedL + n, _mm256_and_ps (on, _mm256_mul_ps (_mm256_loadu_ps (left + n), gl)));
-        _mm256_storeu_ps (gainedR + n, _mm256_and_ps (on, _mm256_mul_ps (_mm256_loadu_ps (right + n), gr)));
-        any = _mm256_or_ps (any, on);
+        const F8 on = F8::loadu (level + n) > threshold;
+        (on & (F8::loadu (left + n) * gl)).storeu (gainedL + n);
+        (on & (F8::loadu (right + n) * gr)).storeu (gainedR + n);
+        any |= on;
     }
-    bool audible = _mm256_movemask_ps (any) != 0;
+    bool audible = movemask (any) != 0;
     for (; n < length; ++n)
     {
         const bool on = level[n] > 1.0e-4f;
@@ -52,16 +54,16 @@ VANTOREL_WIDE bool gainAndGateWide (const float* level, const float* left, const
 // not depend on the order of its terms.
 VANTOREL_WIDE float peakOfPairWide (const float* a, const float* b, int length, float start) noexcept
 {
-    const __m256 signBits = _mm256_set1_ps (-0.0f);
-    __m256 lanes = _mm256_set1_ps (start);
+    const F8 signBits = F8::splat (-0.0f);
+    F8 lanes = F8::splat (start);
     int n = 0;
     for (; n + 8 <= length; n += 8)
     {
-        lanes = _mm256_max_ps (_mm256_andnot_ps (signBits, _mm256_loadu_ps (a + n)), lanes);
-        lanes = _mm256_max_ps (_mm256_andnot_ps (signBits, _mm256_loadu_ps (b + n)), lanes);
+        lanes = max (andNot (signBits, F8::loadu (a + n)), lanes);
+        lanes = max (andNot (signBits, F8::loadu (b + n)), lanes);
     }
     float eight[8];
-    _mm256_storeu_ps (eight, lanes);
+    lanes.storeu (eight);
     float peak = start;
     for (const float v : eight)
         peak = std::max (peak, v);
@@ -76,14 +78,12 @@ VANTOREL_WIDE float peakOfPairWide (const float* a, const float* b, int length, 
 VANTOREL_WIDE void addScaledWide (float* sumL, float* sumR, const float* gainedL, const float* gainedR, float v,
                                   int length) noexcept
 {
-    const __m256 scale = _mm256_set1_ps (v);
+    const F8 scale = F8::splat (v);
     int n = 0;
     for (; n + 8 <= length; n += 8)
     {
-        _mm256_storeu_ps (sumL + n, _mm256_add_ps (_mm256_loadu_ps (sumL + n),
-                                                   _mm256_mul_ps (_mm256_loadu_ps (gainedL + n), scale)));
-        _mm256_storeu_ps (sumR + n, _mm256_add_ps (_mm256_loadu_ps (sumR + n),
-                                                   _mm256_mul_ps (_mm256_loadu_ps (gainedR + n), scale)));
+        (F8::loadu (sumL + n) + F8::loadu (gainedL + n) * scale).storeu (sumL + n);
+        (F8::loadu (sumR + n) + F8::loadu (gainedR + n) * scale).storeu (sumR + n);
     }
     for (; n < length; ++n)
     {
@@ -149,16 +149,16 @@ void VantorelVoice::routeStretch (int slot, const float* left, const float* righ
         int first = 0;
 #if VANTOREL_SSE2_BUILD
         {
-            const __m128 threshold = _mm_set1_ps (1.0e-4f), gl = _mm_set1_ps (gainL), gr = _mm_set1_ps (gainR);
-            __m128 any = _mm_setzero_ps();
+            const F4 threshold = F4::splat (1.0e-4f), gl = F4::splat (gainL), gr = F4::splat (gainR);
+            F4 any = F4::zero();
             for (; first + 4 <= length; first += 4)
             {
-                const __m128 on = _mm_cmpgt_ps (_mm_loadu_ps (level + first), threshold);
-                _mm_storeu_ps (gainedL + first, _mm_and_ps (on, _mm_mul_ps (_mm_loadu_ps (left + first), gl)));
-                _mm_storeu_ps (gainedR + first, _mm_and_ps (on, _mm_mul_ps (_mm_loadu_ps (right + first), gr)));
-                any = _mm_or_ps (any, on);
+                const F4 on = F4::loadu (level + first) > threshold;
+                (on & (F4::loadu (left + first) * gl)).storeu (gainedL + first);
+                (on & (F4::loadu (right + first) * gr)).storeu (gainedR + first);
+                any |= on;
             }
-            audible = _mm_movemask_ps (any) != 0;
+            audible = movemask (any) != 0;
         }
 #endif
         for (int n = first; n < length; ++n)
@@ -185,11 +185,11 @@ void VantorelVoice::routeStretch (int slot, const float* left, const float* righ
 #endif
         int n = 0;
 #if VANTOREL_SSE2_BUILD
-        const __m128 scale = _mm_set1_ps (v);
+        const F4 scale = F4::splat (v);
         for (; n + 4 <= length; n += 4)
         {
-            _mm_storeu_ps (sumL + n, _mm_add_ps (_mm_loadu_ps (sumL + n), _mm_mul_ps (_mm_loadu_ps (gainedL + n), scale)));
-            _mm_storeu_ps (sumR + n, _mm_add_ps (_mm_loadu_ps (sumR + n), _mm_mul_ps (_mm_loadu_ps (gainedR + n), scale)));
+            (F4::loadu (sumL + n) + F4::loadu (gainedL + n) * scale).storeu (sumL + n);
+            (F4::loadu (sumR + n) + F4::loadu (gainedR + n) * scale).storeu (sumR + n);
         }
 #endif
         for (; n < length; ++n)

@@ -23,6 +23,8 @@
 
 namespace vantorel
 {
+using namespace simd;
+
 using namespace voicestages;
 
 namespace
@@ -41,11 +43,11 @@ inline bool anyDiffers (const float* x, int length) noexcept
     int n = 0;
     bool moves = false;
 #if VANTOREL_SSE2_BUILD
-    const __m128 first = _mm_set1_ps (x[0]);
-    __m128 differs = _mm_setzero_ps();
+    const F4 first = F4::splat (x[0]);
+    F4 differs = F4::zero();
     for (; n + 4 <= length; n += 4)
-        differs = _mm_or_ps (differs, _mm_cmpneq_ps (_mm_loadu_ps (x + n), first));
-    moves = _mm_movemask_ps (differs) != 0;
+        differs |= (F4::loadu (x + n) != first);
+    moves = movemask (differs) != 0;
 #endif
     for (; n < length; ++n)
         moves = moves || x[n] != x[0];
@@ -68,24 +70,24 @@ inline float steadyLevel (const float* envelope, float gain, float velocityScale
 VANTOREL_WIDE float steadyLevelWide (const float* envelope, float gain, float velocityScale,
                                                         float* out, int length, float start, bool& audible) noexcept
 {
-    const __m256 g = _mm256_set1_ps (gain), v = _mm256_set1_ps (velocityScale);
-    const __m256 signBits = _mm256_set1_ps (-0.0f), threshold = _mm256_set1_ps (audibleLevel);
-    __m256 lanes = _mm256_set1_ps (start);
-    __m256 above = _mm256_castsi256_ps (_mm256_set1_epi32 (-1));
+    const F8 g = F8::splat (gain), v = F8::splat (velocityScale);
+    const F8 signBits = F8::splat (-0.0f), threshold = F8::splat (audibleLevel);
+    F8 lanes = F8::splat (start);
+    F8 above = I8::splat (-1).asFloats();
     int n = 0;
     for (; n + 8 <= length; n += 8)
     {
-        const __m256 x = _mm256_mul_ps (_mm256_mul_ps (g, _mm256_loadu_ps (envelope + n)), v);
-        _mm256_storeu_ps (out + n, x);
-        lanes = _mm256_max_ps (_mm256_andnot_ps (signBits, x), lanes);
-        above = _mm256_and_ps (above, _mm256_cmp_ps (x, threshold, _CMP_GT_OQ));
+        const F8 x = g * F8::loadu (envelope + n) * v;
+        x.storeu (out + n);
+        lanes = max (andNot (signBits, x), lanes);
+        above &= (x > threshold);
     }
     float eight[8];
-    _mm256_storeu_ps (eight, lanes);
+    lanes.storeu (eight);
     float peak = start;
     for (const float e : eight)
         peak = std::max (peak, e);
-    audible = _mm256_movemask_ps (above) == 0xFF;
+    audible = movemask (above) == 0xFF;
     for (; n < length; ++n)
     {
         out[n] = gain * envelope[n] * velocityScale;

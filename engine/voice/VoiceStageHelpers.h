@@ -33,12 +33,13 @@ inline float peakMagnitude (const float* x, int length, float start) noexcept
     int n = 0;
     float peak = start;
 #if VANTOREL_SSE2_BUILD
-    const __m128 signBits = _mm_set1_ps (-0.0f);
-    __m128 lanes = _mm_set1_ps (start);
+    using simd::F4;
+    const F4 signBits = F4::splat (-0.0f);
+    F4 lanes = F4::splat (start);
     for (; n + 4 <= length; n += 4)
-        lanes = _mm_max_ps (_mm_andnot_ps (signBits, _mm_loadu_ps (x + n)), lanes); // NaN: keeps lanes
+        lanes = max (andNot (signBits, F4::loadu (x + n)), lanes); // NaN: keeps lanes
     float four[4];
-    _mm_storeu_ps (four, lanes);
+    lanes.storeu (four);
     peak = std::max (std::max (four[0], four[1]), std::max (four[2], four[3]));
 #endif
     for (; n < length; ++n)

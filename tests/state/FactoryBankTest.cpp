@@ -1,3 +1,4 @@
+#include "engine/modulation/Graph.h"
 #include "state/FactoryInstaller.h"
 #include "state/PatchLibraryLoader.h"
 
@@ -131,6 +132,11 @@ TEST_P (FactoryBankFolder, EverySoundLoadsPlaysCleanlyAndDiffersFromItsNeighbour
         for (const auto& line : juce::StringArray::fromLines (juce::String (log.text())))
             EXPECT_TRUE (line.isEmpty() || line.contains ("patch restored") || line.contains ("structured-state"))
                 << line;
+        // A load compiles the graph the file carries: it must be the one the sound's routing
+        // switches describe, or a source they send to filter 1 goes to a filter that is off.
+        Graph routed;
+        routed.buildFromLegacyParams (processor->getParameterState());
+        EXPECT_EQ (processor->getParameterState().state.getProperty (patchGraphId).toString(), routed.toString());
 
         // In the generator's order: the phrase straight after the load, then the chord.
         const auto phrase = audition::renderPhrase (*processor, category);

@@ -112,8 +112,11 @@ juce::String buildPatchText (VantorelProcessor& processor, const SoundDefinition
     // Beyond that the output trim (+-24 dB, before the limiter) lifts the quietest sounds.
     recipe.value ("output-trim", juce::jlimit (0.5f, 1.0f, 0.5f + (boostDb - 24.0f) / 48.0f));
 
+    // The state carries the graph as text, and a load compiles that text, not the routing
+    // switches: written from the recipe's switches, or the file would keep the init sound's.
     Graph graph;
     graph.buildFromLegacyParams (processor.getParameterState());
+    processor.getParameterState().state.setProperty (patchGraphId, graph.toString(), nullptr);
     processor.commitGraph (graph);
 
     auto& tree = processor.getParameterState().state;

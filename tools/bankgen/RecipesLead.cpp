@@ -1,7 +1,7 @@
 #include "RecipeKit.h"
 
 // Leads: mono or legato voices that sing: glide, vibrato on the mod wheel, aftertouch into the
-// filter, and a delay behind them. Macros for tone, glide, vibrato depth and space.
+// filter and the vibrato, and a delay behind them. Macros for tone, glide, vibrato depth and space.
 
 namespace vantorel::bankgen
 {
@@ -30,7 +30,7 @@ const Lead rows[] = {
     {"Quicksilver", "Bright|Mono|Analog", "Fast gliding saw for runs", "Saw Rolloff", 0.2f, "Saw Rolloff", 0.1f, "Clear Ladder", 3500, 0.3f, 1, 0.06f, 0},
     {"Comet Tail", "Bright|Long|Stereo", "Square lead with a long ping-pong tail", "Square Width", 0.4f, nullptr, 0, "Velvet", 4000, 0.2f, 1, 0.03f, 5},
     {"Siren Song", "Vocal|Expressive|Soft", "Formant voice that sings with vibrato", "Formant Voice", 0.1f, nullptr, 0, "LP", 1800, 0.1f, 1, 0.08f, 2},
-    {"Neon Blade", "Bright|Loud|Digital", "Hard-edged wavetable lead", "Phase Square", 0.5f, nullptr, 0, "Bleach Fine", 200, 0.2f, 3, 0.0f, 1},
+    {"Neon Blade", "Bright|Loud|Digital", "Hard-edged wavetable lead", "Phase Square", 0.5f, nullptr, 0, "LP", 5000, 0.2f, 3, 0.0f, 1},
     {"Whistler", "Soft|Clean|Airy", "Sine whistle with a breath of vibrato", "Sine Warp", 0.0f, nullptr, 0, "LP", 8000, 0.0f, 1, 0.05f, 0},
     {"Fire Ant", "Dirty|Loud|Hard", "Small, angry, driven square", "Square Width", 0.7f, nullptr, 0, "Rust", 2500, 0.4f, 1, 0.02f, 1},
     {"Glide Path", "Analog|Mono|Warm", "Classic mono lead with long portamento", "Saw Rolloff", 0.3f, "Square Width", -12, "Clear Ladder", 2000, 0.35f, 1, 0.18f, 0},
@@ -42,7 +42,7 @@ const Lead rows[] = {
     {"Zenith", "Big|Bright|Wide", "Huge stacked lead for the top of the track", "Saw Stack", 0.5f, "Super Saw", 12, "LP", 7000, 0.1f, 4, 0.0f, 5},
     {"Vapour Trail", "Airy|Soft|Long", "Breathy lead that trails into delay", "Noise Formant", 0.3f, "Sine Warp", 0, "LP", 5000, 0.1f, 1, 0.05f, 5},
     {"Prism Lead", "Bright|Wavetable|Stereo", "Wavetable lead whose colour shifts with the wheel", "Partial Sweep", 0.4f, nullptr, 0, "LP", 8000, 0.1f, 2, 0.02f, 4},
-    {"Saw Sermon", "Analog|Loud|Warm", "Fat two-saw lead", "Saw Rolloff", 0.1f, "Saw Rolloff", -0.12f, "Clear Ladder Loss", 3000, 0.3f, 1, 0.04f, 2},
+    {"Saw Sermon", "Analog|Loud|Warm", "Fat two-saw lead", "Saw Rolloff", 0.1f, "Saw Rolloff", -0.12f, "Clear Ladder Loss", 2400, 0.3f, 1, 0.04f, 2},
     {"Cutlass", "Hard|Bright|Mono", "Short, sharp sync stabs", "Sync Pulse", 0.5f, nullptr, 0, "LP", 6000, 0.2f, 1, 0.0f, 6},
     {"Tin Whistle", "Soft|Bright|Clean", "Folk whistle with quick vibrato", "Triangle Bright", 0.7f, nullptr, 0, "LP", 7000, 0.0f, 1, 0.03f, 0},
     {"Kite String", "Airy|Soft|Mono", "Floating pulse lead", "Double Pulse", 0.3f, nullptr, 0, "Velvet Fine", 3000, 0.2f, 1, 0.1f, 5},
@@ -53,7 +53,7 @@ const Lead rows[] = {
     {"Chrome Tongue", "Metallic|Bright|Expressive", "Metallic lead that talks with aftertouch", "Metallic Glass", 0.5f, nullptr, 0, "Oracle", 2500, 0.5f, 1, 0.04f, 4},
     {"Wasp", "Dirty|Hard|Mono", "Buzzing narrow pulse", "Phase Pulse", 0.8f, nullptr, 0, "Grit", 3000, 0.4f, 1, 0.02f, 3},
     {"Stratos", "Big|Airy|Wide", "High soaring lead in a large space", "Saw Rolloff", 0.4f, "Sine Warp", 12, "LP", 6000, 0.0f, 3, 0.05f, 5},
-    {"Flute Ghost", "Airy|Soft|Vocal", "Breathy flute with noise in the tone", "Sine Warp", 0.3f, "Noise Formant", 12, "LP", 4000, 0.0f, 1, 0.06f, 2},
+    {"Flute Ghost", "Airy|Soft|Vocal", "Breathy flute with noise in the tone", "Sine Warp", 0.3f, "Noise Formant", 12, "LP", 2800, 0.0f, 1, 0.06f, 2},
     {"Reed Snake", "Warm|Expressive|Analog", "Reedy lead that bends and winds", "Formant Buzz", 0.4f, nullptr, 0, "BP", 1500, 0.3f, 1, 0.08f, 0},
     {"Sync Storm", "Loud|Digital|Evolving", "Sync sweep driven by an envelope", "Sync Triangle", 0.2f, nullptr, 0, "LP", 7000, 0.1f, 1, 0.0f, 1},
     {"Acid Rain", "Loud|Analog|Hard", "Squelchy resonant lead", "Saw Rolloff", 0.0f, nullptr, 0, "Clear Ladder", 600, 0.75f, 1, 0.06f, 1},
@@ -66,7 +66,7 @@ const Lead rows[] = {
     {"Falcon", "Bright|Expressive|Mono", "Fast, keen lead that dives with the bend", "Saw Rolloff", 0.6f, nullptr, 0, "Bleach", 250, 0.2f, 1, 0.05f, 0},
     {"Nova", "Bright|Shimmer|Big", "Exploding shimmer lead", "Crystal Chime", 0.5f, "Super Saw", 0, "LP", 9000, 0.1f, 3, 0.0f, 5},
     {"Meteor", "Loud|Big|Dirty", "Falling pitch streak on every note", "Saw Stack", 0.4f, nullptr, 0, "Furnace", 3000, 0.3f, 3, 0.0f, 1},
-    {"Ember Lead", "Warm|Dark|Soft", "Glowing, dark lead", "Saw Rolloff", 0.3f, nullptr, 0, "Tallow", 900, 0.3f, 1, 0.07f, 2},
+    {"Ember Lead", "Warm|Dark|Soft", "Glowing, dark lead", "Saw Rolloff", 0.3f, nullptr, 0, "Tallow", 500, 0.3f, 1, 0.07f, 2},
     {"Silk Road", "Expressive|Warm|Vocal", "Exotic lead with a wide vibrato", "Formant Pair", 0.5f, nullptr, 0, "LP", 5000, 0.1f, 1, 0.1f, 0},
     {"Piper", "Soft|Wooden|Airy", "Woody pipe lead", "Organ Stops", 0.3f, nullptr, 0, "LP", 3500, 0.0f, 1, 0.04f, 2},
     {"Hornet", "Dirty|Loud|Bright", "Angry flanged buzz", "Saw Rolloff", 0.7f, "Square Width", 0.2f, "Grit", 5000, 0.3f, 1, 0.02f, 7},
@@ -75,6 +75,20 @@ const Lead rows[] = {
     {"Bandit", "Analog|Dirty|Mono", "Outlaw square lead, rough and glidey", "Square Width", 0.5f, nullptr, 0, "Rust", 1800, 0.35f, 1, 0.12f, 1},
     {"Tesla Coil", "Metallic|Loud|Digital", "Ring-modulated electric lead", "Ring Modulated", 0.5f, nullptr, 0, "LP", 7000, 0.2f, 1, 0.0f, 4},
 };
+
+bool says (const Lead& l, const char* word) { return juce::String (l.tags).contains (word); }
+
+// Tables whose later frames are duller; on the rest a later frame is brighter.
+bool dullsLater (const juce::String& wave)
+{
+    return wave == "Saw Bend" || wave == "Super Saw" || wave == "Saturated Saw" || wave == "Double Pulse";
+}
+
+// Tables that stay mellow on every frame: a bright lead layers a saw over them.
+bool mellowThroughout (const juce::String& wave)
+{
+    return wave == "Super Saw" || wave == "Saturated Saw" || wave == "Triangle Bright" || wave == "Phase Square";
+}
 
 void buildLead (SoundRecipe& r, const Lead& l, int index)
 {
@@ -85,7 +99,15 @@ void buildLead (SoundRecipe& r, const Lead& l, int index)
     // formants that climb with the pitch.
     const juce::String wave (l.wave1);
     const bool vocal = wave.startsWith ("Formant") || wave == "Vowel Path";
-    r.osc (1, vocal ? "Saw Rolloff" : l.wave1, vocal ? 0.3f : l.position1, 0.9f);
+    const bool bright = says (l, "Bright"), warm = says (l, "Warm") || says (l, "Dark");
+    // Bright leads sit near their wave's brightest frames (velocity takes them the rest of the
+    // way), warm and dark ones on duller ones.
+    float position = l.position1;
+    if (bright)
+        position = dullsLater (wave) ? 0.25f : juce::jmax (position, 0.75f);
+    else if (warm && wave == "Saw Rolloff")
+        position = juce::jmin (position, 0.1f);
+    r.osc (1, vocal ? "Saw Rolloff" : l.wave1, vocal ? 0.3f : position, 0.9f);
     if (l.unison > 1)
         r.unison (1, l.unison, 12.0f + 3.0f * l.unison, 0.8f);
     if (l.wave2 != nullptr)
@@ -93,26 +115,53 @@ void buildLead (SoundRecipe& r, const Lead& l, int index)
         r.osc (2, l.wave2, l.position1, 0.6f);
         r.tune (2, l.interval2);
     }
+    else if (bright && mellowThroughout (wave))
+    {
+        r.osc (2, "Saw Rolloff", 0.8f, 0.5f);
+        r.tune (2, 0.07f);
+    }
+    else if (vocal)
+    {
+        // A second, slightly detuned saw: the formants take much of one saw's energy.
+        r.osc (2, "Saw Rolloff", 0.3f, 0.8f);
+        r.tune (2, 0.1f);
+    }
     const juce::String model (l.model);
+    // A bright lead plays its filter where the row puts it and a little above: the Tone macro
+    // then moves around that rather than below it.
     r.filter (vocal || model == "BP" || model == "Vowel" ? "LP" : l.model,
-              vocal ? 2500.0f : juce::jmax (l.cutoff, 600.0f), l.resonance);
+              vocal ? 2500.0f : juce::jmax (l.cutoff * (warm ? 0.6f : 1.0f), 400.0f), l.resonance);
     if (vocal)
     {
         r.fx (4, "VOWEL");
         r.fxValue (4, "vowel-vowel", l.position1);
         r.fxValue (4, "vowel-key-track", 0.0f);
-        r.fxValue (4, "vowel-mix", 0.8f);
+        r.fxValue (4, "vowel-mix", bright ? 0.6f : 0.7f);
+        r.fxValue (4, "vowel-res", 0.15f);
+    }
+    if (juce::String (l.name) == "Tin Whistle")
+    {
+        // The whistle's breath.
+        r.on ("noise-on").set ("noise-type", "White").value ("noise-level", 0.45f);
     }
     r.filterEnv (kit::pick (index, 5, 0.8f, 2.0f), 0.003f, kit::pick (index, 6, 0.2f, 0.6f), 0.5f, 0.3f);
-    r.value ("filter-key", 0.8f);
+    r.value ("filter-key", says (l, "Dark") ? 0.3f : 0.8f);
     r.amp (0.004f, 0.4f, 0.85f, kit::pick (index, 7, 0.12f, 0.3f));
     if (l.glide > 0.0f)
         r.set ("porta-amount", juce::String (l.glide * 1000.0f) + " ms");
 
-    kit::brightnessByVelocity (r, 0.2f, 0.15f, vocal ? "Saw Rolloff" : l.wave1, 0.2f);
+    // Velocity brightens through the wave and the envelope's sweep; raising the cutoff of a
+    // resonant or key-tracked lead moves its peak above the notes' harmonics, which dulls it.
+    kit::brightnessByVelocity (r, 0.0f, 0.2f);
+    r.route ("velocity", "osc1-position", vocal ? 0.25f : (dullsLater (wave) ? -0.25f : 0.25f));
+    // Aftertouch opens the filter and deepens the vibrato.
     r.route ("aftertouch", "filter1-cutoff", 0.25f);
+    r.route ("aftertouch", "lfo2-amount", 0.5f);
     // The wheel sings: vibrato, and the tone opening with it.
-    kit::wheelVibrato (r, 2, 5.5f, 0.03f);
+    kit::wheelVibrato (r, 2, 5.5f, 0.045f);
+    // A singer's vibrato moves the tone and the level a little with the pitch.
+    r.route ("lfo2", "filter1-cutoff", 0.12f);
+    r.route ("lfo2", "level", 0.12f);
     r.route ("modwheel", "osc1-position", 0.2f);
     r.route ("modwheel", "filter1-cutoff", 0.15f);
 
@@ -120,7 +169,11 @@ void buildLead (SoundRecipe& r, const Lead& l, int index)
     const char* spaceMix = "delay-mix";
     switch (l.flavour)
     {
-        case 1: kit::drive (r, 1, "Tube", kit::pick (index, 8, 0.3f, 0.6f)); break;
+        case 1:
+            kit::drive (r, 1, "Tube", kit::pick (index, 8, 0.3f, 0.6f));
+            // The drive evens out the level: velocity reaches further into it.
+            r.route ("velocity", "level", 0.2f);
+            break;
         case 2:
             kit::chorus (r, 1, 0.2f, 0.3f, 0.35f);
             kit::reverb (r, 2, "Medium", 0.5f, 0.18f);
@@ -134,10 +187,13 @@ void buildLead (SoundRecipe& r, const Lead& l, int index)
     }
     if (space > 0)
         kit::delay (r, 3, kit::pick (index, 9, 0.25f, 0.42f), 0.35f, 0.2f, l.flavour == 5);
+    // Unison stays wide above and sums to one below, where the detuned voices would cancel.
+    if (l.unison > 1)
+        kit::widen (r, 5, 0.5f);
 
-    kit::toneMacro (r, 1, 0.3f);
+    kit::toneMacro (r, 1, 0.3f, ! bright);
     r.macro (2, "Glide");
-    r.route ("macro2", "porta-amount", 0.5f);
+    r.route ("macro2", "porta-amount", 0.7f);
     r.macro (3, "Vibrato");
     r.route ("macro3", "lfo2-amount", 1.0f);
     if (space > 0)

@@ -5,11 +5,22 @@
 #include "ui/browser/TagManagerPanel.h"
 
 #include <algorithm>
+#include <mutex>
+#include <system_error>
 
 namespace vantorel
 {
 namespace
 {
+// Loads of browsers in one process, on message and reading threads alike, run one at a time: a
+// load may install the factory bank, which must not be written twice at once.
+PatchLibrary loadLibrary()
+{
+    static std::mutex loading;
+    const std::lock_guard<std::mutex> hold (loading);
+    return patchstorage::load ({});
+}
+
 void makeSingleLine (juce::TextEditor& field)
 {
     field.setMultiLine (false, false);
@@ -17,8 +28,8 @@ void makeSingleLine (juce::TextEditor& field)
 }
 } // namespace
 
-PatchBrowser::PatchBrowser()
-    : library (patchstorage::load ({})),
+PatchBrowser::PatchBrowser (Scan scan)
+    : library (scan == Scan::now ? loadLibrary() : PatchLibrary()),
       searchBox (juce::String(), 0),
       dialogField (juce::String(), 0),
       notesEditor (juce::String(), 0)
@@ -68,6 +79,9 @@ PatchBrowser::PatchBrowser()
     rebuildTree();
     applyFilter();
     syncNotesEditor();
+
+    if (scan == Scan::inBackground)
+        startBackgroundScan();
 }
 
 PatchBrowser::~PatchBrowser()
@@ -75,12 +89,70 @@ PatchBrowser::~PatchBrowser()
     // When the editor closes with the field focused, or just after it lost the focus, the field's
     // report never comes: typing not written yet is written here.
     commitPendingNotes();
+    // A read still running ends before the browser goes (its result is dropped).
+    if (pendingScan.valid())
+        pendingScan.wait();
 
     notesEditor.onFocusLost = nullptr;
 }
 
+void PatchBrowser::startBackgroundScan()
+{
+    // Made here, on the message thread: the reading thread only moves it into the queue.
+    std::function<void()> arrived = [self = juce::Component::SafePointer<PatchBrowser> (this)]
+    {
+        if (self != nullptr)
+            self->finishScan();
+    };
+
+    try
+    {
+        pendingScan = std::async (std::launch::async,
+                                  [arrived = std::move (arrived)]() mutable
+                                  {
+                                      auto scanned = loadLibrary();
+                                      juce::MessageManager::callAsync (std::move (arrived));
+                                      return scanned;
+                                  });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to read on: read here.
+        adoptLibrary (loadLibrary());
+    }
+}
+
+void PatchBrowser::finishScan()
+{
+    if (! pendingScan.valid())
+        return;
+
+    adoptLibrary (pendingScan.get());
+    // Whether the loaded sound can be saved in place depends on the library.
+    if (onChanged)
+        onChanged();
+}
+
+void PatchBrowser::adoptLibrary (PatchLibrary scanned)
+{
+    library = std::move (scanned);
+    picked.clear();
+    currentRow = -1;
+
+    for (int i = tagFilters.size(); --i >= 0;)
+        if (! library.tags.contains (tagFilters[i]))
+            tagFilters.remove (i);
+
+    resized();
+    rebuildTree();
+    applyFilter();
+    syncNotesEditor();
+    repaint();
+}
+
 void PatchBrowser::showBrowser()
 {
+    finishScan();
     setVisible (true);
     toFront (true);
 
@@ -101,6 +173,7 @@ void PatchBrowser::hideBrowser()
 
 void PatchBrowser::showSaveAs()
 {
+    finishScan();
     if (! isVisible())
     {
         sheetMode = true;
@@ -131,6 +204,7 @@ void PatchBrowser::showSaveAs()
 
 void PatchBrowser::saveInPlace()
 {
+    finishScan();
     if (canSaveInPlace())
         storeCurrentSound (currentSoundName(), false);
 }
@@ -194,6 +268,7 @@ void PatchBrowser::clearLoadedSound()
 
 void PatchBrowser::stepSound (int delta)
 {
+    finishScan();
     const auto count = (int) rows.size();
 
     if (count == 0)
@@ -217,19 +292,11 @@ void PatchBrowser::stepSound (int delta)
 void PatchBrowser::rescan()
 {
     commitPendingNotes();
-    library = patchstorage::load ({});
-    picked.clear();
-    currentRow = -1;
-
-    for (int i = tagFilters.size(); --i >= 0;)
-        if (! library.tags.contains (tagFilters[i]))
-            tagFilters.remove (i);
-
-    resized();
-    rebuildTree();
-    applyFilter();
-    syncNotesEditor();
-    repaint();
+    // A read still running may predate what the rescan is for (a finished install): its result
+    // is dropped.
+    if (pendingScan.valid())
+        pendingScan.get();
+    adoptLibrary (loadLibrary());
 }
 
 void PatchBrowser::refreshHover()

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -101,8 +102,23 @@ public:
         modifierCtrl = 2
     };
 
-    PatchBrowser();
+    // How the library is first read: at once, or on a thread of its own so that an editor shows
+    // before the disk is read. A library read in the background is taken in on the message
+    // thread as soon as it is ready, or earlier by the first entry point below that needs it,
+    // which then waits for the read to end.
+    enum class Scan
+    {
+        now,
+        inBackground
+    };
+
+    explicit PatchBrowser (Scan scan = Scan::now);
     ~PatchBrowser() override;
+
+    // Takes in the library read in the background, waiting for the read when it is still running;
+    // nothing when no read is pending.
+    void finishScan();
+    bool isScanPending() const noexcept { return pendingScan.valid(); }
 
     // Callbacks the editor shell sets; each is skipped while empty.
     std::function<void()> onChanged;
@@ -293,6 +309,10 @@ public:
 private:
     // The notes text last shown or written for notesSound, so closing can tell unsaved typing.
     juce::String notesAtSync;
+    std::future<PatchLibrary> pendingScan;
+
+    void startBackgroundScan();
+    void adoptLibrary (PatchLibrary scanned);
 
     void repaintHit (const Hit& previous);
     static void refreshHover();

@@ -22,6 +22,7 @@
 #include "ui/settings/SettingsDialog.h"
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/ControlTooltips.h"
+#include "ui/toolkit/PaintingHelpers.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/SelectionPanel.h"
@@ -231,7 +232,8 @@ void VantorelEditor::buildDrawerPages()
     selectionPanel->setComponentID ("selectionPanel");
     canvas.addAndMakeVisible (*selectionPanel);
 
-    patchBrowser = std::make_unique<vantorel::PatchBrowser>();
+    // The library is read behind the first paint; opening the browser waits for it if need be.
+    patchBrowser = std::make_unique<vantorel::PatchBrowser> (vantorel::PatchBrowser::Scan::inBackground);
     patchBrowser->setComponentID ("patchBrowser");
     wirePatchBrowser();
     canvas.addChildComponent (*patchBrowser);
@@ -329,7 +331,7 @@ void VantorelEditor::paintOverChildren (juce::Graphics& g)
     }
 
     g.setColour (vantorel::palette.standingOutline);
-    g.drawRect (getLocalBounds(), 1);
+    vantorel::drawFrame (g, getLocalBounds(), 1);
 }
 
 void VantorelEditor::mouseDown (const juce::MouseEvent& event)

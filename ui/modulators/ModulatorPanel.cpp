@@ -794,8 +794,10 @@ void ModulatorPanel::onFrame()
         if (playing || modulatedTiming || trailSourceId.isNotEmpty() || frameCache.routeHandles
             || std::abs (envelopeSignature - lastEnvelopeSignature) >= 0.0005f)
         {
+            // Playheads, trails and timing marks move inside the canvas; the tool strip above
+            // it holds still.
             lastEnvelopeSignature = envelopeSignature;
-            repaintCanvas();
+            repaint (canvasBounds().getIntersection (getLocalBounds()));
         }
     }
 }

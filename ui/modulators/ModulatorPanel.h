@@ -4,6 +4,7 @@
 #include "ui/modulators/PlayheadSmoother.h"
 #include "ui/toolkit/ControlSpec.h"
 #include "ui/toolkit/FrameTimer.h"
+#include "ui/toolkit/PaintCache.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -330,6 +331,13 @@ private:
     } frameCache;
     void refreshFrameCache (const Page* page);
     PlayheadSmoother phaseSmoother, progressSmoother, levelSmoother;
+    // The LFO preview under its moving phase line, and the envelope's grid and curve under its
+    // playhead and overlays.
+    PaintCache lfoPicture, envelopePicture;
+    static juce::Colour canvasWellFill();
+    // Draws area from picture, painting the canvas well and paintLayer into it when key changed.
+    static void paintCanvasPicture (PaintCache& picture, juce::Graphics& g, juce::Rectangle<float> area, PaintKey key,
+                                    const std::function<void (juce::Graphics&)>& paintLayer);
     float lastLfoPhase = -1.0f;
     float lastEnvelopeSignature = -1.0f;
     float lastTrackerSignature = -1.0f;

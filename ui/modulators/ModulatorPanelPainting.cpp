@@ -73,6 +73,27 @@ juce::Colour ModulatorPanel::curveColour() const
     return adjustForTheme (panelAccentOf (*this));
 }
 
+juce::Colour ModulatorPanel::canvasWellFill()
+{
+    return applyTint (1, canvasInk::well().interpolatedWith (canvasInk::wellShade(), 0.24f));
+}
+
+void ModulatorPanel::paintCanvasPicture (PaintCache& picture, juce::Graphics& g, juce::Rectangle<float> area,
+                                         PaintKey key, const std::function<void (juce::Graphics&)>& paintLayer)
+{
+    const auto well = canvasWellFill();
+    key.add (area.getSmallestIntegerContainer()).add (well);
+    picture.draw (g, area.getSmallestIntegerContainer(), key.value(), [&] (juce::Graphics& g) {
+        // The well under the rounded grid, as paint laid it, so the picture covers it exactly.
+        if (well.isOpaque())
+        {
+            g.setColour (well);
+            g.fillRect (area);
+        }
+        paintLayer (g);
+    });
+}
+
 //==============================================================================
 void ModulatorPanel::paint (juce::Graphics& g)
 {
@@ -86,7 +107,7 @@ void ModulatorPanel::paint (juce::Graphics& g)
     const auto canvas = canvasBounds();
     const auto stripArea = toolStripBounds();
     const auto region = stripArea.isEmpty() ? canvas : canvas.getUnion (stripArea);
-    g.setColour (applyTint (1, canvasInk::well().interpolatedWith (canvasInk::wellShade(), 0.24f)));
+    g.setColour (canvasWellFill());
     g.fillRect (region);
     if (!stripArea.isEmpty())
     {
@@ -286,19 +307,27 @@ void ModulatorPanel::paintEnvelopePage (juce::Graphics& g, juce::Rectangle<float
 
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (area.getSmallestIntegerContainer());
-    paintCanvasGrid (g, area, false, model->gridColumns(), model->gridRows(), snapEnabled() ? 1.0f : 0.4f);
 
     const auto points = model->points();
     const auto colour = curveColour();
-    const auto curve = buildCurvePath (points, area);
-    auto fill = curve;
-    if (!points.empty() && !fill.isEmpty())
-    {
-        fill.lineTo (area.getX() + area.getWidth() * points.back().x, canvasValueY (area, 0.0f));
-        fill.lineTo (area.getX() + area.getWidth() * points.front().x, canvasValueY (area, 0.0f));
-        fill.closeSubPath();
-    }
-    strokeCurveWithGlow (g, curve, fill, area, colour);
+    // The grid and the curve change only with the shape; the playhead and the overlays drawn
+    // over them move while notes play.
+    PaintKey key;
+    key.add (model->gridColumns()).add (model->gridRows()).add (snapEnabled()).add (colour).addTheme();
+    if (!points.empty())
+        key.add (points.data(), points.size() * sizeof (points[0]));
+    paintCanvasPicture (envelopePicture, g, area, key, [&] (juce::Graphics& g) {
+        paintCanvasGrid (g, area, false, model->gridColumns(), model->gridRows(), snapEnabled() ? 1.0f : 0.4f);
+        const auto curve = buildCurvePath (points, area);
+        auto fill = curve;
+        if (!points.empty() && !fill.isEmpty())
+        {
+            fill.lineTo (area.getX() + area.getWidth() * points.back().x, canvasValueY (area, 0.0f));
+            fill.lineTo (area.getX() + area.getWidth() * points.front().x, canvasValueY (area, 0.0f));
+            fill.closeSubPath();
+        }
+        strokeCurveWithGlow (g, curve, fill, area, colour);
+    });
     paintModulatedTiming (g, area, *model);
     paintRouteOverlays (g, area, points);
 
@@ -539,88 +568,100 @@ void ModulatorPanel::paintLfoPreview (juce::Graphics& g, juce::Rectangle<float> 
     const double rise = riseSecondsFromValue (value ("-rise", 0.0f), value ("-rise-sync", 0.0f) > 0.5f, tempo);
 
     auto* model = page->model.get();
-    paintCanvasGrid (g, A, !unipolar, model->gridColumns(), model->gridRows(), snapEnabled() ? 1.0f : 0.4f);
-    if (unipolar)
-        drawUnipolarBaseline (g, A);
-
-    if (timed)
-    {
-        const auto f = [&] (double t) { return (float) juce::jlimit (0.0, 1.0, t / period) * A.getWidth(); };
-        const auto at = [&] (float offset) { return direction == 1 ? A.getRight() - offset : A.getX() + offset; };
-        const float delayEnd = at (f (delay));
-        const float riseEnd = at (f (delay + rise));
-        g.setColour (palette.outline.withAlpha ((juce::uint8) 89));
-        g.fillRect (juce::Rectangle<float>::leftTopRightBottom (std::min (at (0.0f), delayEnd), A.getY(),
-                                                                std::max (at (0.0f), delayEnd), A.getBottom()));
-        if (std::abs (riseEnd - delayEnd) > 0.5f)
-        {
-            const float a = 0.42f * A.getHeight() * amount;
-            juce::Path wedge;
-            wedge.addTriangle (delayEnd, A.getCentreY(), riseEnd, A.getCentreY() - a, riseEnd, A.getCentreY() + a);
-            g.setColour (palette.accent.withAlpha ((juce::uint8) 31));
-            g.fillPath (wedge);
-            g.setColour (palette.accent.withAlpha ((juce::uint8) 115));
-            g.fillRect (juce::Rectangle<float> (delayEnd - 0.5f, A.getY(), 1.0f, A.getHeight()));
-        }
-    }
-
     // The drawn shape as the engine holds it, else the built-in one.
     const auto points = model->points();
     const bool custom = !processor.getCurveShapes().getLfoShape (page->entry.lfoNumber - 1).empty();
-    const auto shapeAt = [&] (float x) {
-        return custom ? evaluateCurvePoints (points.data(), (int) points.size(), x, nullptr, nullptr)
-                      : lfoshapes::evaluate (wave, x);
-    };
+    const auto colour = curveColour();
 
-    const double tau = std::max (smooth * 0.25, 0.0005);
-    const float k = (float) juce::jlimit (0.0, 1.0, 1.0 - std::exp (-(period / 240.0) / tau));
-    const bool smoothing = smooth > 0.0001f;
-    float s = 0.0f;
-    if (trigger != 3 && smoothing)
-        for (int i = 0; i < 4 * 240; ++i)
+    // Everything up to the phase line depends only on these; the line moves every frame and is
+    // drawn over the picture, so its strips copy pixels instead of stroking the curve again.
+    PaintKey key;
+    key.add (wave).add (trigger).add (direction).add (phase).add (smooth).add (amount).add (unipolar);
+    key.add (period).add (delay).add (rise).add (custom).add (model->gridColumns()).add (model->gridRows());
+    key.add (snapEnabled()).add (colour).addTheme();
+    if (!points.empty())
+        key.add (points.data(), points.size() * sizeof (points[0]));
+
+    paintCanvasPicture (lfoPicture, g, A, key, [&] (juce::Graphics& g) {
+        paintCanvasGrid (g, A, !unipolar, model->gridColumns(), model->gridRows(), snapEnabled() ? 1.0f : 0.4f);
+        if (unipolar)
+            drawUnipolarBaseline (g, A);
+
+        if (timed)
         {
-            const float x = (float) (i % 240) / 240.0f + phase;
-            s += (shapeAt (x - std::floor (x)) - s) * k;
+            const auto f = [&] (double t) { return (float) juce::jlimit (0.0, 1.0, t / period) * A.getWidth(); };
+            const auto at = [&] (float offset) { return direction == 1 ? A.getRight() - offset : A.getX() + offset; };
+            const float delayEnd = at (f (delay));
+            const float riseEnd = at (f (delay + rise));
+            g.setColour (palette.outline.withAlpha ((juce::uint8) 89));
+            g.fillRect (juce::Rectangle<float>::leftTopRightBottom (std::min (at (0.0f), delayEnd), A.getY(),
+                                                                    std::max (at (0.0f), delayEnd), A.getBottom()));
+            if (std::abs (riseEnd - delayEnd) > 0.5f)
+            {
+                const float a = 0.42f * A.getHeight() * amount;
+                juce::Path wedge;
+                wedge.addTriangle (delayEnd, A.getCentreY(), riseEnd, A.getCentreY() - a, riseEnd, A.getCentreY() + a);
+                g.setColour (palette.accent.withAlpha ((juce::uint8) 31));
+                g.fillPath (wedge);
+                g.setColour (palette.accent.withAlpha ((juce::uint8) 115));
+                g.fillRect (juce::Rectangle<float> (delayEnd - 0.5f, A.getY(), 1.0f, A.getHeight()));
+            }
         }
 
-    juce::Path curve, raw;
-    for (int i = 0; i <= 240; ++i)
-    {
-        const float x01 = (float) i / 240.0f;
-        float position = trigger == 3 ? x01 : x01 + phase;
-        position -= std::floor (position);
-        if (i == 240 && position == 0.0f)
-            position = 1.0f;
-        const float v = shapeAt (position);
-        s += (v - s) * k;
-        const float x = A.getX() + A.getWidth() * x01;
-        const float shownY = A.getCentreY() - amount * (smoothing ? s : v) * 0.42f * A.getHeight();
-        const float rawY = A.getCentreY() - v * 0.42f * A.getHeight();
-        extendPath (curve, i, x, shownY);
-        extendPath (raw, i, x, rawY);
-    }
-    const auto fill = closedAt (curve, A, A.getBottom());
+        const auto shapeAt = [&] (float x) {
+            return custom ? evaluateCurvePoints (points.data(), (int) points.size(), x, nullptr, nullptr)
+                          : lfoshapes::evaluate (wave, x);
+        };
 
-    const auto colour = curveColour();
-    if (smoothing || amount < 0.999f)
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (A.toNearestInt());
-        const auto rawFill = closedAt (raw, A, A.getBottom());
-        g.setGradientFill (gradientBetween (colour.withAlpha ((juce::uint8) 26), A.getTopLeft(),
-                                            colour.withAlpha ((juce::uint8) 1), A.getBottomLeft()));
-        g.fillPath (rawFill);
-        g.setColour (colour.withAlpha ((juce::uint8) 56));
-        g.strokePath (raw, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-    }
-    strokeCurveWithGlow (g, curve, fill, A, colour);
+        const double tau = std::max (smooth * 0.25, 0.0005);
+        const float k = (float) juce::jlimit (0.0, 1.0, 1.0 - std::exp (-(period / 240.0) / tau));
+        const bool smoothing = smooth > 0.0001f;
+        float s = 0.0f;
+        if (trigger != 3 && smoothing)
+            for (int i = 0; i < 4 * 240; ++i)
+            {
+                const float x = (float) (i % 240) / 240.0f + phase;
+                s += (shapeAt (x - std::floor (x)) - s) * k;
+            }
 
-    if (trigger == 3 && phase > 0.001f)
-    {
-        const float w = A.getWidth() * juce::jlimit (0.0f, 1.0f, phase);
-        g.setColour (palette.background.withAlpha ((juce::uint8) 115));
-        g.fillRect (juce::Rectangle<float> (direction == 1 ? A.getRight() - w : A.getX(), A.getY(), w, A.getHeight()));
-    }
+        juce::Path curve, raw;
+        for (int i = 0; i <= 240; ++i)
+        {
+            const float x01 = (float) i / 240.0f;
+            float position = trigger == 3 ? x01 : x01 + phase;
+            position -= std::floor (position);
+            if (i == 240 && position == 0.0f)
+                position = 1.0f;
+            const float v = shapeAt (position);
+            s += (v - s) * k;
+            const float x = A.getX() + A.getWidth() * x01;
+            const float shownY = A.getCentreY() - amount * (smoothing ? s : v) * 0.42f * A.getHeight();
+            const float rawY = A.getCentreY() - v * 0.42f * A.getHeight();
+            extendPath (curve, i, x, shownY);
+            extendPath (raw, i, x, rawY);
+        }
+        const auto fill = closedAt (curve, A, A.getBottom());
+
+        if (smoothing || amount < 0.999f)
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (A.toNearestInt());
+            const auto rawFill = closedAt (raw, A, A.getBottom());
+            g.setGradientFill (gradientBetween (colour.withAlpha ((juce::uint8) 26), A.getTopLeft(),
+                                                colour.withAlpha ((juce::uint8) 1), A.getBottomLeft()));
+            g.fillPath (rawFill);
+            g.setColour (colour.withAlpha ((juce::uint8) 56));
+            g.strokePath (raw, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        }
+        strokeCurveWithGlow (g, curve, fill, A, colour);
+
+        if (trigger == 3 && phase > 0.001f)
+        {
+            const float w = A.getWidth() * juce::jlimit (0.0f, 1.0f, phase);
+            g.setColour (palette.background.withAlpha ((juce::uint8) 115));
+            g.fillRect (juce::Rectangle<float> (direction == 1 ? A.getRight() - w : A.getX(), A.getY(), w, A.getHeight()));
+        }
+    });
 
     if (lastLfoPhase >= 0.0f)
     {
@@ -782,7 +823,7 @@ void ModulatorPanel::paintOverChildren (juce::Graphics& g)
     if (content.getRight() < getWidth())
         content.setRight (content.getRight() + 1);
     g.setColour (canvasInk::divider());
-    g.drawRect (content, 1);
+    drawFrame (g, content, 1);
 
     g.setColour (canvasInk::divider().withAlpha ((juce::uint8) 115));
     g.fillRect (canvas.getX() - 1, content.getY(), 1, canvas.getBottom() - content.getY());

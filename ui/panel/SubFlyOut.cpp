@@ -138,7 +138,7 @@ void SubFlyOut::paint (juce::Graphics& g)
     g.setGradientFill (gradientBetween (juce::Colour (topFill), bounds.getTopLeft(), juce::Colour (bottomFill), bounds.getBottomLeft()));
     g.fillRect (bounds);
     g.setColour (juce::Colour (edge));
-    g.drawRect (getLocalBounds(), 1);
+    drawFrame (g, getLocalBounds(), 1);
     const auto rows = ((int) mainControls.size() + 2) / 3;
     g.setColour (withAlpha255 (juce::Colour (edge), 0x59));
     g.fillRect (6, 28 * rows + 8, getWidth() - 12, 1);

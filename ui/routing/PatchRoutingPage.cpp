@@ -270,8 +270,10 @@ bool PatchRoutingPage::refreshModules()
 bool PatchRoutingPage::refreshFromModel()
 {
     const auto text = state.state.getProperty (patchGraphId).toString();
+    bool changed = false;
     if (text != graphText)
     {
+        changed = true;
         graph.readFromState (state, nullptr);
         graphText = text;
         processor.commitGraph (graph);
@@ -283,7 +285,7 @@ bool PatchRoutingPage::refreshFromModel()
         rebuildRoutes();
     }
 
-    refreshModules();
+    changed = refreshModules() || changed;
 
     bool added = false;
     for (size_t i = 0; i < legacyRoutes.size(); ++i)
@@ -303,7 +305,7 @@ bool PatchRoutingPage::refreshFromModel()
         rebuildRoutes();
         publishGraph();
     }
-    return true;
+    return changed || added;
 }
 
 //==============================================================================

@@ -102,6 +102,7 @@ protected:
     void layoutItems (juce::Rectangle<float> area) override;
     void paintItems (juce::Graphics& g) override;
     bool refreshFromModel() override;
+    void addAnimatedAreas (juce::RectangleList<int>& areas) const override;
 
 private:
     float scaleX() const noexcept { return content.getWidth() / 964.0f; }
@@ -111,9 +112,12 @@ private:
     void rememberLegacyValues();
     void cancelDrags();
     juce::Rectangle<float> badgeBounds (const RouteGeometry& route) const;
+    // Plain routes touching the hovered module (all of them without a hover) flow.
+    bool routeFlows (size_t index) const;
 
     void paintModule (juce::Graphics& g, int module) const;
     void strokeRouteSpan (juce::Graphics& g, const RouteGeometry& route, float start, float end, float thickness) const;
+    void addRouteSpan (juce::Path& span, const RouteGeometry& route, float start, float end) const;
     void paintLaneLabel (juce::Graphics& g, const juce::String& tag, const juce::String& caption, float laneY) const;
     void paintRoutes (juce::Graphics& g) const;
     void paintBadges (juce::Graphics& g) const;

@@ -132,6 +132,14 @@ void PatchRoutingPage::paintLaneLabel (juce::Graphics& g, const juce::String& ta
 void PatchRoutingPage::strokeRouteSpan (juce::Graphics& g, const RouteGeometry& route, float start, float end,
                                         float thickness) const
 {
+    juce::Path span;
+    addRouteSpan (span, route, start, end);
+    if (! span.isEmpty())
+        g.strokePath (span, roundStroke (thickness));
+}
+
+void PatchRoutingPage::addRouteSpan (juce::Path& span, const RouteGeometry& route, float start, float end) const
+{
     const auto& points = route.points;
     const auto& lengths = route.lengths;
     if (points.size() < 2 || start >= end)
@@ -146,13 +154,30 @@ void PatchRoutingPage::strokeRouteSpan (juce::Graphics& g, const RouteGeometry& 
             }
         return points.back();
     };
-    juce::Path span;
     span.startNewSubPath (pointAt (start));
     for (size_t i = 1; i + 1 < points.size(); ++i)
         if (lengths[i] > start && lengths[i] < end)
             span.lineTo (points[i]);
     span.lineTo (pointAt (end));
-    g.strokePath (span, roundStroke (thickness));
+}
+
+bool PatchRoutingPage::routeFlows (size_t index) const
+{
+    const auto& list = graph.getRoutes();
+    if (index >= routes.size() || index >= list.size())
+        return false;
+    const auto& route = routes[index];
+    const auto& pair = list[index];
+    const bool related = hoverModule < 0 || hoverModule == pair.from || hoverModule == pair.to;
+    return route.points.size() >= 2 && ! route.inactive && ! route.feedback && related;
+}
+
+void PatchRoutingPage::addAnimatedAreas (juce::RectangleList<int>& areas) const
+{
+    // The dashes march along the flowing routes; the rest of the page holds still.
+    for (size_t i = 0; i < routes.size(); ++i)
+        if (routeFlows (i))
+            areas.addWithoutMerging (routes[i].path.getBounds().expanded (4.0f).getSmallestIntegerContainer());
 }
 
 void PatchRoutingPage::paintRoutes (juce::Graphics& g) const
@@ -193,9 +218,14 @@ void PatchRoutingPage::paintRoutes (juce::Graphics& g) const
             g.setColour (colour.withMultipliedAlpha (0.3f));
             g.strokePath (route.path, roundStroke (thickness));
             g.setColour (colour);
+            // The dashes lie at least 2 px apart, so stroked as one path they cover the same
+            // pixels as one by one, for one edge table instead of one per dash.
             const float phase = (float) std::fmod (now * 0.0125, 14.0) - 14.0f;
+            juce::Path dashes;
             for (float p = phase; p < route.totalLength; p += 14.0f)
-                strokeRouteSpan (g, route, std::max (p, 0.0f), std::min (p + 9.0f, route.totalLength), thickness);
+                addRouteSpan (dashes, route, std::max (p, 0.0f), std::min (p + 9.0f, route.totalLength));
+            if (! dashes.isEmpty())
+                g.strokePath (dashes, roundStroke (thickness));
             arrow = true;
         }
 

@@ -588,7 +588,16 @@ void RoutingPage::timerCallback()
         }
     }
     if (changed)
+    {
         repaint();
+        return;
+    }
+    // One rectangle around them: a clip of many overlapping rectangles costs every path drawn
+    // inside it more than the few extra pixels do.
+    juce::RectangleList<int> moving;
+    addAnimatedAreas (moving);
+    if (! moving.isEmpty())
+        repaint (moving.getBounds());
 }
 
 //==============================================================================

@@ -137,7 +137,10 @@ protected:
     virtual void itemClicked (int) {}
     virtual bool setItemValue (int, float) { return false; }
     virtual float itemDefaultValue (int) { return 0.0f; }
+    // True when the model changed what the page shows: the whole page is painted again.
     virtual bool refreshFromModel() { return false; }
+    // What moves on its own at every tick (an animation); only these areas are painted again.
+    virtual void addAnimatedAreas (juce::RectangleList<int>&) const {}
 
     int addValueItem (juce::Rectangle<float> bounds, ParamBinding* binding, juce::uint32 colour, int id, int style);
     int addModelValueItem (juce::Rectangle<float> bounds, float value, juce::uint32 colour, int id, int style);

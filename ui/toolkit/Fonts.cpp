@@ -4,6 +4,9 @@
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/Theme.h"
 
+#include <system_error>
+#include <thread>
+
 namespace vantorel
 {
 namespace
@@ -75,6 +78,41 @@ juce::Typeface::Ptr embeddedTypeface (bool medium)
 
     static const juce::Typeface::Ptr regularFace = typefaceFromResource (regularFaceResource);
     return regularFace;
+}
+
+namespace
+{
+std::thread& typefaceMaker()
+{
+    static std::thread maker;
+    return maker;
+}
+} // namespace
+
+void prepareTypefacesInBackground()
+{
+    auto& maker = typefaceMaker();
+    if (maker.joinable())
+        return;
+
+    try
+    {
+        maker = std::thread ([]
+                             {
+                                 embeddedTypeface (false);
+                                 embeddedTypeface (true);
+                             });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread: the faces are made where they are first used.
+    }
+}
+
+void awaitTypefaces()
+{
+    if (auto& maker = typefaceMaker(); maker.joinable())
+        maker.join();
 }
 
 juce::Font fontFor (float height, bool medium, float kerning, int familySlot)

@@ -48,6 +48,14 @@ std::map<juce::String, std::pair<juce::Typeface::Ptr, juce::Typeface::Ptr>>& cus
 // The shared typeface of the embedded medium or regular face, made on first use.
 juce::Typeface::Ptr embeddedTypeface (bool medium);
 
+// Makes both embedded faces on a thread of its own. The first face made in a process makes the
+// framework's list of the system's fonts, which reads every font file; a start does it while the
+// processor is built. The framework's list is not guarded: between the two calls nothing may
+// touch a typeface or measure text. awaitTypefaces returns at once when nothing is being made.
+// Both are called on the message thread.
+void prepareTypefacesInBackground();
+void awaitTypefaces();
+
 // The font of that height (plus the theme's size offset, at least 1) and extra kerning (plus the
 // theme's kerning offset). familySlot is 0, 1 or 2.
 juce::Font fontFor (float height, bool medium, float kerning, int familySlot);

@@ -6,6 +6,7 @@
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantorel
@@ -264,6 +265,16 @@ bool rampTowards (float& value, float target, int durationMs, double elapsedMs)
 
     return value != before;
 }
+void drawFrame (juce::Graphics& g, juce::Rectangle<int> rect, int thickness)
+{
+    auto r = rect;
+    const int t = std::max (0, thickness);
+    g.fillRect (r.removeFromTop (t));
+    g.fillRect (r.removeFromBottom (t));
+    g.fillRect (r.removeFromLeft (t));
+    g.fillRect (r.removeFromRight (t));
+}
+
 void repaintMovedArea (juce::Component& component, juce::Rectangle<int>& paintedArea, juce::Rectangle<int> newArea)
 {
     const auto bounds = component.getLocalBounds();

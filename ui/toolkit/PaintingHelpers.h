@@ -11,6 +11,10 @@ namespace vantorel
 juce::ColourGradient gradientBetween (juce::Colour c1, juce::Point<float> p1, juce::Colour c2,
                                       juce::Point<float> p2);
 
+// The same pixels as g.drawRect (rect, thickness), as four fills: the renderer turns drawRect's
+// list of edges into an edge table of the whole rectangle and cuts it against every clip
+// rectangle, which over a large component with a small dirty area costs far more than the edges.
+void drawFrame (juce::Graphics& g, juce::Rectangle<int> rect, int thickness);
 // A rounded outline lying wholly inside rect.
 void strokeInside (juce::Graphics& g, juce::Rectangle<float> rect, float corner, float thickness);
 // A 1-pixel rounded outline whose strength the theme sets per level 0..4.

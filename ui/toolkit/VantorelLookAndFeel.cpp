@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/PaintCache.h"
 #include "ui/toolkit/PaintingHelpers.h"
 #include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/StyleKeys.h"
@@ -185,6 +186,24 @@ void drawKnobCap (juce::Graphics& g, const KnobFrame& k, bool standing)
     const auto pointer = standing ? palette.standingCapPointer : palette.capPointer;
     g.setColour (k.enabled ? pointer : withAlphaTimes (pointer, 0.5f));
     strokeRadial (g, k.centre, k.angle, 0.3f * c, 0.84f * c, juce::jmax (0.15f * c, 1.6f));
+}
+
+// Each knob keeps a picture of its last drawing: a knob is stroked again only when its value,
+// hover, colours or size move, not whenever something over or beside it repaints.
+struct KnobPicture : juce::ReferenceCountedObject
+{
+    PaintCache cache;
+};
+
+PaintCache& knobPictureOf (juce::Slider& slider)
+{
+    static const juce::Identifier id ("vantorelKnobPicture");
+    auto& properties = slider.getProperties();
+    if (auto* held = dynamic_cast<KnobPicture*> (properties[id].getObject()))
+        return held->cache;
+    auto* made = new KnobPicture();
+    properties.set (id, juce::var (made));
+    return made->cache;
 }
 
 void drawArcKnob (juce::Graphics& g, const juce::Slider& slider, const KnobFrame& k, juce::Colour accent,
@@ -737,12 +756,7 @@ void VantorelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
 
     accent = dimIfModuleOff (slider, accent);
 
-    if (enabled && slider.hasKeyboardFocus (false))
-    {
-        g.setColour (standing ? palette.standingAccent : palette.accent);
-        g.drawRoundedRectangle (halfPixelInset ((float)slider.getWidth(), (float)slider.getHeight()),
-                                themeMetrics.controlCorner, 1.0f);
-    }
+    const bool focused = enabled && slider.hasKeyboardFocus (false);
 
     KnobFrame k;
     k.centre = bounds.getCentre();
@@ -752,19 +766,36 @@ void VantorelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
     k.ring = withAlphaTimes (standing ? palette.standingKnobRing : palette.knobRing, 1.0f + 0.8f * k.hover);
 
     const auto p = easedKnobPosition (slider, pos);
+    const bool pie = styleFlag (slider, keys::pieDial);
+    const bool pieCentred = styleFlag (slider, keys::pieDialBipolar);
+    const bool bipolar = styleFlag (slider, keys::bipolar);
 
-    if (styleFlag (slider, keys::pieDial))
-    {
-        const bool centred = styleFlag (slider, keys::pieDialBipolar);
-        k.angle = centred ? (p - 0.5f) * 1.5f * juce::MathConstants<float>::pi
-                          : startAngle + p * (endAngle - startAngle);
-        k.restAngle = centred ? 0.0f : startAngle;
-        drawPieKnob (g, slider, bounds, k, accent, startAngle, endAngle, standing);
-        return;
-    }
+    PaintKey key;
+    key.add (x).add (y).add (width).add (height).add (slider.getLocalBounds()).add (standing).add (enabled).add (focused);
+    key.add (accent).add (k.hover).add (k.ring).add (p).add (startAngle).add (endAngle);
+    key.add (pie).add (pieCentred).add (bipolar).add (sitsOnDrawer (slider)).addTheme();
 
-    k.angle = startAngle + p * (endAngle - startAngle);
-    k.restAngle = styleFlag (slider, keys::bipolar) ? (startAngle + endAngle) * 0.5f : startAngle;
-    drawArcKnob (g, slider, k, accent, startAngle, endAngle, standing);
+    knobPictureOf (slider).draw (g, slider.getLocalBounds(), key.value(), [&] (juce::Graphics& g) {
+        if (focused)
+        {
+            g.setColour (standing ? palette.standingAccent : palette.accent);
+            g.drawRoundedRectangle (halfPixelInset ((float)slider.getWidth(), (float)slider.getHeight()),
+                                    themeMetrics.controlCorner, 1.0f);
+        }
+
+        auto frame = k;
+        if (pie)
+        {
+            frame.angle = pieCentred ? (p - 0.5f) * 1.5f * juce::MathConstants<float>::pi
+                                     : startAngle + p * (endAngle - startAngle);
+            frame.restAngle = pieCentred ? 0.0f : startAngle;
+            drawPieKnob (g, slider, bounds, frame, accent, startAngle, endAngle, standing);
+            return;
+        }
+
+        frame.angle = startAngle + p * (endAngle - startAngle);
+        frame.restAngle = bipolar ? (startAngle + endAngle) * 0.5f : startAngle;
+        drawArcKnob (g, slider, frame, accent, startAngle, endAngle, standing);
+    });
 }
 } // namespace vantorel

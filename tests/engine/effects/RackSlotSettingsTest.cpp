@@ -34,8 +34,7 @@ TEST (RackSlotSettings, ResetWritesEveryFieldOfEverySlot)
     set (24, 0u); // a one-byte flag, false, with its padding
     set (36, floatWord (1.0f));
     set (41, 1u);
-    set (42, floatWord (1000.0f));
-    set (43, floatWord (0.7f));
+    set (42, floatWord (0.5f));
     set (50, floatWord (1.0f));
     set (65, floatWord (1.0f));
 
@@ -58,7 +57,7 @@ TEST (RackSlotSettings, NamedFieldsCarryTheirResetValues)
     RackSlotSettings blocks[numFxSlots];
     blocks[3].mix = 0.8f;
     blocks[3].pingPong = true;
-    blocks[5].cutoffHz = 50.0f;
+    blocks[5].cutoff = 0.1f;
     initRackSlotSettings (blocks);
 
     const RackSlotSettings& s = blocks[3];
@@ -78,11 +77,11 @@ TEST (RackSlotSettings, NamedFieldsCarryTheirResetValues)
     EXPECT_EQ (s.hiCutCoefficient, 1.0f);
     EXPECT_EQ (s.model, 0);
     EXPECT_EQ (s.stageCount, 1);
-    EXPECT_EQ (s.cutoffHz, 1000.0f);
-    EXPECT_EQ (s.q, 0.7f);
+    EXPECT_EQ (s.cutoff, 0.5f);
+    EXPECT_EQ (s.resonance, 0.0f);
     EXPECT_EQ (s.width, 1.0f);
     EXPECT_EQ (s.damping, 1.0f);
-    EXPECT_EQ (blocks[5].cutoffHz, 1000.0f);
+    EXPECT_EQ (blocks[5].cutoff, 0.5f);
 }
 } // namespace
 } // namespace vantorel

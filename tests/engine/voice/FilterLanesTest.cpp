@@ -13,8 +13,9 @@
 #include <vector>
 
 // Nodes side by side in the lanes against each node's own span, bit for bit: a group mixing
-// mono members (one lane), members one bit away from mono in a row or in a state, and stereo
-// members, so a member put in one lane that should have had two shows.
+// mono members (one lane), members one bit away from mono in a row or in a state, stereo
+// members, and members whose cutoff ramps through the run or lands within it, so a member put
+// in one lane that should have had two, or a ramp stepped otherwise than the node steps it, shows.
 
 namespace vantorel
 {
@@ -29,7 +30,9 @@ enum MemberKind
     signedZero,  // mono but for one sample, -0 on the left and +0 on the right
     stateBit,    // mono rows, one bit off in a right state
     lastHuge,    // mono, the last sample near the largest float
-    loud         // mono, every sample near 1e20
+    loud,        // mono, every sample near 1e20
+    ramping,     // mono, its cutoff and resonance ramping through the whole run
+    rampEnds     // stereo, its ramp landing on its targets a few samples in
 };
 
 std::uint32_t bitsOf (float x)
@@ -75,11 +78,13 @@ void warmUp (Member& m, const FilterNodeBlock& block, MemberKind kind, unsigned 
     std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
     for (int n = 0; n < 16 * 6 + 1; ++n)
     {
-        float l = dist (rng), r = kind == stereo ? dist (rng) : l;
+        float l = dist (rng), r = kind == stereo || kind == rampEnds ? dist (rng) : l;
         processFilterNode (m.node, block, values, l, r, pool);
     }
     if (kind == stateBit)
         m.node.stage[0].state[2] = oneBitOff (m.node.stage[0].state[0]);
+    if (kind == ramping || kind == rampEnds)
+        m.node.main.setTargets (m.node.main.g * 1.37f, m.node.main.k * 0.71f, kind == ramping ? 32 : 5, false);
 }
 
 void fillRows (Member& m, MemberKind kind, int length, unsigned seed)
@@ -91,7 +96,7 @@ void fillRows (Member& m, MemberKind kind, int length, unsigned seed)
     for (int n = 0; n < length; ++n)
     {
         m.left[(size_t)n] = dist (rng);
-        m.right[(size_t)n] = kind == stereo ? dist (rng) : m.left[(size_t)n];
+        m.right[(size_t)n] = kind == stereo || kind == rampEnds ? dist (rng) : m.left[(size_t)n];
     }
     if (kind == rowBit)
         m.right[3] = oneBitOff (m.right[3]);
@@ -117,6 +122,10 @@ void expectSameNode (const FilterNodeState& a, const FilterNodeState& b, int sta
     EXPECT_EQ (bitsOf (a.peak), bitsOf (b.peak)) << what;
     EXPECT_EQ (bitsOf (a.sweep), bitsOf (b.sweep)) << what;
     EXPECT_EQ (a.refreshCountdown, b.refreshCountdown) << what;
+    EXPECT_EQ (bitsOf (a.main.g), bitsOf (b.main.g)) << what;
+    EXPECT_EQ (bitsOf (a.main.k), bitsOf (b.main.k)) << what;
+    EXPECT_EQ (bitsOf (a.main.a1), bitsOf (b.main.a1)) << what;
+    EXPECT_EQ (a.main.steps, b.main.steps) << what;
     for (int c = 0; c < 2; ++c)
     {
         EXPECT_EQ (bitsOf (a.preDrive[c].saturator.previous), bitsOf (b.preDrive[c].saturator.previous)) << what;
@@ -159,6 +168,8 @@ TEST (FilterLanes, MonoStereoAndNearlyMonoMembersRunAsEachAlone)
         {"eight stereo", {stereo, stereo, stereo, stereo, stereo, stereo, stereo, stereo}},
         {"mixed in one register", {mono, stereo, mono, stereo, stereo}, alike},
         {"mixed in two", {mono, stereo, rowBit, mono, stateBit, lastBit, signedZero, mono}},
+        {"ramps beside steady nodes", {mono, ramping, stereo, rampEnds, mono}},
+        {"ramps in two registers", {ramping, rampEnds, ramping, stereo, mono, rampEnds, ramping, mono}},
     };
     FilterNodeBlock block;
     block.model = 0; // a low-pass cascade
@@ -193,7 +204,7 @@ TEST (FilterLanes, MonoStereoAndNearlyMonoMembersRunAsEachAlone)
         for (int m = 0; m < count; ++m)
         {
             auto& a = alone[(size_t)m];
-            if (c.kinds[(size_t)m] == stereo)
+            if (c.kinds[(size_t)m] == stereo || c.kinds[(size_t)m] == rampEnds)
                 for (int n = 0; n < length; ++n)
                 {
                     a.left[(size_t)n] *= 0.2f;
@@ -210,9 +221,9 @@ TEST (FilterLanes, MonoStereoAndNearlyMonoMembersRunAsEachAlone)
         {
             auto& member = members[(size_t)m];
             lanes->add (member.node, block.peakDecay, member.left.data(), member.right.data(),
-                        c.kinds[(size_t)m] == stereo ? 0.2f : 1.0f);
+                        c.kinds[(size_t)m] == stereo || c.kinds[(size_t)m] == rampEnds ? 0.2f : 1.0f);
             const auto k = c.kinds[(size_t)m];
-            const bool monoKind = k == mono || k == lastHuge || k == loud;
+            const bool monoKind = k == mono || k == lastHuge || k == loud || k == ramping;
             EXPECT_EQ (lanes->isMono (m), monoKind) << c.name << " member " << m;
         }
         lanes->setInputs();
@@ -382,7 +393,7 @@ TEST (FilterLanes, AGateClosingInEitherRegisterStopsTheRunWhereItsNodeAloneStops
             if (m == c.closing)
                 continue;
             auto& b = alone[(size_t)m];
-            if (c.kinds[(size_t)m] == stereo)
+            if (c.kinds[(size_t)m] == stereo || c.kinds[(size_t)m] == rampEnds)
                 for (int n = 0; n < length; ++n)
                 {
                     b.left[(size_t)n] *= 0.2f;

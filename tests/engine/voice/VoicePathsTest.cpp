@@ -25,9 +25,9 @@
 // (voices' filters side by side in lanes) against the plain single-voice reference path,
 // rendered in the same run over patches that reach every morph kind, unison 1 and 16, sync and
 // cross-modulation, the sub-oscillator, noise, every filter model and slope, filter envelopes and
-// a modulated cutoff, filters in series and in parallel, the output stage's width, balance,
-// decorrelation and sends, and every per-note slot type: the residual stays below -100 dB of the
-// signal.
+// a modulated cutoff, two and three filters in series and in parallel (a later cutoff
+// modulated), the output stage's width, balance, decorrelation and sends, and every per-note
+// slot type: the residual stays below -100 dB of the signal.
 
 namespace
 {
@@ -50,6 +50,7 @@ struct PathPatch
     bool cutoffLfo = false;                 // a per-voice LFO on filter 1's cutoff
     bool steppedAmount = false;             // a stepped per-voice LFO on filter 1's amount
     bool steppedResonance = false;          // a stepped per-voice LFO on filter 1's resonance
+    bool laterCutoffLfo = false;            // a per-voice LFO on filter 2's cutoff
     bool unmodulated = false;               // no modulation route at all (else every destination is live)
     bool mixGains = false;                  // source and filter output gains other than 1 (some inverted)
 };
@@ -107,6 +108,7 @@ struct PatchRig
               patch.cutoffLfo          ? &cutoffLfo.inputs
               : patch.steppedAmount    ? &steppedAmount.inputs
               : patch.steppedResonance ? &steppedResonance.inputs
+              : patch.laterCutoffLfo   ? &laterCutoff.inputs
                                        : (patch.unmodulated ? &noRoutes.inputs : nullptr)}
     {
         rig.engine.paths = paths;
@@ -143,6 +145,7 @@ struct PatchRig
     CutoffLfo cutoffLfo; // before the rig, whose voices read it
     CutoffLfo steppedAmount{"filter1-amount", 5};
     CutoffLfo steppedResonance{"filter1-res", 5, true};
+    CutoffLfo laterCutoff{"filter2-cutoff"};
     NoRoutes noRoutes;
     VoiceRig rig;
     vantorel::NoteFxList list;
@@ -284,6 +287,30 @@ std::vector<PathPatch> pathPatches()
         patches.back().routes = {{moduleOsc1, moduleFilter1},     {moduleOsc2, moduleFilter2},
                                  {moduleOsc3, moduleFilter1},     {moduleFilter1, moduleFxSerial},
                                  {moduleFilter2, moduleFxSerial}, {moduleFxSerial, moduleOut}};
+        // All three filters, the later ones of other models and slopes, filter 2's cutoff
+        // moving within every stretch and filter 3 at part mix with a send.
+        const std::vector<Setting> three = {{"filter2-on", 1.0f},
+                                            {"filter2-type", choice (3, numFilterModels)},
+                                            {"filter2-res", 0.5f},
+                                            {"filter2-slope", choice (2, 4)},
+                                            {"filter3-on", 1.0f},
+                                            {"filter3-type", choice (1, numFilterModels)},
+                                            {"filter3-res", 0.6f},
+                                            {"filter3-env", 0.8f},
+                                            {"filter3-mix", 0.7f},
+                                            {"filter3-fx-send-a", 0.4f}};
+        patches.push_back (with ("three filters in series", three));
+        patches.back().laterCutoffLfo = true;
+        patches.back().routes = {{moduleOsc1, moduleFilter1},     {moduleOsc2, moduleFilter1},
+                                 {moduleOsc3, moduleFilter1},     {moduleFilter1, moduleFilter2},
+                                 {moduleFilter2, moduleFilter3},  {moduleFilter3, moduleFxSerial},
+                                 {moduleFxSerial, moduleOut}};
+        patches.push_back (with ("three filters in parallel", three));
+        patches.back().laterCutoffLfo = true;
+        patches.back().routes = {{moduleOsc1, moduleFilter1},     {moduleOsc2, moduleFilter2},
+                                 {moduleOsc3, moduleFilter3},     {moduleOsc1, moduleFilter3},
+                                 {moduleFilter1, moduleFxSerial}, {moduleFilter2, moduleFxSerial},
+                                 {moduleFilter3, moduleOut},      {moduleFxSerial, moduleOut}};
     }
     // Every type that can run per note.
     const std::pair<int, const char*> slots[] = {
@@ -371,6 +398,7 @@ TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
     patches.push_back (patches.front());
     patches.back().name = "stepped filter resonance";
     patches.back().steppedResonance = true;
+    std::uint64_t plainLanes = 0;
     for (const auto& patch : patches)
     {
         const auto reference = renderHeldSet (patch, grouping (false));
@@ -386,7 +414,11 @@ TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
         if (patch.name == "plain")
         {
             EXPECT_GT (lanesRun, 10000u) << "the plain patch's voices never shared lanes";
+            plainLanes = lanesRun;
         }
+        // A moving cutoff ramps its nodes all the time: the ramps run in the lanes too.
+        if (patch.name == "modulated cutoff")
+            EXPECT_GT (lanesRun, plainLanes * 9 / 10) << "the ramping nodes left the lanes";
     }
 }
 
@@ -463,58 +495,77 @@ struct RoutedSaws
     juce::AudioProcessorValueTreeState& state = processor.getParameterState();
 };
 
-// The processor benchmark's patch (three saws into filter 1 with its envelope), sixteen held
-// notes into the sustain: the grouped render gives the single-voice render's samples, and nearly
-// every voice-sample of the sustained blocks runs its filter in lanes, as does the notes' first
-// block once each node has voiced on its own path.
-TEST (VoicePaths, TheBenchmarkPatchRendersInGroups)
+// The processor benchmark's patches (three saws into filter 1 with its envelope, and into all
+// three filters side by side), sixteen held notes into the sustain: the grouped render gives the
+// single-voice render's samples, and nearly every voice-sample of the sustained blocks runs each
+// filter in lanes, as does the notes' first block once each first node has voiced on its own path.
+TEST (VoicePaths, TheBenchmarkPatchesRenderInGroups)
 {
     if (!vantorel::FilterLanes::available())
         GTEST_SKIP() << "this processor renders every voice alone";
 
     namespace bench = vantorel::bench;
     constexpr int voices = 16, attackBlocks = 40, sustainBlocks = 8;
-    std::uint64_t firstBlockLanes = 0;
-    const auto render = [&] (bool grouped, std::uint64_t& sustainLanes)
+    struct Case
     {
-        RoutedSaws rig (grouped);
-        auto& processor = rig.processor;
-
-        juce::MidiBuffer notes, none;
-        for (int k = 0; k < voices; ++k)
-            notes.addEvent (juce::MidiMessage::noteOn (1, 127 - k, (juce::uint8)100), 0);
-        juce::AudioBuffer<float> out (2, (attackBlocks + sustainBlocks) * bench::blockSize);
-        juce::AudioBuffer<float> block (2, bench::blockSize);
-        for (int b = 0; b < attackBlocks + sustainBlocks; ++b)
-        {
-            const auto& counts = processor.getVoicePathCounts();
-            if (b == attackBlocks)
-                sustainLanes = counts.laneSamples;
-            const auto before = counts.laneSamples;
-            block.clear();
-            processor.processBlock (block, b == 0 ? notes : none);
-            if (b == 0)
-                firstBlockLanes = counts.laneSamples - before;
-            for (int c = 0; c < 2; ++c)
-                out.copyFrom (c, b * bench::blockSize, block, c, 0, bench::blockSize);
-        }
-        sustainLanes = processor.getVoicePathCounts().laneSamples - sustainLanes;
-        return out;
+        const char* name;
+        std::initializer_list<std::pair<const char*, float>> extra;
+        int filters;
     };
+    const Case cases[] = {
+        {"filter 1", {}, 1},
+        {"filters 1 to 3",
+         {{"route-osc1-f2", 1.0f}, {"route-osc2-f2", 1.0f}, {"route-osc3-f2", 1.0f}, {"route-osc1-f3", 1.0f},
+          {"route-osc2-f3", 1.0f}, {"route-osc3-f3", 1.0f}, {"filter2-on", 1.0f}, {"filter3-on", 1.0f},
+          {"filter2-env", 0.7f}, {"filter3-env", 0.6f}, {"filter2-cutoff", 0.5f}, {"filter3-res", 0.3f}},
+         3},
+    };
+    for (const auto& c : cases)
+    {
+        std::uint64_t firstBlockLanes = 0;
+        const auto render = [&] (bool grouped, std::uint64_t& sustainLanes)
+        {
+            RoutedSaws rig (grouped, c.extra);
+            auto& processor = rig.processor;
 
-    std::uint64_t aloneLanes = 0, groupedLanes = 0;
-    const auto reference = render (false, aloneLanes);
-    const auto grouped = render (true, groupedLanes);
+            juce::MidiBuffer notes, none;
+            for (int k = 0; k < voices; ++k)
+                notes.addEvent (juce::MidiMessage::noteOn (1, 127 - k, (juce::uint8)100), 0);
+            juce::AudioBuffer<float> out (2, (attackBlocks + sustainBlocks) * bench::blockSize);
+            juce::AudioBuffer<float> block (2, bench::blockSize);
+            for (int b = 0; b < attackBlocks + sustainBlocks; ++b)
+            {
+                const auto& counts = processor.getVoicePathCounts();
+                if (b == attackBlocks)
+                    sustainLanes = counts.laneSamples;
+                const auto before = counts.laneSamples;
+                block.clear();
+                processor.processBlock (block, b == 0 ? notes : none);
+                if (b == 0)
+                    firstBlockLanes = counts.laneSamples - before;
+                for (int ch = 0; ch < 2; ++ch)
+                    out.copyFrom (ch, b * bench::blockSize, block, ch, 0, bench::blockSize);
+            }
+            sustainLanes = processor.getVoicePathCounts().laneSamples - sustainLanes;
+            return out;
+        };
 
-    double signal = 0.0;
-    EXPECT_LT (residualDb (reference, grouped, signal), -100.0);
-    EXPECT_GT (signal, 1.0e-3);
-    EXPECT_EQ (differingSamples (reference, grouped), 0);
-    EXPECT_EQ (aloneLanes, 0u);
-    const auto voiceSamples = (std::uint64_t)voices * sustainBlocks * bench::blockSize;
-    EXPECT_GE (groupedLanes, voiceSamples * 95 / 100) << groupedLanes << " of " << voiceSamples;
-    const auto firstBlock = (std::uint64_t)voices * bench::blockSize;
-    EXPECT_GE (firstBlockLanes, firstBlock * 95 / 100) << firstBlockLanes << " of " << firstBlock;
+        std::uint64_t aloneLanes = 0, groupedLanes = 0;
+        const auto reference = render (false, aloneLanes);
+        const auto grouped = render (true, groupedLanes);
+
+        double signal = 0.0;
+        EXPECT_LT (residualDb (reference, grouped, signal), -100.0) << c.name;
+        EXPECT_GT (signal, 1.0e-3) << c.name;
+        EXPECT_EQ (differingSamples (reference, grouped), 0) << c.name;
+        EXPECT_EQ (aloneLanes, 0u) << c.name;
+        const auto voiceSamples = (std::uint64_t)(voices * c.filters * sustainBlocks * bench::blockSize);
+        EXPECT_GE (groupedLanes, voiceSamples * 95 / 100) << c.name << ": " << groupedLanes << " of " << voiceSamples;
+        // The later filters' envelopes start ramps in the first block, which their nodes run
+        // on their own paths; the first filter's shares the lanes throughout.
+        const auto firstBlock = (std::uint64_t)(voices * bench::blockSize);
+        EXPECT_GE (firstBlockLanes, firstBlock * 95 / 100) << c.name << ": " << firstBlockLanes << " of " << firstBlock;
+    }
 }
 } // namespace
 

@@ -66,9 +66,9 @@ protected:
         PatchLibraryTest::TearDown();
     }
 
-    void makeBrowser()
+    void makeBrowser (PatchBrowser::Scan scan = PatchBrowser::Scan::now)
     {
-        browser = std::make_unique<PatchBrowser>();
+        browser = std::make_unique<PatchBrowser> (scan);
         browser->setSize (1012, 640);
         browser->captureState = [this] { return capturedState; };
         browser->onLoadPatch = [this] (const juce::String& xml) { loadedStates.add (xml); };

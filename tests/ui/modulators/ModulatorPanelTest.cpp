@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace vantorel
 {
 namespace
@@ -658,6 +660,65 @@ TEST_F (ModulatorPanelTest, EveryPageKindPaints)
             const auto canvas = panel->canvasBounds();
             EXPECT_GT (image.getPixelAt (canvas.getX() + 1, canvas.getY() + 1).getAlpha(), 0) << i;
         }
+}
+// The canvases keep a picture of their grid and curve under the moving marks; a picture that
+// missed a change would show the old curve. After each change the panel must paint exactly as a
+// panel built fresh on the changed sound does, and differently from before the change.
+TEST_F (ModulatorPanelTest, CanvasPicturesFollowEveryChangeOfTheCurve)
+{
+    // The canvas only: a changed parameter also shows its value beside its knob for a while.
+    const auto picture = [] (ModulatorPanel& panel) {
+        juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
+        juce::Graphics g (image);
+        panel.paintEntireComponent (g, false);
+        return image.getClippedImage (panel.canvasBounds()).createCopy();
+    };
+    const auto samePixels = [] (const juce::Image& a, const juce::Image& b) {
+        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < a.getHeight(); ++y)
+            if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+                return false;
+        return true;
+    };
+
+    struct Change
+    {
+        bool envelope;
+        int page;
+        const char* parameter;
+        float value;
+    };
+    for (const auto& change : {Change{false, 0, "lfo1-amount", 0.3f}, Change{false, 0, "lfo1-phase", 0.25f},
+                               Change{false, 0, "lfo1-smooth", 0.6f}, Change{true, 10, "modenv1-curve-attack", 0.9f},
+                               Change{true, 10, "modenv1-sustain", 0.2f}})
+    {
+        SCOPED_TRACE (change.parameter);
+        auto& held = change.envelope ? envelopes : lfo;
+        auto& panel = change.envelope ? envelopePanel() : lfoPanel();
+        panel.showPage (change.page, false);
+        const auto before = picture (panel);
+        EXPECT_TRUE (samePixels (before, picture (panel))) << "an unchanged panel paints the same twice";
+
+        setParameter (change.parameter, change.value);
+        const auto after = picture (panel);
+        EXPECT_FALSE (samePixels (before, after));
+
+        held.reset();
+        auto& fresh = change.envelope ? envelopePanel() : lfoPanel();
+        fresh.showPage (change.page, false);
+        EXPECT_TRUE (samePixels (after, picture (fresh)));
+    }
+
+    // A drawn shape replaces the built-in one.
+    auto& panel = lfoPanel();
+    panel.showPage (0, false);
+    const auto before = picture (panel);
+    flatLfo();
+    const auto drawn = picture (panel);
+    EXPECT_FALSE (samePixels (before, drawn));
+    lfo.reset();
+    lfoPanel().showPage (0, false);
+    EXPECT_TRUE (samePixels (drawn, picture (*lfo)));
 }
 } // namespace
 } // namespace vantorel

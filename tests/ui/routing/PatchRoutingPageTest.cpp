@@ -296,5 +296,45 @@ TEST_F (PatchPage, LivenessAndTheBridge)
     if (const auto* path = std::getenv ("VANTOREL_PATCH_SHOT"))
         juce::PNGImageFormat().writeImageToStream (picture, *juce::File (path).createOutputStream());
 }
+// A tick with nothing changed must not paint the page whole: the model reports no change, and
+// only the flowing routes' dashes move, away from the caption row and the toolbar.
+TEST_F (PatchPage, AnIdleTickAsksOnlyForTheFlowingRoutes)
+{
+    struct Probe : PatchRoutingPage
+    {
+        using PatchRoutingPage::PatchRoutingPage;
+        using PatchRoutingPage::addAnimatedAreas;
+        using PatchRoutingPage::refreshFromModel;
+    };
+    page.reset();
+    page = std::make_unique<Probe> (*processor);
+    page->setSize (964, 228);
+    auto& p = static_cast<Probe&> (*page);
+    const auto moving = [&p] {
+        juce::RectangleList<int> areas;
+        p.addAnimatedAreas (areas);
+        return areas;
+    };
+    wire (moduleOsc1, moduleFilter1);
+    wire (moduleFilter1, moduleOut);
+    page->mouseExit (test::mouseEventAt (*page, {0.0f, 0.0f}, {})); // with no hover every plain route flows
+    p.refreshFromModel();
+    EXPECT_FALSE (p.refreshFromModel()) << "nothing changed since the last tick";
+
+    const auto areas = moving();
+    ASSERT_FALSE (areas.isEmpty());
+    const auto toolbar = page->getButton (0).getUnion (page->getButton (PatchRoutingPage::numButtons - 1)).getSmallestIntegerContainer();
+    // The tick repaints the rectangle around them.
+    EXPECT_FALSE (areas.getBounds().intersects (toolbar));
+    EXPECT_FALSE (areas.getBounds().intersects (juce::Rectangle<int> (0, 0, page->getWidth(), 12))) << "the caption row";
+    for (const auto& route : page->getRouteGeometry())
+        if (!route.inactive && !route.feedback)
+            EXPECT_TRUE (areas.containsRectangle (route.path.getBounds().getSmallestIntegerContainer()));
+
+    // A graph changed from outside (a load, an undo in the host) repaints the page whole.
+    processor->getParameterState().state.setProperty (patchGraphId, "osc1:out:0.5000", nullptr);
+    EXPECT_TRUE (p.refreshFromModel());
+    EXPECT_FALSE (p.refreshFromModel());
+}
 } // namespace
 } // namespace vantorel

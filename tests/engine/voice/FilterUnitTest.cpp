@@ -1,4 +1,4 @@
-#include "engine/voice/ModelFilter.h"
+#include "engine/voice/FilterUnit.h"
 
 #include "AllocationGuard.h"
 #include "FilterMeasurement.h"
@@ -22,13 +22,13 @@ float positionFor (double hz)
     return (float)(std::log (hz / 20.0) / std::log (900.0));
 }
 
-ModelFilterSettings settingsFor (int model, int slope, float position, float resonance, float amount = 0.5f,
-                                 double sampleRate = 48000.0, float character = 0.0f, int oversampling = 1)
+FilterUnitSettings settingsFor (int model, int slope, float position, float resonance, float amount = 0.5f,
+                                double sampleRate = 48000.0, float character = 0.0f, int oversampling = 1)
 {
-    ModelFilterSettings s;
+    FilterUnitSettings s;
     s.model = model;
-    s.stages = resolveFilterStages (model, slope);
-    s.cutoffPosition = position;
+    s.slope = slope;
+    s.cutoff = position;
     s.resonance = resonance;
     s.character = character;
     s.amount = amount;
@@ -37,11 +37,29 @@ ModelFilterSettings settingsFor (int model, int slope, float position, float res
     return s;
 }
 
-BlockProcess monoFilter (const ModelFilterSettings& s)
+int stagesOf (const FilterUnitSettings& s)
 {
-    auto filter = std::make_shared<ModelFilter>();
+    return resolveFilterStages (s.model, s.slope);
+}
+
+// Runs settings over a block, both channels or the left alone, snapping at its end.
+void processBlock (FilterUnit& filter, const FilterUnitSettings& s, float* left, float* right, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        float r = right != nullptr ? right[i] : 0.0f;
+        filter.process (s, left[i], r);
+        if (right != nullptr)
+            right[i] = r;
+    }
+    filter.snapStates();
+}
+
+BlockProcess monoFilter (const FilterUnitSettings& s)
+{
+    auto filter = std::make_shared<FilterUnit>();
     filter->reset();
-    return [filter, s] (float* x, int n) { filter->processBlock (s, x, nullptr, n); };
+    return [filter, s] (float* x, int n) { processBlock (*filter, s, x, nullptr, n); };
 }
 
 std::vector<float> noise (int n, unsigned seed, float level = 1.0f)
@@ -126,11 +144,11 @@ const ResponseCase responseCases[] = {
     {"HP2TopAt22k", 2, 1, 1.0f, 0.0f, 0.5f, 22050.0, {2, 2, 0.7, 0.0, 1.0, false}, 0.45 * 22050.0},
 };
 
-class ModelFilterResponse : public ::testing::TestWithParam<ResponseCase>
+class FilterUnitResponse : public ::testing::TestWithParam<ResponseCase>
 {
 };
 
-TEST_P (ModelFilterResponse, MatchesThePrewarpedAnalogPrototype)
+TEST_P (FilterUnitResponse, MatchesThePrewarpedAnalogPrototype)
 {
     const auto& c = GetParam();
     const auto settings = settingsFor (c.model, c.slope, c.position, c.resonance, c.amount, c.sampleRate);
@@ -153,7 +171,7 @@ TEST_P (ModelFilterResponse, MatchesThePrewarpedAnalogPrototype)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Families, ModelFilterResponse, ::testing::ValuesIn (responseCases),
+INSTANTIATE_TEST_SUITE_P (Families, FilterUnitResponse, ::testing::ValuesIn (responseCases),
                           [] (const auto& info) { return std::string (info.param.label); });
 
 // The -3 dB point of a single stage at Q 0.7, from |H(j W)|^2 = 1/2 of the prototype, mapped back
@@ -179,11 +197,11 @@ const CornerCase cornerCases[] = {
     {2, 0.9f, 96000.0, 20.0 * std::pow (900.0, 0.9)},
 };
 
-class ModelFilterCorner : public ::testing::TestWithParam<CornerCase>
+class FilterUnitCorner : public ::testing::TestWithParam<CornerCase>
 {
 };
 
-TEST_P (ModelFilterCorner, MinusThreeDecibelPointSitsWhereTheCutoffPutsIt)
+TEST_P (FilterUnitCorner, MinusThreeDecibelPointSitsWhereTheCutoffPutsIt)
 {
     const auto& c = GetParam();
     const auto settings = settingsFor (c.model, 0, c.position, 0.0f, 0.5f, c.sampleRate);
@@ -211,14 +229,14 @@ TEST_P (ModelFilterCorner, MinusThreeDecibelPointSitsWhereTheCutoffPutsIt)
         << "position " << c.position << " at " << c.sampleRate;
 }
 
-INSTANTIATE_TEST_SUITE_P (Cutoffs, ModelFilterCorner, ::testing::ValuesIn (cornerCases));
+INSTANTIATE_TEST_SUITE_P (Cutoffs, FilterUnitCorner, ::testing::ValuesIn (cornerCases));
 
 // 12 dB per octave per cascaded stage, two to three octaves from the cutoff.
-class ModelFilterSlope : public ::testing::TestWithParam<int>
+class FilterUnitSlope : public ::testing::TestWithParam<int>
 {
 };
 
-TEST_P (ModelFilterSlope, TwelveDecibelsPerOctavePerStage)
+TEST_P (FilterUnitSlope, TwelveDecibelsPerOctavePerStage)
 {
     const int slope = GetParam();
     const double sr = 96000.0;
@@ -235,7 +253,7 @@ TEST_P (ModelFilterSlope, TwelveDecibelsPerOctavePerStage)
     EXPECT_NEAR (hpRise, perOctave * (slope + 1), 0.4 * (slope + 1));
 }
 
-INSTANTIATE_TEST_SUITE_P (Stages, ModelFilterSlope, ::testing::Values (0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P (Stages, FilterUnitSlope, ::testing::Values (0, 1, 2, 3));
 
 // A resonant cascade keeps the single stage's peak: Q / sqrt(1 - 1/(4 Q^2)) with Q = 17 r^2 + 0.7.
 struct PeakCase
@@ -244,11 +262,11 @@ struct PeakCase
     float resonance;
 };
 
-class ModelFilterPeak : public ::testing::TestWithParam<PeakCase>
+class FilterUnitPeak : public ::testing::TestWithParam<PeakCase>
 {
 };
 
-TEST_P (ModelFilterPeak, CascadePeakEqualsSingleStagePeak)
+TEST_P (FilterUnitPeak, CascadePeakEqualsSingleStagePeak)
 {
     const auto& c = GetParam();
     const double sr = 48000.0, fc = 1000.0;
@@ -271,11 +289,11 @@ TEST_P (ModelFilterPeak, CascadePeakEqualsSingleStagePeak)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Resonance, ModelFilterPeak,
+INSTANTIATE_TEST_SUITE_P (Resonance, FilterUnitPeak,
                           ::testing::Values (PeakCase{0, 0.5f}, PeakCase{1, 0.5f}, PeakCase{3, 0.5f},
                                              PeakCase{0, 1.0f}, PeakCase{1, 1.0f}, PeakCase{3, 1.0f}));
 
-TEST (ModelFilter, VowelPeaksFollowTheFirstFormantOfTheVowel)
+TEST (FilterUnit, VowelPeaksFollowTheFirstFormantOfTheVowel)
 {
     const double sr = 48000.0;
     struct Vowel
@@ -299,7 +317,7 @@ TEST (ModelFilter, VowelPeaksFollowTheFirstFormantOfTheVowel)
 
 // With every saturator bypassed the oversampled path is linear and delays by exactly the
 // latency the callers compensate: the phase lag at a low frequency is 2 pi f x taps / sr.
-TEST (ModelFilter, OversampledPathDelaysByItsReportedLatency)
+TEST (FilterUnit, OversampledPathDelaysByItsReportedLatency)
 {
     const double sr = 48000.0, hz = 150.0;
     struct LatencyCase
@@ -308,13 +326,14 @@ TEST (ModelFilter, OversampledPathDelaysByItsReportedLatency)
     };
 
     for (const auto& c :
-         {LatencyCase{0, 1, 2}, LatencyCase{0, 3, 4}, LatencyCase{18, 0, 2}, LatencyCase{24, 0, 4}})
+         {LatencyCase{0, 1, 2}, LatencyCase{0, 3, 4}, LatencyCase{18, 0, 2}, LatencyCase{24, 0, 4},
+          LatencyCase{42, 0, 4}})
     {
         // Amount 0 takes every amount-scaled drive and shape depth to 0; character 0 turns the post
         // drive off.
         const auto plain = settingsFor (c.model, c.slope, 0.8f, 0.0f, 0.0f, sr, 0.0f, 1);
         const auto over = settingsFor (c.model, c.slope, 0.8f, 0.0f, 0.0f, sr, 0.0f, c.factor);
-        const auto taps = oversamplingTaps (c.model, plain.stages, c.factor);
+        const auto taps = oversamplingTaps (c.model, stagesOf (plain), c.factor);
 
         const auto ratio =
             test::measureGain (monoFilter (over), hz, sr) / test::measureGain (monoFilter (plain), hz, sr);
@@ -323,7 +342,7 @@ TEST (ModelFilter, OversampledPathDelaysByItsReportedLatency)
     }
 }
 
-TEST (ModelFilter, SampleAndHoldPassesTheHeldBitReducedInput)
+TEST (FilterUnit, SampleAndHoldPassesTheHeldBitReducedInput)
 {
     // Holding at cutoff x 1 = 18 kHz at 72 kHz: a new value every fourth sample.
     const double sr = 72000.0;
@@ -331,10 +350,10 @@ TEST (ModelFilter, SampleAndHoldPassesTheHeldBitReducedInput)
 
     for (const float amount : {0.0f, 1.0f})
     {
-        ModelFilter filter;
+        FilterUnit filter;
         filter.reset();
         auto x = input;
-        filter.processBlock (settingsFor (38, 0, 1.0f, 0.0f, amount, sr), x.data(), nullptr, (int)x.size());
+        processBlock (filter, settingsFor (38, 0, 1.0f, 0.0f, amount, sr), x.data(), nullptr, (int)x.size());
 
         for (size_t i = 0; i < x.size(); ++i)
         {
@@ -350,13 +369,13 @@ TEST (ModelFilter, SampleAndHoldPassesTheHeldBitReducedInput)
     }
 }
 
-class ModelFilterStability : public ::testing::TestWithParam<double>
+class FilterUnitStability : public ::testing::TestWithParam<double>
 {
 };
 
 // Cutoff at its top, full resonance, and the character and amount at both ends of their ranges:
 // every model stays finite and bounded at every supported sample rate.
-TEST_P (ModelFilterStability, StaysBoundedAtTheTopCutoffAndFullResonance)
+TEST_P (FilterUnitStability, StaysBoundedAtTheTopCutoffAndFullResonance)
 {
     const double sr = GetParam();
     const int n = (int)(0.25 * sr);
@@ -368,7 +387,7 @@ TEST_P (ModelFilterStability, StaysBoundedAtTheTopCutoffAndFullResonance)
         {
             for (const float extreme : {0.0f, 1.0f})
             {
-                ModelFilter filter;
+                FilterUnit filter;
                 filter.reset();
                 auto left = input;
                 auto right = input;
@@ -378,7 +397,7 @@ TEST_P (ModelFilterStability, StaysBoundedAtTheTopCutoffAndFullResonance)
                 for (int start = 0; start < n; start += 512)
                 {
                     const auto count = std::min (512, n - start);
-                    filter.processBlock (s, left.data() + start, right.data() + start, count);
+                    processBlock (filter, s, left.data() + start, right.data() + start, count);
                 }
 
                 bool finite = true;
@@ -395,25 +414,25 @@ TEST_P (ModelFilterStability, StaysBoundedAtTheTopCutoffAndFullResonance)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (SampleRates, ModelFilterStability,
+INSTANTIATE_TEST_SUITE_P (SampleRates, FilterUnitStability,
                           ::testing::Values (22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0));
 
-TEST (ModelFilter, ResetGivesTheSameOutputAsANewUnit)
+TEST (FilterUnit, ResetGivesTheSameOutputAsANewUnit)
 {
     const auto input = noise (3000, 5u);
 
     for (int model = 0; model < numFilterModels; ++model)
     {
         const auto s = settingsFor (model, 2, 0.6f, 0.7f, 0.8f, 48000.0, 0.5f, 2);
-        const auto run = [&] (ModelFilter& f)
+        const auto run = [&] (FilterUnit& f)
         {
             auto left = input, right = input;
-            f.processBlock (s, left.data(), right.data(), (int)left.size());
+            processBlock (f, s, left.data(), right.data(), (int)left.size());
             left.insert (left.end(), right.begin(), right.end());
             return left;
         };
 
-        ModelFilter filter;
+        FilterUnit filter;
         filter.reset();
         const auto first = run (filter);
         filter.reset();
@@ -425,54 +444,43 @@ TEST (ModelFilter, ResetGivesTheSameOutputAsANewUnit)
     }
 }
 
-// The per-sample interface gives exactly the output of one long block. Short blocks agree to far
-// below audibility: each block end snaps states under 1e-15 to zero, which only touches the
-// first few samples of an onset.
-TEST (ModelFilter, BlockSizesAndThePerSampleInterfaceAgree)
+// While the settings hold, an owner that refreshes once per block (ramping over the block) gives
+// the output of one that lets the unit refresh every 16 samples, for any block sizes: the
+// refreshes after the first find nothing to ramp.
+TEST (FilterUnit, BlockRefreshesAndTheSixteenSampleRefreshAgree)
 {
     const auto input = noise (1500, 9u);
     const double sr = 44100.0;
 
-    for (const int model : {0, 10, 18, 22, 28, 38, 40, 42})
+    for (const int model : {0, 10, 14, 18, 22, 28, 38, 40, 41, 42})
     {
         const auto s = settingsFor (model, 3, 0.55f, 0.6f, 0.7f, sr, 0.4f, 2);
 
-        ModelFilter whole;
+        FilterUnit whole;
         whole.reset();
-        auto a = input;
-        whole.processBlock (s, a.data(), nullptr, (int)a.size());
+        auto a = input, aRight = input;
+        processBlock (whole, s, a.data(), aRight.data(), (int)a.size());
 
-        ModelFilter pieces;
+        FilterUnit pieces;
         pieces.reset();
-        auto b = input;
+        auto b = input, bRight = input;
         for (int start = 0, size = 1; start < (int)b.size(); start += size, size = size % 37 + 3)
-            pieces.processBlock (s, b.data() + start, nullptr, std::min (size, (int)b.size() - start));
-
-        // The per-sample interface, driven by the shared coefficient rules.
-        ModelFilter single;
-        single.reset();
-        const auto character = characterBlend (s.character, s.amount);
-        const auto q = filterQ (filterCharacterAmount (model, s.resonance, s.cutoffPosition, s.amount),
-                                character, model, s.stages);
-        const auto hz = filterCutoffFromPosition (s.cutoffPosition);
-        auto c = input;
-        for (auto& x : c)
         {
-            if (single.coefficientsDue (model, s.stages, sr))
-                single.refreshCoefficients (model, s.stages, hz, q, s.amount, sr);
-            single.stepCoefficients();
-            x = single.process (model, s.stages, 0, x, hz, character, s.amount, sr, s.oversampling);
+            const auto count = std::min (size, (int)b.size() - start);
+            pieces.refresh (s, count);
+            for (int i = start; i < start + count; ++i)
+                pieces.run (s, b[(size_t)i], bRight[(size_t)i]);
         }
 
         for (size_t i = 0; i < input.size(); ++i)
         {
-            ASSERT_NEAR (a[i], b[i], 1.0e-12f) << "model " << model << " sample " << i;
-            ASSERT_EQ (a[i], c[i]) << "model " << model << " sample " << i;
+            ASSERT_EQ (a[i], b[i]) << "model " << model << " sample " << i;
+            ASSERT_EQ (aRight[i], bRight[i]) << "model " << model << " sample " << i;
         }
     }
 }
 
-TEST (ModelFilter, CoefficientsStopShortOfNyquistAtLowSampleRates)
+TEST (FilterUnit, CoefficientsStopShortOfNyquistAtLowSampleRates)
 {
     struct Case
     {
@@ -482,53 +490,71 @@ TEST (ModelFilter, CoefficientsStopShortOfNyquistAtLowSampleRates)
 
     for (const auto& c : {Case{22050.0, 9922.5}, Case{32000.0, 14400.0}, Case{48000.0, 18000.0}})
     {
-        ModelFilter filter;
+        float l = 0.0f, r = 0.0f;
+        FilterUnit filter;
         filter.reset();
-        filter.refreshCoefficients (0, 1, 18000.0f, 0.7f, 0.5f, c.sampleRate);
-        EXPECT_NEAR (filter.main.g, std::tan (pi * c.expectedHz / c.sampleRate), 1.0e-4);
+        filter.process (settingsFor (0, 0, 1.0f, 0.0f, 0.5f, c.sampleRate), l, r);
+        EXPECT_NEAR (filter.state().main.g, std::tan (pi * c.expectedHz / c.sampleRate), 1.0e-4);
 
         // The side pair of "Halo" (4 x cutoff) is held at the same top.
-        filter.refreshCoefficients (27, 2, 18000.0f, 0.7f, 0.5f, c.sampleRate);
-        for (const auto& r : filter.sideRamp)
-            EXPECT_NEAR (r.g, std::tan (pi * c.expectedHz / c.sampleRate), 1.0e-4);
+        filter.process (settingsFor (27, 0, 1.0f, 0.0f, 0.5f, c.sampleRate), l, r);
+        for (const auto& set : filter.state().sideCoefficients)
+            EXPECT_NEAR (set.g, std::tan (pi * c.expectedHz / c.sampleRate), 1.0e-4);
     }
 }
 
-TEST (ModelFilter, CoefficientsRampOverSixteenSamplesAndRetuneOnlyOnAMove)
+TEST (FilterUnit, CoefficientsRampOverTheirStepsAndRetuneOnlyOnAMove)
 {
-    ModelFilter filter;
+    FilterUnit filter;
     filter.reset();
     const double sr = 48000.0;
+    const auto& node = filter.state();
+    float l = 0.0f, r = 0.0f;
 
-    filter.refreshCoefficients (0, 1, 1000.0f, 0.7f, 0.5f, sr);
-    EXPECT_EQ (filter.main.steps, 0); // the first refresh jumps
-    const auto g0 = filter.main.g;
+    auto s = settingsFor (0, 0, positionFor (1000.0), 0.0f, 0.5f, sr);
+    filter.refresh (s, 16);
+    filter.run (s, l, r);
+    EXPECT_EQ (node.main.steps, 0); // the first refresh jumps
+    const auto g0 = node.main.g;
 
-    filter.refreshCoefficients (0, 1, 2000.0f, 2.0f, 0.5f, sr);
-    EXPECT_EQ (filter.main.steps, 16);
+    // Resonance 0.25 gives Q 17/16 + 0.7.
+    s.cutoff = positionFor (2000.0);
+    s.resonance = 0.25f;
+    filter.refresh (s, 16);
+    EXPECT_EQ (node.main.steps, 16);
     for (int i = 0; i < 16; ++i)
-        filter.stepCoefficients();
-    EXPECT_FLOAT_EQ (filter.main.g, (float)std::tan (pi * 2000.0 / 48000.0));
-    EXPECT_FLOAT_EQ (filter.main.k, 0.5f);
+        filter.run (s, l, r);
+    EXPECT_NEAR (node.main.g, std::tan (pi * 2000.0 / sr), 1.0e-5);
+    EXPECT_FLOAT_EQ (node.main.k, 1.0f / (17.0f / 16.0f + 0.7f));
 
     // A move of less than 5e-4 of the frequency keeps the tangent it had.
-    filter.refreshCoefficients (0, 1, 2000.5f, 2.0f, 0.5f, sr);
-    EXPECT_EQ (filter.main.gTarget, filter.main.g);
-    EXPECT_EQ (filter.main.steps, 0);
-    EXPECT_NE (g0, filter.main.g);
+    s.cutoff = positionFor (2000.5);
+    filter.refresh (s, 16);
+    EXPECT_EQ (node.main.gTarget, node.main.g);
+    EXPECT_EQ (node.main.steps, 0);
+    EXPECT_NE (g0, node.main.g);
+
+    // A block-long ramp takes the block's steps.
+    s.cutoff = positionFor (500.0);
+    filter.refresh (s, 300);
+    EXPECT_EQ (node.main.steps, 300);
 
     // Changing the model sets the row's responses and jumps.
-    filter.refreshCoefficients (2, 1, 500.0f, 2.0f, 0.5f, sr);
-    EXPECT_EQ (filter.main.steps, 0);
-    EXPECT_EQ (filter.stage[0].response, filterHighPass);
-    filter.refreshCoefficients (13, 1, 500.0f, 2.0f, 0.5f, sr);
-    EXPECT_EQ (filter.side[0].response, filterHighPass);
+    s.model = 2;
+    filter.refresh (s, 16);
+    filter.run (s, l, r);
+    EXPECT_EQ (node.main.steps, 0);
+    EXPECT_EQ (node.stage[0].response, filterHighPass);
+    s.model = 13;
+    filter.refresh (s, 16);
+    filter.run (s, l, r);
+    EXPECT_EQ (node.side[0].response, filterHighPass);
 }
 
-TEST (ModelFilter, ProcessingNeverAllocates)
+TEST (FilterUnit, ProcessingNeverAllocates)
 {
     auto left = noise (512, 2u), right = noise (512, 3u);
-    ModelFilter filter;
+    FilterUnit filter;
     filter.reset();
 
     test::AllocationGuard::resetViolations();
@@ -538,17 +564,14 @@ TEST (ModelFilter, ProcessingNeverAllocates)
         {
             for (const int factor : {1, 2, 4})
             {
-                const auto s = settingsFor (model, 3, 0.7f, 0.8f, 0.9f, 48000.0, 0.6f, factor);
-                filter.processBlock (s, left.data(), right.data(), (int)left.size());
+                auto s = settingsFor (model, 3, 0.7f, 0.8f, 0.9f, 48000.0, 0.6f, factor);
+                processBlock (filter, s, left.data(), right.data(), (int)left.size());
 
-                if (filter.coefficientsDue (model, s.stages, s.sampleRate))
-                    filter.refreshCoefficients (model, s.stages, 3000.0f, 2.0f, 0.3f, s.sampleRate);
-                filter.stepCoefficients();
-                left[0] =
-                    filter.process (model, s.stages, 0, left[0], 3000.0f, 0.2f, 0.3f, s.sampleRate, factor);
-                right[0] =
-                    filter.process (model, s.stages, 1, right[0], 3000.0f, 0.2f, 0.3f, s.sampleRate, factor);
-                filter.snapStatesToZero();
+                s.cutoff = 0.3f;
+                filter.refresh (s, 64);
+                for (int i = 0; i < 64; ++i)
+                    filter.run (s, left[(size_t)i], right[(size_t)i]);
+                filter.snapStates();
             }
         }
         filter.reset();

@@ -1,0 +1,124 @@
+#include "bankgen/BankAudition.h"
+#include "state/FactoryInstaller.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <iostream>
+
+// Factory sounds with 32 held notes, past their attack: one sound timed block by block
+// (renderFactorySound, the modulated texture Abyss), and every sound that holds more than one
+// voice, the slowest ten printed with how many miss 25x real time (renderFactoryBankHeld).
+// Run them on one core: taskset -c N vantorel_bench --benchmark_filter=Factory
+
+namespace
+{
+namespace audition = vantorel::bankaudition;
+
+constexpr int heldNotes = 32;
+constexpr double heldGoal = 25.0;
+
+// Notes two semitones apart from C1 up, struck together, then 20 blocks into the sound.
+int strike (VantorelProcessor& processor, juce::AudioBuffer<float>& block, int notes)
+{
+    juce::MidiBuffer on, none;
+    for (int k = 0; k < notes; ++k)
+        on.addEvent (juce::MidiMessage::noteOn (1, 24 + 2 * k, (juce::uint8)100), 0);
+    for (int b = 0; b < 20; ++b)
+    {
+        block.clear();
+        processor.processBlock (block, b == 0 ? on : none);
+    }
+    return processor.getSynthesiser().getNumActiveVoices();
+}
+
+std::unique_ptr<VantorelProcessor> loadNamed (const juce::String& name)
+{
+    for (const auto& sound : vantorel::patchstorage::factorySounds())
+        if (sound.name == name)
+            return audition::loadFresh (sound.text);
+    return nullptr;
+}
+
+void renderFactorySound (benchmark::State& state, const char* name)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    auto processor = loadNamed (name);
+    if (processor == nullptr)
+    {
+        state.SkipWithError ("no such factory sound in this build");
+        return;
+    }
+    juce::AudioBuffer<float> block (2, audition::blockSize);
+    const int sounding = strike (*processor, block, heldNotes);
+    juce::MidiBuffer none;
+    for (auto _ : state)
+    {
+        block.clear();
+        processor->processBlock (block, none);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    const double blockSeconds = audition::blockSize / audition::sampleRate;
+    state.SetLabel (std::string (name) + ", " + std::to_string (sounding) + " voices");
+    state.counters["realtime_x"] = benchmark::Counter ((double)state.iterations() * blockSeconds,
+                                                       benchmark::Counter::kIsRate);
+}
+
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + 1.0e-9 * (double)t.tv_nsec;
+}
+
+void renderFactoryBankHeld (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    const auto sounds = vantorel::patchstorage::factorySounds();
+    if (sounds.empty())
+    {
+        state.SkipWithError ("this build embeds no factory sounds");
+        return;
+    }
+    constexpr int blocks = (int)(0.5 * audition::sampleRate / audition::blockSize);
+    std::vector<std::pair<double, juce::String>> speeds;
+    for (auto _ : state)
+    {
+        speeds.clear();
+        for (const auto& sound : sounds)
+        {
+            auto processor = audition::loadFresh (sound.text);
+            if (processor == nullptr)
+                continue;
+            juce::AudioBuffer<float> block (2, audition::blockSize);
+            if (strike (*processor, block, heldNotes) < 2)
+                continue; // a mono sound
+            juce::MidiBuffer none;
+            const double start = threadSeconds();
+            for (int b = 0; b < blocks; ++b)
+            {
+                block.clear();
+                processor->processBlock (block, none);
+            }
+            const double seconds = std::max (threadSeconds() - start, 1.0e-9);
+            speeds.emplace_back (blocks * audition::blockSize / audition::sampleRate / seconds,
+                                 sound.path + "/" + sound.name);
+        }
+    }
+    if (speeds.empty())
+        return;
+    std::sort (speeds.begin(), speeds.end());
+    const auto below = std::count_if (speeds.begin(), speeds.end(), [] (const auto& s) { return s.first < heldGoal; });
+    std::cout << "Slowest polyphonic factory sounds, " << heldNotes << " notes held (times real time):\n";
+    for (size_t i = 0; i < std::min<size_t> (10, speeds.size()); ++i)
+        std::cout << "  " << juce::String (speeds[i].first, 1) << "x  " << speeds[i].second << "\n";
+    std::cout << below << " of " << speeds.size() << " sounds below " << heldGoal << "x real time\n";
+    state.counters["slowest_realtime_x"] = speeds.front().first;
+    state.counters["median_realtime_x"] = speeds[speeds.size() / 2].first;
+    state.counters["below_goal"] = (double)below;
+}
+
+BENCHMARK_CAPTURE (renderFactorySound, abyss, "Abyss")->Unit (benchmark::kMicrosecond);
+BENCHMARK (renderFactoryBankHeld)->Iterations (1)->Unit (benchmark::kSecond);
+} // namespace

@@ -1,9 +1,0 @@
-#include "engine/voice/ModelFilterCascade.h"
-
-// The model filter's cascades of two stages at the base rate, compiled apart from the other stage
-// counts and factors: together they took minutes in one file.
-
-namespace vantorel::modelcascade
-{
-const ShapeRow kernels2At1 = shapeRow<2, 1>();
-} // namespace vantorel::modelcascade

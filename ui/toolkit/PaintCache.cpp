@@ -1,0 +1,61 @@
+#include "ui/toolkit/PaintCache.h"
+
+#include "ui/toolkit/Theme.h"
+
+#include <cmath>
+
+namespace vantorel
+{
+PaintKey& PaintKey::add (const void* data, size_t bytes) noexcept
+{
+    const auto* p = static_cast<const unsigned char*> (data);
+    for (size_t i = 0; i < bytes; ++i)
+        hash = (hash ^ p[i]) * 1099511628211ull;
+    return *this;
+}
+
+PaintKey& PaintKey::addTheme() noexcept
+{
+    return add (&palette, sizeof palette).add (&themeMetrics, sizeof themeMetrics).add (&themeExtras, sizeof themeExtras);
+}
+
+void PaintCache::draw (juce::Graphics& g, juce::Rectangle<int> area, std::uint64_t key,
+                       const std::function<void (juce::Graphics&)>& paintArea)
+{
+    if (area.isEmpty())
+        return;
+
+    // Only at a whole device scale do the picture's pixels land one to one on the device's; at a
+    // fractional zoom a copy would be resampled, so the area is painted directly.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!(scale >= 1.0f) || !std::isfinite (scale) || scale != std::round (scale))
+    {
+        paintArea (g);
+        return;
+    }
+
+    if (!image.isValid() || key != paintedKey || area != paintedArea || scale != paintedScale)
+    {
+        const int w = juce::roundToInt ((float) area.getWidth() * scale);
+        const int h = juce::roundToInt ((float) area.getHeight() * scale);
+        if (w < 1 || h < 1)
+            return;
+        if (!image.isValid() || image.getWidth() != w || image.getHeight() != h)
+            image = juce::Image (juce::Image::ARGB, w, h, true);
+        else
+            image.clear (image.getBounds());
+
+        juce::Graphics picture (image);
+        picture.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()).scaled (scale));
+        paintArea (picture);
+        paintedKey = key;
+        paintedArea = area;
+        paintedScale = scale;
+        ++paints;
+    }
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated ((float) area.getX(), (float) area.getY()));
+}
+} // namespace vantorel
