@@ -54,6 +54,8 @@ struct Take
 
 // The keys a drum kit's kick, snare and hat answer, in that order.
 const std::vector<int>& kitKeys();
+// How far the loudest piece of a kit, struck alone, may lie above its quietest (LUFS).
+constexpr float maximumKitSpreadDb = 8.0f;
 // Whether the sound at this "path" is a kit ("Factory/Percussion/Kit").
 bool isKit (const juce::String& path);
 

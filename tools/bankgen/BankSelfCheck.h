@@ -35,8 +35,6 @@ struct SelfCheck
 
 // The most the generator may add to a recipe's own level to reach the bank's loudness.
 constexpr float maximumMakeUpDb = 18.0f;
-// How far the loudest piece of a kit may lie above its quietest.
-constexpr float maximumKitSpreadDb = 8.0f;
 
 // Checks the sound in patchText (already levelled; makeUpDb is the gain the leveller added) from
 // the category's phrase and probes of its controls, each rendered on a fresh processor. A kit

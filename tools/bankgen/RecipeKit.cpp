@@ -168,9 +168,21 @@ void velocityBrightens (SoundRecipe& r, float cutoff, float position, float laye
         r.route ("velocity", "osc2-level", layer);
 }
 
+void centredRoute (SoundRecipe& r, int macro, float start, const juce::String& id, float amount)
+{
+    r.route ("macro" + juce::String (macro), id, amount);
+    r.value (id, juce::jlimit (0.0f, 1.0f, r.normalised (id) - start * amount));
+}
+
 void presence (SoundRecipe& r, int slot)
 {
     eq (r, slot, -3.0f, 3000.0f, 4.0f, 9.0f);
+    r.fxSet (slot, "eq-high-freq", "2000 Hz");
+}
+
+void darken (SoundRecipe& r, int slot)
+{
+    eq (r, slot, 2.0f, 2500.0f, -3.0f, -9.0f);
     r.fxSet (slot, "eq-high-freq", "2000 Hz");
 }
 

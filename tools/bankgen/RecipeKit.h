@@ -44,6 +44,14 @@ void velocityBrightens (SoundRecipe& r, float cutoff, float position, float laye
 // The sheen of a bright sound in an effect slot: a high shelf from 2 kHz and a lift of the upper
 // mids, the lows a little down.
 void presence (SoundRecipe& r, int slot);
+// Its opposite for a dark sound: the highs shelved down from 2 kHz, the upper mids dipped. After
+// the voices, so it costs no more with every note, as a steeper voice filter would.
+void darken (SoundRecipe& r, int slot);
+
+// A route from macro n to a parameter whose own value is lowered by what the route adds at the
+// macro's start, so the sound plays as set until the macro moves (a time that grows from there
+// instead of ringing past its release window).
+void centredRoute (SoundRecipe& r, int macro, float start, const juce::String& id, float amount);
 
 // The effect slot the Tone macro's tilt uses; recipes keep their own effects in slots 1..5.
 constexpr int toneSlot = 6;

@@ -109,7 +109,7 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
         r.unison (1, unison, 15.0f + 4.0f * unison, 0.9f);
     if (p.wave2 != nullptr)
     {
-        r.osc (2, p.wave2, p.position1, 0.7f);
+        r.osc (2, p.wave2, p.position1, family == Family::strings ? 1.0f : 0.7f);
         r.tune (2, p.interval2);
     }
     const bool dark = tags.contains ("Dark"), bright = tags.contains ("Bright");
@@ -117,7 +117,7 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
     const juce::String second (p.wave2 != nullptr ? p.wave2 : "");
     if (bright && (second.isEmpty() || second == "Sine Warp" || second == "Triangle Bright"))
     {
-        r.osc (2, "Super Saw", 0.5f, 0.6f);
+        r.osc (2, "Super Saw", 0.5f, 0.9f);
         r.tune (2, 12.0f);
     }
     const float cutoff = dark ? juce::jmin (p.cutoff, 600.0f) : bright ? juce::jmax (p.cutoff, 6000.0f) : juce::jmin (p.cutoff, 2500.0f);
@@ -190,9 +190,7 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
     if (bright && family != Family::choir)
         kit::presence (r, 4);
     else if (dark && family != Family::choir)
-        kit::eq (r, 4, 2.0f, 2500.0f, -3.0f, -9.0f);
-    if (dark)
-        r.set ("filter-slope", "24 dB");
+        kit::darken (r, 4);
     kit::reverb (r, reverbSlot, "Large", kit::pick (index, 13, 0.7f, 0.95f), kit::pick (index, 14, 0.3f, 0.45f), 0.6f);
 
     if (evolving)
@@ -230,13 +228,13 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
     r.route ("macro4", "fx-slot" + juce::String (reverbSlot) + "-reverb-width", 0.5f);
     r.route ("macro4", "fx-slot5-chorus-mix", 0.5f);
     r.route ("macro4", "fx-slot5-chorus-depth", 0.3f);
-    // The wheel opens the filter and moves the wave; velocity brightens each voice and is
-    // louder; pressure opens the filter and deepens the motion while the chord is held.
+    // The wheel opens the filter and moves the wave; pressure opens the filter while the chord
+    // is held. Velocity is louder and brighter: soft waves have nothing above the filter for it
+    // to open, so it also moves the wave towards its brighter frames and raises an upper layer;
+    // the string ensemble's saws brighten through the filter alone.
     r.route ("modwheel", "filter1-cutoff", 0.3f);
     r.route ("modwheel", "osc1-position", 0.3f);
-    // Soft waves have nothing above the filter for it to open: velocity also moves the wave
-    // towards its brighter frames and raises an upper layer.
-    kit::velocityBrightens (r, dark ? 0.15f : 0.3f, 0.25f, r.normalised ("osc2-pitch") > 0.5f ? 0.3f : 0.0f);
+    kit::velocityBrightens (r, dark ? 0.15f : 0.3f, family == Family::strings ? 0.0f : 0.25f, r.normalised ("osc2-pitch") > 0.5f ? 0.3f : 0.0f);
     r.route ("velocity", "level", 0.1f);
     r.route ("aftertouch", "filter1-cutoff", 0.2f);
     r.route ("aftertouch", "lfo3-amount", 0.4f);

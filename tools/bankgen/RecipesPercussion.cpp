@@ -146,7 +146,7 @@ void buildDrum (SoundRecipe& r, const Drum& d, int index)
     }
     if (juce::String (d.name) == "Cowbell Clank")
     {
-        // The second square a fifth-and-a-bit above the first, as the machine's two tones.
+        // The second square nearly a fifth above the first, as the machine's two tones.
         r.osc (2, "Square Width", 0.3f, 0.7f);
         r.tune (2, 19.3f);
         r.set ("osc2-start", "Reset");
@@ -163,7 +163,7 @@ void buildDrum (SoundRecipe& r, const Drum& d, int index)
         // a soft breath.
         const juce::String name (d.name);
         const bool open = name.contains ("Open"), pedal = name.contains ("Pedal"), tight = name.contains ("Tight");
-        r.filter ("LP", tags.contains ("Soft") ? (pedal ? 500.0f : 280.0f) : open ? 2500.0f : tight ? 700.0f
+        r.filter ("LP", tags.contains ("Soft") ? (pedal ? 500.0f : 450.0f) : open ? 2500.0f : tight ? 700.0f
                         : tags.contains ("Bright") ? 1600.0f : 1200.0f,
                   pedal || tight ? 0.55f : tags.contains ("Soft") ? 0.1f : 0.3f);
         if (open)
@@ -216,7 +216,7 @@ void buildDrum (SoundRecipe& r, const Drum& d, int index)
     r.route ("macro2", bodyRings ? "osc1-amp-decay" : "noise-amp-decay", ringsLong ? 0.3f : 0.12f);
     // A long drum is let go before it has rung out: its release carries the ring.
     if (ringsLong)
-        r.route ("macro2", bodyRings ? "osc1-amp-release" : "noise-amp-release", 0.3f);
+        kit::centredRoute (r, 2, 0.5f, bodyRings ? "osc1-amp-release" : "noise-amp-release", 0.3f);
     // The drums' cutoffs are voiced with the macro's half-way lift included.
     kit::toneMacro (r, 3, 0.3f, false);
     r.macro (4, "Snap");

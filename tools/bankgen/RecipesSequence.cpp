@@ -52,7 +52,7 @@ const Sequence rows[] = {
     {"Metronome Heart", "Pattern|Soft|Rhythmic", "Heartbeat of half-time notes", "Half Time Limp", Family::polyBell, "Sine Warp", 0.3f, 2000, 0},
     {"Robot Walk", "Pattern|Digital|Dirty", "Stumbling robot gait", "Double Time Stumble", Family::stepFilter, "Formant Buzz", 0.4f, 900, 0},
     {"Glitter Arp", "Arp|Shimmer|Bright", "Pinky arpeggio drifting down", "Pinky Drift Down", Family::arpPluck, "Music Box", 0.5f, 3500, 2},
-    {"Night Drive", "Pattern|Dark|Analog", "Dark offbeat sub line", "Offbeat Sub", Family::patternBass, "Saw Rolloff", 0.2f, 550, 0},
+    {"Night Drive", "Pattern|Dark|Analog", "Dark offbeat sub line", "Offbeat Sub", Family::patternBass, "Saw Rolloff", 0.2f, 700, 0},
     {"Tumble", "Pattern|Rhythmic|Wooden", "Tumbling tuplet figure", "Quintuplet Crawl", Family::polyBell, "Pluck Position", 0.4f, 2500, 0},
     {"Staircase", "Pattern|Evolving|Wide", "Dotted ladder climbing up", "Dotted Ladder", Family::gatedPad, "Saw To Square", 0.4f, 2500, 0},
 };
@@ -78,7 +78,7 @@ void spreadEchoes (SoundRecipe& r, int slot)
     r.fxValue (slot, "delay-width", 0.8f);
 }
 
-// Echoes at the given time, or for a short sound a quick slap whose repeats die within a second.
+// Echoes at the given time, or for a short sound one quick slap, so that its tail stays short.
 void shortEchoes (SoundRecipe& r, bool shortOne, float seconds, float feedback, float mix)
 {
     if (shortOne)
@@ -111,7 +111,7 @@ void arpPluck (SoundRecipe& r, const Sequence& s, int index)
     // The arpeggio lets each step go before it has decayed: its release is the ring.
     r.route ("macro2", "osc1-amp-decay", 0.3f);
     if (! shortOne)
-        r.route ("macro2", "osc1-amp-release", 0.35f);
+        kit::centredRoute (r, 2, 0.5f, "osc1-amp-release", 0.35f);
     r.macro (4, "Bite");
     r.route ("macro4", "filter1-res", 0.5f);
     r.route ("macro4", "filter1-env", 0.25f);
@@ -120,7 +120,7 @@ void arpPluck (SoundRecipe& r, const Sequence& s, int index)
 }
 
 // A sustained chord that the pattern's gate chops; the Gate macro shortens every slice.
-void gatedPad (SoundRecipe& r, const Sequence& s, int index)
+void gatedPad (SoundRecipe& r, const Sequence& s, int)
 {
     r.unison (1, 3, 18.0f, 0.6f);
     r.filter ("LP", s.cutoff, 0.15f);
@@ -174,8 +174,9 @@ void patternBass (SoundRecipe& r, const Sequence& s, int index)
     r.route ("modwheel", "filter1-cutoff", 0.3f);
 }
 
-// The pattern's notes through a resonant filter that an LFO of accents steps every sixteenth.
-void stepFilter (SoundRecipe& r, const Sequence& s, int index)
+// The pattern's notes through a resonant filter that a square LFO steps every eighth; a drive
+// after it.
+void stepFilter (SoundRecipe& r, const Sequence& s, int)
 {
     r.filter ("LP", s.cutoff, 0.45f);
     r.filterEnv (2.0f, 0.001f, 0.12f, 0.2f, 0.05f);
@@ -187,17 +188,18 @@ void stepFilter (SoundRecipe& r, const Sequence& s, int index)
     r.value ("lfo1-amount", 0.2f);
     r.route ("lfo1", "filter1-cutoff", 0.5f);
     if (tagged (s, "Lo-Fi") || tagged (s, "Dirty"))
-        kit::crush (r, 1, "8 bits", 0.45f, 0.5f);
+        kit::crush (r, 1, "8 bits", 0.6f, 0.3f);
     kit::delay (r, 2, 0.25f, 0.3f, 0.15f, true);
     spreadEchoes (r, 2);
     kit::spaceMacro (r, 3, 2, "delay-mix", 0.35f);
 
-    r.macro (2, "Steps", 0.3f);
-    r.route ("macro2", "lfo1-amount", 0.8f);
+    kit::drive (r, 5, "Tube", 0.15f, 0.8f);
+    r.macro (2, "Drive");
+    r.route ("macro2", "fx-slot5-drive", 0.6f);
     r.macro (4, "Bite");
     r.route ("macro4", "filter1-res", 0.45f);
     r.route ("macro4", "filter1-drive", 0.5f);
-    kit::wheelVibrato (r, 2, 5.0f, 0.02f);
+    kit::wheelTremolo (r, 2, 6.0f, 0.4f);
     r.route ("modwheel", "filter1-cutoff", 0.3f);
 }
 
@@ -221,8 +223,8 @@ void polyBell (SoundRecipe& r, const Sequence& s, int index)
 
     r.macro (2, "Ring", 0.4f);
     r.route ("macro2", "osc1-amp-decay", 0.3f);
-    r.route ("macro2", "osc1-amp-release", 0.35f);
-    r.route ("macro2", "osc2-amp-release", 0.35f);
+    kit::centredRoute (r, 2, 0.4f, "osc1-amp-release", 0.35f);
+    kit::centredRoute (r, 2, 0.4f, "osc2-amp-release", 0.35f);
     r.macro (4, "Shimmer");
     r.route ("macro4", "osc2-level", 0.45f);
     r.route ("macro4", "osc1-position", 0.4f);

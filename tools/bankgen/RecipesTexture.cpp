@@ -34,10 +34,10 @@ const Texture rows[] = {
     {"Underwater", "Dark|Deep|Evolving", "Muffled, bubbling underwater world", Family::scan, "Brown", 0.4f, "Tidal", 0.4f, 450},
     {"Vinyl Dust", "Lo-Fi|Noisy|Warm", "Warm crackle of an old record", Family::lofi, "Vinyl Crackle", 0.9f, "Sine Warp", 0.1f, 2000},
     {"Geiger Field", "Noisy|Rhythmic|Digital", "Sparse clicks of a geiger counter", Family::grains, "Geiger", 1.0f, "Sine Warp", 0.2f, 5000},
-    {"Cave Drip", "Dark|Airy|Long", "Drips echoing in a cave", Family::grains, "Dust Sparse", 1.0f, "Sine Warp", 0.1f, 350},
+    {"Cave Drip", "Dark|Airy|Long", "Drips echoing in a cave", Family::grains, "Dust Sparse", 0.6f, "Sine Warp", 0.1f, 250},
     {"Forest Floor", "Wooden|Airy|Noisy", "Rustle and creak of a forest", Family::field, "Crackle Fine", 0.8f, "Pluck Position", 0.4f, 3500},
     {"Radio Ghost", "Lo-Fi|Vocal|Evolving", "Voices lost between stations", Family::lofi, "Static AM", 0.35f, "Formant Voice", 0.5f, 1400},
-    {"Tape Hiss Drone", "Lo-Fi|Warm|Long", "Drone sunk in tape hiss", Family::lofi, "Tape Hiss", 0.3f, "Saw Rolloff", 0.3f, 900},
+    {"Tape Hiss Drone", "Lo-Fi|Warm|Long", "Drone sunk in tape hiss", Family::lofi, "Tape Hiss", 0.15f, "Saw Rolloff", 0.3f, 700},
     {"Frozen Wind", "Airy|Bright|Noisy", "Icy high wind", Family::field, "Blue", 0.8f, "Crystal Chime", 0.5f, 6000},
     {"Industrial", "Metallic|Dirty|Hard", "Grinding factory texture", Family::resonator, "Crackle Coarse", 0.8f, "Bit Crush", 0.5f, 2500},
     {"Thunderhead", "Dark|Big|Noisy", "Distant rolling thunder", Family::field, "Cave Rumble", 1.0f, nullptr, 0, 400},
@@ -60,12 +60,13 @@ const Texture rows[] = {
 
 bool tagged (const Texture& t, const char* word) { return juce::StringArray::fromTokens (t.tags, "|", "").contains (word); }
 
-// Sparse grains: the Grain macro makes them denser and higher; a slow LFO moves their pitch.
+// Sparse grains: the Grain macro makes them denser and higher; a slow LFO wanders the filter
+// (the grains' own pitch held still: a noise layer whose pitch moves costs several times more).
 void grains (SoundRecipe& r, const Texture& t, int index)
 {
     r.filter ("LP", t.cutoff, tagged (t, "Dark") ? 0.5f : 0.2f);
     r.lfo (1, "Wander", kit::pick (index, 18, 0.08f, 0.2f));
-    r.route ("lfo1", "noise-freq", 0.15f);
+    r.route ("lfo1", "filter1-cutoff", 0.1f);
     kit::delay (r, 2, 0.31f, 0.5f, 0.25f, true, "Tape");
     r.fxValue (2, "delay-offset-r", 0.7f);
     r.macro (2, "Grain", 0.4f);
@@ -79,7 +80,6 @@ void grains (SoundRecipe& r, const Texture& t, int index)
 // reads cheaply); Scan deepens and quickens the walk.
 void scan (SoundRecipe& r, const Texture& t, int index)
 {
-    r.unison (1, 2, 12.0f, 0.5f);
     r.filter ("LP", t.cutoff, 0.2f);
     r.lfo (1, "Stairs Up/Dn", kit::pick (index, 20, 0.05f, 0.12f));
     r.value ("lfo1-amount", 0.4f);
@@ -117,8 +117,6 @@ void resonator (SoundRecipe& r, const Texture& t, int index)
     if (bright)
         r.tune (1, 12.0f);
     r.filter (bright ? "LP" : "Note Comb", t.cutoff, 0.55f);
-    r.lfo (1, "Wander", kit::pick (index, 18, 0.05f, 0.15f));
-    r.route ("lfo1", "filter1-res", 0.1f);
     r.lfo (3, "Stairs Up/Dn", kit::pick (index, 20, 0.04f, 0.1f));
     r.route ("lfo3", "osc1-position", 0.3f);
     if (tagged (t, "Dirty"))
@@ -128,19 +126,18 @@ void resonator (SoundRecipe& r, const Texture& t, int index)
     r.macro (2, "Ring", 0.4f);
     r.route ("macro2", "filter1-res", 0.4f);
     r.route ("macro2", "filter1-character", 0.3f);
-    r.route ("macro2", "fx-slot3-reverb-size", 0.3f);
 }
 
-// A wave and a crackle through a bit crusher; Crush lowers its rate and raises its mix.
+// A wave and a crackle through a bit crusher and a worn tape's wow; Crush lowers its rate and
+// raises its mix.
 void lofi (SoundRecipe& r, const Texture& t, int index)
 {
     r.filter ("LP", t.cutoff * (tagged (t, "Vocal") ? 0.75f : 1.0f), 0.2f);
-    r.lfo (1, "Wander", kit::pick (index, 18, 0.1f, 0.3f));
-    r.route ("lfo1", "pitch", 0.004f);
+    kit::drift (r, 5, 0.2f, 0.3f);
     r.lfo (3, "Sine", kit::pick (index, 20, 0.05f, 0.12f));
     r.route ("lfo3", "filter1-cutoff", 0.1f);
     const bool gentle = tagged (t, "Warm") || tagged (t, "Vocal");
-    kit::crush (r, 2, gentle ? "10 bits" : "6 bits", gentle ? 0.7f : 0.45f, gentle ? 0.25f : 0.5f);
+    kit::crush (r, 2, gentle ? "10 bits" : "6 bits", gentle ? 0.7f : 0.45f, gentle ? 0.25f : 0.45f);
     r.macro (2, "Crush", 0.4f);
     r.route ("macro2", "fx-slot2-crush-rate", -0.35f);
     r.route ("macro2", "fx-slot2-crush-mix", 0.4f);
@@ -167,20 +164,18 @@ void buildTexture (SoundRecipe& r, const Texture& t, int index)
         case Family::lofi: lofi (r, t, index); break;
     }
     kit::reverb (r, 3, "Large", 0.9f, kit::pick (index, 23, 0.3f, 0.4f), 0.5f);
-    // Dark sounds roll off steeply; deep ones carry a sine an octave below.
+    // Dark sounds lose their highs after the voices too; deep ones carry a sine an octave below.
     if (tagged (t, "Dark"))
-        r.set ("filter-slope", "24 dB").value ("cutoff", r.normalised ("cutoff") - 0.03f);
+        kit::darken (r, 5);
     if (tagged (t, "Deep"))
         r.on ("sub-on").set ("sub-wave", "Sine").value ("sub-level", 0.6f);
 
     kit::toneMacro (r, 1, 0.3f);
     kit::spaceMacro (r, 4, 3, "reverb-mix", 0.35f);
-    // Harder playing opens the filter and brings out the noise; pressure brings out more of the noise and
-    // opens the filter further while the chord is held; the wheel brightens and thickens.
+    // Harder playing opens the filter; pressure opens it further while the chord is held; the
+    // wheel brightens, thickens and trembles.
     kit::brightnessByVelocity (r, 0.35f, 0.0f);
-    r.route ("velocity", "noise-level", 0.2f);
     r.route ("aftertouch", "filter1-cutoff", 0.2f);
-    r.route ("aftertouch", "noise-level", 0.2f);
     r.route ("modwheel", "filter1-cutoff", 0.35f);
     r.route ("modwheel", "noise-level", 0.3f);
     r.route ("modwheel", "filter1-res", 0.3f);
