@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 // The factory bank as it is compiled in: its form and distribution, each sound auditioned
@@ -118,6 +119,9 @@ TEST_P (FactoryBankFolder, EverySoundLoadsPlaysCleanlyAndDiffersFromItsNeighbour
     ASSERT_EQ ((int)sounds.size(), distribution.at (path));
 
     const auto category = audition::categoryOf (path);
+    // A kit is played on its kick, snare and hat keys, as the generator levelled it.
+    static const std::vector<int> oneKey;
+    const auto& keys = audition::isKit (path) ? audition::kitKeys() : oneKey;
     const float ceiling = juce::Decibels::decibelsToGain (-12.0f + 12.0f * 0.975f) * 1.001f;
     std::vector<std::vector<float>> profiles;
     int levelled = 0;
@@ -139,8 +143,8 @@ TEST_P (FactoryBankFolder, EverySoundLoadsPlaysCleanlyAndDiffersFromItsNeighbour
         EXPECT_EQ (processor->getParameterState().state.getProperty (patchGraphId).toString(), routed.toString());
 
         // In the generator's order: the phrase straight after the load, then the chord.
-        const auto phrase = audition::renderPhrase (*processor, category);
-        const auto chord = audition::renderHeldChord (*processor, category);
+        const auto phrase = audition::renderPhrase (*processor, category, keys);
+        const auto chord = audition::renderHeldChord (*processor, category, keys);
         for (const auto* take : {&chord, &phrase})
         {
             EXPECT_TRUE (audition::allFinite (take->audio));
@@ -168,6 +172,29 @@ TEST_P (FactoryBankFolder, EverySoundLoadsPlaysCleanlyAndDiffersFromItsNeighbour
         for (size_t b = a + 1; b < profiles.size(); ++b)
             EXPECT_GT (audition::melDistance (profiles[a], profiles[b]), audition::minimumMelDistance)
                 << sounds[a].name << " and " << sounds[b].name;
+}
+
+// A kit answers its kick, snare and hat keys, each piece heard, none drowning the others (the
+// kits once put their kicks 18 to 22 dB above the rest, below the key the drums were tried on).
+TEST (FactoryBankKits, EveryPieceSoundsOnItsKeyAndTheyLieTogether)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    const auto kits = soundsIn ("Factory/Percussion/Kit");
+    ASSERT_FALSE (kits.empty());
+    for (const auto& kit : kits)
+    {
+        SCOPED_TRACE (kit.name.toStdString());
+        std::vector<float> pieces;
+        for (const int key : audition::kitKeys())
+        {
+            auto processor = audition::loadFresh (kit.text);
+            ASSERT_NE (processor, nullptr);
+            pieces.push_back (audition::loudness (audition::renderHit (*processor, key, 110).audio));
+            EXPECT_GT (pieces.back(), -50.0f) << "key " << key << " is silent";
+        }
+        const auto [quietest, loudest] = std::minmax_element (pieces.begin(), pieces.end());
+        EXPECT_LE (*loudest - *quietest, audition::maximumKitSpreadDb);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Folders, FactoryBankFolder,

@@ -20,7 +20,7 @@ struct Note
 
 constexpr double samplesPerBeat = sampleRate * 0.5;
 
-std::vector<Note> phraseNotes (Category c)
+std::vector<Note> phraseNotes (Category c, const std::vector<int>& keys)
 {
     switch (c)
     {
@@ -40,10 +40,14 @@ std::vector<Note> phraseNotes (Category c)
                     {2, 0.5f, 60, 120},  {2.5f, 0.5f, 55, 90},   {3, 1, 48, 110}};
         case Category::percussion:
         {
-            // Eighth-note hits over two bars, accented on the beats.
+            // Eighth-note hits over two bars, accented on the beats. A kit plays a beat on its
+            // pieces: the kick on the beats, the snare between them, the hat on the off-beats.
             std::vector<Note> hits;
             for (int i = 0; i < 16; ++i)
-                hits.push_back ({0.5f * (float)i, 0.2f, 60, i % 4 == 0 ? 127 : (i % 2 == 0 ? 105 : 80)});
+            {
+                const int key = keys.size() < 3 ? 60 : keys[i % 2 == 1 ? 2 : (i % 4 == 0 ? 0 : 1)];
+                hits.push_back ({0.5f * (float)i, 0.2f, key, i % 4 == 0 ? 127 : (i % 2 == 0 ? 105 : 80)});
+            }
             return hits;
         }
         case Category::sequence:
@@ -56,11 +60,21 @@ std::vector<Note> phraseNotes (Category c)
     return {};
 }
 
-std::vector<Note> chordNotes (Category c)
+std::vector<Note> chordNotes (Category c, const std::vector<int>& keys)
 {
     const int root = c == Category::bass ? 36 : (c == Category::percussion ? 60 : 48);
     if (c == Category::percussion)
+    {
+        // A kit's pieces one after another, a second apart.
+        if (keys.size() > 1)
+        {
+            std::vector<Note> hits;
+            for (size_t k = 0; k < keys.size(); ++k)
+                hits.push_back ({2.0f * (float)k, 1.0f, keys[k], 110});
+            return hits;
+        }
         return {{0, 1.0f, root, 110}};
+    }
     return {{0, 3, root, 100}, {0, 3, root + 4, 100}, {0, 3, root + 7, 100}, {0, 3, root + 11, 100}};
 }
 
@@ -205,20 +219,36 @@ std::unique_ptr<VantorelProcessor> loadFresh (const juce::String& patchText)
     return processor;
 }
 
-Take renderPhrase (VantorelProcessor& processor, Category c)
+const std::vector<int>& kitKeys()
 {
-    return render (processor, phraseNotes (c), releaseLimitSeconds (c));
+    static const std::vector<int> keys {36, 38, 42};
+    return keys;
 }
 
-Take renderHeldChord (VantorelProcessor& processor, Category c)
+bool isKit (const juce::String& path)
+{
+    return path.endsWith ("/Kit");
+}
+
+Take renderPhrase (VantorelProcessor& processor, Category c, const std::vector<int>& keys)
+{
+    return render (processor, phraseNotes (c, keys), releaseLimitSeconds (c));
+}
+
+Take renderHeldChord (VantorelProcessor& processor, Category c, const std::vector<int>& keys)
 {
     // Its tail is not measured: a second of release is enough to hear it end cleanly.
-    return render (processor, chordNotes (c), 1.0f);
+    return render (processor, chordNotes (c, keys), 1.0f);
 }
 
-Take renderProbe (VantorelProcessor& processor, Category c, int velocity, int wheel)
+Take renderHit (VantorelProcessor& processor, int key, int velocity)
 {
-    auto notes = chordNotes (c);
+    return render (processor, {{0, 0.2f, key, velocity}}, releaseLimitSeconds (Category::percussion));
+}
+
+Take renderProbe (VantorelProcessor& processor, Category c, int velocity, int wheel, const std::vector<int>& keys)
+{
+    auto notes = chordNotes (c, keys);
     for (auto& n : notes)
         n.velocity = velocity;
     // A drum's probe runs for its whole ring, so that a longer decay shows.

@@ -52,13 +52,24 @@ struct Take
     int releaseSample = 0; // where the last note-off falls
 };
 
+// The keys a drum kit's kick, snare and hat answer, in that order.
+const std::vector<int>& kitKeys();
+// How far the loudest piece of a kit, struck alone, may lie above its quietest (LUFS).
+constexpr float maximumKitSpreadDb = 8.0f;
+// Whether the sound at this "path" is a kit ("Factory/Percussion/Kit").
+bool isKit (const juce::String& path);
+
 // The category's phrase (a bass line, a melody, a chord, drum hits, a held key for sequences)
 // followed by the category's release time, and a held four-note chord followed by a second.
-Take renderPhrase (VantorelProcessor&, Category);
-Take renderHeldChord (VantorelProcessor&, Category);
-// The held chord (a single hit for percussion) at one velocity, with the mod wheel (CC 1, 0..127)
-// sent before it; the self-check compares such takes of one sound.
-Take renderProbe (VantorelProcessor&, Category, int velocity, int wheel);
+// Percussion strikes key 60, or with three keys (a kit's) plays a beat on them.
+Take renderPhrase (VantorelProcessor&, Category, const std::vector<int>& keys = {});
+Take renderHeldChord (VantorelProcessor&, Category, const std::vector<int>& keys = {});
+// The held chord (a single hit for percussion, each of the keys in turn when there are several)
+// at one velocity, with the mod wheel (CC 1, 0..127) sent before it; the self-check compares
+// such takes of one sound.
+Take renderProbe (VantorelProcessor&, Category, int velocity, int wheel, const std::vector<int>& keys = {});
+// One drum hit on a key, followed by the percussion release time.
+Take renderHit (VantorelProcessor&, int key, int velocity);
 
 // Gated K-weighted loudness of the whole take in LUFS (-100 when silent).
 float loudness (const juce::AudioBuffer<float>&);

@@ -149,6 +149,8 @@ juce::String buildPatchText (VantorelProcessor& processor, const SoundDefinition
 Measured auditionSound (VantorelProcessor& processor, const SoundDefinition& sound)
 {
     const auto category = audition::categoryOf (sound.path);
+    static const std::vector<int> oneKey;
+    const auto& keys = audition::isKit (sound.path) ? audition::kitKeys() : oneKey;
     Measured m;
     m.definition = sound;
 
@@ -161,7 +163,7 @@ Measured auditionSound (VantorelProcessor& processor, const SoundDefinition& sou
     for (int round = 0; round < 8; ++round)
     {
         m.text = buildPatchText (processor, sound, levelDb);
-        m.loudness = audition::loudness (audition::renderPhrase (*audition::loadFresh (m.text), category).audio);
+        m.loudness = audition::loudness (audition::renderPhrase (*audition::loadFresh (m.text), category, keys).audio);
         const float error = m.loudness < -90.0f ? 30.0f : audition::targetLoudness - m.loudness;
         if (std::abs (error) < 0.25f)
             break;
@@ -170,8 +172,8 @@ Measured auditionSound (VantorelProcessor& processor, const SoundDefinition& sou
     m.makeUpDb = levelDb;
 
     auto fresh = audition::loadFresh (m.text);
-    const auto phrase = audition::renderPhrase (*fresh, category);
-    const auto chord = audition::renderHeldChord (*fresh, category);
+    const auto phrase = audition::renderPhrase (*fresh, category, keys);
+    const auto chord = audition::renderHeldChord (*fresh, category, keys);
     m.loudness = audition::loudness (phrase.audio);
     m.chordLoudness = audition::loudness (chord.audio);
     m.peak = std::max (audition::peak (phrase.audio), audition::peak (chord.audio));
@@ -179,7 +181,7 @@ Measured auditionSound (VantorelProcessor& processor, const SoundDefinition& sou
     m.tail = audition::tailSeconds (phrase);
     m.profile = audition::melProfile (phrase.audio);
 
-    m.check = audition::selfCheck (m.text, sound.name, sound.tags, category, levelDb);
+    m.check = audition::selfCheck (m.text, sound.name, sound.tags, category, levelDb, keys);
     if (! audition::allFinite (phrase.audio) || ! audition::allFinite (chord.audio))
         m.check.failures.add ("renders non-finite samples");
 
@@ -187,6 +189,25 @@ Measured auditionSound (VantorelProcessor& processor, const SoundDefinition& sou
 }
 
 juce::String dB (float v) { return juce::String (v, 1); }
+
+juce::String kitKeyText()
+{
+    juce::StringArray keys;
+    for (const int k : audition::kitKeys())
+        keys.add (juce::String (k));
+    return keys.joinIntoString (", ");
+}
+
+// A kit's pieces as struck one by one: kick, snare and hat loudness in LUFS.
+juce::String pieces (const audition::SelfCheck& c)
+{
+    if (c.kitPieces.empty())
+        return {};
+    juce::StringArray levels;
+    for (const auto l : c.kitPieces)
+        levels.add (dB (l));
+    return " (kick / snare / hat " + levels.joinIntoString (" / ") + " LUFS)";
+}
 
 // The self-check's figures of one folder: the phrase's spectrum and stereo image, the make-up
 // gain, and what each control changes (level dB / frame-by-frame change dB; velocity adds the
@@ -217,7 +238,7 @@ juce::String checkTable (const std::vector<const Measured*>& sounds)
             << juce::String ((int)c.shares.loudestBandHz) << " | " << dB (c.makeUpDb) << " | "
             << dB (c.peakBelowCeilingDb) << " | " << dB (c.heldDriftDb) << " | " << macros.joinIntoString (", ")
             << " | " << velocity << " | " << wheel << " | "
-            << (c.failures.isEmpty() ? juce::String ("pass") : c.failures.joinIntoString ("; ")) << " |\n";
+            << (c.failures.isEmpty() ? juce::String ("pass") : c.failures.joinIntoString ("; ")) << pieces (c) << " |\n";
     }
     return out;
 }
@@ -292,7 +313,9 @@ void writeReport (const std::vector<Measured>& bank, const juce::File& file)
         << "rest to full as level / change. The words of names and tags are checked against the figures: Dark and "
         << "Bright against the category's centroid bounds and the energy above 5 kHz and 1 kHz, Deep (a quarter "
         << "below 200 Hz), Soft (loudest band below 10 kHz), Vocal and Choir (centroid under 2.5 kHz, a tenth above "
-        << "5 kHz at most), Warm, Long and Short (the tail), Stereo and Wide (side within 20 dB of the mid).\n\n";
+        << "5 kHz at most), Warm, Long and Short (the tail), Stereo and Wide (side within 20 dB of the mid). A kit's "
+        << "phrase and probes strike its kick, snare and hat keys (" << kitKeyText() << "); each piece struck alone must "
+        << "sound, the loudest at most " << dB (audition::maximumKitSpreadDb) << " dB above the quietest.\n\n";
 
     std::vector<float> levels;
     for (const auto& m : bank)

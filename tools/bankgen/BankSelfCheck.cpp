@@ -1,5 +1,6 @@
 #include "BankSelfCheck.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantorel::bankaudition
@@ -69,7 +70,7 @@ juce::String fig (float v, int places = 1) { return juce::String (v, places); }
 } // namespace
 
 SelfCheck selfCheck (const juce::String& patchText, const juce::String& name, const juce::StringArray& tags,
-                     Category category, float makeUpDb)
+                     Category category, float makeUpDb, const std::vector<int>& keys)
 {
     SelfCheck s;
     auto& fails = s.failures;
@@ -82,7 +83,7 @@ SelfCheck selfCheck (const juce::String& patchText, const juce::String& name, co
         return s;
     }
     const float ceilingDb = fresh->getParameterState().getParameter ("limiter-ceiling")->getValue() * 12.0f - 12.0f;
-    const auto phrase = renderPhrase (*fresh, category);
+    const auto phrase = renderPhrase (*fresh, category, keys);
 
     s.loudness = loudness (phrase.audio);
     s.band = percussion ? 3.5f : 1.5f;
@@ -129,6 +130,19 @@ SelfCheck selfCheck (const juce::String& patchText, const juce::String& name, co
     if ((says (name, tags, "Stereo") || says (name, tags, "Wide")) && s.sideToMidDb < -20.0f)
         fails.add ("Stereo, but its side lies " + fig (-s.sideToMidDb) + " dB below its mid");
 
+    // Every piece of a kit sounds, and none drowns the others.
+    if (keys.size() > 1)
+    {
+        for (const int key : keys)
+            s.kitPieces.push_back (loudness (renderHit (*loadFresh (patchText), key, 110).audio));
+        const auto [quietest, loudest] = std::minmax_element (s.kitPieces.begin(), s.kitPieces.end());
+        for (size_t k = 0; k < keys.size(); ++k)
+            if (s.kitPieces[k] < -70.0f)
+                fails.add ("the kit's key " + juce::String (keys[k]) + " is silent");
+        if (*loudest - *quietest > maximumKitSpreadDb)
+            fails.add ("the kit's pieces lie " + fig (*loudest - *quietest) + " dB apart");
+    }
+
     // A sustained sound holds its level while the keys are down.
     if (category == Category::pad || category == Category::texture)
     {
@@ -143,15 +157,15 @@ SelfCheck selfCheck (const juce::String& patchText, const juce::String& name, co
         const auto macroName = fresh->getMacroName (m);
         if (macroName.isEmpty())
             continue;
-        const auto low = renderProbe (*withMacro (patchText, m, 0.0f), category, 100, -1);
-        const auto high = renderProbe (*withMacro (patchText, m, 1.0f), category, 100, -1);
+        const auto low = renderProbe (*withMacro (patchText, m, 0.0f), category, 100, -1, keys);
+        const auto high = renderProbe (*withMacro (patchText, m, 1.0f), category, 100, -1, keys);
         s.controls.push_back (compare (macroName, low, high));
         if (! audible (s.controls.back()))
             fails.add ("macro " + macroName + " is not heard");
     }
 
-    const auto soft = renderProbe (*loadFresh (patchText), category, 40, -1);
-    const auto hard = renderProbe (*loadFresh (patchText), category, 120, -1);
+    const auto soft = renderProbe (*loadFresh (patchText), category, 40, -1, keys);
+    const auto hard = renderProbe (*loadFresh (patchText), category, 120, -1, keys);
     s.controls.push_back (compare ("velocity", soft, hard));
     const auto& v = s.controls.back();
     // A step sequence plays its steps' own velocities, whatever the held key's: its figures are

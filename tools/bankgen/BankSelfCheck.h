@@ -28,6 +28,7 @@ struct SelfCheck
     float makeUpDb = 0;
     float peakBelowCeilingDb = 0;
     float nearCeiling = 0; // share of samples within 0.5 dB of the limiter's ceiling
+    std::vector<float> kitPieces; // a kit's hit on each of its keys, loudness in LUFS
     std::vector<ControlFigures> controls;
     juce::StringArray failures;
 };
@@ -36,7 +37,9 @@ struct SelfCheck
 constexpr float maximumMakeUpDb = 18.0f;
 
 // Checks the sound in patchText (already levelled; makeUpDb is the gain the leveller added) from
-// the category's phrase and probes of its controls, each rendered on a fresh processor.
+// the category's phrase and probes of its controls, each rendered on a fresh processor. A kit
+// passes its pieces' keys (kitKeys()): the phrase and probes strike each of them, and every
+// piece must sound, none far louder than the rest.
 SelfCheck selfCheck (const juce::String& patchText, const juce::String& name, const juce::StringArray& tags,
-                     Category, float makeUpDb);
+                     Category, float makeUpDb, const std::vector<int>& keys = {});
 } // namespace vantorel::bankaudition

@@ -160,6 +160,32 @@ void brightnessByVelocity (SoundRecipe& r, float cutoff, float envelope, const j
     r.route ("velocity", "osc1-position", darkening.contains (wave) ? -position : position);
 }
 
+void velocityBrightens (SoundRecipe& r, float cutoff, float position, float layer)
+{
+    r.route ("velocity", "filter1-cutoff", cutoff);
+    r.route ("velocity", "osc1-position", position);
+    if (layer > 0.0f && r.normalised ("osc2-on") > 0.5f)
+        r.route ("velocity", "osc2-level", layer);
+}
+
+void centredRoute (SoundRecipe& r, int macro, float start, const juce::String& id, float amount)
+{
+    r.route ("macro" + juce::String (macro), id, amount);
+    r.value (id, juce::jlimit (0.0f, 1.0f, r.normalised (id) - start * amount));
+}
+
+void presence (SoundRecipe& r, int slot)
+{
+    eq (r, slot, -3.0f, 3000.0f, 4.0f, 9.0f);
+    r.fxSet (slot, "eq-high-freq", "2000 Hz");
+}
+
+void darken (SoundRecipe& r, int slot)
+{
+    eq (r, slot, 2.0f, 2500.0f, -3.0f, -9.0f);
+    r.fxSet (slot, "eq-high-freq", "2000 Hz");
+}
+
 void wheelTremolo (SoundRecipe& r, int lfo, float hz, float depth, bool pan)
 {
     const auto l = "lfo" + juce::String (lfo);

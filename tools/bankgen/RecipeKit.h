@@ -36,6 +36,23 @@ void brightnessByVelocity (SoundRecipe& r, float cutoff, float envelope);
 // The same, and oscillator 1's wavetable position moved towards the wave's brighter frames.
 void brightnessByVelocity (SoundRecipe& r, float cutoff, float envelope, const juce::String& wave, float position);
 
+// Harder playing opens filter 1 and moves oscillator 1 towards its wave's later frames, which on
+// the keyboard and pad tables carry more of the upper partials; where oscillator 2 is on, `layer`
+// raises its level too.
+void velocityBrightens (SoundRecipe& r, float cutoff, float position, float layer = 0.0f);
+
+// The sheen of a bright sound in an effect slot: a high shelf from 2 kHz and a lift of the upper
+// mids, the lows a little down.
+void presence (SoundRecipe& r, int slot);
+// Its opposite for a dark sound: the highs shelved down from 2 kHz, the upper mids dipped. After
+// the voices, so it costs no more with every note, as a steeper voice filter would.
+void darken (SoundRecipe& r, int slot);
+
+// A route from macro n to a parameter whose own value is lowered by what the route adds at the
+// macro's start, so the sound plays as set until the macro moves (a time that grows from there
+// instead of ringing past its release window).
+void centredRoute (SoundRecipe& r, int macro, float start, const juce::String& id, float amount);
+
 // The effect slot the Tone macro's tilt uses; recipes keep their own effects in slots 1..5.
 constexpr int toneSlot = 6;
 // The tilt's share of the equaliser's gain span from the macro's 0 to its 1.

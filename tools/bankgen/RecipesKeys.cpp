@@ -44,7 +44,7 @@ const Keys rows[] = {
     {"Soft Ivory", "Soft|Clean|Warm", "Gentle acoustic-style piano", "Stiff String", 0.5f, "Sine Warp", 12, 4500, 3.0f, 0.05f, 0.6f, 7},
     {"Smoky Lounge", "Warm|Dark|Lo-Fi", "Late-night tines through worn tape", "Tine Piano", 0.2f, nullptr, 0, 2500, 2.5f, 0.25f, 0.5f, 5},
     {"Steel Tines", "Metallic|Bright|Hard", "Hard-struck tines with bite", "Tine Piano", 0.9f, "Ring Modulated", 0, 9000, 1.8f, 0.15f, 0.4f, 4},
-    {"Crystal Hall", "Shimmer|Bright|Long", "Crystal keys in a large hall", "Crystal Chime", 0.2f, "Stretched Octaves", 0, 11000, 3.0f, 0.1f, 1.2f, 7},
+    {"Crystal Hall", "Shimmer|Bright|Long", "Crystal keys in a large hall", "Stretched Octaves", 0.2f, "Crystal Chime", 12, 11000, 3.0f, 0.1f, 1.2f, 7},
     {"Bright Upright", "Bright|Wooden|Hard", "Bright upright for pop chords", "Stiff String", 0.8f, nullptr, 0, 9000, 2.0f, 0.1f, 0.4f, 0},
     {"Gospel Bars", "Warm|Loud|Analog", "Full drawbars with a fast rotor", "Organ Drawbars", 0.9f, nullptr, 0, 9000, 0.1f, 1.0f, 0.08f, 2},
     {"Jazz Club", "Warm|Soft|Dark", "Mellow organ for walking chords", "Organ Registration", 0.3f, nullptr, 0, 3500, 0.1f, 1.0f, 0.1f, 3},
@@ -104,21 +104,33 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
     const juce::String tags (k.tags);
     const bool bright = tags.contains ("Bright"), dark = tags.contains ("Dark"), shortOne = tags.contains ("Short");
     const float ring = shortOne ? 0.8f : juce::jmax (k.decay, 1.0f);
-    // Bright sounds sit on the brighter frames of their wave, and get a bright second layer
-    // where the wave itself is mellow; dark ones on the darker frames.
-    const float position = bright ? juce::jmax (k.position1, 0.8f) : dark ? juce::jmin (k.position1, 0.2f) : k.position1;
-    r.osc (1, k.wave1, position, 0.7f);
+    // Bright sounds sit on the brighter frames of their wave, dark ones on the darker. Most
+    // tables brighten towards their later frames; these two run the other way.
+    const bool reversed = juce::StringArray {"Harpsichord", "Twin Strike"}.contains (k.wave1);
+    const float towardsBright = reversed ? -1.0f : 1.0f;
+    const float brightest = reversed ? 0.1f : 0.85f, darkest = reversed ? 0.85f : 0.15f;
+    // Each sound keeps something of its own frame, so that two bright or two dark ones of the
+    // same wave stay apart.
+    const float position = bright ? juce::jmap (0.5f, k.position1, brightest)
+                                  : dark ? (reversed ? juce::jmax (k.position1, darkest) : juce::jmin (k.position1, 0.2f))
+                                  : k.position1;
+    r.osc (1, k.wave1, position, 1.0f);
     if (k.wave2 != nullptr)
     {
         r.osc (2, k.wave2, k.position1, 0.4f);
         r.tune (2, k.interval2);
     }
-    else if (bright && family != Family::bell)
+    // Bright keys other than bells carry a clavinet an octave up, unless their second layer is
+    // already one.
+    if (bright && family != Family::bell && juce::String (k.wave2 != nullptr ? k.wave2 : "") != "Clavinet")
     {
-        r.osc (2, "Clavinet", 0.5f, 0.3f);
+        r.osc (2, "Clavinet", 0.85f, 0.4f);
         r.tune (2, 12.0f);
     }
-    const float brightCut = bright ? 2.0f : dark ? 0.6f : 1.0f;
+    const float brightCut = bright ? 4.0f : dark ? 0.6f : 1.0f;
+    // Bright keys get a presence shelf on top of their open filter.
+    if (bright)
+        kit::presence (r, 5);
     const float release = shortOne ? 0.3f : k.release;
     r.value ("filter-key", 0.75f);
     int space = 2;
@@ -133,7 +145,7 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             r.filter ("LP", 700.0f * brightCut, 0.1f);
             r.filterEnv (3.0f, 0.001f, 0.9f, 0.25f, 0.8f);
             r.amp (0.001f, ring + 1.0f, 0.18f, juce::jmax (release, 0.8f));
-            kit::brightnessByVelocity (r, 0.1f, 0.25f, k.wave1, 0.25f);
+            kit::velocityBrightens (r, 0.3f, 0.25f, 0.3f);
             kit::wheelTremolo (r, 2, kit::pick (index, 4, 3.5f, 5.5f), 0.35f, k.flavour == 1);
             r.macro (2, "Bark");
             r.route ("macro2", "filter1-drive", 0.7f);
@@ -147,7 +159,7 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             r.filterEnv (3.5f, 0.001f, 0.6f, 0.3f, 0.6f);
             r.amp (0.001f, ring + 0.5f, 0.25f, juce::jmax (release, 0.6f));
             // The bark comes from the envelope; a routed filter drive would double the render.
-            kit::brightnessByVelocity (r, 0.12f, 0.45f, k.wave1, 0.3f);
+            kit::velocityBrightens (r, 0.15f, 0.3f);
             kit::wheelTremolo (r, 2, kit::pick (index, 4, 4.0f, 6.0f), 0.35f, true);
             r.macro (2, "Bark");
             r.route ("macro2", "filter1-drive", 0.8f);
@@ -162,12 +174,13 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
                 r.osc (2, "Sine Warp", 0.2f, 0.25f);
                 r.tune (2, 19.02f + kit::pick (index, 31, 0.0f, 5.0f));
             }
-            r.filter ("LP", 1200.0f * brightCut, 0.05f);
+            r.filter ("LP", 1200.0f * juce::jmin (brightCut, 2.0f), 0.05f);
             r.filterEnv (3.0f, 0.001f, 1.5f, 0.2f, 1.5f);
             r.amp (0.001f, shortOne ? 0.6f : ring + 2.0f, 0.0f, shortOne ? 0.3f : juce::jmax (release, 1.6f));
-            kit::brightnessByVelocity (r, 0.15f, 0.25f, k.wave1, 0.3f);
+            kit::velocityBrightens (r, 0.35f, 0.3f, 0.4f);
             kit::wheelTremolo (r, 2, 5.0f, 0.3f);
             r.macro (2, "Shimmer");
+            r.route ("macro2", "osc2-level", 0.4f);
             r.route ("macro2", "osc1-position", position > 0.5f ? -0.4f : 0.4f);
             break;
         }
@@ -177,11 +190,13 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             // the rotor where there is one and adds vibrato everywhere.
             r.on ("noise-on").set ("noise-type", "White").value ("noise-level", 0.1f);
             r.on ("noise-oneshot");
-            r.filter ("LP", (dark ? 1000.0f : 2000.0f) * (bright ? 2.0f : 1.0f), 0.05f);
+            r.filter ("LP", (dark ? 600.0f : 2000.0f) * (bright ? 2.0f : 1.0f), 0.05f);
             r.filterEnv (0.5f, 0.001f, 0.2f, 0.8f, 0.1f);
             r.amp (0.004f, 0.2f, 1.0f, juce::jmax (release, 0.1f));
             r.set ("noise-amp-decay", "25 ms").value ("noise-amp-sustain", 0.0f);
-            kit::brightnessByVelocity (r, 0.25f, 0.0f, k.wave1, 0.25f);
+            // Harder playing clicks louder and opens the pipes' filter.
+            kit::velocityBrightens (r, dark ? 0.1f : 0.2f, 0.3f * towardsBright);
+            r.route ("velocity", "noise-level", 0.3f);
             kit::wheelTremolo (r, 2, 6.5f, 0.3f);
             if (k.flavour == 2)
             {
@@ -199,13 +214,14 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             r.filter ("LP", 700.0f * brightCut, 0.35f);
             r.filterEnv (3.5f, 0.001f, 0.35f, 0.3f, 0.15f);
             r.amp (0.001f, juce::jmax (k.decay, 0.8f), juce::jmin (k.sustain, 0.2f), juce::jmax (release, 0.15f));
-            kit::brightnessByVelocity (r, 0.15f, 0.35f, k.wave1, 0.2f);
+            kit::velocityBrightens (r, 0.3f, 0.25f * towardsBright);
             r.lfo (2, "Sine", 2.5f);
             r.value ("lfo2-amount", 0.0f);
             r.route ("modwheel", "lfo2-amount", 1.0f);
             r.route ("lfo2", "filter1-cutoff", 0.25f);
             r.macro (2, "Snap");
-            r.route ("macro2", "filter1-env", 0.4f);
+            r.route ("macro2", "filter1-res", 0.45f);
+            r.route ("macro2", "filter1-drive", 0.6f);
             break;
         }
         case Family::hammered:
@@ -215,16 +231,21 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             r.filter ("LP", 500.0f * brightCut, 0.05f);
             r.filterEnv (4.0f, 0.001f, k.decay * 0.5f, 0.25f, release);
             r.amp (0.001f, ring + 1.0f, juce::jmin (k.sustain, 0.1f), juce::jmax (release, shortOne ? 0.2f : 0.5f));
-            kit::brightnessByVelocity (r, 0.15f, 0.3f, k.wave1, 0.2f);
+            // The twin-strike table loses level whichever way its frames move: there the filter
+            // and the second layer carry the velocity.
+            kit::velocityBrightens (r, 0.35f, juce::String (k.wave1) == "Twin Strike" ? 0.0f : 0.25f * towardsBright, 0.3f);
             kit::wheelTremolo (r, 2, 5.5f, 0.3f);
             r.macro (2, "Hammer");
-            r.route ("macro2", "filter1-env", 0.35f);
+            r.route ("macro2", "filter1-drive", 0.5f);
             r.route ("macro2", "osc1-position", position > 0.5f ? -0.4f : 0.4f);
             break;
         }
     }
     kit::toneMacro (r, 1, 0.3f);
     r.route ("velocity", "level", 0.2f);
+    // Pressure on a held chord opens the filter and deepens the wheel's tremolo or wah.
+    r.route ("aftertouch", "filter1-cutoff", 0.15f);
+    r.route ("aftertouch", "lfo2-amount", 0.5f);
     // Stereo sounds without a stereo effect of their own get a gentle chorus.
     if ((tags.contains ("Stereo") || tags.contains ("Wide")) && k.flavour != 2 && k.flavour != 3)
         kit::chorus (r, 4, 0.2f, 0.3f, 0.35f);

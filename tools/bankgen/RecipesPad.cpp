@@ -101,7 +101,7 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
     // A choir sings on a buzzing source whose vowels a fixed formant filter shapes, so the
     // formants stay put as the chord moves instead of climbing with the pitch.
     r.osc (1, family == Family::choir ? "Saw Rolloff" : p.wave1, family == Family::choir ? 0.3f : p.position1,
-           family == Family::choir ? 1.0f : 0.9f);
+           1.0f);
     // Three detuned voices already make the stack; more only cost render time (a second
     // oscillator leaves room for two).
     const int unison = std::min (p.unison, evolving ? 1 : p.wave2 != nullptr ? 2 : 3);
@@ -109,15 +109,25 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
         r.unison (1, unison, 15.0f + 4.0f * unison, 0.9f);
     if (p.wave2 != nullptr)
     {
-        r.osc (2, p.wave2, p.position1, 0.55f);
+        r.osc (2, p.wave2, p.position1, family == Family::strings ? 1.0f : 0.7f);
         r.tune (2, p.interval2);
     }
     const bool dark = tags.contains ("Dark"), bright = tags.contains ("Bright");
-    const float cutoff = dark ? juce::jmin (p.cutoff, 900.0f) : bright ? juce::jmax (p.cutoff, 3000.0f) : juce::jmin (p.cutoff, 2500.0f);
-    r.filter (family == Family::choir ? "LP" : p.model, family == Family::choir ? 2200.0f : cutoff, 0.15f);
+    // A bright pad on soft waves gets a sawtooth an octave up for its sheen.
+    const juce::String second (p.wave2 != nullptr ? p.wave2 : "");
+    if (bright && (second.isEmpty() || second == "Sine Warp" || second == "Triangle Bright"))
+    {
+        r.osc (2, "Super Saw", 0.5f, 0.9f);
+        r.tune (2, 12.0f);
+    }
+    const float cutoff = dark ? juce::jmin (p.cutoff, 600.0f) : bright ? juce::jmax (p.cutoff, 6000.0f) : juce::jmin (p.cutoff, 2500.0f);
+    // A high-pass would lose level as velocity opens it: the pads' filter is a low-pass.
+    const juce::String model (p.model);
+    r.filter (family == Family::choir || model == "HP" ? "LP" : model, family == Family::choir ? 2200.0f : cutoff, 0.15f);
     // The filter opens with the swell and stays there: the held chord keeps its level.
     r.filterEnv (p.flavour == 0 && p.attack >= 2.0f ? 1.5f : 0.5f, p.attack, 2.0f, 0.9f, p.release);
-    r.amp (p.attack, 1.0f, 0.95f, p.release);
+    // Swells that end within the first second or so, so that a held chord then holds its level.
+    r.amp (juce::jmin (p.attack, 1.2f), 1.0f, 1.0f, p.release);
     // Width from the effects rather than from voices spread hard left and right, which cancel
     // in a mono sum.
     r.value ("voice-stereo-width", 0.3f);
@@ -126,9 +136,9 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
     // in steps, each crossfaded from frame to frame: a position that glides every sample costs
     // the oscillator several times its steady read, a held one between steps does not.
     r.lfo (1, "Stairs Up/Dn", kit::pick (index, 10, 0.05f, 0.25f));
-    r.route ("lfo1", "osc1-position", kit::pick (index, 11, 0.15f, 0.35f));
+    r.route ("lfo1", "osc1-position", kit::pick (index, 11, 0.15f, 0.35f) * (family == Family::strings ? 0.4f : 1.0f));
     r.lfo (3, "Sine", kit::pick (index, 12, 0.08f, 0.3f));
-    r.route ("lfo3", "filter1-cutoff", 0.08f);
+    r.route ("lfo3", "filter1-cutoff", 0.1f);
 
     int reverbSlot = 3;
     switch (p.flavour)
@@ -137,6 +147,9 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
         case 2: kit::phaser (r, 1, 0.1f, 0.7f, 0.5f, "8"); break;
         case 3: kit::delay (r, 2, 0.375f, 0.45f, 0.25f, true); break;
         case 4:
+            // No octave-up shimmer on a dark pad.
+            if (dark)
+                break;
             r.fx (1, "PITCH");
             r.fxValue (1, "pitch-shift", 0.75f); // +12 st
             r.fxValue (1, "pitch-mix", 0.2f);
@@ -144,7 +157,7 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
             break;
         case 5: kit::eq (r, 1, 3.0f, 2500.0f, -3.0f, -6.0f); break;
         case 6:
-            kit::drift (r, 1, 0.3f, 0.25f);
+            kit::drift (r, 1, 0.15f, 0.25f);
             kit::crush (r, 2, "12 bits", 0.6f, 0.25f);
             break;
         case 8: kit::drive (r, 1, "Tube", 0.35f, 0.7f); break;
@@ -171,6 +184,13 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
             break;
         case Family::wavetable: break;
     }
+    // Every pad has an ensemble chorus in slot 5, which the Motion and Width macros open up.
+    if (family == Family::wavetable || family == Family::noise)
+        kit::chorus (r, 5, 0.12f, 0.3f, 0.2f);
+    if (bright && family != Family::choir)
+        kit::presence (r, 4);
+    else if (dark && family != Family::choir)
+        kit::darken (r, 4);
     kit::reverb (r, reverbSlot, "Large", kit::pick (index, 13, 0.7f, 0.95f), kit::pick (index, 14, 0.3f, 0.45f), 0.6f);
 
     if (evolving)
@@ -200,15 +220,24 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
         r.route ("macro2", "lfo3-amount", 0.5f);
         r.route ("macro2", "lfo1-rate", 0.3f);
         r.route ("macro2", "lfo3-rate", 0.3f);
+        r.route ("macro2", "fx-slot5-chorus-rate", 0.4f);
     }
     kit::spaceMacro (r, 3, reverbSlot, "reverb-mix", 0.3f);
     r.macro (4, "Width", 0.5f);
     r.route ("macro4", "voice-stereo-width", 0.25f);
     r.route ("macro4", "fx-slot" + juce::String (reverbSlot) + "-reverb-width", 0.5f);
-    // The wheel opens the filter and moves the wave; velocity brightens each voice.
+    r.route ("macro4", "fx-slot5-chorus-mix", 0.5f);
+    r.route ("macro4", "fx-slot5-chorus-depth", 0.3f);
+    // The wheel opens the filter and moves the wave; pressure opens the filter while the chord
+    // is held. Velocity is louder and brighter: soft waves have nothing above the filter for it
+    // to open, so it also moves the wave towards its brighter frames and raises an upper layer;
+    // the string ensemble's saws brighten through the filter alone.
     r.route ("modwheel", "filter1-cutoff", 0.3f);
     r.route ("modwheel", "osc1-position", 0.3f);
-    kit::brightnessByVelocity (r, 0.25f, 0.0f, family == Family::choir ? "Saw Rolloff" : p.wave1, 0.2f);
+    kit::velocityBrightens (r, dark ? 0.15f : 0.3f, family == Family::strings ? 0.0f : 0.25f, r.normalised ("osc2-pitch") > 0.5f ? 0.3f : 0.0f);
+    r.route ("velocity", "level", 0.1f);
+    r.route ("aftertouch", "filter1-cutoff", 0.2f);
+    r.route ("aftertouch", "lfo3-amount", 0.4f);
 }
 } // namespace
 

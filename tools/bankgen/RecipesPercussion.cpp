@@ -47,12 +47,12 @@ const Drum rows[] = {
     {"Tape Kick", "Kick", "Warm|Lo-Fi|Analog", "Warm kick saturated on tape", "Triangle Bright", -24, 0.7f, 0.4f, nullptr, 0, 0, "LP", 2000, 0.1f, 1},
     {"Deep Knock", "Kick", "Deep|Dark|Short", "Dark knocking kick", "Sine Warp", -28, 0.5f, 0.3f, "Brown", 0.3f, 0.02f, "LP", 600, 0.2f, 0},
     {"Dry Kick", "Kick", "Dry|Short|Clean", "Tight dry kick", "Sine Warp", -22, 0.8f, 0.18f, nullptr, 0, 0, "LP", 6000, 0.0f, 0},
-    {"Clicky Kick", "Kick", "Bright|Hard|Digital", "Kick with a long click", "Sine Warp", -24, 0.9f, 0.3f, "Blue", 0.9f, 0.06f, "LP", 9000, 0.0f, 4},
+    {"Clicky Kick", "Kick", "Bright|Hard|Digital", "Kick with a long click", "Sine Warp", -24, 0.9f, 0.3f, "Blue", 0.9f, 0.09f, "LP", 9000, 0.0f, 4},
     {"Long Boom", "Kick", "Deep|Long|Big", "Booming long kick", "Sine Warp", -26, 0.7f, 1.2f, "Sub Boom", 0.3f, 0.3f, "LP", 1500, 0.0f, 2},
-    {"Tiny Kit", "Kit", "Short|Dry|Rhythmic", "Kick below C3, snare above", "Sine Warp", -5, 0.8f, 0.3f, "Snare Wire", 0.8f, 0.15f, "LP", 8000, 0.0f, 0},
-    {"Beat Box", "Kit", "Lo-Fi|Rhythmic|Dirty", "Crushed kick and hat kit", "Sine Warp", -5, 0.9f, 0.25f, "Hi-Hat Closed", 0.8f, 0.06f, "LP", 8000, 0.0f, 3},
+    {"Tiny Kit", "Kit", "Short|Dry|Rhythmic", "Kick, snare and hat on the usual drum keys", "Sine Warp", -5, 0.8f, 0.3f, "Snare Wire", 0.8f, 0.15f, "LP", 8000, 0.0f, 0},
+    {"Beat Box", "Kit", "Lo-Fi|Rhythmic|Dirty", "Crushed kick, snare and hat kit", "Sine Warp", -5, 0.9f, 0.25f, "Snare Wire", 0.8f, 0.12f, "LP", 8000, 0.0f, 3},
     {"Anvil", "Metal", "Metallic|Hard|Long", "Struck anvil", "FM Clang", 0, 0.0f, 0.9f, "White", 0.2f, 0.02f, "LP", 9000, 0.1f, 0},
-    {"Cowbell Clank", "Metal", "Metallic|Short|Bright", "Two-tone cowbell", "Square Width", 0, 0.0f, 0.25f, nullptr, 0, 0, "BP", 2500, 0.4f, 0},
+    {"Cowbell Clank", "Metal", "Metallic|Short|Bright", "Two-tone cowbell", "Square Width", 12.5f, 0.0f, 0.25f, nullptr, 0, 0, "BP", 2500, 0.4f, 0},
     {"Gong Hit", "Metal", "Metallic|Long|Big", "Low gong with a long swell", "Tubular Bell", -12, 0.05f, 2.8f, "Gong Low", 0.5f, 2.0f, "LP", 4000, 0.1f, 2},
     {"Pipe Strike", "Metal", "Metallic|Clean|Bright", "Struck metal pipe", "Metallic Glass", 0, 0.0f, 0.7f, nullptr, 0, 0, "LP", 8000, 0.0f, 2},
     {"Bell Tree", "Metal", "Shimmer|Metallic|Bright", "Shimmering bell tree", "Crystal Chime", 12, 0.0f, 1.2f, "Ride Bell", 0.4f, 0.6f, "HP", 1500, 0.0f, 2},
@@ -68,6 +68,26 @@ const Drum rows[] = {
     {"Floor Thud", "Tom", "Deep|Warm|Wooden", "Deep floor tom", "Sine Warp", -17, 0.4f, 0.5f, "Floor Tom", 0.4f, 0.2f, "LP", 3000, 0.0f, 2},
     {"Rack Tom", "Tom", "Warm|Short|Wooden", "Tuned rack tom", "Sine Warp", -8, 0.4f, 0.3f, "Pink", 0.2f, 0.05f, "LP", 4000, 0.0f, 2},
 };
+
+// A kit on the usual drum keys: the body is the kick up to key 37, noise 1 with a second body
+// the snare on 38 to 41, noise 2 through filter 2 the hat from 42 up.
+void kitPieces (SoundRecipe& r)
+{
+    r.value ("osc1-key-high", 37.0f / 127.0f);
+    r.value ("noise-key-low", 38.0f / 127.0f).value ("noise-key-high", 41.0f / 127.0f);
+    r.osc (2, "Triangle Bright", 0.3f, 0.6f);
+    r.tune (2, 17.0f);
+    r.set ("osc2-start", "Reset");
+    r.set ("osc2-amp-decay", "90 ms").value ("osc2-amp-sustain", 0.0f).set ("osc2-amp-release", "45 ms");
+    r.value ("osc2-key-low", 38.0f / 127.0f).value ("osc2-key-high", 41.0f / 127.0f);
+    r.value ("noise-level", 0.9f);
+
+    r.on ("noise2-on").set ("noise2-type", "White").value ("noise2-level", 0.7f).on ("noise2-oneshot");
+    r.set ("noise2-amp-attack", "0.5 ms").set ("noise2-amp-decay", "55 ms").value ("noise2-amp-sustain", 0.0f);
+    r.set ("noise2-amp-release", "30 ms");
+    r.value ("noise2-key-low", 42.0f / 127.0f);
+    r.on ("filter2-on").set ("filter2-type", "LP").set ("filter2-cutoff", "9000 Hz").value ("filter2-res", 0.45f);
+}
 
 void buildDrum (SoundRecipe& r, const Drum& d, int index)
 {
@@ -90,7 +110,9 @@ void buildDrum (SoundRecipe& r, const Drum& d, int index)
         r.set ("osc1-amp-release", juce::String (bodyDecay * 500.0f) + " ms");
         if (d.drop > 0.0f)
         {
-            r.modEnv (1, 0.0005f, bodyDecay * 0.25f, 0.0f, 0.05f);
+            // The drop is over within 150 ms however long the body rings: a pitch still moving
+            // costs the oscillator several times its steady read.
+            r.modEnv (1, 0.0005f, juce::jmin (bodyDecay * 0.25f, 0.15f), 0.0f, 0.05f);
             r.set ("modenv1-trigger", "Note");
             r.route ("modenv1", "pitch", d.drop);
         }
@@ -114,11 +136,22 @@ void buildDrum (SoundRecipe& r, const Drum& d, int index)
         r.set ("noise-amp-release", juce::String (d.noiseDecay * 500.0f) + " ms");
     }
 
-    if (juce::String (d.folder) == "Kit")
+    if (kitNoise)
+        kitPieces (r);
+    else if (folder == "Kick" && d.noise == nullptr)
     {
-        // The body plays the lower keys, the noise the upper ones.
-        r.value ("osc1-key-high", 59.0f / 127.0f);
-        r.value ("noise-key-low", 60.0f / 127.0f);
+        // A beater click above the body for the Snap macro to bring forward.
+        r.on ("noise-on").set ("noise-type", "White").value ("noise-level", 0.12f).on ("noise-oneshot");
+        r.set ("noise-amp-decay", "15 ms").value ("noise-amp-sustain", 0.0f).set ("noise-amp-release", "8 ms");
+    }
+    if (juce::String (d.name) == "Cowbell Clank")
+    {
+        // The second square nearly a fifth above the first, as the machine's two tones.
+        r.osc (2, "Square Width", 0.3f, 0.7f);
+        r.tune (2, 19.3f);
+        r.set ("osc2-start", "Reset");
+        r.set ("osc2-amp-decay", juce::String (d.bodyDecay * 1000.0f) + " ms");
+        r.set ("osc2-amp-release", juce::String (d.bodyDecay * 500.0f) + " ms");
     }
 
     // Hats speak between 5 and 10 kHz: their noise goes through a resonant low-pass whose peak
@@ -130,7 +163,7 @@ void buildDrum (SoundRecipe& r, const Drum& d, int index)
         // a soft breath.
         const juce::String name (d.name);
         const bool open = name.contains ("Open"), pedal = name.contains ("Pedal"), tight = name.contains ("Tight");
-        r.filter ("LP", tags.contains ("Soft") ? (pedal ? 500.0f : 280.0f) : open ? 4000.0f : tight ? 700.0f
+        r.filter ("LP", tags.contains ("Soft") ? (pedal ? 500.0f : 450.0f) : open ? 2500.0f : tight ? 700.0f
                         : tags.contains ("Bright") ? 1600.0f : 1200.0f,
                   pedal || tight ? 0.55f : tags.contains ("Soft") ? 0.1f : 0.3f);
         if (open)
@@ -163,20 +196,32 @@ void buildDrum (SoundRecipe& r, const Drum& d, int index)
 
     // Pitch tunes the body, or the noise where there is none (the Tone macro has the filter).
     r.macro (1, "Pitch", 0.5f);
-    if (d.wave != nullptr && ! kitNoise)
+    if (d.wave != nullptr)
         r.route ("macro1", "osc1-pitch", 0.05f);
+    if (kitNoise)
+        r.route ("macro1", "osc2-pitch", 0.05f);
     if (d.wave == nullptr || kitNoise || folder == "Hat")
-        r.route ("macro1", "filter1-cutoff", 0.15f);
+    {
+        // A noise drum's pitch is where its filter rings.
+        // The macro starts half-way: the cutoff set down by the half of its sweep that the old,
+        // smaller sweep did not add.
+        r.route ("macro1", "filter1-cutoff", 0.3f);
+        r.route ("macro1", "noise-freq", 0.3f);
+        r.value ("cutoff", r.normalised ("cutoff") - 0.075f);
+    }
     // Decay lengthens the part that rings longest. One route: an envelope whose time is routed
     // works out its rates every sample, which costs a drum voice about a third of its render.
     r.macro (2, "Decay", 0.5f);
     const bool bodyRings = d.wave != nullptr && ! kitNoise && (d.noise == nullptr || d.bodyDecay >= d.noiseDecay);
     r.route ("macro2", bodyRings ? "osc1-amp-decay" : "noise-amp-decay", ringsLong ? 0.3f : 0.12f);
+    // A long drum is let go before it has rung out: its release carries the ring.
+    if (ringsLong)
+        kit::centredRoute (r, 2, 0.5f, bodyRings ? "osc1-amp-release" : "noise-amp-release", 0.3f);
     // The drums' cutoffs are voiced with the macro's half-way lift included.
     kit::toneMacro (r, 3, 0.3f, false);
     r.macro (4, "Snap");
-    if (d.noise != nullptr)
-        r.route ("macro4", "noise-level", 0.3f);
+    if (d.noise != nullptr || folder == "Kick")
+        r.route ("macro4", "noise-level", folder == "Kick" ? 0.5f : 0.3f);
     if (d.wave != nullptr)
         r.route ("macro4", "osc1-position", 0.3f);
 }
