@@ -328,8 +328,12 @@ TEST_F (PatchPage, AnIdleTickAsksOnlyForTheFlowingRoutes)
     EXPECT_FALSE (areas.getBounds().intersects (toolbar));
     EXPECT_FALSE (areas.getBounds().intersects (juce::Rectangle<int> (0, 0, page->getWidth(), 12))) << "the caption row";
     for (const auto& route : page->getRouteGeometry())
+    {
         if (!route.inactive && !route.feedback)
+        {
             EXPECT_TRUE (areas.containsRectangle (route.path.getBounds().getSmallestIntegerContainer()));
+        }
+    }
 
     // A graph changed from outside (a load, an undo in the host) repaints the page whole.
     processor->getParameterState().state.setProperty (patchGraphId, "osc1:out:0.5000", nullptr);

@@ -353,8 +353,10 @@ protected:
                 continue;
             const auto drawn = layout.textBounds.getIntersection (layout.box);
             if (layout.fillEdge >= 0.0f)
+            {
                 EXPECT_FALSE (layout.fillEdge > drawn.getX() + 0.5f && layout.fillEdge < drawn.getRight() - 0.5f)
                     << label << ": the fill ends inside the text at " << layout.fillEdge;
+            }
 
             // Where the thumb lies under the text, none of its pixels shows between the glyphs.
             const auto track = routingValueTrack (item);

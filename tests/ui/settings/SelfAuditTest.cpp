@@ -214,7 +214,9 @@ TEST_F (SelfAudit, ASmallRunOnAPrivateProcessor)
     const auto text = formatAudioDelta (entries);
     EXPECT_TRUE (text.startsWith (markers > 0 ? "\r\nAUDIO DELTA - WITHHELD\r\n" : "\r\nAUDIO DELTA\r\n"));
     if (markers == 0)
+    {
         EXPECT_TRUE (text.contains ("\r\n  osc1-level"));
+    }
 
     // The real processor's audio is untouched by a stop request that comes at once.
     VantorelProcessor stopped;
