@@ -124,6 +124,9 @@ public:
         alignas (32) float side1[numLanes], side2[numLanes];
         alignas (32) float sideG[numLanes], sideGk[numLanes], sideA1[numLanes], sideLevel[numLanes];
         float sideSeenRatio[numLanes], sideSeenK[numLanes], sideSeenHz[numLanes];
+        // A swept side pair's room below its retune threshold, as of the sweep at its last exact
+        // update (its first lane's).
+        float sideExactSweep[numLanes], sideScale[numLanes], sideRoom[numLanes];
         // A sample's lanes for the members' own steps.
         alignas (32) float x[numLanes];
     };

@@ -1,5 +1,6 @@
 #include "engine/voice/FilterLanes.h"
 #include "engine/voice/FilterLanesKernel.h"
+#include "engine/voice/FilterNodeCascadeSpans.h"
 #include "engine/voice/FilterNodeSteps.h"
 #include "engine/voice/SaturatorPairs.h"
 
@@ -32,33 +33,74 @@ template <typename Each> VANTOREL_ALWAYS_INLINE void forActive (ModelRun& run, E
 // Before the stages, as the cascade kernel takes them: the side pair's coefficients for the
 // sweep and the main k (rebuilt only where one of their inputs moved), the pre drive, the loss,
 // the hold with its bit reduction and the comb.
+VANTOREL_ALWAYS_INLINE void copySideSets (const FilterNodeState& n, FilterLanes::Lanes& st, int l, int r) noexcept
+{
+    const int lanesOf[2] = {l, r};
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto& set = n.sideCoefficients[c];
+        st.sideG[lanesOf[c]] = set.g;
+        st.sideGk[lanesOf[c]] = set.g + set.k;
+        st.sideA1[lanesOf[c]] = set.a1;
+    }
+}
+
+// The side pair's coefficients for one member, as the kernel rebuilds them each sample. While a
+// sweep has moved the side frequencies by less than the room they had below the retune
+// threshold (measureSideRoom, as the single-voice side span keeps it) no tangent can retune,
+// so only a moved main k rebuilds the sets and the swept ratio need not be computed.
+VANTOREL_ALWAYS_INLINE float updateSideLanes (FilterNodeState& n, FilterLanes::Lanes& st, int l, int r, float sweep,
+                                              double sampleRate) noexcept
+{
+    auto& v = n.voicing;
+    const float k = st.k[l];
+    const bool sweeping = v.sweeps && sweep > 0.0f;
+    const float at = std::min (sweep, 1.0f);
+    if (sweeping && !v.comb
+        && st.sideScale[l] * (0.75f * std::abs (v.sweepOctaves) * std::abs (st.sideExactSweep[l] - at) + 4.0e-6f)
+               < st.sideRoom[l])
+    {
+        if (k != st.sideSeenK[l])
+        {
+            st.sideSeenK[l] = k;
+            st.sideSeenRatio[l] = -1.0f;
+            filtersteps::setSideCoefficients (n.sideCoefficients[0], n.sideCoefficients[0].g, k);
+            filtersteps::setSideCoefficients (n.sideCoefficients[1], n.sideCoefficients[1].g, k);
+            copySideSets (n, st, l, r);
+        }
+        return 1.0f; // not needed: no comb hears it
+    }
+    const float sweepRatio = sweeping ? std::exp2 (v.sweepOctaves * at) : 1.0f;
+    if (sweepRatio != st.sideSeenRatio[l] || k != st.sideSeenK[l] || n.cutoffHz != st.sideSeenHz[l])
+    {
+        st.sideSeenRatio[l] = sweepRatio;
+        st.sideSeenK[l] = k;
+        st.sideSeenHz[l] = n.cutoffHz;
+        updateSideCoefficients (n, 0, sweepRatio, k, sampleRate);
+        updateSideCoefficients (n, 1, sweepRatio, k, sampleRate);
+        copySideSets (n, st, l, r);
+    }
+    if (sweeping)
+    {
+        filtercascade::measureSideRoom (n, sweepRatio, sampleRate, st.sideScale[l], st.sideRoom[l]);
+        st.sideExactSweep[l] = at;
+    }
+    return sweepRatio;
+}
+
+// Before the stages, as the cascade kernel takes them: the side pair's coefficients for the
+// sweep and the main k, the pre drive, the loss, the hold with its bit reduction and the comb.
 template <int Factor, bool Drives>
 void preSteps (ModelRun& run, FilterLanes::Lanes& st) noexcept
 {
     forActive (run, [&] (FilterNodeState& n, int l, int r, double sampleRate) noexcept {
         auto& v = n.voicing;
         const float sweep = st.sweep[l];
-        const float sweepRatio = v.sweeps && sweep > 0.0f ? std::exp2 (v.sweepOctaves * std::min (sweep, 1.0f)) : 1.0f;
+        float sweepRatio = 1.0f;
         if (run.side)
-        {
-            const float k = st.k[l];
-            if (sweepRatio != st.sideSeenRatio[l] || k != st.sideSeenK[l] || n.cutoffHz != st.sideSeenHz[l])
-            {
-                st.sideSeenRatio[l] = sweepRatio;
-                st.sideSeenK[l] = k;
-                st.sideSeenHz[l] = n.cutoffHz;
-                updateSideCoefficients (n, 0, sweepRatio, k, sampleRate);
-                updateSideCoefficients (n, 1, sweepRatio, k, sampleRate);
-                const int lanesOf[2] = {l, r};
-                for (int c = 0; c < 2; ++c)
-                {
-                    const auto& set = n.sideCoefficients[c];
-                    st.sideG[lanesOf[c]] = set.g;
-                    st.sideGk[lanesOf[c]] = set.g + set.k;
-                    st.sideA1[lanesOf[c]] = set.a1;
-                }
-            }
-        }
+            sweepRatio = updateSideLanes (n, st, l, r, sweep, sampleRate);
+        else if (v.sweeps && sweep > 0.0f)
+            sweepRatio = std::exp2 (v.sweepOctaves * std::min (sweep, 1.0f));
 
         float x[2] = {st.x[l], st.x[r]};
         if constexpr (Drives)
@@ -206,8 +248,9 @@ void FilterLanes::loadModelLanes (int m, bool states) noexcept
         lanes.sideGk[l] = set.g + set.k;
         lanes.sideA1[l] = set.a1;
         lanes.sideLevel[l] = n.voicing.side ? n.voicing.sideLevel : 0.0f;
-        // Nothing seen: the first sample updates the side coefficients.
+        // Nothing seen and no room: the first sample updates the side coefficients.
         lanes.sideSeenRatio[l] = lanes.sideSeenK[l] = lanes.sideSeenHz[l] = -1.0f;
+        lanes.sideRoom[l] = -1.0f;
     }
 }
 

@@ -436,9 +436,13 @@ TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
         }
         // A moving cutoff ramps its nodes all the time: the ramps run in the lanes too.
         if (patch.name == "modulated cutoff")
+        {
             EXPECT_GT (lanesRun, plainLanes * 9 / 10) << "the ramping nodes left the lanes";
+        }
         if (patch.name.rfind ("moving ", 0) == 0)
+        {
             EXPECT_GT (lanesRun, plainLanes * 8 / 10) << patch.name << ": the nodes left the lanes";
+        }
     }
 }
 
