@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -261,11 +262,13 @@ void FilterLanes::begin (const PlainCascadeShape& s, int stretchLength, VoicePat
 {
     counts = countInto;
     shape = s;
+    modelSteps = s.hasModelSteps();
     length = std::clamp (stretchLength, 0, maxLength);
     count = 0;
     usedLanes = 0;
     activeMembers = 0;
-    std::memset (&lanes, 0, sizeof (lanes));
+    // The plainest cascades never read the model steps' lanes, which sit at the end.
+    std::memset (&lanes, 0, modelSteps ? sizeof (lanes) : offsetof (Lanes, side1));
 }
 
 bool FilterLanes::channelsAlike (const FilterNodeState& n) const noexcept
@@ -287,7 +290,7 @@ int FilterLanes::add (FilterNodeState& node, const FilterNodeBlock& block, const
     sampleRate[m] = block.sampleRate;
     // Bits, not values: -0 against +0 and NaNs would part the channels. A model step's channels
     // part by their own states and detunes, so such a member always takes two lanes.
-    const bool mono = !shape.hasModelSteps()
+    const bool mono = !modelSteps
                       && (left == right || std::memcmp (left, right, sizeof (float) * (std::size_t)length) == 0)
                       && channelsAlike (node);
     lane[m][0] = usedLanes++;
@@ -318,7 +321,7 @@ void FilterLanes::load (int m, bool refreshed) noexcept
         lanes.sweepDecay[l] = n.sweepDecay;
     }
     loadCoefficients (m);
-    if (shape.hasModelSteps())
+    if (modelSteps)
         loadModelLanes (m, true);
     processed[m] = 0;
     counted[m] = refreshed ? 1 : 0;
@@ -356,7 +359,7 @@ void FilterLanes::loadCoefficients (int m) noexcept
 void FilterLanes::rejoinAfterRefresh (int m, bool repeatsOn) noexcept
 {
     loadCoefficients (m);
-    if (shape.hasModelSteps())
+    if (modelSteps)
         loadModelLanes (m, false);
     counted[m] = 1;
     repeats[m] = repeatsOn;
@@ -404,7 +407,7 @@ void FilterLanes::store (int m) noexcept
     }
     n.peak = std::max (lanes.peak[l], lanes.peak[r]);
     n.sweep = lanes.sweep[l];
-    if (shape.hasModelSteps())
+    if (modelSteps)
         storeModelLanes (m);
     // Drives that ran as steps have their histories on the node already.
     if (ran[m] && !shape.drives)
@@ -608,7 +611,7 @@ int FilterLanes::run (int from, int to) noexcept
     ramping = std::min (ramping, run);
     const int mix = shape.pureWet ? mixPureWet : (unitQ ? mixWithoutQ : mixWithQ);
     int stop = from;
-    if (shape.hasModelSteps())
+    if (modelSteps)
         stop = runModels (from, to, gateLanes, pairFirst, ramping, sweeps, mix, response);
     else
         stop = lanesKernels[(size_t)(registers() - 1)][gated ? 1 : 0][sweeps ? 1 : 0][(size_t)(shape.stages - 1)]

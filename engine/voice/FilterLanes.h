@@ -145,6 +145,7 @@ private:
     int registers() const noexcept { return usedLanes > registerLanes ? 2 : 1; }
 
     PlainCascadeShape shape;
+    bool modelSteps = false; // the shape's
     VoicePathCounts* counts = nullptr;
     int length = 0;
     int count = 0;
