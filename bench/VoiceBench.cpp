@@ -70,18 +70,14 @@ struct Engine
     }
 };
 
-void renderVoices (benchmark::State& state)
+// Held notes from their start, past the attack and decay into the sustain, then one block a
+// round.
+void renderHeld (benchmark::State& state, Engine& e, int voices)
 {
-    const int voices = (int)state.range (0);
-    const int patch = (int)state.range (1);
-
-    Engine e (patch);
     e.startNotes (voices);
 
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer none;
-
-    // Past the attack and decay, into the sustain.
     for (int b = 0; b < 40; ++b)
     {
         block.clear();
@@ -96,6 +92,15 @@ void renderVoices (benchmark::State& state)
         e.synth.renderNextBlock (block, none, 0, blockSize);
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
+}
+
+void renderVoices (benchmark::State& state)
+{
+    const int voices = (int)state.range (0);
+    const int patch = (int)state.range (1);
+
+    Engine e (patch);
+    renderHeld (state, e, voices);
 
     const double blockSeconds = blockSize / sampleRate;
     state.SetLabel (std::string (patchNames[patch]) + ", " + std::to_string (voices) + " voices");
@@ -128,24 +133,7 @@ void renderModelVoices (benchmark::State& state)
     setParameter (parameters, "filter-type", ((float)model + 0.5f) / (float)vantorel::numFilterModels);
     setParameter (parameters, "res", 0.5f);
     setParameter (parameters, "oversampling", ((float)oversampling + 0.5f) / 3.0f);
-    e.startNotes (voices);
-
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer none;
-    for (int b = 0; b < 40; ++b)
-    {
-        block.clear();
-        e.synth.renderNextBlock (block, none, 0, blockSize);
-    }
-    if (e.synth.getNumActiveVoices() != voices)
-        state.SkipWithError ("not every voice is sounding");
-
-    for (auto _ : state)
-    {
-        block.clear();
-        e.synth.renderNextBlock (block, none, 0, blockSize);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-    }
+    renderHeld (state, e, voices);
 
     const double blockSeconds = blockSize / sampleRate;
     state.SetLabel ("model " + std::to_string (model) + " at " + std::to_string (1 << oversampling) + "x, "

@@ -133,6 +133,16 @@ void expectSameNode (const FilterNodeState& a, const FilterNodeState& b, int sta
     }
 }
 
+// The member's first samples in the lanes against the node alone, bit for bit.
+void expectSameSamples (const FilterLanes& lanes, int m, const Member& alone, int count, const std::string& what)
+{
+    for (int n = 0; n < count; ++n)
+    {
+        ASSERT_EQ (bitsOf (lanes.sampleOf (m, n, 0)), bitsOf (alone.left[(size_t)n])) << what << " left " << n;
+        ASSERT_EQ (bitsOf (lanes.sampleOf (m, n, 1)), bitsOf (alone.right[(size_t)n])) << what << " right " << n;
+    }
+}
+
 TEST (FilterLanes, MonoStereoAndNearlyMonoMembersRunAsEachAlone)
 {
     if (!FilterLanes::available())
@@ -421,13 +431,7 @@ TEST (FilterLanes, AGateClosingInEitherRegisterStopsTheRunWhereItsNodeAloneStops
         {
             lanes->store (m);
             const std::string what = std::string (c.name) + " member " + std::to_string (m);
-            for (int n = 0; n < stop; ++n)
-            {
-                ASSERT_EQ (bitsOf (lanes->sampleOf (m, n, 0)), bitsOf (alone[(size_t)m].left[(size_t)n]))
-                    << what << " left " << n;
-                ASSERT_EQ (bitsOf (lanes->sampleOf (m, n, 1)), bitsOf (alone[(size_t)m].right[(size_t)n]))
-                    << what << " right " << n;
-            }
+            expectSameSamples (*lanes, m, alone[(size_t)m], stop, what);
             expectSameNode (members[(size_t)m].node, alone[(size_t)m].node, shape.stages, what);
         }
     }
@@ -579,13 +583,7 @@ TEST (FilterLanes, EveryCascadeRowRunsAsEachNodeAlone)
         {
             lanes->store (m);
             const std::string what = name + " member " + std::to_string (m);
-            for (int n = 0; n < length; ++n)
-            {
-                ASSERT_EQ (bitsOf (lanes->sampleOf (m, n, 0)), bitsOf (alone[(size_t)m].left[(size_t)n]))
-                    << what << " left " << n;
-                ASSERT_EQ (bitsOf (lanes->sampleOf (m, n, 1)), bitsOf (alone[(size_t)m].right[(size_t)n]))
-                    << what << " right " << n;
-            }
+            expectSameSamples (*lanes, m, alone[(size_t)m], length, what);
             expectSameModelState (members[(size_t)m].node, alone[(size_t)m].node, shape.stages, what);
         }
     }
