@@ -30,9 +30,7 @@ template <typename Each> VANTOREL_ALWAYS_INLINE void forActive (ModelRun& run, E
             each (*run.nodes[m], run.lane[m][0], run.lane[m][1], run.sampleRate[m]);
 }
 
-// Before the stages, as the cascade kernel takes them: the side pair's coefficients for the
-// sweep and the main k (rebuilt only where one of their inputs moved), the pre drive, the loss,
-// the hold with its bit reduction and the comb.
+// A member's side sets into its lanes.
 VANTOREL_ALWAYS_INLINE void copySideSets (const FilterNodeState& n, FilterLanes::Lanes& st, int l, int r) noexcept
 {
     const int lanesOf[2] = {l, r};

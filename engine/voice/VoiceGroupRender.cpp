@@ -203,7 +203,7 @@ int VoiceGroupRender::gatherMembers (VantorelVoice* const* voices, int count, in
         PlainCascadeShape s;
         int from = 0;
         int b = laneCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f], v.nodeDrive[f],
-                                    v.nodeStream[f][0].at (0), s);
+                                   v.nodeStream[f][0].at (0), s);
         if (b < 0 && v.filterNodes[f].lastHz <= 0.0f)
         {
             // A forced refresh (a note's start) voices the node on its own path at the first
@@ -220,7 +220,7 @@ int VoiceGroupRender::gatherMembers (VantorelVoice* const* voices, int count, in
                 from = first + 1;
                 v.runFilterNodeStretch (f, v.area->filterOut[0], v.area->filterOut[1], from);
                 b = laneCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f], v.nodeDrive[f],
-                                        v.nodeStream[f][0].at (from), s);
+                                       v.nodeStream[f][0].at (from), s);
             }
         }
         if (b < 0 || (shapeSet && !(s == shape)))
@@ -267,7 +267,7 @@ void VoiceGroupRender::runOwnSample (FilterLanes& group, int m, int p, int lengt
     v.finishNodeSample (f, frame, ownSample, ownSample + 1);
     PlainCascadeShape s;
     const int b = p + 1 < length ? laneCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f],
-                                                       v.nodeDrive[f], v.nodeStream[f][0].at (p + 1), s)
+                                                      v.nodeDrive[f], v.nodeStream[f][0].at (p + 1), s)
                                  : -1;
     if (b >= 0 && s == group.getShape() && group.takeOwnSample (m, p, ownSample[0], ownSample[1]))
     {
