@@ -139,14 +139,7 @@ int formantSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
         {
             if (!plainPre)
                 x[c] = n.preDrive[c].template runAt<Factor> (x[c], v.pre);
-            const F4 in = F4::splat (x[c]);
-            const F4 hp = (in - gk * s1[c] - s2[c]) * a1;
-            const F4 v1 = g * hp;
-            const F4 bp = v1 + s1[c];
-            s1[c] = bp + v1;
-            const F4 v2 = g * bp;
-            s2[c] = v2 + s2[c] + v2;
-            terms[c] = weight * bp;
+            terms[c] = weight * laneStage<filterBandPass> (F4::splat (x[c]), s1[c], s2[c], g, gk, a1);
         }
         if (plainPre)
         {
