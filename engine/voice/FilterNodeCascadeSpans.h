@@ -71,7 +71,20 @@ int plainCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fi
         F4 x = lanesOf (l, r);
         for (int s = 0; s < Stages; ++s)
         {
-            F4 y = laneStage<Response> (x, s1[s], s2[s], g, gk, a1);
+            const F4 hp = (x - gk * s1[s] - s2[s]) * a1;
+            const F4 v1 = g * hp;
+            const F4 bp = v1 + s1[s];
+            s1[s] = bp + v1;
+            const F4 v2 = g * bp;
+            const F4 lp = v2 + s2[s];
+            s2[s] = lp + v2;
+
+            F4 y = lp;
+            if constexpr (Response == filterBandPass)
+                y = bp;
+            else if constexpr (Response == filterHighPass)
+                y = hp;
+
             if constexpr (PureWet)
                 x = y;
             else
