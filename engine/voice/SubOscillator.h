@@ -139,6 +139,11 @@ struct SubOscillator
         right = norm * r;
     }
 
+    // render and advance over a stretch of steps: left[n] and right[n] as render gives them at
+    // steps[n], before the advance by it. The copies run one after another over the stretch,
+    // each added in its place, so every sum takes the same additions in the same order.
+    void renderSpan (const float* steps, int length, float* left, float* right) noexcept;
+
     void advance (float p) noexcept
     {
         for (int j = 0; j < count; ++j)

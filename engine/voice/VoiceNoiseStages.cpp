@@ -29,22 +29,26 @@ void VantorelVoice::renderSub (int length) noexcept
     const float* env = envelopeStream (subEnvelopeSlot);
     const float base = sub.level * subZoneGain;
 
+    // The steps, the gains and the copies' sums in passes of their own over the stretch, then
+    // the routing of the samples that are not silent, as routeSource takes them one by one.
+    float step[chunkSize], left[chunkSize], right[chunkSize], heard[chunkSize];
+    if (chunk.pitchDeviates)
+        for (int n = 0; n < length; ++n)
+            step[n] = chunk.glide[n] * sub.increment * std::exp2 (chunk.pitchDeviation[n]);
+    else
+        for (int n = 0; n < length; ++n)
+            step[n] = chunk.glide[n] * sub.increment;
+    sub.renderSpan (step, length, left, right);
     for (int n = 0; n < length; ++n)
     {
-        const float step = chunk.glide[n] * sub.increment *
-                           (chunk.pitchDeviates ? std::exp2 (chunk.pitchDeviation[n]) : 1.0f);
         const float qn = dq ? q[n] : q[0];
         const float g = base * env[n] * (1.0f - qn + vel * qn);
         blockPeak = std::max (blockPeak, std::abs (g));
-
-        float l, r;
-        sub.render (step, l, r);
-        l *= g;
-        r *= g;
-        if (l != 0.0f || r != 0.0f)
-            routeSource (sourceSub, n, l, r);
-        sub.advance (step);
+        left[n] *= g;
+        right[n] *= g;
+        heard[n] = left[n] != 0.0f || right[n] != 0.0f ? 1.0f : 0.0f;
     }
+    routeStretch (sourceSub, left, right, heard, length);
 }
 
 void VantorelVoice::renderNoise (int length) noexcept
