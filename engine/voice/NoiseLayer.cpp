@@ -60,7 +60,10 @@ void hitKernel (const float* white, const std::uint8_t* hits, float* out, int co
         {
             const int n = std::min (phased::stretch, count - done);
             float a[phased::stretch], h[phased::stretch], d[phased::stretch], phase[phased::stretch];
+            float body[phased::stretch];
             auto& g = generator;
+            float at = g.phaseA; // before the hits of the stretch restart it
+            // The levels, then the phase steps side by side, then the phase chain alone.
             for (int i = 0; i < n; ++i)
             {
                 if (hits[done + i] != 0)
@@ -68,13 +71,25 @@ void hitKernel (const float* white, const std::uint8_t* hits, float* out, int co
                 else
                     g.decayHit();
                 h[i] = g.hitLevel;
-                a[i] = white[done + i] * g.hitLevel;
                 d[i] = g.tailMix * g.tailLevel + (1.0f - g.tailMix) * g.bodyLevel;
-                const float body3 = g.bodyLevel * g.bodyLevel * g.bodyLevel;
-                const float hz = T == 29 ? 24.0f * body3 + 48.0f : 170.0f * body3 + 38.0f;
-                g.phaseA = wrapPhase (g.phaseA + hz * g.pitch / sr);
-                phase[i] = g.phaseA;
+                body[i] = g.bodyLevel;
             }
+            const float pitch = g.pitch;
+            for (int i = 0; i < n; ++i)
+            {
+                a[i] = white[done + i] * h[i];
+                const float body3 = body[i] * body[i] * body[i];
+                const float hz = T == 29 ? 24.0f * body3 + 48.0f : 170.0f * body3 + 38.0f;
+                phase[i] = hz * pitch / sr;
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                if (hits[done + i] != 0 && shape.isPercussive())
+                    at = 0.0f; // startHit's restart
+                at = wrapPhase (at + phase[i]);
+                phase[i] = at;
+            }
+            g.phaseA = at;
             float* o = out + done;
             int i = 0;
 #if VANTOREL_SSE2_BUILD
