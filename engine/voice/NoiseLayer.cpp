@@ -352,8 +352,10 @@ namespace
 // The fields a Sub Boom or Sub Drop hit reads and moves.
 bool sameSubHitState (const NoiseGenerator& a, const NoiseGenerator& b) noexcept
 {
-    const float x[] = {a.hitLevel, a.hitFactor, a.bodyLevel, a.bodyFactor, a.tailLevel, a.tailFactor, a.tailMix, a.pitch, a.phaseA};
-    const float y[] = {b.hitLevel, b.hitFactor, b.bodyLevel, b.bodyFactor, b.tailLevel, b.tailFactor, b.tailMix, b.pitch, b.phaseA};
+    const float x[] = {a.hitLevel,  a.hitFactor,  a.bodyLevel, a.bodyFactor, a.tailLevel,
+                       a.tailFactor, a.tailMix, a.pitch,     a.phaseA};
+    const float y[] = {b.hitLevel,  b.hitFactor,  b.bodyLevel, b.bodyFactor, b.tailLevel,
+                       b.tailFactor, b.tailMix, b.pitch,     b.phaseA};
     return std::memcmp (x, y, sizeof (x)) == 0;
 }
 
