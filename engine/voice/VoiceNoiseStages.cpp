@@ -39,13 +39,19 @@ void VantorelVoice::renderSub (int length) noexcept
         for (int n = 0; n < length; ++n)
             step[n] = chunk.glide[n] * sub.increment;
     sub.renderSpan (step, length, left, right);
+    float gain[chunkSize];
+    if (!dq)
+        std::fill (q + 1, q + length, q[0]);
+    for (int n = 0; n < length; ++n)
+        gain[n] = base * env[n] * (1.0f - q[n] + vel * q[n]);
+    float peak = blockPeak;
+    for (int n = 0; n < length; ++n)
+        peak = std::max (peak, std::abs (gain[n]));
+    blockPeak = peak;
     for (int n = 0; n < length; ++n)
     {
-        const float qn = dq ? q[n] : q[0];
-        const float g = base * env[n] * (1.0f - qn + vel * qn);
-        blockPeak = std::max (blockPeak, std::abs (g));
-        left[n] *= g;
-        right[n] *= g;
+        left[n] *= gain[n];
+        right[n] *= gain[n];
         heard[n] = left[n] != 0.0f || right[n] != 0.0f ? 1.0f : 0.0f;
     }
     routeStretch (sourceSub, left, right, heard, length);
