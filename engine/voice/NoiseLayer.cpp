@@ -59,16 +59,39 @@ void subHits (const float* const* white, float* const* out, int channels, const 
         const int n = std::min (phased::stretch, count - done);
         float h[phased::stretch], d[phased::stretch], phase[phased::stretch], body[phased::stretch];
         float at = g.phaseA; // before the hits of the stretch restart it
+        // The levels and their factors in registers between hits (decayHit's products), the
+        // generator's own at a hit.
+        float struck = g.hitLevel, bodyLevel = g.bodyLevel, tail = g.tailLevel;
+        float hitFactor = g.hitFactor, bodyFactor = g.bodyFactor, tailFactor = g.tailFactor, mix = g.tailMix;
         for (int i = 0; i < n; ++i)
         {
             if (hits[done + i] != 0)
+            {
+                g.hitLevel = struck;
+                g.bodyLevel = bodyLevel;
+                g.tailLevel = tail;
                 g.startHit (shape, sampleRate);
+                struck = g.hitLevel;
+                bodyLevel = g.bodyLevel;
+                tail = g.tailLevel;
+                hitFactor = g.hitFactor;
+                bodyFactor = g.bodyFactor;
+                tailFactor = g.tailFactor;
+                mix = g.tailMix;
+            }
             else
-                g.decayHit();
-            h[i] = g.hitLevel;
-            d[i] = g.tailMix * g.tailLevel + (1.0f - g.tailMix) * g.bodyLevel;
-            body[i] = g.bodyLevel;
+            {
+                struck *= hitFactor;
+                bodyLevel *= bodyFactor;
+                tail *= tailFactor;
+            }
+            h[i] = struck;
+            d[i] = mix * tail + (1.0f - mix) * bodyLevel;
+            body[i] = bodyLevel;
         }
+        g.hitLevel = struck;
+        g.bodyLevel = bodyLevel;
+        g.tailLevel = tail;
         const float pitch = g.pitch;
         for (int i = 0; i < n; ++i)
         {
