@@ -44,10 +44,7 @@ void VantorelVoice::renderSub (int length) noexcept
         std::fill (q + 1, q + length, q[0]);
     for (int n = 0; n < length; ++n)
         gain[n] = base * env[n] * (1.0f - q[n] + vel * q[n]);
-    float peak = blockPeak;
-    for (int n = 0; n < length; ++n)
-        peak = std::max (peak, std::abs (gain[n]));
-    blockPeak = peak;
+    blockPeak = peakMagnitude (gain, length, blockPeak);
     for (int n = 0; n < length; ++n)
     {
         left[n] *= gain[n];
@@ -247,9 +244,7 @@ void VantorelVoice::renderNoise (int length) noexcept
             }
             for (int n = 0; n < length; ++n)
                 gate[n] = env[n] * lv[n] * zoneGain * (1.0f - qv[n] + vel * qv[n]);
-            for (int n = 0; n < length; ++n)
-                peak = std::max (peak, std::abs (gate[n]));
-            blockPeak = peak;
+            blockPeak = peakMagnitude (gate, length, peak);
 
             if (hits)
                 for (int n = 0; n < length; ++n)
@@ -287,13 +282,17 @@ void VantorelVoice::renderNoise (int length) noexcept
             {
                 count = 0;
                 for (int n = 0; n < length; ++n)
+                    count += gate[n] > 1.0e-4f ? 1 : 0;
+                if (count < length)
                 {
-                    if (!(gate[n] > 1.0e-4f))
+                    // The gated samples stay silent; the audible ones are written by index.
+                    std::fill (outLeft, outLeft + length, 0.0f);
+                    std::fill (outRight, outRight + length, 0.0f);
+                    for (int n = 0, k = 0; n < length; ++n)
                     {
-                        outLeft[n] = outRight[n] = 0.0f;
-                        continue;
+                        audible[k] = n;
+                        k += gate[n] > 1.0e-4f ? 1 : 0;
                     }
-                    audible[count++] = n;
                 }
                 // The draws in their order: left then right of each audible sample.
                 if (wide)
