@@ -350,6 +350,12 @@ bool spanIsSteady (const FilterNodeState& node, const FilterNodeBlock& block, fl
 }
 } // namespace
 
+bool filterNodeSpanSteady (const FilterNodeState& node, const FilterNodeBlock& block, float character, float drive,
+                           float amount) noexcept
+{
+    return spanIsSteady (node, block, character, drive, amount);
+}
+
 void runFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
                     float drive, float amount, float& left, float& right, VoicePoolView& combPool) noexcept
 {
