@@ -17,6 +17,7 @@
 #include "ui/toolkit/GridStepper.h"
 #include "ui/toolkit/PaintingHelpers.h"
 #include "ui/toolkit/ParameterControl.h"
+#include "ui/toolkit/TextPictures.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
 
@@ -229,8 +230,7 @@ void ModulatorPanel::paintTabs (juce::Graphics& g)
                 ink = hovered ? palette.text : palette.textMuted;
             }
 
-            g.setColour (ink);
-            g.drawText (entry.title.toUpperCase(), r, juce::Justification::centred, false);
+            drawTextPicture (g, entry.title.toUpperCase(), r, juce::Justification::centred, false, ink);
 
             const auto bypassBox = tabBypassBounds (i);
             const int count = i < (int) counts.size() ? counts[(size_t) i] : 0;
@@ -339,8 +339,8 @@ void ModulatorPanel::paintEnvelopePage (juce::Graphics& g, juce::Rectangle<float
     g.setFont (namedFont (namedFontCaption));
     if (!marks.sustainLetter.isEmpty())
     {
-        g.setColour (withAlphaOf (ink, 0.45f));
-        g.drawText ("S", marks.sustainLetter, juce::Justification::centredLeft, false);
+        drawTextPicture (g, "S", marks.sustainLetter, juce::Justification::centredLeft, false,
+                         withAlphaOf (ink, 0.45f));
     }
 
     paintEnvelopePlayhead (g, area, points);
@@ -349,8 +349,7 @@ void ModulatorPanel::paintEnvelopePage (juce::Graphics& g, juce::Rectangle<float
     g.setFont (namedFont (namedFontCaption));
     for (const auto& caption : marks.captions)
     {
-        g.setColour (caption.colour);
-        g.drawText (caption.text, marks.row, caption.justification, false);
+        drawTextPicture (g, caption.text, marks.row, caption.justification, false, caption.colour);
     }
 
     paintCurveNodes (g, points, colour);

@@ -1,6 +1,7 @@
 #include "ui/toolkit/PaintingHelpers.h"
 
 #include "ui/toolkit/Accents.h"
+#include "ui/toolkit/BandedFills.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/Theme.h"
@@ -186,8 +187,7 @@ void drawCross (juce::Graphics& g, juce::Rectangle<float> rect, float thickness)
 
 void paintCardBackground (juce::Graphics& g, juce::Rectangle<float> rect)
 {
-    g.setColour (palette.standingCard);
-    g.fillRoundedRectangle (rect, themeMetrics.cardCorner);
+    fillRoundedSolid (g, palette.standingCard, rect, themeMetrics.cardCorner);
     drawEdge (g, rect, themeMetrics.cardCorner, withAlpha255 (palette.standingOutline, 115), 1);
 }
 
