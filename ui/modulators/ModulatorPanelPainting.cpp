@@ -84,30 +84,42 @@ void ModulatorPanel::paintCanvasPicture (PaintCache& picture, juce::Graphics& g,
 {
     const auto well = canvasWellFill();
     key.add (area.getSmallestIntegerContainer()).add (well);
-    picture.draw (g, area.getSmallestIntegerContainer(), key.value(), [&] (juce::Graphics& g) {
-        // The well under the rounded grid, as paint laid it, so the picture covers it exactly.
-        if (well.isOpaque())
+    // An opaque well on whole pixels makes the picture opaque: it is then copied, not blended.
+    const auto opaque = well.isOpaque() && area == area.getSmallestIntegerContainer().toFloat();
+    picture.draw (
+        g, area.getSmallestIntegerContainer(), key.value(),
+        [&] (juce::Graphics& g)
         {
-            g.setColour (well);
-            g.fillRect (area);
-        }
-        paintLayer (g);
-    });
+            // The well under the rounded grid, as paint laid it, so the picture covers it exactly.
+            if (well.isOpaque())
+            {
+                g.setColour (well);
+                g.fillRect (area);
+            }
+            paintLayer (g);
+        },
+        opaque);
 }
 
 //==============================================================================
 void ModulatorPanel::paint (juce::Graphics& g)
 {
-    paintPanelSurface (g);
-    paintTabs (g);
-
     const auto* page = shownPage();
-    if (page == nullptr)
-        return;
-
     const auto canvas = canvasBounds();
     const auto stripArea = toolStripBounds();
     const auto region = stripArea.isEmpty() ? canvas : canvas.getUnion (stripArea);
+    {
+        // An opaque well covers its region right after, so the surface is not laid under it.
+        juce::Graphics::ScopedSaveState saved (g);
+        if (page != nullptr && canvasWellFill().isOpaque())
+            g.excludeClipRegion (region);
+        paintPanelSurface (g);
+    }
+    paintTabs (g);
+
+    if (page == nullptr)
+        return;
+
     g.setColour (canvasWellFill());
     g.fillRect (region);
     if (!stripArea.isEmpty())

@@ -5,6 +5,7 @@
 #include "ui/toolkit/BandedFills.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/FrameTimer.h"
+#include "ui/toolkit/OutlinePaths.h"
 #include "ui/toolkit/PaintingHelpers.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/TextPictures.h"
@@ -36,8 +37,10 @@ void drawTitle (juce::Graphics& g, const juce::String& text, juce::Colour colour
 void outlineCard (juce::Graphics& g, juce::Rectangle<float> card)
 {
     g.setColour (palette.outline);
-    g.drawRoundedRectangle (card.getX() + 0.5f, card.getY() + 0.5f, std::max (0.0f, card.getWidth() - 1.0f),
-                            std::max (0.0f, card.getHeight() - 1.0f), cardCorner, 1.0f);
+    drawRoundedOutline (g,
+                        {card.getX() + 0.5f, card.getY() + 0.5f, std::max (0.0f, card.getWidth() - 1.0f),
+                         std::max (0.0f, card.getHeight() - 1.0f)},
+                        cardCorner, 1.0f);
 }
 } // namespace
 
@@ -49,9 +52,11 @@ void paintLitEdge (juce::Graphics& g, juce::Rectangle<float> area)
     if (w <= 0.0f)
         return;
 
-    g.setGradientFill (juce::ColourGradient::vertical (accent.withAlpha ((juce::uint8) 41), area.getY(),
-                                                       accent.withAlpha ((juce::uint8) 0), area.getY() + 7.0f));
-    g.fillRect (x, area.getY(), w, 7.0f);
+    fillRoundedGradient (g,
+                         juce::ColourGradient::vertical (accent.withAlpha ((juce::uint8)41), area.getY(),
+                                                         accent.withAlpha ((juce::uint8)0),
+                                                         area.getY() + 7.0f),
+                         {x, area.getY(), w, 7.0f}, 0.0f);
 
     juce::ColourGradient line (accent.withAlpha ((juce::uint8) 0), x, 0.0f, accent.withAlpha ((juce::uint8) 0), x + w,
                                0.0f, false);

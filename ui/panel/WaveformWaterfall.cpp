@@ -9,6 +9,7 @@
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/BandedFills.h"
 #include "ui/toolkit/OnScreen.h"
+#include "ui/toolkit/OutlinePaths.h"
 #include "ui/toolkit/PaintingHelpers.h"
 #include "ui/toolkit/Theme.h"
 
@@ -249,8 +250,9 @@ void WaveformWaterfall::paint (juce::Graphics& g)
                          card, cardCorner);
     paintInsetShade (g, card);
     g.setColour (palette.outline);
-    g.drawRoundedRectangle (4.5f, 2.5f, std::max (card.getWidth() - 1.0f, 0.0f), std::max (card.getHeight() - 1.0f, 0.0f),
-                            cardCorner, 1.0f);
+    drawRoundedOutline (
+        g, {4.5f, 2.5f, std::max (card.getWidth() - 1.0f, 0.0f), std::max (card.getHeight() - 1.0f, 0.0f)},
+        cardCorner, 1.0f);
 
     if (singleCurve)
         paintSingleCurve (g);
