@@ -10,20 +10,6 @@ namespace
 {
 using OutlinePathsTest = test::ToolkitTest;
 
-int largestDifference (const juce::Image& a, const juce::Image& b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            largest = std::max ({largest, std::abs (p.getRed() - q.getRed()),
-                                 std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()),
-                                 std::abs (p.getAlpha() - q.getAlpha())});
-        }
-    return largest;
-}
-
 // A kept outline gives the framework's very stroke, drawn again or first, at every offset, width
 // and scale.
 TEST_F (OutlinePathsTest, OutlinesMatchTheFrameworksStrokes)
@@ -60,8 +46,8 @@ TEST_F (OutlinePathsTest, OutlinesMatchTheFrameworksStrokes)
             else
                 drawRoundedOutline (g, c.rect, c.corner, c.thickness);
         }
-        EXPECT_EQ (largestDifference (direct, first), 0);
-        EXPECT_EQ (largestDifference (direct, kept), 0);
+        EXPECT_EQ (test::largestChannelDifference (direct, first), 0);
+        EXPECT_EQ (test::largestChannelDifference (direct, kept), 0);
     }
 }
 } // namespace

@@ -11,21 +11,6 @@ namespace
 {
 using TextPicturesTest = test::ToolkitTest;
 
-// The largest difference of any channel between two images of one size.
-int largestDifference (const juce::Image& a, const juce::Image& b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            largest = std::max ({largest, std::abs (p.getRed() - q.getRed()),
-                                 std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()),
-                                 std::abs (p.getAlpha() - q.getAlpha())});
-        }
-    return largest;
-}
-
 struct Case
 {
     const char* name;
@@ -105,7 +90,7 @@ TEST_F (TextPicturesTest, PicturesGiveTheFrameworksTextAtEveryOffsetAndScale)
         // Twice: the second draw is the copy of a picture already made.
         paintCase (c, true, copied);
         paintCase (c, true, copied);
-        EXPECT_LE (largestDifference (direct, copied), c.tolerance);
+        EXPECT_LE (test::largestChannelDifference (direct, copied), c.tolerance);
     }
 }
 
