@@ -108,8 +108,8 @@ bool drawFromPicture (juce::Graphics& g, juce::Rectangle<float> area, juce::Colo
         store->makeRoom();
         TextPicture picture;
         const juce::GlyphArrangement glyphs = layout (local);
-        // A margin for glyphs that reach past their advance and line box.
-        picture.box = glyphs.getBoundingBox (0, -1, true).getSmallestIntegerContainer().expanded (2);
+        // A margin for glyphs that reach past their advance (and a row past the line box).
+        picture.box = glyphs.getBoundingBox (0, -1, true).getSmallestIntegerContainer().expanded (2, 1);
         if ((wholeScale * picture.box.getY() + rowParity) % 2 != 0)
             picture.box.setTop (picture.box.getY() - 1);
         const int w = juce::roundToInt ((float)picture.box.getWidth() * scale);
