@@ -54,7 +54,7 @@ const Bass rows[] = {
     {"Knuckle", "Hard|Dry|Analog", "Short and knocking, for fast lines", "Square Width", 0.7f, nullptr, 0, "Rust", 350, 0.4f, 4.0f, 0.09f, 0.6f, F::picked, 0},
     {"Thump Line", "Hard|Deep|Dry", "Sine thump with a pitched click", "Sine Warp", 0.3f, "FM Ratio Climb", 12, "LP", 1200, 0.0f, 2.0f, 0.15f, 0.6f, F::picked, 0},
     {"Magma", "Dirty|Warm|Big", "Saturated saws glowing under a slow filter", "Saturated Saw", 0.5f, "Saw Rolloff", -0.1f, "Clear Ladder Loss", 450, 0.3f, 1.5f, 0.7f, 0.4f, F::reese, 1},
-    {"Pylon", "Digital|Bright|Mono", "Metallic FM bass with a bright edge", "FM Bell", 0.9f, nullptr, 0, "LP", 6000, 0.2f, 1.5f, 0.25f, 0.5f, F::fm, 0},
+    {"Pylon", "Digital|Bright|Mono", "Metallic FM bass with a bright edge", "FM Bell", 0.7f, nullptr, 0, "LP", 8000, 0.2f, 1.5f, 0.25f, 0.5f, F::fm, 0},
     {"Tectonic", "Deep|Big|Wide", "Wide unison under a deep sub", "Saw Rolloff", 0.1f, nullptr, 0, "Undertow Deep", 300, 0.2f, 2.0f, 0.5f, 0.7f, F::reese, 0},
     {"Dark Matter", "Dark|Deep|Evolving", "Wavetable sweep crawling through the low mids", "Partial Sweep", 0.2f, nullptr, 0, "Velvet", 350, 0.3f, 1.5f, 0.9f, 0.5f, F::fm, 0},
     {"Gravel Road", "Dirty|Lo-Fi|Analog", "Crushed square with grit in the tail", "Square Width", 0.4f, nullptr, 0, "Grit Deep", 600, 0.2f, 2.0f, 0.35f, 0.4f, F::growl, 3},
@@ -107,9 +107,10 @@ void voice (SoundRecipe& r, const Bass& b, int index)
     r.amp (0.002f, b.decay * 2.0f, sustain, release);
     // A resonant filter's peak would leave the notes' harmonics if velocity raised the
     // cutoff: there velocity deepens the peak and the sweep instead.
-    // The vowel filter's envelope walks it to a darker vowel: velocity drives it instead.
+    // The vowel filter's envelope walks it to a darker vowel: velocity lifts its formants
+    // through the cutoff instead.
     if (juce::String (b.model) == "Vowel")
-        r.route ("velocity", "filter1-drive", 0.3f);
+        r.route ("velocity", "filter1-cutoff", 0.2f);
     else if (b.resonance >= 0.3f)
     {
         kit::brightnessByVelocity (r, 0.0f, 0.2f);

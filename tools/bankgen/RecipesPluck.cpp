@@ -195,7 +195,7 @@ void malletBar (SoundRecipe& r, const Pluck& p)
     else
         kit::brightnessByVelocity (r, 0.2f, 0.2f, p.wave, 0.3f);
     r.route ("velocity", "osc2-level", 0.4f);
-    r.route ("velocity", "noise-level", 0.3f);
+    r.route ("velocity", "noise-level", p.space == 5 ? 0.5f : 0.3f);
     kit::wheelTremolo (r, 3, 6.0f, 0.5f);
     r.route ("modwheel", "filter1-cutoff", 0.2f);
     r.route ("aftertouch", "lfo3-amount", 0.6f);
@@ -231,8 +231,10 @@ void struckBell (SoundRecipe& r, const Pluck& p)
     r.filterEnv (1.5f, 0.001f, p.ring * 0.5f, 0.2f, p.ring * 0.5f);
     r.value ("filter-key", 0.7f);
 
-    kit::brightnessByVelocity (r, 0.2f, 0.3f, p.wave, 0.2f);
-    r.route ("velocity", "osc2-level", 0.4f);
+    // A harder strike moves the wave well on, but less on FM Feedback, whose later frames
+    // measure darker.
+    kit::brightnessByVelocity (r, 0.2f, 0.2f, p.wave, juce::String (p.wave) == "FM Feedback" ? 0.2f : 0.4f);
+    r.route ("velocity", "osc2-level", 0.2f);
     kit::wheelTremolo (r, 3, 5.0f, 0.5f);
     r.route ("modwheel", "filter1-cutoff", 0.25f);
     r.route ("aftertouch", "lfo2-amount", 0.6f);
@@ -266,7 +268,9 @@ void synthPluck (SoundRecipe& r, const Pluck& p, int index)
     const bool hollowing = juce::String (p.wave) == "Saw To Square";
     // The filter is resonant: a higher cutoff would lift its peak off the harmonics, so harder
     // playing deepens the sweep and moves the wave instead.
-    kit::brightnessByVelocity (r, 0.0f, 0.5f, p.wave, hollowing ? -0.6f : 0.4f);
+    // Saw Rolloff's last frames are spikes with little energy: it moves less.
+    const float along = hollowing ? -0.6f : (juce::String (p.wave) == "Saw Rolloff" ? 0.25f : 0.4f);
+    kit::brightnessByVelocity (r, 0.0f, hollowing ? 0.5f : 0.3f, p.wave, along);
     r.route ("modwheel", "filter1-cutoff", 0.25f);
     r.route ("modwheel", "osc1-position", 0.25f);
     r.route ("aftertouch", "filter1-res", 0.3f);
