@@ -107,7 +107,10 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
     // A lone saw ensemble or choir gets a second section a few cents apart: the body of an
     // ensemble, and the level a single saw under a dark filter or a vowel lacks.
     const bool section = ! evolving && p.wave2 == nullptr && (family == Family::strings || family == Family::choir);
-    const int unison = std::min (p.unison, evolving ? 1 : p.wave2 != nullptr || section ? 2 : 3);
+    // Voices pay for their vowel filter once per note and voice: a choir with a second rank
+    // sings without unison, the chorus making its ensemble.
+    const bool twoRanks = p.wave2 != nullptr || section;
+    const int unison = std::min (p.unison, evolving || (family == Family::choir && twoRanks) ? 1 : twoRanks ? 2 : 3);
     if (unison > 1)
         r.unison (1, unison, 15.0f + 4.0f * unison, 0.9f);
     if (p.wave2 != nullptr)
@@ -252,7 +255,7 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
     kit::velocityBrightens (r, dark ? 0.15f : 0.3f, fixedFrame ? 0.0f : 0.25f, r.normalised ("osc2-pitch") > 0.5f ? 0.3f : 0.0f);
     // Near-sine and slowly opening waves, and voices, breathe harder instead.
     if (family == Family::choir || juce::StringArray {"Triangle Bright", "Sine Warp", "Valley Run", "Bloom"}.contains (first))
-        kit::velocityAir (r, "Pink", 0.3f);
+        kit::velocityAir (r, "Pink", family == Family::choir ? 0.4f : 0.3f);
     r.route ("velocity", "level", 0.1f);
     r.route ("aftertouch", "filter1-cutoff", 0.2f);
     r.route ("aftertouch", "lfo3-amount", 0.4f);
