@@ -107,8 +107,8 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
     // A lone saw ensemble or choir gets a second section a few cents apart: the body of an
     // ensemble, and the level a single saw under a dark filter or a vowel lacks.
     const bool section = ! evolving && p.wave2 == nullptr && (family == Family::strings || family == Family::choir);
-    // Voices pay for their vowel filter once per note and voice: a choir with a second rank
-    // sings without unison, the chorus making its ensemble.
+    // A choir with a second rank sings without unison: the chorus makes its ensemble, and
+    // every unison voice is another oscillator read per note.
     const bool twoRanks = p.wave2 != nullptr || section;
     const int unison = std::min (p.unison, evolving || (family == Family::choir && twoRanks) ? 1 : twoRanks ? 2 : 3);
     if (unison > 1)
@@ -135,7 +135,7 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
     const float cutoff = dark ? juce::jmin (p.cutoff, 600.0f) : bright ? 3000.0f : juce::jmin (p.cutoff, 2500.0f);
     // A high-pass would lose level as velocity opens it: the pads' filter is a low-pass.
     const juce::String model (p.model);
-    r.filter (family == Family::choir || model == "HP" ? "LP" : model, family == Family::choir ? 2200.0f : cutoff, 0.15f);
+    r.filter (family == Family::choir || model == "HP" ? "LP" : model, family == Family::choir ? (dark ? 550.0f : 2200.0f) : cutoff, 0.15f);
     // The filter opens with the swell and stays there: the held chord keeps its level.
     r.filterEnv (p.flavour == 0 && p.attack >= 2.0f ? 1.5f : 0.5f, p.attack, 2.0f, 0.9f, p.release);
     // Swells that end within the first second or so, so that a held chord then holds its level.
@@ -178,10 +178,13 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
     switch (family)
     {
         case Family::choir:
-            r.fx (4, "VOWEL");
-            r.fxValue (4, "vowel-vowel", kit::pick (index, 40, 0.1f, 0.5f));
-            r.fxValue (4, "vowel-key-track", 0.0f);
-            r.fxValue (4, "vowel-mix", 0.7f);
+            // The vowels from one formant filter after the voices (a dark choir on its
+            // darkest vowel), which costs what one voice's filter does, however many sing.
+            r.fx (4, "FILTER");
+            r.fxSet (4, "fx-filter-type", "Vowel");
+            r.fxValue (4, "fx-filter-cutoff", dark ? 0.1f : kit::pick (index, 40, 0.1f, 0.5f));
+            r.fxValue (4, "fx-filter-res", 0.3f);
+            r.fxValue (4, "fx-filter-mix", 0.7f);
             // A chorus makes the ensemble; a pitch LFO on every voice would cost as much as
             // the voices themselves.
             kit::chorus (r, 5, 0.15f, 0.3f, 0.35f);
@@ -224,7 +227,7 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
     kit::toneMacro (r, 1, 0.3f);
     r.macro (2, family == Family::choir ? "Vowel" : "Motion", 0.5f);
     if (family == Family::choir)
-        r.route ("macro2", "fx-slot4-vowel-vowel", 0.5f);
+        r.route ("macro2", "fx-slot4-fx-filter-cutoff", 0.5f);
     else
     {
         // Deeper and faster walks through the wave and the filter.
