@@ -9,6 +9,7 @@
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/GridStepper.h"
 #include "ui/toolkit/ParameterControl.h"
+#include "ui/toolkit/ThemeColours.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/SwitchStack.h"
 #include "ui/toolkit/Theme.h"
@@ -331,6 +332,15 @@ void ModulatorPanel::resized()
         layoutPage (*page);
         placeModeColumn (*page);
     }
+    refreshOpacity();
+}
+
+void ModulatorPanel::refreshOpacity()
+{
+    // The surface fills the whole panel unless an inset leaves a column out. Opaque, the panel
+    // is where a repaint inside it starts: the window, backdrop and drawer behind it are not
+    // painted again for a moving phase line or playhead.
+    setOpaque (leftInset <= 0 && rightInset <= 0 && panelFillColour().isOpaque());
 }
 
 //==============================================================================

@@ -661,6 +661,42 @@ TEST_F (ModulatorPanelTest, EveryPageKindPaints)
             EXPECT_GT (image.getPixelAt (canvas.getX() + 1, canvas.getY() + 1).getAlpha(), 0) << i;
         }
 }
+// An opaque panel is where the window starts a repaint inside it (a phase line, a playhead):
+// what lies behind is not painted again, so every pixel of the panel must be its own.
+TEST_F (ModulatorPanelTest, AnOpaquePanelCoversEveryPixelOfEveryPage)
+{
+    auto& lfos = lfoPanel();
+    auto& envs = envelopePanel();
+    auto& tracks = trackerPanel();
+    EXPECT_TRUE (lfos.isOpaque());
+    EXPECT_TRUE (envs.isOpaque());
+    for (auto* panel : {&lfos, &envs, &tracks})
+    {
+        if (!panel->isOpaque())
+            continue;
+        for (int i = 0; i < panel->getNumPages(); ++i)
+        {
+            panel->showPage (i, false);
+            juce::Image image (juce::Image::ARGB, panel->getWidth(), panel->getHeight(), true);
+            {
+                juce::Graphics g (image);
+                panel->paintEntireComponent (g, false);
+            }
+            int open = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    open += image.getPixelAt (x, y).getAlpha() < 255 ? 1 : 0;
+            EXPECT_EQ (open, 0) << panel->getPage (i).entry.title;
+        }
+    }
+
+    // An inset leaves a column unpainted: the panel no longer claims it.
+    lfos.setInsets (6);
+    EXPECT_FALSE (lfos.isOpaque());
+    lfos.setInsets (-2);
+    EXPECT_TRUE (lfos.isOpaque());
+}
+
 // The canvases keep a picture of their grid and curve under the moving marks; a picture that
 // missed a change would show the old curve. After each change the panel must paint exactly as a
 // panel built fresh on the changed sound does, and differently from before the change.
