@@ -12,14 +12,6 @@
 
 namespace vantorel
 {
-namespace
-{
-float valueOf (const juce::RangedAudioParameter* parameter, float fallback)
-{
-    return parameter != nullptr ? parameter->getValue() : fallback;
-}
-} // namespace
-
 EnvelopeCurveModel::EnvelopeCurveModel (VantorelProcessor& p, juce::AudioProcessorValueTreeState& state, int row)
     : processor (p), parameters (state), envelope (row)
 {
@@ -56,7 +48,7 @@ double EnvelopeCurveModel::bpm() const
 
 bool EnvelopeCurveModel::isSynced() const
 {
-    return validRow() && valueOf (params.sync, 0.0f) > 0.5f;
+    return validRow() && parameterValue (params.sync, 0.0f) > 0.5f;
 }
 
 float EnvelopeCurveModel::modeValue() const
@@ -75,17 +67,17 @@ EnvelopeStages EnvelopeCurveModel::readStages() const
     const auto synced = isSynced();
     const auto tempo = bpm();
     const auto time = [&] (const juce::RangedAudioParameter* parameter, float fallback)
-    { return rateFromValue (valueOf (parameter, fallback), synced, tempo); };
+    { return rateFromValue (parameterValue (parameter, fallback), synced, tempo); };
 
     s.delay = time (params.delay, 0.0f);
     s.attack = time (params.attack, 0.0f);
     s.hold = time (params.hold, 0.0f);
     s.decay = time (params.decay, 0.35f);
     s.release = time (params.release, 0.25f);
-    s.sustain = valueOf (params.sustain, 1.0f);
-    s.curveAttack = envelopeCurveFromValue (valueOf (params.curveAttack, 0.5f));
-    s.curveDecay = envelopeCurveFromValue (valueOf (params.curveDecay, 0.5f));
-    s.curveRelease = envelopeCurveFromValue (valueOf (params.curveRelease, 0.5f));
+    s.sustain = parameterValue (params.sustain, 1.0f);
+    s.curveAttack = envelopeCurveFromValue (parameterValue (params.curveAttack, 0.5f));
+    s.curveDecay = envelopeCurveFromValue (parameterValue (params.curveDecay, 0.5f));
+    s.curveRelease = envelopeCurveFromValue (parameterValue (params.curveRelease, 0.5f));
     return s;
 }
 
@@ -170,7 +162,7 @@ EnvelopeStages EnvelopeCurveModel::readModulatedStages() const
     const auto synced = isSynced();
     const auto tempo = bpm();
     const auto time = [&] (const juce::RangedAudioParameter* parameter, float fallback, int stage) {
-        const float value = valueOf (parameter, fallback) + timeOffset (stage);
+        const float value = parameterValue (parameter, fallback) + timeOffset (stage);
         return rateFromValue (juce::jlimit (0.0f, 1.0f, value), synced, tempo);
     };
     s.attack = time (params.attack, 0.0f, 0);
@@ -401,7 +393,7 @@ float EnvelopeCurveModel::stepX (float x, int steps) const
 
 float EnvelopeCurveModel::gridStepSeconds() const
 {
-    const auto v = valueOf (params.grid, -1.0f);
+    const auto v = parameterValue (params.grid, -1.0f);
     const auto index = v < 0.0f ? 4 : std::clamp ((int) std::floor (10.0f * v), 0, 9);
     if (isSynced())
     {
@@ -424,7 +416,7 @@ int EnvelopeCurveModel::gridColumns() const
 int EnvelopeCurveModel::gridRows() const
 {
     static constexpr int percentages[] = { 1, 2, 5, 10, 20, 25, 50 };
-    const auto v = valueOf (params.gridDown, -1.0f);
+    const auto v = parameterValue (params.gridDown, -1.0f);
     const auto index = v < 0.0f ? 3 : std::clamp ((int) std::floor (7.0f * v), 0, 6);
     return std::max (1, 100 / percentages[index]);
 }

@@ -44,7 +44,7 @@ CurvePoints LfoCurveModel::points() const
             return custom;
     }
 
-    const auto v = LfoParameters::valueOf (lfoParams.wave, 0.0f);
+    const auto v = parameterValue (lfoParams.wave, 0.0f);
     const auto index = v < 0.0f ? 0 : std::min (lfoshapes::numShapes - 1, (int) std::floor (72.0f * v));
     return lfoshapes::shape (index);
 }
@@ -57,7 +57,7 @@ void LfoCurveModel::setPoints (const CurvePoints& list)
 
 float LfoCurveModel::phaseOffset() const
 {
-    return std::clamp (LfoParameters::valueOf (lfoParams.phase, 0.0f), 0.0f, 1.0f);
+    return std::clamp (parameterValue (lfoParams.phase, 0.0f), 0.0f, 1.0f);
 }
 
 int LfoCurveModel::gridColumns() const

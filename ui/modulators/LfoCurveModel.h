@@ -11,11 +11,6 @@ struct LfoParameters
 
     juce::RangedAudioParameter *wave, *trigger, *direction, *phase, *smooth, *amount, *unipolar, *rate, *sync,
         *delay, *rise, *riseSync, *grid, *gridDown;
-
-    static float valueOf (const juce::RangedAudioParameter* parameter, float fallback)
-    {
-        return parameter != nullptr ? parameter->getValue() : fallback;
-    }
 };
 
 // The shape of LFO 1..6: its custom shape, or the points of its chosen built-in shape while it

@@ -559,7 +559,7 @@ void ModulatorPanel::paintLfoPreview (juce::Graphics& g, juce::Rectangle<float> 
     if (model == nullptr)
         return;
     const auto& lfo = model->lfoParameters();
-    const auto value = [] (const juce::RangedAudioParameter* p, float fallback) { return LfoParameters::valueOf (p, fallback); };
+    const auto value = parameterValue;
 
     const int wave = choiceOf (value (lfo.wave, 0.0f), 72);
     const int trigger = choiceOf (value (lfo.trigger, 0.0f), 5);
