@@ -7,9 +7,10 @@
 #include <ctime>
 #include <iostream>
 
-// Factory sounds with 32 held notes, past their attack: one sound timed block by block
-// (renderFactorySound, the modulated texture Abyss), and every sound that holds more than one
-// voice, the slowest ten printed with how many miss 25x real time (renderFactoryBankHeld).
+// Factory sounds with 32 held notes, past their attack: single sounds timed block by block
+// (renderFactorySound: the modulated texture Abyss, and Ice Field, the slowest held), and every
+// sound that holds more than one voice, the slowest ten printed with how many miss 25x real
+// time (renderFactoryBankHeld).
 // Run them on one core: taskset -c N vantorel_bench --benchmark_filter=Factory
 
 namespace
@@ -120,5 +121,6 @@ void renderFactoryBankHeld (benchmark::State& state)
 }
 
 BENCHMARK_CAPTURE (renderFactorySound, abyss, "Abyss")->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderFactorySound, iceField, "Ice Field")->Unit (benchmark::kMicrosecond);
 BENCHMARK (renderFactoryBankHeld)->Iterations (1)->Unit (benchmark::kSecond);
 } // namespace

@@ -44,6 +44,100 @@ void spanKernel (const float* white, float* out, int count, NoiseGenerator& gene
     }
 }
 
+// Sub Boom and Sub Drop over `channels` (1 or 2) white inputs that share one generator's
+// levels and phase: the levels, then the phase steps side by side, then the phase chain alone,
+// then the sine and the mix four lanes at a time. Only the hit's noise differs by channel.
+template <int T>
+void subHits (const float* const* white, float* const* out, int channels, const std::uint8_t* hits, int count,
+              NoiseGenerator& g, float sampleRate) noexcept
+{
+    const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
+    const NoiseShape shape = noiseTypeInfo[T].shape;
+    const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
+    for (int done = 0; done < count; done += phased::stretch)
+    {
+        const int n = std::min (phased::stretch, count - done);
+        float h[phased::stretch], d[phased::stretch], phase[phased::stretch], body[phased::stretch];
+        float at = g.phaseA; // before the hits of the stretch restart it
+        // The levels and their factors in registers between hits (decayHit's products), the
+        // generator's own at a hit.
+        float struck = g.hitLevel, bodyLevel = g.bodyLevel, tail = g.tailLevel;
+        float hitFactor = g.hitFactor, bodyFactor = g.bodyFactor, tailFactor = g.tailFactor, mix = g.tailMix;
+        for (int i = 0; i < n; ++i)
+        {
+            if (hits[done + i] != 0)
+            {
+                g.hitLevel = struck;
+                g.bodyLevel = bodyLevel;
+                g.tailLevel = tail;
+                g.startHit (shape, sampleRate);
+                struck = g.hitLevel;
+                bodyLevel = g.bodyLevel;
+                tail = g.tailLevel;
+                hitFactor = g.hitFactor;
+                bodyFactor = g.bodyFactor;
+                tailFactor = g.tailFactor;
+                mix = g.tailMix;
+            }
+            else
+            {
+                struck *= hitFactor;
+                bodyLevel *= bodyFactor;
+                tail *= tailFactor;
+            }
+            h[i] = struck;
+            d[i] = mix * tail + (1.0f - mix) * bodyLevel;
+            body[i] = bodyLevel;
+        }
+        g.hitLevel = struck;
+        g.bodyLevel = bodyLevel;
+        g.tailLevel = tail;
+        const float pitch = g.pitch;
+        for (int i = 0; i < n; ++i)
+        {
+            const float body3 = body[i] * body[i] * body[i];
+            const float hz = T == 29 ? 24.0f * body3 + 48.0f : 170.0f * body3 + 38.0f;
+            phase[i] = hz * pitch / sr;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            if (hits[done + i] != 0 && shape.isPercussive())
+                at = 0.0f; // startHit's restart
+            at = wrapPhase (at + phase[i]);
+            phase[i] = at;
+        }
+        g.phaseA = at;
+
+        // The tone, the same on every channel, in place of the phases.
+        int i = 0;
+#if VANTOREL_SSE2_BUILD
+        for (; i + 4 <= n; i += 4)
+            (F4::splat (0.9f) * F4::loadu (d + i) * phased::Lanes::sinTurns (F4::loadu (phase + i))).storeu (phase + i);
+#endif
+        for (; i < n; ++i)
+            phase[i] = 0.9f * d[i] * FastMaths::sinTurns (phase[i]);
+        for (int c = 0; c < channels; ++c)
+        {
+            const float* w = white[c] + done;
+            float* o = out[c] + done;
+            i = 0;
+#if VANTOREL_SSE2_BUILD
+            const F4 one = F4::splat (1.0f), minusOne = F4::splat (-1.0f);
+            const F4 gains = F4::splat (gain), high = F4::splat (limit), low = F4::splat (-limit);
+            for (; i + 4 <= n; i += 4)
+            {
+                const F4 level = F4::loadu (h + i);
+                const F4 hit = F4::splat (0.4f) * level * (F4::loadu (w + i) * level);
+                const F4 y = min (max (F4::loadu (phase + i) + hit, minusOne), one) * gains;
+                min (max (y, low), high).storeu (o + i);
+            }
+#endif
+            for (; i < n; ++i)
+                o[i] = clampTo (clip (phase[i] + 0.4f * h[i] * (w[i] * h[i])) * gain, -limit, limit);
+        }
+    }
+}
+
 template <int T>
 void hitKernel (const float* white, const std::uint8_t* hits, float* out, int count, NoiseGenerator& generator,
                 float sampleRate) noexcept
@@ -54,44 +148,7 @@ void hitKernel (const float* white, const std::uint8_t* hits, float* out, int co
     const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
     if constexpr (T == 29 || T == 30)
     {
-        // Sub Boom and Sub Drop: the levels and the phase sample by sample, the sine and the
-        // mix four lanes at a time.
-        for (int done = 0; done < count; done += phased::stretch)
-        {
-            const int n = std::min (phased::stretch, count - done);
-            float a[phased::stretch], h[phased::stretch], d[phased::stretch], phase[phased::stretch];
-            auto& g = generator;
-            for (int i = 0; i < n; ++i)
-            {
-                if (hits[done + i] != 0)
-                    g.startHit (shape, sampleRate);
-                else
-                    g.decayHit();
-                h[i] = g.hitLevel;
-                a[i] = white[done + i] * g.hitLevel;
-                d[i] = g.tailMix * g.tailLevel + (1.0f - g.tailMix) * g.bodyLevel;
-                const float body3 = g.bodyLevel * g.bodyLevel * g.bodyLevel;
-                const float hz = T == 29 ? 24.0f * body3 + 48.0f : 170.0f * body3 + 38.0f;
-                g.phaseA = wrapPhase (g.phaseA + hz * g.pitch / sr);
-                phase[i] = g.phaseA;
-            }
-            float* o = out + done;
-            int i = 0;
-#if VANTOREL_SSE2_BUILD
-            const F4 one = F4::splat (1.0f), minusOne = F4::splat (-1.0f);
-            const F4 gains = F4::splat (gain), high = F4::splat (limit), low = F4::splat (-limit);
-            for (; i + 4 <= n; i += 4)
-            {
-                const F4 tone =
-                    F4::splat (0.9f) * F4::loadu (d + i) * phased::Lanes::sinTurns (F4::loadu (phase + i));
-                const F4 hit = F4::splat (0.4f) * F4::loadu (h + i) * F4::loadu (a + i);
-                const F4 y = min (max (tone + hit, minusOne), one) * gains;
-                min (max (y, low), high).storeu (o + i);
-            }
-#endif
-            for (; i < n; ++i)
-                o[i] = clampTo (clip (0.9f * d[i] * FastMaths::sinTurns (phase[i]) + 0.4f * h[i] * a[i]) * gain, -limit, limit);
-        }
+        subHits<T> (&white, &out, 1, hits, count, generator, sampleRate);
         return;
     }
     if constexpr (T == 6 || T == 7 || T == 11 || T == 32)
@@ -313,9 +370,46 @@ void NoiseLayer::setType (int newType) noexcept
     hitKernel = hitKernels[(size_t)type];
 }
 
+namespace
+{
+// The fields a Sub Boom or Sub Drop hit reads and moves.
+bool sameSubHitState (const NoiseGenerator& a, const NoiseGenerator& b) noexcept
+{
+    const float x[] = {a.hitLevel,  a.hitFactor,  a.bodyLevel, a.bodyFactor, a.tailLevel,
+                       a.tailFactor, a.tailMix, a.pitch,     a.phaseA};
+    const float y[] = {b.hitLevel,  b.hitFactor,  b.bodyLevel, b.bodyFactor, b.tailLevel,
+                       b.tailFactor, b.tailMix, b.pitch,     b.phaseA};
+    return std::memcmp (x, y, sizeof (x)) == 0;
+}
+
+void copySubHitState (const NoiseGenerator& from, NoiseGenerator& to) noexcept
+{
+    to.hitLevel = from.hitLevel;
+    to.hitFactor = from.hitFactor;
+    to.bodyLevel = from.bodyLevel;
+    to.bodyFactor = from.bodyFactor;
+    to.tailLevel = from.tailLevel;
+    to.tailFactor = from.tailFactor;
+    to.tailMix = from.tailMix;
+    to.phaseA = from.phaseA;
+}
+} // namespace
+
 void NoiseLayer::renderHits (const float* whiteLeft, const float* whiteRight, const std::uint8_t* hits,
                              float* outLeft, float* outRight, int count, float sampleRate) noexcept
 {
+    if ((type == 29 || type == 30) && outRight != nullptr && sameSubHitState (generators[0], generators[1]))
+    {
+        // Both channels' levels and phase move alike: run them once.
+        const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
+        for (auto& g : generators)
+            Blocks<FastMaths> check (g, sr); // the coefficient check each channel's kernel makes
+        const float* white[2] = {whiteLeft, whiteRight};
+        float* out[2] = {outLeft, outRight};
+        (type == 29 ? subHits<29> : subHits<30>) (white, out, 2, hits, count, generators[0], sampleRate);
+        copySubHitState (generators[0], generators[1]);
+        return;
+    }
     hitKernel (whiteLeft, hits, outLeft, count, generators[0], sampleRate);
     if (outRight != nullptr)
     {

@@ -4,6 +4,74 @@
 
 namespace vantorel
 {
+namespace
+{
+constexpr int maxSubSpan = 256;
+
+// One copy's samples over the stretch, its wave fixed so that no sample switches on it.
+template <int wave>
+void copySamples (const float* phases, const float* steps, int length, float* out) noexcept
+{
+    for (int n = 0; n < length; ++n)
+        out[n] = subWaveSample (wave, phases[n], steps[n]);
+}
+
+using CopySamples = void (*) (const float*, const float*, int, float*) noexcept;
+constexpr CopySamples copyKernels[numSubWaves] = {copySamples<subSquare>, copySamples<subPulse>,
+                                                  copySamples<subSine>,   copySamples<subFatSine>,
+                                                  copySamples<subTriangle>, copySamples<subSaw>};
+} // namespace
+
+void SubOscillator::renderSpan (const float* steps, int length, float* left, float* right) noexcept
+{
+    const auto samples = copyKernels[std::clamp (wave, 0, numSubWaves - 1)];
+    for (int from = 0; from < length; from += maxSubSpan)
+    {
+        const int n = std::min (maxSubSpan, length - from);
+        const float* p = steps + from;
+        float* l = left + from;
+        float* r = right + from;
+        for (int j = 0; j < count; ++j)
+        {
+            // The phase chain, then the wave at its phases and clamped steps.
+            float phases[maxSubSpan], clamped[maxSubSpan], s[maxSubSpan];
+            float at = phase[j];
+            for (int i = 0; i < n; ++i)
+            {
+                const float step = p[i] * ratio[j];
+                phases[i] = at;
+                clamped[i] = std::clamp (step, 0.0f, 0.5f);
+                at += step;
+                if (at >= 1.0f)
+                    at -= 1.0f;
+            }
+            phase[j] = at;
+            samples (phases, clamped, n, s);
+            const float gl = gainLeft[j], gr = gainRight[j];
+            if (j == 0)
+                for (int i = 0; i < n; ++i)
+                {
+                    l[i] = 0.0f + s[i] * gl;
+                    r[i] = 0.0f + s[i] * gr;
+                }
+            else
+                for (int i = 0; i < n; ++i)
+                {
+                    l[i] += s[i] * gl;
+                    r[i] += s[i] * gr;
+                }
+        }
+        if (count <= 0)
+            for (int i = 0; i < n; ++i)
+                l[i] = r[i] = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            l[i] = norm * l[i];
+            r[i] = norm * r[i];
+        }
+    }
+}
+
 void SubOscillator::configure (const SubOscillatorSettings& s, int note, float noteFrequency,
                                float bendOctaves, float sampleRate, bool isStart, VoiceRandom& rng) noexcept
 {

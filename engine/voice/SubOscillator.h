@@ -124,29 +124,10 @@ struct SubOscillator
     void configure (const SubOscillatorSettings& settings, int note, float noteFrequency, float bendOctaves,
                     float sampleRate, bool isStart, VoiceRandom& random) noexcept;
 
-    // The unnormalised stereo sum of the active copies at phase step p (cycles per sample).
-    void render (float p, float& left, float& right) const noexcept
-    {
-        float l = 0.0f, r = 0.0f;
-        for (int j = 0; j < count; ++j)
-        {
-            const float u = std::clamp (p * ratio[j], 0.0f, 0.5f);
-            const float s = subWaveSample (wave, phase[j], u);
-            l += s * gainLeft[j];
-            r += s * gainRight[j];
-        }
-        left = norm * l;
-        right = norm * r;
-    }
-
-    void advance (float p) noexcept
-    {
-        for (int j = 0; j < count; ++j)
-        {
-            phase[j] += p * ratio[j];
-            if (phase[j] >= 1.0f)
-                phase[j] -= 1.0f;
-        }
-    }
+    // The stereo sums of the active copies over a stretch, times norm: at sample n each copy j
+    // reads its wave at its phase with the step steps[n] x ratio[j] (clamped to 0..0.5), then
+    // its phase advances by that step and wraps. The copies run one after another over the
+    // stretch, each added in its place, so every sum takes its additions in copy order.
+    void renderSpan (const float* steps, int length, float* left, float* right) noexcept;
 };
 } // namespace vantorel

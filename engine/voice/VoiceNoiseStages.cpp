@@ -29,22 +29,29 @@ void VantorelVoice::renderSub (int length) noexcept
     const float* env = envelopeStream (subEnvelopeSlot);
     const float base = sub.level * subZoneGain;
 
+    // The steps, the gains and the copies' sums in passes of their own over the stretch, then
+    // the routing of the samples that are not silent, as routeSource takes them one by one.
+    float step[chunkSize], left[chunkSize], right[chunkSize], heard[chunkSize];
+    if (chunk.pitchDeviates)
+        for (int n = 0; n < length; ++n)
+            step[n] = chunk.glide[n] * sub.increment * std::exp2 (chunk.pitchDeviation[n]);
+    else
+        for (int n = 0; n < length; ++n)
+            step[n] = chunk.glide[n] * sub.increment;
+    sub.renderSpan (step, length, left, right);
+    float gain[chunkSize];
+    if (!dq)
+        std::fill (q + 1, q + length, q[0]);
+    for (int n = 0; n < length; ++n)
+        gain[n] = base * env[n] * (1.0f - q[n] + vel * q[n]);
+    blockPeak = peakMagnitude (gain, length, blockPeak);
     for (int n = 0; n < length; ++n)
     {
-        const float step = chunk.glide[n] * sub.increment *
-                           (chunk.pitchDeviates ? std::exp2 (chunk.pitchDeviation[n]) : 1.0f);
-        const float qn = dq ? q[n] : q[0];
-        const float g = base * env[n] * (1.0f - qn + vel * qn);
-        blockPeak = std::max (blockPeak, std::abs (g));
-
-        float l, r;
-        sub.render (step, l, r);
-        l *= g;
-        r *= g;
-        if (l != 0.0f || r != 0.0f)
-            routeSource (sourceSub, n, l, r);
-        sub.advance (step);
+        left[n] *= gain[n];
+        right[n] *= gain[n];
+        heard[n] = left[n] != 0.0f || right[n] != 0.0f ? 1.0f : 0.0f;
     }
+    routeStretch (sourceSub, left, right, heard, length);
 }
 
 void VantorelVoice::renderNoise (int length) noexcept
@@ -237,9 +244,7 @@ void VantorelVoice::renderNoise (int length) noexcept
             }
             for (int n = 0; n < length; ++n)
                 gate[n] = env[n] * lv[n] * zoneGain * (1.0f - qv[n] + vel * qv[n]);
-            for (int n = 0; n < length; ++n)
-                peak = std::max (peak, std::abs (gate[n]));
-            blockPeak = peak;
+            blockPeak = peakMagnitude (gate, length, peak);
 
             if (hits)
                 for (int n = 0; n < length; ++n)
@@ -277,13 +282,17 @@ void VantorelVoice::renderNoise (int length) noexcept
             {
                 count = 0;
                 for (int n = 0; n < length; ++n)
+                    count += gate[n] > 1.0e-4f ? 1 : 0;
+                if (count < length)
                 {
-                    if (!(gate[n] > 1.0e-4f))
+                    // The gated samples stay silent; the audible ones are written by index.
+                    std::fill (outLeft, outLeft + length, 0.0f);
+                    std::fill (outRight, outRight + length, 0.0f);
+                    for (int n = 0, k = 0; n < length; ++n)
                     {
-                        outLeft[n] = outRight[n] = 0.0f;
-                        continue;
+                        audible[k] = n;
+                        k += gate[n] > 1.0e-4f ? 1 : 0;
                     }
-                    audible[count++] = n;
                 }
                 // The draws in their order: left then right of each audible sample.
                 if (wide)
