@@ -293,7 +293,10 @@ void VantorelEditor::paint (juce::Graphics& g)
         vantorel::editorFirstPaintTime = nowMs();
     }
 
-    g.fillAll (vantorel::palette.background);
+    // The backdrop covers the whole canvas; only a scaled canvas can leave a fraction of an edge
+    // pixel to the plain background.
+    if (drawerTabs == nullptr || !canvas.getTransform().isIdentity())
+        g.fillAll (vantorel::palette.background);
 
     if (drawerTabs != nullptr)
     {

@@ -704,7 +704,6 @@ void ModulatorPanel::onFrame()
 {
     if (!isShownOnScreen (*this))
         return;
-    refreshOpacity(); // a theme change may have changed the surface's colour
 
     auto* page = shownPage();
     refreshFrameCache (page);

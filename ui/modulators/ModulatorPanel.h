@@ -277,7 +277,6 @@ private:
     void buildCanvasWatchers (Page& page, const Entry& entry);
     void applyPickedShape (Page& page, float waveValue);
     void repaintCanvas();
-    void refreshOpacity();
     void placeModeColumn (Page& page);
     void setPageVisible (Page& page, bool visible);
 

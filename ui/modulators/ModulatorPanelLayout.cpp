@@ -9,10 +9,10 @@
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/GridStepper.h"
 #include "ui/toolkit/ParameterControl.h"
-#include "ui/toolkit/ThemeColours.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/SwitchStack.h"
 #include "ui/toolkit/Theme.h"
+#include "ui/toolkit/ThemeColours.h"
 
 #include <algorithm>
 
@@ -327,20 +327,14 @@ void ModulatorPanel::placeModeColumn (Page& page)
 
 void ModulatorPanel::resized()
 {
+    // The panel's surface covers it wholly unless an inset leaves a strip to what lies behind;
+    // then the editor need not paint the backdrop under it.
+    setOpaque (leftInset <= 0 && rightInset <= 0 && panelFillColour().isOpaque());
     for (auto& page : pages)
     {
         layoutPage (*page);
         placeModeColumn (*page);
     }
-    refreshOpacity();
-}
-
-void ModulatorPanel::refreshOpacity()
-{
-    // The surface fills the whole panel unless an inset leaves a column out. Opaque, the panel
-    // is where a repaint inside it starts: the window, backdrop and drawer behind it are not
-    // painted again for a moving phase line or playhead.
-    setOpaque (leftInset <= 0 && rightInset <= 0 && panelFillColour().isOpaque());
 }
 
 //==============================================================================

@@ -18,6 +18,7 @@
 #include "ui/toolkit/GridStepper.h"
 #include "ui/toolkit/PaintingHelpers.h"
 #include "ui/toolkit/ParameterControl.h"
+#include "ui/toolkit/TextPictures.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
 
@@ -84,34 +85,44 @@ void ModulatorPanel::paintCanvasPicture (PaintCache& picture, juce::Graphics& g,
 {
     const auto well = canvasWellFill();
     key.add (area.getSmallestIntegerContainer()).add (well);
-    picture.draw (g, area.getSmallestIntegerContainer(), key.value(), [&] (juce::Graphics& g) {
-        // The well under the rounded grid, as paint laid it, so the picture covers it exactly.
-        if (well.isOpaque())
+    // An opaque well on whole pixels makes the picture opaque: it is then copied, not blended.
+    const auto opaque = well.isOpaque() && area == area.getSmallestIntegerContainer().toFloat();
+    picture.draw (
+        g, area.getSmallestIntegerContainer(), key.value(),
+        [&] (juce::Graphics& g)
         {
-            g.setColour (well);
-            g.fillRect (area);
-        }
-        paintLayer (g);
-    });
+            // The well under the rounded grid, as paint laid it, so the picture covers it exactly.
+            if (well.isOpaque())
+            {
+                g.setColour (well);
+                g.fillRect (area);
+            }
+            paintLayer (g);
+        },
+        opaque);
 }
 
 //==============================================================================
 void ModulatorPanel::paint (juce::Graphics& g)
 {
-    // Most repaints are a phase line or a playhead: what lies outside the clip is not drawn.
-    paintPanelSurface (g);
-    if (g.clipRegionIntersects (tabColumnBounds()))
-        paintTabs (g);
-
     const auto* page = shownPage();
-    if (page == nullptr)
-        return;
-
     const auto canvas = canvasBounds();
     const auto stripArea = toolStripBounds();
     const auto region = stripArea.isEmpty() ? canvas : canvas.getUnion (stripArea);
-    if (!g.clipRegionIntersects (region))
+    {
+        // An opaque well covers its region right after, so the surface is not laid under it.
+        juce::Graphics::ScopedSaveState saved (g);
+        if (page != nullptr && canvasWellFill().isOpaque())
+            g.excludeClipRegion (region);
+        paintPanelSurface (g);
+    }
+    // Most repaints are a phase line or a playhead: what lies outside the clip is not drawn.
+    if (g.clipRegionIntersects (tabColumnBounds()))
+        paintTabs (g);
+
+    if (page == nullptr || !g.clipRegionIntersects (region))
         return;
+
     g.setColour (canvasWellFill());
     g.fillRect (region);
     if (!stripArea.isEmpty())
@@ -234,8 +245,7 @@ void ModulatorPanel::paintTabs (juce::Graphics& g)
                 ink = hovered ? palette.text : palette.textMuted;
             }
 
-            g.setColour (ink);
-            g.drawText (entry.title.toUpperCase(), r, juce::Justification::centred, false);
+            drawTextPicture (g, entry.title.toUpperCase(), r, juce::Justification::centred, false, ink);
 
             const auto bypassBox = tabBypassBounds (i);
             const int count = i < (int) counts.size() ? counts[(size_t) i] : 0;
@@ -344,8 +354,8 @@ void ModulatorPanel::paintEnvelopePage (juce::Graphics& g, juce::Rectangle<float
     g.setFont (namedFont (namedFontCaption));
     if (!marks.sustainLetter.isEmpty())
     {
-        g.setColour (withAlphaOf (ink, 0.45f));
-        g.drawText ("S", marks.sustainLetter, juce::Justification::centredLeft, false);
+        drawTextPicture (g, "S", marks.sustainLetter, juce::Justification::centredLeft, false,
+                         withAlphaOf (ink, 0.45f));
     }
 
     paintEnvelopePlayhead (g, area, points);
@@ -354,8 +364,7 @@ void ModulatorPanel::paintEnvelopePage (juce::Graphics& g, juce::Rectangle<float
     g.setFont (namedFont (namedFontCaption));
     for (const auto& caption : marks.captions)
     {
-        g.setColour (caption.colour);
-        g.drawText (caption.text, marks.row, caption.justification, false);
+        drawTextPicture (g, caption.text, marks.row, caption.justification, false, caption.colour);
     }
 
     paintCurveNodes (g, points, colour);

@@ -661,19 +661,16 @@ TEST_F (ModulatorPanelTest, EveryPageKindPaints)
             EXPECT_GT (image.getPixelAt (canvas.getX() + 1, canvas.getY() + 1).getAlpha(), 0) << i;
         }
 }
-// An opaque panel is where the window starts a repaint inside it (a phase line, a playhead):
-// what lies behind is not painted again, so every pixel of the panel must be its own.
-TEST_F (ModulatorPanelTest, AnOpaquePanelCoversEveryPixelOfEveryPage)
+// A panel that says it is opaque lets the editor skip the backdrop under it, so it must cover every
+// pixel itself, on every page; with an inset strip it is not opaque.
+TEST_F (ModulatorPanelTest, APanelIsOpaqueOnlyWhenItCoversItself)
 {
     auto& lfos = lfoPanel();
     auto& envs = envelopePanel();
     auto& tracks = trackerPanel();
-    EXPECT_TRUE (lfos.isOpaque());
-    EXPECT_TRUE (envs.isOpaque());
     for (auto* panel : {&lfos, &envs, &tracks})
     {
-        if (!panel->isOpaque())
-            continue;
+        ASSERT_TRUE (panel->isOpaque());
         for (int i = 0; i < panel->getNumPages(); ++i)
         {
             panel->showPage (i, false);
@@ -682,19 +679,17 @@ TEST_F (ModulatorPanelTest, AnOpaquePanelCoversEveryPixelOfEveryPage)
                 juce::Graphics g (image);
                 panel->paintEntireComponent (g, false);
             }
-            int open = 0;
+            int uncovered = 0;
             for (int y = 0; y < image.getHeight(); ++y)
                 for (int x = 0; x < image.getWidth(); ++x)
-                    open += image.getPixelAt (x, y).getAlpha() < 255 ? 1 : 0;
-            EXPECT_EQ (open, 0) << panel->getPage (i).entry.title;
+                    uncovered += image.getPixelAt (x, y).getAlpha() != 255;
+            EXPECT_EQ (uncovered, 0) << i;
         }
     }
-
-    // An inset leaves a column unpainted: the panel no longer claims it.
-    lfos.setInsets (6);
-    EXPECT_FALSE (lfos.isOpaque());
-    lfos.setInsets (-2);
-    EXPECT_TRUE (lfos.isOpaque());
+    envs.setInsets (12);
+    EXPECT_FALSE (envs.isOpaque());
+    envs.setInsets (-1);
+    EXPECT_TRUE (envs.isOpaque());
 }
 
 // The canvases keep a picture of their grid and curve under the moving marks; a picture that
