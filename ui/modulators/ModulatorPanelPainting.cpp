@@ -10,6 +10,7 @@
 #include "ui/modulators/CurvePainting.h"
 #include "ui/modulators/EnvelopeCurveModel.h"
 #include "ui/modulators/KeyStrip.h"
+#include "ui/modulators/LfoCurveModel.h"
 #include "ui/modulators/TrackerCurveModel.h"
 #include "ui/routing/DrawerText.h"
 #include "ui/toolkit/Accents.h"
@@ -115,9 +116,11 @@ void ModulatorPanel::paint (juce::Graphics& g)
             g.excludeClipRegion (region);
         paintPanelSurface (g);
     }
-    paintTabs (g);
+    // Most repaints are a phase line or a playhead: what lies outside the clip is not drawn.
+    if (g.clipRegionIntersects (tabColumnBounds()))
+        paintTabs (g);
 
-    if (page == nullptr)
+    if (page == nullptr || !g.clipRegionIntersects (region))
         return;
 
     g.setColour (canvasWellFill());
@@ -561,24 +564,26 @@ void ModulatorPanel::paintCurveNodes (juce::Graphics& g, const CurvePoints& poin
 void ModulatorPanel::paintLfoPreview (juce::Graphics& g, juce::Rectangle<float> A)
 {
     const auto* page = shownPage();
-    const juce::String p = "lfo" + juce::String (page->entry.lfoNumber);
-    const auto value = [this, &p] (const char* suffix, float fallback) { return readValue (state, p + suffix, fallback); };
+    auto* model = dynamic_cast<LfoCurveModel*> (page->model.get());
+    if (model == nullptr)
+        return;
+    const auto& lfo = model->lfoParameters();
+    const auto value = parameterValue;
 
-    const int wave = choiceOf (value ("-wave", 0.0f), 72);
-    const int trigger = choiceOf (value ("-trigger", 0.0f), 5);
-    const int direction = choiceOf (value ("-direction", 0.0f), 3);
-    const float phase = value ("-phase", 0.0f);
-    const float smooth = value ("-smooth", 0.0f);
-    const float amount = juce::jlimit (0.0f, 1.0f, value ("-amount", 1.0f));
-    const bool unipolar = value ("-unipolar", 0.0f) > 0.5f;
+    const int wave = choiceOf (value (lfo.wave, 0.0f), 72);
+    const int trigger = choiceOf (value (lfo.trigger, 0.0f), 5);
+    const int direction = choiceOf (value (lfo.direction, 0.0f), 3);
+    const float phase = value (lfo.phase, 0.0f);
+    const float smooth = value (lfo.smooth, 0.0f);
+    const float amount = juce::jlimit (0.0f, 1.0f, value (lfo.amount, 1.0f));
+    const bool unipolar = value (lfo.unipolar, 0.0f) > 0.5f;
     const double tempo = processor.getTempo();
-    const double rate = lfoRateHz (value ("-rate", 0.0f), value ("-sync", 0.0f) > 0.5f, tempo);
+    const double rate = lfoRateHz (value (lfo.rate, 0.0f), value (lfo.sync, 0.0f) > 0.5f, tempo);
     const double period = rate <= 0.0001 ? 1.0 : 1.0 / rate;
     const bool timed = trigger != 0 && trigger != 4;
-    const double delay = 0.001 * std::pow (3999.9998, (double) juce::jlimit (0.0f, 1.0f, value ("-delay", 0.0f)));
-    const double rise = riseSecondsFromValue (value ("-rise", 0.0f), value ("-rise-sync", 0.0f) > 0.5f, tempo);
+    const double delay = 0.001 * std::pow (3999.9998, (double) juce::jlimit (0.0f, 1.0f, value (lfo.delay, 0.0f)));
+    const double rise = riseSecondsFromValue (value (lfo.rise, 0.0f), value (lfo.riseSync, 0.0f) > 0.5f, tempo);
 
-    auto* model = page->model.get();
     // The drawn shape as the engine holds it, else the built-in one.
     const auto points = model->points();
     const bool custom = !processor.getCurveShapes().getLfoShape (page->entry.lfoNumber - 1).empty();

@@ -539,7 +539,13 @@ void ParameterControl::refreshMacroCaption()
         captionLabel.setText (text, juce::dontSendNotification);
         fitCaptionFont();
     }
-    captionLabel.setColour (juce::Label::textColourId, name.isNotEmpty() ? palette.text : palette.textMuted);
+    // Setting a colour looks its property up by a name built each time: only on a change.
+    const auto ink = name.isNotEmpty() ? palette.text : palette.textMuted;
+    if (ink != macroCaptionInk)
+    {
+        macroCaptionInk = ink;
+        captionLabel.setColour (juce::Label::textColourId, ink);
+    }
 }
 
 void ParameterControl::refreshCaptionHook (juce::AudioProcessorValueTreeState& state, const ControlSpec::TextHook hook,
