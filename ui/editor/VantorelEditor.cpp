@@ -26,6 +26,7 @@
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/SelectionPanel.h"
+#include "ui/toolkit/SharedChoices.h"
 #include "ui/toolkit/StepperBubble.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/Theme.h"
@@ -50,6 +51,10 @@ void placeIfPresent (const std::unique_ptr<ComponentType>& component, juce::Rect
 VantorelEditor::VantorelEditor (VantorelProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p), history (p)
 {
+    // Ready long before the first paint asks for it.
+    vantorel::prepareWheelPictureInBackground();
+    // Derives choice lists beside the control building below; stopped once every control is made.
+    const vantorel::ChoicePrefetch choicePrefetch (vantorel::choiceCandidates (processor));
     lookAndFeel.applyPaletteColours();
     history.onRestored = [this] { canvas.repaint(); };
 

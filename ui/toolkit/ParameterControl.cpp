@@ -6,6 +6,7 @@
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/SelectionPanel.h"
+#include "ui/toolkit/SharedChoices.h"
 #include "ui/toolkit/StepperBubble.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/Theme.h"
@@ -346,7 +347,7 @@ void ParameterControl::buildChoices (const ControlSpec& spec)
         choiceCategory = spec.choiceGroups();
 
     if (choiceCategory.entries.empty())
-        choices = deriveChoices (*parameter);
+        choices = sharedChoices (*parameter);
     else
     {
         const auto items = flattenedItems (choiceCategory);
