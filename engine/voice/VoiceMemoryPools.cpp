@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 namespace vantorel
 {
@@ -49,21 +50,63 @@ void VoiceMemoryPools::AlignedFree::operator() (std::uint8_t* p) const noexcept
 
 namespace
 {
-std::uint8_t* allocateZeroed (std::size_t bytes)
+std::uint8_t* allocate (std::size_t bytes)
 {
     void* p = std::aligned_alloc (32, bytes); // both sizes are multiples of 32
     if (p == nullptr)
         throw std::bad_alloc();
-    std::memset (p, 0, bytes);
     return static_cast<std::uint8_t*> (p);
+}
+
+void touchBlocks (VoicePoolView view) noexcept
+{
+    for (int i = 0; i < view.blockCount; ++i)
+    {
+        std::uint8_t expected = 0;
+        if (view.flags[i].compare_exchange_strong (expected, 1, std::memory_order_acquire,
+                                                   std::memory_order_relaxed))
+        {
+            std::memset (view.memory + (std::size_t)i * view.blockBytes, 0, view.blockBytes);
+            view.release (i);
+        }
+    }
 }
 } // namespace
 
 VoiceMemoryPools::VoiceMemoryPools()
-    : large (allocateZeroed (numLargeVoiceBlocks * largeVoiceBlockBytes)),
-      small (allocateZeroed (numSmallVoiceBlocks * smallVoiceBlockBytes))
+    : large (allocate (numLargeVoiceBlocks * largeVoiceBlockBytes)),
+      small (allocate (numSmallVoiceBlocks * smallVoiceBlockBytes))
 {
 }
 
-VoiceMemoryPools::~VoiceMemoryPools() = default;
+VoiceMemoryPools::~VoiceMemoryPools()
+{
+    awaitTouch();
+}
+
+void VoiceMemoryPools::touch() noexcept
+{
+    touchBlocks ({large.get(), largeClaimed, numLargeVoiceBlocks, largeVoiceBlockBytes});
+    touchBlocks ({small.get(), smallClaimed, numSmallVoiceBlocks, smallVoiceBlockBytes});
+}
+
+void VoiceMemoryPools::touchInBackground()
+{
+    if (pendingTouch.valid())
+        return;
+    try
+    {
+        pendingTouch = std::async (std::launch::async, [this] { touch(); });
+    }
+    catch (const std::system_error&)
+    {
+        touch();
+    }
+}
+
+void VoiceMemoryPools::awaitTouch() noexcept
+{
+    if (pendingTouch.valid())
+        pendingTouch.wait();
+}
 } // namespace vantorel
