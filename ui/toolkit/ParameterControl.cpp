@@ -66,7 +66,11 @@ ChoiceList deriveChoices (const juce::RangedAudioParameter& parameter)
             runs.back().last = i;
             continue;
         }
-        if (runs.size() + 1 >= 50)
+        // A closed run too short, or one run too many, rules the list out whatever follows: a
+        // continuous parameter is told apart in two or three samples instead of fifty.
+        if (!runs.empty() && runs.back().last - runs.back().first + 1 < minRunSamples)
+            return {};
+        if (runs.size() + 1 > (size_t) maxChoiceRuns)
             return {};
         runs.push_back ({ text, i, i });
     }
