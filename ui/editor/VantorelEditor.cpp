@@ -115,6 +115,9 @@ VantorelEditor::VantorelEditor (VantorelProcessor& p)
     if (vantorel::isRunningStandalone())
         startInputPump();
     startSelfAuditIfAsked();
+
+    constructed = true;
+    runLayoutAudit();
 }
 
 VantorelEditor::~VantorelEditor()
@@ -281,7 +284,8 @@ void VantorelEditor::resized()
     }
     placeIfPresent (rack, canvas::rackArea());
     placeIfPresent (settingsDialog, getLocalBounds());
-    runLayoutAudit();
+    if (constructed)
+        runLayoutAudit();
 }
 
 bool VantorelEditor::patternPageEditing() const
