@@ -118,6 +118,9 @@ VantorelEditor::VantorelEditor (VantorelProcessor& p)
 
     constructed = true;
     runLayoutAudit();
+    // A stored size is set again just after this and stored then; a first size is stored now.
+    if (vantorel::isRunningStandalone() && (storedWindow.x <= 0 || storedWindow.y <= 0))
+        vantorel::storeWindowSize (vantorel::userSettings(), {getWidth(), getHeight()});
 }
 
 VantorelEditor::~VantorelEditor()
@@ -261,7 +264,9 @@ void VantorelEditor::resized()
     placeIfPresent (selectionPanel, canvas::bounds());
     placeIfPresent (assignmentPanel, canvas::bounds());
 
-    if (vantorel::isRunningStandalone())
+    // Each store rewrites the settings file; the sizes the constructor passes through are not
+    // the window's.
+    if (constructed && vantorel::isRunningStandalone())
         vantorel::storeWindowSize (vantorel::userSettings(), {getWidth(), getHeight()});
 
     layoutHeader();

@@ -160,7 +160,8 @@ private:
     void startSelfAuditIfAsked();
 
     bool firstPaintDone = false;
-    // The layouts the constructor makes on its way are audited once, when it is done.
+    // The layouts the constructor makes on its way are audited (and the standalone's size
+    // stored) once, when it is done.
     bool constructed = false;
     juce::String lastGridReport;
     int currentDrawerPage = -1;
