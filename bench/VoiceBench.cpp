@@ -1,4 +1,5 @@
 #include "engine/modulation/ModulationRouter.h"
+#include "engine/voice/FilterModelTable.h"
 #include "engine/voice/ParameterValueCache.h"
 #include "engine/voice/VantorelSound.h"
 #include "engine/voice/VantorelSynthesiser.h"
@@ -69,18 +70,14 @@ struct Engine
     }
 };
 
-void renderVoices (benchmark::State& state)
+// Held notes from their start, past the attack and decay into the sustain, then one block a
+// round.
+void renderHeld (benchmark::State& state, Engine& e, int voices)
 {
-    const int voices = (int)state.range (0);
-    const int patch = (int)state.range (1);
-
-    Engine e (patch);
     e.startNotes (voices);
 
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer none;
-
-    // Past the attack and decay, into the sustain.
     for (int b = 0; b < 40; ++b)
     {
         block.clear();
@@ -95,6 +92,15 @@ void renderVoices (benchmark::State& state)
         e.synth.renderNextBlock (block, none, 0, blockSize);
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
+}
+
+void renderVoices (benchmark::State& state)
+{
+    const int voices = (int)state.range (0);
+    const int patch = (int)state.range (1);
+
+    Engine e (patch);
+    renderHeld (state, e, voices);
 
     const double blockSeconds = blockSize / sampleRate;
     state.SetLabel (std::string (patchNames[patch]) + ", " + std::to_string (voices) + " voices");
@@ -109,4 +115,42 @@ void renderVoices (benchmark::State& state)
 
 BENCHMARK (renderVoices)
     ->ArgsProduct ({{1, 16, 64, 128}, {initSound, threeSaws, threeSawsUnison4}})
+    ->Unit (benchmark::kMicrosecond);
+
+namespace
+{
+// The three saws through filter 1 of one model at an oversampling choice (0 off, 1 2x, 2 4x):
+// the rows whose side pair, loss, hold, comb, drives or oversampling take more than the
+// plainest cascade.
+void renderModelVoices (benchmark::State& state)
+{
+    const int voices = (int)state.range (0);
+    const int model = (int)state.range (1);
+    const int oversampling = (int)state.range (2);
+
+    Engine e (threeSaws);
+    auto& parameters = e.processor.getParameterState();
+    setParameter (parameters, "filter-type", ((float)model + 0.5f) / (float)vantorel::numFilterModels);
+    setParameter (parameters, "res", 0.5f);
+    setParameter (parameters, "oversampling", ((float)oversampling + 0.5f) / 3.0f);
+    renderHeld (state, e, voices);
+
+    const double blockSeconds = blockSize / sampleRate;
+    state.SetLabel ("model " + std::to_string (model) + " at " + std::to_string (1 << oversampling) + "x, "
+                    + std::to_string (voices) + " voices");
+    state.counters["realtime_x"] =
+        benchmark::Counter ((double)state.iterations() * blockSeconds, benchmark::Counter::kIsRate);
+}
+} // namespace
+
+// Hollow (side pair, swept), Grit (hold), Weave (comb), Clear Ladder Loss (loss and side pair),
+// Furnace (drives), each at 1x, and the plain low-pass and Weave at 4x.
+BENCHMARK (renderModelVoices)
+    ->Args ({32, 11, 0})
+    ->Args ({32, 23, 0})
+    ->Args ({32, 28, 0})
+    ->Args ({32, 40, 0})
+    ->Args ({32, 10, 0})
+    ->Args ({32, 0, 2})
+    ->Args ({32, 28, 2})
     ->Unit (benchmark::kMicrosecond);

@@ -1,9 +1,11 @@
 #include "engine/voice/FilterLanes.h"
+#include "engine/voice/FilterLanesKernel.h"
 
 #include "engine/core/AlwaysInline.h"
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -19,178 +21,7 @@ namespace vantorel
 namespace
 {
 #if VANTOREL_WIDE_BUILD
-// How a stage's output mixes with its input: wet x (y x qGain) + dry x input; the same without
-// the product by a qGain of exactly 1; or y alone (a pure wet mix).
-enum LaneMix
-{
-    mixWithQ = 0,
-    mixPureWet = 1,
-    mixWithoutQ = 2
-};
-
-// The single-voice span's samples, lane for lane (no FMA: the products round as there), in one
-// or two registers. Sweeps: some lane's sweep is above 0; without, every sweep stays 0 and is
-// left alone. Gated: some active member's gate may close within [from, to); without, every gate
-// is known to stay open there and none is looked at. A member's gate looks at its first lane
-// (gateLanes) and, for one of two lanes (pairFirst), at the next one too.
-// The main ramps' step of a sample on the lanes whose ramp has steps left, as SvfRamp::step
-// takes it, with the coefficients the span derives from it (rampLanes).
-VANTOREL_WIDE inline __attribute__ ((always_inline)) void stepRamps (FilterLanes::Lanes& st, std::size_t o, __m256& g,
-                                                                     __m256& a1, __m256& gk, __m256& qGain) noexcept
-{
-    const __m256i zero = _mm256_setzero_si256();
-    __m256i steps = _mm256_load_si256 (reinterpret_cast<const __m256i*> (st.steps + o));
-    const __m256i moving = _mm256_cmpgt_epi32 (steps, zero);
-    steps = _mm256_add_epi32 (steps, moving); // minus one where moving
-    const __m256 active = _mm256_castsi256_ps (moving);
-    const __m256 last = _mm256_and_ps (active, _mm256_castsi256_ps (_mm256_cmpeq_epi32 (steps, zero)));
-    __m256 k = _mm256_load_ps (st.k + o);
-    const __m256 gNext = _mm256_blendv_ps (_mm256_add_ps (g, _mm256_load_ps (st.gStep + o)),
-                                           _mm256_load_ps (st.gTarget + o), last);
-    const __m256 kNext = _mm256_blendv_ps (_mm256_add_ps (k, _mm256_load_ps (st.kStep + o)),
-                                           _mm256_load_ps (st.kTarget + o), last);
-    g = _mm256_blendv_ps (g, gNext, active);
-    k = _mm256_blendv_ps (k, kNext, active);
-    const __m256 one = _mm256_set1_ps (1.0f);
-    const __m256 a1Next =
-        _mm256_div_ps (one, _mm256_add_ps (_mm256_add_ps (one, _mm256_mul_ps (g, k)), _mm256_mul_ps (g, g)));
-    a1 = _mm256_blendv_ps (a1, a1Next, active);
-    gk = _mm256_blendv_ps (gk, _mm256_add_ps (g, k), active);
-    const __m256 q = _mm256_blendv_ps (one, _mm256_min_ps (k, _mm256_set1_ps (1.0e4f)), _mm256_load_ps (st.divideQ + o));
-    qGain = _mm256_blendv_ps (qGain, q, active);
-    _mm256_store_ps (st.k + o, k);
-    _mm256_store_si256 (reinterpret_cast<__m256i*> (st.steps + o), steps);
-}
-
-template <int Registers, int Stages, int Mix, int Response, bool Sweeps, bool Gated>
-VANTOREL_WIDE int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes::numLanes], int from, int to,
-                             unsigned gateLanes, unsigned pairFirst, int ramping) noexcept
-{
-    (void)gateLanes;
-    (void)pairFirst;
-    constexpr std::size_t width = FilterLanes::registerLanes;
-    constexpr auto stages = static_cast<std::size_t> (Stages), regs = static_cast<std::size_t> (Registers);
-    __m256 s1[regs][stages], s2[regs][stages];
-    __m256 g[regs], a1[regs], gk[regs], qGain[regs], wet[regs], dry[regs];
-    __m256 peakDecay[regs], sweepDecay[regs], decayPositive[regs];
-    __m256 peak[regs], sweep[regs], lastIn[regs], lastOut[regs];
-    const __m256 zero = _mm256_setzero_ps(), signBits = _mm256_set1_ps (-0.0f);
-    const __m256 sweepFloor = _mm256_set1_ps (1.0e-4f);
-    for (std::size_t r = 0; r < regs; ++r)
-    {
-        const std::size_t o = r * width;
-        for (std::size_t s = 0; s < stages; ++s)
-        {
-            s1[r][s] = _mm256_load_ps (st.s1[s] + o);
-            s2[r][s] = _mm256_load_ps (st.s2[s] + o);
-        }
-        g[r] = _mm256_load_ps (st.g + o);
-        a1[r] = _mm256_load_ps (st.a1 + o);
-        gk[r] = _mm256_load_ps (st.gk + o);
-        qGain[r] = _mm256_load_ps (st.qGain + o);
-        wet[r] = _mm256_load_ps (st.wet + o);
-        dry[r] = _mm256_load_ps (st.dry + o);
-        peakDecay[r] = _mm256_load_ps (st.peakDecay + o);
-        sweepDecay[r] = _mm256_load_ps (st.sweepDecay + o);
-        decayPositive[r] = _mm256_cmp_ps (sweepDecay[r], zero, _CMP_GT_OQ);
-        peak[r] = _mm256_load_ps (st.peak + o);
-        sweep[r] = _mm256_load_ps (st.sweep + o);
-        lastIn[r] = _mm256_load_ps (st.lastIn + o);
-        lastOut[r] = _mm256_load_ps (st.lastOut + o);
-    }
-
-    int n = from;
-    for (; n < to; ++n)
-    {
-        __m256 x[regs];
-        for (std::size_t r = 0; r < regs; ++r)
-            x[r] = _mm256_load_ps (buffer[n] + r * width);
-        if constexpr (Gated)
-        {
-            // Open: a nonzero sample on some lane of the member, or its peak above the floor.
-            const __m256 ringing = _mm256_set1_ps (1.0e-5f);
-            unsigned bits = 0;
-            for (std::size_t r = 0; r < regs; ++r)
-            {
-                const __m256 open =
-                    _mm256_or_ps (_mm256_cmp_ps (x[r], zero, _CMP_NEQ_UQ), _mm256_cmp_ps (peak[r], ringing, _CMP_GT_OQ));
-                bits |= (unsigned)_mm256_movemask_ps (open) << (r * width);
-            }
-            if (((bits | ((bits >> 1) & pairFirst)) & gateLanes) != gateLanes)
-                break;
-        }
-        for (std::size_t r = 0; r < regs; ++r)
-            lastIn[r] = x[r];
-        // Some lane's ramp has steps left for this many samples more.
-        if (ramping > 0)
-        {
-            --ramping;
-            for (std::size_t r = 0; r < regs; ++r)
-                stepRamps (st, r * width, g[r], a1[r], gk[r], qGain[r]);
-        }
-
-        for (std::size_t s = 0; s < stages; ++s)
-            for (std::size_t r = 0; r < regs; ++r)
-            {
-                const __m256 hp = _mm256_mul_ps (
-                    _mm256_sub_ps (_mm256_sub_ps (x[r], _mm256_mul_ps (gk[r], s1[r][s])), s2[r][s]), a1[r]);
-                const __m256 v1 = _mm256_mul_ps (g[r], hp);
-                const __m256 bp = _mm256_add_ps (v1, s1[r][s]);
-                s1[r][s] = _mm256_add_ps (bp, v1);
-                const __m256 v2 = _mm256_mul_ps (g[r], bp);
-                const __m256 lp = _mm256_add_ps (v2, s2[r][s]);
-                s2[r][s] = _mm256_add_ps (lp, v2);
-
-                __m256 y = lp;
-                if constexpr (Response == filterBandPass)
-                    y = bp;
-                else if constexpr (Response == filterHighPass)
-                    y = hp;
-
-                if constexpr (Mix == mixPureWet)
-                    x[r] = y;
-                else if constexpr (Mix == mixWithoutQ)
-                    x[r] = _mm256_add_ps (_mm256_mul_ps (wet[r], y), _mm256_mul_ps (dry[r], x[r]));
-                else
-                    x[r] = _mm256_add_ps (_mm256_mul_ps (wet[r], _mm256_mul_ps (y, qGain[r])),
-                                          _mm256_mul_ps (dry[r], x[r]));
-            }
-
-        for (std::size_t r = 0; r < regs; ++r)
-        {
-            // The per-note sweep: above 0 it decays (to 0 without a positive decay), cut below 1e-4.
-            if constexpr (Sweeps)
-            {
-                const __m256 sweeping = _mm256_cmp_ps (sweep[r], zero, _CMP_GT_OQ);
-                __m256 decayed = _mm256_and_ps (_mm256_mul_ps (sweep[r], sweepDecay[r]), decayPositive[r]);
-                decayed = _mm256_andnot_ps (_mm256_cmp_ps (decayed, sweepFloor, _CMP_LT_OQ), decayed);
-                sweep[r] = _mm256_blendv_ps (sweep[r], decayed, sweeping);
-            }
-            peak[r] = _mm256_max_ps (_mm256_mul_ps (peak[r], peakDecay[r]), _mm256_andnot_ps (signBits, x[r]));
-            lastOut[r] = x[r];
-            _mm256_store_ps (buffer[n] + r * width, x[r]);
-        }
-    }
-
-    for (std::size_t r = 0; r < regs; ++r)
-    {
-        const std::size_t o = r * width;
-        for (std::size_t s = 0; s < stages; ++s)
-        {
-            _mm256_store_ps (st.s1[s] + o, s1[r][s]);
-            _mm256_store_ps (st.s2[s] + o, s2[r][s]);
-        }
-        _mm256_store_ps (st.peak + o, peak[r]);
-        _mm256_store_ps (st.sweep + o, sweep[r]);
-        _mm256_store_ps (st.lastIn + o, lastIn[r]);
-        _mm256_store_ps (st.lastOut + o, lastOut[r]);
-        _mm256_store_ps (st.g + o, g[r]);
-        _mm256_store_ps (st.a1 + o, a1[r]);
-        _mm256_store_ps (st.gk + o, gk[r]);
-        _mm256_store_ps (st.qGain + o, qGain[r]);
-    }
-    return n;
-}
+using namespace filterlanes;
 
 // Rows (lane order) times their scales to the buffer's columns over [0, length), the first
 // registers x 8 lanes, whole eights first.
@@ -199,16 +30,16 @@ VANTOREL_WIDE void rowsToBuffer (const float* const* rows, const float* scales, 
 {
     for (int o = 0; o < registers * 8; o += 8)
     {
-        const __m256 scale = _mm256_loadu_ps (scales + o);
+        const F8 scale = F8::loadu (scales + o);
         int n = 0;
         for (; n + 8 <= length; n += 8)
         {
-            __m256 r[8];
+            F8 r[8];
             for (int l = 0; l < 8; ++l)
-                r[l] = _mm256_loadu_ps (rows[o + l] + n);
+                r[l] = F8::loadu (rows[o + l] + n);
             transposeEight (r);
             for (int k = 0; k < 8; ++k)
-                _mm256_store_ps (buffer[n + k] + o, _mm256_mul_ps (r[k], scale));
+                (r[k] * scale).store (buffer[n + k] + o);
         }
         for (; n < length; ++n)
             for (int l = o; l < o + 8; ++l)
@@ -226,15 +57,15 @@ VANTOREL_WIDE void bufferToRows (const float (*buffer)[FilterLanes::numLanes], f
         int n = 0;
         for (; n + 8 <= length; n += 8)
         {
-            __m256 r[8];
+            F8 r[8];
             for (int k = 0; k < 8; ++k)
-                r[k] = _mm256_load_ps (buffer[n + k] + o);
+                r[k] = F8::load (buffer[n + k] + o);
             transposeEight (r);
             for (int l = 0; l < 8; ++l)
             {
-                _mm256_storeu_ps (rows[o + l] + n, r[l]);
+                r[l].storeu (rows[o + l] + n);
                 if (seconds[o + l] != nullptr)
-                    _mm256_storeu_ps (seconds[o + l] + n, r[l]);
+                    r[l].storeu (seconds[o + l] + n);
             }
         }
         for (; n < length; ++n)
@@ -274,45 +105,44 @@ VANTOREL_WIDE void plainOutputsFromLanes (const float (*buffer)[FilterLanes::num
         else
             return table[m][c];
     };
-    const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps (0.5f), two = _mm256_set1_ps (2.0f);
+    const F8 zero = F8::zero(), half = F8::splat (0.5f), two = F8::splat (2.0f);
     // The gains in locals, which the stores into the outputs cannot touch.
-    __m256 gains[FilterLanes::maxMembers][5];
+    F8 gains[FilterLanes::maxMembers][5];
     for (int m = first; m <= last; ++m)
     {
-        gains[m][0] = _mm256_set1_ps (o.serialGain[m][0]);
-        gains[m][1] = _mm256_set1_ps (o.serialGain[m][1]);
-        gains[m][2] = _mm256_set1_ps (o.width[m]);
-        gains[m][3] = _mm256_set1_ps (o.gain[m][0]);
-        gains[m][4] = _mm256_set1_ps (o.gain[m][1]);
+        gains[m][0] = F8::splat (o.serialGain[m][0]);
+        gains[m][1] = F8::splat (o.serialGain[m][1]);
+        gains[m][2] = F8::splat (o.width[m]);
+        gains[m][3] = F8::splat (o.gain[m][0]);
+        gains[m][4] = F8::splat (o.gain[m][1]);
     }
     int n = 0;
     for (; n + 8 <= length; n += 8)
     {
-        __m256 r[FilterLanes::numLanes];
+        F8 r[FilterLanes::numLanes];
         for (int k = 0; k < 8; ++k)
-            r[k] = _mm256_load_ps (buffer[n + k]);
+            r[k] = F8::load (buffer[n + k]);
         transposeEight (r);
         if (registers > 1)
         {
             for (int k = 0; k < 8; ++k)
-                r[8 + k] = _mm256_load_ps (buffer[n + k] + 8);
+                r[8 + k] = F8::load (buffer[n + k] + 8);
             transposeEight (r + 8);
         }
-        __m256 left = _mm256_loadu_ps (out0 + n), right = _mm256_loadu_ps (out1 + n);
+        F8 left = F8::loadu (out0 + n), right = F8::loadu (out1 + n);
         for (int m = 0; m < FilterLanes::maxMembers; ++m)
         {
             if (m < first || m > last)
                 continue;
-            const __m256 a = _mm256_add_ps (zero, _mm256_mul_ps (r[laneOf (m, 0)], gains[m][0]));
-            const __m256 b = _mm256_add_ps (zero, _mm256_mul_ps (r[laneOf (m, 1)], gains[m][1]));
-            const __m256 mid = _mm256_mul_ps (_mm256_add_ps (a, b), half);
-            const __m256 side =
-                _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_sub_ps (a, b), half), two), gains[m][2]);
-            left = _mm256_add_ps (left, _mm256_mul_ps (gains[m][3], _mm256_add_ps (mid, side)));
-            right = _mm256_add_ps (right, _mm256_mul_ps (gains[m][4], _mm256_sub_ps (mid, side)));
+            const F8 a = zero + r[laneOf (m, 0)] * gains[m][0];
+            const F8 b = zero + r[laneOf (m, 1)] * gains[m][1];
+            const F8 mid = (a + b) * half;
+            const F8 side = (((a - b) * half) * two) * gains[m][2];
+            left = left + gains[m][3] * (mid + side);
+            right = right + gains[m][4] * (mid - side);
         }
-        _mm256_storeu_ps (out0 + n, left);
-        _mm256_storeu_ps (out1 + n, right);
+        left.storeu (out0 + n);
+        right.storeu (out1 + n);
     }
     for (; n < length; ++n)
         for (int m = first; m <= last; ++m)
@@ -336,41 +166,41 @@ VANTOREL_WIDE bool plainOutputsFromMonoLanes (const float (*buffer)[FilterLanes:
                                                const FilterLanes::PlainOutputs& o, int first, int last, float* out0,
                                                float* out1, int length) noexcept
 {
-    const __m256 zero = _mm256_setzero_ps();
-    __m256 gains[FilterLanes::registerLanes][3];
+    const F8 zero = F8::zero();
+    F8 gains[FilterLanes::registerLanes][3];
     for (int m = first; m <= last; ++m)
     {
-        gains[m][0] = _mm256_set1_ps (o.serialGain[m][0]);
-        gains[m][1] = _mm256_set1_ps (o.gain[m][0]);
-        gains[m][2] = _mm256_set1_ps (o.gain[m][1]);
+        gains[m][0] = F8::splat (o.serialGain[m][0]);
+        gains[m][1] = F8::splat (o.gain[m][0]);
+        gains[m][2] = F8::splat (o.gain[m][1]);
     }
     // The largest |a| as integer bits (NaN above infinity above max / 2).
-    const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
-    __m256i largest = _mm256_setzero_si256();
+    const F8 magnitude = I8::splat (0x7fffffff).asFloats();
+    I8 largest = I8::zero();
     int n = 0;
     for (; n + 8 <= length; n += 8)
     {
-        __m256 r[8];
+        F8 r[8];
         for (int k = 0; k < 8; ++k)
-            r[k] = _mm256_load_ps (buffer[n + k]);
+            r[k] = F8::load (buffer[n + k]);
         transposeEight (r);
-        __m256 left = _mm256_loadu_ps (out0 + n), right = _mm256_loadu_ps (out1 + n);
+        F8 left = F8::loadu (out0 + n), right = F8::loadu (out1 + n);
         for (int m = 0; m < FilterLanes::registerLanes; ++m)
         {
             if (m < first || m > last)
                 continue;
-            const __m256 a = _mm256_add_ps (zero, _mm256_mul_ps (r[m], gains[m][0]));
-            largest = _mm256_max_epi32 (largest, _mm256_castps_si256 (_mm256_and_ps (a, magnitude)));
-            left = _mm256_add_ps (left, _mm256_mul_ps (gains[m][1], a));
-            right = _mm256_add_ps (right, _mm256_mul_ps (gains[m][2], a));
+            const F8 a = zero + r[m] * gains[m][0];
+            largest = max (largest, (a & magnitude).asInts());
+            left = left + gains[m][1] * a;
+            right = right + gains[m][2] * a;
         }
-        _mm256_storeu_ps (out0 + n, left);
-        _mm256_storeu_ps (out1 + n, right);
+        left.storeu (out0 + n);
+        right.storeu (out1 + n);
     }
     const float halfMax = std::numeric_limits<float>::max() * 0.5f;
     std::int32_t halfMaxBits;
     std::memcpy (&halfMaxBits, &halfMax, sizeof halfMaxBits);
-    if (_mm256_movemask_epi8 (_mm256_cmpgt_epi32 (largest, _mm256_set1_epi32 (halfMaxBits))) != 0)
+    if (movemaskBytes (largest > I8::splat (halfMaxBits)) != 0)
         return false;
     for (; n < length; ++n)
         for (int m = first; m <= last; ++m)
@@ -385,13 +215,11 @@ VANTOREL_WIDE bool plainOutputsFromMonoLanes (const float (*buffer)[FilterLanes:
     return true;
 }
 
-using LanesKernel = int (*) (FilterLanes::Lanes&, float (*)[FilterLanes::numLanes], int, int, unsigned, unsigned, int);
-
 template <int Registers, int Stages, int Mix, bool Sweeps, bool Gated> constexpr std::array<LanesKernel, 3> responseRow()
 {
-    return {&runLanes<Registers, Stages, Mix, filterLowPass, Sweeps, Gated>,
-            &runLanes<Registers, Stages, Mix, filterBandPass, Sweeps, Gated>,
-            &runLanes<Registers, Stages, Mix, filterHighPass, Sweeps, Gated>};
+    return {&runLanes<Registers, Stages, Mix, filterLowPass, Sweeps, Gated, false>,
+            &runLanes<Registers, Stages, Mix, filterBandPass, Sweeps, Gated, false>,
+            &runLanes<Registers, Stages, Mix, filterHighPass, Sweeps, Gated, false>};
 }
 
 template <int Registers, int Stages, bool Sweeps, bool Gated>
@@ -434,11 +262,13 @@ void FilterLanes::begin (const PlainCascadeShape& s, int stretchLength, VoicePat
 {
     counts = countInto;
     shape = s;
+    modelSteps = s.hasModelSteps();
     length = std::clamp (stretchLength, 0, maxLength);
     count = 0;
     usedLanes = 0;
     activeMembers = 0;
-    std::memset (&lanes, 0, sizeof (lanes));
+    // The plainest cascades never read the model steps' lanes, which sit at the end.
+    std::memset (&lanes, 0, modelSteps ? sizeof (lanes) : offsetof (Lanes, side1));
 }
 
 bool FilterLanes::channelsAlike (const FilterNodeState& n) const noexcept
@@ -449,21 +279,24 @@ bool FilterLanes::channelsAlike (const FilterNodeState& n) const noexcept
     return true;
 }
 
-int FilterLanes::add (FilterNodeState& node, float peakDecay, const float* left, const float* right, float scale,
-                      bool repeatsOn) noexcept
+int FilterLanes::add (FilterNodeState& node, const FilterNodeBlock& block, const float* left, const float* right,
+                      float scale, bool repeatsOn) noexcept
 {
     const int m = count++;
     nodes[m] = &node;
     rows[m][0] = left;
     rows[m][1] = right;
     rowScale[m] = scale;
-    // Bits, not values: -0 against +0 and NaNs would part the channels.
-    const bool mono = (left == right || std::memcmp (left, right, sizeof (float) * (std::size_t)length) == 0)
+    sampleRate[m] = block.sampleRate;
+    // Bits, not values: -0 against +0 and NaNs would part the channels. A model step's channels
+    // part by their own states and detunes, so such a member always takes two lanes.
+    const bool mono = !modelSteps
+                      && (left == right || std::memcmp (left, right, sizeof (float) * (std::size_t)length) == 0)
                       && channelsAlike (node);
     lane[m][0] = usedLanes++;
     lane[m][1] = mono ? lane[m][0] : usedLanes++;
     for (const int l : lane[m])
-        lanes.peakDecay[l] = peakDecay;
+        lanes.peakDecay[l] = block.peakDecay;
     activeMembers |= 1u << m;
     load (m);
     repeats[m] = repeatsOn;
@@ -488,6 +321,8 @@ void FilterLanes::load (int m, bool refreshed) noexcept
         lanes.sweepDecay[l] = n.sweepDecay;
     }
     loadCoefficients (m);
+    if (modelSteps)
+        loadModelLanes (m, true);
     processed[m] = 0;
     counted[m] = refreshed ? 1 : 0;
     ran[m] = false;
@@ -524,6 +359,8 @@ void FilterLanes::loadCoefficients (int m) noexcept
 void FilterLanes::rejoinAfterRefresh (int m, bool repeatsOn) noexcept
 {
     loadCoefficients (m);
+    if (modelSteps)
+        loadModelLanes (m, false);
     counted[m] = 1;
     repeats[m] = repeatsOn;
 }
@@ -570,7 +407,10 @@ void FilterLanes::store (int m) noexcept
     }
     n.peak = std::max (lanes.peak[l], lanes.peak[r]);
     n.sweep = lanes.sweep[l];
-    if (ran[m])
+    if (modelSteps)
+        storeModelLanes (m);
+    // Drives that ran as steps have their histories on the node already.
+    if (ran[m] && !shape.drives)
         for (int c = 0; c < 2; ++c)
         {
             adaa::bypass (lanes.lastIn[lane[m][c]], n.preDrive[c].saturator);
@@ -595,6 +435,7 @@ void FilterLanes::clearLanes (int m) noexcept
         for (int s = 0; s < maxFilterStages; ++s)
             lanes.s1[s][l] = lanes.s2[s][l] = 0.0f;
         lanes.peak[l] = lanes.sweep[l] = lanes.lastIn[l] = lanes.lastOut[l] = 0.0f;
+        lanes.side1[l] = lanes.side2[l] = lanes.sideLevel[l] = 0.0f;
         lanes.steps[l] = 0;
         for (int n = 0; n < maxLength; ++n)
             buffer[n][l] = 0.0f;
@@ -769,9 +610,13 @@ int FilterLanes::run (int from, int to) noexcept
         }
     ramping = std::min (ramping, run);
     const int mix = shape.pureWet ? mixPureWet : (unitQ ? mixWithoutQ : mixWithQ);
-    const auto kernel = lanesKernels[(size_t)(registers() - 1)][gated ? 1 : 0][sweeps ? 1 : 0]
-                                    [(size_t)(shape.stages - 1)][(size_t)mix][(size_t)response];
-    const int stop = kernel (lanes, buffer, from, to, gateLanes, pairFirst, ramping);
+    int stop = from;
+    if (modelSteps)
+        stop = runModels (from, to, gateLanes, pairFirst, ramping, sweeps, mix, response);
+    else
+        stop = lanesKernels[(size_t)(registers() - 1)][gated ? 1 : 0][sweeps ? 1 : 0][(size_t)(shape.stages - 1)]
+                           [(size_t)mix][(size_t)response](lanes, buffer, from, to, gateLanes, pairFirst, ramping,
+                                                           nullptr);
     for (int m = 0; m < count; ++m)
         if ((activeMembers >> m) & 1u)
             processed[m] += stop - from;

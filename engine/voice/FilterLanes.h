@@ -6,13 +6,16 @@
 
 #include <cstdint>
 
-// The plain cascade span of up to eight voices' filter nodes side by side in the lanes of one or
-// two AVX2 registers, lane for lane the arithmetic of the single-voice span (plainCascadeSpan),
-// main ramps (a moving cutoff or resonance) included, so the samples, states and peaks are the
-// same bits. A member takes a lane per channel; one
-// whose two input rows and two channels of node state are the same bits (a mono voice) takes
-// one lane for both, since both channels would compute the same bits. The nodes' recursions are
-// serial per voice; lanes across voices are what fills the registers.
+// The cascade span of up to eight voices' filter nodes side by side in the lanes of one or two
+// AVX2 registers, lane for lane the arithmetic of the single-voice span and kernel, main ramps (a
+// moving cutoff or resonance) included, so the samples, states and peaks are the same bits. Every
+// cascade row runs here: beyond the plainest ones, the drives (oversampled or not), the shapes
+// between the stages, the side pair, the loss, the hold and the comb are steps of the same loop,
+// those with state of their own per voice taken member by member on the member's node.
+// A member takes a lane per channel; a member of the plainest shape whose two input rows and two
+// channels of node state are the same bits (a mono voice) takes one lane for both, since both
+// channels would compute the same bits. The nodes' recursions are serial per voice; lanes across
+// voices are what fills the registers.
 //
 // The caller adds the voices with their stretches and copies them in (setInputs), runs the
 // lanes between the samples where a voice needs its own path (a refresh, a closed gate), stores
@@ -38,10 +41,11 @@ public:
     int size() const noexcept { return count; }
     const PlainCascadeShape& getShape() const noexcept { return shape; }
 
-    // Adds a member with its node's lanes loaded; returns its index. left and right are its
-    // stretch in, taken times scale by setInputs. repeats as for rejoinAfterRefresh.
-    int add (FilterNodeState& node, float peakDecay, const float* left, const float* right, float scale,
-             bool repeats = false) noexcept;
+    // Adds a member with its node's lanes loaded; returns its index. block: the node's (its peak
+    // decay and sample rate). left and right are its stretch in, taken times scale by setInputs.
+    // repeats as for rejoinAfterRefresh.
+    int add (FilterNodeState& node, const FilterNodeBlock& block, const float* left, const float* right,
+             float scale, bool repeats = false) noexcept;
     // Whether the member runs both channels in one lane.
     bool isMono (int member) const noexcept { return lane[member][0] == lane[member][1]; }
     // Loads the node's state into the member's lanes (refreshed: the node's refresh step has
@@ -115,9 +119,25 @@ public:
         alignas (32) float k[numLanes], gTarget[numLanes], kTarget[numLanes], gStep[numLanes], kStep[numLanes];
         alignas (32) std::int32_t steps[numLanes];
         alignas (32) float divideQ[numLanes];
+        // The side stage of lane c of a member (channel c's slots of its side stage c), its
+        // coefficients and level, and the inputs its coefficients were last updated for.
+        alignas (32) float side1[numLanes], side2[numLanes];
+        alignas (32) float sideG[numLanes], sideGk[numLanes], sideA1[numLanes], sideLevel[numLanes];
+        float sideSeenRatio[numLanes], sideSeenK[numLanes], sideSeenHz[numLanes];
+        // A swept side pair's room below its retune threshold, as of the sweep at its last exact
+        // update (its first lane's).
+        float sideExactSweep[numLanes], sideScale[numLanes], sideRoom[numLanes];
+        // A sample's lanes for the members' own steps.
+        alignas (32) float x[numLanes];
     };
 
 private:
+    // run for a shape with model steps (FilterLanesModels.cpp).
+    int runModels (int from, int to, unsigned gateLanes, unsigned pairFirst, int ramping, bool sweeps, int mix,
+                   int response) noexcept;
+    // The member's side stages (states: their states too, else only what a refresh may move).
+    void loadModelLanes (int member, bool states) noexcept;
+    void storeModelLanes (int member) noexcept;
     void clearLanes (int member) noexcept;
     void loadCoefficients (int member) noexcept;
     // Whether the node's two channels hold the same bits in the stages of the shape.
@@ -125,6 +145,7 @@ private:
     int registers() const noexcept { return usedLanes > registerLanes ? 2 : 1; }
 
     PlainCascadeShape shape;
+    bool modelSteps = false; // the shape's
     VoicePathCounts* counts = nullptr;
     int length = 0;
     int count = 0;
@@ -134,6 +155,7 @@ private:
     int lane[maxMembers][2]{};   // the member's lanes for left and right (one for a mono member)
     const float* rows[maxMembers][2]{};
     float rowScale[maxMembers]{};
+    double sampleRate[maxMembers]{};
     int processed[maxMembers]{}; // samples run since the member's last load
     int counted[maxMembers]{};   // of which the node has counted down already
     bool ran[maxMembers]{};      // samples run since the member's last full load
@@ -143,4 +165,10 @@ private:
     alignas (32) float silence[maxLength]{}; // the rows of absent members
     alignas (32) mutable float sink[maxLength];
 };
+
+// laneCascadeBudget: plainCascadeBudget for every cascade row the lanes run (the plainest ones
+// and those with model steps), with the shape's model fields set; -1 for the note comb and the
+// vowel bank, and wherever the node's span would take its per-sample path.
+int laneCascadeBudget (const FilterNodeState& node, const FilterNodeBlock& block, float character, float drive,
+                       float amount, PlainCascadeShape& shape) noexcept;
 } // namespace vantorel

@@ -65,6 +65,8 @@ void formantKernel (FilterNodeState& n, const FilterNodeBlock& block, const Filt
 }
 
 #if VANTOREL_SSE2_BUILD
+using simd::I4;
+
 // The vowel bank over a span: the four formants of a channel side by side in one register, the
 // stage tick's arithmetic lane for lane, the weighted outputs summed in the bank's order.
 template <int Factor>
@@ -74,34 +76,32 @@ int formantSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
     auto& bank = n.formant;
     const auto& v = n.voicing;
     SvfRamp main = n.main;
-    __m128 s1[2], s2[2];
+    F4 s1[2], s2[2];
     for (int c = 0; c < 2; ++c)
     {
-        s1[c] = _mm_setr_ps (bank.stage[0].state[2 * c], bank.stage[1].state[2 * c], bank.stage[2].state[2 * c],
-                             bank.stage[3].state[2 * c]);
-        s2[c] = _mm_setr_ps (bank.stage[0].state[2 * c + 1], bank.stage[1].state[2 * c + 1],
-                             bank.stage[2].state[2 * c + 1], bank.stage[3].state[2 * c + 1]);
+        s1[c] = F4::setr (bank.stage[0].state[2 * c], bank.stage[1].state[2 * c], bank.stage[2].state[2 * c],
+                          bank.stage[3].state[2 * c]);
+        s2[c] = F4::setr (bank.stage[0].state[2 * c + 1], bank.stage[1].state[2 * c + 1],
+                          bank.stage[2].state[2 * c + 1], bank.stage[3].state[2 * c + 1]);
     }
 
     // The four ramps in lanes, each stepping as SvfRamp::step and FormantBank::step do while it
     // has steps left; a finished lane keeps its coefficients.
     const auto& r = bank.ramp;
-    const auto lanes = [] (float a, float b, float c, float d) noexcept { return _mm_setr_ps (a, b, c, d); };
-    __m128 g = lanes (r[0].g, r[1].g, r[2].g, r[3].g), k = lanes (r[0].k, r[1].k, r[2].k, r[3].k);
-    __m128 a1 = lanes (r[0].a1, r[1].a1, r[2].a1, r[3].a1);
-    const __m128 gTarget = lanes (r[0].gTarget, r[1].gTarget, r[2].gTarget, r[3].gTarget);
-    const __m128 kTarget = lanes (r[0].kTarget, r[1].kTarget, r[2].kTarget, r[3].kTarget);
-    const __m128 gStep = lanes (r[0].gStep, r[1].gStep, r[2].gStep, r[3].gStep);
-    const __m128 kStep = lanes (r[0].kStep, r[1].kStep, r[2].kStep, r[3].kStep);
-    __m128i steps = _mm_setr_epi32 (r[0].steps, r[1].steps, r[2].steps, r[3].steps);
-    __m128 rootK = lanes (bank.rootK[0], bank.rootK[1], bank.rootK[2], bank.rootK[3]);
-    const __m128 gains = lanes (bank.gain[0], bank.gain[1], bank.gain[2], bank.gain[3]);
-    const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
-    const __m128i none = _mm_setzero_si128();
-    const auto pick = [] (__m128 mask, __m128 a, __m128 b) noexcept
-    { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
-    bool ramping = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (steps, none))) != 0;
-    __m128 gk = _mm_add_ps (g, k), weight = _mm_mul_ps (rootK, gains);
+    F4 g = F4::setr (r[0].g, r[1].g, r[2].g, r[3].g), k = F4::setr (r[0].k, r[1].k, r[2].k, r[3].k);
+    F4 a1 = F4::setr (r[0].a1, r[1].a1, r[2].a1, r[3].a1);
+    const F4 gTarget = F4::setr (r[0].gTarget, r[1].gTarget, r[2].gTarget, r[3].gTarget);
+    const F4 kTarget = F4::setr (r[0].kTarget, r[1].kTarget, r[2].kTarget, r[3].kTarget);
+    const F4 gStep = F4::setr (r[0].gStep, r[1].gStep, r[2].gStep, r[3].gStep);
+    const F4 kStep = F4::setr (r[0].kStep, r[1].kStep, r[2].kStep, r[3].kStep);
+    I4 steps = I4::setr (r[0].steps, r[1].steps, r[2].steps, r[3].steps);
+    F4 rootK = F4::setr (bank.rootK[0], bank.rootK[1], bank.rootK[2], bank.rootK[3]);
+    const F4 gains = F4::setr (bank.gain[0], bank.gain[1], bank.gain[2], bank.gain[3]);
+    const F4 one = F4::splat (1.0f), zero = F4::zero();
+    const I4 none = I4::zero();
+    const auto pick = [] (F4 mask, F4 a, F4 b) noexcept { return (mask & a) | andNot (mask, b); };
+    bool ramping = movemask ((steps > none).asFloats()) != 0;
+    F4 gk = g + k, weight = rootK * gains;
 
     auto peak = n.peak;
     const auto peakDecay = block.peakDecay;
@@ -121,33 +121,25 @@ int formantSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
         main.step();
         if (ramping)
         {
-            const __m128i activeBits = _mm_cmpgt_epi32 (steps, none);
-            steps = _mm_add_epi32 (steps, activeBits); // one step off each active lane
-            const __m128 active = _mm_castsi128_ps (activeBits);
-            const __m128 last = _mm_and_ps (active, _mm_castsi128_ps (_mm_cmpeq_epi32 (steps, none)));
-            g = pick (active, pick (last, gTarget, _mm_add_ps (g, gStep)), g);
-            k = pick (active, pick (last, kTarget, _mm_add_ps (k, kStep)), k);
-            const __m128 denominator = _mm_add_ps (_mm_add_ps (one, _mm_mul_ps (g, k)), _mm_mul_ps (g, g));
-            a1 = pick (active, _mm_div_ps (one, denominator), a1);
-            rootK = pick (active, _mm_sqrt_ps (_mm_max_ps (zero, k)), rootK);
-            gk = _mm_add_ps (g, k);
-            weight = _mm_mul_ps (rootK, gains);
-            ramping = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (steps, none))) != 0;
+            const I4 activeBits = steps > none;
+            steps = steps + activeBits; // one step off each active lane
+            const F4 active = activeBits.asFloats();
+            const F4 last = active & (steps == none).asFloats();
+            g = pick (active, pick (last, gTarget, g + gStep), g);
+            k = pick (active, pick (last, kTarget, k + kStep), k);
+            a1 = pick (active, one / (one + g * k + g * g), a1);
+            rootK = pick (active, sqrt (max (zero, k)), rootK);
+            gk = g + k;
+            weight = rootK * gains;
+            ramping = movemask ((steps > none).asFloats()) != 0;
         }
 
-        __m128 terms[2];
+        F4 terms[2];
         for (int c = 0; c < 2; ++c)
         {
             if (!plainPre)
                 x[c] = n.preDrive[c].template runAt<Factor> (x[c], v.pre);
-            const __m128 in = _mm_set1_ps (x[c]);
-            const __m128 hp = _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (in, _mm_mul_ps (gk, s1[c])), s2[c]), a1);
-            const __m128 v1 = _mm_mul_ps (g, hp);
-            const __m128 bp = _mm_add_ps (v1, s1[c]);
-            s1[c] = _mm_add_ps (bp, v1);
-            const __m128 v2 = _mm_mul_ps (g, bp);
-            s2[c] = _mm_add_ps (_mm_add_ps (v2, s2[c]), v2);
-            terms[c] = _mm_mul_ps (weight, bp);
+            terms[c] = weight * laneStage<filterBandPass> (F4::splat (x[c]), s1[c], s2[c], g, gk, a1);
         }
         if (plainPre)
         {
@@ -155,13 +147,13 @@ int formantSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
             lastIn[1] = span.right[i];
         }
         // Both channels' sums at once, from 0 and formant by formant, as the bank adds them.
-        const __m128 low = _mm_unpacklo_ps (terms[0], terms[1]), high = _mm_unpackhi_ps (terms[0], terms[1]);
-        __m128 sum = _mm_add_ps (_mm_setzero_ps(), low);
-        sum = _mm_add_ps (sum, _mm_movehl_ps (low, low));
-        sum = _mm_add_ps (sum, high);
-        sum = _mm_add_ps (sum, _mm_movehl_ps (high, high));
+        const F4 low = unpackLow (terms[0], terms[1]), high = unpackHigh (terms[0], terms[1]);
+        F4 sum = F4::zero() + low;
+        sum += moveHighToLow (low, low);
+        sum += high;
+        sum += moveHighToLow (high, high);
         float out[4];
-        _mm_storeu_ps (out, _mm_mul_ps (_mm_set1_ps (2.0f), sum));
+        (F4::splat (2.0f) * sum).storeu (out);
         x[0] = out[0];
         x[1] = out[1];
         assert (std::isfinite (x[0]) && std::isfinite (x[1]));
@@ -173,8 +165,8 @@ int formantSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
     for (int c = 0; c < 2; ++c)
     {
         float a[4], b[4];
-        _mm_storeu_ps (a, s1[c]);
-        _mm_storeu_ps (b, s2[c]);
+        s1[c].storeu (a);
+        s2[c].storeu (b);
         for (int f = 0; f < 4; ++f)
         {
             bank.stage[f].state[2 * c] = a[f];
@@ -184,11 +176,11 @@ int formantSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
     {
         float gs[4], ks[4], as[4], roots[4];
         std::int32_t left[4];
-        _mm_storeu_ps (gs, g);
-        _mm_storeu_ps (ks, k);
-        _mm_storeu_ps (as, a1);
-        _mm_storeu_ps (roots, rootK);
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (left), steps);
+        g.storeu (gs);
+        k.storeu (ks);
+        a1.storeu (as);
+        rootK.storeu (roots);
+        steps.storeu (left);
         for (int f = 0; f < 4; ++f)
         {
             bank.ramp[f].g = gs[f];
@@ -349,6 +341,12 @@ bool spanIsSteady (const FilterNodeState& node, const FilterNodeBlock& block, fl
            && v.amountsValid && v.amount == amount && v.blend == v.blendValue && v.drive == drive;
 }
 } // namespace
+
+bool filterNodeSpanSteady (const FilterNodeState& node, const FilterNodeBlock& block, float character, float drive,
+                           float amount) noexcept
+{
+    return spanIsSteady (node, block, character, drive, amount);
+}
 
 void runFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
                     float drive, float amount, float& left, float& right, VoicePoolView& combPool) noexcept

@@ -291,10 +291,24 @@ struct PlainCascadeShape
     int stages = 0; // 0: the node's span takes another path
     bool pureWet = false;
     int response = 0;
+    // Beyond the plainest cascade (laneCascadeBudget): the oversampling factor, the shape between
+    // the stages, the drives running (oversampled or not bypassed), and the row's side pair (with
+    // the side stages' one response), loss, hold and comb.
+    int factor = 1;
+    int between = 0;
+    bool drives = false, side = false, loss = false, hold = false, comb = false;
+    int sideResponse = 0;
+
+    bool hasModelSteps() const noexcept
+    {
+        return factor > 1 || between != 0 || drives || side || loss || hold || comb;
+    }
 
     bool operator== (const PlainCascadeShape& o) const noexcept
     {
-        return stages == o.stages && pureWet == o.pureWet && response == o.response;
+        return stages == o.stages && pureWet == o.pureWet && response == o.response && factor == o.factor
+               && between == o.between && drives == o.drives && side == o.side && loss == o.loss
+               && hold == o.hold && comb == o.comb && sideResponse == o.sideResponse;
     }
 };
 
@@ -304,6 +318,11 @@ struct PlainCascadeShape
 // the result is not negative.
 int plainCascadeBudget (const FilterNodeState& node, const FilterNodeBlock& block, float character, float drive,
                         float amount, PlainCascadeShape& shape) noexcept;
+
+// Whether runFilterNodeSpan would find every cache of the node's per-sample path valid for these
+// (clamped) values, so a span may run; the refresh countdown aside.
+bool filterNodeSpanSteady (const FilterNodeState& node, const FilterNodeBlock& block, float character, float drive,
+                           float amount) noexcept;
 
 // The note comb for one sample: claims a pool slot on first use (an exhausted pool passes the
 // audio through and is asked again a little later), resets the lines when the model changed,

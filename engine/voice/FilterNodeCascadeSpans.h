@@ -38,17 +38,16 @@ template <int Stages, bool PureWet, int Response>
 int plainCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeSpan& span) noexcept
 {
     SvfRamp ramp = n.main;
-    __m128 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
+    F4 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
     loadStageLanes<Stages> (n, s1, s2);
     auto sweep = n.sweep;
     const auto sweepDecay = n.sweepDecay;
-    const __m128 peakDecay = _mm_set1_ps (block.peakDecay);
-    const __m128 signBits = _mm_set1_ps (-0.0f);
-    __m128 peak = _mm_set1_ps (n.peak);
+    const F4 peakDecay = F4::splat (block.peakDecay);
+    F4 peak = F4::splat (n.peak);
     const auto mix = n.voicing.mix;
-    const __m128 wet = _mm_set1_ps (mix.wet), dry = _mm_set1_ps (mix.dry);
+    const F4 wet = F4::splat (mix.wet), dry = F4::splat (mix.dry);
 
-    __m128 g, a1, gk, qGain;
+    F4 g, a1, gk, qGain;
     rampLanes (ramp, g, a1, gk, qGain);
     float lastIn[2]{}, lastOut[2]{};
 
@@ -69,18 +68,18 @@ int plainCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fi
         lastIn[0] = l;
         lastIn[1] = r;
 
-        __m128 x = _mm_unpacklo_ps (_mm_set_ss (l), _mm_set_ss (r));
+        F4 x = lanesOf (l, r);
         for (int s = 0; s < Stages; ++s)
         {
-            const __m128 hp = _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (gk, s1[s])), s2[s]), a1);
-            const __m128 v1 = _mm_mul_ps (g, hp);
-            const __m128 bp = _mm_add_ps (v1, s1[s]);
-            s1[s] = _mm_add_ps (bp, v1);
-            const __m128 v2 = _mm_mul_ps (g, bp);
-            const __m128 lp = _mm_add_ps (v2, s2[s]);
-            s2[s] = _mm_add_ps (lp, v2);
+            const F4 hp = (x - gk * s1[s] - s2[s]) * a1;
+            const F4 v1 = g * hp;
+            const F4 bp = v1 + s1[s];
+            s1[s] = bp + v1;
+            const F4 v2 = g * bp;
+            const F4 lp = v2 + s2[s];
+            s2[s] = lp + v2;
 
-            __m128 y = lp;
+            F4 y = lp;
             if constexpr (Response == filterBandPass)
                 y = bp;
             else if constexpr (Response == filterHighPass)
@@ -91,16 +90,16 @@ int plainCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fi
             else
             {
                 if (mix.divideByQ)
-                    y = _mm_mul_ps (y, qGain);
-                x = _mm_add_ps (_mm_mul_ps (wet, y), _mm_mul_ps (dry, x));
+                    y *= qGain;
+                x = wet * y + dry * x;
             }
         }
 
         decaySweep (sweep, sweepDecay);
 
-        peak = _mm_max_ps (_mm_mul_ps (peak, peakDecay), _mm_andnot_ps (signBits, x));
+        peak = nextPeak (peak, peakDecay, x);
         float out[4];
-        _mm_storeu_ps (out, x);
+        x.storeu (out);
         assert (std::isfinite (out[0]) && std::isfinite (out[1]));
         span.left[i] = lastOut[0] = out[0];
         span.right[i] = lastOut[1] = out[1];
@@ -136,7 +135,7 @@ int plainCascadeSpanFor (int response, FilterNodeState& n, const FilterNodeBlock
 // could find them moved (the span's first sample, a main ramp step, a swept side frequency).
 struct SideLaneSets
 {
-    __m128 g{}, gk{}, a1{};
+    F4 g{}, gk{}, a1{};
     bool due = true;
     float sweepAt = 1.0f; // the sweep ratio the sets were last built for
     // The sweep at the last exact ratio, the side frequencies' scale and their room then.
@@ -152,7 +151,7 @@ struct SideLaneSets
         if (!lanesAhead)
             return;
         float a[4];
-        _mm_storeu_ps (a, a1);
+        a1.storeu (a);
         for (int c = 0; c < 2; ++c)
         {
             auto& set = n.sideCoefficients[c];
@@ -198,11 +197,10 @@ struct SideLaneSets
             {
                 if (k != (lanesAhead ? laneK : n.sideCoefficients[0].k))
                 {
-                    const __m128 one = _mm_set1_ps (1.0f);
-                    const __m128 kLanes = _mm_set1_ps (k);
-                    const __m128 denominator = _mm_add_ps (_mm_add_ps (one, _mm_mul_ps (g, kLanes)), _mm_mul_ps (g, g));
-                    a1 = _mm_div_ps (one, denominator);
-                    gk = _mm_add_ps (g, kLanes);
+                    const F4 one = F4::splat (1.0f);
+                    const F4 kLanes = F4::splat (k);
+                    a1 = one / (one + g * kLanes + g * g);
+                    gk = g + kLanes;
                     laneK = k;
                     lanesAhead = true;
                 }
@@ -229,24 +227,23 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
     auto& v = n.voicing;
     const auto sampleRate = block.sampleRate;
     SvfRamp ramp = n.main;
-    __m128 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
+    F4 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
     loadStageLanes<Stages> (n, s1, s2);
-    __m128 side1, side2;
+    F4 side1, side2;
     loadSideLanes (n, side1, side2);
     SideLaneSets sides;
     sides.sweepSpeed = std::abs (v.sweepOctaves);
 
     auto sweep = n.sweep;
     const auto sweepDecay = n.sweepDecay;
-    const __m128 peakDecay = _mm_set1_ps (block.peakDecay);
-    const __m128 signBits = _mm_set1_ps (-0.0f);
-    __m128 peak = _mm_set1_ps (n.peak);
+    const F4 peakDecay = F4::splat (block.peakDecay);
+    F4 peak = F4::splat (n.peak);
     const auto mix = v.mix;
-    const __m128 wet = _mm_set1_ps (mix.wet), dry = _mm_set1_ps (mix.dry);
-    const __m128 sideLevel = _mm_set1_ps (v.sideLevel);
-    const __m128 lossGain = _mm_set1_ps (v.loss ? lossGainFor (v, n.cutoffHz) : 1.0f);
+    const F4 wet = F4::splat (mix.wet), dry = F4::splat (mix.dry);
+    const F4 sideLevel = F4::splat (v.sideLevel);
+    const F4 lossGain = F4::splat (v.loss ? lossGainFor (v, n.cutoffHz) : 1.0f);
 
-    __m128 g, a1, gk, qGain;
+    F4 g, a1, gk, qGain;
     rampLanes (ramp, g, a1, gk, qGain);
     float lastIn[2]{}, lastOut[2]{};
 
@@ -273,31 +270,30 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
         float pl = l, pr = r;
         if (!v.pre.bypassed)
             adaa::runPair (v.pre, pl, pr, n.preDrive[0].saturator, n.preDrive[1].saturator);
-        __m128 x = _mm_unpacklo_ps (_mm_set_ss (pl), _mm_set_ss (pr));
+        F4 x = lanesOf (pl, pr);
         if (v.loss)
-            x = _mm_mul_ps (x, lossGain);
+            x *= lossGain;
 
-        const __m128 sideIn = x;
+        const F4 sideIn = x;
         for (int s = 0; s < Stages; ++s)
         {
-            __m128 y = laneStage<Response> (x, s1[s], s2[s], g, gk, a1);
+            F4 y = laneStage<Response> (x, s1[s], s2[s], g, gk, a1);
             if (mix.divideByQ)
-                y = _mm_mul_ps (y, qGain);
-            x = _mm_add_ps (_mm_mul_ps (wet, y), _mm_mul_ps (dry, x));
+                y *= qGain;
+            x = wet * y + dry * x;
         }
-        x = _mm_add_ps (x, _mm_mul_ps (sideLevel, laneStage<SideResponse> (sideIn, side1, side2, sides.g, sides.gk,
-                                                                           sides.a1)));
+        x += sideLevel * laneStage<SideResponse> (sideIn, side1, side2, sides.g, sides.gk, sides.a1);
 
         decaySweep (sweep, sweepDecay);
 
         float out[4];
-        _mm_storeu_ps (out, x);
+        x.storeu (out);
         if (!v.post.bypassed)
         {
             adaa::runPair (v.post, out[0], out[1], n.postDrive[0].saturator, n.postDrive[1].saturator);
-            x = _mm_unpacklo_ps (_mm_set_ss (out[0]), _mm_set_ss (out[1]));
+            x = lanesOf (out[0], out[1]);
         }
-        peak = _mm_max_ps (_mm_mul_ps (peak, peakDecay), _mm_andnot_ps (signBits, x));
+        peak = nextPeak (peak, peakDecay, x);
         assert (std::isfinite (out[0]) && std::isfinite (out[1]));
         span.left[i] = lastOut[0] = out[0];
         span.right[i] = lastOut[1] = out[1];
@@ -352,21 +348,20 @@ int shapedCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const F
     static_assert (Stages > 1 && Shape != 0);
     auto& v = n.voicing;
     SvfRamp ramp = n.main;
-    __m128 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
+    F4 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
     loadStageLanes<Stages> (n, s1, s2);
     auto sweep = n.sweep;
     const auto sweepDecay = n.sweepDecay;
-    const __m128 peakDecay = _mm_set1_ps (block.peakDecay);
-    const __m128 signBits = _mm_set1_ps (-0.0f);
-    __m128 peak = _mm_set1_ps (n.peak);
+    const F4 peakDecay = F4::splat (block.peakDecay);
+    F4 peak = F4::splat (n.peak);
     const auto mix = v.mix;
     const bool pureWet = mix.wet == 1.0f && mix.dry == 0.0f && !mix.divideByQ;
-    const __m128 wet = _mm_set1_ps (mix.wet), dry = _mm_set1_ps (mix.dry);
+    const F4 wet = F4::splat (mix.wet), dry = F4::splat (mix.dry);
     const StageShapeCurve<Shape> shapeCurve (v.betweenDepth);
     const auto pre = v.pre;
     const auto post = v.post;
 
-    __m128 g, a1, gk, qGain;
+    F4 g, a1, gk, qGain;
     rampLanes (ramp, g, a1, gk, qGain);
     float lastIn[2]{}, lastOut[2]{};
     float lastBetween[static_cast<std::size_t> (Stages - 1)][2]{};
@@ -393,44 +388,44 @@ int shapedCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const F
         {
             adaa::runPair (pre, x[0], x[1], n.preDrive[0].saturator, n.preDrive[1].saturator);
         }
-        __m128 lanes = _mm_unpacklo_ps (_mm_set_ss (x[0]), _mm_set_ss (x[1]));
+        F4 lanes = lanesOf (x[0], x[1]);
 
         for (int s = 0; s < Stages; ++s)
         {
             if (s >= 1)
             {
                 float in[4];
-                _mm_storeu_ps (in, lanes);
+                lanes.storeu (in);
                 lastBetween[s - 1][0] = in[0];
                 lastBetween[s - 1][1] = in[1];
                 if (!shapeCurve.bypassed)
                 {
                     adaa::runPair (shapeCurve, in[0], in[1], n.between[s - 1][0].saturator,
                                    n.between[s - 1][1].saturator);
-                    lanes = _mm_unpacklo_ps (_mm_set_ss (in[0]), _mm_set_ss (in[1]));
+                    lanes = lanesOf (in[0], in[1]);
                 }
             }
-            __m128 y = laneStage<Response> (lanes, s1[s], s2[s], g, gk, a1);
+            F4 y = laneStage<Response> (lanes, s1[s], s2[s], g, gk, a1);
             if (pureWet)
                 lanes = y;
             else
             {
                 if (mix.divideByQ)
-                    y = _mm_mul_ps (y, qGain);
-                lanes = _mm_add_ps (_mm_mul_ps (wet, y), _mm_mul_ps (dry, lanes));
+                    y *= qGain;
+                lanes = wet * y + dry * lanes;
             }
         }
 
         decaySweep (sweep, sweepDecay);
 
         float out[4];
-        _mm_storeu_ps (out, lanes);
+        lanes.storeu (out);
         if (!post.bypassed)
         {
             adaa::runPair (post, out[0], out[1], n.postDrive[0].saturator, n.postDrive[1].saturator);
-            lanes = _mm_unpacklo_ps (_mm_set_ss (out[0]), _mm_set_ss (out[1]));
+            lanes = lanesOf (out[0], out[1]);
         }
-        peak = _mm_max_ps (_mm_mul_ps (peak, peakDecay), _mm_andnot_ps (signBits, lanes));
+        peak = nextPeak (peak, peakDecay, lanes);
         assert (std::isfinite (out[0]) && std::isfinite (out[1]));
         span.left[i] = lastOut[0] = out[0];
         span.right[i] = lastOut[1] = out[1];
@@ -469,15 +464,15 @@ int shapedCascadeSpanFor (int response, FilterNodeState& n, const FilterNodeBloc
 
 // std::round on four lanes: half away from zero, the sign of a zero kept, and magnitudes from
 // 2^23 up (and NaN) passed as they are, being whole already.
-VANTOREL_ALWAYS_INLINE __m128 roundHalfAway (__m128 x) noexcept
+VANTOREL_ALWAYS_INLINE F4 roundHalfAway (F4 x) noexcept
 {
-    const __m128 signBit = _mm_set1_ps (-0.0f);
-    const __m128 magnitude = _mm_andnot_ps (signBit, x);
-    const __m128 whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (magnitude));
-    const __m128 up = _mm_and_ps (_mm_cmpge_ps (_mm_sub_ps (magnitude, whole), _mm_set1_ps (0.5f)), _mm_set1_ps (1.0f));
-    const __m128 rounded = _mm_or_ps (_mm_add_ps (whole, up), _mm_and_ps (signBit, x));
-    const __m128 small = _mm_cmplt_ps (magnitude, _mm_set1_ps (8388608.0f));
-    return _mm_or_ps (_mm_and_ps (small, rounded), _mm_andnot_ps (small, x));
+    const F4 signBit = F4::splat (-0.0f);
+    const F4 magnitude = andNot (signBit, x);
+    const F4 whole = toFloats (truncateToInts (magnitude));
+    const F4 up = (magnitude - whole >= F4::splat (0.5f)) & F4::splat (1.0f);
+    const F4 rounded = (whole + up) | (signBit & x);
+    const F4 small = magnitude < F4::splat (8388608.0f);
+    return (small & rounded) | andNot (small, x);
 }
 
 // A span of the unoversampled decimating rows (hold and bit reduction, nothing between the
@@ -489,27 +484,26 @@ int holdCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
 {
     auto& v = n.voicing;
     SvfRamp ramp = n.main;
-    __m128 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
+    F4 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
     loadStageLanes<Stages> (n, s1, s2);
     auto sweep = n.sweep;
     const auto sweepDecay = n.sweepDecay;
-    const __m128 peakDecay = _mm_set1_ps (block.peakDecay);
-    const __m128 signBits = _mm_set1_ps (-0.0f);
-    __m128 peak = _mm_set1_ps (n.peak);
+    const F4 peakDecay = F4::splat (block.peakDecay);
+    F4 peak = F4::splat (n.peak);
     const auto mix = v.mix;
-    const __m128 wet = _mm_set1_ps (mix.wet), dry = _mm_set1_ps (mix.dry);
+    const F4 wet = F4::splat (mix.wet), dry = F4::splat (mix.dry);
 
-    __m128 g, a1, gk, qGain;
+    F4 g, a1, gk, qGain;
     rampLanes (ramp, g, a1, gk, qGain);
     float lastIn[2]{}, lastOut[2]{};
 
     // The cutoff moves only at a refresh, so the hold's phase step is the same all span long.
     const auto holdStep = (float)((double)std::clamp (n.cutoffHz * v.holdFactor, 20.0f, 18000.0f) / block.sampleRate);
-    const __m128 phaseStep = _mm_set1_ps (holdStep), one = _mm_set1_ps (1.0f);
-    __m128 phase = _mm_setr_ps (n.hold.phase[0], n.hold.phase[1], 0.0f, 0.0f);
-    __m128 held = _mm_setr_ps (n.hold.held[0], n.hold.held[1], 0.0f, 0.0f);
+    const F4 phaseStep = F4::splat (holdStep), one = F4::splat (1.0f);
+    F4 phase = F4::setr (n.hold.phase[0], n.hold.phase[1], 0.0f, 0.0f);
+    F4 held = F4::setr (n.hold.held[0], n.hold.held[1], 0.0f, 0.0f);
     const auto bitSteps = v.bitSteps;
-    const __m128 bitLanes = _mm_set1_ps (bitSteps);
+    const F4 bitLanes = F4::splat (bitSteps);
 
     int i = 0;
     for (; i < span.count; ++i)
@@ -530,52 +524,52 @@ int holdCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
         lastIn[1] = r;
         const float pl = v.pre.bypassed ? l : n.preDrive[0].template runAt<1> (l, v.pre);
         const float pr = v.pre.bypassed ? r : n.preDrive[1].template runAt<1> (r, v.pre);
-        __m128 x = _mm_unpacklo_ps (_mm_set_ss (pl), _mm_set_ss (pr));
+        F4 x = lanesOf (pl, pr);
 
-        phase = _mm_add_ps (phase, phaseStep);
-        if (const int due = _mm_movemask_ps (_mm_cmpge_ps (phase, one)) & 3; due != 0)
+        phase += phaseStep;
+        if (const int due = movemask (phase >= one) & 3; due != 0)
         {
             float p[4], h[4], in[4];
-            _mm_storeu_ps (p, phase);
-            _mm_storeu_ps (h, held);
-            _mm_storeu_ps (in, x);
+            phase.storeu (p);
+            held.storeu (h);
+            x.storeu (in);
             for (int c = 0; c < 2; ++c)
                 if ((due >> c) & 1)
                 {
                     p[c] -= std::floor (p[c]);
                     h[c] = in[c];
                 }
-            phase = _mm_loadu_ps (p);
-            held = _mm_loadu_ps (h);
+            phase = F4::loadu (p);
+            held = F4::loadu (h);
         }
         x = held;
         if (bitSteps > 0.0f)
-            x = _mm_div_ps (roundHalfAway (_mm_mul_ps (x, bitLanes)), bitLanes);
+            x = roundHalfAway (x * bitLanes) / bitLanes;
 
         for (int s = 0; s < Stages; ++s)
         {
-            __m128 y = laneStage<Response> (x, s1[s], s2[s], g, gk, a1);
+            F4 y = laneStage<Response> (x, s1[s], s2[s], g, gk, a1);
             if constexpr (PureWet)
                 x = y;
             else
             {
                 if (mix.divideByQ)
-                    y = _mm_mul_ps (y, qGain);
-                x = _mm_add_ps (_mm_mul_ps (wet, y), _mm_mul_ps (dry, x));
+                    y *= qGain;
+                x = wet * y + dry * x;
             }
         }
 
         decaySweep (sweep, sweepDecay);
 
         float out[4];
-        _mm_storeu_ps (out, x);
+        x.storeu (out);
         if (!v.post.bypassed)
         {
             out[0] = n.postDrive[0].template runAt<1> (out[0], v.post);
             out[1] = n.postDrive[1].template runAt<1> (out[1], v.post);
-            x = _mm_unpacklo_ps (_mm_set_ss (out[0]), _mm_set_ss (out[1]));
+            x = lanesOf (out[0], out[1]);
         }
-        peak = _mm_max_ps (_mm_mul_ps (peak, peakDecay), _mm_andnot_ps (signBits, x));
+        peak = nextPeak (peak, peakDecay, x);
         assert (std::isfinite (out[0]) && std::isfinite (out[1]));
         span.left[i] = lastOut[0] = out[0];
         span.right[i] = lastOut[1] = out[1];
@@ -585,8 +579,8 @@ int holdCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
     storeStageLanes<Stages> (n, s1, s2);
     {
         float p[4], h[4];
-        _mm_storeu_ps (p, phase);
-        _mm_storeu_ps (h, held);
+        phase.storeu (p);
+        held.storeu (h);
         n.hold.phase[0] = p[0];
         n.hold.phase[1] = p[1];
         n.hold.held[0] = h[0];

@@ -21,11 +21,6 @@ namespace shapedspans
 {
 using namespace filtersteps;
 
-VANTOREL_ALWAYS_INLINE __m128 lanesOf (float l, float r) noexcept
-{
-    return _mm_unpacklo_ps (_mm_set_ss (l), _mm_set_ss (r));
-}
-
 template <int Stages, int Shape, int Response, int SideResponse>
 int shapedSpan (FilterNodeState& n, const FilterNodeBlock& block, float* left, float* right, int count,
                 const float* amounts, int amountStep, float amount) noexcept
@@ -33,24 +28,23 @@ int shapedSpan (FilterNodeState& n, const FilterNodeBlock& block, float* left, f
     auto& v = n.voicing;
     const auto sampleRate = block.sampleRate;
     SvfRamp ramp = n.main;
-    __m128 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
+    F4 s1[static_cast<std::size_t> (Stages)], s2[static_cast<std::size_t> (Stages)];
     loadStageLanes<Stages> (n, s1, s2);
-    __m128 side1, side2;
+    F4 side1, side2;
     loadSideLanes (n, side1, side2);
-    __m128 sideG{}, sideGk{}, sideA1{};
+    F4 sideG{}, sideGk{}, sideA1{};
 
     auto sweep = n.sweep;
     const auto sweepDecay = n.sweepDecay;
-    const __m128 peakDecay = _mm_set1_ps (block.peakDecay);
-    const __m128 signBits = _mm_set1_ps (-0.0f);
-    __m128 peak = _mm_set1_ps (n.peak);
+    const F4 peakDecay = F4::splat (block.peakDecay);
+    F4 peak = F4::splat (n.peak);
     const auto mix = v.mix;
-    const __m128 wet = _mm_set1_ps (mix.wet), dry = _mm_set1_ps (mix.dry);
-    const __m128 sideLevel = _mm_set1_ps (v.sideLevel);
-    const __m128 lossGain = _mm_set1_ps (v.loss ? lossGainFor (v, n.cutoffHz) : 1.0f);
+    const F4 wet = F4::splat (mix.wet), dry = F4::splat (mix.dry);
+    const F4 sideLevel = F4::splat (v.sideLevel);
+    const F4 lossGain = F4::splat (v.loss ? lossGainFor (v, n.cutoffHz) : 1.0f);
     const StageShapeCurve<Shape> shapeCurve (v.betweenDepth);
 
-    __m128 g, a1, gk, qGain;
+    F4 g, a1, gk, qGain;
     rampLanes (ramp, g, a1, gk, qGain);
     float lastIn[2]{}, lastOut[2]{};
     bool sideDue = true;
@@ -92,11 +86,11 @@ int shapedSpan (FilterNodeState& n, const FilterNodeBlock& block, float* left, f
         float pl = l, pr = r;
         if (!v.pre.bypassed)
             adaa::runPair (v.pre, pl, pr, n.preDrive[0].saturator, n.preDrive[1].saturator);
-        __m128 x = lanesOf (pl, pr);
+        F4 x = lanesOf (pl, pr);
         if (v.loss)
-            x = _mm_mul_ps (x, lossGain);
+            x *= lossGain;
 
-        const __m128 sideIn = x;
+        const F4 sideIn = x;
         // Unrolled, so the loop counter and the test for a shape before the stage drop out.
 #pragma GCC unroll 4
         for (int s = 0; s < Stages; ++s)
@@ -104,28 +98,28 @@ int shapedSpan (FilterNodeState& n, const FilterNodeBlock& block, float* left, f
             if (s >= 1)
             {
                 float lanes[4];
-                _mm_storeu_ps (lanes, x);
+                x.storeu (lanes);
                 adaa::pair (shapeCurve, lanes[0], lanes[1], n.between[s - 1][0].saturator,
                             n.between[s - 1][1].saturator);
                 x = lanesOf (lanes[0], lanes[1]);
             }
-            __m128 y = laneStage<Response> (x, s1[s], s2[s], g, gk, a1);
+            F4 y = laneStage<Response> (x, s1[s], s2[s], g, gk, a1);
             if (mix.divideByQ)
-                y = _mm_mul_ps (y, qGain);
-            x = _mm_add_ps (_mm_mul_ps (wet, y), _mm_mul_ps (dry, x));
+                y *= qGain;
+            x = wet * y + dry * x;
         }
-        x = _mm_add_ps (x, _mm_mul_ps (sideLevel, laneStage<SideResponse> (sideIn, side1, side2, sideG, sideGk, sideA1)));
+        x += sideLevel * laneStage<SideResponse> (sideIn, side1, side2, sideG, sideGk, sideA1);
 
         decaySweep (sweep, sweepDecay);
 
         float out[4];
-        _mm_storeu_ps (out, x);
+        x.storeu (out);
         if (!v.post.bypassed)
         {
             adaa::runPair (v.post, out[0], out[1], n.postDrive[0].saturator, n.postDrive[1].saturator);
             x = lanesOf (out[0], out[1]);
         }
-        peak = _mm_max_ps (_mm_mul_ps (peak, peakDecay), _mm_andnot_ps (signBits, x));
+        peak = nextPeak (peak, peakDecay, x);
         assert (std::isfinite (out[0]) && std::isfinite (out[1]));
         left[i] = lastOut[0] = out[0];
         right[i] = lastOut[1] = out[1];

@@ -92,8 +92,10 @@ VANTOREL_ALWAYS_INLINE int withResponse (int response, Run&& run) noexcept
 }
 
 #if VANTOREL_SSE2_BUILD
+using simd::F4;
+
 // A stage's response picked from its outputs.
-template <int Response> VANTOREL_ALWAYS_INLINE __m128 pickResponse (__m128 lp, __m128 bp, __m128 hp) noexcept
+template <int Response> VANTOREL_ALWAYS_INLINE F4 pickResponse (F4 lp, F4 bp, F4 hp) noexcept
 {
     if constexpr (Response == filterBandPass)
         return bp;
@@ -105,37 +107,43 @@ template <int Response> VANTOREL_ALWAYS_INLINE __m128 pickResponse (__m128 lp, _
 
 // One sample of a stage on both channels' lanes, the stage tick's arithmetic.
 template <int Response>
-VANTOREL_ALWAYS_INLINE __m128 laneStage (__m128 x, __m128& s1, __m128& s2, __m128 g, __m128 gk, __m128 a1) noexcept
+VANTOREL_ALWAYS_INLINE F4 laneStage (F4 x, F4& s1, F4& s2, F4 g, F4 gk, F4 a1) noexcept
 {
-    const __m128 hp = _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (gk, s1)), s2), a1);
-    const __m128 v1 = _mm_mul_ps (g, hp);
-    const __m128 bp = _mm_add_ps (v1, s1);
-    s1 = _mm_add_ps (bp, v1);
-    const __m128 v2 = _mm_mul_ps (g, bp);
-    const __m128 lp = _mm_add_ps (v2, s2);
-    s2 = _mm_add_ps (lp, v2);
+    const F4 hp = (x - gk * s1 - s2) * a1;
+    const F4 v1 = g * hp;
+    const F4 bp = v1 + s1;
+    s1 = bp + v1;
+    const F4 v2 = g * bp;
+    const F4 lp = v2 + s2;
+    s2 = lp + v2;
     return pickResponse<Response> (lp, bp, hp);
+}
+
+// Channel 0 in lane 0 and channel 1 in lane 1, as the span kernels hold them.
+VANTOREL_ALWAYS_INLINE F4 lanesOf (float l, float r) noexcept
+{
+    return unpackLow (F4::single (l), F4::single (r));
 }
 
 // The cascade's stage states in lanes, channel 0 in lane 0 and channel 1 in lane 1, and back.
 template <int Stages>
-VANTOREL_ALWAYS_INLINE void loadStageLanes (const FilterNodeState& n, __m128* s1, __m128* s2) noexcept
+VANTOREL_ALWAYS_INLINE void loadStageLanes (const FilterNodeState& n, F4* s1, F4* s2) noexcept
 {
     for (int s = 0; s < Stages; ++s)
     {
-        s1[s] = _mm_setr_ps (n.stage[s].state[0], n.stage[s].state[2], 0.0f, 0.0f);
-        s2[s] = _mm_setr_ps (n.stage[s].state[1], n.stage[s].state[3], 0.0f, 0.0f);
+        s1[s] = F4::setr (n.stage[s].state[0], n.stage[s].state[2], 0.0f, 0.0f);
+        s2[s] = F4::setr (n.stage[s].state[1], n.stage[s].state[3], 0.0f, 0.0f);
     }
 }
 
 template <int Stages>
-VANTOREL_ALWAYS_INLINE void storeStageLanes (FilterNodeState& n, const __m128* s1, const __m128* s2) noexcept
+VANTOREL_ALWAYS_INLINE void storeStageLanes (FilterNodeState& n, const F4* s1, const F4* s2) noexcept
 {
     for (int s = 0; s < Stages; ++s)
     {
         float a[4], b[4];
-        _mm_storeu_ps (a, s1[s]);
-        _mm_storeu_ps (b, s2[s]);
+        s1[s].storeu (a);
+        s2[s].storeu (b);
         n.stage[s].state[0] = a[0];
         n.stage[s].state[1] = b[0];
         n.stage[s].state[2] = a[1];
@@ -144,17 +152,17 @@ VANTOREL_ALWAYS_INLINE void storeStageLanes (FilterNodeState& n, const __m128* s
 }
 
 // The side pair's states in lanes: side 0 runs channel 0, side 1 channel 1.
-VANTOREL_ALWAYS_INLINE void loadSideLanes (const FilterNodeState& n, __m128& side1, __m128& side2) noexcept
+VANTOREL_ALWAYS_INLINE void loadSideLanes (const FilterNodeState& n, F4& side1, F4& side2) noexcept
 {
-    side1 = _mm_setr_ps (n.side[0].state[0], n.side[1].state[2], 0.0f, 0.0f);
-    side2 = _mm_setr_ps (n.side[0].state[1], n.side[1].state[3], 0.0f, 0.0f);
+    side1 = F4::setr (n.side[0].state[0], n.side[1].state[2], 0.0f, 0.0f);
+    side2 = F4::setr (n.side[0].state[1], n.side[1].state[3], 0.0f, 0.0f);
 }
 
-VANTOREL_ALWAYS_INLINE void storeSideLanes (FilterNodeState& n, __m128 side1, __m128 side2) noexcept
+VANTOREL_ALWAYS_INLINE void storeSideLanes (FilterNodeState& n, F4 side1, F4 side2) noexcept
 {
     float a[4], b[4];
-    _mm_storeu_ps (a, side1);
-    _mm_storeu_ps (b, side2);
+    side1.storeu (a);
+    side2.storeu (b);
     n.side[0].state[0] = a[0];
     n.side[0].state[1] = b[0];
     n.side[1].state[2] = a[1];
@@ -162,30 +170,36 @@ VANTOREL_ALWAYS_INLINE void storeSideLanes (FilterNodeState& n, __m128 side1, __
 }
 
 // The main ramp's coefficients in lanes, and the gain a divide-by-Q mix applies.
-VANTOREL_ALWAYS_INLINE void rampLanes (const SvfRamp& ramp, __m128& g, __m128& a1, __m128& gk, __m128& qGain) noexcept
+VANTOREL_ALWAYS_INLINE void rampLanes (const SvfRamp& ramp, F4& g, F4& a1, F4& gk, F4& qGain) noexcept
 {
-    g = _mm_set1_ps (ramp.g);
-    a1 = _mm_set1_ps (ramp.a1);
-    gk = _mm_set1_ps (ramp.g + ramp.k);
-    qGain = _mm_set1_ps (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
+    g = F4::splat (ramp.g);
+    a1 = F4::splat (ramp.a1);
+    gk = F4::splat (ramp.g + ramp.k);
+    qGain = F4::splat (ramp.k < 1.0e4f ? ramp.k : 1.0e4f);
 }
 
 // The side pair's two coefficient sets in lanes, side 0 in lane 0.
-VANTOREL_ALWAYS_INLINE void sideCoefficientLanes (const FilterNodeState& n, __m128& g, __m128& gk, __m128& a1) noexcept
+VANTOREL_ALWAYS_INLINE void sideCoefficientLanes (const FilterNodeState& n, F4& g, F4& gk, F4& a1) noexcept
 {
     const auto& a = n.sideCoefficients[0];
     const auto& b = n.sideCoefficients[1];
-    g = _mm_setr_ps (a.g, b.g, 0.0f, 0.0f);
-    gk = _mm_setr_ps (a.g + a.k, b.g + b.k, 0.0f, 0.0f);
-    a1 = _mm_setr_ps (a.a1, b.a1, 0.0f, 0.0f);
+    g = F4::setr (a.g, b.g, 0.0f, 0.0f);
+    gk = F4::setr (a.g + a.k, b.g + b.k, 0.0f, 0.0f);
+    a1 = F4::setr (a.a1, b.a1, 0.0f, 0.0f);
 }
 
 // The larger of the two channels' lanes.
-VANTOREL_ALWAYS_INLINE float peakOfLanes (__m128 p) noexcept
+VANTOREL_ALWAYS_INLINE float peakOfLanes (F4 p) noexcept
 {
     float lanes[4];
-    _mm_storeu_ps (lanes, p);
+    p.storeu (lanes);
     return std::max (lanes[0], lanes[1]);
+}
+
+// The peak after a sample: the decayed peak or the sample's magnitude, lane for lane.
+VANTOREL_ALWAYS_INLINE F4 nextPeak (F4 peak, F4 decay, F4 x) noexcept
+{
+    return max (peak * decay, andNot (F4::splat (-0.0f), x));
 }
 #endif
 } // namespace vantorel::filtersteps

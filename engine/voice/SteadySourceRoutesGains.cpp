@@ -26,22 +26,19 @@ VANTOREL_WIDE bool channelsAlike (const SteadyRouteSource& s, int length) noexce
     if (s.alike || left == right)
         return true;
     const auto differs = [=] (Index n) VANTOREL_NOEXCEPT_WITH (VANTOREL_WIDE)
-    {
-        return _mm256_xor_si256 (_mm256_loadu_si256 ((const __m256i*)(left + n)),
-                                 _mm256_loadu_si256 ((const __m256i*)(right + n)));
-    };
-    __m256i differ = _mm256_setzero_si256(), differMore = _mm256_setzero_si256();
+    { return I8::loadu (left + n) ^ I8::loadu (right + n); };
+    I8 differ = I8::zero(), differMore = I8::zero();
     const auto samples = (Index)length;
     Index n = 0;
     for (; n + 32 <= samples; n += 32)
     {
-        differ = _mm256_or_si256 (differ, _mm256_or_si256 (differs (n), differs (n + 8)));
-        differMore = _mm256_or_si256 (differMore, _mm256_or_si256 (differs (n + 16), differs (n + 24)));
+        differ = differ | (differs (n) | differs (n + 8));
+        differMore = differMore | (differs (n + 16) | differs (n + 24));
     }
     for (; n + 8 <= samples; n += 8)
-        differ = _mm256_or_si256 (differ, differs (n));
-    differ = _mm256_or_si256 (differ, differMore);
-    if (!_mm256_testz_si256 (differ, differ))
+        differ = differ | differs (n);
+    differ = differ | differMore;
+    if (!noCommonBits (differ, differ))
         return false;
     return n == samples || std::memcmp (left + n, right + n, (samples - n) * sizeof (float)) == 0;
 }
@@ -94,16 +91,16 @@ VANTOREL_WIDE void addTerms (float* out, bool zero, const float* const* g, const
 {
     constexpr auto terms = (Index)Terms;
     const auto samples = (Index)length;
-    __m256 scale[maxSteadyRouteSources];
+    F8 scale[maxSteadyRouteSources];
     for (Index t = 0; t < terms; ++t)
-        scale[t] = _mm256_set1_ps (v[t]);
+        scale[t] = F8::splat (v[t]);
     Index n = 0;
     for (; n + 8 <= samples; n += 8)
     {
-        __m256 acc = zero ? _mm256_setzero_ps() : _mm256_loadu_ps (out + n);
+        F8 acc = zero ? F8::zero() : F8::loadu (out + n);
         for (Index t = 0; t < terms; ++t)
-            acc = _mm256_add_ps (acc, _mm256_mul_ps (_mm256_load_ps (g[t] + n), scale[t]));
-        _mm256_storeu_ps (out + n, acc);
+            acc += F8::load (g[t] + n) * scale[t];
+        acc.storeu (out + n);
     }
     for (; n < samples; ++n)
     {
@@ -122,11 +119,10 @@ VANTOREL_WIDE void addRepeatedTerms (float* out, const float* const* g, const fl
     for (Index t = 0; t < (Index)terms; ++t)
         for (int repeat = 0; repeat < repeats[t]; ++repeat)
         {
-            const __m256 scale = _mm256_set1_ps (v[t]);
+            const F8 scale = F8::splat (v[t]);
             Index n = 0;
             for (; n + 8 <= samples; n += 8)
-                _mm256_storeu_ps (out + n, _mm256_add_ps (_mm256_loadu_ps (out + n),
-                                                          _mm256_mul_ps (_mm256_load_ps (g[t] + n), scale)));
+                (F8::loadu (out + n) + F8::load (g[t] + n) * scale).storeu (out + n);
             for (; n < samples; ++n)
                 out[n] += g[t][n] * v[t];
         }
@@ -172,23 +168,22 @@ __attribute__ ((noinline)) VANTOREL_WIDE void gainSources (SteadyRouteSource* s,
                 ss[2 * j + c] = s[j].state[c];
             }
     }
-    const __m256 a = _mm256_load_ps (as), q = _mm256_load_ps (qs);
-    __m256 state = _mm256_load_ps (ss);
-    const __m256 signBits = _mm256_set1_ps (-0.0f);
+    const F8 a = F8::load (as), q = F8::load (qs);
+    F8 state = F8::load (ss);
     // Local copies: the sums' stores cannot change them, so they stay in registers.
-    __m256 peak[maxSteadyRouteSources], pan[maxSteadyRouteSources][2], gain[maxSteadyRouteSources][2];
-    __m256 scale[maxSteadyRouteSources];
+    F8 peak[maxSteadyRouteSources], pan[maxSteadyRouteSources][2], gain[maxSteadyRouteSources][2];
+    F8 scale[maxSteadyRouteSources];
     const float* in[maxSteadyRouteSources][2];
     for (Index j = 0; j < count; ++j)
     {
         for (Index c = 0; c < 2; ++c)
         {
             in[j][c] = s[j].in[c];
-            pan[j][c] = _mm256_set1_ps (s[j].pan[c]);
-            gain[j][c] = _mm256_set1_ps (s[j].gain[c]);
+            pan[j][c] = F8::splat (s[j].pan[c]);
+            gain[j][c] = F8::splat (s[j].gain[c]);
         }
-        peak[j] = _mm256_set1_ps (s[j].peak);
-        scale[j] = _mm256_set1_ps (Direct ? direct->scale[j] : 0.0f);
+        peak[j] = F8::splat (s[j].peak);
+        scale[j] = F8::splat (Direct ? direct->scale[j] : 0.0f);
     }
     float* out[2] = {Direct ? direct->out[0] : nullptr, Direct ? direct->out[1] : nullptr};
     const bool zero = Direct && direct->zero;
@@ -197,51 +192,50 @@ __attribute__ ((noinline)) VANTOREL_WIDE void gainSources (SteadyRouteSource* s,
     Index n = 0;
     for (; n + 8 <= samples; n += 8)
     {
-        __m256 x[maxSteadyRouteSources][2];
+        F8 x[maxSteadyRouteSources][2];
         if constexpr (Filtered != noneFiltered)
         {
-            __m256 r[8];
+            F8 r[8];
             for (Index j = 0; j < 4; ++j)
                 for (Index c = 0; c < 2; ++c)
-                    r[2 * j + c] = j < count ? _mm256_loadu_ps (in[j][c] + n) : _mm256_setzero_ps();
+                    r[2 * j + c] = j < count ? F8::loadu (in[j][c] + n) : F8::zero();
             transposeEight (r);
             for (auto& row : r)
                 row = preFilterStep (Filtered, row, state, a, q);
             transposeEight (r);
             for (Index j = 0; j < count; ++j)
                 for (Index c = 0; c < 2; ++c)
-                    x[j][c] = Filtered != someFiltered || filtered[j] ? r[2 * j + c]
-                                                                      : _mm256_loadu_ps (in[j][c] + n);
+                    x[j][c] = Filtered != someFiltered || filtered[j] ? r[2 * j + c] : F8::loadu (in[j][c] + n);
         }
         else
         {
             for (Index j = 0; j < count; ++j)
                 for (Index c = 0; c < 2; ++c)
-                    x[j][c] = _mm256_loadu_ps (in[j][c] + n);
+                    x[j][c] = F8::loadu (in[j][c] + n);
         }
 
         for (Index j = 0; j < count; ++j)
             for (Index c = 0; c < 2; ++c)
             {
-                const __m256 g = _mm256_mul_ps (_mm256_mul_ps (x[j][c], pan[j][c]), gain[j][c]);
-                peak[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), peak[j]); // NaN: keeps the peak
+                const F8 g = x[j][c] * pan[j][c] * gain[j][c];
+                peak[j] = peakWith (g, peak[j]);
                 if constexpr (Direct)
                     x[j][c] = g;
                 else
-                    _mm256_store_ps (gained[j][c] + n, g);
+                    g.store (gained[j][c] + n);
             }
 
         if constexpr (Direct)
             for (Index c = 0; c < 2; ++c)
             {
-                __m256 acc = zero ? _mm256_setzero_ps() : _mm256_loadu_ps (out[c] + n);
+                F8 acc = zero ? F8::zero() : F8::loadu (out[c] + n);
                 for (Index j = 0; j < count; ++j)
-                    acc = _mm256_add_ps (acc, _mm256_mul_ps (x[j][c], scale[j]));
-                _mm256_storeu_ps (out[c] + n, acc);
+                    acc += x[j][c] * scale[j];
+                acc.storeu (out[c] + n);
             }
     }
 
-    _mm256_store_ps (ss, state);
+    state.store (ss);
     for (Index j = 0; j < count; ++j)
         s[j].peak = maxOfLanes (s[j].peak, peak[j]);
 
@@ -294,22 +288,21 @@ gainAlikeSources (SteadyRouteSource* s, const SteadyRouteSum* direct, int length
         qs[j] = s[j].mix;
         ss[j] = s[j].state[0];
     }
-    const __m128 a = _mm_load_ps (as), q = _mm_load_ps (qs);
-    __m128 state = _mm_load_ps (ss);
-    const __m256 signBits = _mm256_set1_ps (-0.0f);
-    __m256 peak[maxSteadyRouteSources], pan[maxSteadyRouteSources][2], gain[maxSteadyRouteSources][2];
-    __m256 scale[maxSteadyRouteSources];
+    const F4 a = F4::load (as), q = F4::load (qs);
+    F4 state = F4::load (ss);
+    F8 peak[maxSteadyRouteSources], pan[maxSteadyRouteSources][2], gain[maxSteadyRouteSources][2];
+    F8 scale[maxSteadyRouteSources];
     const float* in[maxSteadyRouteSources];
     for (Index j = 0; j < count; ++j)
     {
         in[j] = s[j].in[0];
         for (Index c = 0; c < 2; ++c)
         {
-            pan[j][c] = _mm256_set1_ps (s[j].pan[c]);
-            gain[j][c] = _mm256_set1_ps (s[j].gain[c]);
+            pan[j][c] = F8::splat (s[j].pan[c]);
+            gain[j][c] = F8::splat (s[j].gain[c]);
         }
-        peak[j] = _mm256_set1_ps (s[j].peak);
-        scale[j] = _mm256_set1_ps (direct->scale[j]);
+        peak[j] = F8::splat (s[j].peak);
+        scale[j] = F8::splat (direct->scale[j]);
     }
     float* out[2] = {direct->out[0], direct->out[1]};
     const bool zero = direct->zero;
@@ -318,42 +311,42 @@ gainAlikeSources (SteadyRouteSource* s, const SteadyRouteSum* direct, int length
     Index n = 0;
     for (; n + 8 <= samples; n += 8)
     {
-        __m256 r[4];
+        F8 r[4];
         for (Index j = 0; j < 4; ++j)
-            r[j] = j < count ? _mm256_loadu_ps (in[j] + n) : _mm256_setzero_ps();
+            r[j] = j < count ? F8::loadu (in[j] + n) : F8::zero();
         stepFourChains<Filtered> (r, state, a, q);
 
         if constexpr (Channels == twinJob)
         {
-            __m256 acc = zero ? _mm256_setzero_ps() : _mm256_loadu_ps (out[0] + n);
-            __m256 accRight = zero ? acc : _mm256_loadu_ps (out[1] + n);
+            F8 acc = zero ? F8::zero() : F8::loadu (out[0] + n);
+            F8 accRight = zero ? acc : F8::loadu (out[1] + n);
             for (Index j = 0; j < count; ++j)
             {
-                const __m256 g = _mm256_mul_ps (_mm256_mul_ps (r[j], pan[j][0]), gain[j][0]);
-                peak[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), peak[j]); // NaN: keeps the peak
-                const __m256 share = _mm256_mul_ps (g, scale[j]);
-                acc = _mm256_add_ps (acc, share);
+                const F8 g = r[j] * pan[j][0] * gain[j][0];
+                peak[j] = peakWith (g, peak[j]);
+                const F8 share = g * scale[j];
+                acc += share;
                 if (!zero)
-                    accRight = _mm256_add_ps (accRight, share);
+                    accRight += share;
             }
-            _mm256_storeu_ps (out[0] + n, acc);
-            _mm256_storeu_ps (out[1] + n, zero ? acc : accRight);
+            acc.storeu (out[0] + n);
+            (zero ? acc : accRight).storeu (out[1] + n);
         }
         else
             for (Index c = 0; c < 2; ++c)
             {
-                __m256 acc = zero ? _mm256_setzero_ps() : _mm256_loadu_ps (out[c] + n);
+                F8 acc = zero ? F8::zero() : F8::loadu (out[c] + n);
                 for (Index j = 0; j < count; ++j)
                 {
-                    const __m256 g = _mm256_mul_ps (_mm256_mul_ps (r[j], pan[j][c]), gain[j][c]);
-                    peak[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), peak[j]); // NaN: keeps the peak
-                    acc = _mm256_add_ps (acc, _mm256_mul_ps (g, scale[j]));
+                    const F8 g = r[j] * pan[j][c] * gain[j][c];
+                    peak[j] = peakWith (g, peak[j]);
+                    acc += g * scale[j];
                 }
-                _mm256_storeu_ps (out[c] + n, acc);
+                acc.storeu (out[c] + n);
             }
     }
 
-    _mm_store_ps (ss, state);
+    state.store (ss);
     for (Index j = 0; j < count; ++j)
     {
         s[j].state[0] = s[j].state[1] = ss[j];

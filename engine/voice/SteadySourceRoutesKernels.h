@@ -57,59 +57,60 @@ enum JobSums
 // A job's gained samples: source, channel, sample.
 using GainedRows = float[maxSteadyRouteSources][2][maxVoiceStretch];
 
+using simd::F4;
+using simd::F8;
+using simd::I8;
+
 // In each half of the register, four rows of four into four columns (its own inverse): rows j
 // holding four samples of chain j (low half) and chain j + 4 (high half) become rows n holding
 // sample n of chains 0..7, lane by chain as in transposeEight.
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void transposeFours (__m256* r) noexcept
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void transposeFours (F8* r) noexcept
 {
-    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
-    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
-    r[0] = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
-    r[1] = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
-    r[2] = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
-    r[3] = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+    const F8 t0 = unpackLow (r[0], r[1]), t1 = unpackHigh (r[0], r[1]);
+    const F8 t2 = unpackLow (r[2], r[3]), t3 = unpackHigh (r[2], r[3]);
+    r[0] = simd::shuffle<0, 1, 0, 1> (t0, t2);
+    r[1] = simd::shuffle<2, 3, 2, 3> (t0, t2);
+    r[2] = simd::shuffle<0, 1, 0, 1> (t1, t3);
+    r[3] = simd::shuffle<2, 3, 2, 3> (t1, t3);
 }
 
 // One pre-filter step of the chains in the lanes of l: the new state, and the filtered sample.
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE __m256 preFilterStep (FilteredSources filtered, __m256 l, __m256& state,
-                                                           __m256 a, __m256 q) noexcept
+template <typename Lanes>
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE Lanes preFilterStep (FilteredSources filtered, Lanes l, Lanes& state, Lanes a,
+                                                          Lanes q) noexcept
 {
-    state = _mm256_add_ps (state, _mm256_mul_ps (_mm256_sub_ps (l, state), a));
-    return filtered == allFilteredFully ? _mm256_add_ps (l, _mm256_sub_ps (state, l))
-                                        : _mm256_add_ps (l, _mm256_mul_ps (_mm256_sub_ps (state, l), q));
-}
-
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE __m128 preFilterStep (FilteredSources filtered, __m128 l, __m128& state,
-                                                           __m128 a, __m128 q) noexcept
-{
-    state = _mm_add_ps (state, _mm_mul_ps (_mm_sub_ps (l, state), a));
-    return filtered == allFilteredFully ? _mm_add_ps (l, _mm_sub_ps (state, l))
-                                        : _mm_add_ps (l, _mm_mul_ps (_mm_sub_ps (state, l), q));
+    state = state + (l - state) * a;
+    return filtered == allFilteredFully ? l + (state - l) : l + (state - l) * q;
 }
 
 // Four pre-filter chains over eight samples: r[l] holds eight samples of chain l on the way in
 // and the filtered ones on the way out, the chains' states in the lanes of state.
 template <FilteredSources Filtered>
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void stepFourChains (__m256* r, __m128& state, __m128 a,
-                                                          __m128 q) noexcept
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void stepFourChains (F8* r, F4& state, F4 a, F4 q) noexcept
 {
     transposeFours (r); // r[t]: sample t of the chains, and sample t + 4 in the high half
-    __m128 y[8];
+    F4 y[8];
     for (Index t = 0; t < 8; ++t)
     {
-        const __m128 l = t < 4 ? _mm256_castps256_ps128 (r[t]) : _mm256_extractf128_ps (r[t - 4], 1);
+        const F4 l = t < 4 ? simd::low (r[t]) : simd::high (r[t - 4]);
         y[t] = preFilterStep (Filtered, l, state, a, q);
     }
     for (Index t = 0; t < 4; ++t)
-        r[t] = _mm256_insertf128_ps (_mm256_castps128_ps256 (y[t]), y[t + 4], 1);
+        r[t] = simd::combine (y[t], y[t + 4]);
     transposeFours (r); // back: r[j] eight samples of chain j
 }
 
+// The running peaks with the magnitudes of x, lane for lane (a NaN lane keeps the peak).
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 peakWith (F8 x, F8 peak) noexcept
+{
+    return max (andNot (F8::splat (-0.0f), x), peak);
+}
+
 // The largest of a register's lanes and peak (NaN lanes leave it as it is).
-VANTOREL_WIDE inline float maxOfLanes (float peak, __m256 lanes) noexcept
+VANTOREL_WIDE inline float maxOfLanes (float peak, F8 lanes) noexcept
 {
     alignas (32) float eight[8];
-    _mm256_store_ps (eight, lanes);
+    lanes.store (eight);
     for (const float e : eight)
         peak = peak < e ? e : peak;
     return peak;

@@ -87,52 +87,49 @@ template <int Count, bool Own> struct VoiceLanes
 };
 
 // Rows v and v + 4 of four samples into the halves of r[v], then samples into registers.
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void loadFour (const float* const* rows, Index n, __m256* r) noexcept
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void loadFour (const float* const* rows, Index n, F8* r) noexcept
 {
     for (Index l = 0; l < 4; ++l)
-        r[l] = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (rows[l] + n)),
-                                     _mm_loadu_ps (rows[l + 4] + n), 1);
+        r[l] = simd::combine (F4::loadu (rows[l] + n), F4::loadu (rows[l + 4] + n));
     transposeFours (r);
 }
 
 // Back: the halves of r[v] (transposed already) into rows v and v + 4.
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void storeFour (float* const* rows, Index n, const __m256* r) noexcept
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void storeFour (float* const* rows, Index n, const F8* r) noexcept
 {
     for (Index l = 0; l < 4; ++l)
     {
-        _mm_storeu_ps (rows[l] + n, _mm256_castps256_ps128 (r[l]));
-        _mm_storeu_ps (rows[l + 4] + n, _mm256_extractf128_ps (r[l], 1));
+        simd::low (r[l]).storeu (rows[l] + n);
+        simd::high (r[l]).storeu (rows[l + 4] + n);
     }
 }
 
 // The whole eights up to whole, four samples a step. FromZeros: every sum starts from zeros
 // (twin: then one sum for both channels). Laid: see VoiceLanes.
 template <int Count, FilteredSources Filtered, JobChannels Channels, bool Own, bool FromZeros, bool Laid>
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void stepLanes (const VoiceLanes<Count, Own>& lanes, __m256* state,
-                                                     const __m256* a, const __m256* q, __m256* peak,
-                                                     Index whole) noexcept
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void stepLanes (const VoiceLanes<Count, Own>& lanes, F8* state, const F8* a,
+                                                     const F8* q, F8* peak, Index whole) noexcept
 {
     using Lanes = VoiceLanes<Count, Own>;
     constexpr Index count = Lanes::count, sinks = Lanes::sinks;
     // Twin: one share per source for both channels.
     constexpr Index gained = Channels == twinJob ? 1 : 2;
     constexpr Index sums = Channels == twinJob && FromZeros ? 1 : 2;
-    const __m256 signBits = _mm256_set1_ps (-0.0f);
     for (Index n = 0; n < whole; n += 4)
     {
-        __m256 x[count][4];
+        F8 x[count][4];
         for (Index j = 0; j < count; ++j)
             if constexpr (Laid)
                 loadFour (lanes.in[0], n + j * stretch, x[j]);
             else
                 loadFour (lanes.in[j], n, x[j]);
-        __m256 acc[sinks][sums][4];
+        F8 acc[sinks][sums][4];
         for (Index k = 0; k < sinks; ++k)
             for (Index c = 0; c < sums; ++c)
             {
                 if constexpr (FromZeros)
                     for (auto& r : acc[k][c])
-                        r = _mm256_setzero_ps();
+                        r = F8::zero();
                 else
                     loadFour (lanes.from[k][c], n, acc[k][c]);
             }
@@ -141,18 +138,17 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void stepLanes (const VoiceLanes<Count, Own
             for (Index j = 0; j < count; ++j)
             {
                 const Index k = Own ? j : 0;
-                const __m256 y = preFilterStep (Filtered, x[j][t], state[j], a[j], q[j]);
+                const F8 y = preFilterStep (Filtered, x[j][t], state[j], a[j], q[j]);
                 for (Index c = 0; c < gained; ++c)
                 {
-                    const __m256 g = _mm256_mul_ps (_mm256_mul_ps (y, _mm256_load_ps (lanes.pans[j][c])),
-                                                    _mm256_load_ps (lanes.gains[j][c]));
-                    peak[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), peak[j]); // NaN: keeps the peak
-                    const __m256 share = _mm256_mul_ps (g, _mm256_load_ps (lanes.scales[j]));
+                    const F8 g = y * F8::load (lanes.pans[j][c]) * F8::load (lanes.gains[j][c]);
+                    peak[j] = peakWith (g, peak[j]);
+                    const F8 share = g * F8::load (lanes.scales[j]);
                     if constexpr (Channels == twinJob)
                         for (Index d = 0; d < sums; ++d)
-                            acc[k][d][t] = _mm256_add_ps (acc[k][d][t], share);
+                            acc[k][d][t] += share;
                     else
-                        acc[k][c][t] = _mm256_add_ps (acc[k][c][t], share);
+                        acc[k][c][t] += share;
                 }
             }
         for (Index k = 0; k < sinks; ++k)
@@ -180,13 +176,13 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* c
     alignas (32) float spare[2 * maxVoiceStretch];
     Lanes lanes;
     lanes.fill (jobs, (Index)voices, zeros, spare);
-    __m256 a[count], q[count], state[count], peak[count];
+    F8 a[count], q[count], state[count], peak[count];
     for (Index j = 0; j < count; ++j)
     {
-        a[j] = _mm256_load_ps (lanes.as[j]);
-        q[j] = _mm256_load_ps (lanes.qs[j]);
-        state[j] = _mm256_load_ps (lanes.ss[j]);
-        peak[j] = _mm256_load_ps (lanes.ps[j]);
+        a[j] = F8::load (lanes.as[j]);
+        q[j] = F8::load (lanes.qs[j]);
+        state[j] = F8::load (lanes.ss[j]);
+        peak[j] = F8::load (lanes.ps[j]);
     }
     const auto whole = (Index)(length - length % 8);
     if (lanes.allZero && lanes.laid)
@@ -201,8 +197,8 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* c
     alignas (32) float ss[count][Lanes::lanes], ps[count][Lanes::lanes];
     for (Index j = 0; j < count; ++j)
     {
-        _mm256_store_ps (ss[j], state[j]);
-        _mm256_store_ps (ps[j], peak[j]);
+        state[j].store (ss[j]);
+        peak[j].store (ps[j]);
     }
     for (Index v = 0; v < (Index)voices; ++v)
         for (Index j = 0; j < count; ++j)

@@ -46,8 +46,8 @@ template <class Layout, bool Laid> struct ChainInputs
 // in four lanes, for a narrow layout.
 template <class Layout> struct ChainFilters
 {
-    __m256 a[Layout::sets], q[Layout::sets], state[Layout::sets];
-    __m128 lastA, lastQ, lastState;
+    F8 a[Layout::sets], q[Layout::sets], state[Layout::sets];
+    F4 lastA, lastQ, lastState;
 };
 
 // The chains' filtered samples from..to (whole eights) into rows, a tile per chain.
@@ -62,17 +62,15 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void filterTile (const ChainInputs<Layout, 
         // Four samples at a time: four rows per register stay in registers, eight would not.
         for (Index n = n8; n < n8 + 8; n += 4)
         {
-            __m256 r[Layout::sets][4];
+            F8 r[Layout::sets][4];
             for (Index m = 0; m < Layout::wide; ++m)
             {
                 for (Index l = 0; l < 4; ++l)
                 {
                     const Index low = 8 * m + l, high = low + 4;
-                    const __m128 x = low < chains ? _mm_loadu_ps (inputs.at (low, n)) : _mm_setzero_ps();
+                    const F4 x = low < chains ? F4::loadu (inputs.at (low, n)) : F4::zero();
                     // Spare chains are zeros (a load of the low half clears the high one).
-                    r[m][l] = high < chains ? _mm256_insertf128_ps (_mm256_castps128_ps256 (x),
-                                                                    _mm_loadu_ps (inputs.at (high, n)), 1)
-                                            : _mm256_zextps128_ps256 (x);
+                    r[m][l] = high < chains ? simd::combine (x, F4::loadu (inputs.at (high, n))) : simd::zeroExtend (x);
                 }
                 transposeFours (r[m]);
             }
@@ -86,9 +84,9 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void filterTile (const ChainInputs<Layout, 
                 {
                     const Index low = 8 * m + l, high = low + 4;
                     if (low < chains)
-                        _mm_store_ps (rows + low * tile + (n - from), _mm256_castps256_ps128 (r[m][l]));
+                        simd::low (r[m][l]).store (rows + low * tile + (n - from));
                     if (high < chains)
-                        _mm_store_ps (rows + high * tile + (n - from), _mm256_extractf128_ps (r[m][l], 1));
+                        simd::high (r[m][l]).store (rows + high * tile + (n - from));
                 }
             }
         }
@@ -97,12 +95,12 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void filterTile (const ChainInputs<Layout, 
             // The last register's chains in four lanes, eight samples a step: rows of eight
             // in and out, the steps' samples in the halves of four registers.
             constexpr Index first = 8 * Layout::wide;
-            __m256 r[4];
+            F8 r[4];
             for (Index l = 0; l < 4; ++l)
-                r[l] = first + l < chains ? _mm256_loadu_ps (inputs.at (first + l, n8)) : _mm256_setzero_ps();
+                r[l] = first + l < chains ? F8::loadu (inputs.at (first + l, n8)) : F8::zero();
             stepFourChains<Filtered> (r, f.lastState, f.lastA, f.lastQ);
             for (Index l = 0; first + l < chains; ++l)
-                _mm256_store_ps (rows + (first + l) * tile + (n8 - from), r[l]);
+                r[l].store (rows + (first + l) * tile + (n8 - from));
         }
     }
 }
@@ -114,22 +112,20 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void filterTile (const ChainInputs<Layout, 
 // to the job's rows in gained, for addSums.
 template <class Layout, JobChannels Channels, bool Direct>
 VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void gainTile (const SteadyRouteJob& job, GainedRows* gained,
-                                                    __m256* peak, const float* own, Index from,
-                                                    Index to) noexcept
+                                                    F8* peak, const float* own, Index from, Index to) noexcept
 {
     constexpr Index count = Layout::count, channels = Layout::channels, tile = Layout::tile;
     const SteadyRouteSource* s = job.sources;
     const SteadyRouteSum& direct = job.sums[0];
-    const __m256 signBits = _mm256_set1_ps (-0.0f);
-    __m256 pan[count][2], gain[count][2], scale[count], p[count];
+    F8 pan[count][2], gain[count][2], scale[count], p[count];
     for (Index j = 0; j < count; ++j)
     {
         for (Index c = 0; c < 2; ++c)
         {
-            pan[j][c] = _mm256_set1_ps (s[j].pan[c]);
-            gain[j][c] = _mm256_set1_ps (s[j].gain[c]);
+            pan[j][c] = F8::splat (s[j].pan[c]);
+            gain[j][c] = F8::splat (s[j].gain[c]);
         }
-        scale[j] = _mm256_set1_ps (direct.scale[j]);
+        scale[j] = F8::splat (direct.scale[j]);
         p[j] = peak[j];
     }
     float* out[2] = {direct.out[0], direct.out[1]};
@@ -137,46 +133,46 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void gainTile (const SteadyRouteJob& job, G
     // Source j's channel c, gained, at sample n (of the tile from `from` on), and its peak.
     const auto gainedAt = [&] (Index j, Index c, Index n) VANTOREL_NOEXCEPT_WITH (VANTOREL_WIDE)
     {
-        const __m256 row = _mm256_load_ps (own + (channels * j + c % channels) * tile + (n - from));
-        const __m256 g = _mm256_mul_ps (_mm256_mul_ps (row, pan[j][c]), gain[j][c]);
-        p[j] = _mm256_max_ps (_mm256_andnot_ps (signBits, g), p[j]); // NaN: keeps the peak
+        const F8 row = F8::load (own + (channels * j + c % channels) * tile + (n - from));
+        const F8 g = row * pan[j][c] * gain[j][c];
+        p[j] = peakWith (g, p[j]);
         return g;
     };
     if constexpr (!Direct)
         for (Index n = from; n < to; n += 8)
             for (Index j = 0; j < count; ++j)
                 for (Index c = 0; c < 2; ++c)
-                    _mm256_store_ps ((*gained)[j][c] + n, gainedAt (j, c, n));
+                    gainedAt (j, c, n).store ((*gained)[j][c] + n);
     else if constexpr (Channels == twinJob)
         for (Index n = from; n < to; n += 8)
         {
-            __m256 share[count];
+            F8 share[count];
             for (Index j = 0; j < count; ++j)
-                share[j] = _mm256_mul_ps (gainedAt (j, 0, n), scale[j]);
+                share[j] = gainedAt (j, 0, n) * scale[j];
             // A sum known to hold zeros gets the same in both channels.
             for (Index c = 0; c < (zero ? 1u : 2u); ++c)
             {
-                __m256 acc = zero ? _mm256_setzero_ps() : _mm256_loadu_ps (out[c] + n);
+                F8 acc = zero ? F8::zero() : F8::loadu (out[c] + n);
                 for (Index j = 0; j < count; ++j)
-                    acc = _mm256_add_ps (acc, share[j]);
-                _mm256_storeu_ps (out[c] + n, acc);
+                    acc += share[j];
+                acc.storeu (out[c] + n);
                 if (zero)
-                    _mm256_storeu_ps (out[1] + n, acc);
+                    acc.storeu (out[1] + n);
             }
         }
     else
         for (Index n = from; n < to; n += 8)
         {
-            __m256 x[count][2];
+            F8 x[count][2];
             for (Index j = 0; j < count; ++j)
                 for (Index c = 0; c < 2; ++c)
                     x[j][c] = gainedAt (j, c, n);
             for (Index c = 0; c < 2; ++c)
             {
-                __m256 acc = zero ? _mm256_setzero_ps() : _mm256_loadu_ps (out[c] + n);
+                F8 acc = zero ? F8::zero() : F8::loadu (out[c] + n);
                 for (Index j = 0; j < count; ++j)
-                    acc = _mm256_add_ps (acc, _mm256_mul_ps (x[j][c], scale[j]));
-                _mm256_storeu_ps (out[c] + n, acc);
+                    acc += x[j][c] * scale[j];
+                acc.storeu (out[c] + n);
             }
         }
     for (Index j = 0; j < count; ++j)
@@ -217,18 +213,18 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
         }
         for (Index m = 0; m < sets; ++m)
         {
-            f.a[m] = _mm256_load_ps (as[m]);
-            f.q[m] = _mm256_load_ps (qs[m]);
-            f.state[m] = _mm256_load_ps (ss[m]);
+            f.a[m] = F8::load (as[m]);
+            f.q[m] = F8::load (qs[m]);
+            f.state[m] = F8::load (ss[m]);
         }
     }
-    f.lastA = _mm256_castps256_ps128 (f.a[sets - 1]);
-    f.lastQ = _mm256_castps256_ps128 (f.q[sets - 1]);
-    f.lastState = _mm256_castps256_ps128 (f.state[sets - 1]);
-    __m256 peak[voices][count];
+    f.lastA = simd::low (f.a[sets - 1]);
+    f.lastQ = simd::low (f.q[sets - 1]);
+    f.lastState = simd::low (f.state[sets - 1]);
+    F8 peak[voices][count];
     for (Index v = 0; v < voices; ++v)
         for (Index j = 0; j < count; ++j)
-            peak[v][j] = _mm256_set1_ps (jobs[v]->sources[j].peak);
+            peak[v][j] = F8::splat (jobs[v]->sources[j].peak);
     alignas (32) float rows[chains * tile];
 
     const Index whole = (Index)(length - length % 8);
@@ -243,9 +239,9 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainTogether (SteadyRouteJob* const
 
     alignas (32) float ss[sets][8];
     for (Index m = 0; m < Layout::wide; ++m)
-        _mm256_store_ps (ss[m], f.state[m]);
+        f.state[m].store (ss[m]);
     if constexpr (Layout::narrow)
-        _mm_store_ps (ss[sets - 1], f.lastState);
+        f.lastState.store (ss[sets - 1]);
     for (Index k = 0; k < chains; ++k)
     {
         auto& s = jobs[k / perVoice]->sources[Layout::source (k)];

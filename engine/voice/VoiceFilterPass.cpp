@@ -54,27 +54,28 @@ inline void scaleFilterInput (float* in, float* out, int length) noexcept
 #if VANTOREL_WIDE_BUILD
 // Eight samples to a register with the scalar loops' operations (a product, then a sum: no
 // fused multiply-add); each returns where the scalar tail starts.
-VANTOREL_WIDE int addRowsTimesWide (float* sumL, float* sumR, const float* xL,
-                                                        const float* xR, float gl, float gr, int length) noexcept
+VANTOREL_WIDE int addRowsTimesWide (float* sumL, float* sumR, const float* xL, const float* xR, float gl, float gr,
+                                    int length) noexcept
 {
-    const __m256 glv = _mm256_set1_ps (gl), grv = _mm256_set1_ps (gr);
+    using simd::F8;
+    const F8 glv = F8::splat (gl), grv = F8::splat (gr);
     int n = 0;
     for (; n + 8 <= length; n += 8)
     {
-        _mm256_storeu_ps (sumL + n, _mm256_add_ps (_mm256_loadu_ps (sumL + n), _mm256_mul_ps (_mm256_loadu_ps (xL + n), glv)));
-        _mm256_storeu_ps (sumR + n, _mm256_add_ps (_mm256_loadu_ps (sumR + n), _mm256_mul_ps (_mm256_loadu_ps (xR + n), grv)));
+        (F8::loadu (sumL + n) + F8::loadu (xL + n) * glv).storeu (sumL + n);
+        (F8::loadu (sumR + n) + F8::loadu (xR + n) * grv).storeu (sumR + n);
     }
     return n;
 }
 
-VANTOREL_WIDE int addRowsWide (float* sumL, float* sumR, const float* xL, const float* xR,
-                                                   int length) noexcept
+VANTOREL_WIDE int addRowsWide (float* sumL, float* sumR, const float* xL, const float* xR, int length) noexcept
 {
+    using simd::F8;
     int n = 0;
     for (; n + 8 <= length; n += 8)
     {
-        _mm256_storeu_ps (sumL + n, _mm256_add_ps (_mm256_loadu_ps (sumL + n), _mm256_loadu_ps (xL + n)));
-        _mm256_storeu_ps (sumR + n, _mm256_add_ps (_mm256_loadu_ps (sumR + n), _mm256_loadu_ps (xR + n)));
+        (F8::loadu (sumL + n) + F8::loadu (xL + n)).storeu (sumL + n);
+        (F8::loadu (sumR + n) + F8::loadu (xR + n)).storeu (sumR + n);
     }
     return n;
 }

@@ -96,7 +96,7 @@ void VoiceGroupRender::runFilters (FilterLanes& group, VantorelVoice* const* voi
         const int f = memberFilter[m];
         // An input beginFilters left as it came goes in at a fifth.
         const bool pending = v.firstInputPending;
-        group.add (v.filterNodes[f], v.filterBlocks[f].peakDecay,
+        group.add (v.filterNodes[f], v.filterBlocks[f],
                    pending ? v.area->filterIn[f][0] : v.area->filterOut[0],
                    pending ? v.area->filterIn[f][1] : v.area->filterOut[1], pending ? 0.2f : 1.0f, memberRepeats[m]);
         if (memberFrom[m] > 0)
@@ -202,8 +202,8 @@ int VoiceGroupRender::gatherMembers (VantorelVoice* const* voices, int count, in
             continue;
         PlainCascadeShape s;
         int from = 0;
-        int b = plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f], v.nodeDrive[f],
-                                    v.nodeStream[f][0].at (0), s);
+        int b = laneCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f], v.nodeDrive[f],
+                                   v.nodeStream[f][0].at (0), s);
         if (b < 0 && v.filterNodes[f].lastHz <= 0.0f)
         {
             // A forced refresh (a note's start) voices the node on its own path at the first
@@ -219,8 +219,8 @@ int VoiceGroupRender::gatherMembers (VantorelVoice* const* voices, int count, in
             {
                 from = first + 1;
                 v.runFilterNodeStretch (f, v.area->filterOut[0], v.area->filterOut[1], from);
-                b = plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f], v.nodeDrive[f],
-                                        v.nodeStream[f][0].at (from), s);
+                b = laneCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f], v.nodeDrive[f],
+                                       v.nodeStream[f][0].at (from), s);
             }
         }
         if (b < 0 || (shapeSet && !(s == shape)))
@@ -266,8 +266,8 @@ void VoiceGroupRender::runOwnSample (FilterLanes& group, int m, int p, int lengt
     float ownSample[2] = {group.sampleOf (m, p, 0), group.sampleOf (m, p, 1)};
     v.finishNodeSample (f, frame, ownSample, ownSample + 1);
     PlainCascadeShape s;
-    const int b = p + 1 < length ? plainCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f],
-                                                       v.nodeDrive[f], v.nodeStream[f][0].at (p + 1), s)
+    const int b = p + 1 < length ? laneCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f],
+                                                      v.nodeDrive[f], v.nodeStream[f][0].at (p + 1), s)
                                  : -1;
     if (b >= 0 && s == group.getShape() && group.takeOwnSample (m, p, ownSample[0], ownSample[1]))
     {

@@ -26,25 +26,25 @@ inline void addToSum (std::atomic<float>& target, float value) noexcept
 }
 
 #if VANTOREL_WIDE_BUILD
+using simd::F8;
 
 // Width and balance eight samples to a register, the four-sample loop's operations; returns
 // where the scalar tail starts.
 VANTOREL_WIDE int widthAndBalanceWide (const float* width, const float* balance, const float* a, const float* b,
                                        float* left, float* right, int length) noexcept
 {
-    const __m256 half = _mm256_set1_ps (0.5f), two = _mm256_set1_ps (2.0f), one = _mm256_set1_ps (1.0f);
-    const __m256 minusOne = _mm256_set1_ps (-1.0f), zero = _mm256_setzero_ps();
+    const F8 half = F8::splat (0.5f), two = F8::splat (2.0f), one = F8::splat (1.0f);
+    const F8 minusOne = F8::splat (-1.0f), zero = F8::zero();
     int n = 0;
     for (; n + 8 <= length; n += 8)
     {
-        const __m256 w = _mm256_loadu_ps (width + n);
-        const __m256 k = _mm256_min_ps (
-            one, _mm256_max_ps (minusOne, _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (balance + n), half), two)));
-        const __m256 av = _mm256_loadu_ps (a + n), bv = _mm256_loadu_ps (b + n);
-        const __m256 mid = _mm256_mul_ps (_mm256_add_ps (av, bv), half);
-        const __m256 side = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_sub_ps (av, bv), half), two), w);
-        _mm256_storeu_ps (left + n, _mm256_mul_ps (_mm256_sub_ps (one, _mm256_max_ps (k, zero)), _mm256_add_ps (mid, side)));
-        _mm256_storeu_ps (right + n, _mm256_mul_ps (_mm256_add_ps (one, _mm256_min_ps (k, zero)), _mm256_sub_ps (mid, side)));
+        const F8 w = F8::loadu (width + n);
+        const F8 k = min (one, max (minusOne, (F8::loadu (balance + n) - half) * two));
+        const F8 av = F8::loadu (a + n), bv = F8::loadu (b + n);
+        const F8 mid = (av + bv) * half;
+        const F8 side = (av - bv) * half * two * w;
+        ((one - max (k, zero)) * (mid + side)).storeu (left + n);
+        ((one + min (k, zero)) * (mid - side)).storeu (right + n);
     }
     return n;
 }
@@ -56,9 +56,9 @@ VANTOREL_WIDE int addGainedWide (float* out0, float* out1, const float* in0, con
     int n = 0;
     for (; n + 8 <= length; n += 8)
     {
-        const __m256 g = _mm256_loadu_ps (gain + n);
-        _mm256_storeu_ps (out0 + n, _mm256_add_ps (_mm256_loadu_ps (out0 + n), _mm256_mul_ps (_mm256_loadu_ps (in0 + n), g)));
-        _mm256_storeu_ps (out1 + n, _mm256_add_ps (_mm256_loadu_ps (out1 + n), _mm256_mul_ps (_mm256_loadu_ps (in1 + n), g)));
+        const F8 g = F8::loadu (gain + n);
+        (F8::loadu (out0 + n) + F8::loadu (in0 + n) * g).storeu (out0 + n);
+        (F8::loadu (out1 + n) + F8::loadu (in1 + n) * g).storeu (out1 + n);
     }
     return n;
 }
@@ -67,19 +67,23 @@ VANTOREL_WIDE int addGainedWide (float* out0, float* out1, const float* in0, con
 VANTOREL_WIDE int plainOutputWide (const float* a, const float* b, float w, float gl, float gr, float* out0,
                                    float* out1, int length) noexcept
 {
-    const __m256 half = _mm256_set1_ps (0.5f), two = _mm256_set1_ps (2.0f), wv = _mm256_set1_ps (w);
-    const __m256 glv = _mm256_set1_ps (gl), grv = _mm256_set1_ps (gr);
+    const F8 half = F8::splat (0.5f), two = F8::splat (2.0f), wv = F8::splat (w);
+    const F8 glv = F8::splat (gl), grv = F8::splat (gr);
     int n = 0;
     for (; n + 8 <= length; n += 8)
     {
-        const __m256 av = _mm256_loadu_ps (a + n), bv = _mm256_loadu_ps (b + n);
-        const __m256 mid = _mm256_mul_ps (_mm256_add_ps (av, bv), half);
-        const __m256 side = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_sub_ps (av, bv), half), two), wv);
-        _mm256_storeu_ps (out0 + n, _mm256_add_ps (_mm256_loadu_ps (out0 + n), _mm256_mul_ps (glv, _mm256_add_ps (mid, side))));
-        _mm256_storeu_ps (out1 + n, _mm256_add_ps (_mm256_loadu_ps (out1 + n), _mm256_mul_ps (grv, _mm256_sub_ps (mid, side))));
+        const F8 av = F8::loadu (a + n), bv = F8::loadu (b + n);
+        const F8 mid = (av + bv) * half;
+        const F8 side = (av - bv) * half * two * wv;
+        (F8::loadu (out0 + n) + glv * (mid + side)).storeu (out0 + n);
+        (F8::loadu (out1 + n) + grv * (mid - side)).storeu (out1 + n);
     }
     return n;
 }
+#endif
+
+#if VANTOREL_SSE2_BUILD
+using simd::F4;
 #endif
 
 // The scalar form of plainOutputWide from sample from on; four samples to a register on SSE2.
@@ -88,15 +92,15 @@ void plainOutput (const float* a, const float* b, float w, float gl, float gr, f
 {
     int n = from;
 #if VANTOREL_SSE2_BUILD
-    const __m128 half = _mm_set1_ps (0.5f), two = _mm_set1_ps (2.0f), wv = _mm_set1_ps (w);
-    const __m128 glv = _mm_set1_ps (gl), grv = _mm_set1_ps (gr);
+    const F4 half = F4::splat (0.5f), two = F4::splat (2.0f), wv = F4::splat (w);
+    const F4 glv = F4::splat (gl), grv = F4::splat (gr);
     for (; n + 4 <= length; n += 4)
     {
-        const __m128 av = _mm_loadu_ps (a + n), bv = _mm_loadu_ps (b + n);
-        const __m128 mid = _mm_mul_ps (_mm_add_ps (av, bv), half);
-        const __m128 side = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_sub_ps (av, bv), half), two), wv);
-        _mm_storeu_ps (out0 + n, _mm_add_ps (_mm_loadu_ps (out0 + n), _mm_mul_ps (glv, _mm_add_ps (mid, side))));
-        _mm_storeu_ps (out1 + n, _mm_add_ps (_mm_loadu_ps (out1 + n), _mm_mul_ps (grv, _mm_sub_ps (mid, side))));
+        const F4 av = F4::loadu (a + n), bv = F4::loadu (b + n);
+        const F4 mid = (av + bv) * half;
+        const F4 side = (av - bv) * half * two * wv;
+        (F4::loadu (out0 + n) + glv * (mid + side)).storeu (out0 + n);
+        (F4::loadu (out1 + n) + grv * (mid - side)).storeu (out1 + n);
     }
 #endif
     for (; n < length; ++n)
@@ -123,19 +127,18 @@ void widthAndBalance (const float* width, const float* balance, const float* a, 
     // Four samples to a register with the scalar loop's operations; the clamp and the two
     // one-sided limits give the same values for every balance (a zero's sign drops out in 1 -/+ k).
     {
-        const __m128 half = _mm_set1_ps (0.5f), two = _mm_set1_ps (2.0f), one = _mm_set1_ps (1.0f);
-        const __m128 minusOne = _mm_set1_ps (-1.0f), zero = _mm_setzero_ps();
+        const F4 half = F4::splat (0.5f), two = F4::splat (2.0f), one = F4::splat (1.0f);
+        const F4 minusOne = F4::splat (-1.0f), zero = F4::zero();
         for (; scalarFrom + 4 <= length; scalarFrom += 4)
         {
             const int n = scalarFrom;
-            const __m128 w = _mm_loadu_ps (width + n);
-            const __m128 k = _mm_min_ps (
-                one, _mm_max_ps (minusOne, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (balance + n), half), two)));
-            const __m128 av = _mm_loadu_ps (a + n), bv = _mm_loadu_ps (b + n);
-            const __m128 mid = _mm_mul_ps (_mm_add_ps (av, bv), half);
-            const __m128 side = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_sub_ps (av, bv), half), two), w);
-            _mm_storeu_ps (left + n, _mm_mul_ps (_mm_sub_ps (one, _mm_max_ps (k, zero)), _mm_add_ps (mid, side)));
-            _mm_storeu_ps (right + n, _mm_mul_ps (_mm_add_ps (one, _mm_min_ps (k, zero)), _mm_sub_ps (mid, side)));
+            const F4 w = F4::loadu (width + n);
+            const F4 k = min (one, max (minusOne, (F4::loadu (balance + n) - half) * two));
+            const F4 av = F4::loadu (a + n), bv = F4::loadu (b + n);
+            const F4 mid = (av + bv) * half;
+            const F4 side = (av - bv) * half * two * w;
+            ((one - max (k, zero)) * (mid + side)).storeu (left + n);
+            ((one + min (k, zero)) * (mid - side)).storeu (right + n);
         }
     }
 #endif

@@ -27,7 +27,9 @@ std::optional<juce::Point<int>> windowSizeOnScreen()
         const auto width = geometry.upToFirstOccurrenceOf ("x", false, false).getIntValue();
         const auto height = geometry.fromFirstOccurrenceOf ("x", false, false).getIntValue();
 
-        if (width > 0 && height > 0)
+        // Before the editor gives the window its size it maps at a placeholder size (256x256);
+        // the smallest editor is far larger, so such a reading is not the window yet.
+        if (width > 300 && height > 300)
             return juce::Point<int> (width, height);
     }
 

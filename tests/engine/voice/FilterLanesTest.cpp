@@ -133,6 +133,16 @@ void expectSameNode (const FilterNodeState& a, const FilterNodeState& b, int sta
     }
 }
 
+// The member's first samples in the lanes against the node alone, bit for bit.
+void expectSameSamples (const FilterLanes& lanes, int m, const Member& alone, int count, const std::string& what)
+{
+    for (int n = 0; n < count; ++n)
+    {
+        ASSERT_EQ (bitsOf (lanes.sampleOf (m, n, 0)), bitsOf (alone.left[(size_t)n])) << what << " left " << n;
+        ASSERT_EQ (bitsOf (lanes.sampleOf (m, n, 1)), bitsOf (alone.right[(size_t)n])) << what << " right " << n;
+    }
+}
+
 TEST (FilterLanes, MonoStereoAndNearlyMonoMembersRunAsEachAlone)
 {
     if (!FilterLanes::available())
@@ -220,7 +230,7 @@ TEST (FilterLanes, MonoStereoAndNearlyMonoMembersRunAsEachAlone)
         for (int m = 0; m < count; ++m)
         {
             auto& member = members[(size_t)m];
-            lanes->add (member.node, block.peakDecay, member.left.data(), member.right.data(),
+            lanes->add (member.node, block, member.left.data(), member.right.data(),
                         c.kinds[(size_t)m] == stereo || c.kinds[(size_t)m] == rampEnds ? 0.2f : 1.0f);
             const auto k = c.kinds[(size_t)m];
             const bool monoKind = k == mono || k == lastHuge || k == loud || k == ramping;
@@ -410,7 +420,7 @@ TEST (FilterLanes, AGateClosingInEitherRegisterStopsTheRunWhereItsNodeAloneStops
         for (int m = 0; m < count; ++m)
         {
             auto& member = members[(size_t)m];
-            lanes->add (member.node, quickOne (m) ? quick.peakDecay : block.peakDecay, member.left.data(),
+            lanes->add (member.node, quickOne (m) ? quick : block, member.left.data(),
                         member.right.data(), c.kinds[(size_t)m] == stereo ? 0.2f : 1.0f);
         }
         EXPECT_EQ (lanes->isMono (c.closing), !c.closingStereo) << c.name;
@@ -421,14 +431,160 @@ TEST (FilterLanes, AGateClosingInEitherRegisterStopsTheRunWhereItsNodeAloneStops
         {
             lanes->store (m);
             const std::string what = std::string (c.name) + " member " + std::to_string (m);
-            for (int n = 0; n < stop; ++n)
-            {
-                ASSERT_EQ (bitsOf (lanes->sampleOf (m, n, 0)), bitsOf (alone[(size_t)m].left[(size_t)n]))
-                    << what << " left " << n;
-                ASSERT_EQ (bitsOf (lanes->sampleOf (m, n, 1)), bitsOf (alone[(size_t)m].right[(size_t)n]))
-                    << what << " right " << n;
-            }
+            expectSameSamples (*lanes, m, alone[(size_t)m], stop, what);
             expectSameNode (members[(size_t)m].node, alone[(size_t)m].node, shape.stages, what);
+        }
+    }
+}
+
+// The rows beyond the plainest cascade in the lanes against each node alone on its own span:
+// side pairs (swept or not), loss, hold with bit reduction, the comb, shapes between the stages
+// and the drives, at 1x and oversampled, in one register and two, with the members' cutoffs
+// apart and some of their main ramps (a moving cutoff or resonance) stepping through the run,
+// so a step taken out of the kernel's order, a state left in the lanes or a side set not
+// rebuilt where the main k moved shows in the bits.
+struct ModelValues
+{
+    float cutoffValue = 0.45f;
+    float characterValue = 0.0f, driveValue = 0.0f, amountValue = 0.5f;
+    float character() const { return characterValue; }
+    float drive() const { return driveValue; }
+    float amount() const { return amountValue; }
+    float cutoff() const { return cutoffValue; }
+    float envAmount() const { return 0.5f; }
+    float velocityAmount() const { return 0.5f; }
+    float resonance() const { return 0.6f; }
+};
+
+void expectSameModelState (const FilterNodeState& a, const FilterNodeState& b, int stages, const std::string& what)
+{
+    expectSameNode (a, b, stages, what);
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ (bitsOf (a.side[c].state[k]), bitsOf (b.side[c].state[k])) << what << " side " << c;
+        EXPECT_EQ (bitsOf (a.sideCoefficients[c].g), bitsOf (b.sideCoefficients[c].g)) << what << " side g";
+        EXPECT_EQ (bitsOf (a.sideCoefficients[c].k), bitsOf (b.sideCoefficients[c].k)) << what << " side k";
+        EXPECT_EQ (bitsOf (a.sideCoefficients[c].a1), bitsOf (b.sideCoefficients[c].a1)) << what << " side a1";
+        EXPECT_EQ (bitsOf (a.sideHz[c]), bitsOf (b.sideHz[c])) << what << " side Hz";
+        EXPECT_EQ (bitsOf (a.hold.phase[c]), bitsOf (b.hold.phase[c])) << what << " hold phase";
+        EXPECT_EQ (bitsOf (a.hold.held[c]), bitsOf (b.hold.held[c])) << what << " held";
+        EXPECT_EQ (a.comb.write[c], b.comb.write[c]) << what << " comb write";
+        EXPECT_EQ (std::memcmp (a.comb.line[c], b.comb.line[c], sizeof (a.comb.line[c])), 0) << what << " comb line";
+        for (int s = 0; s < maxFilterStages - 1; ++s)
+            EXPECT_EQ (bitsOf (a.between[s][c].saturator.previous), bitsOf (b.between[s][c].saturator.previous))
+                << what << " between " << s;
+        EXPECT_EQ (std::memcmp (a.preDrive[c].input, b.preDrive[c].input, sizeof (a.preDrive[c].input)), 0)
+            << what << " pre drive history";
+        EXPECT_EQ (std::memcmp (a.postDrive[c].output, b.postDrive[c].output, sizeof (a.postDrive[c].output)), 0)
+            << what << " post drive history";
+    }
+}
+
+TEST (FilterLanes, EveryCascadeRowRunsAsEachNodeAlone)
+{
+    if (!FilterLanes::available())
+        GTEST_SKIP() << "this processor has no lanes";
+
+    // character, drive, amount: a drive of 0 and no character leave both drives bypassed on
+    // the rows without a pre drive of their own (the lanes then skip them, as the span does).
+    struct Case
+    {
+        const char* name;
+        int model;
+        float character, drive, amount;
+        bool plainAt1x = false; // the plainest cascade: no model step at 1x
+    };
+    const Case cases[] = {
+        {"side pair, swept (Hollow)", 11, 0.0f, 0.0f, 0.5f},
+        {"side pair, high-pass (Seesaw)", 17, 0.0f, 0.0f, 0.8f},
+        {"side pair after the drives (Chime)", 14, 0.6f, 0.3f, 0.7f},
+        {"side pair and fold (Kiln)", 20, 0.2f, 0.0f, 0.6f},
+        {"side pair, wrap, swept (Lattice)", 22, 0.4f, 0.1f, 0.9f},
+        {"ladder with loss (Clear Ladder Loss)", 40, 0.0f, 0.0f, 0.5f},
+        {"hold and bits (Grit)", 23, 0.0f, 0.0f, 0.7f},
+        {"hold and bits, driven (Grit)", 23, 0.5f, 0.4f, 0.7f},
+        {"hold, fixed dry (S&H)", 38, 0.0f, 0.0f, 0.9f},
+        {"comb, swept (Weave)", 28, 0.0f, 0.0f, 0.6f},
+        {"pre and post drive (Furnace)", 10, 0.5f, 0.2f, 0.5f},
+        {"soft between stages (Tallow)", 18, 0.3f, 0.0f, 0.5f},
+        {"asymmetric between stages (Rust)", 19, 0.0f, 0.0f, 0.4f},
+        {"plain low-pass", 0, 0.0f, 0.0f, 0.5f, true},
+        {"low-pass, post drive", 0, 0.7f, 0.0f, 0.5f},
+        {"peak, divided by Q", 4, 0.0f, 0.0f, 0.3f, true},
+    };
+    VoicePoolView pool;
+    for (const int oversampling : {1, 2, 4})
+    for (const int count : {3, 5}) // 6 lanes in one register, 10 in two
+    for (const auto& c : cases)
+    {
+        const std::string name = std::string (c.name) + " at " + std::to_string (oversampling) + "x, "
+                                 + std::to_string (count) + " members";
+        FilterNodeBlock block;
+        block.model = c.model;
+        block.slope = 1;
+        block.sampleRate = 48000.0;
+        block.peakDecay = 0.999f;
+        block.noteHz = 220.0f;
+        block.oversampling = oversampling;
+
+        ModelValues values;
+        values.characterValue = c.character;
+        values.driveValue = c.drive;
+        values.amountValue = c.amount;
+        std::vector<Member> members ((size_t)count);
+        PlainCascadeShape shape;
+        int length = FilterLanes::maxLength;
+        for (int m = 0; m < count; ++m)
+        {
+            auto& member = members[(size_t)m];
+            resetFilterNode (member.node);
+            ModelValues own = values;
+            own.cutoffValue = 0.3f + 0.1f * (float)m;
+            std::mt19937 rng (500u + (unsigned)m);
+            std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+            for (int n = 0; n < 16 * 6 + 1; ++n)
+            {
+                float l = dist (rng), r = dist (rng);
+                processFilterNode (member.node, block, own, l, r, pool);
+            }
+            if (m % 2 == 1)
+                member.node.main.setTargets (member.node.main.g * 1.37f, member.node.main.k * 0.71f, m == 1 ? 32 : 5,
+                                             false);
+            PlainCascadeShape s;
+            const int budget = laneCascadeBudget (member.node, block, values.character(), values.drive(),
+                                                  values.amount(), s);
+            ASSERT_GT (budget, 8) << name << ": the node left the lanes";
+            if (m > 0)
+            {
+                ASSERT_TRUE (s == shape) << name << ": the members' shapes differ";
+            }
+            shape = s;
+            length = std::min (length, budget);
+            fillRows (member, stereo, FilterLanes::maxLength, 600u + (unsigned)m);
+        }
+        EXPECT_EQ (shape.hasModelSteps(), !c.plainAt1x || oversampling > 1) << name;
+
+        std::vector<Member> alone = members;
+        const float amount = values.amount();
+        for (auto& a : alone)
+            ASSERT_EQ (runFilterNodeSpan (a.node, block, values.character(), values.drive(), &amount, 0, a.left.data(),
+                                          a.right.data(), length, pool),
+                       length)
+                << name;
+
+        auto lanes = std::make_unique<FilterLanes>();
+        lanes->begin (shape, length);
+        for (auto& member : members)
+            lanes->add (member.node, block, member.left.data(), member.right.data(), 1.0f);
+        lanes->setInputs();
+        ASSERT_EQ (lanes->run (0, length), length) << name;
+        for (int m = 0; m < count; ++m)
+        {
+            lanes->store (m);
+            const std::string what = name + " member " + std::to_string (m);
+            expectSameSamples (*lanes, m, alone[(size_t)m], length, what);
+            expectSameModelState (members[(size_t)m].node, alone[(size_t)m].node, shape.stages, what);
         }
     }
 }

@@ -398,6 +398,24 @@ TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
     patches.push_back (patches.front());
     patches.back().name = "stepped filter resonance";
     patches.back().steppedResonance = true;
+    // The cascade rows beyond the plainest, their cutoffs moving, at 1x and at 4x: the drives,
+    // the shapes between the stages, the side pairs (swept ones too), the loss, the hold and the
+    // comb take the lanes as steps of their loop.
+    const std::pair<int, const char*> modelRows[] = {{11, "Hollow"}, {14, "Chime"}, {20, "Kiln"},
+                                                     {22, "Lattice"}, {23, "Grit"}, {28, "Weave"},
+                                                     {40, "Clear Ladder Loss"}, {10, "Furnace"}};
+    for (const auto& [model, rowName] : modelRows)
+        for (const int factor : {0, 2})
+        {
+            patches.push_back (patches.front());
+            auto& p = patches.back();
+            p.name = std::string ("moving ") + rowName + (factor > 0 ? " at 4x" : " at 1x");
+            p.settings.insert (p.settings.end(), {{"filter-type", VoiceRig::choice (model, vantorel::numFilterModels)},
+                                                  {"res", 0.5f},
+                                                  {"filter-amount", 0.7f},
+                                                  {"oversampling", VoiceRig::choice (factor, 3)}});
+            p.cutoffLfo = true;
+        }
     std::uint64_t plainLanes = 0;
     for (const auto& patch : patches)
     {
@@ -418,7 +436,13 @@ TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
         }
         // A moving cutoff ramps its nodes all the time: the ramps run in the lanes too.
         if (patch.name == "modulated cutoff")
+        {
             EXPECT_GT (lanesRun, plainLanes * 9 / 10) << "the ramping nodes left the lanes";
+        }
+        if (patch.name.rfind ("moving ", 0) == 0)
+        {
+            EXPECT_GT (lanesRun, plainLanes * 8 / 10) << patch.name << ": the nodes left the lanes";
+        }
     }
 }
 

@@ -1,0 +1,318 @@
+#pragma once
+
+#include "engine/voice/FilterLanes.h"
+
+#include "engine/core/AlwaysInline.h"
+#include "engine/core/SimdLayer.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The lanes' sample loop, for FilterLanes.cpp (the plainest cascades) and FilterLanesModels.cpp
+// (the rows with model steps: drives, oversampling, shapes between the stages, side pair, loss,
+// hold and comb). One loop: the stages, ramps, mix, sweep, side stage and peak run across the
+// lanes; what has state of its own per voice (a saturator's history, a comb line, a hold) is a
+// per-member step called from inside it, on the member's node.
+
+#if VANTOREL_WIDE_BUILD
+namespace vantorel::filterlanes
+{
+using simd::F8;
+using simd::I8;
+
+// How a stage's output mixes with its input: wet x (y x qGain) + dry x input; the same without
+// the product by a qGain of exactly 1; or y alone (a pure wet mix).
+enum LaneMix
+{
+    mixWithQ = 0,
+    mixPureWet = 1,
+    mixWithoutQ = 2
+};
+
+// The members' model steps for one run: the steps the group's shape needs (null: not needed),
+// and the members they run for (the active ones; a paused member's node is on its own path).
+struct ModelRun
+{
+    using Step = void (*) (ModelRun&, FilterLanes::Lanes&);
+    using BetweenStep = void (*) (ModelRun&, FilterLanes::Lanes&, int stage);
+
+    Step pre = nullptr; // side coefficients, pre drive, loss, hold, comb, in the kernel's order
+    BetweenStep between = nullptr;
+    Step post = nullptr;
+    bool side = false;
+    int sideResponse = 0;
+    int count = 0;
+    unsigned active = 0;
+    FilterNodeState* nodes[FilterLanes::maxMembers]{};
+    const int (*lane)[2] = nullptr;
+    const double* sampleRate = nullptr;
+};
+
+// The main ramps' step of a sample on the lanes whose ramp has steps left, as SvfRamp::step
+// takes it, with the coefficients the span derives from it (rampLanes).
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void stepRamps (FilterLanes::Lanes& st, std::size_t o, F8& g, F8& a1, F8& gk,
+                                                     F8& qGain) noexcept
+{
+    const I8 zero = I8::zero();
+    I8 steps = I8::loadu (st.steps + o);
+    const I8 moving = steps > zero;
+    steps = steps + moving; // minus one where moving
+    const F8 active = moving.asFloats();
+    const F8 last = active & (steps == zero).asFloats();
+    F8 k = F8::load (st.k + o);
+    const F8 gNext = blend (g + F8::load (st.gStep + o), F8::load (st.gTarget + o), last);
+    const F8 kNext = blend (k + F8::load (st.kStep + o), F8::load (st.kTarget + o), last);
+    g = blend (g, gNext, active);
+    k = blend (k, kNext, active);
+    const F8 one = F8::splat (1.0f);
+    const F8 a1Next = one / ((one + g * k) + g * g);
+    a1 = blend (a1, a1Next, active);
+    gk = blend (gk, g + k, active);
+    const F8 q = blend (one, min (k, F8::splat (1.0e4f)), F8::load (st.divideQ + o));
+    qGain = blend (qGain, q, active);
+    k.store (st.k + o);
+    steps.storeu (st.steps + o);
+}
+
+// One state-variable stage across the lanes, the stage tick's arithmetic (no FMA: the products
+// round as there).
+template <int Response>
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 laneStage (F8 x, F8& s1, F8& s2, F8 g, F8 gk, F8 a1) noexcept
+{
+    const F8 hp = ((x - gk * s1) - s2) * a1;
+    const F8 v1 = g * hp;
+    const F8 bp = v1 + s1;
+    s1 = bp + v1;
+    const F8 v2 = g * bp;
+    const F8 lp = v2 + s2;
+    s2 = lp + v2;
+    if constexpr (Response == filterBandPass)
+        return bp;
+    else if constexpr (Response == filterHighPass)
+        return hp;
+    else
+        return lp;
+}
+
+// The registers through memory, for a per-member step.
+template <std::size_t Regs>
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void spill (const F8 (&x)[Regs], float* to) noexcept
+{
+    for (std::size_t r = 0; r < Regs; ++r)
+        x[r].store (to + r * FilterLanes::registerLanes);
+}
+
+template <std::size_t Regs>
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void fill (F8 (&x)[Regs], const float* from) noexcept
+{
+    for (std::size_t r = 0; r < Regs; ++r)
+        x[r] = F8::load (from + r * FilterLanes::registerLanes);
+}
+
+// The members' steps before the stages, through memory (with the sweeps they read, where
+// they move), and what the side pair hears after them.
+template <bool Sweeps, std::size_t Regs>
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void runPreSteps (ModelRun& model, FilterLanes::Lanes& st, F8 (&x)[Regs],
+                                                       const F8 (&sweep)[Regs], F8 (&sideIn)[Regs]) noexcept
+{
+    if (model.pre != nullptr)
+    {
+        spill (x, st.x);
+        if constexpr (Sweeps)
+            spill (sweep, st.sweep);
+        model.pre (model, st);
+        fill (x, st.x);
+    }
+    for (std::size_t r = 0; r < Regs; ++r)
+        sideIn[r] = x[r];
+}
+
+// The side pair across the lanes: each lane's side stage on the signal after the model's
+// steps before the stages (sideIn), with its own coefficients, added at its level.
+template <std::size_t Regs>
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void addSideStage (const FilterLanes::Lanes& st, int response, const F8 (&sideIn)[Regs],
+                                                        F8 (&side1)[Regs], F8 (&side2)[Regs],
+                                                        const F8 (&level)[Regs], F8 (&x)[Regs]) noexcept
+{
+    for (std::size_t r = 0; r < Regs; ++r)
+    {
+        const std::size_t o = r * FilterLanes::registerLanes;
+        const F8 g = F8::load (st.sideG + o), gk = F8::load (st.sideGk + o), a1 = F8::load (st.sideA1 + o);
+        F8 y;
+        if (response == filterBandPass)
+            y = laneStage<filterBandPass> (sideIn[r], side1[r], side2[r], g, gk, a1);
+        else if (response == filterHighPass)
+            y = laneStage<filterHighPass> (sideIn[r], side1[r], side2[r], g, gk, a1);
+        else
+            y = laneStage<filterLowPass> (sideIn[r], side1[r], side2[r], g, gk, a1);
+        x[r] = x[r] + level[r] * y;
+    }
+}
+
+// The per-note sweep: above 0 it decays (to 0 without a positive decay), cut below 1e-4.
+template <std::size_t Regs>
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void decaySweeps (F8 (&sweep)[Regs], const F8 (&decay)[Regs],
+                                                       const F8 (&decayPositive)[Regs]) noexcept
+{
+    const F8 zero = F8::zero(), floor = F8::splat (1.0e-4f);
+    for (std::size_t r = 0; r < Regs; ++r)
+    {
+        const F8 sweeping = sweep[r] > zero;
+        F8 decayed = (sweep[r] * decay[r]) & decayPositive[r];
+        decayed = andNot (decayed < floor, decayed);
+        sweep[r] = blend (sweep[r], decayed, sweeping);
+    }
+}
+
+// The single-voice span's samples, lane for lane, in one or two registers. Sweeps: some lane's
+// sweep is above 0; without, every sweep stays 0 and is left alone. Gated: some active member's
+// gate may close within [from, to); without, every gate is known to stay open there and none is
+// looked at. A member's gate looks at its first lane (gateLanes) and, for one of two lanes
+// (pairFirst), at the next one too. Steps: the members' model steps (model) run in the kernel's
+// places.
+template <int Registers, int Stages, int Mix, int Response, bool Sweeps, bool Gated, bool Steps>
+VANTOREL_WIDE int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes::numLanes], int from, int to,
+                            unsigned gateLanes, unsigned pairFirst, int ramping, ModelRun* model) noexcept
+{
+    (void)gateLanes, (void)pairFirst, (void)model;
+    constexpr std::size_t width = FilterLanes::registerLanes;
+    constexpr auto stages = static_cast<std::size_t> (Stages), regs = static_cast<std::size_t> (Registers);
+    F8 s1[regs][stages], s2[regs][stages];
+    F8 g[regs], a1[regs], gk[regs], qGain[regs], wet[regs], dry[regs];
+    F8 peakDecay[regs], sweepDecay[regs], decayPositive[regs];
+    F8 peak[regs], sweep[regs], lastIn[regs], lastOut[regs];
+    F8 side1[regs], side2[regs], sideLevel[regs];
+    const F8 zero = F8::zero(), signBits = F8::splat (-0.0f);
+    const bool side = Steps && model->side;
+    for (std::size_t r = 0; r < regs; ++r)
+    {
+        const std::size_t o = r * width;
+        for (std::size_t s = 0; s < stages; ++s)
+        {
+            s1[r][s] = F8::load (st.s1[s] + o);
+            s2[r][s] = F8::load (st.s2[s] + o);
+        }
+        g[r] = F8::load (st.g + o);
+        a1[r] = F8::load (st.a1 + o);
+        gk[r] = F8::load (st.gk + o);
+        qGain[r] = F8::load (st.qGain + o);
+        wet[r] = F8::load (st.wet + o);
+        dry[r] = F8::load (st.dry + o);
+        peakDecay[r] = F8::load (st.peakDecay + o);
+        sweepDecay[r] = F8::load (st.sweepDecay + o);
+        decayPositive[r] = sweepDecay[r] > zero;
+        peak[r] = F8::load (st.peak + o);
+        sweep[r] = F8::load (st.sweep + o);
+        lastIn[r] = F8::load (st.lastIn + o);
+        lastOut[r] = F8::load (st.lastOut + o);
+        if constexpr (Steps)
+        {
+            side1[r] = F8::load (st.side1 + o);
+            side2[r] = F8::load (st.side2 + o);
+            sideLevel[r] = F8::load (st.sideLevel + o);
+        }
+    }
+
+    int n = from;
+    for (; n < to; ++n)
+    {
+        F8 x[regs];
+        for (std::size_t r = 0; r < regs; ++r)
+            x[r] = F8::load (buffer[n] + r * width);
+        if constexpr (Gated)
+        {
+            // Open: a nonzero sample on some lane of the member, or its peak above the floor.
+            const F8 ringing = F8::splat (1.0e-5f);
+            unsigned bits = 0;
+            for (std::size_t r = 0; r < regs; ++r)
+                bits |= (unsigned)movemask ((x[r] != zero) | (peak[r] > ringing)) << (r * width);
+            if (((bits | ((bits >> 1) & pairFirst)) & gateLanes) != gateLanes)
+                break;
+        }
+        for (std::size_t r = 0; r < regs; ++r)
+            lastIn[r] = x[r];
+        // Some lane's ramp has steps left for this many samples more.
+        if (ramping > 0)
+        {
+            --ramping;
+            for (std::size_t r = 0; r < regs; ++r)
+                stepRamps (st, r * width, g[r], a1[r], gk[r], qGain[r]);
+        }
+
+        F8 sideIn[regs];
+        if constexpr (Steps)
+            runPreSteps<Sweeps> (*model, st, x, sweep, sideIn);
+
+        for (std::size_t s = 0; s < stages; ++s)
+        {
+            if constexpr (Steps)
+                if (s >= 1 && model->between != nullptr)
+                {
+                    spill (x, st.x);
+                    model->between (*model, st, (int)s);
+                    fill (x, st.x);
+                }
+            for (std::size_t r = 0; r < regs; ++r)
+            {
+                F8 y = laneStage<Response> (x[r], s1[r][s], s2[r][s], g[r], gk[r], a1[r]);
+                if constexpr (Mix == mixPureWet)
+                    x[r] = y;
+                else if constexpr (Mix == mixWithoutQ)
+                    x[r] = wet[r] * y + dry[r] * x[r];
+                else
+                    x[r] = wet[r] * (y * qGain[r]) + dry[r] * x[r];
+            }
+        }
+
+        if constexpr (Steps)
+            if (side)
+                addSideStage (st, model->sideResponse, sideIn, side1, side2, sideLevel, x);
+
+        if constexpr (Sweeps)
+            decaySweeps (sweep, sweepDecay, decayPositive);
+
+        if constexpr (Steps)
+            if (model->post != nullptr)
+            {
+                spill (x, st.x);
+                model->post (*model, st);
+                fill (x, st.x);
+            }
+
+        for (std::size_t r = 0; r < regs; ++r)
+        {
+            peak[r] = max (peak[r] * peakDecay[r], andNot (signBits, x[r]));
+            lastOut[r] = x[r];
+            x[r].store (buffer[n] + r * width);
+        }
+    }
+
+    for (std::size_t r = 0; r < regs; ++r)
+    {
+        const std::size_t o = r * width;
+        for (std::size_t s = 0; s < stages; ++s)
+        {
+            s1[r][s].store (st.s1[s] + o);
+            s2[r][s].store (st.s2[s] + o);
+        }
+        peak[r].store (st.peak + o);
+        sweep[r].store (st.sweep + o);
+        lastIn[r].store (st.lastIn + o);
+        lastOut[r].store (st.lastOut + o);
+        g[r].store (st.g + o);
+        a1[r].store (st.a1 + o);
+        gk[r].store (st.gk + o);
+        qGain[r].store (st.qGain + o);
+        if constexpr (Steps)
+        {
+            side1[r].store (st.side1 + o);
+            side2[r].store (st.side2 + o);
+        }
+    }
+    return n;
+}
+
+using LanesKernel = int (*) (FilterLanes::Lanes&, float (*)[FilterLanes::numLanes], int, int, unsigned, unsigned, int,
+                             ModelRun*);
+} // namespace vantorel::filterlanes
+#endif
