@@ -1,9 +1,15 @@
 #include "engine/voice/VoiceMemoryPools.h"
 
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <system_error>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace vantorel
 {
@@ -58,8 +64,29 @@ std::uint8_t* allocate (std::size_t bytes)
     return static_cast<std::uint8_t*> (p);
 }
 
+// Backs every page of the pool in one call where the system offers it: the contents stay as they
+// are, so blocks voices hold are not disturbed, and the pages are not faulted in one by one.
+bool populateForWriting (const VoicePoolView& view) noexcept
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const auto pageBytes = (std::uintptr_t) sysconf (_SC_PAGESIZE);
+    if (pageBytes == 0 || (pageBytes & (pageBytes - 1)) != 0)
+        return false;
+    const auto begin = (std::uintptr_t) view.memory & ~(pageBytes - 1);
+    const auto end = ((std::uintptr_t) view.memory + (std::size_t) view.blockCount * view.blockBytes + pageBytes - 1)
+                     & ~(pageBytes - 1);
+    return madvise ((void*) begin, end - begin, MADV_POPULATE_WRITE) == 0;
+#else
+    (void) view;
+    return false;
+#endif
+}
+
 void touchBlocks (VoicePoolView view) noexcept
 {
+    if (populateForWriting (view))
+        return;
+
     for (int i = 0; i < view.blockCount; ++i)
     {
         std::uint8_t expected = 0;

@@ -53,10 +53,11 @@ public:
     // Waits for a touch still under way.
     ~VoiceMemoryPools();
 
-    // Writes every block once, so that no claim on the audio thread is the first to touch a page.
-    // Each block is held as a claim while it is written and skipped when a voice holds it (its
-    // claim wrote it), so this may run beside voices; a claim then finds at most one more block
-    // taken. touchInBackground runs it on a thread of its own (at once when none can start) and
+    // Backs every page of both pools, so that no claim on the audio thread is the first to touch
+    // one: in one system call that leaves the contents alone where Linux offers it, else by
+    // writing each block once, held as a claim while it is written and skipped when a voice
+    // holds it (its claim wrote it). Either way this may run beside voices; a claim then finds
+    // at most one more block taken. touchInBackground runs it on a thread of its own (at once when none can start) and
     // awaitTouch returns when it is done; both are for the thread that owns the pools.
     void touch() noexcept;
     void touchInBackground();
