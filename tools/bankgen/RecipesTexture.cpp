@@ -121,8 +121,10 @@ void resonator (SoundRecipe& r, const Texture& t, int index)
     const bool bright = tagged (t, "Bright");
     r.filter ("Note Comb", t.cutoff, 0.55f);
     // The comb rings each voice's noise in one loop: a second, decorrelated side would double
-    // the noise's cost for width the voice spread and the room already give.
-    r.value ("noise-width", 0.0f);
+    // the noise's cost for width the voice spread and the room already give. A dark comb keeps
+    // both sides: its loop lifts a lone side's offset too close to the clean bound.
+    if (! tagged (t, "Dark"))
+        r.value ("noise-width", 0.0f);
     r.value ("cutoff", 0.5f + (bright ? 2.0f : 0.0f) / 8.0f);
     r.value ("filter-drive", juce::jlimit (0.0f, 0.9f, 1.0f - t.cutoff / 8000.0f));
     r.lfo (3, "Stairs Up/Dn", kit::pick (index, 20, 0.04f, 0.1f));
