@@ -450,6 +450,20 @@ private:
     void splitStage (int oscillator, float& left, float& right) noexcept;
     void renderSub (int length) noexcept;
     void renderNoise (int length) noexcept;
+    // renderNoise's pieces: the stretch owed as the last one was (nothing to read), one layer's
+    // reads, its clock rate, its clock alone when silent, its samples in passes or one by one,
+    // and the memo of a stretch whose layers all owe their clocks.
+    struct NoiseLayerRun;
+    struct QuietNoiseMemo;
+    bool noiseOwedAsBefore (int length, std::uint32_t generation) noexcept;
+    void readNoiseLayer (NoiseLayerRun& run) noexcept;
+    float noiseClockRate (const NoiseLayerRun& run, float y) noexcept;
+    void runSilentNoiseClock (const NoiseLayerRun& run, int length) noexcept;
+    void renderNoiseInPasses (const NoiseLayerRun& run, int length, float* outLeft, float* outRight,
+                              float* gate) noexcept;
+    void renderNoiseBySample (const NoiseLayerRun& run, int length, float* outLeft, float* outRight,
+                              float* gate) noexcept;
+    void keepQuietNoise (const QuietNoiseMemo& reads) noexcept;
     struct QuietNoise
     {
         int layer = 0;
