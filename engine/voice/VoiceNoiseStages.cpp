@@ -76,6 +76,22 @@ struct VantorelVoice::NoiseLayerRun
     float zoneGain = 0.0f;
 };
 
+namespace
+{
+// A percussive layer's clock over a stretch, and the samples it strikes on (1) or not (0).
+double strikeTimes (double clock, double step, int length, std::uint8_t* hitAt) noexcept
+{
+    for (int n = 0; n < length; ++n)
+    {
+        hitAt[n] = clock <= 0.0 ? 1 : 0;
+        if (hitAt[n] != 0)
+            clock = 1.0;
+        clock -= step;
+    }
+    return clock;
+}
+} // namespace
+
 bool VantorelVoice::noiseOwedAsBefore (int length, std::uint32_t generation) noexcept
 {
     // Every layer silent with its clock owed: the later stretches of the render call owe theirs
@@ -153,6 +169,21 @@ void VantorelVoice::readNoiseLayer (NoiseLayerRun& run) noexcept
     run.env = run.silent ? nullptr : envelopeStream (firstNoiseEnvelopeSlot + i);
 }
 
+// One heard sample of a layer at gain g, its draws in order: left, then right when wide.
+VANTOREL_ALWAYS_INLINE void VantorelVoice::noiseSample (const NoiseLayerRun& run, float g, float& left,
+                                                       float& right) noexcept
+{
+    auto& layer = *run.layer;
+    const float x0 = layer.sample (0, noiseRandom.nextBipolar(), run.sr);
+    left = x0 * g;
+    right = left;
+    if (run.wide)
+    {
+        const float x1 = layer.sample (1, noiseRandom.nextBipolar(), run.sr);
+        right = (x1 * run.widthGain + x0 * (1.0f - run.width)) * g;
+    }
+}
+
 void VantorelVoice::runSilentNoiseClock (const NoiseLayerRun& run, int length) noexcept
 {
     // Nothing is heard: only the clock and the hit levels run on.
@@ -193,21 +224,13 @@ void VantorelVoice::renderNoiseInPasses (const NoiseLayerRun& run, int length, f
     int count = 0;
     double clock = noiseClock[i];
     float peak = blockPeak;
+    const bool oneShot = run.oneShot;
+    const double clockStep = run.clockStep;
     std::uint8_t hitAt[chunkSize];
     if (hits)
-    {
-        for (int n = 0; n < length; ++n)
-        {
-            hitAt[n] = clock <= 0.0 ? 1 : 0;
-            if (hitAt[n] != 0)
-                clock = 1.0;
-            if (!run.oneShot)
-                clock -= run.clockStep;
-        }
-        noiseClock[i] = clock;
-    }
+        noiseClock[i] = strikeTimes (clock, oneShot ? 0.0 : clockStep, length, hitAt);
     else
-        noiseClock[i] = runNoiseClock (clock, run.oneShot ? 0.0 : run.clockStep, length);
+        noiseClock[i] = runNoiseClock (clock, oneShot ? 0.0 : clockStep, length);
 
     const float* lv = run.level;
     const float* qv = run.q;
@@ -248,16 +271,7 @@ void VantorelVoice::renderNoiseInPasses (const NoiseLayerRun& run, int length, f
                 outLeft[n] = outRight[n] = 0.0f;
                 continue;
             }
-            const float x0 = layer.sample (0, noiseRandom.nextBipolar(), sr);
-            const float left = x0 * g;
-            float right = left;
-            if (wide)
-            {
-                const float x1 = layer.sample (1, noiseRandom.nextBipolar(), sr);
-                right = (x1 * widthGain + x0 * (1.0f - width)) * g;
-            }
-            outLeft[n] = left;
-            outRight[n] = right;
+            noiseSample (run, g, outLeft[n], outRight[n]);
         }
         return;
     }
@@ -346,16 +360,7 @@ void VantorelVoice::renderNoiseBySample (const NoiseLayerRun& run, int length, f
         if (run.dFreq)
             layer.setPitchValue (run.freq[n]);
 
-        const float x0 = layer.sample (0, noiseRandom.nextBipolar(), sr);
-        const float left = x0 * g;
-        float right = left;
-        if (wide)
-        {
-            const float x1 = layer.sample (1, noiseRandom.nextBipolar(), sr);
-            right = (x1 * widthGain + x0 * (1.0f - width)) * g;
-        }
-        outLeft[n] = left;
-        outRight[n] = right;
+        noiseSample (run, g, outLeft[n], outRight[n]);
     }
     noiseClock[i] = clock;
     blockPeak = peak;
