@@ -1,35 +1,60 @@
 #include "processor/ParameterDefaults.h"
 
-#include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace vantorel
 {
 namespace
 {
-// Linear scan on purpose: lookups run only while parameters are built or reset, and a
-// first-match rule keeps the behaviour obvious.
-template <typename Row, size_t numRows, typename Value>
-Value firstMatch (const Row (&rows)[numRows], const char* id, Value fallback) noexcept
+// The value of the first row with each id: a parameter layout asks for about a thousand
+// defaults, and a scan of the tables for each was a noticeable part of every start.
+template <typename Value>
+class FirstMatchIndex
 {
-    if (id == nullptr)
-        return fallback;
+public:
+    template <typename Row, size_t numRows>
+    explicit FirstMatchIndex (const Row (&rows)[numRows])
+    {
+        byId.reserve (numRows);
+        for (const auto& row : rows)
+            if (row.id != nullptr)
+                byId.emplace (row.id, row.value); // keeps the first row of an id
+    }
 
-    for (const auto& row : rows)
-        if (row.id != nullptr && std::strcmp (row.id, id) == 0)
-            return row.value;
+    Value find (const char* id, Value fallback) const noexcept
+    {
+        if (id == nullptr)
+            return fallback;
+        const auto found = byId.find (std::string_view (id));
+        return found != byId.end() ? found->second : fallback;
+    }
 
-    return fallback;
+private:
+    std::unordered_map<std::string_view, Value> byId;
+};
+
+const FirstMatchIndex<float>& floatDefaultIndex()
+{
+    static const FirstMatchIndex<float> index (floatDefaults);
+    return index;
+}
+
+const FirstMatchIndex<bool>& switchDefaultIndex()
+{
+    static const FirstMatchIndex<bool> index (switchDefaults);
+    return index;
 }
 } // namespace
 
 float defaultValueFor (const char* id) noexcept
 {
-    return firstMatch (floatDefaults, id, 0.5f);
+    return floatDefaultIndex().find (id, 0.5f);
 }
 
 bool defaultSwitchFor (const char* id) noexcept
 {
-    return firstMatch (switchDefaults, id, false);
+    return switchDefaultIndex().find (id, false);
 }
 
 const std::set<juce::String>& continuousCutoffIds()
@@ -73,6 +98,8 @@ struct IdTablesAtStartup
 {
     IdTablesAtStartup()
     {
+        floatDefaultIndex();
+        switchDefaultIndex();
         continuousCutoffIds();
         panParameterIds();
         filterKeyIds();

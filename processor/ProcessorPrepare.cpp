@@ -27,6 +27,7 @@ void VantorelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     preparedBlockSize = samplesPerBlock;
 
     loadMeasurer.reset (sampleRate, samplesPerBlock);
+    voicePools.awaitTouch();
 
     vantorel::diag::log ("prepareToPlay: sampleRate=" + juce::String (sampleRate)
                          + " samplesPerBlock=" + juce::String (samplesPerBlock));

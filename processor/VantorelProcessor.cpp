@@ -22,6 +22,10 @@ VantorelProcessor::VantorelProcessor()
     : juce::AudioProcessor (makeBusesProperties()),
       parameters (*this, nullptr, "PARAMS", vantorel::createParameterLayout())
 {
+    // Pages of the voices' block pools are first written beside the rest of the construction;
+    // prepareToPlay waits for it, so the audio thread never takes a page's first touch.
+    voicePools.touchInBackground();
+
     // A thread that cannot start degrades to building on demand; nothing here throws.
     wavetableClient = vantorel::WavetableBank::instance().attachClient (oscWaveIndex);
 

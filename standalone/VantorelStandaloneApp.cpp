@@ -3,6 +3,7 @@
 #include "processor/SettingsStore.h"
 #include "standalone/ScaleOption.h"
 #include "state/FactoryInstaller.h"
+#include "ui/editor/PerformanceWheel.h"
 #include "ui/editor/VantorelEditor.h"
 #include "ui/toolkit/Fonts.h"
 
@@ -36,6 +37,7 @@ void VantorelStandaloneApp::initialise (const juce::String& commandLine)
 {
     // Nothing below touches a font until the editor is made, which waits for the faces.
     vantorel::prepareTypefacesInBackground();
+    vantorel::prepareWheelPictureInBackground();
     vantorel::setRunningStandalone (true);
 
     if (const auto scale = vantorel::scaleFromCommandLine (commandLine))

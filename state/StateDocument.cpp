@@ -11,10 +11,14 @@
 #include "state/ModRoutesState.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 namespace vantorel
 {
@@ -60,22 +64,58 @@ std::shared_ptr<const DefaultTable> defaultValues (juce::AudioProcessor& process
     return table;
 }
 
-// Parameters of effect types that their slot does not hold are not saved.
-std::set<juce::String> leftOutEffectIds (const juce::AudioProcessorValueTreeState& parameters)
+// Parameters of effect types that their slot does not hold are not saved. Each effect parameter
+// id is owned by one slot and by the types whose lists name it; the table is made once, since a
+// set of every left-out id, made for every capture, was most of a capture's cost.
+struct EffectParameterOwners
 {
-    std::set<juce::String> ids;
-    for (int slot = 0; slot < numFxSlots; ++slot)
+    int slot = 0;
+    std::uint32_t types = 0; // bit t: type t names the id
+};
+
+const std::unordered_map<std::string_view, EffectParameterOwners>& effectParameterOwners()
+{
+    static_assert (numFxTypes <= 32, "the owners' types are bits of a 32-bit word");
+    static const auto owners = []
     {
-        const auto* raw = parameters.getRawParameterValue ("fx-slot" + juce::String (slot + 1));
-        const int held = raw != nullptr ? fxTypeFromValue (raw->load()) : 0;
-        for (int type = 1; type < numFxTypes; ++type)
-            if (type != held)
+        std::unordered_map<std::string_view, EffectParameterOwners> table;
+        for (int slot = 0; slot < numFxSlots; ++slot)
+            for (int type = 1; type < numFxTypes; ++type)
                 for (int k = 0; k < fxParamCount (type); ++k)
                     if (const auto* id = fxSlotParamId (slot, type, k))
-                        ids.insert (id);
-    }
-    return ids;
+                    {
+                        auto& owner = table[id];
+                        owner.slot = slot;
+                        owner.types |= 1u << type;
+                    }
+        return table;
+    }();
+    return owners;
 }
+
+class LeftOutEffectIds
+{
+public:
+    explicit LeftOutEffectIds (const juce::AudioProcessorValueTreeState& parameters)
+    {
+        for (int slot = 0; slot < numFxSlots; ++slot)
+        {
+            const auto* raw = parameters.getRawParameterValue ("fx-slot" + juce::String (slot + 1));
+            held[(size_t) slot] = raw != nullptr ? fxTypeFromValue (raw->load()) : 0;
+        }
+    }
+
+    // True when a type other than the one its slot holds names the id.
+    bool contains (const juce::String& id) const
+    {
+        const auto& owners = effectParameterOwners();
+        const auto found = owners.find (std::string_view (id.toRawUTF8(), id.getNumBytesAsUTF8()));
+        return found != owners.end() && (found->second.types & ~(1u << held[(size_t) found->second.slot])) != 0;
+    }
+
+private:
+    std::array<int, numFxSlots> held {};
+};
 
 juce::String waveId (int index)
 {
@@ -116,7 +156,7 @@ void removeChildrenNamed (juce::ValueTree& tree, const juce::Identifier& type)
 std::unique_ptr<juce::XmlElement> writeStateDocument (const StateDocumentParts& parts)
 {
     auto state = parts.parameters.copyState();
-    const auto leftOut = leftOutEffectIds (parts.parameters);
+    const LeftOutEffectIds leftOut (parts.parameters);
     const auto defaults = defaultValues (parts.parameters.processor);
 
     for (int i = state.getNumChildren(); --i >= 0;)
@@ -130,7 +170,7 @@ std::unique_ptr<juce::XmlElement> writeStateDocument (const StateDocumentParts& 
         const bool atDefault = found != defaults->end()
                                && std::abs ((double) child[valueKey] - found->second)
                                       <= juce::jmax (std::abs (found->second), 1.0) * 1.0e-6;
-        if (atDefault || leftOut.count (id) > 0)
+        if (atDefault || leftOut.contains (id))
             state.removeChild (i, nullptr);
     }
 

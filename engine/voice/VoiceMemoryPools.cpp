@@ -1,8 +1,15 @@
 #include "engine/voice/VoiceMemoryPools.h"
 
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <system_error>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace vantorel
 {
@@ -49,21 +56,84 @@ void VoiceMemoryPools::AlignedFree::operator() (std::uint8_t* p) const noexcept
 
 namespace
 {
-std::uint8_t* allocateZeroed (std::size_t bytes)
+std::uint8_t* allocate (std::size_t bytes)
 {
     void* p = std::aligned_alloc (32, bytes); // both sizes are multiples of 32
     if (p == nullptr)
         throw std::bad_alloc();
-    std::memset (p, 0, bytes);
     return static_cast<std::uint8_t*> (p);
+}
+
+// Backs every page of the pool in one call where the system offers it: the contents stay as they
+// are, so blocks voices hold are not disturbed, and the pages are not faulted in one by one.
+bool populateForWriting (const VoicePoolView& view) noexcept
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const auto pageBytes = (std::uintptr_t) sysconf (_SC_PAGESIZE);
+    if (pageBytes == 0 || (pageBytes & (pageBytes - 1)) != 0)
+        return false;
+    const auto begin = (std::uintptr_t) view.memory & ~(pageBytes - 1);
+    const auto end = ((std::uintptr_t) view.memory + (std::size_t) view.blockCount * view.blockBytes + pageBytes - 1)
+                     & ~(pageBytes - 1);
+    return madvise ((void*) begin, end - begin, MADV_POPULATE_WRITE) == 0;
+#else
+    (void) view;
+    return false;
+#endif
+}
+
+void touchBlocks (VoicePoolView view) noexcept
+{
+    if (populateForWriting (view))
+        return;
+
+    for (int i = 0; i < view.blockCount; ++i)
+    {
+        std::uint8_t expected = 0;
+        if (view.flags[i].compare_exchange_strong (expected, 1, std::memory_order_acquire,
+                                                   std::memory_order_relaxed))
+        {
+            std::memset (view.memory + (std::size_t)i * view.blockBytes, 0, view.blockBytes);
+            view.release (i);
+        }
+    }
 }
 } // namespace
 
 VoiceMemoryPools::VoiceMemoryPools()
-    : large (allocateZeroed (numLargeVoiceBlocks * largeVoiceBlockBytes)),
-      small (allocateZeroed (numSmallVoiceBlocks * smallVoiceBlockBytes))
+    : large (allocate (numLargeVoiceBlocks * largeVoiceBlockBytes)),
+      small (allocate (numSmallVoiceBlocks * smallVoiceBlockBytes))
 {
 }
 
-VoiceMemoryPools::~VoiceMemoryPools() = default;
+VoiceMemoryPools::~VoiceMemoryPools()
+{
+    awaitTouch();
+}
+
+void VoiceMemoryPools::touch() noexcept
+{
+    touchBlocks ({large.get(), largeClaimed, numLargeVoiceBlocks, largeVoiceBlockBytes});
+    touchBlocks ({small.get(), smallClaimed, numSmallVoiceBlocks, smallVoiceBlockBytes});
+}
+
+void VoiceMemoryPools::touchInBackground()
+{
+    if (pendingTouch.valid())
+        return;
+    try
+    {
+        pendingTouch = std::async (std::launch::async, [this] { touch(); });
+    }
+    catch (const std::system_error&)
+    {
+        touch();
+    }
+}
+
+void VoiceMemoryPools::awaitTouch() noexcept
+{
+    if (pendingTouch.valid())
+        pendingTouch.wait();
+}
 } // namespace vantorel

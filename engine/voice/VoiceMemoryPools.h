@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 
 // The two block pools every voice of a processor draws from: split-stage buffers (large) and
@@ -46,9 +47,21 @@ struct VoicePoolView
 class VoiceMemoryPools
 {
 public:
-    // Allocates and zero-fills both pools (about 27 MiB); construction-time only.
+    // Allocates both pools (about 27 MiB) without writing them: a claim zero-fills its block
+    // anyway, and the system backs a page only when it is first written.
     VoiceMemoryPools();
+    // Waits for a touch still under way.
     ~VoiceMemoryPools();
+
+    // Backs every page of both pools, so that no claim on the audio thread is the first to touch
+    // one: in one system call that leaves the contents alone where Linux offers it, else by
+    // writing each block once, held as a claim while it is written and skipped when a voice
+    // holds it (its claim wrote it). Either way this may run beside voices; a claim then finds
+    // at most one more block taken. touchInBackground runs it on a thread of its own (at once when none can start) and
+    // awaitTouch returns when it is done; both are for the thread that owns the pools.
+    void touch() noexcept;
+    void touchInBackground();
+    void awaitTouch() noexcept;
 
     VoiceMemoryPools (const VoiceMemoryPools&) = delete;
     VoiceMemoryPools& operator= (const VoiceMemoryPools&) = delete;
@@ -67,5 +80,6 @@ private:
     std::unique_ptr<std::uint8_t, AlignedFree> large, small;
     std::atomic<std::uint8_t> largeClaimed[numLargeVoiceBlocks]{};
     std::atomic<std::uint8_t> smallClaimed[numSmallVoiceBlocks]{};
+    std::future<void> pendingTouch;
 };
 } // namespace vantorel

@@ -135,6 +135,13 @@ void toneMacro (SoundRecipe& r, int macro, float amount, bool centred)
     // plays at the cutoff its recipe names.
     if (centred)
         r.value ("cutoff", r.normalised ("cutoff") - 0.5f * amount);
+    tiltMacro (r, macro);
+}
+
+void tiltMacro (SoundRecipe& r, int macro)
+{
+    const auto m = "macro" + juce::String (macro);
+    r.macro (macro, "Tone", 0.5f);
     r.fx (toneSlot, "EQ");
     r.fxSet (toneSlot, "eq-high-freq", "3000 Hz");
     r.fxSet (toneSlot, "eq-low-freq", "250 Hz");
@@ -166,6 +173,13 @@ void velocityBrightens (SoundRecipe& r, float cutoff, float position, float laye
     r.route ("velocity", "osc1-position", position);
     if (layer > 0.0f && r.normalised ("osc2-on") > 0.5f)
         r.route ("velocity", "osc2-level", layer);
+}
+
+void velocityAir (SoundRecipe& r, const juce::String& type, float amount)
+{
+    r.on ("noise2-on").set ("noise2-type", type).value ("noise2-level", 0.0f);
+    r.value ("route-noise2-f1", 1.0f).value ("route-noise2-f2", 0.0f);
+    r.route ("velocity", "noise2-level", amount);
 }
 
 void centredRoute (SoundRecipe& r, int macro, float start, const juce::String& id, float amount)

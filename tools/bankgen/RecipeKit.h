@@ -41,6 +41,11 @@ void brightnessByVelocity (SoundRecipe& r, float cutoff, float envelope, const j
 // raises its level too.
 void velocityBrightens (SoundRecipe& r, float cutoff, float position, float layer = 0.0f);
 
+// Harder playing brings in a second noise layer (`type`) through filter 1: the breath of a harder
+// stroke. Opening a resonant filter alone can leave the sound darker, its peak moving above where
+// the source has energy; a layer that grows with force brightens whatever the filter does.
+void velocityAir (SoundRecipe& r, const juce::String& type, float amount);
+
 // The sheen of a bright sound in an effect slot: a high shelf from 2 kHz and a lift of the upper
 // mids, the lows a little down.
 void presence (SoundRecipe& r, int slot);
@@ -63,6 +68,9 @@ constexpr float tiltAmount = 0.3f;
 // Call it after the filter is set: with `centred` the cutoff is lowered by half the macro's sweep.
 void toneMacro (SoundRecipe& r, int macro, float amount = 0.35f, bool centred = true);
 void spaceMacro (SoundRecipe& r, int macro, int slot, const char* mixSuffix, float amount = 0.4f);
+// "Tone" as the tilt alone, for a sound whose filter cutoff is not a brightness (a comb's is
+// its pitch).
+void tiltMacro (SoundRecipe& r, int macro);
 
 // One sound per row of a category's table, filed at `path`, built by build (recipe, row, index).
 template <typename Row, size_t count, typename Build>

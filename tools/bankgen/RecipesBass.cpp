@@ -37,13 +37,13 @@ using F = Family;
 const Bass rows[] = {
     {"Granite", "Analog|Dark|Warm", "Square and sub through a ladder; velocity opens it", "Square Width", 0.5f, nullptr, 0, "Clear Ladder", 220, 0.25f, 2.5f, 0.35f, 0.5f, F::analog, 0},
     {"Undertow", "Deep|Dark|Analog", "Slow-closing saw with a heavy sub", "Saw Rolloff", 0.2f, nullptr, 0, "Undertow", 160, 0.2f, 3.0f, 0.6f, 0.7f, F::analog, 0},
-    {"Tar Pit", "Dark|Dirty|Deep", "Thick driven saws that smear into the sub", "Saw Stack", 0.4f, nullptr, 0, "Tallow", 300, 0.3f, 2.0f, 0.4f, 0.5f, F::reese, 1},
+    {"Tar Pit", "Dark|Dirty|Deep", "Thick driven saws that smear into the sub", "Saw Stack", 0.4f, nullptr, 0, "Clear Ladder", 300, 0.3f, 2.0f, 0.4f, 0.5f, F::reese, 1},
     {"Basalt", "Analog|Hard|Mono", "Hard pulse with a quick filter snap", "Phase Pulse", 0.6f, nullptr, 0, "Rust", 400, 0.35f, 3.5f, 0.18f, 0.3f, F::analog, 0},
     {"Low Orbit", "Deep|Warm|Mono", "Round sine bass with a gliding octave", "Sine Warp", 0.1f, "Triangle Bright", 12, "LP", 900, 0.0f, 1.0f, 0.5f, 0.4f, F::sub, 4},
-    {"Rubber Band", "Bright|Hard|Analog", "Bouncy resonant sweep on every note", "Saw Rolloff", 0.0f, nullptr, 0, "Velvet", 250, 0.6f, 4.5f, 0.22f, 0.2f, F::acid, 0},
+    {"Rubber Band", "Bright|Hard|Analog", "Bouncy resonant sweep on every note", "Saw Rolloff", 0.0f, nullptr, 0, "Velvet", 700, 0.6f, 4.5f, 0.22f, 0.2f, F::acid, 0},
     {"Subterra", "Deep|Clean|Mono", "Pure low end: sine sub and a whisper of harmonics", "Sine Warp", 0.0f, nullptr, 0, "LP", 600, 0.0f, 0.5f, 0.8f, 0.8f, F::sub, 0},
     {"Iron Lung", "Dirty|Loud|Digital", "Folded waves pushed through a hard drive", "Folded Sine", 0.6f, nullptr, 0, "Grit", 700, 0.3f, 2.0f, 0.3f, 0.3f, F::growl, 1},
-    {"Mudslide", "Dark|Dirty|Wide", "Detuned saw stack sliding down into the mud", "Super Saw", 0.3f, nullptr, 0, "Furnace", 350, 0.2f, 1.5f, 0.6f, 0.4f, F::reese, 0},
+    {"Mudslide", "Dark|Dirty|Wide", "Detuned saw stack sliding down into the mud", "Super Saw", 0.3f, nullptr, 0, "Undertow", 350, 0.2f, 1.5f, 0.6f, 0.4f, F::reese, 0},
     {"Deep Current", "Deep|Warm|Evolving", "Sub-heavy line whose tone drifts with an LFO", "Triangle Bright", 0.5f, "Sine Warp", -12, "Velvet Deep", 500, 0.2f, 1.0f, 0.8f, 0.5f, F::sub, 0},
     {"Growler", "Loud|Dirty|Rhythmic", "Formant growl wobbling on the tempo", "Formant Buzz", 0.5f, nullptr, 0, "Oracle", 800, 0.5f, 1.0f, 0.6f, 0.3f, F::growl, 0},
     {"Bedrock", "Analog|Warm|Hard", "Two squares an octave apart under a tight envelope", "Square Width", 0.3f, "Square Width", 12, "Clear Ladder", 300, 0.2f, 3.0f, 0.25f, 0.4f, F::analog, 0},
@@ -53,8 +53,8 @@ const Bass rows[] = {
     {"Riptide", "Bright|Loud|Digital", "Sync saw that tears open with velocity", "Sync Saw", 0.4f, nullptr, 0, "Bleach Fine", 60, 0.2f, 2.5f, 0.3f, 0.5f, F::fm, 1},
     {"Knuckle", "Hard|Dry|Analog", "Short and knocking, for fast lines", "Square Width", 0.7f, nullptr, 0, "Rust", 350, 0.4f, 4.0f, 0.09f, 0.6f, F::picked, 0},
     {"Thump Line", "Hard|Deep|Dry", "Sine thump with a pitched click", "Sine Warp", 0.3f, "FM Ratio Climb", 12, "LP", 1200, 0.0f, 2.0f, 0.15f, 0.6f, F::picked, 0},
-    {"Magma", "Dirty|Warm|Big", "Saturated saws glowing under a slow filter", "Saturated Saw", 0.5f, "Saw Rolloff", -0.1f, "Furnace Half", 450, 0.3f, 1.5f, 0.7f, 0.4f, F::reese, 1},
-    {"Pylon", "Digital|Bright|Mono", "Metallic FM bass with a bright edge", "FM Bell", 0.3f, nullptr, 0, "LP", 1600, 0.2f, 1.5f, 0.25f, 0.5f, F::fm, 0},
+    {"Magma", "Dirty|Warm|Big", "Saturated saws glowing under a slow filter", "Saturated Saw", 0.5f, "Saw Rolloff", -0.1f, "Clear Ladder Loss", 450, 0.3f, 1.5f, 0.7f, 0.4f, F::reese, 1},
+    {"Pylon", "Digital|Bright|Mono", "Metallic FM bass with a bright edge", "FM Bell", 0.7f, nullptr, 0, "LP", 8000, 0.2f, 1.5f, 0.25f, 0.5f, F::fm, 0},
     {"Tectonic", "Deep|Big|Wide", "Wide unison under a deep sub", "Saw Rolloff", 0.1f, nullptr, 0, "Undertow Deep", 300, 0.2f, 2.0f, 0.5f, 0.7f, F::reese, 0},
     {"Dark Matter", "Dark|Deep|Evolving", "Wavetable sweep crawling through the low mids", "Partial Sweep", 0.2f, nullptr, 0, "Velvet", 350, 0.3f, 1.5f, 0.9f, 0.5f, F::fm, 0},
     {"Gravel Road", "Dirty|Lo-Fi|Analog", "Crushed square with grit in the tail", "Square Width", 0.4f, nullptr, 0, "Grit Deep", 600, 0.2f, 2.0f, 0.35f, 0.4f, F::growl, 3},
@@ -95,7 +95,9 @@ void voice (SoundRecipe& r, const Bass& b, int index)
         r.osc (2, b.wave2, b.position1, 0.5f);
         r.tune (2, b.interval2);
     }
-    r.on ("sub-on").value ("sub-level", b.sub * 0.6f).set ("sub-wave", b.sub > 0.6f ? "Sine" : "Square");
+    // A bright bass keeps its sub low, so that the edge above carries the note.
+    const bool bright = says (b, "Bright");
+    r.on ("sub-on").value ("sub-level", b.sub * (bright ? 0.3f : 0.6f)).set ("sub-wave", b.sub > 0.6f ? "Sine" : "Square");
 
     r.filter (b.model, b.cutoff, b.resonance);
     r.filterEnv (b.sweep, 0.002f, b.decay, 0.15f, 0.15f);
@@ -105,7 +107,11 @@ void voice (SoundRecipe& r, const Bass& b, int index)
     r.amp (0.002f, b.decay * 2.0f, sustain, release);
     // A resonant filter's peak would leave the notes' harmonics if velocity raised the
     // cutoff: there velocity deepens the peak and the sweep instead.
-    if (b.resonance >= 0.3f)
+    // The vowel filter's envelope walks it to a darker vowel: velocity lifts its formants
+    // through the cutoff instead.
+    if (juce::String (b.model) == "Vowel")
+        r.route ("velocity", "filter1-cutoff", 0.2f);
+    else if (b.resonance >= 0.3f)
     {
         kit::brightnessByVelocity (r, 0.0f, 0.2f);
         r.route ("velocity", "filter1-res", 0.2f);
@@ -117,10 +123,19 @@ void voice (SoundRecipe& r, const Bass& b, int index)
     {
         case 1: kit::drive (r, 1, b.resonance > 0.35f ? "Tube" : "Asym", kit::pick (index, 2, 0.35f, 0.65f)); break;
         case 2: kit::chorus (r, 1, 0.2f, 0.3f, 0.35f); break;
-        case 3: kit::crush (r, 1, "8 bits", 0.4f, 0.6f); break;
+        case 3:
+            kit::crush (r, 1, "8 bits", 0.4f, 0.5f);
+            // Harder notes bite further into the crusher.
+            r.route ("velocity", "fx-slot1-crush-mix", 0.3f);
+            break;
         case 4: r.set ("porta-amount", "90 ms").on ("porta-always"); break;
         default: break;
     }
+    if (bright)
+        kit::presence (r, 2);
+    // The growl's grain deepens with velocity, through the filter's drive.
+    if (b.family == F::growl)
+        r.route ("velocity", "filter1-drive", 0.3f);
 
     // The wheel brings in a filter wobble; aftertouch opens the filter on a held note.
     r.lfo (3, "Sine", 4.0f);
@@ -130,6 +145,10 @@ void voice (SoundRecipe& r, const Bass& b, int index)
     r.route ("modwheel", "filter1-cutoff", 0.3f);
     r.route ("modwheel", "osc1-position", 0.25f);
     r.route ("aftertouch", "filter1-cutoff", 0.2f);
+    // A filter that sits open above the line gives the wobble nothing to move: there the wheel
+    // drives it too.
+    if (b.cutoff >= 1000.0f)
+        r.route ("modwheel", "filter1-drive", 0.35f);
 }
 
 void weight (SoundRecipe& r, int macro)

@@ -97,6 +97,21 @@ void effects (SoundRecipe& r, const Keys& k, int index, int& space)
                      k.flavour == 7 ? 0.3f : 0.16f + kit::pick (index, 30, 0.0f, 0.06f));
 }
 
+// A layer an octave up whose level follows velocity, so harder playing is brighter where the
+// first wave has no brighter frames to move to; it takes oscillator 2 when that is free, or
+// else turns the octave layer already there into one that velocity brings in.
+void octaveByVelocity (SoundRecipe& r, const char* wave)
+{
+    if (r.normalised ("osc2-on") < 0.5f)
+    {
+        r.osc (2, wave, 0.5f, 0.05f);
+        r.tune (2, 12.0f);
+    }
+    else
+        r.value ("osc2-level", 0.15f);
+    r.route ("velocity", "osc2-level", 0.4f);
+}
+
 void buildKeys (SoundRecipe& r, const Keys& k, int index)
 {
     kit::start (r);
@@ -177,7 +192,10 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             r.filter ("LP", 1200.0f * juce::jmin (brightCut, 2.0f), 0.05f);
             r.filterEnv (3.0f, 0.001f, 1.5f, 0.2f, 1.5f);
             r.amp (0.001f, shortOne ? 0.6f : ring + 2.0f, 0.0f, shortOne ? 0.3f : juce::jmax (release, 1.6f));
-            kit::velocityBrightens (r, 0.35f, 0.3f, 0.4f);
+            // The strike climbs the wave's frames, so they start low enough to leave it room;
+            // the partial above the body grows with it, a detuned twin does not.
+            r.value ("osc1-position", juce::jmin (position, 0.6f));
+            kit::velocityBrightens (r, 0.35f, 0.4f, k.wave2 == nullptr || k.interval2 >= 12.0f ? 0.4f : 0.0f);
             kit::wheelTremolo (r, 2, 5.0f, 0.3f);
             r.macro (2, "Shimmer");
             r.route ("macro2", "osc2-level", 0.4f);
@@ -195,7 +213,10 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             r.amp (0.004f, 0.2f, 1.0f, juce::jmax (release, 0.1f));
             r.set ("noise-amp-decay", "25 ms").value ("noise-amp-sustain", 0.0f);
             // Harder playing clicks louder and opens the pipes' filter.
-            kit::velocityBrightens (r, dark ? 0.1f : 0.2f, 0.3f * towardsBright);
+            // The flue stops' frames darken either way from where they sit: an upper rank
+            // carries the force with them.
+            kit::velocityBrightens (r, dark ? 0.1f : 0.2f, juce::String (k.wave1) == "Organ Stops" || dark ? 0.0f : 0.3f);
+            octaveByVelocity (r, "Organ Drawbars");
             r.route ("velocity", "noise-level", 0.3f);
             kit::wheelTremolo (r, 2, 6.5f, 0.3f);
             if (k.flavour == 2)
@@ -214,7 +235,10 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             r.filter ("LP", 700.0f * brightCut, 0.35f);
             r.filterEnv (3.5f, 0.001f, 0.35f, 0.3f, 0.15f);
             r.amp (0.001f, juce::jmax (k.decay, 0.8f), juce::jmin (k.sustain, 0.2f), juce::jmax (release, 0.15f));
-            kit::velocityBrightens (r, 0.3f, 0.25f * towardsBright);
+            // Its resonant peak rises above the strings' partials as the filter opens, so the
+            // octave string carries the force.
+            kit::velocityBrightens (r, 0.3f, 0.0f);
+            octaveByVelocity (r, "Clavinet");
             r.lfo (2, "Sine", 2.5f);
             r.value ("lfo2-amount", 0.0f);
             r.route ("modwheel", "lfo2-amount", 1.0f);
@@ -233,7 +257,10 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             r.amp (0.001f, ring + 1.0f, juce::jmin (k.sustain, 0.1f), juce::jmax (release, shortOne ? 0.2f : 0.5f));
             // The twin-strike table loses level whichever way its frames move: there the filter
             // and the second layer carry the velocity.
-            kit::velocityBrightens (r, 0.35f, juce::String (k.wave1) == "Twin Strike" ? 0.0f : 0.25f * towardsBright, 0.3f);
+            const bool twin = juce::String (k.wave1) == "Twin Strike";
+            kit::velocityBrightens (r, 0.35f, twin ? 0.0f : 0.25f * towardsBright, 0.3f);
+            if (twin)
+                octaveByVelocity (r, "Tine Piano");
             kit::wheelTremolo (r, 2, 5.5f, 0.3f);
             r.macro (2, "Hammer");
             r.route ("macro2", "filter1-drive", 0.5f);

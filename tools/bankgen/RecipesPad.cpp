@@ -104,13 +104,24 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
            1.0f);
     // Three detuned voices already make the stack; more only cost render time (a second
     // oscillator leaves room for two).
-    const int unison = std::min (p.unison, evolving ? 1 : p.wave2 != nullptr ? 2 : 3);
+    // A lone saw ensemble or choir gets a second section a few cents apart: the body of an
+    // ensemble, and the level a single saw under a dark filter or a vowel lacks.
+    const bool section = ! evolving && p.wave2 == nullptr && (family == Family::strings || family == Family::choir);
+    // A choir with a second rank sings without unison: the chorus makes its ensemble, and
+    // every unison voice is another oscillator read per note.
+    const bool twoRanks = p.wave2 != nullptr || section;
+    const int unison = std::min (p.unison, evolving || (family == Family::choir && twoRanks) ? 1 : twoRanks ? 2 : 3);
     if (unison > 1)
         r.unison (1, unison, 15.0f + 4.0f * unison, 0.9f);
     if (p.wave2 != nullptr)
     {
         r.osc (2, p.wave2, p.position1, family == Family::strings ? 1.0f : 0.7f);
         r.tune (2, p.interval2);
+    }
+    else if (section)
+    {
+        r.osc (2, family == Family::choir ? "Saw Rolloff" : p.wave1, family == Family::choir ? 0.3f : p.position1, 1.0f);
+        r.tune (2, 0.08f);
     }
     const bool dark = tags.contains ("Dark"), bright = tags.contains ("Bright");
     // A bright pad on soft waves gets a sawtooth an octave up for its sheen.
@@ -120,10 +131,11 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
         r.osc (2, "Super Saw", 0.5f, 0.9f);
         r.tune (2, 12.0f);
     }
-    const float cutoff = dark ? juce::jmin (p.cutoff, 600.0f) : bright ? juce::jmax (p.cutoff, 6000.0f) : juce::jmin (p.cutoff, 2500.0f);
+    // A bright pad's filter sits low enough that velocity and the wheel have highs to open.
+    const float cutoff = dark ? juce::jmin (p.cutoff, 600.0f) : bright ? 3000.0f : juce::jmin (p.cutoff, 2500.0f);
     // A high-pass would lose level as velocity opens it: the pads' filter is a low-pass.
     const juce::String model (p.model);
-    r.filter (family == Family::choir || model == "HP" ? "LP" : model, family == Family::choir ? 2200.0f : cutoff, 0.15f);
+    r.filter (family == Family::choir || model == "HP" ? "LP" : model, family == Family::choir ? (dark ? 550.0f : 2200.0f) : cutoff, 0.15f);
     // The filter opens with the swell and stays there: the held chord keeps its level.
     r.filterEnv (p.flavour == 0 && p.attack >= 2.0f ? 1.5f : 0.5f, p.attack, 2.0f, 0.9f, p.release);
     // Swells that end within the first second or so, so that a held chord then holds its level.
@@ -166,10 +178,13 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
     switch (family)
     {
         case Family::choir:
-            r.fx (4, "VOWEL");
-            r.fxValue (4, "vowel-vowel", kit::pick (index, 40, 0.1f, 0.5f));
-            r.fxValue (4, "vowel-key-track", 0.0f);
-            r.fxValue (4, "vowel-mix", 0.7f);
+            // The vowels from one formant filter after the voices (a dark choir on its
+            // darkest vowel), which costs what one voice's filter does, however many sing.
+            r.fx (4, "FILTER");
+            r.fxSet (4, "fx-filter-type", "Vowel");
+            r.fxValue (4, "fx-filter-cutoff", dark ? 0.1f : kit::pick (index, 40, 0.1f, 0.5f));
+            r.fxValue (4, "fx-filter-res", 0.3f);
+            r.fxValue (4, "fx-filter-mix", 0.7f);
             // A chorus makes the ensemble; a pitch LFO on every voice would cost as much as
             // the voices themselves.
             kit::chorus (r, 5, 0.15f, 0.3f, 0.35f);
@@ -212,7 +227,7 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
     kit::toneMacro (r, 1, 0.3f);
     r.macro (2, family == Family::choir ? "Vowel" : "Motion", 0.5f);
     if (family == Family::choir)
-        r.route ("macro2", "fx-slot4-vowel-vowel", 0.5f);
+        r.route ("macro2", "fx-slot4-fx-filter-cutoff", 0.5f);
     else
     {
         // Deeper and faster walks through the wave and the filter.
@@ -234,7 +249,16 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
     // the string ensemble's saws brighten through the filter alone.
     r.route ("modwheel", "filter1-cutoff", 0.3f);
     r.route ("modwheel", "osc1-position", 0.3f);
-    kit::velocityBrightens (r, dark ? 0.15f : 0.3f, family == Family::strings ? 0.0f : 0.25f, r.normalised ("osc2-pitch") > 0.5f ? 0.3f : 0.0f);
+    // It also deepens the ensemble: a bright pad's filter may already pass all it plays.
+    r.route ("modwheel", "fx-slot5-chorus-depth", 0.4f);
+    r.route ("modwheel", "fx-slot5-chorus-mix", 0.3f);
+    // The bloom table darkens whichever way its frames move: there the filter carries it.
+    const juce::String first (family == Family::choir ? "Saw Rolloff" : p.wave1);
+    const bool fixedFrame = family == Family::strings || first == "Bloom";
+    kit::velocityBrightens (r, dark ? 0.15f : 0.3f, fixedFrame ? 0.0f : 0.25f, r.normalised ("osc2-pitch") > 0.5f ? 0.3f : 0.0f);
+    // Near-sine and slowly opening waves, and voices, breathe harder instead.
+    if (family == Family::choir || juce::StringArray {"Triangle Bright", "Sine Warp", "Valley Run", "Bloom"}.contains (first))
+        kit::velocityAir (r, "Pink", family == Family::choir ? 0.4f : 0.3f);
     r.route ("velocity", "level", 0.1f);
     r.route ("aftertouch", "filter1-cutoff", 0.2f);
     r.route ("aftertouch", "lfo3-amount", 0.4f);

@@ -22,13 +22,14 @@ struct Pluck
     float ring;   // seconds the note takes to die away
     float tone;   // 0 dark .. 1 bright
     int space;    // 0 dry, 1 room, 2 echo, 3 ping-pong, 4 chorus and room, 5 crushed, 6 hall
+    bool sheen = false; // a bright pluck on a wave too dull for its name: an upper-mid lift
 };
 
 using F = Family;
 
 const Pluck rows[] = {
-    {"Harp Drops", "Pluck|Bright|Clean", "Harp-like drops in a soft room", F::string, "Pluck Position", 0.6f, 1.4f, 0.85f, 1},
-    {"Koto Rain", "Pluck|Wooden|Bright", "Koto pluck with a string body", F::string, "Stiff String", 0.6f, 0.9f, 0.95f, 2},
+    {"Harp Drops", "Pluck|Bright|Clean", "Harp-like drops in a soft room", F::string, "Pluck Position", 0.6f, 1.4f, 0.85f, 1, true},
+    {"Koto Rain", "Pluck|Wooden|Bright", "Koto pluck with a string body", F::string, "Stiff String", 0.6f, 0.9f, 0.95f, 2, true},
     {"Glass Pluck", "Pluck|Bright|Metallic", "Glassy pluck with a quarter-note echo", F::bell, "Metallic Glass", 0.4f, 0.5f, 0.8f, 2},
     {"Pizzicato", "Pluck|Short|Wooden", "Short plucked strings", F::muted, "Pluck Position", 0.6f, 0.25f, 0.5f, 1},
     {"Woodblock Pluck", "Wooden|Short|Dry", "Knocking wooden pluck", F::mallet, "Sine Warp", 0.4f, 0.12f, 0.5f, 0},
@@ -40,16 +41,16 @@ const Pluck rows[] = {
     {"Muted Guitar", "Pluck|Dry|Short", "Palm-muted string", F::muted, "Pluck Position", 0.5f, 0.15f, 0.35f, 0},
     {"Sitar Glint", "Metallic|Bright|Expressive", "Buzzing sitar-like pluck", F::string, "Formant Buzz", 0.5f, 1.2f, 0.9f, 1},
     {"Pebble", "Short|Clean|Pluck", "Tiny sine pebble", F::mallet, "Sine Warp", 0.2f, 0.15f, 0.4f, 1},
-    {"Raindrop", "Bright|Short|Stereo", "Droplets bouncing across the stereo field", F::synth, "Triangle Bright", 0.9f, 0.15f, 0.95f, 3},
+    {"Raindrop", "Bright|Short|Stereo", "Droplets bouncing across the stereo field", F::synth, "Sync Triangle", 0.6f, 0.15f, 0.95f, 3, true},
     {"Picked Nylon", "Warm|Wooden|Pluck", "Warm nylon string", F::string, "Pluck Position", 0.2f, 1.1f, 0.3f, 1},
     {"Thumb Piano", "Wooden|Warm|Short", "Thumb piano tines", F::mallet, "Twin Strike", 0.3f, 0.45f, 0.45f, 1},
     {"Lute", "Wooden|Soft|Pluck", "Soft early-music lute", F::string, "Pluck Position", 0.4f, 1.0f, 0.4f, 4},
-    {"Harpsy", "Bright|Metallic|Pluck", "Harpsichord-flavoured pluck", F::string, "Harpsichord", 0.0f, 0.8f, 1.0f, 2},
+    {"Harpsy", "Bright|Metallic|Pluck", "Harpsichord-flavoured pluck", F::string, "Harpsichord", 0.0f, 0.8f, 1.0f, 2, true},
     {"Dewdrop", "Soft|Airy|Pluck", "Soft drops in a wide echo", F::bell, "Sine Warp", 0.6f, 0.35f, 0.45f, 3},
     {"Tick Tock", "Short|Dry|Digital", "Clock-like digital tick", F::mallet, "Phase Pulse", 0.6f, 0.06f, 0.8f, 0},
-    {"Pluck Pop", "Bright|Hard|Digital", "Poppy resonant pluck for hooks", F::synth, "Square Width", 0.5f, 0.25f, 0.9f, 2},
+    {"Pluck Pop", "Bright|Hard|Digital", "Poppy resonant pluck for hooks", F::synth, "Square Width", 0.5f, 0.25f, 0.9f, 2, true},
     {"Sparkle", "Shimmer|Bright|Pluck", "Sparkling crystal pluck", F::bell, "Crystal Chime", 0.5f, 0.7f, 0.8f, 3},
-    {"Droplet Delay", "Pluck|Rhythmic|Stereo", "Ping-pong droplets on the beat", F::synth, "Triangle Bright", 0.2f, 0.2f, 0.6f, 3},
+    {"Droplet Delay", "Pluck|Rhythmic|Stereo", "Ping-pong droplets on the beat", F::synth, "Folded Triangle", 0.3f, 0.2f, 0.6f, 3},
     {"Ice Pick", "Hard|Bright|Metallic", "Sharp metallic pick", F::bell, "Ring Modulated", 0.4f, 0.2f, 1.0f, 2},
     {"Spring Pluck", "Metallic|Lo-Fi|Pluck", "Boingy crushed spring", F::bell, "FM Feedback", 0.4f, 0.35f, 0.6f, 5},
     {"Twang", "Analog|Bright|Pluck", "Resonant twang with a pitch drop", F::synth, "Saw Rolloff", 0.5f, 0.4f, 0.9f, 2},
@@ -57,7 +58,7 @@ const Pluck rows[] = {
     {"Bounce", "Rhythmic|Analog|Pluck", "Bouncing square with a dotted echo", F::synth, "Square Width", 0.4f, 0.2f, 0.5f, 2},
     {"Nylon Dream", "Soft|Warm|Long", "Dreamy nylon with a long tail", F::string, "Pluck Position", 0.3f, 2.4f, 0.35f, 6},
     {"Chime Pluck", "Metallic|Shimmer|Pluck", "Chiming plucked bell", F::bell, "Fibonacci Bell", 0.5f, 0.8f, 0.7f, 1},
-    {"Plink", "Short|Lo-Fi|Bright", "Tiny lo-fi plink", F::mallet, "Bit Crush", 0.8f, 0.1f, 1.0f, 5},
+    {"Plink", "Short|Lo-Fi|Bright", "Tiny lo-fi plink", F::mallet, "Bit Crush", 0.8f, 0.1f, 1.0f, 5, true},
 };
 
 juce::String ms (float seconds) { return juce::String (seconds * 1000.0f) + " ms"; }
@@ -128,6 +129,10 @@ void pickedString (SoundRecipe& r, const Pluck& p)
     r.route ("modenv2", "fx-slot1-string-mix", 0.3f);
 
     kit::brightnessByVelocity (r, 0.3f, 0.2f, p.wave, 0.3f);
+    // A harder pick also leaves the string brighter (its loop filter opens) and feeds it more
+    // of the burst.
+    r.route ("velocity", "fx-slot1-string-damp", 0.25f);
+    r.route ("velocity", "fx-slot1-string-excite", 0.4f);
     r.route ("modwheel", "filter1-cutoff", 0.25f);
     // Pressing into a held string lets it sing.
     r.route ("aftertouch", "lfo2-amount", 0.6f);
@@ -190,7 +195,7 @@ void malletBar (SoundRecipe& r, const Pluck& p)
     else
         kit::brightnessByVelocity (r, 0.2f, 0.2f, p.wave, 0.3f);
     r.route ("velocity", "osc2-level", 0.4f);
-    r.route ("velocity", "noise-level", 0.3f);
+    r.route ("velocity", "noise-level", p.space == 5 ? 0.5f : 0.3f);
     kit::wheelTremolo (r, 3, 6.0f, 0.5f);
     r.route ("modwheel", "filter1-cutoff", 0.2f);
     r.route ("aftertouch", "lfo3-amount", 0.6f);
@@ -201,8 +206,16 @@ void malletBar (SoundRecipe& r, const Pluck& p)
     r.macro (4, "Hardness", 0.5f);
     r.route ("macro4", "osc1-position", 0.4f);
     r.route ("macro4", "osc2-level", 0.5f);
-    r.route ("macro4", "noise-level", 0.4f);
     r.route ("macro4", "filter1-env", 0.2f);
+    // Through a crusher the click and the overtone carry the stroke: more of both, the
+    // overtone ringing longer.
+    if (p.space == 5)
+    {
+        r.route ("macro4", "noise-level", 0.6f);
+        r.route ("macro4", "osc2-amp-decay", 0.2f);
+    }
+    else
+        r.route ("macro4", "noise-level", 0.4f);
 }
 
 // A struck bell: an inharmonic wave with a second, detuned bell an octave up for the shimmer;
@@ -218,7 +231,9 @@ void struckBell (SoundRecipe& r, const Pluck& p)
     r.filterEnv (1.5f, 0.001f, p.ring * 0.5f, 0.2f, p.ring * 0.5f);
     r.value ("filter-key", 0.7f);
 
-    kit::brightnessByVelocity (r, 0.2f, 0.2f, p.wave, 0.2f);
+    // A harder strike moves the wave well on, but less on FM Feedback, whose later frames
+    // measure darker.
+    kit::brightnessByVelocity (r, 0.2f, 0.2f, p.wave, juce::String (p.wave) == "FM Feedback" ? 0.2f : 0.4f);
     r.route ("velocity", "osc2-level", 0.2f);
     kit::wheelTremolo (r, 3, 5.0f, 0.5f);
     r.route ("modwheel", "filter1-cutoff", 0.25f);
@@ -251,7 +266,11 @@ void synthPluck (SoundRecipe& r, const Pluck& p, int index)
 
     // Saw To Square turns hollow towards its square frames.
     const bool hollowing = juce::String (p.wave) == "Saw To Square";
-    kit::brightnessByVelocity (r, 0.2f, 0.2f, p.wave, hollowing ? -0.2f : 0.2f);
+    // The filter is resonant: a higher cutoff would lift its peak off the harmonics, so harder
+    // playing deepens the sweep and moves the wave instead.
+    // Saw Rolloff's last frames are spikes with little energy: it moves less.
+    const float along = hollowing ? -0.6f : (juce::String (p.wave) == "Saw Rolloff" ? 0.25f : 0.4f);
+    kit::brightnessByVelocity (r, 0.0f, hollowing ? 0.5f : 0.3f, p.wave, along);
     r.route ("modwheel", "filter1-cutoff", 0.25f);
     r.route ("modwheel", "osc1-position", 0.25f);
     r.route ("aftertouch", "filter1-res", 0.3f);
@@ -283,6 +302,8 @@ void buildPluck (SoundRecipe& r, const Pluck& p, int index)
     }
     r.route ("modwheel", "lfo2-amount", 1.0f);
 
+    if (p.sheen)
+        kit::presence (r, 4);
     kit::toneMacro (r, 1, 0.3f);
     const char* mix = nullptr;
     if (const int slot = space (r, p, mix); slot > 0)

@@ -58,6 +58,7 @@ const Sequence rows[] = {
 };
 
 bool tagged (const Sequence& s, const char* word) { return juce::StringArray::fromTokens (s.tags, "|", "").contains (word); }
+bool pulse (const Sequence& s) { return juce::String (s.wave).endsWith ("Pulse"); }
 
 void loadPattern (SoundRecipe& r, const char* name)
 {
@@ -145,7 +146,8 @@ void gatedPad (SoundRecipe& r, const Sequence& s, int)
 // A bass line with a sub underneath, a ladder that snaps on every step and a drive after it.
 void patternBass (SoundRecipe& r, const Sequence& s, int index)
 {
-    r.on ("sub-on").value ("sub-level", 0.8f).set ("sub-wave", "Sine");
+    // A dark line leans on its sub.
+    r.on ("sub-on").value ("sub-level", tagged (s, "Dark") ? 1.0f : 0.8f).set ("sub-wave", "Sine");
     r.unison (1, 2, 6.0f, 0.3f);
     const bool acid = tagged (s, "Loud");
     r.filter ("Clear Ladder", s.cutoff, acid ? 0.7f : 0.4f);
@@ -181,7 +183,7 @@ void stepFilter (SoundRecipe& r, const Sequence& s, int)
     r.filter ("LP", s.cutoff, 0.45f);
     r.filterEnv (2.0f, 0.001f, 0.12f, 0.2f, 0.05f);
     r.amp (0.001f, 0.3f, 0.6f, 0.06f);
-    kit::brightnessByVelocity (r, 0.3f, 0.2f);
+    kit::brightnessByVelocity (r, pulse (s) ? 0.0f : 0.3f, 0.2f);
     // Eighth-note steps from the note's start, so every pass steps alike.
     r.lfo (1, "Square", 4.0f);
     r.set ("lfo1-trigger", "Note");
@@ -247,6 +249,10 @@ void buildSequence (SoundRecipe& r, const Sequence& s, int index)
         case Family::stepFilter: stepFilter (r, s, index); break;
         case Family::polyBell: polyBell (r, s, index); break;
     }
+    // A pulse narrows as it is played harder: its frames carry the force more surely than a
+    // resonant filter, whose peak can rise above the notes.
+    if (pulse (s))
+        r.route ("velocity", "osc1-position", 0.5f);
     kit::toneMacro (r, 1, 0.3f);
     // Pressure opens the filter a little further while a key is held.
     r.route ("aftertouch", "filter1-cutoff", 0.2f);

@@ -48,7 +48,7 @@ const Texture rows[] = {
     {"Sand Storm", "Noisy|Wide|Evolving", "Grains of sand in a storm", Family::grains, "Grey", 0.9f, nullptr, 0, 3000},
     {"Crystal Cave", "Shimmer|Bright|Long", "Glittering crystals in a cave", Family::resonator, "Dust Sparse", 0.6f, "Crystal Chime", 0.5f, 7000},
     {"Lost Signal", "Digital|Noisy|Evolving", "A signal fading in and out", Family::lofi, "White", 0.4f, "FM Cluster", 0.5f, 2500},
-    {"Ritual Drone", "Dark|Long|Choir", "Low ritual chant drone", Family::scan, "Brown", 0.25f, "Vowel Path", 0.4f, 300},
+    {"Ritual Drone", "Dark|Long|Choir", "Low ritual chant drone", Family::scan, "Brown", 0.25f, "Vowel Path", 0.4f, 500},
     {"Ice Field", "Bright|Airy|Metallic", "Creaking ice plains", Family::resonator, "Crackle Fine", 0.6f, "Metallic Glass", 0.5f, 6000},
     {"Ghost Ship", "Dark|Evolving|Wooden", "Creaking hull in the fog", Family::resonator, "Wind Low", 0.6f, "Stiff String", 0.5f, 600},
     {"Dust Devil", "Noisy|Dirty|Rhythmic", "Swirling dust with a pulsing filter", Family::grains, "Dust Dense", 1.0f, nullptr, 0, 1800},
@@ -81,6 +81,9 @@ void grains (SoundRecipe& r, const Texture& t, int index)
 void scan (SoundRecipe& r, const Texture& t, int index)
 {
     r.filter ("LP", t.cutoff, 0.2f);
+    // A chant sits an octave below the keys, where its vowels stay dark.
+    if (tagged (t, "Choir"))
+        r.tune (1, -12.0f);
     r.lfo (1, "Stairs Up/Dn", kit::pick (index, 20, 0.05f, 0.12f));
     r.value ("lfo1-amount", 0.4f);
     r.route ("lfo1", "osc1-position", 0.5f);
@@ -109,14 +112,16 @@ void field (SoundRecipe& r, const Texture& t, int index)
     r.route ("macro2", "filter1-res", 0.3f);
 }
 
-// Noise and a wave struck through a comb tuned to the played notes: metal that rings on.
+// Noise and a wave struck through a comb tuned to the played notes: metal that rings on. The
+// comb's cutoff is its pitch (the note at the middle, an octave every eighth of the range), so
+// it stays put; bright ones ring two octaves up, and the row's cutoff sets how long the highs
+// last in the loop.
 void resonator (SoundRecipe& r, const Texture& t, int index)
 {
-    // A bright one rings an octave higher through an open low-pass instead of the comb.
     const bool bright = tagged (t, "Bright");
-    if (bright)
-        r.tune (1, 12.0f);
-    r.filter (bright ? "LP" : "Note Comb", t.cutoff, 0.55f);
+    r.filter ("Note Comb", t.cutoff, 0.55f);
+    r.value ("cutoff", 0.5f + (bright ? 2.0f : 0.0f) / 8.0f);
+    r.value ("filter-drive", juce::jlimit (0.0f, 0.9f, 1.0f - t.cutoff / 8000.0f));
     r.lfo (3, "Stairs Up/Dn", kit::pick (index, 20, 0.04f, 0.1f));
     r.route ("lfo3", "osc1-position", 0.3f);
     if (tagged (t, "Dirty"))
@@ -170,15 +175,25 @@ void buildTexture (SoundRecipe& r, const Texture& t, int index)
     if (tagged (t, "Deep"))
         r.on ("sub-on").set ("sub-wave", "Sine").value ("sub-level", 0.6f);
 
-    kit::toneMacro (r, 1, 0.3f);
+    // A comb's cutoff is its pitch: there the Tone macro tilts alone, and velocity, pressure
+    // and the wheel work on its feedback and damping instead.
+    const bool comb = t.family == Family::resonator;
+    if (comb)
+        kit::tiltMacro (r, 1);
+    else
+        kit::toneMacro (r, 1, 0.3f);
     kit::spaceMacro (r, 4, 3, "reverb-mix", 0.35f);
-    // Harder playing opens the filter; pressure opens it further while the chord is held; the
-    // wheel brightens, thickens and trembles.
-    kit::brightnessByVelocity (r, 0.35f, 0.0f);
-    r.route ("aftertouch", "filter1-cutoff", 0.2f);
-    r.route ("modwheel", "filter1-cutoff", 0.35f);
+    // Harder playing opens the filter and breathes a noise into it; pressure opens it further
+    // while the chord is held; the wheel brightens, thickens and trembles.
+    if (! comb)
+        kit::brightnessByVelocity (r, tagged (t, "Dark") ? 0.1f : 0.35f, 0.0f);
+    if (t.family != Family::lofi)
+        kit::velocityAir (r, tagged (t, "Bright") || tagged (t, "Airy") ? "White" : "Pink", 0.3f);
+    r.route ("aftertouch", comb ? "filter1-res" : "filter1-cutoff", 0.2f);
+    r.route ("modwheel", comb ? "filter1-drive" : "filter1-cutoff", comb ? -0.35f : 0.35f);
     r.route ("modwheel", "noise-level", 0.3f);
-    r.route ("modwheel", "filter1-res", 0.3f);
+    if (! comb)
+        r.route ("modwheel", "filter1-res", 0.3f);
     kit::wheelTremolo (r, 4, 5.0f, 0.35f);
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "processor/VantorelProcessor.h"
 #include "ui/editor/HeaderChipPainting.h"
+#include "ui/toolkit/TextPictures.h"
 #include "ui/toolkit/Theme.h"
 
 namespace vantorel
@@ -60,8 +61,7 @@ void CpuChip::paint (juce::Graphics& g)
         g.strokePath (line, juce::PathStrokeType (1.0f));
     }
 
-    g.setColour (palette.textMuted);
     g.setFont (chipFont());
-    g.drawText ("CPU", getLocalBounds(), juce::Justification::centred, true);
+    drawTextPicture (g, "CPU", getLocalBounds(), juce::Justification::centred, true, palette.textMuted);
 }
 } // namespace vantorel

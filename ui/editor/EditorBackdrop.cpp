@@ -1,6 +1,7 @@
 #include "ui/editor/EditorBackdrop.h"
 
 #include "ui/editor/EditorCanvas.h"
+#include "ui/toolkit/BandedFills.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
 
@@ -14,10 +15,12 @@ constexpr int shadowAboveOffset = 25; // the upper shade sits this far above the
 
 void fillFade (juce::Graphics& g, juce::Colour colour, float alpha, float opaqueY, float clearY)
 {
-    g.setGradientFill (juce::ColourGradient (colour.withAlpha (alpha), 0.0f, opaqueY, colour.withAlpha (0.0f),
-                                             0.0f, clearY, false));
-    g.fillRect (juce::Rectangle<float> (0.0f, juce::jmin (opaqueY, clearY), (float)canvas::width,
-                                        std::abs (clearY - opaqueY)));
+    fillRoundedGradient (g,
+                         juce::ColourGradient (colour.withAlpha (alpha), 0.0f, opaqueY,
+                                               colour.withAlpha (0.0f), 0.0f, clearY, false),
+                         juce::Rectangle<float> (0.0f, juce::jmin (opaqueY, clearY), (float)canvas::width,
+                                                 std::abs (clearY - opaqueY)),
+                         0.0f);
 }
 } // namespace
 
@@ -31,8 +34,12 @@ void paintEditorBackdrop (juce::Graphics& g, int tabTop, int tabBottom)
     const int w = canvas::width, h = canvas::height;
     g.setColour (palette.standingBack);
     g.fillRect (0, 0, w, tabTop);
-    g.setColour (palette.drawerBack);
-    g.fillRect (0, tabTop, w, h - tabTop);
+    // The tab band and the lower drawer cover the drawer's back unless one of them lets it through.
+    if (!palette.tabBand.isOpaque() || !lowerDrawerFill().isOpaque())
+    {
+        g.setColour (palette.drawerBack);
+        g.fillRect (0, tabTop, w, h - tabTop);
+    }
     g.setColour (palette.tabBand);
     g.fillRect (0, tabTop, w, tabBottom - tabTop);
     g.setColour (lowerDrawerFill());

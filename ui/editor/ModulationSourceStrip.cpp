@@ -6,6 +6,7 @@
 #include "ui/toolkit/EasedLevels.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/FrameTimer.h"
+#include "ui/toolkit/TextPictures.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
 
@@ -98,10 +99,11 @@ void drawSourceChip (juce::Graphics& g, const ModSourceInfo& row, juce::Point<fl
     g.setColour (withAlphaFraction (colour, 0.75f + 0.25f * m));
     g.fillRoundedRectangle (barLeft, barTop, barWidth, 2.0f, 1.0f);
 
-    g.setColour (selected ? palette.text : palette.textMuted.interpolatedWith (palette.text, 0.92f * m));
     g.setFont (fontFor (10.5f, true, 0.0f, 1));
-    g.drawText (juce::String (row.tag).toUpperCase(), juce::Rectangle<float> (x0, y0 + 1.0f, 22.0f, 12.0f),
-                juce::Justification::centred, false);
+    drawTextPicture (g, juce::String (row.tag).toUpperCase(),
+                     juce::Rectangle<float> (x0, y0 + 1.0f, 22.0f, 12.0f), juce::Justification::centred,
+                     false,
+                     selected ? palette.text : palette.textMuted.interpolatedWith (palette.text, 0.92f * m));
 }
 
 DrawerTabs::ModulationSourceStrip::ModulationSourceStrip (VantorelProcessor& p, std::vector<ModSourceInfo> sourceRows,

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <mutex>
+#include <system_error>
 
 namespace vantorel
 {
@@ -28,16 +31,59 @@ juce::Colour mixedTowards (juce::Colour from, juce::Colour to)
 }
 } // namespace
 
+namespace
+{
+juce::Image decodeWheelStrip()
+{
+    int size = 0;
+    const auto* data = builtInFactoryResources().getNamedResource ("PerformanceWheel_png", size);
+    if (data == nullptr || size <= 0)
+        return juce::Image();
+    const auto whole = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+    return whole.isValid() ? whole.getClippedImage ({ 440, 15, 376, 1225 }) : juce::Image();
+}
+
+struct WheelStripDecode
+{
+    std::mutex lock;
+    std::shared_future<juce::Image> pending;
+};
+
+WheelStripDecode& wheelStripDecode()
+{
+    static WheelStripDecode decode;
+    return decode;
+}
+} // namespace
+
+void prepareWheelPictureInBackground()
+{
+    auto& decode = wheelStripDecode();
+    const std::lock_guard<std::mutex> guard (decode.lock);
+    if (decode.pending.valid())
+        return;
+
+    try
+    {
+        decode.pending = std::async (std::launch::async, decodeWheelStrip).share();
+    }
+    catch (const std::system_error&)
+    {
+        // No thread: the first paint decodes it.
+    }
+}
+
 juce::Image wheelPicture()
 {
     static const juce::Image strip = []
     {
-        int size = 0;
-        const auto* data = builtInFactoryResources().getNamedResource ("PerformanceWheel_png", size);
-        if (data == nullptr || size <= 0)
-            return juce::Image();
-        const auto whole = juce::ImageCache::getFromMemory (data, size);
-        return whole.isValid() ? whole.getClippedImage ({ 440, 15, 376, 1225 }) : juce::Image();
+        auto& decode = wheelStripDecode();
+        std::shared_future<juce::Image> pending;
+        {
+            const std::lock_guard<std::mutex> guard (decode.lock);
+            pending = decode.pending;
+        }
+        return pending.valid() ? pending.get() : decodeWheelStrip();
     }();
     return strip;
 }

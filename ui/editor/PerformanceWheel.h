@@ -68,6 +68,9 @@ private:
 };
 
 // The strip of the embedded wheel picture the wheels draw, decoded once per process; invalid
-// when the resource is missing.
+// when the resource is missing. Decoding takes tens of milliseconds, so a start begins it on a
+// thread of its own (prepareWheelPictureInBackground, any number of calls) and the first paint
+// takes the result, waiting for it if it is still being made.
 juce::Image wheelPicture();
+void prepareWheelPictureInBackground();
 } // namespace vantorel

@@ -4,6 +4,7 @@
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/StyleKeys.h"
+#include "ui/toolkit/TextPictures.h"
 #include "ui/toolkit/Theme.h"
 
 #include <cmath>
@@ -110,15 +111,14 @@ void PresetChip::paint (juce::Graphics& g)
     room -= labelWidth;
     const int gap = juce::jmin (room, 8);
 
-    g.setColour (headerChipInk (1, state));
     g.setFont (font);
-    g.drawText (label, juce::Rectangle<int> (8, 0, juce::jmax (0, labelWidth), h), juce::Justification::centredLeft,
-                true);
+    drawTextPicture (g, label, juce::Rectangle<int> (8, 0, juce::jmax (0, labelWidth), h),
+                     juce::Justification::centredLeft, true, headerChipInk (1, state));
 
     const int nameWidth = room - gap - juce::jmin (room - gap, 32);
-    g.setColour (palette.text);
     g.setFont (fontFor (12.5f, true, 0.0f, 1));
-    g.drawText (soundName, juce::Rectangle<int> (labelWidth + gap + 8, 0, juce::jmax (0, nameWidth), h),
-                juce::Justification::centredLeft, true);
+    drawTextPicture (g, soundName,
+                     juce::Rectangle<int> (labelWidth + gap + 8, 0, juce::jmax (0, nameWidth), h),
+                     juce::Justification::centredLeft, true, palette.text);
 }
 } // namespace vantorel

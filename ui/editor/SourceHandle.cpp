@@ -4,6 +4,7 @@
 #include "ui/editor/ModulationSourceStrip.h"
 #include "ui/toolkit/EasedLevels.h"
 #include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/TextPictures.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
 
@@ -111,10 +112,10 @@ void DrawerTabs::SourceHandle::paint (juce::Graphics& g)
     g.setColour (withAlphaFraction (sourceChipColour (sourceIndex()), 0.75f + 0.25f * level));
     g.fillRoundedRectangle (w / 2.0f + 0.5f - (w - 6.0f) / 2.0f, h - 2.25f, w - 6.0f, 1.5f, 0.75f);
 
-    g.setColour (isArmedNow ? palette.text : palette.textMuted.interpolatedWith (palette.text, 0.92f * level));
     g.setFont (fontFor (8.0f, true, 0.0f, 1));
-    g.drawText (juce::String (source->tag).toUpperCase(),
-                juce::Rectangle<float> (0.5f, 0.5f, w, juce::jmax (h - 3.0f, 0.0f)), juce::Justification::centred,
-                false);
+    drawTextPicture (
+        g, juce::String (source->tag).toUpperCase(),
+        juce::Rectangle<float> (0.5f, 0.5f, w, juce::jmax (h - 3.0f, 0.0f)), juce::Justification::centred,
+        false, isArmedNow ? palette.text : palette.textMuted.interpolatedWith (palette.text, 0.92f * level));
 }
 } // namespace vantorel

@@ -6,6 +6,7 @@
 #include "ui/toolkit/FrameTimer.h"
 #include "ui/toolkit/ParameterGestures.h"
 #include "ui/toolkit/PointerState.h"
+#include "ui/toolkit/TextPictures.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
 #include "ui/toolkit/ThemedColours.h"
@@ -135,9 +136,9 @@ void TempoChip::paint (juce::Graphics& g)
     paintHeaderChip (g, headerChipFace (getWidth(), getHeight()), 0, state);
     if (entry.isVisible())
         return;
-    g.setColour (state == 2 ? palette.accent : (state == 1 ? palette.text : palette.textMuted));
     g.setFont (chipFont());
-    g.drawText (("BPM " + tempoText (processor.getTempo())).toUpperCase(), getLocalBounds(),
-                juce::Justification::centred, true);
+    drawTextPicture (g, ("BPM " + tempoText (processor.getTempo())).toUpperCase(), getLocalBounds(),
+                     juce::Justification::centred, true,
+                     state == 2 ? palette.accent : (state == 1 ? palette.text : palette.textMuted));
 }
 } // namespace vantorel

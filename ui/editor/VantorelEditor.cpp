@@ -26,6 +26,7 @@
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/SelectionPanel.h"
+#include "ui/toolkit/SharedChoices.h"
 #include "ui/toolkit/StepperBubble.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/Theme.h"
@@ -50,6 +51,10 @@ void placeIfPresent (const std::unique_ptr<ComponentType>& component, juce::Rect
 VantorelEditor::VantorelEditor (VantorelProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p), history (p)
 {
+    // Ready long before the first paint asks for it.
+    vantorel::prepareWheelPictureInBackground();
+    // Derives choice lists beside the control building below; stopped once every control is made.
+    const vantorel::ChoicePrefetch choicePrefetch (vantorel::choiceCandidates (processor));
     lookAndFeel.applyPaletteColours();
     history.onRestored = [this] { canvas.repaint(); };
 
@@ -110,6 +115,12 @@ VantorelEditor::VantorelEditor (VantorelProcessor& p)
     if (vantorel::isRunningStandalone())
         startInputPump();
     startSelfAuditIfAsked();
+
+    constructed = true;
+    runLayoutAudit();
+    // A stored size is set again just after this and stored then; a first size is stored now.
+    if (vantorel::isRunningStandalone() && (storedWindow.x <= 0 || storedWindow.y <= 0))
+        vantorel::storeWindowSize (vantorel::userSettings(), {getWidth(), getHeight()});
 }
 
 VantorelEditor::~VantorelEditor()
@@ -253,7 +264,9 @@ void VantorelEditor::resized()
     placeIfPresent (selectionPanel, canvas::bounds());
     placeIfPresent (assignmentPanel, canvas::bounds());
 
-    if (vantorel::isRunningStandalone())
+    // Each store rewrites the settings file; the sizes the constructor passes through are not
+    // the window's.
+    if (constructed && vantorel::isRunningStandalone())
         vantorel::storeWindowSize (vantorel::userSettings(), {getWidth(), getHeight()});
 
     layoutHeader();
@@ -276,7 +289,8 @@ void VantorelEditor::resized()
     }
     placeIfPresent (rack, canvas::rackArea());
     placeIfPresent (settingsDialog, getLocalBounds());
-    runLayoutAudit();
+    if (constructed)
+        runLayoutAudit();
 }
 
 bool VantorelEditor::patternPageEditing() const
@@ -293,7 +307,10 @@ void VantorelEditor::paint (juce::Graphics& g)
         vantorel::editorFirstPaintTime = nowMs();
     }
 
-    g.fillAll (vantorel::palette.background);
+    // The backdrop covers the whole canvas; only a scaled canvas can leave a fraction of an edge
+    // pixel to the plain background.
+    if (drawerTabs == nullptr || !canvas.getTransform().isIdentity())
+        g.fillAll (vantorel::palette.background);
 
     if (drawerTabs != nullptr)
     {

@@ -160,6 +160,9 @@ private:
     void startSelfAuditIfAsked();
 
     bool firstPaintDone = false;
+    // The layouts the constructor makes on its way are audited (and the standalone's size
+    // stored) once, when it is done.
+    bool constructed = false;
     juce::String lastGridReport;
     int currentDrawerPage = -1;
     std::vector<std::unique_ptr<PageSlide>> slides;

@@ -10,6 +10,7 @@
 #include "ui/editor/UiState.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/SelectionPanel.h"
+#include "ui/toolkit/TextPictures.h"
 #include "ui/toolkit/Theme.h"
 
 #include <cmath>
@@ -187,8 +188,8 @@ void VantorelEditor::HeaderCard::paint (juce::Graphics& g)
     g.setFont (font);
     auto draw = [&] (juce::Colour colour, float left, float y)
     {
-        g.setColour (colour);
-        g.drawText (text, juce::Rectangle<float> (left, y, w, 20.0f), juce::Justification::centredLeft, true);
+        vantorel::drawTextPicture (g, text, juce::Rectangle<float> (left, y, w, 20.0f),
+                                   juce::Justification::centredLeft, true, colour);
     };
     draw (v::palette.wordmarkShadow.withAlpha ((juce::uint8) 56), x, top + 1.0f);
     draw (v::palette.wordmarkGhost.withAlpha ((juce::uint8) 26), x - 0.7f, top);

@@ -132,6 +132,11 @@ float readParameter (juce::AudioProcessorValueTreeState& parameters, const juce:
     return fallback;
 }
 
+float parameterValue (const juce::RangedAudioParameter* parameter, float fallback) noexcept
+{
+    return parameter != nullptr ? parameter->getValue() : fallback;
+}
+
 void writeParameter (juce::AudioProcessorValueTreeState& parameters, const juce::String& id, float value)
 {
     auto* parameter = parameters.getParameter (id);

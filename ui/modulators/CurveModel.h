@@ -75,5 +75,7 @@ float stepProportionX (float x, int steps) noexcept;
 // Parameter access shared by the models: the current normalised value (fallback when the id
 // is unknown), and writes that skip unknown ids and changes of 1e-5 or less, without gestures.
 float readParameter (juce::AudioProcessorValueTreeState& parameters, const juce::String& id, float fallback);
+// The value of a parameter looked up beforehand, the fallback when it is missing.
+float parameterValue (const juce::RangedAudioParameter* parameter, float fallback) noexcept;
 void writeParameter (juce::AudioProcessorValueTreeState& parameters, const juce::String& id, float value);
 } // namespace vantorel

@@ -2,6 +2,7 @@
 
 #include "engine/core/EnvelopeTimes.h"
 #include "engine/core/ParameterIdTables.h"
+#include "engine/modulation/ModIds.h"
 #include "processor/VantorelProcessor.h"
 #include "ui/routing/RouteQueries.h"
 
@@ -14,6 +15,25 @@ namespace vantorel
 EnvelopeCurveModel::EnvelopeCurveModel (VantorelProcessor& p, juce::AudioProcessorValueTreeState& state, int row)
     : processor (p), parameters (state), envelope (row)
 {
+    params.grid = state.getParameter ("env-grid");
+    params.gridDown = state.getParameter ("env-grid-down");
+    if (! validRow())
+        return;
+    const auto& ids = envelopeRows[envelope];
+    params.delay = state.getParameter (id ("-delay"));
+    params.attack = state.getParameter (ids.attack);
+    params.hold = state.getParameter (id ("-hold"));
+    params.decay = state.getParameter (ids.decay);
+    params.release = state.getParameter (ids.release);
+    params.sustain = state.getParameter (ids.sustain);
+    params.curveAttack = state.getParameter (id ("-curve-attack"));
+    params.curveDecay = state.getParameter (id ("-curve-decay"));
+    params.curveRelease = state.getParameter (id ("-curve-release"));
+    params.sync = state.getParameter (id ("-sync"));
+    params.mode = state.getParameter (id ("-mode"));
+    const char* times[] = { ids.attack, ids.decay, ids.release };
+    for (int stage = 0; stage < 3; ++stage)
+        params.timeDestinations[stage] = modDestinationIndex (destinationIdFor (times[stage]));
 }
 
 juce::String EnvelopeCurveModel::id (const char* suffix) const
@@ -28,7 +48,12 @@ double EnvelopeCurveModel::bpm() const
 
 bool EnvelopeCurveModel::isSynced() const
 {
-    return validRow() && readParameter (parameters, id ("-sync"), 0.0f) > 0.5f;
+    return validRow() && parameterValue (params.sync, 0.0f) > 0.5f;
+}
+
+float EnvelopeCurveModel::modeValue() const
+{
+    return params.mode != nullptr ? params.mode->getValue() : -1.0f;
 }
 
 EnvelopeStages EnvelopeCurveModel::readStages() const
@@ -39,21 +64,20 @@ EnvelopeStages EnvelopeCurveModel::readStages() const
     if (! validRow())
         return s;
 
-    const auto& row = envelopeRows[envelope];
     const auto synced = isSynced();
     const auto tempo = bpm();
-    const auto time = [&] (const juce::String& paramId, float fallback)
-    { return rateFromValue (readParameter (parameters, paramId, fallback), synced, tempo); };
+    const auto time = [&] (const juce::RangedAudioParameter* parameter, float fallback)
+    { return rateFromValue (parameterValue (parameter, fallback), synced, tempo); };
 
-    s.delay = time (id ("-delay"), 0.0f);
-    s.attack = time (row.attack, 0.0f);
-    s.hold = time (id ("-hold"), 0.0f);
-    s.decay = time (row.decay, 0.35f);
-    s.release = time (row.release, 0.25f);
-    s.sustain = readParameter (parameters, row.sustain, 1.0f);
-    s.curveAttack = envelopeCurveFromValue (readParameter (parameters, id ("-curve-attack"), 0.5f));
-    s.curveDecay = envelopeCurveFromValue (readParameter (parameters, id ("-curve-decay"), 0.5f));
-    s.curveRelease = envelopeCurveFromValue (readParameter (parameters, id ("-curve-release"), 0.5f));
+    s.delay = time (params.delay, 0.0f);
+    s.attack = time (params.attack, 0.0f);
+    s.hold = time (params.hold, 0.0f);
+    s.decay = time (params.decay, 0.35f);
+    s.release = time (params.release, 0.25f);
+    s.sustain = parameterValue (params.sustain, 1.0f);
+    s.curveAttack = envelopeCurveFromValue (parameterValue (params.curveAttack, 0.5f));
+    s.curveDecay = envelopeCurveFromValue (parameterValue (params.curveDecay, 0.5f));
+    s.curveRelease = envelopeCurveFromValue (parameterValue (params.curveRelease, 0.5f));
     return s;
 }
 
@@ -119,9 +143,7 @@ float EnvelopeCurveModel::timeOffset (int stage) const
 {
     if (! validRow())
         return 0.0f;
-    const auto& row = envelopeRows[envelope];
-    const char* ids[] = {row.attack, row.decay, row.release};
-    return processor.getModulatedValue (destinationIdFor (ids[juce::jlimit (0, 2, stage)]));
+    return processor.getModulationMatrix().getDisplayValue (params.timeDestinations[juce::jlimit (0, 2, stage)]);
 }
 
 bool EnvelopeCurveModel::isModulated() const
@@ -137,16 +159,15 @@ EnvelopeStages EnvelopeCurveModel::readModulatedStages() const
     auto s = readStages();
     if (! validRow())
         return s;
-    const auto& row = envelopeRows[envelope];
     const auto synced = isSynced();
     const auto tempo = bpm();
-    const auto time = [&] (const char* paramId, float fallback, int stage) {
-        const float value = readParameter (parameters, paramId, fallback) + timeOffset (stage);
+    const auto time = [&] (const juce::RangedAudioParameter* parameter, float fallback, int stage) {
+        const float value = parameterValue (parameter, fallback) + timeOffset (stage);
         return rateFromValue (juce::jlimit (0.0f, 1.0f, value), synced, tempo);
     };
-    s.attack = time (row.attack, 0.0f, 0);
-    s.decay = time (row.decay, 0.35f, 1);
-    s.release = time (row.release, 0.25f, 2);
+    s.attack = time (params.attack, 0.0f, 0);
+    s.decay = time (params.decay, 0.35f, 1);
+    s.release = time (params.release, 0.25f, 2);
     return s;
 }
 
@@ -372,7 +393,7 @@ float EnvelopeCurveModel::stepX (float x, int steps) const
 
 float EnvelopeCurveModel::gridStepSeconds() const
 {
-    const auto v = readParameter (parameters, "env-grid", -1.0f);
+    const auto v = parameterValue (params.grid, -1.0f);
     const auto index = v < 0.0f ? 4 : std::clamp ((int) std::floor (10.0f * v), 0, 9);
     if (isSynced())
     {
@@ -395,7 +416,7 @@ int EnvelopeCurveModel::gridColumns() const
 int EnvelopeCurveModel::gridRows() const
 {
     static constexpr int percentages[] = { 1, 2, 5, 10, 20, 25, 50 };
-    const auto v = readParameter (parameters, "env-grid-down", -1.0f);
+    const auto v = parameterValue (params.gridDown, -1.0f);
     const auto index = v < 0.0f ? 3 : std::clamp ((int) std::floor (7.0f * v), 0, 6);
     return std::max (1, 100 / percentages[index]);
 }

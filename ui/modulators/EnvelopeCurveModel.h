@@ -56,6 +56,8 @@ public:
     bool isModulated() const;
     bool isSynced() const;
     float gridStepSeconds() const;
+    // The envelope's mode parameter (0..1), -1 when it has none.
+    float modeValue() const;
 
 private:
     struct View
@@ -77,6 +79,16 @@ private:
     VantorelProcessor& processor;
     juce::AudioProcessorValueTreeState& parameters;
     int envelope;
+
+    // Looked up once: the view reads the stages several times a frame.
+    struct Parameters
+    {
+        juce::RangedAudioParameter *delay = nullptr, *attack = nullptr, *hold = nullptr, *decay = nullptr,
+                                   *release = nullptr, *sustain = nullptr, *curveAttack = nullptr,
+                                   *curveDecay = nullptr, *curveRelease = nullptr, *sync = nullptr, *mode = nullptr,
+                                   *grid = nullptr, *gridDown = nullptr;
+        int timeDestinations[3] = { -1, -1, -1 }; // attack, decay, release
+    } params;
 
     float targetStart = 0.0f;
     float targetSpan = 0.0f;

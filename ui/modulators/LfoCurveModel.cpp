@@ -10,8 +10,28 @@
 
 namespace vantorel
 {
+LfoParameters::LfoParameters (juce::AudioProcessorValueTreeState& state, int lfo)
+{
+    const auto prefix = "lfo" + juce::String (lfo);
+    const auto find = [&] (const char* suffix) { return state.getParameter (prefix + suffix); };
+    wave = find ("-wave");
+    trigger = find ("-trigger");
+    direction = find ("-direction");
+    phase = find ("-phase");
+    smooth = find ("-smooth");
+    amount = find ("-amount");
+    unipolar = find ("-unipolar");
+    rate = find ("-rate");
+    sync = find ("-sync");
+    delay = find ("-delay");
+    rise = find ("-rise");
+    riseSync = find ("-rise-sync");
+    grid = find ("-grid");
+    gridDown = find ("-grid-down");
+}
+
 LfoCurveModel::LfoCurveModel (VantorelProcessor& p, juce::AudioProcessorValueTreeState& state, int number)
-    : PointCurveModel (p, state), lfo (number)
+    : PointCurveModel (p, state), lfo (number), lfoParams (state, number)
 {
 }
 
@@ -24,7 +44,7 @@ CurvePoints LfoCurveModel::points() const
             return custom;
     }
 
-    const auto v = readParameter (parameters, id ("-wave"), 0.0f);
+    const auto v = parameterValue (lfoParams.wave, 0.0f);
     const auto index = v < 0.0f ? 0 : std::min (lfoshapes::numShapes - 1, (int) std::floor (72.0f * v));
     return lfoshapes::shape (index);
 }
@@ -37,17 +57,17 @@ void LfoCurveModel::setPoints (const CurvePoints& list)
 
 float LfoCurveModel::phaseOffset() const
 {
-    return std::clamp (readParameter (parameters, id ("-phase"), 0.0f), 0.0f, 1.0f);
+    return std::clamp (parameterValue (lfoParams.phase, 0.0f), 0.0f, 1.0f);
 }
 
 int LfoCurveModel::gridColumns() const
 {
-    return gridDivisions (parameters, id ("-grid"));
+    return gridDivisions (lfoParams.grid);
 }
 
 int LfoCurveModel::gridRows() const
 {
-    return gridDivisions (parameters, id ("-grid-down"));
+    return gridDivisions (lfoParams.gridDown);
 }
 
 void applyShapePreset (juce::AudioProcessorValueTreeState& parameters, int lfo, int shape)

@@ -4,6 +4,15 @@
 
 namespace vantorel
 {
+// The parameters of LFO n that its page reads every frame, looked up once (null when missing).
+struct LfoParameters
+{
+    LfoParameters (juce::AudioProcessorValueTreeState& state, int lfo);
+
+    juce::RangedAudioParameter *wave, *trigger, *direction, *phase, *smooth, *amount, *unipolar, *rate, *sync,
+        *delay, *rise, *riseSync, *grid, *gridDown;
+};
+
 // The shape of LFO 1..6: its custom shape, or the points of its chosen built-in shape while it
 // has none. The first edit of a built-in shape stores the edited copy as the custom shape.
 class LfoCurveModel final : public PointCurveModel
@@ -22,11 +31,13 @@ public:
     int gridColumns() const override;
     int gridRows() const override;
 
+    const LfoParameters& lfoParameters() const noexcept { return lfoParams; }
+
 private:
-    juce::String id (const char* suffix) const { return "lfo" + juce::String (lfo) + suffix; }
     bool validLfo() const noexcept { return lfo >= 1 && lfo <= 6; }
 
     int lfo;
+    LfoParameters lfoParams;
 };
 
 // The sync, rate and polarity that come with a rhythmic built-in shape (32..71); nothing for

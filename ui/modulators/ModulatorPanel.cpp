@@ -583,11 +583,15 @@ float ModulatorPanel::lfoDisplayPhase (int lfo)
     if (lfo < 1)
         return -1.0f;
     const float p = phaseSmoother.update (EditorReadouts::lfoPhase (processor, lfo), lfo, true);
-    const juce::String prefix = "lfo" + juce::String (lfo);
-    const auto* trigger = state.getParameter (prefix + "-trigger");
+    const auto* page = shownPage();
+    const auto* model = page != nullptr && page->isLfo() && page->entry.lfoNumber == lfo
+                            ? dynamic_cast<const LfoCurveModel*> (page->model.get())
+                            : nullptr;
+    const auto parameters = model != nullptr ? model->lfoParameters() : LfoParameters (state, lfo);
+    const auto* trigger = parameters.trigger;
     if (trigger != nullptr && (int) (juce::jlimit (0.0f, 1.0f, trigger->getValue()) * 5.0f) == 3)
         return juce::jlimit (0.0f, 1.0f, p);
-    const auto* phase = state.getParameter (prefix + "-phase");
+    const auto* phase = parameters.phase;
     const float shifted = p - (phase != nullptr ? phase->getValue() : 0.0f);
     return shifted - std::floor (shifted);
 }
@@ -657,8 +661,8 @@ void ModulatorPanel::refreshFrameCache (const Page* page)
     const int row = page != nullptr && page->isEnvelope() ? page->entry.envelopeRow : -1;
     float mode = -1.0f;
     if (row >= 0 && row < numEnvelopeRows)
-        if (const auto* p = state.getParameter (juce::String (envelopeRows[row].prefix) + "-mode"))
-            mode = p->getValue();
+        if (const auto* envelope = dynamic_cast<const EnvelopeCurveModel*> (page->model.get()))
+            mode = envelope->modeValue();
 
     const auto revision = processor.getModulationMatrix().getMatrixRevision();
     if (frameCache.valid && frameCache.page == page && frameCache.pointsHash == hash
@@ -678,7 +682,9 @@ void ModulatorPanel::refreshFrameCache (const Page* page)
     const auto& ids = envelopeRows[row];
     const juce::String prefix = ids.prefix;
     float weight = 1.0f;
-    const auto add = [&] (const juce::String& destination) { frameCache.envelopeDestinations.emplace_back (destination, weight++); };
+    const auto add = [&] (const juce::String& destination) {
+        frameCache.envelopeDestinations.emplace_back (modDestinationIndex (destination), weight++);
+    };
     for (const char* suffix : {"-curve-attack", "-curve-decay", "-curve-release"})
         add (prefix + suffix);
     if (sustainNodeIndex() >= 0)
@@ -789,8 +795,9 @@ void ModulatorPanel::onFrame()
     {
         updateTrail();
         float envelopeSignature = 97.0f * playhead.state;
+        const auto& matrix = processor.getModulationMatrix();
         for (const auto& [destination, weight] : frameCache.envelopeDestinations)
-            envelopeSignature += weight * processor.getModulatedValue (destination);
+            envelopeSignature += weight * matrix.getDisplayValue (destination);
         if (playing || modulatedTiming || trailSourceId.isNotEmpty() || frameCache.routeHandles
             || std::abs (envelopeSignature - lastEnvelopeSignature) >= 0.0005f)
         {

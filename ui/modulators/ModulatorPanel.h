@@ -327,7 +327,7 @@ private:
         std::uint64_t matrixRevision = 0;
         float envelopeMode = -1.0f;
         bool routeHandles = false;
-        std::vector<std::pair<juce::String, float>> envelopeDestinations; // with their weights
+        std::vector<std::pair<int, float>> envelopeDestinations; // destination indices with their weights
     } frameCache;
     void refreshFrameCache (const Page* page);
     PlayheadSmoother phaseSmoother, progressSmoother, levelSmoother;

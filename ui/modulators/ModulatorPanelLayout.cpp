@@ -12,6 +12,7 @@
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/SwitchStack.h"
 #include "ui/toolkit/Theme.h"
+#include "ui/toolkit/ThemeColours.h"
 
 #include <algorithm>
 
@@ -326,6 +327,9 @@ void ModulatorPanel::placeModeColumn (Page& page)
 
 void ModulatorPanel::resized()
 {
+    // The panel's surface covers it wholly unless an inset leaves a strip to what lies behind;
+    // then the editor need not paint the backdrop under it.
+    setOpaque (leftInset <= 0 && rightInset <= 0 && panelFillColour().isOpaque());
     for (auto& page : pages)
     {
         layoutPage (*page);

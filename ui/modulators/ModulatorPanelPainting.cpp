@@ -10,6 +10,7 @@
 #include "ui/modulators/CurvePainting.h"
 #include "ui/modulators/EnvelopeCurveModel.h"
 #include "ui/modulators/KeyStrip.h"
+#include "ui/modulators/LfoCurveModel.h"
 #include "ui/modulators/TrackerCurveModel.h"
 #include "ui/routing/DrawerText.h"
 #include "ui/toolkit/Accents.h"
@@ -17,6 +18,7 @@
 #include "ui/toolkit/GridStepper.h"
 #include "ui/toolkit/PaintingHelpers.h"
 #include "ui/toolkit/ParameterControl.h"
+#include "ui/toolkit/TextPictures.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
 
@@ -83,30 +85,44 @@ void ModulatorPanel::paintCanvasPicture (PaintCache& picture, juce::Graphics& g,
 {
     const auto well = canvasWellFill();
     key.add (area.getSmallestIntegerContainer()).add (well);
-    picture.draw (g, area.getSmallestIntegerContainer(), key.value(), [&] (juce::Graphics& g) {
-        // The well under the rounded grid, as paint laid it, so the picture covers it exactly.
-        if (well.isOpaque())
+    // An opaque well on whole pixels makes the picture opaque: it is then copied, not blended.
+    const auto opaque = well.isOpaque() && area == area.getSmallestIntegerContainer().toFloat();
+    picture.draw (
+        g, area.getSmallestIntegerContainer(), key.value(),
+        [&] (juce::Graphics& g)
         {
-            g.setColour (well);
-            g.fillRect (area);
-        }
-        paintLayer (g);
-    });
+            // The well under the rounded grid, as paint laid it, so the picture covers it exactly.
+            if (well.isOpaque())
+            {
+                g.setColour (well);
+                g.fillRect (area);
+            }
+            paintLayer (g);
+        },
+        opaque);
 }
 
 //==============================================================================
 void ModulatorPanel::paint (juce::Graphics& g)
 {
-    paintPanelSurface (g);
-    paintTabs (g);
-
     const auto* page = shownPage();
-    if (page == nullptr)
-        return;
-
     const auto canvas = canvasBounds();
     const auto stripArea = toolStripBounds();
     const auto region = stripArea.isEmpty() ? canvas : canvas.getUnion (stripArea);
+    {
+        // An opaque well covers its region right after, so the surface is not laid under it.
+        juce::Graphics::ScopedSaveState saved (g);
+        if (page != nullptr && canvasWellFill().isOpaque())
+            g.excludeClipRegion (region);
+        paintPanelSurface (g);
+    }
+    // Most repaints are a phase line or a playhead: what lies outside the clip is not drawn.
+    if (g.clipRegionIntersects (tabColumnBounds()))
+        paintTabs (g);
+
+    if (page == nullptr || !g.clipRegionIntersects (region))
+        return;
+
     g.setColour (canvasWellFill());
     g.fillRect (region);
     if (!stripArea.isEmpty())
@@ -229,8 +245,7 @@ void ModulatorPanel::paintTabs (juce::Graphics& g)
                 ink = hovered ? palette.text : palette.textMuted;
             }
 
-            g.setColour (ink);
-            g.drawText (entry.title.toUpperCase(), r, juce::Justification::centred, false);
+            drawTextPicture (g, entry.title.toUpperCase(), r, juce::Justification::centred, false, ink);
 
             const auto bypassBox = tabBypassBounds (i);
             const int count = i < (int) counts.size() ? counts[(size_t) i] : 0;
@@ -339,8 +354,8 @@ void ModulatorPanel::paintEnvelopePage (juce::Graphics& g, juce::Rectangle<float
     g.setFont (namedFont (namedFontCaption));
     if (!marks.sustainLetter.isEmpty())
     {
-        g.setColour (withAlphaOf (ink, 0.45f));
-        g.drawText ("S", marks.sustainLetter, juce::Justification::centredLeft, false);
+        drawTextPicture (g, "S", marks.sustainLetter, juce::Justification::centredLeft, false,
+                         withAlphaOf (ink, 0.45f));
     }
 
     paintEnvelopePlayhead (g, area, points);
@@ -349,8 +364,7 @@ void ModulatorPanel::paintEnvelopePage (juce::Graphics& g, juce::Rectangle<float
     g.setFont (namedFont (namedFontCaption));
     for (const auto& caption : marks.captions)
     {
-        g.setColour (caption.colour);
-        g.drawText (caption.text, marks.row, caption.justification, false);
+        drawTextPicture (g, caption.text, marks.row, caption.justification, false, caption.colour);
     }
 
     paintCurveNodes (g, points, colour);
@@ -550,24 +564,26 @@ void ModulatorPanel::paintCurveNodes (juce::Graphics& g, const CurvePoints& poin
 void ModulatorPanel::paintLfoPreview (juce::Graphics& g, juce::Rectangle<float> A)
 {
     const auto* page = shownPage();
-    const juce::String p = "lfo" + juce::String (page->entry.lfoNumber);
-    const auto value = [this, &p] (const char* suffix, float fallback) { return readValue (state, p + suffix, fallback); };
+    auto* model = dynamic_cast<LfoCurveModel*> (page->model.get());
+    if (model == nullptr)
+        return;
+    const auto& lfo = model->lfoParameters();
+    const auto value = parameterValue;
 
-    const int wave = choiceOf (value ("-wave", 0.0f), 72);
-    const int trigger = choiceOf (value ("-trigger", 0.0f), 5);
-    const int direction = choiceOf (value ("-direction", 0.0f), 3);
-    const float phase = value ("-phase", 0.0f);
-    const float smooth = value ("-smooth", 0.0f);
-    const float amount = juce::jlimit (0.0f, 1.0f, value ("-amount", 1.0f));
-    const bool unipolar = value ("-unipolar", 0.0f) > 0.5f;
+    const int wave = choiceOf (value (lfo.wave, 0.0f), 72);
+    const int trigger = choiceOf (value (lfo.trigger, 0.0f), 5);
+    const int direction = choiceOf (value (lfo.direction, 0.0f), 3);
+    const float phase = value (lfo.phase, 0.0f);
+    const float smooth = value (lfo.smooth, 0.0f);
+    const float amount = juce::jlimit (0.0f, 1.0f, value (lfo.amount, 1.0f));
+    const bool unipolar = value (lfo.unipolar, 0.0f) > 0.5f;
     const double tempo = processor.getTempo();
-    const double rate = lfoRateHz (value ("-rate", 0.0f), value ("-sync", 0.0f) > 0.5f, tempo);
+    const double rate = lfoRateHz (value (lfo.rate, 0.0f), value (lfo.sync, 0.0f) > 0.5f, tempo);
     const double period = rate <= 0.0001 ? 1.0 : 1.0 / rate;
     const bool timed = trigger != 0 && trigger != 4;
-    const double delay = 0.001 * std::pow (3999.9998, (double) juce::jlimit (0.0f, 1.0f, value ("-delay", 0.0f)));
-    const double rise = riseSecondsFromValue (value ("-rise", 0.0f), value ("-rise-sync", 0.0f) > 0.5f, tempo);
+    const double delay = 0.001 * std::pow (3999.9998, (double) juce::jlimit (0.0f, 1.0f, value (lfo.delay, 0.0f)));
+    const double rise = riseSecondsFromValue (value (lfo.rise, 0.0f), value (lfo.riseSync, 0.0f) > 0.5f, tempo);
 
-    auto* model = page->model.get();
     // The drawn shape as the engine holds it, else the built-in one.
     const auto points = model->points();
     const bool custom = !processor.getCurveShapes().getLfoShape (page->entry.lfoNumber - 1).empty();

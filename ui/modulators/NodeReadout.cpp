@@ -4,6 +4,7 @@
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/StyleKeys.h"
+#include "ui/toolkit/TextPictures.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
 
@@ -71,8 +72,8 @@ void NodeReadout::Field::paint (juce::Graphics& g)
     if (editor != nullptr)
         return;
     g.setFont (fontFor (9.5f, false, 0.0f, 1));
-    g.setColour (editable ? ink() : palette.textMuted.withAlpha ((juce::uint8) 140));
-    g.drawText (text.toUpperCase(), area, juce::Justification::centred, false);
+    drawTextPicture (g, text.toUpperCase(), area, juce::Justification::centred, false,
+                     editable ? ink() : palette.textMuted.withAlpha ((juce::uint8)140));
 }
 
 void NodeReadout::Field::mouseDown (const juce::MouseEvent& e)

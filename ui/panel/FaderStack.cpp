@@ -13,6 +13,7 @@
 #include "ui/toolkit/ParameterControlPainting.h"
 #include "ui/toolkit/ParameterGestures.h"
 #include "ui/toolkit/RouteMenuHooks.h"
+#include "ui/toolkit/TextPictures.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
 #include "ui/toolkit/ValueEntry.h"
@@ -470,8 +471,8 @@ void FaderStack::paint (juce::Graphics& g)
                 paintRouteBar (g, i, route);
 
         g.setFont (namedFont (namedFontChip));
-        g.setColour (hot ? palette.modAccent : palette.textMuted);
-        g.drawText (fader.label.toUpperCase(), labelBounds (i), juce::Justification::centred, false);
+        drawTextPicture (g, fader.label.toUpperCase(), labelBounds (i), juce::Justification::centred, false,
+                         hot ? palette.modAccent : palette.textMuted);
     }
 
     const auto* context = RoutingContext::find (processor);

@@ -12,6 +12,7 @@
 #include "ui/toolkit/RouteMenuHooks.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StyleKeys.h"
+#include "ui/toolkit/TextPictures.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
 
@@ -308,9 +309,9 @@ void MorphField::paint (juce::Graphics& g)
     if (lit (typeName))
         highlight (typeCell, palette.accent);
     const auto name = typeParameter != nullptr ? typeParameter->getCurrentValueAsText() : juce::String ("Off");
-    g.setColour (palette.standingText);
-    g.drawFittedText (name.toUpperCase(), juce::Rectangle<int> (6, 2, std::max (0, (int) typeCell.getWidth() - 8), 24),
-                      juce::Justification::centred, 1, 0.8f);
+    drawFittedTextPicture (g, name.toUpperCase(),
+                           juce::Rectangle<int> (6, 2, std::max (0, (int)typeCell.getWidth() - 8), 24),
+                           juce::Justification::centred, 1, 0.8f, palette.standingText);
 
     for (const auto zone : { previousType, nextType })
     {
@@ -326,9 +327,8 @@ void MorphField::paint (juce::Graphics& g)
         highlight (amountCell, palette.modAccent);
     const auto value = pressedZone == amount && amountParameter != nullptr ? amountParameter->getValue() : shownAmount();
     g.setFont (font);
-    g.setColour (palette.standingText);
-    g.drawFittedText (amountText (value), amountCell.toNearestInt().withY (2).withHeight (24),
-                      juce::Justification::centred, 1, 0.8f);
+    drawFittedTextPicture (g, amountText (value), amountCell.toNearestInt().withY (2).withHeight (24),
+                           juce::Justification::centred, 1, 0.8f, palette.standingText);
 
     g.setColour (withAlpha255 (palette.standingTextMuted, 0x73));
     for (const auto x : { amountCell.getX(), previousBounds().getX() })

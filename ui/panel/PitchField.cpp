@@ -9,6 +9,7 @@
 #include "ui/toolkit/OnScreen.h"
 #include "ui/toolkit/ParameterControlPainting.h"
 #include "ui/toolkit/RouteMenuHooks.h"
+#include "ui/toolkit/TextPictures.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
@@ -518,7 +519,8 @@ void PitchField::paint (juce::Graphics& g)
             g.setColour (zoneColour.withAlpha (active ? 0.22f : 0.08f));
             g.fillRect (zone);
         }
-        g.setColour (active ? zoneColour : palette.text);
+        const auto ink = active ? zoneColour : palette.text;
+        g.setColour (ink);
 
         const auto text = readoutText (part, v).toUpperCase();
         const auto box = tabularWidth (sampleTextOf (part), font, digitCell);
@@ -529,8 +531,8 @@ void PitchField::paint (juce::Graphics& g)
             const auto glyph = juce::String::charToString (c);
             const auto cell = isDigitCell (c) ? digitCell : font.getStringWidthFloat (glyph);
             right -= cell;
-            g.drawText (glyph, juce::Rectangle<float> (right - 2.0f, 0.0f, cell + 4.0f, h), juce::Justification::centred,
-                        false);
+            drawTextPicture (g, glyph, juce::Rectangle<float> (right - 2.0f, 0.0f, cell + 4.0f, h),
+                             juce::Justification::centred, false, ink);
         }
     };
 

@@ -2,10 +2,13 @@
 #include "ui/panel/Section.h"
 
 #include "ui/toolkit/Accents.h"
+#include "ui/toolkit/BandedFills.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/FrameTimer.h"
+#include "ui/toolkit/OutlinePaths.h"
 #include "ui/toolkit/PaintingHelpers.h"
 #include "ui/toolkit/StyleKeys.h"
+#include "ui/toolkit/TextPictures.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
 
@@ -27,16 +30,17 @@ juce::Colour panelMix() { return palette.panel.interpolatedWith (palette.panelRa
 
 void drawTitle (juce::Graphics& g, const juce::String& text, juce::Colour colour, juce::Rectangle<int> area)
 {
-    g.setColour (colour);
     g.setFont (namedFont (namedFontTitle));
-    g.drawText (upperCased (text), area, juce::Justification::centredLeft, true);
+    drawTextPicture (g, upperCased (text), area, juce::Justification::centredLeft, true, colour);
 }
 
 void outlineCard (juce::Graphics& g, juce::Rectangle<float> card)
 {
     g.setColour (palette.outline);
-    g.drawRoundedRectangle (card.getX() + 0.5f, card.getY() + 0.5f, std::max (0.0f, card.getWidth() - 1.0f),
-                            std::max (0.0f, card.getHeight() - 1.0f), cardCorner, 1.0f);
+    drawRoundedOutline (g,
+                        {card.getX() + 0.5f, card.getY() + 0.5f, std::max (0.0f, card.getWidth() - 1.0f),
+                         std::max (0.0f, card.getHeight() - 1.0f)},
+                        cardCorner, 1.0f);
 }
 } // namespace
 
@@ -48,9 +52,11 @@ void paintLitEdge (juce::Graphics& g, juce::Rectangle<float> area)
     if (w <= 0.0f)
         return;
 
-    g.setGradientFill (juce::ColourGradient::vertical (accent.withAlpha ((juce::uint8) 41), area.getY(),
-                                                       accent.withAlpha ((juce::uint8) 0), area.getY() + 7.0f));
-    g.fillRect (x, area.getY(), w, 7.0f);
+    fillRoundedGradient (g,
+                         juce::ColourGradient::vertical (accent.withAlpha ((juce::uint8)41), area.getY(),
+                                                         accent.withAlpha ((juce::uint8)0),
+                                                         area.getY() + 7.0f),
+                         {x, area.getY(), w, 7.0f}, 0.0f);
 
     juce::ColourGradient line (accent.withAlpha ((juce::uint8) 0), x, 0.0f, accent.withAlpha ((juce::uint8) 0), x + w,
                                0.0f, false);
@@ -65,15 +71,19 @@ void paintInsetShade (juce::Graphics& g, juce::Rectangle<float> card)
     if (card.getHeight() < 8.0f)
         return;
 
+    const auto band = std::min (0.3f * card.getHeight(), 12.0f);
     juce::Graphics::ScopedSaveState saved (g);
+    // Clipped to the shaded rows first, so the rounded clip's edge table covers only those.
+    g.reduceClipRegion (card.withHeight (band).getSmallestIntegerContainer());
     juce::Path clip;
     clip.addRoundedRectangle (card, cardCorner);
     g.reduceClipRegion (clip);
-    const auto band = std::min (0.3f * card.getHeight(), 12.0f);
     const auto shadow = themeExtras.insetShadow;
-    g.setGradientFill (juce::ColourGradient::vertical (shadow.withAlpha ((juce::uint8) 76), card.getY(),
-                                                       shadow.withAlpha ((juce::uint8) 0), card.getY() + band));
-    g.fillRect (card.withHeight (band));
+    fillRoundedGradient (g,
+                         juce::ColourGradient::vertical (shadow.withAlpha ((juce::uint8)76), card.getY(),
+                                                         shadow.withAlpha ((juce::uint8)0),
+                                                         card.getY() + band),
+                         card.withHeight (band), 0.0f);
 }
 
 juce::Colour Section::flashColour (juce::Colour c) const
@@ -120,9 +130,10 @@ void Section::paint (juce::Graphics& g)
         if (shadedBackground)
         {
             const auto bounds = getLocalBounds().toFloat();
-            g.setGradientFill (gradientBetween (palette.standingHeader, bounds.getTopLeft(), palette.standingCard,
-                                                bounds.getBottomLeft()));
-            g.fillRect (bounds);
+            fillRoundedGradient (g,
+                                 gradientBetween (palette.standingHeader, bounds.getTopLeft(),
+                                                  palette.standingCard, bounds.getBottomLeft()),
+                                 bounds, 0.0f);
         }
         paintBlocks (g);
         return;
@@ -187,9 +198,10 @@ void Section::paintBlocks (juce::Graphics& g)
         {
             const juce::Rectangle<float> card ((float) r.getX() + 4.0f, (float) r.getY() + 18.0f,
                                                (float) std::max (0, r.getWidth() - 8), (float) std::max (0, ch - 4));
-            g.setGradientFill (gradientBetween (palette.displayShade, card.getTopLeft(), palette.displayDeep,
-                                                card.getBottomLeft()));
-            g.fillRoundedRectangle (card, cardCorner);
+            fillRoundedGradient (g,
+                                 gradientBetween (palette.displayShade, card.getTopLeft(),
+                                                  palette.displayDeep, card.getBottomLeft()),
+                                 card, cardCorner);
             outlineCard (g, card);
         }
 
@@ -202,8 +214,7 @@ void Section::paintBlocks (juce::Graphics& g)
 
         if (tabShowsCard (block) && !inner.isEmpty())
         {
-            g.setColour (panelMix());
-            g.fillRoundedRectangle (inner, cardCorner);
+            fillRoundedSolid (g, panelMix(), inner, cardCorner);
             if (tab.longTitle != nullptr)
             {
                 g.setColour (palette.background.withAlpha ((juce::uint8) 115));
@@ -235,11 +246,12 @@ void Section::paintBlocks (juce::Graphics& g)
                 g.fillRoundedRectangle (pf.getX() + 0.5f, pf.getY() + 0.5f, std::max (0.0f, pf.getWidth() - 1.0f),
                                         std::max (0.0f, pf.getHeight() - 1.0f), cardCorner);
                 g.setColour (edge);
-                g.drawRoundedRectangle (pf.getX() + 1.0f, pf.getY() + 1.0f, std::max (0.0f, pf.getWidth() - 2.0f),
+                g.drawRoundedRectangle (pf.getX() + 1.0f, pf.getY() + 1.0f,
+                                        std::max (0.0f, pf.getWidth() - 2.0f),
                                         std::max (0.0f, pf.getHeight() - 2.0f), cardCorner, 1.0f);
-                g.setColour (toggledOn ? palette.background : palette.textMuted);
                 g.setFont (namedFont (namedFontSwitch));
-                g.drawText (toggledOn ? "ON" : "OFF", p, juce::Justification::centred, false);
+                drawTextPicture (g, toggledOn ? "ON" : "OFF", p, juce::Justification::centred, false,
+                                 toggledOn ? palette.background : palette.textMuted);
             }
             else
             {

@@ -7,7 +7,9 @@
 #include "ui/panel/WaveShapes.h"
 #include "ui/routing/RouteQueries.h"
 #include "ui/toolkit/Accents.h"
+#include "ui/toolkit/BandedFills.h"
 #include "ui/toolkit/OnScreen.h"
+#include "ui/toolkit/OutlinePaths.h"
 #include "ui/toolkit/PaintingHelpers.h"
 #include "ui/toolkit/Theme.h"
 
@@ -241,13 +243,16 @@ WaveformWaterfall::CurveGeometry WaveformWaterfall::curveGeometry() const
 void WaveformWaterfall::paint (juce::Graphics& g)
 {
     const auto card = cardBounds();
-    g.setGradientFill (gradientBetween (dimIfModuleOff (this, palette.displayShade), { 4.0f, 2.0f },
-                                        dimIfModuleOff (this, palette.displayDeep), { 4.0f, (float) getHeight() - 2.0f }));
-    g.fillRoundedRectangle (card, cardCorner);
+    fillRoundedGradient (g,
+                         gradientBetween (dimIfModuleOff (this, palette.displayShade), {4.0f, 2.0f},
+                                          dimIfModuleOff (this, palette.displayDeep),
+                                          {4.0f, (float)getHeight() - 2.0f}),
+                         card, cardCorner);
     paintInsetShade (g, card);
     g.setColour (palette.outline);
-    g.drawRoundedRectangle (4.5f, 2.5f, std::max (card.getWidth() - 1.0f, 0.0f), std::max (card.getHeight() - 1.0f, 0.0f),
-                            cardCorner, 1.0f);
+    drawRoundedOutline (
+        g, {4.5f, 2.5f, std::max (card.getWidth() - 1.0f, 0.0f), std::max (card.getHeight() - 1.0f, 0.0f)},
+        cardCorner, 1.0f);
 
     if (singleCurve)
         paintSingleCurve (g);

@@ -9,6 +9,7 @@
 #include "ui/toolkit/ModulationReadouts.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/ParameterGestures.h"
+#include "ui/toolkit/TextPictures.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
 #include "ui/toolkit/ValueEntry.h"
@@ -176,11 +177,12 @@ void WaveformWaterfall::paintStrip (juce::Graphics& g)
     g.fillRect (label);
     g.setColour (palette.outline);
     g.fillRect (label.withWidth (1.0f));
-    g.setColour (dimIfModuleOff (this, scrubbing || labelFlashFrames > 0 ? palette.accent : palette.textMuted));
     g.setFont (labelFont());
-    g.drawText (juce::String (shownSlice + 1) + " / " + juce::String (sliceCount),
-                label.withTrimmedLeft (3.0f).withWidth (std::max (label.getWidth() - 6.0f, 0.0f)),
-                juce::Justification::centredRight, false);
+    drawTextPicture (
+        g, juce::String (shownSlice + 1) + " / " + juce::String (sliceCount),
+        label.withTrimmedLeft (3.0f).withWidth (std::max (label.getWidth() - 6.0f, 0.0f)),
+        juce::Justification::centredRight, false,
+        dimIfModuleOff (this, scrubbing || labelFlashFrames > 0 ? palette.accent : palette.textMuted));
 }
 
 void WaveformWaterfall::paintSweep (juce::Graphics& g, float v)

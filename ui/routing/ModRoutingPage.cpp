@@ -73,7 +73,7 @@ int ModRoutingPage::routeCountFor (int source) const
 }
 
 //==============================================================================
-bool ModRoutingPage::isKept (int source, const juce::String& destination) const
+bool ModRoutingPage::isKept (int source, juce::StringRef destination) const
 {
     return std::any_of (keptRoutes.begin(), keptRoutes.end(), [&] (const KeptRoute& k) {
         return k.source == source && k.destination == destination;
@@ -105,13 +105,13 @@ void ModRoutingPage::addRowsForSource (int s)
     {
         const auto& cell = matrix.cell (s, d);
         const float amount = cell.amount.load (std::memory_order_relaxed);
-        const juce::String destination (destinations[d]);
-        if (std::abs (amount) < routeEpsilon && ! isKept (s, destination))
+        // Most of the cells are empty: their names are not made into strings.
+        if (std::abs (amount) < routeEpsilon && ! isKept (s, destinations[d]))
             continue;
 
         RouteRow row;
         row.source = s;
-        row.destination = destination;
+        row.destination = destinations[d];
         row.amount = amount;
         row.minimum = cell.min.load (std::memory_order_relaxed);
         row.maximum = cell.max.load (std::memory_order_relaxed);

@@ -99,7 +99,7 @@ private:
 
     void rebuildRows();
     void addRowsForSource (int source);
-    bool isKept (int source, const juce::String& destination) const;
+    bool isKept (int source, juce::StringRef destination) const;
     void keepRoute (int source, const juce::String& destination);
     void dropKeptRoute (int source, const juce::String& destination);
     void setHoveredRoute (int row);

@@ -1,10 +1,22 @@
 #include "ui/routing/PageRail.h"
 
 #include "ui/toolkit/PaintingHelpers.h"
+#include "ui/toolkit/Theme.h"
+#include "ui/toolkit/ThemeColours.h"
 
 namespace vantorel
 {
-PageRail::PageRail() = default;
+PageRail::PageRail()
+{
+    refreshOpacity();
+}
+
+void PageRail::refreshOpacity()
+{
+    // With square corners the fill covers the rail. Opaque, the rail is where a repaint of a
+    // page's animated routes starts: the editor behind is not painted again for it.
+    setOpaque (themeMetrics.panelCorner <= 0.0f && panelFillColour().isOpaque());
+}
 
 PageRail::~PageRail()
 {
@@ -59,6 +71,7 @@ int PageRail::buttonAt (juce::Point<float> point) const
 
 void PageRail::resized()
 {
+    refreshOpacity();
     const int rail = railWidth();
     for (auto& page : pages)
         if (page != nullptr)
@@ -67,7 +80,17 @@ void PageRail::resized()
 
 void PageRail::paint (juce::Graphics& g)
 {
-    fillPanel (g, getLocalBounds().toFloat());
+    // A square-cornered panel as a plain fill: the path of a rounded one leaves its last column
+    // a little short of opaque.
+    if (isOpaque())
+    {
+        g.setColour (panelFillColour());
+        g.fillRect (getLocalBounds());
+    }
+    else
+    {
+        fillPanel (g, getLocalBounds().toFloat());
+    }
     if (pages.size() < 2)
         return;
 

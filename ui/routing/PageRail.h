@@ -39,6 +39,8 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
 
 private:
+    void refreshOpacity();
+
     std::vector<std::unique_ptr<RoutingPage>> pages;
     juce::StringArray titles;
     int selected = 0;

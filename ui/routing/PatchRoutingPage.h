@@ -117,6 +117,8 @@ private:
 
     void paintModule (juce::Graphics& g, int module) const;
     void strokeRouteSpan (juce::Graphics& g, const RouteGeometry& route, float start, float end, float thickness) const;
+    // Dashes of the given length every period along the route, from its start.
+    void strokeDashes (juce::Graphics& g, const RouteGeometry& route, float period, float dash, float thickness) const;
     void addRouteSpan (juce::Path& span, const RouteGeometry& route, float start, float end) const;
     void paintLaneLabel (juce::Graphics& g, const juce::String& tag, const juce::String& caption, float laneY) const;
     void paintRoutes (juce::Graphics& g) const;

@@ -138,6 +138,25 @@ void PatchRoutingPage::strokeRouteSpan (juce::Graphics& g, const RouteGeometry& 
         g.strokePath (span, roundStroke (thickness));
 }
 
+void PatchRoutingPage::strokeDashes (juce::Graphics& g, const RouteGeometry& route, float period, float dash,
+                                     float thickness) const
+{
+    // Dashes whose strokes lie at least 2 px apart cover the same pixels stroked as one path as
+    // one by one, for one edge table instead of one per dash; closer ones go one by one.
+    const bool apart = period - dash - thickness >= 2.0f;
+    juce::Path dashes;
+    for (float p = 0.0f; p < route.totalLength; p += period)
+    {
+        const float end = std::min (p + dash, route.totalLength);
+        if (apart)
+            addRouteSpan (dashes, route, p, end);
+        else
+            strokeRouteSpan (g, route, p, end, thickness);
+    }
+    if (! dashes.isEmpty())
+        g.strokePath (dashes, roundStroke (thickness));
+}
+
 void PatchRoutingPage::addRouteSpan (juce::Path& span, const RouteGeometry& route, float start, float end) const
 {
     const auto& points = route.points;
@@ -187,7 +206,7 @@ void PatchRoutingPage::paintRoutes (juce::Graphics& g) const
     for (size_t i = 0; i < routes.size() && i < list.size(); ++i)
     {
         const auto& route = routes[i];
-        if (route.points.size() < 2)
+        if (route.points.size() < 2 || ! g.clipRegionIntersects (route.path.getBounds().expanded (4.0f).getSmallestIntegerContainer()))
             continue;
         const auto& pair = list[i];
         const bool hovered = (int) i == hoverRoute;
@@ -200,13 +219,11 @@ void PatchRoutingPage::paintRoutes (juce::Graphics& g) const
         bool arrow = false;
         if (route.inactive)
         {
-            for (float p = 0.0f; p < route.totalLength; p += 6.0f)
-                strokeRouteSpan (g, route, p, std::min (p + 2.0f, route.totalLength), thickness);
+            strokeDashes (g, route, 6.0f, 2.0f, thickness);
         }
         else if (route.feedback)
         {
-            for (float p = 0.0f; p < route.totalLength; p += 7.0f)
-                strokeRouteSpan (g, route, p, std::min (p + 4.0f, route.totalLength), thickness);
+            strokeDashes (g, route, 7.0f, 4.0f, thickness);
             arrow = related;
         }
         else if (! related)

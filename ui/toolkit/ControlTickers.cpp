@@ -1,5 +1,6 @@
 #include "ui/toolkit/ControlTickers.h"
 
+#include "ui/toolkit/OnScreen.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/PointerState.h"
 
@@ -70,6 +71,7 @@ bool ControlTicker::holds (const ParameterControl* control) const
 void ControlTicker::timerCallback()
 {
     const auto mouse = pointer::screenPosition().roundToInt();
+    const ShownOnScreenPass pass;
     walk (controls, walking, [mouse] (ParameterControl& control) { control.refreshFrame (mouse); });
     if (controls.empty())
         stopTimer();
@@ -102,6 +104,7 @@ bool GhostTicker::holds (const ParameterControl* control) const
 
 void GhostTicker::onFrame()
 {
+    const ShownOnScreenPass pass;
     walk (controls, walking, [] (ParameterControl& control) { control.advanceGhost(); });
     if (controls.empty())
         stopTimer();

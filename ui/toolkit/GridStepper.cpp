@@ -4,6 +4,7 @@
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/GridDivisions.h"
 #include "ui/toolkit/StyleKeys.h"
+#include "ui/toolkit/TextPictures.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
 #include "ui/toolkit/ThemedColours.h"
@@ -244,15 +245,14 @@ void GridStepper::paint (juce::Graphics& g)
         const int valueWidth = innerWidth - arrowWidth - letterWidth;
 
         g.setFont (fontFor (9.0f, false, 0.0f, 1));
-        g.setColour (withAlpha255 (palette.textMuted, 217));
-        g.drawText (part == 0 ? "X" : "Y", juce::Rectangle<int> (x0, f.getY(), letterWidth, f.getHeight()),
-                    juce::Justification::centredLeft, false);
+        drawTextPicture (g, part == 0 ? "X" : "Y",
+                         juce::Rectangle<int> (x0, f.getY(), letterWidth, f.getHeight()),
+                         juce::Justification::centredLeft, false, withAlpha255 (palette.textMuted, 217));
 
         g.setFont (namedFont (namedFontTitle));
-        g.setColour (frame.ink);
-        g.drawFittedText (valueText (part).toUpperCase(),
-                          juce::Rectangle<int> (x0 + letterWidth, f.getY(), valueWidth, f.getHeight()),
-                          juce::Justification::centred, 1, 0.7f);
+        drawFittedTextPicture (g, valueText (part).toUpperCase(),
+                               juce::Rectangle<int> (x0 + letterWidth, f.getY(), valueWidth, f.getHeight()),
+                               juce::Justification::centred, 1, 0.7f, frame.ink);
 
         const juce::Rectangle<float> arrows ((float) (x0 + innerWidth - arrowWidth), (float) f.getY(),
                                              (float) arrowWidth, (float) f.getHeight());

@@ -1,6 +1,8 @@
 #include "ui/toolkit/OnScreen.h"
 
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace vantorel
 {
@@ -38,9 +40,8 @@ bool isMinimised (juce::ComponentPeer& peer)
     slot = {&peer, now, peer.isMinimised()};
     return slot.minimised;
 }
-} // namespace
 
-bool isShownOnScreen (const juce::Component& component)
+bool shownWithoutPass (const juce::Component& component)
 {
     const juce::Component* top = &component;
     for (auto* c = &component; c != nullptr; c = c->getParentComponent())
@@ -51,5 +52,57 @@ bool isShownOnScreen (const juce::Component& component)
     }
     auto* peer = top->getPeer();
     return peer != nullptr && !isMinimised (*peer);
+}
+
+// The parents answered during the current pass, the latest last: controls are walked parent by
+// parent, so a lookup from the back finds its parent at once. Kept between passes, so a pass
+// allocates nothing once the list has grown.
+struct PassAnswers
+{
+    bool active = false;
+    std::vector<std::pair<const juce::Component*, bool>> parents;
+};
+
+PassAnswers& passAnswers()
+{
+    static PassAnswers answers;
+    return answers;
+}
+
+bool shownInPass (PassAnswers& answers, const juce::Component& component)
+{
+    if (!component.isVisible())
+        return false;
+    auto* parent = component.getParentComponent();
+    if (parent == nullptr)
+        return shownWithoutPass (component);
+
+    for (auto it = answers.parents.rbegin(); it != answers.parents.rend(); ++it)
+        if (it->first == parent)
+            return it->second;
+    const bool shown = shownInPass (answers, *parent);
+    answers.parents.emplace_back (parent, shown);
+    return shown;
+}
+} // namespace
+
+ShownOnScreenPass::ShownOnScreenPass() : outermost (!passAnswers().active)
+{
+    passAnswers().active = true;
+}
+
+ShownOnScreenPass::~ShownOnScreenPass()
+{
+    if (!outermost)
+        return;
+    auto& answers = passAnswers();
+    answers.active = false;
+    answers.parents.clear();
+}
+
+bool isShownOnScreen (const juce::Component& component)
+{
+    auto& answers = passAnswers();
+    return answers.active ? shownInPass (answers, component) : shownWithoutPass (component);
 }
 } // namespace vantorel

@@ -9,4 +9,19 @@ namespace vantorel
 // display server on X11; here that answer is kept per window for a quarter of a second.
 // Message thread only.
 bool isShownOnScreen (const juce::Component& component);
+
+// While one lives, isShownOnScreen keeps each parent's answer: a walk over every control of the
+// editor asks about the same few parents hundreds of times. For a pass in which no visibility
+// changes; message thread only.
+class ShownOnScreenPass
+{
+public:
+    ShownOnScreenPass();
+    ~ShownOnScreenPass();
+    ShownOnScreenPass (const ShownOnScreenPass&) = delete;
+    ShownOnScreenPass& operator= (const ShownOnScreenPass&) = delete;
+
+private:
+    bool outermost;
+};
 } // namespace vantorel

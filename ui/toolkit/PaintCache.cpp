@@ -20,7 +20,7 @@ PaintKey& PaintKey::addTheme() noexcept
 }
 
 void PaintCache::draw (juce::Graphics& g, juce::Rectangle<int> area, std::uint64_t key,
-                       const std::function<void (juce::Graphics&)>& paintArea)
+                       const std::function<void (juce::Graphics&)>& paintArea, bool opaque)
 {
     if (area.isEmpty())
         return;
@@ -34,14 +34,17 @@ void PaintCache::draw (juce::Graphics& g, juce::Rectangle<int> area, std::uint64
         return;
     }
 
-    if (!image.isValid() || key != paintedKey || area != paintedArea || scale != paintedScale)
+    const auto format = opaque ? juce::Image::RGB : juce::Image::ARGB;
+    if (!image.isValid() || key != paintedKey || area != paintedArea || scale != paintedScale ||
+        image.getFormat() != format)
     {
         const int w = juce::roundToInt ((float) area.getWidth() * scale);
         const int h = juce::roundToInt ((float) area.getHeight() * scale);
         if (w < 1 || h < 1)
             return;
-        if (!image.isValid() || image.getWidth() != w || image.getHeight() != h)
-            image = juce::Image (juce::Image::ARGB, w, h, true);
+        if (!image.isValid() || image.getWidth() != w || image.getHeight() != h ||
+            image.getFormat() != format)
+            image = juce::Image (format, w, h, true);
         else
             image.clear (image.getBounds());
 

@@ -36,9 +36,11 @@ class PaintCache
 public:
     // Draws area (in g's coordinates) from the picture, first painting paintArea into it when the
     // key, the area or the device scale changed. paintArea draws in the same coordinates as g.
-    // At a fractional device scale (a zoomed editor) it paints directly instead.
+    // At a fractional device scale (a zoomed editor) it paints directly instead. An opaque picture
+    // (paintArea covers every pixel of area with opaque paint) is kept without alpha, which the
+    // renderer copies instead of blending.
     void draw (juce::Graphics& g, juce::Rectangle<int> area, std::uint64_t key,
-               const std::function<void (juce::Graphics&)>& paintArea);
+               const std::function<void (juce::Graphics&)>& paintArea, bool opaque = false);
 
     void invalidate() noexcept { image = {}; }
     bool holdsPicture() const noexcept { return image.isValid(); }

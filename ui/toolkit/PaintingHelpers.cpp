@@ -1,7 +1,9 @@
 #include "ui/toolkit/PaintingHelpers.h"
 
 #include "ui/toolkit/Accents.h"
+#include "ui/toolkit/BandedFills.h"
 #include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/OutlinePaths.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
@@ -63,9 +65,10 @@ juce::ColourGradient gradientBetween (juce::Colour c1, juce::Point<float> p1, ju
 void strokeInside (juce::Graphics& g, juce::Rectangle<float> rect, float corner, float thickness)
 {
     const auto t = thickness;
-    g.drawRoundedRectangle ({rect.getX() + t * 0.5f, rect.getY() + t * 0.5f,
-                             juce::jmax (0.0f, rect.getWidth() - t), juce::jmax (0.0f, rect.getHeight() - t)},
-                            corner, t);
+    drawRoundedOutline (g,
+                        {rect.getX() + t * 0.5f, rect.getY() + t * 0.5f,
+                         juce::jmax (0.0f, rect.getWidth() - t), juce::jmax (0.0f, rect.getHeight() - t)},
+                        corner, t);
 }
 
 void drawEdge (juce::Graphics& g, juce::Rectangle<float> rect, float corner, juce::Colour colour, int level)
@@ -76,7 +79,7 @@ void drawEdge (juce::Graphics& g, juce::Rectangle<float> rect, float corner, juc
         return;
 
     g.setColour (colour.withAlpha (a));
-    g.drawRoundedRectangle (insetByHalf (rect), corner, 1.0f);
+    drawRoundedOutline (g, insetByHalf (rect), corner, 1.0f);
 }
 
 void drawTintedFrame (juce::Graphics& g, juce::Rectangle<float> rect, juce::Colour colour, float corner,
@@ -86,7 +89,7 @@ void drawTintedFrame (juce::Graphics& g, juce::Rectangle<float> rect, juce::Colo
         withAlphaTimes (colour, juce::jlimit (0.0f, 1.0f, 0.07f * emphasis + themeMetrics.frameFillAlpha)));
     g.fillRoundedRectangle (rect, corner);
     g.setColour (withAlphaTimes (colour, juce::jlimit (0.0f, 1.0f, 0.3f * emphasis + 0.62f)));
-    g.drawRoundedRectangle (insetByHalf (rect), corner, 1.0f);
+    drawRoundedOutline (g, insetByHalf (rect), corner, 1.0f);
 }
 
 void fillCard (juce::Graphics& g, juce::Rectangle<float> rect, float corner)
@@ -102,7 +105,7 @@ void fillCard (juce::Graphics& g, juce::Rectangle<float> rect, float corner)
     g.setGradientFill (gradientBetween (withAlphaFraction (palette.cardEdge, 0.28f * b), rect.getTopLeft(),
                                         withAlphaFraction (palette.cardEdge, 0.45f * b),
                                         rect.getBottomLeft()));
-    g.drawRoundedRectangle (insetByHalf (rect), corner, 1.0f);
+    drawRoundedOutline (g, insetByHalf (rect), corner, 1.0f);
 }
 
 void fillPanel (juce::Graphics& g, juce::Rectangle<float> rect)
@@ -186,8 +189,7 @@ void drawCross (juce::Graphics& g, juce::Rectangle<float> rect, float thickness)
 
 void paintCardBackground (juce::Graphics& g, juce::Rectangle<float> rect)
 {
-    g.setColour (palette.standingCard);
-    g.fillRoundedRectangle (rect, themeMetrics.cardCorner);
+    fillRoundedSolid (g, palette.standingCard, rect, themeMetrics.cardCorner);
     drawEdge (g, rect, themeMetrics.cardCorner, withAlpha255 (palette.standingOutline, 115), 1);
 }
 

@@ -6,6 +6,7 @@
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/SelectionPanel.h"
+#include "ui/toolkit/SharedChoices.h"
 #include "ui/toolkit/StepperBubble.h"
 #include "ui/toolkit/StyleKeys.h"
 #include "ui/toolkit/Theme.h"
@@ -65,7 +66,11 @@ ChoiceList deriveChoices (const juce::RangedAudioParameter& parameter)
             runs.back().last = i;
             continue;
         }
-        if (runs.size() + 1 >= 50)
+        // A closed run too short, or one run too many, rules the list out whatever follows: a
+        // continuous parameter is told apart in two or three samples instead of fifty.
+        if (!runs.empty() && runs.back().last - runs.back().first + 1 < minRunSamples)
+            return {};
+        if (runs.size() + 1 > (size_t) maxChoiceRuns)
             return {};
         runs.push_back ({ text, i, i });
     }
@@ -346,7 +351,7 @@ void ParameterControl::buildChoices (const ControlSpec& spec)
         choiceCategory = spec.choiceGroups();
 
     if (choiceCategory.entries.empty())
-        choices = deriveChoices (*parameter);
+        choices = sharedChoices (*parameter);
     else
     {
         const auto items = flattenedItems (choiceCategory);
@@ -539,7 +544,13 @@ void ParameterControl::refreshMacroCaption()
         captionLabel.setText (text, juce::dontSendNotification);
         fitCaptionFont();
     }
-    captionLabel.setColour (juce::Label::textColourId, name.isNotEmpty() ? palette.text : palette.textMuted);
+    // Setting a colour looks its property up by a name built each time: only on a change.
+    const auto ink = name.isNotEmpty() ? palette.text : palette.textMuted;
+    if (ink != macroCaptionInk)
+    {
+        macroCaptionInk = ink;
+        captionLabel.setColour (juce::Label::textColourId, ink);
+    }
 }
 
 void ParameterControl::refreshCaptionHook (juce::AudioProcessorValueTreeState& state, const ControlSpec::TextHook hook,

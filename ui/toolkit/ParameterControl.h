@@ -243,6 +243,7 @@ private:
     bool inStrip = false;
     juce::String offName, onName, buttonText;
     int macroIndex = -1;
+    juce::Colour macroCaptionInk; // the caption colour last set, so a tick sets it only on a change
     juce::String caption, longCaption;
     juce::Label captionLabel;
     juce::Label valueLabel;

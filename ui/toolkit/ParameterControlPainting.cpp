@@ -8,6 +8,7 @@
 #include "ui/toolkit/ModulationReadouts.h"
 #include "ui/toolkit/PaintingHelpers.h"
 #include "ui/toolkit/StyleKeys.h"
+#include "ui/toolkit/TextPictures.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
 
@@ -260,9 +261,9 @@ void ParameterControl::paintField (juce::Graphics& g)
         if (valueOnHover && !hovered && !pressed && juce::Time::getMillisecondCounter() >= revealUntil)
             text = caption;
     }
-    g.setColour (ink);
     g.setFont (fontFor (namedFont (namedFontField).getHeight(), false, 0.0f, 1));
-    g.drawFittedText (displayCase (this, text), fieldBounds(), juce::Justification::centred, 1, 0.6f);
+    drawFittedTextPicture (g, displayCase (this, text), fieldBounds(), juce::Justification::centred, 1, 0.6f,
+                           ink);
 }
 
 void ParameterControl::paintStepperChrome (juce::Graphics& g)

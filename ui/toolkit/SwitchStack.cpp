@@ -5,6 +5,7 @@
 #include "ui/toolkit/FieldFrame.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/StyleKeys.h"
+#include "ui/toolkit/TextPictures.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
 
@@ -130,12 +131,12 @@ void SwitchStack::paint (juce::Graphics& g)
         // Names wider than their half are squeezed rather than cut.
         const auto [leftHalf, rightHalf] = labelBoxes (i);
         g.setFont (font);
-        g.setColour (on ? palette.textMuted : currentInk);
-        g.drawFittedText (upperCased (entries[(size_t) i].offName), leftHalf, juce::Justification::centred, 1,
-                          minimumLabelScale);
-        g.setColour (on ? currentInk : palette.textMuted);
-        g.drawFittedText (upperCased (entries[(size_t) i].onName), rightHalf, juce::Justification::centred, 1,
-                          minimumLabelScale);
+        drawFittedTextPicture (g, upperCased (entries[(size_t)i].offName), leftHalf,
+                               juce::Justification::centred, 1, minimumLabelScale,
+                               on ? palette.textMuted : currentInk);
+        drawFittedTextPicture (g, upperCased (entries[(size_t)i].onName), rightHalf,
+                               juce::Justification::centred, 1, minimumLabelScale,
+                               on ? currentInk : palette.textMuted);
     }
 }
 } // namespace vantorel

@@ -6,6 +6,7 @@
 #include "ui/toolkit/PaintingHelpers.h"
 #include "ui/toolkit/PointerState.h"
 #include "ui/toolkit/StyleKeys.h"
+#include "ui/toolkit/TextPictures.h"
 #include "ui/toolkit/Theme.h"
 #include "ui/toolkit/ThemeColours.h"
 
@@ -408,9 +409,9 @@ void VantorelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b
         else if (button.hasKeyboardFocus (true))
             colour = palette.accent;
 
-        g.setColour (colour);
         g.setFont (fontFor (0.62f * (float)juce::jmin (h, 15), false, 0.0f, 1));
-        g.drawText (text, 0, 0, w, h, juce::Justification::centred, true);
+        drawTextPicture (g, text, juce::Rectangle<int> (0, 0, w, h), juce::Justification::centred, true,
+                         colour);
         return;
     }
 
@@ -450,10 +451,9 @@ void VantorelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b
 
     if (textWidth >= 1)
     {
-        g.setColour (colour);
         g.setFont (font);
-        g.drawFittedText (text, indent + extra, yIndent, textWidth, h - 2 * yIndent,
-                          juce::Justification::centred, 1, 0.6f);
+        drawFittedTextPicture (g, text, {indent + extra, yIndent, textWidth, h - 2 * yIndent},
+                               juce::Justification::centred, 1, 0.6f, colour);
     }
 }
 
@@ -625,7 +625,9 @@ void VantorelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
         return;
     }
 
-    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+    if (const auto background = label.findColour (juce::Label::backgroundColourId);
+        !background.isTransparent())
+        g.fillAll (background);
     const auto m = label.isEnabled() ? 1.0f : 0.5f;
 
     auto colour = label.findColour (juce::Label::textColourId);
@@ -650,15 +652,17 @@ void VantorelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     const auto font = getLabelFont (label);
     const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
 
-    g.setColour (withAlphaTimes (colour, m));
     g.setFont (font);
-    g.drawFittedText (displayCase (label, label.getText()), area, label.getJustificationType(),
-                      juce::jmax (1, (int)((float)area.getHeight() / font.getHeight())),
-                      label.getMinimumHorizontalScale());
+    drawFittedTextPicture (g, displayCase (label, label.getText()), area, label.getJustificationType(),
+                           juce::jmax (1, (int)((float)area.getHeight() / font.getHeight())),
+                           label.getMinimumHorizontalScale(), withAlphaTimes (colour, m));
 
     const auto outline = label.findColour (juce::Label::outlineColourId);
-    g.setColour (onStanding || throughOverride ? outline : withAlphaTimes (outline, m));
-    g.drawRect (label.getLocalBounds());
+    if (!outline.isTransparent())
+    {
+        g.setColour (onStanding || throughOverride ? outline : withAlphaTimes (outline, m));
+        g.drawRect (label.getLocalBounds());
+    }
 }
 
 juce::Font VantorelLookAndFeel::getLabelFont (juce::Label& label)

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 using namespace vantorel;
@@ -34,6 +38,64 @@ TEST (VoiceMemoryPools, FirstFreeBlockIsClaimedZeroedAndReturned)
 
     VoicePoolView missing;
     EXPECT_EQ (missing.claim(), -1);
+}
+
+// The touch runs beside voices that claim blocks: it never writes a block a voice holds, holds at
+// most one block at a time, and leaves every block free and every page backed, so claims and
+// writes after it take no page fault.
+TEST (VoiceMemoryPools, ATouchBesideClaimingVoicesSparesTheirBlocksAndBacksEveryPage)
+{
+    VoiceMemoryPools pools;
+    VoicePoolView views[] = {
+        {pools.largeMemory(), pools.largeFlags(), numLargeVoiceBlocks, largeVoiceBlockBytes},
+        {pools.smallMemory(), pools.smallFlags(), numSmallVoiceBlocks, smallVoiceBlockBytes}};
+
+    std::atomic<bool> done{false};
+    std::thread voices ([&]
+    {
+        while (!done.load())
+            for (auto& view : views)
+            {
+                std::vector<int> held;
+                for (int block; (block = view.claim()) >= 0;)
+                {
+                    auto* data = view.blockAsFloats (block);
+                    std::fill (data, data + view.blockBytes / sizeof (float), 1.0f + (float) block);
+                    held.push_back (block);
+                }
+                ASSERT_GE ((int) held.size(), view.blockCount - 1) << "the touch holds one block at most";
+                for (const int block : held)
+                {
+                    const auto* data = view.blockAsFloats (block);
+                    const auto n = view.blockBytes / sizeof (float);
+                    ASSERT_EQ (std::count (data, data + n, 1.0f + (float) block), (std::ptrdiff_t) n)
+                        << "block " << block << " was written while a voice held it";
+                    view.release (block);
+                }
+            }
+    });
+    pools.touchInBackground();
+    pools.awaitTouch();
+    done.store (true);
+    voices.join();
+
+    VoiceMemoryPools fresh;
+    fresh.touch();
+    VoicePoolView freshViews[] = {
+        {fresh.largeMemory(), fresh.largeFlags(), numLargeVoiceBlocks, largeVoiceBlockBytes},
+        {fresh.smallMemory(), fresh.smallFlags(), numSmallVoiceBlocks, smallVoiceBlockBytes}};
+    rusage before{}, after{};
+    getrusage (RUSAGE_THREAD, &before);
+    for (auto& view : freshViews)
+    {
+        EXPECT_EQ (view.countClaimed(), 0);
+        while (view.claim() >= 0)
+        {
+        }
+        EXPECT_EQ (view.countClaimed(), view.blockCount);
+    }
+    getrusage (RUSAGE_THREAD, &after);
+    EXPECT_EQ (after.ru_minflt - before.ru_minflt, 0) << "a claim after the touch faulted a page in";
 }
 
 TEST (VoiceRandom, DrawsTheFrameworksSequenceWithoutSharingState)

@@ -2,6 +2,7 @@
 #include "tests/ui/toolkit/ControlTestSupport.h"
 #include "tests/ui/toolkit/ToolkitTestSupport.h"
 #include "VirtualDisplay.h"
+#include "state/FactoryResources.h"
 #include "ui/editor/PerformanceKeyboard.h"
 #include "ui/editor/PerformanceWheel.h"
 #include "ui/toolkit/ParameterControl.h"
@@ -9,6 +10,8 @@
 #include "ui/toolkit/Theme.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace vantorel::test
 {
@@ -263,6 +266,28 @@ TEST_F (PerformanceStrip, KeysShowHoverAndPressInTheirOwnLook)
     EXPECT_TRUE (path.contains (0.6f, 0.1f));
     EXPECT_FALSE (path.contains (0.6f, 51.9f));
 }
+// A start decodes the wheels' picture on a thread of its own; what the first paint takes is the
+// strip of the embedded picture, as a decode at first use makes it. Run alone by CTest, so the
+// picture is not yet made when the decode starts.
+TEST (PerformanceWheelPicture, TheBackgroundDecodeHandsOverTheWholeStrip)
+{
+    prepareWheelPictureInBackground();
+    prepareWheelPictureInBackground(); // a second start of the decode is harmless
+
+    int size = 0;
+    const auto* data = builtInFactoryResources().getNamedResource ("PerformanceWheel_png", size);
+    ASSERT_NE (data, nullptr);
+    const auto direct = juce::ImageFileFormat::loadFrom (data, (size_t) size).getClippedImage ({ 440, 15, 376, 1225 });
+
+    const auto picture = wheelPicture();
+    ASSERT_TRUE (picture.isValid());
+    ASSERT_EQ (picture.getBounds(), direct.getBounds());
+    const juce::Image::BitmapData a (picture, juce::Image::BitmapData::readOnly), b (direct, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < picture.getHeight(); ++y)
+        ASSERT_EQ (std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) (picture.getWidth() * a.pixelStride)), 0) << "row " << y;
+    EXPECT_EQ (wheelPicture().getPixelData(), picture.getPixelData()); // decoded once
+}
+
 // The rest menu is a real pop-up: it needs a window peer.
 TEST (PerformanceWheelMenu, ARightPressOpensTheRestMenuAndAWheelGoneIgnoresItsResult)
 {

@@ -161,8 +161,12 @@ TEST_F (StandaloneEditor, RestoresTheWindowWidthWithTheCanvasAspectAndStoresEver
     {
         storeWindowSize (&settings, {w, h});
         auto& e = open();
+        // The sizes the constructor passes through are not stored (each store rewrites the
+        // file); a first size is.
+        EXPECT_EQ (readWindowSize (&settings), w > 0 && h > 0 ? juce::Point<int> (w, h) : expected) << w << " x " << h;
         runLoop (50);
         EXPECT_EQ (juce::Point<int> (e.getWidth(), e.getHeight()), expected) << w << " x " << h;
+        EXPECT_EQ (readWindowSize (&settings), expected) << w << " x " << h;
         editor.reset();
     }
 

@@ -661,6 +661,37 @@ TEST_F (ModulatorPanelTest, EveryPageKindPaints)
             EXPECT_GT (image.getPixelAt (canvas.getX() + 1, canvas.getY() + 1).getAlpha(), 0) << i;
         }
 }
+// A panel that says it is opaque lets the editor skip the backdrop under it, so it must cover every
+// pixel itself, on every page; with an inset strip it is not opaque.
+TEST_F (ModulatorPanelTest, APanelIsOpaqueOnlyWhenItCoversItself)
+{
+    auto& lfos = lfoPanel();
+    auto& envs = envelopePanel();
+    auto& tracks = trackerPanel();
+    for (auto* panel : {&lfos, &envs, &tracks})
+    {
+        ASSERT_TRUE (panel->isOpaque());
+        for (int i = 0; i < panel->getNumPages(); ++i)
+        {
+            panel->showPage (i, false);
+            juce::Image image (juce::Image::ARGB, panel->getWidth(), panel->getHeight(), true);
+            {
+                juce::Graphics g (image);
+                panel->paintEntireComponent (g, false);
+            }
+            int uncovered = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    uncovered += image.getPixelAt (x, y).getAlpha() != 255;
+            EXPECT_EQ (uncovered, 0) << i;
+        }
+    }
+    envs.setInsets (12);
+    EXPECT_FALSE (envs.isOpaque());
+    envs.setInsets (-1);
+    EXPECT_TRUE (envs.isOpaque());
+}
+
 // The canvases keep a picture of their grid and curve under the moving marks; a picture that
 // missed a change would show the old curve. After each change the panel must paint exactly as a
 // panel built fresh on the changed sound does, and differently from before the change.

@@ -48,6 +48,27 @@ TEST_F (RailFixture, OnePageFillsTheRailWithoutButtons)
     EXPECT_TRUE (rail.getPage (0)->isVisible());
 }
 
+// Opaque, the rail is where a repaint of a page's moving routes starts: the editor behind it is
+// not painted again, so the rail must cover every pixel itself, with one page or with buttons.
+TEST_F (RailFixture, AnOpaqueRailCoversEveryPixel)
+{
+    for (const int count : {1, 3})
+    {
+        fill (count);
+        ASSERT_TRUE (rail.isOpaque()) << count;
+        juce::Image image (juce::Image::ARGB, rail.getWidth(), rail.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            rail.paintEntireComponent (g, false);
+        }
+        int open = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                open += image.getPixelAt (x, y).getAlpha() < 255 ? 1 : 0;
+        EXPECT_EQ (open, 0) << count;
+    }
+}
+
 TEST_F (RailFixture, ButtonsSelectOnReleaseInside)
 {
     fill (3);

@@ -100,6 +100,36 @@ TEST_F (PaintCacheTest, CopiesMatchDirectPaintingAndRepaintOnlyOnANewKeyOrScale)
     EXPECT_EQ (cache.paintCount(), 4);
 }
 
+// A picture that its painter covers with opaque paint is kept without alpha and copied: the same
+// pixels as painting directly, at each whole scale.
+TEST_F (PaintCacheTest, AnOpaquePictureIsCopiedWithTheSamePixels)
+{
+    const juce::Rectangle<int> area (13, 7, 90, 40);
+    for (const float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE (scale);
+        PaintCache cache;
+        const int w = juce::roundToInt (120 * scale), h = juce::roundToInt (60 * scale);
+        juce::Image direct (juce::Image::ARGB, w, h, true), copied (juce::Image::ARGB, w, h, true);
+        for (auto* image : {&direct, &copied})
+        {
+            juce::Graphics g (*image);
+            g.fillAll (juce::Colour (0xff808890u));
+            g.addTransform (juce::AffineTransform::scale (scale));
+            if (image == &direct)
+                paintSample (g, area, juce::Colour (0xffffb343u));
+            else
+                for (int i = 0; i < 2; ++i)
+                    cache.draw (
+                        g, area, PaintKey().add (1).value(),
+                        [&] (juce::Graphics& into) { paintSample (into, area, juce::Colour (0xffffb343u)); },
+                        true);
+        }
+        EXPECT_TRUE (samePixels (direct, copied));
+        EXPECT_EQ (cache.paintCount(), 1);
+    }
+}
+
 // Every theme value takes part in a key: a theme change paints pictures again.
 TEST_F (PaintCacheTest, ThemeChangesChangeTheKey)
 {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -39,6 +40,21 @@ inline ::testing::AssertionResult coloursNear (juce::Colour actual, juce::Colour
 
     return ::testing::AssertionFailure()
            << "got " << actual.toDisplayString (true) << ", expected " << expected.toDisplayString (true);
+}
+
+// The largest difference of any channel between two images of one size.
+inline int largestChannelDifference (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            for (const auto d : {p.getRed() - q.getRed(), p.getGreen() - q.getGreen(),
+                                 p.getBlue() - q.getBlue(), p.getAlpha() - q.getAlpha()})
+                largest = std::max (largest, std::abs (d));
+        }
+    return largest;
 }
 
 // What a fill of `colour` over an opaque `below` gives.
