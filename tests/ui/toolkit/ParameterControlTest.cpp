@@ -1,6 +1,7 @@
 #include "ui/toolkit/ParameterControl.h"
 
 #include "ControlTestSupport.h"
+#include "FixedTempo.h"
 #include "ParameterControlFixture.h"
 #include "ToolkitTestSupport.h"
 #include "VirtualDisplay.h"
@@ -46,30 +47,6 @@ juce::String emptyCaption (const juce::AudioProcessorValueTreeState&) { return {
 
 class ParameterControlTest : public ParameterControlFixture
 {
-protected:
-    struct FixedTempo : juce::AudioPlayHead
-    {
-        double bpm = 120.0;
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (bpm);
-            return info;
-        }
-    };
-
-    // One block at the host tempo, so the processor publishes it as the audio thread would.
-    void renderAtTempo (double bpm)
-    {
-        FixedTempo playHead;
-        playHead.bpm = bpm;
-        processor->setPlayHead (&playHead);
-        processor->prepareToPlay (48000.0, 256);
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        processor->processBlock (buffer, midi);
-        processor->setPlayHead (nullptr);
-    }
 };
 
 // A custom value text is made again only when something it reads moved, and then always.
@@ -77,6 +54,7 @@ TEST_F (ParameterControlTest, CustomValueTextsFollowEveryInputAndOnlyThose)
 {
     param ("fx-slot2-delay-sync").setValueNotifyingHost (1.0f);
     param ("fx-slot2-delay-time").setValueNotifyingHost (0.53f);
+    test::FixedTempo playHead;
     auto& delay = make (fxSlotControlSpecs (1, fxDelay)[0]);
 
     param ("lfo1-sync").setValueNotifyingHost (1.0f);
@@ -98,7 +76,7 @@ TEST_F (ParameterControlTest, CustomValueTextsFollowEveryInputAndOnlyThose)
     EXPECT_EQ (asked, before) << "nothing moved";
 
     const struct { const char* what; std::function<void()> change; const char* delayText; const char* rateText; } cases[] = {
-        { "tempo", [&] { renderAtTempo (60.0); }, "1/4  1000 ms", "1/4" },
+        { "tempo", [&] { test::renderAtTempo (*processor, playHead, 60.0); }, "1/4  1000 ms", "1/4" },
         { "own value", [&] { param ("fx-slot2-delay-time").setValueNotifyingHost (0.3f);
                              param ("lfo1-rate").setValueNotifyingHost (0.5f / 24.0f); }, "1/16.  375 ms", "8 bar" },
         { "sync off", [&] { param ("fx-slot2-delay-sync").setValueNotifyingHost (0.0f);
