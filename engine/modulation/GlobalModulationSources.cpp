@@ -530,13 +530,9 @@ void GlobalModulationSources::computeMacros (const ModulationSourceInputs& in) n
     }
 }
 
-const ModSourceBlock& GlobalModulationSources::computeSources (const juce::MidiBuffer& midi, int n,
-                                                               const ModulationSourceInputs& in,
-                                                               const std::array<bool, numModSources>& used) noexcept
+// The node offsets and the sources that take one value a block.
+void GlobalModulationSources::blockRateSources (const ModulationSourceInputs& in) noexcept
 {
-    n = juce::jlimit (0, capacity, n);
-    const float c = 1.0f / (float) (in.sampleRate > 0.0 ? in.sampleRate : 44100.0);
-
     nodeOffsetsActive = false;
     for (int s = 0; s < 16; ++s)
     {
@@ -558,6 +554,43 @@ const ModSourceBlock& GlobalModulationSources::computeSources (const juce::MidiB
         block.value[srcCc1 + k] = in.controllers[k];
         block.value[srcLane1 + k] = in.lanes[k];
     }
+}
+
+// The block's last values and per-sample streams; the LFOs without a stream advance over the block.
+void GlobalModulationSources::publishSources (int n, float c, const bool* perSampleLfo) noexcept
+{
+    for (int l = 0; l < numGlobalLfos; ++l)
+    {
+        if (! perSampleLfo[l])
+        {
+            advanceLfoBlock (l, n, c);
+            block.perSample[srcLfo1 + l] = nullptr;
+        }
+        else
+        {
+            block.perSample[srcLfo1 + l] = n > 0 ? lfoSamples[l] : nullptr;
+            if (n > 0)
+                block.value[srcLfo1 + l] = lfoSamples[l][n - 1];
+        }
+        lfoPhases[(size_t) l].store (lfoStates[(size_t) l].outputPhase, std::memory_order_relaxed);
+    }
+
+    for (int e = 0; e < ModEnvelopeBank::numEnvelopes; ++e)
+    {
+        block.perSample[srcModEnvelope[e]] = n > 0 ? envelopeSamples[e] : nullptr;
+        block.value[srcModEnvelope[e]] = n > 0 ? envelopeSamples[e][n - 1] : envelopes.getValue (e);
+    }
+    block.perSample[srcVoiceRandom] = n > 0 ? randomSamples : nullptr;
+}
+
+const ModSourceBlock& GlobalModulationSources::computeSources (const juce::MidiBuffer& midi, int n,
+                                                               const ModulationSourceInputs& in,
+                                                               const std::array<bool, numModSources>& used) noexcept
+{
+    n = juce::jlimit (0, capacity, n);
+    const float c = 1.0f / (float) (in.sampleRate > 0.0 ? in.sampleRate : 44100.0);
+
+    blockRateSources (in);
 
     computeTrackers (in);
     envelopes.prepare (in.sampleRate, in.bpm, in.offsets);
@@ -675,28 +708,7 @@ const ModSourceBlock& GlobalModulationSources::computeSources (const juce::MidiB
         }
     }
 
-    for (int l = 0; l < numGlobalLfos; ++l)
-    {
-        if (! perSampleLfo[l])
-        {
-            advanceLfoBlock (l, n, c);
-            block.perSample[srcLfo1 + l] = nullptr;
-        }
-        else
-        {
-            block.perSample[srcLfo1 + l] = n > 0 ? lfoSamples[l] : nullptr;
-            if (n > 0)
-                block.value[srcLfo1 + l] = lfoSamples[l][n - 1];
-        }
-        lfoPhases[(size_t) l].store (lfoStates[(size_t) l].outputPhase, std::memory_order_relaxed);
-    }
-
-    for (int e = 0; e < ModEnvelopeBank::numEnvelopes; ++e)
-    {
-        block.perSample[srcModEnvelope[e]] = n > 0 ? envelopeSamples[e] : nullptr;
-        block.value[srcModEnvelope[e]] = n > 0 ? envelopeSamples[e][n - 1] : envelopes.getValue (e);
-    }
-    block.perSample[srcVoiceRandom] = n > 0 ? randomSamples : nullptr;
+    publishSources (n, c, perSampleLfo);
 
     return block;
 }

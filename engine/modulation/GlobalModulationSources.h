@@ -95,6 +95,8 @@ private:
     };
 
     void computeTrackers (const ModulationSourceInputs& in) noexcept;
+    void blockRateSources (const ModulationSourceInputs& in) noexcept;
+    void publishSources (int n, float c, const bool* perSampleLfo) noexcept;
     void computeMacros (const ModulationSourceInputs& in) noexcept;
     void syncLfoPhases (const ModulationSourceInputs& in) noexcept;
     float sampleLfoShape (int lfo, float phase, bool newCycle) noexcept;

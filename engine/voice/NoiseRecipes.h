@@ -408,6 +408,93 @@ template <typename Maths> float bassDroneStepB (const Blocks<Maths>& b) noexcept
     return 1.5023f * 55.0f * b.g.pitch / b.sr;
 }
 
+// The percussive types: the input follows the hit envelope, d blends body and tail.
+template <int T, typename Maths> VANTOREL_ALWAYS_INLINE float percussiveRecipe (float a, Blocks<Maths>& b) noexcept
+{
+    NoiseGenerator& g = b.g;
+    const float sr = b.sr;
+
+    a *= g.hitLevel;
+    const float h = g.hitLevel;
+    const float d = g.tailMix * g.tailLevel + (1.0f - g.tailMix) * g.bodyLevel;
+    const float hha = h * h * a;
+
+    if constexpr (T == 6) // Hi-Hat Closed
+    {
+        return clip (0.3f * d * b.bank (a, 5200.0f, 13.0f) + 0.22f * hha);
+    }
+    else if constexpr (T == 7) // Hi-Hat Open
+    {
+        return clip (d * (0.42f * b.bank (a, 5200.0f, 3.2f) + 0.07f * a) + 0.16f * hha);
+    }
+    else if constexpr (T == 8) // Hi-Hat Pedal
+    {
+        const float l = b.lpb (a, 7200.0f);
+        const float o = b.lpc (hha, 3000.0f);
+        return clip (0.44f * d * b.bank (l, 3900.0f, 7.0f) + 0.5f * o);
+    }
+    else if constexpr (T == 9) // Snare Fizz
+    {
+        return clip (d * (1.15f * b.bp1 (a, 4600.0f, 0.75f) + 0.22f * a) +
+                     3.0f * g.bodyLevel * b.body (a, 260.0f, 3.2f) + 0.45f * hha);
+    }
+    else if constexpr (T == 10) // Snare Wire
+    {
+        g.clock += 2600.0f / sr;
+        if (g.clock >= 1.0f)
+        {
+            g.clock -= std::floor (g.clock);
+            g.held = 0.08f + 0.92f * g.nextUniform();
+        }
+        const float tone = b.lpc (g.held, 1900.0f);
+        const float wires = 0.6f * b.bp1 (a, 2100.0f, 1.6f) + 1.25f * b.bp2 (a, 6200.0f, 0.9f);
+        return clip (1.05f * d * tone * wires + 1.7f * g.bodyLevel * b.body (a, 165.0f, 1.8f));
+    }
+    else if constexpr (T == 11) // Cymbal Wash
+    {
+        return clip (d * (1.15f * b.bank (a, 4100.0f, 3.4f) + 0.3f * b.lpb (a, 9000.0f)));
+    }
+    else if constexpr (T == 12) // Ride Bell
+    {
+        const float l = b.lpb (a, 4200.0f);
+        const float v = b.bp1 (l, 1180.0f, 150.0f) + 0.8f * b.bp2 (l, 2360.0f, 150.0f) +
+                        0.6f * b.bp3 (l, 3300.0f, 150.0f);
+        return clip (0.055f * d * v + 0.24f * hha);
+    }
+    else if constexpr (T == 13) // Shaker
+    {
+        const float i = b.impulse (2400.0f, 0.0016f);
+        return clip (1.1f * d * b.bp1 (i * a, 6200.0f, 1.6f));
+    }
+    else if constexpr (T == 14) // Tambourine
+    {
+        const float i = b.impulse (5200.0f * h + 400.0f, 0.0022f);
+        return clip (0.85f * d * b.bank (i * a, 8200.0f, 20.0f) +
+                     1.6f * g.bodyLevel * b.body (h * a, 340.0f, 2.2f));
+    }
+    else if constexpr (T == 29 || T == 30) // Sub Boom, Sub Drop
+    {
+        const float body3 = g.bodyLevel * g.bodyLevel * g.bodyLevel;
+        const float hz = T == 29 ? 24.0f * body3 + 48.0f : 170.0f * body3 + 38.0f;
+        g.phaseA = wrapPhase (g.phaseA + hz * g.pitch / sr);
+        return clip (0.9f * d * Maths::sinTurns (g.phaseA) + 0.4f * h * a);
+    }
+    else if constexpr (T == 31) // Floor Tom
+    {
+        return clip (d * (1.6f * b.bp1 (a, 90.0f, 7.0f) + 0.45f * b.body (a, 320.0f, 3.0f)) +
+                     0.38f * hha);
+    }
+    else if constexpr (T == 32) // Gong Low
+    {
+        return clip (0.95f * d * b.bank (b.lpb (a, 800.0f), 110.0f, 18.0f));
+    }
+    else
+    {
+        static_assert (T >= 0 && T < numNoiseTypes, "no such noise type");
+        return 0.0f;
+    }
+}
+
 // Inlined into the span loops, so a type's constants and cache checks can leave the loop.
 template <int T, typename Maths> VANTOREL_ALWAYS_INLINE float recipe (float a, Blocks<Maths>& b) noexcept
 {
@@ -529,86 +616,7 @@ template <int T, typename Maths> VANTOREL_ALWAYS_INLINE float recipe (float a, B
     }
     else
     {
-        // The percussive types: the input follows the hit envelope, d blends body and tail.
-        a *= g.hitLevel;
-        const float h = g.hitLevel;
-        const float d = g.tailMix * g.tailLevel + (1.0f - g.tailMix) * g.bodyLevel;
-        const float hha = h * h * a;
-
-        if constexpr (T == 6) // Hi-Hat Closed
-        {
-            return clip (0.3f * d * b.bank (a, 5200.0f, 13.0f) + 0.22f * hha);
-        }
-        else if constexpr (T == 7) // Hi-Hat Open
-        {
-            return clip (d * (0.42f * b.bank (a, 5200.0f, 3.2f) + 0.07f * a) + 0.16f * hha);
-        }
-        else if constexpr (T == 8) // Hi-Hat Pedal
-        {
-            const float l = b.lpb (a, 7200.0f);
-            const float o = b.lpc (hha, 3000.0f);
-            return clip (0.44f * d * b.bank (l, 3900.0f, 7.0f) + 0.5f * o);
-        }
-        else if constexpr (T == 9) // Snare Fizz
-        {
-            return clip (d * (1.15f * b.bp1 (a, 4600.0f, 0.75f) + 0.22f * a) +
-                         3.0f * g.bodyLevel * b.body (a, 260.0f, 3.2f) + 0.45f * hha);
-        }
-        else if constexpr (T == 10) // Snare Wire
-        {
-            g.clock += 2600.0f / sr;
-            if (g.clock >= 1.0f)
-            {
-                g.clock -= std::floor (g.clock);
-                g.held = 0.08f + 0.92f * g.nextUniform();
-            }
-            const float tone = b.lpc (g.held, 1900.0f);
-            const float wires = 0.6f * b.bp1 (a, 2100.0f, 1.6f) + 1.25f * b.bp2 (a, 6200.0f, 0.9f);
-            return clip (1.05f * d * tone * wires + 1.7f * g.bodyLevel * b.body (a, 165.0f, 1.8f));
-        }
-        else if constexpr (T == 11) // Cymbal Wash
-        {
-            return clip (d * (1.15f * b.bank (a, 4100.0f, 3.4f) + 0.3f * b.lpb (a, 9000.0f)));
-        }
-        else if constexpr (T == 12) // Ride Bell
-        {
-            const float l = b.lpb (a, 4200.0f);
-            const float v = b.bp1 (l, 1180.0f, 150.0f) + 0.8f * b.bp2 (l, 2360.0f, 150.0f) +
-                            0.6f * b.bp3 (l, 3300.0f, 150.0f);
-            return clip (0.055f * d * v + 0.24f * hha);
-        }
-        else if constexpr (T == 13) // Shaker
-        {
-            const float i = b.impulse (2400.0f, 0.0016f);
-            return clip (1.1f * d * b.bp1 (i * a, 6200.0f, 1.6f));
-        }
-        else if constexpr (T == 14) // Tambourine
-        {
-            const float i = b.impulse (5200.0f * h + 400.0f, 0.0022f);
-            return clip (0.85f * d * b.bank (i * a, 8200.0f, 20.0f) +
-                         1.6f * g.bodyLevel * b.body (h * a, 340.0f, 2.2f));
-        }
-        else if constexpr (T == 29 || T == 30) // Sub Boom, Sub Drop
-        {
-            const float body3 = g.bodyLevel * g.bodyLevel * g.bodyLevel;
-            const float hz = T == 29 ? 24.0f * body3 + 48.0f : 170.0f * body3 + 38.0f;
-            g.phaseA = wrapPhase (g.phaseA + hz * g.pitch / sr);
-            return clip (0.9f * d * Maths::sinTurns (g.phaseA) + 0.4f * h * a);
-        }
-        else if constexpr (T == 31) // Floor Tom
-        {
-            return clip (d * (1.6f * b.bp1 (a, 90.0f, 7.0f) + 0.45f * b.body (a, 320.0f, 3.0f)) +
-                         0.38f * hha);
-        }
-        else if constexpr (T == 32) // Gong Low
-        {
-            return clip (0.95f * d * b.bank (b.lpb (a, 800.0f), 110.0f, 18.0f));
-        }
-        else
-        {
-            static_assert (T >= 0 && T < numNoiseTypes, "no such noise type");
-            return 0.0f;
-        }
+        return percussiveRecipe<T> (a, b);
     }
 }
 } // namespace vantorel::noiserecipes

@@ -23,6 +23,11 @@ constexpr int maxSlotStretch = maxVoiceStretch; // PlainSlotRun::count
 #if VANTOREL_WIDE_BUILD
 using slotphases::maxChainRegisters;
 using slotphases::maxChainSlots;
+using simd::D4;
+using simd::F4;
+using simd::F8;
+using simd::I4;
+using simd::I8;
 
 // The phase chains of up to twelve slots of one stretch side by side, one double lane each and
 // four to a register: per lane the arithmetic of slotPhases (the float step widened, the wrap by
@@ -31,21 +36,20 @@ using slotphases::maxChainSlots;
 // where its floor is 1: subtracting 1 gives the same double with the floor off the chain.
 
 template <int registers, bool unitWraps, bool steady>
-VANTOREL_WIDE inline __attribute__ ((always_inline)) void runPhases (__m256d* ph, const __m128* inc,
-                                                                     const float* glide, int count,
+VANTOREL_WIDE inline __attribute__ ((always_inline)) void runPhases (D4* ph, const F4* inc, const float* glide,
+                                                                     int count,
                                                                      float (*phases)[maxSlotStretch]) noexcept
 {
-    const __m256d one = _mm256_set1_pd (1.0);
-    __m256d steadyStep[maxChainRegisters];
+    const D4 one = D4::splat (1.0);
+    D4 steadyStep[maxChainRegisters];
     for (int r = 0; r < registers; ++r)
-        steadyStep[r] = _mm256_cvtps_pd (_mm_mul_ps (_mm_set1_ps (glide[0]), inc[r]));
+        steadyStep[r] = toDoubles (F4::splat (glide[0]) * inc[r]);
     const auto advance = [&] (int r, int n) VANTOREL_WIDE_LAMBDA {
-        const __m256d step =
-            steady ? steadyStep[r] : _mm256_cvtps_pd (_mm_mul_ps (_mm_set1_ps (glide[n]), inc[r]));
-        const __m256d next = _mm256_add_pd (ph[r], step);
-        const __m256d wraps = _mm256_cmp_pd (next, one, _CMP_GE_OQ);
-        const __m256d wrapped = _mm256_sub_pd (next, unitWraps ? one : _mm256_floor_pd (next));
-        ph[r] = _mm256_blendv_pd (next, wrapped, wraps);
+        const D4 step = steady ? steadyStep[r] : toDoubles (F4::splat (glide[n]) * inc[r]);
+        const D4 next = ph[r] + step;
+        const D4 wraps = next >= one;
+        const D4 wrapped = next - (unitWraps ? one : floor (next));
+        ph[r] = blend (next, wrapped, wraps);
     };
     // Four samples of a register's slots turned into four samples of each slot: one store per
     // slot instead of one per slot and sample.
@@ -53,24 +57,24 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void runPhases (__m256d* ph
     for (; n + 4 <= count; n += 4)
         for (int r = 0; r < registers; ++r)
         {
-            __m128 at[4];
+            F4 at[4];
             for (int m = 0; m < 4; ++m)
             {
-                at[m] = _mm256_cvtpd_ps (ph[r]);
+                at[m] = toFloats (ph[r]);
                 advance (r, n + m);
             }
-            _MM_TRANSPOSE4_PS (at[0], at[1], at[2], at[3]);
+            simd::transpose (at[0], at[1], at[2], at[3]);
             for (int lane = 0; lane < 4; ++lane)
-                _mm_storeu_ps (phases[4 * r + lane] + n, at[lane]);
+                at[lane].storeu (phases[4 * r + lane] + n);
         }
     for (; n < count; ++n)
         for (int r = 0; r < registers; ++r)
         {
-            const __m128 single = _mm256_cvtpd_ps (ph[r]);
-            _mm_store_ss (phases[4 * r] + n, single);
-            *reinterpret_cast<int*> (phases[4 * r + 1] + n) = _mm_extract_ps (single, 1);
-            *reinterpret_cast<int*> (phases[4 * r + 2] + n) = _mm_extract_ps (single, 2);
-            *reinterpret_cast<int*> (phases[4 * r + 3] + n) = _mm_extract_ps (single, 3);
+            const F4 single = toFloats (ph[r]);
+            single.storeFirst (phases[4 * r] + n);
+            *reinterpret_cast<int*> (phases[4 * r + 1] + n) = simd::laneBits<1> (single);
+            *reinterpret_cast<int*> (phases[4 * r + 2] + n) = simd::laneBits<2> (single);
+            *reinterpret_cast<int*> (phases[4 * r + 3] + n) = simd::laneBits<3> (single);
             advance (r, n);
         }
 }
@@ -93,23 +97,22 @@ VANTOREL_WIDE void slotPhasesSideBySide (PlainSlotRun* runs, int used,
     const bool steady = runs[0].steadyGlide;
 
     // Each step is below 1 where |glide| x |increment| is (the rounded product keeps the bound).
-    __m256d ph[maxChainRegisters];
-    __m128 inc[maxChainRegisters];
-    const __m128 sign = _mm_set1_ps (-0.0f), limit = _mm_set1_ps (1.0f);
-    __m128 below = _mm_castsi128_ps (_mm_set1_epi32 (-1));
-    __m256d startsBelow = _mm256_castsi256_pd (_mm256_set1_epi64x (-1));
+    D4 ph[maxChainRegisters];
+    F4 inc[maxChainRegisters];
+    const F4 sign = F4::splat (-0.0f), limit = F4::splat (1.0f);
+    F4 below = I4::splat (-1).asFloats();
+    D4 startsBelow = I8::splat64 (-1).asDoubles();
     for (int r = 0; r < registers; ++r)
     {
-        ph[r] = _mm256_load_pd (start + 4 * r);
-        inc[r] = _mm_load_ps (increments + 4 * r);
-        const __m128 increment = _mm_andnot_ps (sign, inc[r]);
+        ph[r] = D4::load (start + 4 * r);
+        inc[r] = F4::load (increments + 4 * r);
+        const F4 increment = andNot (sign, inc[r]);
         const int checked = steady ? 1 : count;
         for (int n = 0; n < checked; ++n)
-            below = _mm_and_ps (
-                below, _mm_cmplt_ps (_mm_mul_ps (_mm_set1_ps (std::abs (glide[n])), increment), limit));
-        startsBelow = _mm256_and_pd (startsBelow, _mm256_cmp_pd (ph[r], _mm256_set1_pd (1.0), _CMP_LT_OQ));
+            below = below & (F4::splat (std::abs (glide[n])) * increment < limit);
+        startsBelow = startsBelow & (ph[r] < D4::splat (1.0));
     }
-    const bool unitWraps = _mm_movemask_ps (below) == 0xf && _mm256_movemask_pd (startsBelow) == 0xf;
+    const bool unitWraps = movemask (below) == 0xf && movemask (startsBelow) == 0xf;
 
     if (unitWraps && steady)
         runPhases<registers, true, true> (ph, inc, glide, count, phases);
@@ -121,7 +124,7 @@ VANTOREL_WIDE void slotPhasesSideBySide (PlainSlotRun* runs, int used,
         runPhases<registers, false, false> (ph, inc, glide, count, phases);
 
     for (int r = 0; r < registers; ++r)
-        _mm256_store_pd (start + 4 * r, ph[r]);
+        ph[r].store (start + 4 * r);
     for (int i = 0; i < used; ++i)
         runs[i].phase = start[i];
 }
@@ -141,10 +144,10 @@ constexpr ChainKernel chainKernels[maxChainRegisters] = {
 // of its own, the same doubles as the serial chain with no chain running sample by sample.
 // x - 1 is exact on the grid below 2, and its sign says x < 1 (1 - 1 is +0): the blend takes
 // it as its mask, with no compare.
-VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256d wrapOnce (__m256d x) noexcept
+VANTOREL_WIDE inline __attribute__ ((always_inline)) D4 wrapOnce (D4 x) noexcept
 {
-    const __m256d below = _mm256_sub_pd (x, _mm256_set1_pd (1.0));
-    return _mm256_blendv_pd (below, x, below);
+    const D4 below = x - D4::splat (1.0);
+    return blend (below, x, below);
 }
 
 // x is a multiple of 2^-52 in [0, 1): adding 1 rounds to that grid.
@@ -177,17 +180,16 @@ VANTOREL_WIDE void slotPhasesInLanes (PlainSlotRun* runs, float (*phases)[maxSlo
     constexpr int lanes = 4 * chains;
     const int count = runs[0].count;
     const float glide = runs[0].glide[0];
-    __m256d p[4][2], step[4];
+    D4 p[4][2], step[4];
     for (int i = 0; i < slots; ++i)
     {
         const double s = (double)(glide * runs[i].increment);
-        step[i] = _mm256_set1_pd ((double)lanes * s);
+        step[i] = D4::splat ((double)lanes * s);
         for (int c = 0; c < chains; ++c)
         {
             const double m = 4.0 * (double)c;
-            p[i][c] = wrapOnce (_mm256_add_pd (
-                _mm256_set1_pd (runs[i].phase),
-                _mm256_mul_pd (_mm256_set_pd (m + 3.0, m + 2.0, m + 1.0, m), _mm256_set1_pd (s))));
+            const D4 ahead = D4::setr (m, m + 1.0, m + 2.0, m + 3.0) * D4::splat (s);
+            p[i][c] = wrapOnce (D4::splat (runs[i].phase) + ahead);
         }
     }
     // Whole registers stored, the last ones past the stretch (a row has room up to the next
@@ -197,16 +199,14 @@ VANTOREL_WIDE void slotPhasesInLanes (PlainSlotRun* runs, float (*phases)[maxSlo
     {
         for (int i = 0; i < slots; ++i)
             if constexpr (chains == 2)
-                _mm256_storeu_ps (phases[i] + n,
-                                  _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (p[i][0])),
-                                                        _mm256_cvtpd_ps (p[i][1]), 1));
+                simd::combine (toFloats (p[i][0]), toFloats (p[i][1])).storeu (phases[i] + n);
             else
-                _mm_storeu_ps (phases[i] + n, _mm256_cvtpd_ps (p[i][0]));
+                toFloats (p[i][0]).storeu (phases[i] + n);
         if (n + lanes >= count)
             break;
         for (int i = 0; i < slots; ++i)
             for (int c = 0; c < chains; ++c)
-                p[i][c] = wrapOnce (_mm256_add_pd (p[i][c], step[i]));
+                p[i][c] = wrapOnce (p[i][c] + step[i]);
         n += lanes;
     }
     const int rest = count - n;
@@ -214,9 +214,8 @@ VANTOREL_WIDE void slotPhasesInLanes (PlainSlotRun* runs, float (*phases)[maxSlo
     {
         alignas (32) double after[8];
         for (int c = 0; c < chains; ++c)
-            _mm256_store_pd (after + 4 * c, p[i][c]);
-        runs[i].phase =
-            rest < lanes ? after[rest] : _mm256_cvtsd_f64 (wrapOnce (_mm256_add_pd (p[i][0], step[i])));
+            p[i][c].store (after + 4 * c);
+        runs[i].phase = rest < lanes ? after[rest] : wrapOnce (p[i][0] + step[i]).first();
     }
 }
 
@@ -233,11 +232,11 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) std::int64_t gridBits (doub
     return bits & ((std::int64_t{1} << 52) - 1);
 }
 
-VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256d phasesOfBits (__m256i q) noexcept
+VANTOREL_WIDE inline __attribute__ ((always_inline)) D4 phasesOfBits (I8 q) noexcept
 {
-    const __m256i fraction = _mm256_set1_epi64x ((std::int64_t{1} << 52) - 1);
-    const __m256d one = _mm256_set1_pd (1.0);
-    return _mm256_sub_pd (_mm256_or_pd (_mm256_castsi256_pd (_mm256_and_si256 (q, fraction)), one), one);
+    const I8 fraction = I8::splat64 ((std::int64_t{1} << 52) - 1);
+    const D4 one = D4::splat (1.0);
+    return ((q & fraction).asDoubles() | one) - one;
 }
 
 template <int slots>
@@ -245,36 +244,33 @@ VANTOREL_WIDE void slotPhasesInGridLanes (PlainSlotRun* runs, float (*phases)[ma
 {
     const int count = runs[0].count;
     const float glide = runs[0].glide[0];
-    __m256i q[4][2], step[4];
+    I8 q[4][2], step[4];
     std::int64_t start[4], size[4];
     for (int i = 0; i < slots; ++i)
     {
         start[i] = gridBits (runs[i].phase);
         size[i] = gridBits ((double)(glide * runs[i].increment));
-        step[i] = _mm256_set1_epi64x (8 * size[i]);
+        step[i] = I8::splat64 (8 * size[i]);
         for (int c = 0; c < 2; ++c)
         {
             const std::int64_t m = 4 * c;
-            q[i][c] = _mm256_add_epi64 (_mm256_set1_epi64x (start[i]),
-                                        _mm256_set_epi64x ((m + 3) * size[i], (m + 2) * size[i],
-                                                           (m + 1) * size[i], m * size[i]));
+            const I8 ahead = I8::setr64 (m * size[i], (m + 1) * size[i], (m + 2) * size[i], (m + 3) * size[i]);
+            q[i][c] = add64 (I8::splat64 (start[i]), ahead);
         }
     }
     for (int n = 0;; n += 8)
     {
         for (int i = 0; i < slots; ++i)
-            _mm256_storeu_ps (phases[i] + n,
-                              _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (phasesOfBits (q[i][0]))),
-                                                    _mm256_cvtpd_ps (phasesOfBits (q[i][1])), 1));
+            simd::combine (toFloats (phasesOfBits (q[i][0])), toFloats (phasesOfBits (q[i][1])))
+                .storeu (phases[i] + n);
         if (n + 8 >= count)
             break;
         for (int i = 0; i < slots; ++i)
             for (int c = 0; c < 2; ++c)
-                q[i][c] = _mm256_add_epi64 (q[i][c], step[i]);
+                q[i][c] = add64 (q[i][c], step[i]);
     }
     for (int i = 0; i < slots; ++i)
-        runs[i].phase =
-            _mm256_cvtsd_f64 (phasesOfBits (_mm256_set1_epi64x (start[i] + (std::int64_t)count * size[i])));
+        runs[i].phase = phasesOfBits (I8::splat64 (start[i] + (std::int64_t)count * size[i])).first();
 }
 
 using LaneKernel = void (*) (PlainSlotRun*, float (*)[maxSlotStretch]) noexcept;
@@ -321,27 +317,27 @@ VANTOREL_WIDE void sumSlotsWide (const PlainSlotRun* runs, const float (*values)
     float* __restrict left = s.left;
     float* __restrict right = s.right;
     const int count = s.count;
-    const __m256 g = _mm256_set1_ps (s.gain);
-    __m256 gl[4], gr[4];
+    const F8 g = F8::splat (s.gain);
+    F8 gl[4], gr[4];
     for (int j = 0; j < slots; ++j)
     {
-        gl[j] = _mm256_set1_ps (runs[j].gainLeft);
-        gr[j] = _mm256_set1_ps (runs[j].gainRight);
+        gl[j] = F8::splat (runs[j].gainLeft);
+        gr[j] = F8::splat (runs[j].gainRight);
     }
     int n = 0;
     for (; n + 8 <= count; n += 8)
     {
-        __m256 l = overwrite ? _mm256_setzero_ps() : _mm256_loadu_ps (left + n);
-        __m256 r = overwrite ? _mm256_setzero_ps() : _mm256_loadu_ps (right + n);
-        const __m256 scaled = _mm256_mul_ps (g, _mm256_loadu_ps (level + n));
+        F8 l = overwrite ? F8::zero() : F8::loadu (left + n);
+        F8 r = overwrite ? F8::zero() : F8::loadu (right + n);
+        const F8 scaled = g * F8::loadu (level + n);
         for (int j = 0; j < slots; ++j)
         {
-            const __m256 t = _mm256_mul_ps (scaled, _mm256_loadu_ps (values[j] + n));
-            l = _mm256_add_ps (l, _mm256_mul_ps (t, gl[j]));
-            r = _mm256_add_ps (r, _mm256_mul_ps (t, gr[j]));
+            const F8 t = scaled * F8::loadu (values[j] + n);
+            l = l + t * gl[j];
+            r = r + t * gr[j];
         }
-        _mm256_storeu_ps (left + n, l);
-        _mm256_storeu_ps (right + n, r);
+        l.storeu (left + n);
+        r.storeu (right + n);
     }
     for (; n < count; ++n)
     {

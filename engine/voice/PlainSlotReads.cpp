@@ -231,28 +231,27 @@ void slotNarrow (PlainSlotRun& s, const PlainRead& r, const InterpolationKernel&
 
 #if VANTOREL_WIDE_BUILD
 
-VANTOREL_WIDE inline __m256 loadPair (const float* low, const float* high) noexcept
+using simd::F4;
+using simd::F8;
+using simd::I8;
+
+VANTOREL_WIDE inline F8 loadPair (const float* low, const float* high) noexcept
 {
-    return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (low)), _mm_loadu_ps (high), 1);
+    return simd::combine (F4::loadu (low), F4::loadu (high));
 }
 
 // cyclePointAt for eight phases: the max written as one (its NaN goes to the second operand,
 // 0), and the row times the taps as a multiply of its low 16 bits.
-VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256i pointsEight (__m256 phase, __m256 scaled,
-                                                                          __m256i last) noexcept
+VANTOREL_WIDE inline __attribute__ ((always_inline)) I8 pointsEight (F8 phase, F8 scaled, I8 last) noexcept
 {
-    return _mm256_min_epi32 (
-        _mm256_cvttps_epi32 (_mm256_max_ps (_mm256_mul_ps (scaled, phase), _mm256_setzero_ps())), last);
+    return min (truncateToInts (max (scaled * phase, F8::zero())), last);
 }
 
-VANTOREL_WIDE inline __attribute__ ((always_inline)) void storePoints (__m256i at, int* first,
-                                                                       int* row) noexcept
+VANTOREL_WIDE inline __attribute__ ((always_inline)) void storePoints (I8 at, int* first, int* row) noexcept
 {
-    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (first), _mm256_srai_epi32 (at, kernelRowBits));
-    _mm256_storeu_si256 (
-        reinterpret_cast<__m256i*> (row),
-        _mm256_madd_epi16 (_mm256_and_si256 (at, _mm256_set1_epi32 (interpolationKernelRows - 1)),
-                           _mm256_set1_epi32 (interpolationKernelTaps)));
+    simd::shiftRightArithmetic<kernelRowBits> (at).storeu (first);
+    multiplyAddPairs (at & I8::splat (interpolationKernelRows - 1), I8::splat (interpolationKernelTaps))
+        .storeu (row);
 }
 
 // slotCyclePoints (two: and slotCyclePointsTwo) eight phases at a time. At half the size the
@@ -265,19 +264,19 @@ wideCyclePoints (int size, int sizeNext, const float* phases, int count, SlotPoi
     const int last = size * interpolationKernelRows - 1, lastNext = sizeNext * interpolationKernelRows - 1;
     const float scaled = (float)(size * interpolationKernelRows);
     const float scaledNext = (float)(sizeNext * interpolationKernelRows);
-    const __m256 wideScaled = _mm256_set1_ps (scaled), wideScaledNext = _mm256_set1_ps (scaledNext);
-    const __m256i wideLast = _mm256_set1_epi32 (last), wideLastNext = _mm256_set1_epi32 (lastNext);
+    const F8 wideScaled = F8::splat (scaled), wideScaledNext = F8::splat (scaledNext);
+    const I8 wideLast = I8::splat (last), wideLastNext = I8::splat (lastNext);
     int n = 0;
     if (two && 2 * sizeNext == size)
         for (; n + 8 <= count; n += 8)
         {
-            const __m256i at = pointsEight (_mm256_loadu_ps (phases + n), wideScaled, wideLast);
+            const I8 at = pointsEight (F8::loadu (phases + n), wideScaled, wideLast);
             storePoints (at, points.first + n, points.row + n);
-            storePoints (_mm256_srai_epi32 (at, 1), points.firstNext + n, points.rowNext + n);
+            storePoints (simd::shiftRightArithmetic<1> (at), points.firstNext + n, points.rowNext + n);
         }
     for (; n + 8 <= count; n += 8)
     {
-        const __m256 phase = _mm256_loadu_ps (phases + n);
+        const F8 phase = F8::loadu (phases + n);
         storePoints (pointsEight (phase, wideScaled, wideLast), points.first + n, points.row + n);
         if constexpr (two)
             storePoints (pointsEight (phase, wideScaledNext, wideLastNext), points.firstNext + n,
@@ -292,10 +291,10 @@ wideCyclePoints (int size, int sizeNext, const float* phases, int count, SlotPoi
 }
 
 template <bool sameKernel>
-VANTOREL_WIDE inline __m256 kernelAt (const float* ka, const float* kb, int t) noexcept
+VANTOREL_WIDE inline F8 kernelAt (const float* ka, const float* kb, int t) noexcept
 {
     if constexpr (sameKernel)
-        return _mm256_broadcast_ps (reinterpret_cast<const __m128*> (ka + t));
+        return F8::broadcastFour (ka + t);
     else
         return loadPair (ka + t, kb + t);
 }
@@ -305,13 +304,13 @@ template <bool sameKernel>
 VANTOREL_WIDE inline __attribute__ ((always_inline)) void dotPair (const float* a, const float* ka, const float* b,
                                                                     const float* kb, float& ra, float& rb) noexcept
 {
-    __m256 acc = _mm256_mul_ps (loadPair (a, b), kernelAt<sameKernel> (ka, kb, 0));
-    acc = _mm256_add_ps (acc, _mm256_mul_ps (loadPair (a + 4, b + 4), kernelAt<sameKernel> (ka, kb, 4)));
-    acc = _mm256_add_ps (acc, _mm256_mul_ps (loadPair (a + 8, b + 8), kernelAt<sameKernel> (ka, kb, 8)));
-    const __m256 pairs = _mm256_add_ps (acc, _mm256_shuffle_ps (acc, acc, _MM_SHUFFLE (2, 3, 0, 1)));
-    const __m256 sum = _mm256_add_ps (pairs, _mm256_shuffle_ps (pairs, pairs, _MM_SHUFFLE (3, 3, 3, 2)));
-    ra = _mm256_cvtss_f32 (sum);
-    rb = _mm_cvtss_f32 (_mm256_extractf128_ps (sum, 1));
+    F8 acc = loadPair (a, b) * kernelAt<sameKernel> (ka, kb, 0);
+    acc = acc + loadPair (a + 4, b + 4) * kernelAt<sameKernel> (ka, kb, 4);
+    acc = acc + loadPair (a + 8, b + 8) * kernelAt<sameKernel> (ka, kb, 8);
+    const F8 pairs = acc + simd::shuffle<1, 0, 3, 2> (acc, acc);
+    const F8 sum = pairs + simd::shuffle<2, 3, 3, 3> (pairs, pairs);
+    ra = sum.first();
+    rb = simd::high (sum).first();
 }
 
 template <bool frames, bool blend, bool sameSize>
@@ -368,34 +367,33 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) float readWide (const Plain
 // that each load indexes its row: given one pointer per read, GCC first computes it into a
 // register, which cost as much as a quarter of a read.
 template <bool sameKernel>
-VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256 partialPair (const float* a, int ia, const float* ka,
-                                                                        int ika, const float* b, int ib,
-                                                                        const float* kb, int ikb) noexcept
+VANTOREL_WIDE inline __attribute__ ((always_inline)) F8 partialPair (const float* a, int ia, const float* ka,
+                                                                    int ika, const float* b, int ib,
+                                                                    const float* kb, int ikb) noexcept
 {
-    __m256 k = _mm256_loadu_ps (ka + ika);
+    F8 k = F8::loadu (ka + ika);
     if constexpr (sameKernel)
-        asm("" : "+x"(k)); // one load for both products: GCC folds it into each multiply
-    const __m256 pa = _mm256_mul_ps (_mm256_loadu_ps (a + ia), k);
-    const __m256 pb = _mm256_mul_ps (_mm256_loadu_ps (b + ib), sameKernel ? k : _mm256_loadu_ps (kb + ikb));
-    const __m256 low = _mm256_insertf128_ps (pa, _mm256_castps256_ps128 (pb), 1);
-    const __m256 high = _mm256_permute2f128_ps (pa, pb, 0x31);
+        asm("" : "+x"(k.v)); // one load for both products: GCC folds it into each multiply
+    const F8 pa = F8::loadu (a + ia) * k;
+    const F8 pb = F8::loadu (b + ib) * (sameKernel ? k : F8::loadu (kb + ikb));
+    const F8 low = simd::replaceHigh (pa, simd::low (pb));
+    const F8 high = simd::pickHalves<1, 3> (pa, pb);
     const float* a8 = a + 8;
     const float* b8 = b + 8;
     const float* ka8 = ka + 8;
     const float* kb8 = kb + 8;
-    const __m256 k8 = sameKernel ? _mm256_broadcast_ps (reinterpret_cast<const __m128*> (ka8 + ika))
-                                 : loadPair (ka8 + ika, kb8 + ikb);
-    return _mm256_add_ps (_mm256_add_ps (low, high), _mm256_mul_ps (loadPair (a8 + ia, b8 + ib), k8));
+    const F8 k8 = sameKernel ? F8::broadcastFour (ka8 + ika) : loadPair (ka8 + ika, kb8 + ikb);
+    return (low + high) + loadPair (a8 + ia, b8 + ib) * k8;
 }
 
 // The pairwise sums of four partial pairs at once: lane i of each half is (p0 + p1) + (p2 + p3)
 // of pair i's half, dotTwelve's order, with no value leaving a register. Pairs are made and
 // summed two at a time, which keeps few registers live.
 template <typename Pair>
-VANTOREL_WIDE inline __attribute__ ((always_inline)) __m256 sumFourPairs (Pair&& pair) noexcept
+VANTOREL_WIDE inline __attribute__ ((always_inline)) F8 sumFourPairs (Pair&& pair) noexcept
 {
-    const __m256 low = _mm256_hadd_ps (pair (0), pair (1));
-    return _mm256_hadd_ps (low, _mm256_hadd_ps (pair (2), pair (3)));
+    const F8 low = horizontalAdd (pair (0), pair (1));
+    return horizontalAdd (low, horizontalAdd (pair (2), pair (3)));
 }
 
 // Reads a group of samples starting at n, each read's partial sums one half of a pair, and
@@ -412,50 +410,47 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void readGroupWide (const P
     const float* k = flatKernel (kernel);
     if constexpr (!frames && !blend)
     {
-        _mm256_storeu_ps (values, sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
-                              return partialPair<false> (r.below, first[i], k, row[i], r.below, first[i + 4], k,
-                                                         row[i + 4]);
-                          }));
+        sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
+            return partialPair<false> (r.below, first[i], k, row[i], r.below, first[i + 4], k, row[i + 4]);
+        }).storeu (values);
     }
     else if constexpr (!blend)
     {
-        const __m256 sums = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
+        const F8 sums = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
             return partialPair<true> (r.below, first[i], k, row[i], r.above, first[i], k, row[i]);
         });
-        const __m128 v = _mm256_castps256_ps128 (sums), a = _mm256_extractf128_ps (sums, 1);
-        const __m128 amount = _mm_set1_ps (r.amount), rest = _mm_set1_ps (1.0f - r.amount);
-        _mm_storeu_ps (values, _mm_add_ps (_mm_mul_ps (a, amount), _mm_mul_ps (v, rest)));
+        const F4 v = simd::low (sums), a = simd::high (sums);
+        const F4 amount = F4::splat (r.amount), rest = F4::splat (1.0f - r.amount);
+        (a * amount + v * rest).storeu (values);
     }
     else
     {
         const int* firstNext = sameSize ? first : points.firstNext + n;
         const int* rowNext = sameSize ? row : points.rowNext + n;
-        __m128 v, w;
+        F4 v, w;
         if constexpr (!frames)
         {
-            const __m256 sums = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
+            const F8 sums = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
                 return partialPair<sameSize> (r.below, first[i], k, row[i], r.belowNext, firstNext[i], k,
                                               rowNext[i]);
             });
-            v = _mm256_castps256_ps128 (sums);
-            w = _mm256_extractf128_ps (sums, 1);
+            v = simd::low (sums);
+            w = simd::high (sums);
         }
         else
         {
-            const __m256 sums = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
+            const F8 sums = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
                 return partialPair<true> (r.below, first[i], k, row[i], r.above, first[i], k, row[i]);
             });
-            const __m256 sumsNext = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
+            const F8 sumsNext = sumFourPairs ([&] (int i) VANTOREL_WIDE_LAMBDA {
                 return partialPair<true> (r.belowNext, firstNext[i], k, rowNext[i], r.aboveNext, firstNext[i], k,
                                           rowNext[i]);
             });
-            const __m128 amount = _mm_set1_ps (r.amount), rest = _mm_set1_ps (1.0f - r.amount);
-            v = _mm_add_ps (_mm_mul_ps (_mm256_extractf128_ps (sums, 1), amount),
-                            _mm_mul_ps (_mm256_castps256_ps128 (sums), rest));
-            w = _mm_add_ps (_mm_mul_ps (_mm256_extractf128_ps (sumsNext, 1), amount),
-                            _mm_mul_ps (_mm256_castps256_ps128 (sumsNext), rest));
+            const F4 amount = F4::splat (r.amount), rest = F4::splat (1.0f - r.amount);
+            v = simd::high (sums) * amount + simd::low (sums) * rest;
+            w = simd::high (sumsNext) * amount + simd::low (sumsNext) * rest;
         }
-        _mm_storeu_ps (values, _mm_add_ps (v, _mm_mul_ps (_mm_sub_ps (w, v), _mm_set1_ps (r.blend))));
+        (v + (w - v) * F4::splat (r.blend)).storeu (values);
     }
 }
 
@@ -478,10 +473,10 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) void readBlendEight (const 
                                           firstNext[from + i], k, rowNext[from + i]);
         });
     };
-    const __m256 early = four (0), late = four (4);
-    const __m256 v = _mm256_insertf128_ps (early, _mm256_castps256_ps128 (late), 1);
-    const __m256 w = _mm256_permute2f128_ps (early, late, 0x31);
-    _mm256_storeu_ps (values, _mm256_add_ps (v, _mm256_mul_ps (_mm256_sub_ps (w, v), _mm256_set1_ps (r.blend))));
+    const F8 early = four (0), late = four (4);
+    const F8 v = simd::replaceHigh (early, simd::low (late));
+    const F8 w = simd::pickHalves<1, 3> (early, late);
+    (v + (w - v) * F8::splat (r.blend)).storeu (values);
 }
 
 // The one sum of a slot that writes both sums with equal gains (slotSums' first loop), for the
@@ -501,25 +496,22 @@ struct OneSum
 };
 
 template <int width>
-VANTOREL_WIDE inline __attribute__ ((always_inline)) void writeOneSum (const OneSum& s, __m256 g,
-                                                                       __m256 gains, const float* values,
-                                                                       int n) noexcept
+VANTOREL_WIDE inline __attribute__ ((always_inline)) void writeOneSum (const OneSum& s, F8 g, F8 gains,
+                                                                       const float* values, int n) noexcept
 {
     if constexpr (width == 8)
     {
-        const __m256 t =
-            _mm256_mul_ps (_mm256_mul_ps (g, _mm256_loadu_ps (s.level + n)), _mm256_loadu_ps (values));
-        const __m256 x = _mm256_add_ps (_mm256_setzero_ps(), _mm256_mul_ps (t, gains));
-        _mm256_storeu_ps (s.left + n, x);
-        _mm256_storeu_ps (s.right + n, x);
+        const F8 t = (g * F8::loadu (s.level + n)) * F8::loadu (values);
+        const F8 x = F8::zero() + t * gains;
+        x.storeu (s.left + n);
+        x.storeu (s.right + n);
     }
     else
     {
-        const __m128 t = _mm_mul_ps (_mm_mul_ps (_mm256_castps256_ps128 (g), _mm_loadu_ps (s.level + n)),
-                                     _mm_loadu_ps (values));
-        const __m128 x = _mm_add_ps (_mm_setzero_ps(), _mm_mul_ps (t, _mm256_castps256_ps128 (gains)));
-        _mm_storeu_ps (s.left + n, x);
-        _mm_storeu_ps (s.right + n, x);
+        const F4 t = (simd::low (g) * F4::loadu (s.level + n)) * F4::loadu (values);
+        const F4 x = F4::zero() + t * simd::low (gains);
+        x.storeu (s.left + n);
+        x.storeu (s.right + n);
     }
 }
 
@@ -541,7 +533,7 @@ VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const Interpol
     float* values = out != nullptr ? out : own;
     const int count = s.count;
     const OneSum sum (s);
-    const __m256 g = _mm256_set1_ps (sum.gain), gains = _mm256_set1_ps (sum.gainBoth);
+    const F8 g = F8::splat (sum.gain), gains = F8::splat (sum.gainBoth);
     constexpr int group = !frames && !blend ? 8 : 4;
     // Level blends without frames read eight samples a group, then four.
     constexpr int wideGroup = !frames && blend ? 8 : group;
@@ -597,14 +589,12 @@ VANTOREL_WIDE void slotWide (PlainSlotRun& s, const PlainRead& r, const Interpol
 
 // Four samples' frame crossfades from their pairs' sums (below in the lower half, above in the
 // upper): above x amount + below x (1 - amount), or below alone where the amount is 0.
-VANTOREL_WIDE inline __attribute__ ((always_inline)) __m128 crossfadeFour (__m256 sums,
-                                                                           const float* amount) noexcept
+VANTOREL_WIDE inline __attribute__ ((always_inline)) F4 crossfadeFour (F8 sums, const float* amount) noexcept
 {
-    const __m128 below = _mm256_castps256_ps128 (sums), above = _mm256_extractf128_ps (sums, 1);
-    const __m128 a = _mm_loadu_ps (amount);
-    const __m128 mixed =
-        _mm_add_ps (_mm_mul_ps (above, a), _mm_mul_ps (below, _mm_sub_ps (_mm_set1_ps (1.0f), a)));
-    return _mm_blendv_ps (mixed, below, _mm_cmpeq_ps (a, _mm_setzero_ps()));
+    const F4 below = simd::low (sums), above = simd::high (sums);
+    const F4 a = F4::loadu (amount);
+    const F4 mixed = above * a + below * (F4::splat (1.0f) - a);
+    return simd::blend (mixed, below, a == F4::zero());
 }
 
 // readMovingAt four samples at a time: each sample's frame pair in one register, their sums
@@ -638,24 +628,24 @@ VANTOREL_WIDE void movingWide (const MovingRead& r, const float* phases, int cou
     for (; n + 4 <= count; n += 4)
     {
         const int* row = points.row + n;
-        const __m256 sums = sumFourPairs (
+        const F8 sums = sumFourPairs (
             [&] (int i) VANTOREL_WIDE_LAMBDA {
                 return partialPair<true> (cycles, low[n + i], k, row[i], cycles, high[n + i], k, row[i]);
             });
-        __m128 v = crossfadeFour (sums, r.amount + n);
+        F4 v = crossfadeFour (sums, r.amount + n);
         if constexpr (blend)
         {
             const int* rowsNext = rowNext + n;
-            const __m256 sumsNext = sumFourPairs (
+            const F8 sumsNext = sumFourPairs (
                 [&] (int i) VANTOREL_WIDE_LAMBDA
                 {
                     return partialPair<true> (cyclesNext, lowNext[n + i], k, rowsNext[i], cyclesNext,
                                               highNext[n + i], k, rowsNext[i]);
                 });
-            const __m128 w = crossfadeFour (sumsNext, r.amount + n);
-            v = _mm_add_ps (v, _mm_mul_ps (_mm_sub_ps (w, v), _mm_set1_ps (r.blend)));
+            const F4 w = crossfadeFour (sumsNext, r.amount + n);
+            v = v + (w - v) * F4::splat (r.blend);
         }
-        _mm_storeu_ps (values + n, v);
+        v.storeu (values + n);
     }
     for (; n < count; ++n)
         values[n] = readMovingAt (r, kernel, phases[n], n);

@@ -41,12 +41,13 @@ VANTOREL_ALWAYS_INLINE CyclePoint cyclePoint (int size, float phase) noexcept
 VANTOREL_ALWAYS_INLINE float dotTwelve (const float* s, const float* k) noexcept
 {
 #if VANTOREL_SSE2_BUILD
-    __m128 acc = _mm_mul_ps (_mm_loadu_ps (s), _mm_loadu_ps (k));
-    acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (s + 4), _mm_loadu_ps (k + 4)));
-    acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (s + 8), _mm_loadu_ps (k + 8)));
+    using simd::F4;
+    F4 acc = F4::loadu (s) * F4::loadu (k);
+    acc = acc + F4::loadu (s + 4) * F4::loadu (k + 4);
+    acc = acc + F4::loadu (s + 8) * F4::loadu (k + 8);
     // (lane 0 + lane 1) + (lane 2 + lane 3)
-    const __m128 pairs = _mm_add_ps (acc, _mm_shuffle_ps (acc, acc, _MM_SHUFFLE (2, 3, 0, 1)));
-    return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_movehl_ps (pairs, pairs)));
+    const F4 pairs = acc + simd::shuffle<1, 0, 3, 2> (acc, acc);
+    return simd::addFirst (pairs, simd::moveHighToLow (pairs, pairs)).first();
 #else
     float sum[4] = {};
     for (int t = 0; t < interpolationKernelTaps; t += 4)

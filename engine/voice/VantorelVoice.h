@@ -439,6 +439,15 @@ private:
     // Entries [0] to [length - 1] of the oscillator's level row hold level.
     void holdLevelRow (int oscillator, float level, int length) noexcept;
     void renderOscillators (int length) noexcept;
+    // renderOscillators' pieces: the oscillators another one cross-modulates (true: any), one
+    // oscillator's level row (whether every level is audible, -1 not found out), the inputs of
+    // an oscillator nothing reads and of one that renders, and the post stages and routing.
+    bool markCrossModulators (bool (&modulates)[3]) noexcept;
+    int oscillatorLevels (int i, int length, float vel, bool wide) noexcept;
+    void skippedOscillatorInputs (int i, int length, float* level, OscillatorRenderInputs& in) noexcept;
+    void oscillatorInputs (int i, int length, float sr, bool steadyGlide, float* level,
+                           OscillatorRenderInputs& in) noexcept;
+    void routeOscillators (int length, const int* levelsAudible, const OscillatorRenderOutputs* outputs) noexcept;
     // True when the oscillator is steady over the stretch (all audible, or silent up to a sample
     // with the pre-filter at rest; no split, constant pre-filter and pan): steady then holds what
     // steadyPostStages needs to finish it.
@@ -450,6 +459,21 @@ private:
     void splitStage (int oscillator, float& left, float& right) noexcept;
     void renderSub (int length) noexcept;
     void renderNoise (int length) noexcept;
+    // renderNoise's pieces: the stretch owed as the last one was (nothing to read), one layer's
+    // reads, its clock rate, its clock alone when silent, its samples in passes or one by one,
+    // and the memo of a stretch whose layers all owe their clocks.
+    struct NoiseLayerRun;
+    struct QuietNoiseMemo;
+    bool noiseOwedAsBefore (int length, std::uint32_t generation) noexcept;
+    void readNoiseLayer (NoiseLayerRun& run) noexcept;
+    float noiseClockRate (const NoiseLayerRun& run, float y) noexcept;
+    inline void noiseSample (const NoiseLayerRun& run, float g, float& left, float& right) noexcept;
+    void runSilentNoiseClock (const NoiseLayerRun& run, int length) noexcept;
+    void renderNoiseInPasses (const NoiseLayerRun& run, int length, float* outLeft, float* outRight,
+                              float* gate) noexcept;
+    void renderNoiseBySample (const NoiseLayerRun& run, int length, float* outLeft, float* outRight,
+                              float* gate) noexcept;
+    void keepQuietNoise (const QuietNoiseMemo& reads) noexcept;
     struct QuietNoise
     {
         int layer = 0;

@@ -54,16 +54,53 @@ void VantorelVoice::renderSub (int length) noexcept
     routeStretch (sourceSub, left, right, heard, length);
 }
 
-void VantorelVoice::renderNoise (int length) noexcept
+// One noise layer's reads and settings over a stretch, as renderNoise's pieces share them.
+struct VantorelVoice::NoiseLayerRun
+{
+    int index = 0;
+    NoiseLayer* layer = nullptr;
+    float sr = 0.0f, vel = 0.0f;
+    double bpm = 120.0;
+    bool percussive = false, oneShot = false, synced = false, silent = false;
+    float* rate = nullptr;
+    float* level = nullptr;
+    float* q = nullptr;
+    float* freq = nullptr;
+    bool dRate = false, dLevel = false, dq = false, dFreq = false;
+    float width = 0.0f, widthGain = 0.0f;
+    float constantClock = 0.0f;
+    const float* env = nullptr;
+    // Set once the layer is heard.
+    bool spans = false, wide = false, decays = false, hits = false;
+    double clockStep = 0.0;
+    float zoneGain = 0.0f;
+};
+
+namespace
+{
+// A percussive layer's clock over a stretch, and the samples it strikes on (1) or not (0).
+double strikeTimes (double clock, double step, int length, std::uint8_t* hitAt) noexcept
+{
+    for (int n = 0; n < length; ++n)
+    {
+        hitAt[n] = clock <= 0.0 ? 1 : 0;
+        if (hitAt[n] != 0)
+            clock = 1.0;
+        clock -= step;
+    }
+    return clock;
+}
+} // namespace
+
+bool VantorelVoice::noiseOwedAsBefore (int length, std::uint32_t generation) noexcept
 {
     // Every layer silent with its clock owed: the later stretches of the render call owe theirs
     // too, at the same step (the call's values and routes hold), so nothing needs reading.
-    const auto generation = modulation.generation();
     if (generation != 0 && generation == noiseOwedGeneration)
     {
         for (int i = 0; i < 3; ++i)
             noiseClockOwed[i] += length;
-        return;
+        return true;
     }
     noiseOwedGeneration = 0;
     if (quietNoise.valid && blockReuseOn() && owesAsBefore())
@@ -71,9 +108,288 @@ void VantorelVoice::renderNoise (int length) noexcept
         for (int i = 0; i < 3; ++i)
             noiseClockOwed[i] += length;
         noiseOwedGeneration = generation;
-        return;
+        return true;
     }
     quietNoise.valid = false;
+    return false;
+}
+
+float VantorelVoice::noiseClockRate (const NoiseLayerRun& run, float y) noexcept
+{
+    if (run.synced)
+    {
+        const int step = std::min ((int)std::floor (y * 24.0f), 23);
+        const double seconds = syncDivisions[std::max (step, 0)].beats * 60.0 / std::max (run.bpm, 1.0);
+        return (float)(1.0 / std::max (seconds, 1.0e-4));
+    }
+    auto& memo = noiseRateMemo[run.index];
+    if (y != memo[0])
+    {
+        memo[0] = y;
+        memo[1] = std::pow (2000.0f, y) * 0.25f;
+    }
+    return memo[1];
+}
+
+void VantorelVoice::readNoiseLayer (NoiseLayerRun& run) noexcept
+{
+    auto& chunk = *area;
+    const int i = run.index;
+    const auto& p = engine->noise[i];
+    const auto& d = dest.noise[i];
+    auto& layer = noiseLayers[i];
+    run.layer = &layer;
+
+    const int type = noiseTypeFromValue (paramOr (p.type, 0.0f));
+    if (type != layer.getType())
+        layer.setType (type);
+    run.percussive = layer.getShape().isPercussive();
+    run.oneShot = switchOn (p.oneshot);
+    run.synced = switchOn (p.sync);
+    run.silent = p.on != nullptr && p.on->load (std::memory_order_relaxed) <= 0.5f;
+
+    run.rate = chunk.scratch[0];
+    run.level = chunk.scratch[1];
+    run.q = chunk.scratch[2];
+    run.freq = chunk.scratch[3];
+    run.dRate = !run.oneShot && modulatedChunk (d.rate, p.rate, 0.6042f, readInNoiseStage, run.rate);
+    float width = 0.0f;
+    if (!run.silent)
+    {
+        run.dLevel = modulatedChunk (d.level, p.level, 0.0f, readInNoiseStage, run.level);
+        run.dq = modulatedChunk (d.vel, p.vel, 1.0f, readInNoiseStage, run.q);
+        run.dFreq = modulatedChunk (d.freq, p.freq, 0.5f, readInNoiseStage, run.freq);
+        if (!run.dFreq)
+            layer.setPitchValue (run.freq[0]);
+        width = clamp01 (modulation.cachedValue (d.width, p.width, 0.0f) + modulationOffset (d.width, -1));
+    }
+    run.width = width;
+    run.widthGain = std::sqrt (std::max (1.0f - (1.0f - width) * (1.0f - width), 0.0f));
+    run.constantClock = run.dRate || run.oneShot ? 0.0f : noiseClockRate (run, run.rate[0]);
+    run.env = run.silent ? nullptr : envelopeStream (firstNoiseEnvelopeSlot + i);
+}
+
+// One heard sample of a layer at gain g, its draws in order: left, then right when wide.
+VANTOREL_ALWAYS_INLINE void VantorelVoice::noiseSample (const NoiseLayerRun& run, float g, float& left,
+                                                       float& right) noexcept
+{
+    auto& layer = *run.layer;
+    const float x0 = layer.sample (0, noiseRandom.nextBipolar(), run.sr);
+    left = x0 * g;
+    right = left;
+    if (run.wide)
+    {
+        const float x1 = layer.sample (1, noiseRandom.nextBipolar(), run.sr);
+        right = (x1 * run.widthGain + x0 * (1.0f - run.width)) * g;
+    }
+}
+
+void VantorelVoice::runSilentNoiseClock (const NoiseLayerRun& run, int length) noexcept
+{
+    // Nothing is heard: only the clock and the hit levels run on.
+    auto& layer = *run.layer;
+    const float sr = run.sr;
+    double clock = noiseClock[run.index];
+    const double step = run.oneShot || run.dRate ? 0.0 : (double)(run.constantClock / std::max (sr, 1.0f));
+    for (int n = 0; n < length; ++n)
+    {
+        if (clock <= 0.0)
+        {
+            if (run.percussive)
+                layer.startHit (sr);
+            clock = 1.0;
+        }
+        else if (run.percussive)
+            layer.decayHit(); // other types never read their hit levels
+        if (run.dRate)
+            clock -= (double)(noiseClockRate (run, run.rate[n]) / std::max (sr, 1.0f));
+        else
+            clock -= step;
+    }
+    noiseClock[run.index] = clock;
+}
+
+void VantorelVoice::renderNoiseInPasses (const NoiseLayerRun& run, int length, float* outLeft, float* outRight,
+                                         float* gate) noexcept
+{
+    // The clock runs first (alone when nothing reads it), the gates and their peak take
+    // plain passes, the draws another.
+    auto& layer = *run.layer;
+    const int i = run.index;
+    const float sr = run.sr;
+    const bool hits = run.hits, wide = run.wide;
+    const float width = run.width, widthGain = run.widthGain;
+    float white[2][chunkSize];
+    int audible[chunkSize];
+    int count = 0;
+    double clock = noiseClock[i];
+    float peak = blockPeak;
+    const bool oneShot = run.oneShot;
+    const double clockStep = run.clockStep;
+    std::uint8_t hitAt[chunkSize];
+    if (hits)
+        noiseClock[i] = strikeTimes (clock, oneShot ? 0.0 : clockStep, length, hitAt);
+    else
+        noiseClock[i] = runNoiseClock (clock, oneShot ? 0.0 : clockStep, length);
+
+    const float* lv = run.level;
+    const float* qv = run.q;
+    float qb[chunkSize], lb[chunkSize];
+    if (!run.dLevel)
+    {
+        std::fill (lb, lb + length, run.level[0]);
+        lv = lb;
+    }
+    if (!run.dq)
+    {
+        std::fill (qb, qb + length, run.q[0]);
+        qv = qb;
+    }
+    const float* env = run.env;
+    const float zoneGain = run.zoneGain, vel = run.vel;
+    for (int n = 0; n < length; ++n)
+        gate[n] = env[n] * lv[n] * zoneGain * (1.0f - qv[n] + vel * qv[n]);
+    blockPeak = peakMagnitude (gate, length, peak);
+
+    if (hits)
+        for (int n = 0; n < length; ++n)
+            if (gate[n] > 1.0e-4f)
+                ++count;
+
+    if (hits && count < length)
+    {
+        // Some samples are gated off: the levels still run on every sample.
+        for (int n = 0; n < length; ++n)
+        {
+            if (hitAt[n] != 0)
+                layer.startHit (sr);
+            else
+                layer.decayHit();
+            const float g = gate[n];
+            if (!(g > 1.0e-4f))
+            {
+                outLeft[n] = outRight[n] = 0.0f;
+                continue;
+            }
+            noiseSample (run, g, outLeft[n], outRight[n]);
+        }
+        return;
+    }
+
+    count = 0;
+    for (int n = 0; n < length; ++n)
+        count += gate[n] > 1.0e-4f ? 1 : 0;
+    if (count < length)
+    {
+        // The gated samples stay silent; the audible ones are written by index.
+        std::fill (outLeft, outLeft + length, 0.0f);
+        std::fill (outRight, outRight + length, 0.0f);
+        for (int n = 0, k = 0; n < length; ++n)
+        {
+            audible[k] = n;
+            k += gate[n] > 1.0e-4f ? 1 : 0;
+        }
+    }
+    // The draws in their order: left then right of each audible sample.
+    if (wide)
+    {
+        float draws[2 * chunkSize];
+        noiseRandom.fillBipolar (draws, 2 * count);
+        for (int k = 0; k < count; ++k)
+        {
+            white[0][k] = draws[2 * k];
+            white[1][k] = draws[2 * k + 1];
+        }
+    }
+    else
+        noiseRandom.fillBipolar (white[0], count);
+    renderAudibleNoise (layer, white, hits ? hitAt : nullptr, audible, count, length, gate, wide, width, widthGain,
+                        outLeft, outRight);
+}
+
+void VantorelVoice::renderNoiseBySample (const NoiseLayerRun& run, int length, float* outLeft, float* outRight,
+                                         float* gate) noexcept
+{
+    auto& layer = *run.layer;
+    const int i = run.index;
+    const float sr = run.sr, vel = run.vel, zoneGain = run.zoneGain;
+    const bool wide = run.wide, dq = run.dq, dLevel = run.dLevel;
+    const float width = run.width, widthGain = run.widthGain;
+    const float* env = run.env;
+    const float* q = run.q;
+    const float* level = run.level;
+    float white[2][chunkSize];
+    int audible[chunkSize];
+    int count = 0;
+    double clock = noiseClock[i];
+    float peak = blockPeak;
+    for (int n = 0; n < length; ++n)
+    {
+        if (clock <= 0.0)
+        {
+            if (run.percussive)
+                layer.startHit (sr);
+            clock = 1.0;
+        }
+        else if (run.decays)
+            layer.decayHit();
+
+        if (!run.oneShot)
+            clock -= run.dRate ? (double)(noiseClockRate (run, run.rate[n]) / std::max (sr, 1.0f)) : run.clockStep;
+
+        const float qn = dq ? q[n] : q[0];
+        const float g = env[n] * (dLevel ? level[n] : level[0]) * zoneGain * (1.0f - qn + vel * qn);
+        peak = std::max (peak, std::abs (g));
+        gate[n] = g;
+        if (!(g > 1.0e-4f))
+        {
+            outLeft[n] = outRight[n] = 0.0f;
+            continue;
+        }
+
+        if (run.spans)
+        {
+            audible[count] = n;
+            white[0][count] = noiseRandom.nextBipolar();
+            if (wide)
+                white[1][count] = noiseRandom.nextBipolar();
+            ++count;
+            continue;
+        }
+
+        if (run.dFreq)
+            layer.setPitchValue (run.freq[n]);
+
+        noiseSample (run, g, outLeft[n], outRight[n]);
+    }
+    noiseClock[i] = clock;
+    blockPeak = peak;
+
+    renderAudibleNoise (layer, white, nullptr, audible, count, length, gate, wide, width, widthGain, outLeft,
+                        outRight);
+}
+
+void VantorelVoice::keepQuietNoise (const QuietNoiseMemo& reads) noexcept
+{
+    quietNoise = reads;
+    for (int i = 0; i < 3; ++i)
+    {
+        quietNoise.steps[i] = noiseClockOwedStep[i];
+        quietNoise.types[i] = noiseLayers[i].getType();
+    }
+    // The block's shared reads stand for these while its stamp holds.
+    const bool asShared = noiseShare != nullptr &&
+                          std::memcmp (noiseShare->noiseReads, reads.values, sizeof reads.values) == 0 &&
+                          std::memcmp (&noiseShare->noiseTempo, &reads.tempo, sizeof reads.tempo) == 0;
+    quietNoise.shareStamp = asShared ? noiseShare->noiseStamp : 0;
+    quietNoise.valid = true;
+}
+
+void VantorelVoice::renderNoise (int length) noexcept
+{
+    const auto generation = modulation.generation();
+    if (noiseOwedAsBefore (length, generation))
+        return;
     int owedCount = 0;
 
     auto& chunk = *area;
@@ -97,93 +413,34 @@ void VantorelVoice::renderNoise (int length) noexcept
 
     for (int i = 0; i < 3; ++i)
     {
-        const auto& p = engine->noise[i];
-        const auto& d = dest.noise[i];
-        auto& layer = noiseLayers[i];
+        NoiseLayerRun run;
+        run.index = i;
+        run.sr = sr;
+        run.vel = vel;
+        run.bpm = bpm;
+        readNoiseLayer (run);
+        const double step = (double)(run.constantClock / std::max (sr, 1.0f));
 
-        const int type = noiseTypeFromValue (paramOr (p.type, 0.0f));
-        if (type != layer.getType())
-            layer.setType (type);
-        const bool percussive = layer.getShape().isPercussive();
-        const bool oneShot = switchOn (p.oneshot);
-        const bool synced = switchOn (p.sync);
-        const bool silent = p.on != nullptr && p.on->load (std::memory_order_relaxed) <= 0.5f;
-
-        float* rate = chunk.scratch[0];
-        float* level = chunk.scratch[1];
-        float* q = chunk.scratch[2];
-        float* freq = chunk.scratch[3];
-        const bool dRate = !oneShot && modulatedChunk (d.rate, p.rate, 0.6042f, readInNoiseStage, rate);
-        bool dLevel = false, dq = false, dFreq = false;
-        float width = 0.0f;
-        if (!silent)
+        if (run.silent && !run.dRate && !run.percussive)
         {
-            dLevel = modulatedChunk (d.level, p.level, 0.0f, readInNoiseStage, level);
-            dq = modulatedChunk (d.vel, p.vel, 1.0f, readInNoiseStage, q);
-            dFreq = modulatedChunk (d.freq, p.freq, 0.5f, readInNoiseStage, freq);
-            if (!dFreq)
-                layer.setPitchValue (freq[0]);
-            width =
-                clamp01 (modulation.cachedValue (d.width, p.width, 0.0f) + modulationOffset (d.width, -1));
-        }
-        const float widthGain = std::sqrt (std::max (1.0f - (1.0f - width) * (1.0f - width), 0.0f));
-
-        auto clockRate = [&] (float y)
-        {
-            if (synced)
-            {
-                const int step = std::min ((int)std::floor (y * 24.0f), 23);
-                const double seconds = syncDivisions[std::max (step, 0)].beats * 60.0 / std::max (bpm, 1.0);
-                return (float)(1.0 / std::max (seconds, 1.0e-4));
-            }
-            if (y != noiseRateMemo[i][0])
-            {
-                noiseRateMemo[i][0] = y;
-                noiseRateMemo[i][1] = std::pow (2000.0f, y) * 0.25f;
-            }
-            return noiseRateMemo[i][1];
-        };
-        const float constantClock = dRate || oneShot ? 0.0f : clockRate (rate[0]);
-        const float* env = silent ? nullptr : envelopeStream (firstNoiseEnvelopeSlot + i);
-
-        if (silent && !dRate && !percussive)
-        {
-            oweNoiseClock (i, oneShot ? 0.0 : (double)(constantClock / std::max (sr, 1.0f)), length);
+            oweNoiseClock (i, run.oneShot ? 0.0 : step, length);
             ++owedCount;
             continue;
         }
         settleNoiseClock (i);
 
-        if (silent && !dRate)
+        if (run.silent && !run.dRate)
         {
             auto& z = quiet[quietCount++];
             z.layer = i;
-            z.percussive = percussive;
-            z.step = oneShot ? 0.0 : (double)(constantClock / std::max (sr, 1.0f));
+            z.percussive = run.percussive;
+            z.step = run.oneShot ? 0.0 : step;
             continue;
         }
 
-        if (silent)
+        if (run.silent)
         {
-            // Nothing is heard: only the clock and the hit levels run on.
-            double clock = noiseClock[i];
-            const double step = oneShot || dRate ? 0.0 : (double)(constantClock / std::max (sr, 1.0f));
-            for (int n = 0; n < length; ++n)
-            {
-                if (clock <= 0.0)
-                {
-                    if (percussive)
-                        layer.startHit (sr);
-                    clock = 1.0;
-                }
-                else if (percussive)
-                    layer.decayHit(); // other types never read their hit levels
-                if (dRate)
-                    clock -= (double)(clockRate (rate[n]) / std::max (sr, 1.0f));
-                else
-                    clock -= step;
-            }
-            noiseClock[i] = clock;
+            runSilentNoiseClock (run, length);
             continue;
         }
 
@@ -196,177 +453,18 @@ void VantorelVoice::renderNoise (int length) noexcept
         // pitch holds and whose type has no hits draws its white values first and runs its
         // kernel over the audible samples in one call; the draws keep their order.
         float outLeft[chunkSize], outRight[chunkSize], gate[chunkSize];
-        const bool spans = !percussive && !dFreq;
-        const bool wide = width > 1.0e-4f;
-        const double clockStep = (double)(constantClock / std::max (sr, 1.0f));
-        const float zoneGain = noiseZoneGain[i];
-        float white[2][chunkSize];
-        int audible[chunkSize];
-        int count = 0;
-        double clock = noiseClock[i];
-        float peak = blockPeak;
+        run.spans = !run.percussive && !run.dFreq;
+        run.wide = run.width > 1.0e-4f;
+        run.clockStep = step;
+        run.zoneGain = noiseZoneGain[i];
         // Only a percussive type restarts its hit levels; decayed to zero they stay there.
-        const bool decays = percussive || !layer.hitLevelsAreZero();
+        run.decays = run.percussive || !run.layer->hitLevelsAreZero();
         // A percussive type's clock strikes on samples known in advance while its rate holds.
-        const bool hits = percussive && !dFreq && !dRate;
-        if ((spans && !decays && !dRate) || hits)
-        {
-            // The clock runs first (alone when nothing reads it), the gates and their peak take
-            // plain passes, the draws another.
-            std::uint8_t hitAt[chunkSize];
-            if (hits)
-            {
-                for (int n = 0; n < length; ++n)
-                {
-                    hitAt[n] = clock <= 0.0 ? 1 : 0;
-                    if (hitAt[n] != 0)
-                        clock = 1.0;
-                    if (!oneShot)
-                        clock -= clockStep;
-                }
-                noiseClock[i] = clock;
-            }
-            else
-                noiseClock[i] = runNoiseClock (clock, oneShot ? 0.0 : clockStep, length);
-
-            const float* lv = level;
-            const float* qv = q;
-            float qb[chunkSize], lb[chunkSize];
-            if (!dLevel)
-            {
-                std::fill (lb, lb + length, level[0]);
-                lv = lb;
-            }
-            if (!dq)
-            {
-                std::fill (qb, qb + length, q[0]);
-                qv = qb;
-            }
-            for (int n = 0; n < length; ++n)
-                gate[n] = env[n] * lv[n] * zoneGain * (1.0f - qv[n] + vel * qv[n]);
-            blockPeak = peakMagnitude (gate, length, peak);
-
-            if (hits)
-                for (int n = 0; n < length; ++n)
-                    if (gate[n] > 1.0e-4f)
-                        ++count;
-
-            if (hits && count < length)
-            {
-                // Some samples are gated off: the levels still run on every sample.
-                for (int n = 0; n < length; ++n)
-                {
-                    if (hitAt[n] != 0)
-                        layer.startHit (sr);
-                    else
-                        layer.decayHit();
-                    const float g = gate[n];
-                    if (!(g > 1.0e-4f))
-                    {
-                        outLeft[n] = outRight[n] = 0.0f;
-                        continue;
-                    }
-                    const float x0 = layer.sample (0, noiseRandom.nextBipolar(), sr);
-                    const float left = x0 * g;
-                    float right = left;
-                    if (wide)
-                    {
-                        const float x1 = layer.sample (1, noiseRandom.nextBipolar(), sr);
-                        right = (x1 * widthGain + x0 * (1.0f - width)) * g;
-                    }
-                    outLeft[n] = left;
-                    outRight[n] = right;
-                }
-            }
-            else
-            {
-                count = 0;
-                for (int n = 0; n < length; ++n)
-                    count += gate[n] > 1.0e-4f ? 1 : 0;
-                if (count < length)
-                {
-                    // The gated samples stay silent; the audible ones are written by index.
-                    std::fill (outLeft, outLeft + length, 0.0f);
-                    std::fill (outRight, outRight + length, 0.0f);
-                    for (int n = 0, k = 0; n < length; ++n)
-                    {
-                        audible[k] = n;
-                        k += gate[n] > 1.0e-4f ? 1 : 0;
-                    }
-                }
-                // The draws in their order: left then right of each audible sample.
-                if (wide)
-                {
-                    float draws[2 * chunkSize];
-                    noiseRandom.fillBipolar (draws, 2 * count);
-                    for (int k = 0; k < count; ++k)
-                    {
-                        white[0][k] = draws[2 * k];
-                        white[1][k] = draws[2 * k + 1];
-                    }
-                }
-                else
-                    noiseRandom.fillBipolar (white[0], count);
-                renderAudibleNoise (layer, white, hits ? hitAt : nullptr, audible, count, length, gate, wide, width,
-                                    widthGain, outLeft, outRight);
-            }
-            routeStretch (slots[i], outLeft, outRight, gate, length);
-            continue;
-        }
-
-        for (int n = 0; n < length; ++n)
-        {
-            if (clock <= 0.0)
-            {
-                if (percussive)
-                    layer.startHit (sr);
-                clock = 1.0;
-            }
-            else if (decays)
-                layer.decayHit();
-
-            if (!oneShot)
-                clock -= dRate ? (double)(clockRate (rate[n]) / std::max (sr, 1.0f)) : clockStep;
-
-            const float qn = dq ? q[n] : q[0];
-            const float g = env[n] * (dLevel ? level[n] : level[0]) * zoneGain * (1.0f - qn + vel * qn);
-            peak = std::max (peak, std::abs (g));
-            gate[n] = g;
-            if (!(g > 1.0e-4f))
-            {
-                outLeft[n] = outRight[n] = 0.0f;
-                continue;
-            }
-
-            if (spans)
-            {
-                audible[count] = n;
-                white[0][count] = noiseRandom.nextBipolar();
-                if (wide)
-                    white[1][count] = noiseRandom.nextBipolar();
-                ++count;
-                continue;
-            }
-
-            if (dFreq)
-                layer.setPitchValue (freq[n]);
-
-            const float x0 = layer.sample (0, noiseRandom.nextBipolar(), sr);
-            const float left = x0 * g;
-            float right = left;
-            if (wide)
-            {
-                const float x1 = layer.sample (1, noiseRandom.nextBipolar(), sr);
-                right = (x1 * widthGain + x0 * (1.0f - width)) * g;
-            }
-            outLeft[n] = left;
-            outRight[n] = right;
-        }
-        noiseClock[i] = clock;
-        blockPeak = peak;
-
-        renderAudibleNoise (layer, white, nullptr, audible, count, length, gate, wide, width, widthGain, outLeft,
-                            outRight);
+        run.hits = run.percussive && !run.dFreq && !run.dRate;
+        if ((run.spans && !run.decays && !run.dRate) || run.hits)
+            renderNoiseInPasses (run, length, outLeft, outRight, gate);
+        else
+            renderNoiseBySample (run, length, outLeft, outRight, gate);
         routeStretch (slots[i], outLeft, outRight, gate, length);
     }
 
@@ -375,20 +473,7 @@ void VantorelVoice::renderNoise (int length) noexcept
     {
         noiseOwedGeneration = generation;
         if (unrouted)
-        {
-            quietNoise = reads;
-            for (int i = 0; i < 3; ++i)
-            {
-                quietNoise.steps[i] = noiseClockOwedStep[i];
-                quietNoise.types[i] = noiseLayers[i].getType();
-            }
-            // The block's shared reads stand for these while its stamp holds.
-            const bool asShared = noiseShare != nullptr &&
-                                  std::memcmp (noiseShare->noiseReads, reads.values, sizeof reads.values) == 0 &&
-                                  std::memcmp (&noiseShare->noiseTempo, &reads.tempo, sizeof reads.tempo) == 0;
-            quietNoise.shareStamp = asShared ? noiseShare->noiseStamp : 0;
-            quietNoise.valid = true;
-        }
+            keepQuietNoise (reads);
     }
 }
 

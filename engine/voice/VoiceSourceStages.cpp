@@ -338,32 +338,9 @@ void VantorelVoice::holdLevelRow (int oscillator, float level, int length) noexc
     }
 }
 
-void VantorelVoice::renderOscillators (int length) noexcept
+bool VantorelVoice::markCrossModulators (bool (&modulates)[3]) noexcept
 {
-    auto& chunk = *area;
-    const float sr = (float)rate();
-    const float vel = clamp01 (curvedVelocity);
-
-    const int limit = oscSubSampleLimit;
-    const bool hardSync = oscHardSync;
-
-    // One test for the three oscillators: glide usually holds still (often known to hold ones),
-    // and steady steps are taken once.
-    const bool steadyGlide = chunk.glideOnes >= length || !anyDiffers (chunk.glide, length);
-    [[maybe_unused]] const bool wide = wideOn();
-    const bool pitchedSlots = engine->paths.pitchedReads;
-
-    auto& bank = WavetableBank::instance(); // a guarded static: once, not per oscillator
-    // Each oscillator's inputs are made where its set-up starts: three made up front take a
-    // string store that costs more than their own stores.
-    alignas (OscillatorRenderInputs) std::byte inputStorage[3 * sizeof (OscillatorRenderInputs)];
-    auto* const inputs = reinterpret_cast<OscillatorRenderInputs*> (inputStorage);
-    OscillatorRenderOutputs outputs[3];
-    // Whether every level of the stretch is audible, where the level pass found it out (-1: not).
-    int levelsAudible[3] = {-1, -1, -1};
-    bool modulates[3]{};
     bool coupled = false;
-
     for (int i = 0; i < 3; ++i)
     {
         const auto& b = oscBlock[i];
@@ -380,207 +357,199 @@ void VantorelVoice::renderOscillators (int length) noexcept
             }
         }
     }
+    return coupled;
+}
 
-    for (int i = 0; i < 3; ++i)
+int VantorelVoice::oscillatorLevels (int i, int length, float vel, [[maybe_unused]] bool wide) noexcept
+{
+    // Level: parameter x zone x envelope x velocity scale.
+    auto& chunk = *area;
+    const auto& o = engine->oscillators[i];
+    const auto& d = dest.oscillators[i];
+    const auto& b = oscBlock[i];
+    int levelsAudible = -1;
+    float* level = chunk.level[i];
+    const int envelopeSlot = firstOscEnvelopeSlot + i;
+    if (!b.on)
+        holdLevelRow (i, 0.0f, length);
+    else
     {
-        const auto& o = engine->oscillators[i];
-        const auto& d = dest.oscillators[i];
-        const auto& b = oscBlock[i];
-        auto& osc = oscillators[i];
-        auto& in = *new (inputs + i) OscillatorRenderInputs;
-        in.wide = wide;
-        in.pitchedSlots = pitchedSlots;
-
-        osc.beginBlock (bank.find (osc.waveIndex), sr);
-
-        // Level: parameter x zone x envelope x velocity scale.
-        float* level = chunk.level[i];
-        const int envelopeSlot = firstOscEnvelopeSlot + i;
-        if (!b.on)
-            holdLevelRow (i, 0.0f, length);
-        else
+        float* q = chunk.scratch[0];
+        float* lv = chunk.scratch[1];
+        const bool dq = modulatedChunk (d.vel, o.vel, 1.0f, readInSourceStage, q);
+        const bool dl = modulatedChunk (d.level, o.level, 0.0f, readInSourceStage, lv);
+        const float* env = &chunk.envelope[firstOscEnvelopeSlot + i][1];
+        const float zone = oscZoneGain[i];
+        float* __restrict out = level;
+        if (!dq && !dl && chunk.envelopeRowHeld[envelopeSlot] >= length)
         {
-            float* q = chunk.scratch[0];
-            float* lv = chunk.scratch[1];
-            const bool dq = modulatedChunk (d.vel, o.vel, 1.0f, readInSourceStage, q);
-            const bool dl = modulatedChunk (d.level, o.level, 0.0f, readInSourceStage, lv);
-            const float* env = &chunk.envelope[firstOscEnvelopeSlot + i][1];
-            const float zone = oscZoneGain[i];
-            float* __restrict out = level;
-            if (!dq && !dl && chunk.envelopeRowHeld[envelopeSlot] >= length)
-            {
-                // A parked envelope: every sample has the same level, and the peak of one value.
-                const float gain = lv[0] * zone, velocityScale = 1.0f - q[0] + vel * q[0];
-                const float x = gain * chunk.envelopeRowLevel[envelopeSlot] * velocityScale;
-                holdLevelRow (i, x, length);
-                blockPeak = std::abs (x) > blockPeak ? std::abs (x) : blockPeak;
-                levelsAudible[i] = x > audibleLevel ? 1 : 0;
-            }
-            else if (!dq && !dl)
-            {
-                // Both steady: the same products, their constant factors taken once.
-                const float gain = lv[0] * zone, velocityScale = 1.0f - q[0] + vel * q[0];
-                chunk.levelRowHeld[i] = 0;
+            // A parked envelope: every sample has the same level, and the peak of one value.
+            const float gain = lv[0] * zone, velocityScale = 1.0f - q[0] + vel * q[0];
+            const float x = gain * chunk.envelopeRowLevel[envelopeSlot] * velocityScale;
+            holdLevelRow (i, x, length);
+            blockPeak = std::abs (x) > blockPeak ? std::abs (x) : blockPeak;
+            levelsAudible = x > audibleLevel ? 1 : 0;
+        }
+        else if (!dq && !dl)
+        {
+            // Both steady: the same products, their constant factors taken once.
+            const float gain = lv[0] * zone, velocityScale = 1.0f - q[0] + vel * q[0];
+            chunk.levelRowHeld[i] = 0;
 #if VANTOREL_WIDE_BUILD
-                if (wide)
-                {
-                    bool audible = false;
-                    blockPeak = steadyLevelWide (env, gain, velocityScale, out, length, blockPeak, audible);
-                    levelsAudible[i] = audible ? 1 : 0;
-                }
-                else
-#endif
-                    blockPeak = steadyLevel (env, gain, velocityScale, out, length, blockPeak);
+            if (wide)
+            {
+                bool audible = false;
+                blockPeak = steadyLevelWide (env, gain, velocityScale, out, length, blockPeak, audible);
+                levelsAudible = audible ? 1 : 0;
             }
             else
-            {
-                chunk.levelRowHeld[i] = 0;
-                if (!dq)
-                    std::fill (q + 1, q + length, q[0]);
-                if (!dl)
-                    std::fill (lv + 1, lv + length, lv[0]);
-                const float* __restrict qs = q;
-                const float* __restrict lvs = lv;
-                for (int n = 0; n < length; ++n)
-                    out[n] = lvs[n] * zone * env[n] * (1.0f - qs[n] + vel * qs[n]);
-                blockPeak = peakMagnitude (level, length, blockPeak);
-            }
+#endif
+                blockPeak = steadyLevel (env, gain, velocityScale, out, length, blockPeak);
         }
-
-        // True when the value moves within the stretch.
-        auto fillModulated = [&] (int destination, ParamPtr p, float fallback, float* out)
+        else
         {
-            if (modulatedChunk (destination, p, fallback, readInSourceStage, out))
-                return true;
-            std::fill (out + 1, out + length, out[0]);
-            return false;
-        };
-
-        in.skipped = !b.on && !modulates[i];
-        if (in.skipped)
-        {
-            // Nothing reads this oscillator: its phases run on, nothing else is needed.
-            in.level = level;
-            in.glide = chunk.glide;
-            in.polarity = b.polarity;
-            in.declickRate = declickRate;
-            in.declickDecay = declickDecay;
-            in.xmodFrom = nullptr;
-            in.pitchFactor = nullptr;
-            if (pitchPerSample)
-            {
-                float* factor = chunk.pitchFactor[i];
-                for (int n = 0; n < length; ++n)
-                {
-                    const float exponent = pitchEnvelopeOctaves (i, chunk.age[n]) + chunk.pitchDeviation[n];
-                    factor[n] = exponent == 0.0f ? 1.0f : std::exp2 (exponent);
-                }
-                in.pitchFactor = factor;
-            }
-            in.recordSync = i == 0 && hardSync ? chunk.sync : nullptr;
-            in.applySync = i == 1 && hardSync ? chunk.sync : nullptr;
-            outputs[i].left = chunk.left[i];
-            outputs[i].right = chunk.right[i];
-            continue;
-        }
-
-        // Values that hold still are written at [0] only, and spread over the stretch only when
-        // another one moves: the general path reads them per sample, the plain-read path once.
-        float* position = chunk.position[i];
-        float* amount = chunk.morphAmount[i];
-        float* step = chunk.morphRate[i];
-        float* width = chunk.morphWidth[i];
-        const bool movingPosition = modulatedChunk (d.position, o.position, 0.5f, readInSourceStage, position);
-        const bool movingMorph = modulatedChunk (d.morph, o.morphAmount, 0.0f, readInSourceStage, amount);
-        bool movingRate = false, movingWidth = false;
-
-        const int type = morphType[i];
-        step[0] = 0.0f;
-        if (morphTypeUsesRate (type))
-        {
-            movingRate = modulatedChunk (d.morphRate, o.morphRate, 0.0f, readInSourceStage, step);
-            for (int n = 0; n < (movingRate ? length : 1); ++n)
-                step[n] = std::pow (8000.0f, step[n]) * 0.5f / sr;
-        }
-        width[0] = 0.0f;
-        if (morphTypeIsAmplitudeMorph (type))
-        {
-            movingWidth = modulatedChunk (d.morphWidth, o.morphWidth, 0.0f, readInSourceStage, width);
-            for (int n = 0; n < (movingWidth ? length : 1); ++n)
-                width[n] *= width[n];
-        }
-
-        in.steady = !movingPosition && !movingMorph;
-        in.held = in.steady && !movingRate && !movingWidth;
-        if (!in.held)
-        {
-            const bool moving[] = {movingPosition, movingMorph, movingRate, movingWidth};
-            float* values[] = {position, amount, step, width};
-            for (int v = 0; v < 4; ++v)
-                if (!moving[v])
-                    std::fill (values[v] + 1, values[v] + length, values[v][0]);
-        }
-
-        in.xmodFrom = nullptr;
-        if (b.xmodFrom >= 0)
-        {
-            fillModulated (d.xmodDepth, o.xmodDepth, 0.0f, chunk.xmodDepth[i]);
-            in.xmodFrom = &oscillators[b.xmodFrom];
-            in.xmodDepth = chunk.xmodDepth[i];
-        }
-
-        // Per-sample pitch: the block part is in the base increments.
-        in.pitchFactor = nullptr;
-        if (pitchPerSample)
-        {
-            float* factor = chunk.pitchFactor[i];
-            const bool oscPitchModulated = modulation.isActive (d.pitch);
-            float* h = chunk.scratch[2];
-            if (oscPitchModulated)
-            {
-                chunkOffsets (d.pitch, readInSourceStage, h);
-                const float c = modulation.cachedValue (d.pitch, o.pitch, 0.5f);
-                for (int n = 0; n < length; ++n)
-                    h[n] = semitonesFromPitch (c + h[n] * 0.5f) - b.blockSemitones;
-            }
+            chunk.levelRowHeld[i] = 0;
+            if (!dq)
+                std::fill (q + 1, q + length, q[0]);
+            if (!dl)
+                std::fill (lv + 1, lv + length, lv[0]);
+            const float* __restrict qs = q;
+            const float* __restrict lvs = lv;
             for (int n = 0; n < length; ++n)
-            {
-                const float exponent = pitchEnvelopeOctaves (i, chunk.age[n]) + chunk.pitchDeviation[n] +
-                                       (oscPitchModulated ? h[n] / 12.0f : 0.0f);
-                factor[n] = exponent == 0.0f ? 1.0f : std::exp2 (exponent);
-            }
-            in.pitchFactor = factor;
+                out[n] = lvs[n] * zone * env[n] * (1.0f - qs[n] + vel * qs[n]);
+            blockPeak = peakMagnitude (level, length, blockPeak);
         }
-
-        in.level = level;
-        in.position = chunk.position[i];
-        in.morphAmount = chunk.morphAmount[i];
-        in.morphRateStep = chunk.morphRate[i];
-        in.morphWidth = chunk.morphWidth[i];
-        in.glide = chunk.glide;
-        in.steadyGlide = steadyGlide;
-        in.amplitudeXmod = b.amplitudeXmod;
-        in.morphType = type;
-        in.subSampleLimit = limit;
-        in.polarity = b.polarity;
-        in.declickRate = declickRate;
-        in.declickDecay = declickDecay;
-        in.recordSync = i == 0 && hardSync ? chunk.sync : nullptr;
-        in.applySync = i == 1 && hardSync ? chunk.sync : nullptr;
-
-        outputs[i].left = chunk.left[i];
-        outputs[i].right = chunk.right[i];
     }
+    return levelsAudible;
+}
 
-    if (coupled)
+void VantorelVoice::skippedOscillatorInputs (int i, int length, float* level, OscillatorRenderInputs& in) noexcept
+{
+    // Nothing reads this oscillator: its phases run on, nothing else is needed.
+    auto& chunk = *area;
+    const auto& b = oscBlock[i];
+    const bool hardSync = oscHardSync;
+    in.level = level;
+    in.glide = chunk.glide;
+    in.polarity = b.polarity;
+    in.declickRate = declickRate;
+    in.declickDecay = declickDecay;
+    in.xmodFrom = nullptr;
+    in.pitchFactor = nullptr;
+    if (pitchPerSample)
     {
+        float* factor = chunk.pitchFactor[i];
         for (int n = 0; n < length; ++n)
-            for (int i = 0; i < 3; ++i)
-                oscillators[i].render (inputs[i], n, n + 1, outputs[i], oscillatorRandom);
+        {
+            const float exponent = pitchEnvelopeOctaves (i, chunk.age[n]) + chunk.pitchDeviation[n];
+            factor[n] = exponent == 0.0f ? 1.0f : std::exp2 (exponent);
+        }
+        in.pitchFactor = factor;
     }
-    else
-        WavetableOscillator::renderTogether (oscillators, inputs, outputs, 3, length, oscillatorRandom);
+    in.recordSync = i == 0 && hardSync ? chunk.sync : nullptr;
+    in.applySync = i == 1 && hardSync ? chunk.sync : nullptr;
+}
 
+void VantorelVoice::oscillatorInputs (int i, int length, float sr, bool steadyGlide, float* level,
+                                      OscillatorRenderInputs& in) noexcept
+{
+    auto& chunk = *area;
+    const auto& o = engine->oscillators[i];
+    const auto& d = dest.oscillators[i];
+    const auto& b = oscBlock[i];
+    const int limit = oscSubSampleLimit;
+    const bool hardSync = oscHardSync;
+    // Values that hold still are written at [0] only, and spread over the stretch only when
+    // another one moves: the general path reads them per sample, the plain-read path once.
+    float* position = chunk.position[i];
+    float* amount = chunk.morphAmount[i];
+    float* step = chunk.morphRate[i];
+    float* width = chunk.morphWidth[i];
+    const bool movingPosition = modulatedChunk (d.position, o.position, 0.5f, readInSourceStage, position);
+    const bool movingMorph = modulatedChunk (d.morph, o.morphAmount, 0.0f, readInSourceStage, amount);
+    bool movingRate = false, movingWidth = false;
+
+    const int type = morphType[i];
+    step[0] = 0.0f;
+    if (morphTypeUsesRate (type))
+    {
+        movingRate = modulatedChunk (d.morphRate, o.morphRate, 0.0f, readInSourceStage, step);
+        for (int n = 0; n < (movingRate ? length : 1); ++n)
+            step[n] = std::pow (8000.0f, step[n]) * 0.5f / sr;
+    }
+    width[0] = 0.0f;
+    if (morphTypeIsAmplitudeMorph (type))
+    {
+        movingWidth = modulatedChunk (d.morphWidth, o.morphWidth, 0.0f, readInSourceStage, width);
+        for (int n = 0; n < (movingWidth ? length : 1); ++n)
+            width[n] *= width[n];
+    }
+
+    in.steady = !movingPosition && !movingMorph;
+    in.held = in.steady && !movingRate && !movingWidth;
+    if (!in.held)
+    {
+        const bool moving[] = {movingPosition, movingMorph, movingRate, movingWidth};
+        float* values[] = {position, amount, step, width};
+        for (int v = 0; v < 4; ++v)
+            if (!moving[v])
+                std::fill (values[v] + 1, values[v] + length, values[v][0]);
+    }
+
+    in.xmodFrom = nullptr;
+    if (b.xmodFrom >= 0)
+    {
+        float* depth = chunk.xmodDepth[i];
+        if (!modulatedChunk (d.xmodDepth, o.xmodDepth, 0.0f, readInSourceStage, depth))
+            std::fill (depth + 1, depth + length, depth[0]);
+        in.xmodFrom = &oscillators[b.xmodFrom];
+        in.xmodDepth = chunk.xmodDepth[i];
+    }
+
+    // Per-sample pitch: the block part is in the base increments.
+    in.pitchFactor = nullptr;
+    if (pitchPerSample)
+    {
+        float* factor = chunk.pitchFactor[i];
+        const bool oscPitchModulated = modulation.isActive (d.pitch);
+        float* h = chunk.scratch[2];
+        if (oscPitchModulated)
+        {
+            chunkOffsets (d.pitch, readInSourceStage, h);
+            const float c = modulation.cachedValue (d.pitch, o.pitch, 0.5f);
+            for (int n = 0; n < length; ++n)
+                h[n] = semitonesFromPitch (c + h[n] * 0.5f) - b.blockSemitones;
+        }
+        for (int n = 0; n < length; ++n)
+        {
+            const float exponent = pitchEnvelopeOctaves (i, chunk.age[n]) + chunk.pitchDeviation[n] +
+                                   (oscPitchModulated ? h[n] / 12.0f : 0.0f);
+            factor[n] = exponent == 0.0f ? 1.0f : std::exp2 (exponent);
+        }
+        in.pitchFactor = factor;
+    }
+
+    in.level = level;
+    in.position = chunk.position[i];
+    in.morphAmount = chunk.morphAmount[i];
+    in.morphRateStep = chunk.morphRate[i];
+    in.morphWidth = chunk.morphWidth[i];
+    in.glide = chunk.glide;
+    in.steadyGlide = steadyGlide;
+    in.amplitudeXmod = b.amplitudeXmod;
+    in.morphType = type;
+    in.subSampleLimit = limit;
+    in.polarity = b.polarity;
+    in.declickRate = declickRate;
+    in.declickDecay = declickDecay;
+    in.recordSync = i == 0 && hardSync ? chunk.sync : nullptr;
+    in.applySync = i == 1 && hardSync ? chunk.sync : nullptr;
+}
+
+void VantorelVoice::routeOscillators (int length, const int* levelsAudible,
+                                      const OscillatorRenderOutputs* outputs) noexcept
+{
+    auto& chunk = *area;
     // Steady oscillators leave their pre-filter and pan to one pass over all of them: the
     // one-pole recursions of different oscillators then overlap instead of queueing.
     SteadyPost steady[3];
@@ -633,4 +602,68 @@ void VantorelVoice::renderOscillators (int length) noexcept
                          chunk.right[0][n] * chunk.right[1][n] * s);
     }
 }
+
+void VantorelVoice::renderOscillators (int length) noexcept
+{
+    auto& chunk = *area;
+    const float sr = (float)rate();
+    const float vel = clamp01 (curvedVelocity);
+
+    // One test for the three oscillators: glide usually holds still (often known to hold ones),
+    // and steady steps are taken once.
+    const bool steadyGlide = chunk.glideOnes >= length || !anyDiffers (chunk.glide, length);
+    [[maybe_unused]] const bool wide = wideOn();
+    const bool pitchedSlots = engine->paths.pitchedReads;
+
+    auto& bank = WavetableBank::instance(); // a guarded static: once, not per oscillator
+    // Each oscillator's inputs are made where its set-up starts: three made up front take a
+    // string store that costs more than their own stores.
+    alignas (OscillatorRenderInputs) std::byte inputStorage[3 * sizeof (OscillatorRenderInputs)];
+    auto* const inputs = reinterpret_cast<OscillatorRenderInputs*> (inputStorage);
+    OscillatorRenderOutputs outputs[3];
+    // Whether every level of the stretch is audible, where the level pass found it out (-1: not).
+    int levelsAudible[3] = {-1, -1, -1};
+    bool modulates[3]{};
+    const bool coupled = markCrossModulators (modulates);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& b = oscBlock[i];
+        auto& osc = oscillators[i];
+        auto& in = *new (inputs + i) OscillatorRenderInputs;
+        in.wide = wide;
+        in.pitchedSlots = pitchedSlots;
+
+        osc.beginBlock (bank.find (osc.waveIndex), sr);
+
+        float* level = chunk.level[i];
+        levelsAudible[i] = oscillatorLevels (i, length, vel, wide);
+
+        in.skipped = !b.on && !modulates[i];
+        if (in.skipped)
+        {
+            skippedOscillatorInputs (i, length, level, in);
+            outputs[i].left = chunk.left[i];
+            outputs[i].right = chunk.right[i];
+            continue;
+        }
+
+        oscillatorInputs (i, length, sr, steadyGlide, level, in);
+
+        outputs[i].left = chunk.left[i];
+        outputs[i].right = chunk.right[i];
+    }
+
+    if (coupled)
+    {
+        for (int n = 0; n < length; ++n)
+            for (int i = 0; i < 3; ++i)
+                oscillators[i].render (inputs[i], n, n + 1, outputs[i], oscillatorRandom);
+    }
+    else
+        WavetableOscillator::renderTogether (oscillators, inputs, outputs, 3, length, oscillatorRandom);
+
+    routeOscillators (length, levelsAudible, outputs);
+}
+
 } // namespace vantorel

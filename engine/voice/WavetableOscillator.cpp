@@ -262,6 +262,63 @@ void WavetableOscillator::renderStretch (const OscillatorRenderInputs& in, int b
     }
 }
 
+// The start-phase ramp's shift of every active slot at sample n, and the sample's pitch factor in
+// their increments.
+VANTOREL_ALWAYS_INLINE void WavetableOscillator::rampAndPitchSample (const OscillatorRenderInputs& in, int n) noexcept
+{
+    // Start-phase ramp: a change of the start phase shifts every active slot.
+    const float rampValue = phaseRamp.next();
+    if (std::abs (rampValue - lastRampValue) > 1.0e-9f)
+    {
+        const double shift = (double)rampValue - (double)lastRampValue;
+        for (int i = 0; i < activeCount; ++i)
+        {
+            const int k = activeSlots[i];
+            phase[k] = wrapPhase (phase[k] + shift);
+        }
+    }
+    lastRampValue = rampValue;
+
+    if (in.pitchFactor != nullptr)
+    {
+        const float f = in.pitchFactor[n];
+        for (int i = 0; i < activeCount; ++i)
+        {
+            const int k = activeSlots[i];
+            increment[k] = f * baseIncrement[k];
+        }
+    }
+}
+
+// Oscillator 1's record of the layers that wrapped at sample n; oscillator 2's restart of the
+// layers whose oscillator-1 slots wrapped.
+VANTOREL_ALWAYS_INLINE void WavetableOscillator::syncSample (const OscillatorRenderInputs& in, int n,
+                                                            std::uint8_t wrapped, const float* wrapFraction,
+                                                            float glide) noexcept
+{
+    if (in.recordSync != nullptr)
+    {
+        auto& record = in.recordSync[n];
+        record.groups = wrapped;
+        for (int layer = 0; layer < maxUnisonLayers; ++layer)
+            if ((wrapped & (1u << layer)) != 0)
+                record.fraction[layer] = wrapFraction[layer];
+    }
+
+    // Hard sync: oscillator 2 restarts the layers whose oscillator-1 slots wrapped.
+    if (in.applySync != nullptr && in.applySync[n].groups != 0)
+    {
+        const auto& record = in.applySync[n];
+        for (int i = 0; i < activeCount; ++i)
+        {
+            const int k = activeSlots[i];
+            const int layer = k / maxUnisonVoices;
+            if ((record.groups & (1u << layer)) != 0)
+                phase[k] = wrapPhase ((double)(increment[k] * record.fraction[layer] * glide));
+        }
+    }
+}
+
 template <int type>
 void WavetableOscillator::renderStretchOf (const OscillatorRenderInputs& in, int begin, int end,
                                            OscillatorRenderOutputs& out, VoiceRandom& voice) noexcept
@@ -273,29 +330,7 @@ void WavetableOscillator::renderStretchOf (const OscillatorRenderInputs& in, int
 
     for (int n = begin; n < end; ++n)
     {
-        // Start-phase ramp: a change of the start phase shifts every active slot.
-        const float rampValue = phaseRamp.next();
-        if (std::abs (rampValue - lastRampValue) > 1.0e-9f)
-        {
-            const double shift = (double)rampValue - (double)lastRampValue;
-            for (int i = 0; i < activeCount; ++i)
-            {
-                const int k = activeSlots[i];
-                phase[k] = wrapPhase (phase[k] + shift);
-            }
-        }
-        lastRampValue = rampValue;
-
-        if (in.pitchFactor != nullptr)
-        {
-            const float f = in.pitchFactor[n];
-            for (int i = 0; i < activeCount; ++i)
-            {
-                const int k = activeSlots[i];
-                increment[k] = f * baseIncrement[k];
-            }
-        }
-
+        rampAndPitchSample (in, n);
         const float x = in.level[n];
 
         // Cross-modulation from the other oscillator's previous mono output.
@@ -411,27 +446,7 @@ void WavetableOscillator::renderStretchOf (const OscillatorRenderInputs& in, int
             phase[k] = next;
         }
 
-        if (in.recordSync != nullptr)
-        {
-            auto& record = in.recordSync[n];
-            record.groups = wrapped;
-            for (int layer = 0; layer < maxUnisonLayers; ++layer)
-                if ((wrapped & (1u << layer)) != 0)
-                    record.fraction[layer] = wrapFraction[layer];
-        }
-
-        // Hard sync: oscillator 2 restarts the layers whose oscillator-1 slots wrapped.
-        if (in.applySync != nullptr && in.applySync[n].groups != 0)
-        {
-            const auto& record = in.applySync[n];
-            for (int i = 0; i < activeCount; ++i)
-            {
-                const int k = activeSlots[i];
-                const int layer = k / maxUnisonVoices;
-                if ((record.groups & (1u << layer)) != 0)
-                    phase[k] = wrapPhase ((double)(increment[k] * record.fraction[layer] * glide));
-            }
-        }
+        syncSample (in, n, wrapped, wrapFraction, glide);
 
         // The mono sum feeds the other oscillator's cross-modulation next sample.
         previousOutput = mono;

@@ -230,11 +230,19 @@ private:
     bool plainSlots (const OscillatorRenderInputs& in) const noexcept;
     void renderFixed (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
                       const FixedRead* reads) noexcept;
+    void fixedSlotPhases (const OscillatorRenderInputs& in, int begin, int count, int k, const double* shift,
+                          float* before) noexcept;
+    void addFixedSlot (const OscillatorRenderInputs& in, int k, int count, const float* level, const float* value,
+                       const float* before, float* left, float* right, float& monoLast) noexcept;
     void renderStretch (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
                         VoiceRandom& voice) noexcept;
     template <int MorphType>
     void renderStretchOf (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
                           VoiceRandom& voice) noexcept;
+    // renderStretchOf's steps before and after a sample's slots (defined where it is).
+    inline void rampAndPitchSample (const OscillatorRenderInputs& in, int n) noexcept;
+    inline void syncSample (const OscillatorRenderInputs& in, int n, std::uint8_t wrapped,
+                            const float* wrapFraction, float glide) noexcept;
 
     void refreshMip (int slot) const noexcept;
     template <int MorphType>

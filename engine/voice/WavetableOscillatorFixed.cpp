@@ -314,6 +314,91 @@ void WavetableOscillator::readMovingFrames (const OscillatorRenderInputs& in, in
     vantorel::readMovingFrames (read, phases, count, values);
 }
 
+// A slot's phases sample by sample (a ramp that shifts them, per-sample pitch or sync; shift
+// null when nothing shifts): before[n] the phase before each step, oscillator 1's wraps recorded
+// and oscillator 2's applied.
+void WavetableOscillator::fixedSlotPhases (const OscillatorRenderInputs& in, int begin, int count, int k,
+                                           const double* shift, float* before) noexcept
+{
+    const int layer = k / maxUnisonVoices;
+    const auto layerBit = (std::uint8_t) (1u << layer);
+    const float* glide = in.glide + begin;
+    double ph = phase[k];
+    for (int n = 0; n < count; ++n)
+    {
+        if (shift != nullptr && shift[n] != 0.0)
+            ph = wrapPhase (ph + shift[n]);
+        before[n] = (float)ph;
+        if (in.pitchFactor != nullptr)
+            increment[k] = in.pitchFactor[begin + n] * baseIncrement[k];
+
+        const double stepSize = (double)(glide[n] * increment[k]);
+        double next = ph + stepSize;
+        if (next >= 1.0)
+        {
+            next -= std::floor (next);
+            if (in.recordSync != nullptr)
+            {
+                auto& record = in.recordSync[begin + n];
+                record.groups |= layerBit;
+                record.fraction[layer] = std::clamp ((float)(next / stepSize), 0.0f, 1.0f);
+            }
+        }
+        if (in.applySync != nullptr && (in.applySync[begin + n].groups & layerBit) != 0)
+            next =
+                wrapPhase ((double)(increment[k] * in.applySync[begin + n].fraction[layer] * glide[n]));
+        ph = next;
+    }
+    phase[k] = ph;
+}
+
+// A slot's values into the unison sums, held while it rises and de-clicked at its start, with the
+// last sample's share of the mono sum; its last values kept for the next stretch.
+void WavetableOscillator::addFixedSlot (const OscillatorRenderInputs& in, int k, int count, const float* level,
+                                        const float* value, const float* before, float* left, float* right,
+                                        float& monoLast) noexcept
+{
+    const float g = norm * in.polarity;
+    const bool singleSlot = activeCount == 1;
+    const float gl = singleSlot ? 1.0f : gainLeft[k];
+    const float gr = singleSlot ? 1.0f : gainRight[k];
+    if (riseFlag[k] == 0 && declickOffset[k] == 0.0f)
+    {
+        // Nothing to hold or de-click: the sums in a loop of their own.
+        const float* __restrict v = value;
+        for (int n = 0; n < count; ++n)
+        {
+            left[n] += g * level[n] * v[n] * gl;
+            right[n] += g * level[n] * v[n] * gr;
+        }
+        monoLast += g * value[count - 1];
+    }
+    else
+    {
+        for (int n = 0; n < count; ++n)
+        {
+            float m = value[n];
+
+            if (riseFlag[k] != 0 && riseHolds (k, before[n], m))
+                m = 0.0f;
+            if (riseFlag[k] == 0 && declickOffset[k] != 0.0f)
+                m += declickStep (k, in);
+
+            if (n == count - 1)
+                monoLast += g * m;
+            left[n] += g * level[n] * m * gl;
+            right[n] += g * level[n] * m * gr;
+        }
+    }
+
+    if (!in.skipped)
+    {
+        previousOut[k] = count >= 2 ? value[count - 2] : lastOut[k];
+        lastOut[k] = value[count - 1];
+        lastLeft = lastRight = value[count - 1];
+    }
+}
+
 void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int begin, int end,
                                        OscillatorRenderOutputs& out, const FixedRead* reads) noexcept
 {
@@ -351,8 +436,6 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
         for (int n = begin; n < end; ++n)
             in.recordSync[n].groups = 0;
 
-    const float g = norm * in.polarity;
-    const bool singleSlot = activeCount == 1;
     const float* level = in.level + begin;
     const float* glide = in.glide + begin;
 
@@ -380,9 +463,6 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
     for (int i = 0; i < activeCount; ++i)
     {
         const int k = activeSlots[i];
-        const int layer = k / maxUnisonVoices;
-        const auto layerBit = (std::uint8_t) (1u << layer);
-
         if (plainSlot (k))
         {
             PlainSlotRun run;
@@ -392,37 +472,12 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
             continue;
         }
 
-        double ph = phase[k];
         const bool plainChain =
             !shifting && in.pitchFactor == nullptr && in.recordSync == nullptr && in.applySync == nullptr;
         if (plainChain) // a moving frame position alone: the plain path's phase chain
-            runSlotPhases (ph, glide, increment[k], in.steadyGlide, count, before);
-        for (int n = 0; !plainChain && n < count; ++n)
-        {
-            if (shifting && shift[n] != 0.0)
-                ph = wrapPhase (ph + shift[n]);
-            before[n] = (float)ph;
-            if (in.pitchFactor != nullptr)
-                increment[k] = in.pitchFactor[begin + n] * baseIncrement[k];
-
-            const double stepSize = (double)(glide[n] * increment[k]);
-            double next = ph + stepSize;
-            if (next >= 1.0)
-            {
-                next -= std::floor (next);
-                if (in.recordSync != nullptr)
-                {
-                    auto& record = in.recordSync[begin + n];
-                    record.groups |= layerBit;
-                    record.fraction[layer] = std::clamp ((float)(next / stepSize), 0.0f, 1.0f);
-                }
-            }
-            if (in.applySync != nullptr && (in.applySync[begin + n].groups & layerBit) != 0)
-                next =
-                    wrapPhase ((double)(increment[k] * in.applySync[begin + n].fraction[layer] * glide[n]));
-            ph = next;
-        }
-        phase[k] = ph;
+            runSlotPhases (phase[k], glide, increment[k], in.steadyGlide, count, before);
+        else
+            fixedSlotPhases (in, begin, count, k, shifting ? shift : nullptr, before);
 
         if (in.skipped)
             std::fill (value, value + count, 0.0f);
@@ -435,43 +490,7 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
                 value[n] = read.read (before[n], kernel);
         }
 
-        const float gl = singleSlot ? 1.0f : gainLeft[k];
-        const float gr = singleSlot ? 1.0f : gainRight[k];
-        if (riseFlag[k] == 0 && declickOffset[k] == 0.0f)
-        {
-            // Nothing to hold or de-click: the sums in a loop of their own.
-            const float* __restrict v = value;
-            for (int n = 0; n < count; ++n)
-            {
-                left[n] += g * level[n] * v[n] * gl;
-                right[n] += g * level[n] * v[n] * gr;
-            }
-            monoLast += g * value[count - 1];
-        }
-        else
-        {
-            for (int n = 0; n < count; ++n)
-            {
-                float m = value[n];
-
-                if (riseFlag[k] != 0 && riseHolds (k, before[n], m))
-                    m = 0.0f;
-                if (riseFlag[k] == 0 && declickOffset[k] != 0.0f)
-                    m += declickStep (k, in);
-
-                if (n == count - 1)
-                    monoLast += g * m;
-                left[n] += g * level[n] * m * gl;
-                right[n] += g * level[n] * m * gr;
-            }
-        }
-
-        if (!in.skipped)
-        {
-            previousOut[k] = count >= 2 ? value[count - 2] : lastOut[k];
-            lastOut[k] = value[count - 1];
-            lastLeft = lastRight = value[count - 1];
-        }
+        addFixedSlot (in, k, count, level, value, before, left, right, monoLast);
     }
 
     previousOutput = monoLast;

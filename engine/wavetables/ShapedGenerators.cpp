@@ -47,7 +47,8 @@ WavetableFrame fromPartials (const std::vector<Partial>& partials)
     return frame;
 }
 
-WaveShape shapeFor (int kind, double p)
+// The phase-distortion shapes: a sine read through a bent phase or a windowed burst of cycles.
+WaveShape distortedPhaseShape (int kind, double p)
 {
     switch (kind)
     {
@@ -75,6 +76,27 @@ WaveShape shapeFor (int kind, double p)
             const double k = 0.95 - 0.87 * p;
             return [k] (double phi) { return phi < k ? std::sin (twoPi * phi / k) : 0.0; };
         }
+        case 25: // pd-edge
+        {
+            const double cycles = 23.0 * p + 1.0;
+            return [cycles] (double phi) { return std::sin (twoPi * cycles * phi) * phi; };
+        }
+        case 26: // pd-band
+        {
+            const double cycles = 23.0 * p + 1.0;
+            return [cycles] (double phi)
+            { return std::sin (twoPi * cycles * phi) * (0.5 - 0.5 * std::cos (twoPi * phi)); };
+        }
+        default:
+            return {};
+    }
+}
+
+// The phase-modulation shapes: a sine whose phase another sine moves.
+WaveShape modulatedPhaseShape (int kind, double p)
+{
+    switch (kind)
+    {
         case 4: // pm-ratio
         {
             const double ratio = nearest (7.0 * p + 1.0);
@@ -108,6 +130,16 @@ WaveShape shapeFor (int kind, double p)
             return [ratio, index] (double phi)
             { return std::sin (twoPi * phi + index * std::sin (twoPi * ratio * phi)); };
         }
+        default:
+            return {};
+    }
+}
+
+// The formant shapes: grains of cycles under a window.
+WaveShape formantShape (int kind, double p)
+{
+    switch (kind)
+    {
         case 9: // formant-voice
         {
             const double cycles = 15.0 * p + 1.0;
@@ -130,6 +162,32 @@ WaveShape shapeFor (int kind, double p)
             return [cycles] (double phi)
             { return formantGrain (phi, 0.0, 0.4, cycles) + formantGrain (phi, 0.5, 0.4, cycles); };
         }
+        case 28: // vowel-path: the five vowels in order, formants crossfaded linearly
+        {
+            const double s = 4.0 * p;
+            const int j = std::min ((int) std::trunc (s), 3);
+            const double f = s - j;
+            double formant[3];
+            for (int i = 0; i < 3; ++i)
+                formant[i] = (1.0 - f) * vowelFormants[j][i] + f * vowelFormants[j + 1][i];
+
+            const double c1 = formant[0] / 110.0, c2 = 0.56 * formant[1] / 110.0, c3 = 0.5 * formant[2] / 110.0;
+            return [c1, c2, c3] (double phi)
+            {
+                return formantGrain (phi, 0.0, 0.5, c1) + 0.6 * formantGrain (phi, 0.0, 0.28, c2)
+                       + 0.35 * formantGrain (phi, 0.0, 0.25, c3);
+            };
+        }
+        default:
+            return {};
+    }
+}
+
+// Sines and saws folded, clipped, saturated or quantised.
+WaveShape bentShape (int kind, double p)
+{
+    switch (kind)
+    {
         case 13: // fold-triangle
         {
             const double gain = 7.0 * p + 1.0;
@@ -151,6 +209,26 @@ WaveShape shapeFor (int kind, double p)
             const double q = nearest (32.0 * (1.0 - p) + 1.0);
             return [q] (double phi) { return nearest (q * std::sin (twoPi * phi)) / q; };
         }
+        case 29: // bit-crush
+        {
+            const double q = nearest (61.0 * (1.0 - p) + 3.0);
+            return [q] (double phi) { return std::sin (twoPi * std::floor (q * phi) / q); };
+        }
+        case 30: // fold-saw
+        {
+            const double gain = 6.0 * p + 1.0;
+            return [gain] (double phi) { return (2.0 / pi) * std::asin (std::sin (sawShape (phi) * gain * pi / 2.0)); };
+        }
+        default:
+            return {};
+    }
+}
+
+// Hard-synced cycles, the pluck comb, the detuned and ring stacks and the harmonic pick.
+WaveShape syncedShape (int kind, double p)
+{
+    switch (kind)
+    {
         case 17: // sync-triangle
         {
             const double ratio = 7.0 * p + 1.0;
@@ -187,49 +265,22 @@ WaveShape shapeFor (int kind, double p)
             const double ratio = nearest (13.0 * p + 2.0);
             return [ratio] (double phi) { return std::sin (twoPi * ratio * phi) * std::sin (twoPi * phi); };
         }
-        case 25: // pd-edge
-        {
-            const double cycles = 23.0 * p + 1.0;
-            return [cycles] (double phi) { return std::sin (twoPi * cycles * phi) * phi; };
-        }
-        case 26: // pd-band
-        {
-            const double cycles = 23.0 * p + 1.0;
-            return [cycles] (double phi)
-            { return std::sin (twoPi * cycles * phi) * (0.5 - 0.5 * std::cos (twoPi * phi)); };
-        }
         case 27: // harmonic-select
         {
             const double s = 15.0 * p + 1.0, n = std::floor (s), f = s - n;
             return [n, f] (double phi)
             { return (1.0 - f) * std::sin (twoPi * n * phi) + f * std::sin (twoPi * (n + 1.0) * phi); };
         }
-        case 28: // vowel-path: the five vowels in order, formants crossfaded linearly
-        {
-            const double s = 4.0 * p;
-            const int j = std::min ((int) std::trunc (s), 3);
-            const double f = s - j;
-            double formant[3];
-            for (int i = 0; i < 3; ++i)
-                formant[i] = (1.0 - f) * vowelFormants[j][i] + f * vowelFormants[j + 1][i];
+        default:
+            return {};
+    }
+}
 
-            const double c1 = formant[0] / 110.0, c2 = 0.56 * formant[1] / 110.0, c3 = 0.5 * formant[2] / 110.0;
-            return [c1, c2, c3] (double phi)
-            {
-                return formantGrain (phi, 0.0, 0.5, c1) + 0.6 * formantGrain (phi, 0.0, 0.28, c2)
-                       + 0.35 * formantGrain (phi, 0.0, 0.25, c3);
-            };
-        }
-        case 29: // bit-crush
-        {
-            const double q = nearest (61.0 * (1.0 - p) + 3.0);
-            return [q] (double phi) { return std::sin (twoPi * std::floor (q * phi) / q); };
-        }
-        case 30: // fold-saw
-        {
-            const double gain = 6.0 * p + 1.0;
-            return [gain] (double phi) { return (2.0 / pi) * std::asin (std::sin (sawShape (phi) * gain * pi / 2.0)); };
-        }
+// The keyboard instruments' shapes.
+WaveShape keyboardShape (int kind, double p)
+{
+    switch (kind)
+    {
         case 38: // tine-piano
         {
             const double ratio = nearest (10.0 * p + 6.0), a = 0.75 * p + 0.35;
@@ -259,6 +310,54 @@ WaveShape shapeFor (int kind, double p)
             const double a = 0.65 * p + 0.2, b = 0.5 * p;
             return [a, b] (double phi) { return sawShape (phi) + a * sawShape (2.0 * phi + b); };
         }
+        default:
+            return {};
+    }
+}
+
+WaveShape shapeFor (int kind, double p)
+{
+    switch (kind)
+    {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 25:
+        case 26:
+            return distortedPhaseShape (kind, p);
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+            return modulatedPhaseShape (kind, p);
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 28:
+            return formantShape (kind, p);
+        case 13:
+        case 14:
+        case 15:
+        case 16:
+        case 29:
+        case 30:
+            return bentShape (kind, p);
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 23:
+        case 24:
+        case 27:
+            return syncedShape (kind, p);
+        case 38:
+        case 39:
+        case 40:
+        case 41:
+            return keyboardShape (kind, p);
         default:
             return {};
     }

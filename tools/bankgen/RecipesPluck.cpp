@@ -23,13 +23,14 @@ struct Pluck
     float tone;   // 0 dark .. 1 bright
     int space;    // 0 dry, 1 room, 2 echo, 3 ping-pong, 4 chorus and room, 5 crushed, 6 hall
     bool sheen = false; // a bright pluck on a wave too dull for its name: an upper-mid lift
+    float overtone = 12.0f; // semitones above the note of the bright ones' upper layer
 };
 
 using F = Family;
 
 const Pluck rows[] = {
-    {"Harp Drops", "Pluck|Bright|Clean", "Harp-like drops in a soft room", F::string, "Pluck Position", 0.6f, 1.4f, 0.85f, 1, true},
-    {"Koto Rain", "Pluck|Wooden|Bright", "Koto pluck with a string body", F::string, "Stiff String", 0.6f, 0.9f, 0.95f, 2, true},
+    {"Harp Drops", "Pluck|Bright|Clean", "Harp-like drops in a soft room", F::string, "Pluck Position", 0.6f, 1.4f, 0.85f, 1, true, 24.0f},
+    {"Koto Rain", "Pluck|Wooden|Bright", "Koto pluck with a string body", F::string, "Stiff String", 0.6f, 0.9f, 0.95f, 2, true, 19.0f},
     {"Glass Pluck", "Pluck|Bright|Metallic", "Glassy pluck with a quarter-note echo", F::bell, "Metallic Glass", 0.4f, 0.5f, 0.8f, 2},
     {"Pizzicato", "Pluck|Short|Wooden", "Short plucked strings", F::muted, "Pluck Position", 0.6f, 0.25f, 0.5f, 1},
     {"Woodblock Pluck", "Wooden|Short|Dry", "Knocking wooden pluck", F::mallet, "Sine Warp", 0.4f, 0.12f, 0.5f, 0},
@@ -58,7 +59,7 @@ const Pluck rows[] = {
     {"Bounce", "Rhythmic|Analog|Pluck", "Bouncing square with a dotted echo", F::synth, "Square Width", 0.4f, 0.2f, 0.5f, 2},
     {"Nylon Dream", "Soft|Warm|Long", "Dreamy nylon with a long tail", F::string, "Pluck Position", 0.3f, 2.4f, 0.35f, 6},
     {"Chime Pluck", "Metallic|Shimmer|Pluck", "Chiming plucked bell", F::bell, "Fibonacci Bell", 0.5f, 0.8f, 0.7f, 1},
-    {"Plink", "Short|Lo-Fi|Bright", "Tiny lo-fi plink", F::mallet, "Bit Crush", 0.8f, 0.1f, 1.0f, 5, true},
+    {"Plink", "Short|Lo-Fi|Bright", "Tiny lo-fi plink", F::mallet, "Bit Crush", 0.6f, 0.1f, 1.0f, 5, true},
 };
 
 juce::String ms (float seconds) { return juce::String (seconds * 1000.0f) + " ms"; }
@@ -96,13 +97,15 @@ int space (SoundRecipe& r, const Pluck& p, const char*& mix)
 }
 
 // Bright plucks double their wave an octave up, as a string plucked near the bridge sounds
-// its octave harmonic strongly.
-void octaveLayer (SoundRecipe& r, const Pluck& p)
+// its octave harmonic strongly; a dull wave is doubled higher still, on its third or fourth
+// harmonic and from nearer the bridge.
+bool brightLayer (SoundRecipe& r, const Pluck& p)
 {
     if (p.tone < 0.8f)
-        return;
-    r.osc (2, p.wave, p.position, 0.65f);
-    r.tune (2, 12.0f);
+        return false;
+    r.osc (2, p.wave, p.overtone > 12.0f ? 0.9f : p.position, 0.65f);
+    r.tune (2, p.overtone);
+    return true;
 }
 
 // A pick into the per-note string: the wave is the pluck's attack, the string rings on behind
@@ -110,7 +113,7 @@ void octaveLayer (SoundRecipe& r, const Pluck& p)
 void pickedString (SoundRecipe& r, const Pluck& p)
 {
     r.osc (1, p.wave, p.position, 0.9f);
-    octaveLayer (r, p);
+    const bool layered = brightLayer (r, p);
     r.amp (0.001f, juce::jmax (p.ring, 0.08f), 0.0f, p.ring * 0.5f);
     // The pick's filter shapes what the string is fed, so velocity colours the whole ring.
     r.filter ("LP", 800.0f + 8000.0f * p.tone, 0.1f);
@@ -133,6 +136,10 @@ void pickedString (SoundRecipe& r, const Pluck& p)
     // of the burst.
     r.route ("velocity", "fx-slot1-string-damp", 0.25f);
     r.route ("velocity", "fx-slot1-string-excite", 0.4f);
+    // The string rings darker than the wave, so a harder pick that feeds it more would dull
+    // a high layer's pluck: the layer comes up with it.
+    if (layered && p.overtone > 12.0f)
+        r.route ("velocity", "osc2-level", 0.5f);
     r.route ("modwheel", "filter1-cutoff", 0.25f);
     // Pressing into a held string lets it sing.
     r.route ("aftertouch", "lfo2-amount", 0.6f);
@@ -253,7 +260,7 @@ void struckBell (SoundRecipe& r, const Pluck& p)
 void synthPluck (SoundRecipe& r, const Pluck& p, int index)
 {
     r.osc (1, p.wave, p.position, 0.95f);
-    octaveLayer (r, p);
+    brightLayer (r, p);
     r.amp (0.001f, p.ring, 0.0f, p.ring * 0.6f);
     r.filter ("LP", 300.0f + 6000.0f * p.tone * p.tone, 0.3f + 0.3f * p.tone);
     r.filterEnv (kit::pick (index, 15, 3.0f, 4.5f), 0.001f, p.ring * 0.6f, 0.0f, p.ring * 0.5f);

@@ -483,12 +483,15 @@ void ModulatorPanel::buildCanvasWatchers (Page& page, const Entry& entry)
         page.controls.front()->setTextHooks ([&parameters, prefix] { return lfoRateText (parameters, prefix); },
                                              [&parameters, prefix] (const juce::String& text) {
                                                  return parseLfoRateText (parameters, prefix, text);
-                                             });
+                                             },
+                                             { parameters.getParameter (prefix + "-rate"), parameters.getParameter (prefix + "-sync") });
     for (size_t i = 0; i < page.controls.size() && i < entry.controls.size(); ++i)
     {
         const char* id = entry.controls[i].parameterId;
         if (juce::String (id != nullptr ? id : "<missing>").endsWith ("-rise"))
-            page.controls[i]->setTextHooks ([&parameters, prefix] { return lfoRiseText (parameters, prefix); }, {});
+            page.controls[i]->setTextHooks ([&parameters, prefix] { return lfoRiseText (parameters, prefix); }, {},
+                                            { parameters.getParameter (prefix + "-rise"),
+                                              parameters.getParameter (prefix + "-rise-sync") });
     }
 
     if (state.getParameter (prefix + "-trigger") != nullptr)

@@ -134,7 +134,7 @@ void ModulatorPanel::buildToolbar (Page& page, const Entry& entry)
         {
             const juce::String timeId = entry.controls[i].parameterId;
             page.controls[i]->setTextHooks ([&parameters, syncId, timeId] { return envelopeTimeText (parameters, syncId, timeId); },
-                                            {});
+                                            {}, { parameters.getParameter (timeId), parameters.getParameter (syncId) });
         }
 }
 

@@ -193,7 +193,10 @@ void ParameterControl::applySpec (juce::AudioProcessorValueTreeState& state, con
         valueTextFunction = [&state, hook] { return hook (state); };
         if (spec.valueTextParameterId != nullptr)
             if (auto* p = state.getParameter (spec.valueTextParameterId))
+            {
                 valueTextAttachment = std::make_unique<juce::ParameterAttachment> (*p, [this] (float) { repaint(); }, nullptr);
+                valueTextInputs.push_back (p);
+            }
     }
 
     if (spec.steppingParameterId != nullptr && spec.stepCount > 1 && parameter != nullptr)
@@ -569,10 +572,14 @@ juce::String ParameterControl::currentValueText() const
 }
 
 void ParameterControl::setTextHooks (std::function<juce::String()> textOfValue,
-                                     std::function<float (const juce::String&)> parseText)
+                                     std::function<float (const juce::String&)> parseText,
+                                     std::vector<juce::AudioProcessorParameter*> textInputs)
 {
     valueTextFunction = std::move (textOfValue);
     textToValueFunction = std::move (parseText);
+    textInputs.erase (std::remove (textInputs.begin(), textInputs.end(), nullptr), textInputs.end());
+    valueTextInputs = std::move (textInputs);
+    valueTextOf = -1.0f;
     refreshValueText();
     repaint();
 }

@@ -164,7 +164,10 @@ public:
 
     // Texts an owner shows and parses over the control's own: an empty text, or a negative or
     // missing parse, leaves the control's own in place.
-    void setTextHooks (std::function<juce::String()> textOfValue, std::function<float (const juce::String&)> parseText);
+    // `textInputs` are the parameters the text reads besides this control's own; the text is asked
+    // for again only when one of them, the control's value or the tempo moved.
+    void setTextHooks (std::function<juce::String()> textOfValue, std::function<float (const juce::String&)> parseText,
+                       std::vector<juce::AudioProcessorParameter*> textInputs);
 
     // Read by owners.
     int sizeClass = 0;
@@ -191,6 +194,7 @@ private:
     void driveStepperBubble (bool pointedAt, bool occluded, juce::Point<int> mouse, const StepperGeometry& geometry);
     void refreshRoutes();
     void refreshValueText();
+    bool valueTextInputsMoved();
     void refreshKnobHover();
     void stepValueLabelFade();
     bool beginKnobDepthDrag();
@@ -266,6 +270,9 @@ private:
     float valueLabelFade = 0.0f;
     juce::String valueText;
     float valueTextOf = -1.0f; // the normalised value valueText was made from; -1 = none yet
+    std::vector<juce::AudioProcessorParameter*> valueTextInputs; // what a custom text reads besides the value
+    std::vector<float> valueTextInputsOf;
+    double valueTextTempoOf = -1.0;
     bool valueTextSeen = false;
     bool stepperHovered = false;
     int stepperHoverPart = -1;

@@ -413,10 +413,11 @@ void ParameterControl::refreshValueText()
     if (parameter == nullptr || combo != nullptr)
         return;
 
-    // Formatting a value is the dearest step of a tick; a plain value text is made again only
-    // when the value moved.
+    // Formatting a value is the dearest step of a tick; a text is made again only when the value
+    // or something a custom text reads moved. Both checks run, so each keeps its last seen state.
     const float value = parameter->getValue();
-    if (!valueTextFunction && value == valueTextOf)
+    const bool inputsMoved = valueTextFunction && valueTextInputsMoved();
+    if (value == valueTextOf && !inputsMoved)
         return;
     valueTextOf = value;
 
@@ -438,6 +439,23 @@ void ParameterControl::refreshValueText()
     if (valueTextSeen && valueLabel.isVisible())
         valueLabelUntil = juce::Time::getMillisecondCounterHiRes() + valueLabelShowMs;
     valueTextSeen = true;
+}
+
+bool ParameterControl::valueTextInputsMoved()
+{
+    bool moved = valueTextInputsOf.size() != valueTextInputs.size();
+    valueTextInputsOf.resize (valueTextInputs.size(), -1.0f);
+    for (size_t i = 0; i < valueTextInputs.size(); ++i)
+    {
+        const float v = valueTextInputs[i]->getValue();
+        moved = moved || v != valueTextInputsOf[i];
+        valueTextInputsOf[i] = v;
+    }
+    // Synced times read in milliseconds follow the tempo.
+    const double tempo = processor != nullptr ? processor->getPublishedTempo() : 0.0;
+    moved = moved || tempo != valueTextTempoOf;
+    valueTextTempoOf = tempo;
+    return moved;
 }
 
 void ParameterControl::refreshKnobHover()

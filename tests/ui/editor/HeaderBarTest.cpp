@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "FixedTempo.h"
 
 #include "../toolkit/ControlTestSupport.h"
 #include "../toolkit/ToolkitTestSupport.h"
@@ -21,17 +22,6 @@ namespace
 {
 using R = juce::Rectangle<int>;
 
-struct FixedTempo : juce::AudioPlayHead
-{
-    double bpm = 120.0;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        return info;
-    }
-};
-
 struct HeaderBar : public EditorFixture
 {
     template <typename T>
@@ -44,17 +34,7 @@ struct HeaderBar : public EditorFixture
 
     float host (const char* id) { return processor->getParameterState().getParameter (id)->getValue(); }
 
-    // One block at the host tempo, so the processor publishes it as the audio thread would.
-    void renderAtTempo (double bpm)
-    {
-        playHead.bpm = bpm;
-        processor->setPlayHead (&playHead);
-        processor->prepareToPlay (48000.0, 256);
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        processor->processBlock (buffer, midi);
-        processor->setPlayHead (nullptr);
-    }
+    void renderAtTempo (double bpm) { test::renderAtTempo (*processor, playHead, bpm); }
 
     void tickEditor (VantorelEditor& e, int n)
     {
@@ -62,7 +42,7 @@ struct HeaderBar : public EditorFixture
             e.timerCallback();
     }
 
-    FixedTempo playHead;
+    test::FixedTempo playHead;
 };
 
 TEST_F (HeaderBar, EveryComponentSitsInItsRectangleWithItsCaption)

@@ -1,10 +1,14 @@
 #include "ui/toolkit/ParameterControl.h"
 
 #include "ControlTestSupport.h"
+#include "FixedTempo.h"
 #include "ParameterControlFixture.h"
 #include "ToolkitTestSupport.h"
 #include "VirtualDisplay.h"
 #include "processor/VantorelProcessor.h"
+#include "engine/core/FxCatalogue.h"
+#include "ui/effects/FxControlTemplates.h"
+#include "ui/modulators/ModulatorValueTexts.h"
 #include "ui/toolkit/ControlTickers.h"
 #include "ui/toolkit/SelectionPanel.h"
 #include "ui/toolkit/StepperBubble.h"
@@ -44,6 +48,53 @@ juce::String emptyCaption (const juce::AudioProcessorValueTreeState&) { return {
 class ParameterControlTest : public ParameterControlFixture
 {
 };
+
+// A custom value text is made again only when something it reads moved, and then always.
+TEST_F (ParameterControlTest, CustomValueTextsFollowEveryInputAndOnlyThose)
+{
+    param ("fx-slot2-delay-sync").setValueNotifyingHost (1.0f);
+    param ("fx-slot2-delay-time").setValueNotifyingHost (0.53f);
+    test::FixedTempo playHead;
+    auto& delay = make (fxSlotControlSpecs (1, fxDelay)[0]);
+
+    param ("lfo1-sync").setValueNotifyingHost (1.0f);
+    param ("lfo1-rate").setValueNotifyingHost (11.5f / 24.0f);
+    auto& rate = make (specOf ("lfo1-rate"), { 100, 20, 64, 64 });
+    int asked = 0;
+    auto& s = state();
+    rate.setTextHooks ([&s, &asked] { ++asked; return lfoRateText (s, "lfo1"); }, {},
+                       { s.getParameter ("lfo1-rate"), s.getParameter ("lfo1-sync") });
+
+    const auto tick = [&] { delay.refreshFrame (farAway); rate.refreshFrame (farAway); };
+    tick();
+    EXPECT_EQ (delay.shownValueText(), "1/4  500 ms");
+    EXPECT_EQ (rate.shownValueText(), "1/4");
+
+    const int before = asked;
+    for (int i = 0; i < 5; ++i)
+        tick();
+    EXPECT_EQ (asked, before) << "nothing moved";
+
+    const struct { const char* what; std::function<void()> change; const char* delayText; const char* rateText; } cases[] = {
+        { "tempo", [&] { test::renderAtTempo (*processor, playHead, 60.0); }, "1/4  1000 ms", "1/4" },
+        { "own value", [&] { param ("fx-slot2-delay-time").setValueNotifyingHost (0.3f);
+                             param ("lfo1-rate").setValueNotifyingHost (0.5f / 24.0f); }, "1/16.  375 ms", "8 bar" },
+        { "sync off", [&] { param ("fx-slot2-delay-sync").setValueNotifyingHost (0.0f);
+                            param ("lfo1-sync").setValueNotifyingHost (0.0f); }, nullptr, nullptr },
+        { "sync on", [&] { param ("fx-slot2-delay-sync").setValueNotifyingHost (1.0f);
+                           param ("lfo1-sync").setValueNotifyingHost (1.0f); }, "1/16.  375 ms", "8 bar" },
+    };
+    for (const auto& c : cases)
+    {
+        c.change();
+        tick();
+        const auto plain = [] (const char* text, juce::RangedAudioParameter& p) {
+            return text != nullptr ? juce::String (text) : p.getCurrentValueAsText();
+        };
+        EXPECT_EQ (delay.shownValueText(), plain (c.delayText, param ("fx-slot2-delay-time"))) << c.what;
+        EXPECT_EQ (rate.shownValueText(), plain (c.rateText, param ("lfo1-rate"))) << c.what;
+    }
+}
 
 TEST_F (ParameterControlTest, AKnobShowsItsParameterAndWritesWhatTheHostSees)
 {
