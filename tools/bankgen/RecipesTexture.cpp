@@ -120,6 +120,11 @@ void resonator (SoundRecipe& r, const Texture& t, int index)
 {
     const bool bright = tagged (t, "Bright");
     r.filter ("Note Comb", t.cutoff, 0.55f);
+    // The comb rings each voice's noise in one loop: a second, decorrelated side would double
+    // the noise's cost for width the voice spread and the room already give. A dark comb keeps
+    // both sides: its loop lifts a lone side's offset too close to the clean bound.
+    if (! tagged (t, "Dark"))
+        r.value ("noise-width", 0.0f);
     r.value ("cutoff", 0.5f + (bright ? 2.0f : 0.0f) / 8.0f);
     r.value ("filter-drive", juce::jlimit (0.0f, 0.9f, 1.0f - t.cutoff / 8000.0f));
     r.lfo (3, "Stairs Up/Dn", kit::pick (index, 20, 0.04f, 0.1f));
@@ -187,7 +192,12 @@ void buildTexture (SoundRecipe& r, const Texture& t, int index)
     // while the chord is held; the wheel brightens, thickens and trembles.
     if (! comb)
         kit::brightnessByVelocity (r, tagged (t, "Dark") ? 0.1f : 0.35f, 0.0f);
-    if (t.family != Family::lofi)
+    // A low comb is damped hard, so its colour is in the loop: harder playing damps it less,
+    // where a second noise layer per voice would cost more than it adds. A wooden hull's creak
+    // is too gentle a loop for that and keeps its air.
+    if (comb && t.cutoff <= 3000.0f && ! tagged (t, "Wooden"))
+        r.route ("velocity", "filter1-drive", -0.5f);
+    else if (t.family != Family::lofi)
         kit::velocityAir (r, tagged (t, "Bright") || tagged (t, "Airy") ? "White" : "Pink", 0.3f);
     r.route ("aftertouch", comb ? "filter1-res" : "filter1-cutoff", 0.2f);
     r.route ("modwheel", comb ? "filter1-drive" : "filter1-cutoff", comb ? -0.35f : 0.35f);
