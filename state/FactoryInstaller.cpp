@@ -8,6 +8,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <mutex>
 #include <set>
 
 namespace vantorel::patchstorage
@@ -147,6 +148,11 @@ void removeRetiredFactorySounds (const std::vector<FactorySound>& sounds)
 
 int installFactorySounds (const FactoryResourceTable& table)
 {
+    // Installs run one at a time in the process: a library read on another thread (or in another
+    // instance) may install while the user asks for a reinstall, and two writers of one file fail.
+    static std::mutex installing;
+    const std::lock_guard<std::mutex> hold (installing);
+
     const auto sounds = factorySounds (table);
     const auto root = patchFolder();
 

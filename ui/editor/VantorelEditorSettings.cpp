@@ -97,9 +97,6 @@ void VantorelEditor::setTrails (bool on)
 
 int VantorelEditor::reinstallFactorySounds()
 {
-    // A library read still under way may be installing the same files: let it end first.
-    if (patchBrowser != nullptr)
-        patchBrowser->finishScan();
     const int count = vantorel::patchstorage::installFactorySounds();
     rescanLibrary();
     vantorel::diag::log ("Factory reset wrote " + juce::String (count) + " sound(s)");
