@@ -8,8 +8,10 @@ namespace vantorel
 {
 constexpr int interpolationKernelRows = 1024;
 constexpr int interpolationKernelTaps = 12;
+// Floats from one row to the next: each row fills one 64-byte cache line of its own.
+constexpr int interpolationKernelStride = 16;
 
-using InterpolationKernel = float[interpolationKernelRows][interpolationKernelTaps];
+using InterpolationKernel = float[interpolationKernelRows][interpolationKernelStride];
 
 // Row r weights the samples j - 5 .. j + 6 for a read at j + r / 1024. Built once, at static
 // initialisation; reading it afterwards never locks.
