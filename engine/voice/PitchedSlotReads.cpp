@@ -20,7 +20,7 @@ const float* cycleAt (const Wavetable& table, int frame, int level) noexcept
 // The general path's frame position of a slot: clamped, then taken as readTable takes it.
 float slotFramePosition (const WavetableOscillator& osc, int k, float position, float lastFrame) noexcept
 {
-    return std::clamp (lastFrame * position + lastFrame * osc.positionOffset[k], 0.0f, lastFrame);
+    return std::clamp (lastFrame * position + lastFrame * osc.slotState[k].positionOffset, 0.0f, lastFrame);
 }
 
 // Whether the stretch fits: what the general path would do with it reduces to plain reads.
@@ -51,11 +51,11 @@ bool fits (const WavetableOscillator& osc, const OscillatorRenderInputs& in, int
     for (int i = 0; i < osc.activeCount; ++i)
     {
         const int k = osc.activeSlots[i];
-        if (osc.riseFlag[k] != 0 || osc.declickOffset[k] != 0.0f || osc.frameFade[k] > 0.0f)
+        if (osc.slotState[k].riseFlag != 0 || osc.slotState[k].declickOffset != 0.0f || osc.slotState[k].frameFade > 0.0f)
             return false;
         // A jump of more than a frame starts a crossfade.
         const float framePos = slotFramePosition (osc, k, position, lastFrame);
-        if (osc.lastFramePos[k] >= 0.0f && std::abs (framePos - osc.lastFramePos[k]) > 1.0f)
+        if (osc.slotState[k].lastFramePos >= 0.0f && std::abs (framePos - osc.slotState[k].lastFramePos) > 1.0f)
             return false;
     }
     return true;
@@ -108,7 +108,7 @@ void renderSteadyPitch (WavetableOscillator& osc, const OscillatorRenderInputs& 
     {
         const int k = osc.activeSlots[i];
         const float framePos = slotFramePosition (osc, k, position, lastFrame);
-        osc.lastFramePos[k] = framePos;
+        osc.slotState[k].lastFramePos = framePos;
         osc.increment[k] = factor * osc.baseIncrement[k];
         int f, h;
         float amount;
@@ -179,7 +179,7 @@ bool renderPitchedSlots (WavetableOscillator& osc, const OscillatorRenderInputs&
 
         // The frames, as readTable picks them from the clamped position.
         const float framePos = slotFramePosition (osc, k, position, lastFrame);
-        osc.lastFramePos[k] = framePos;
+        osc.slotState[k].lastFramePos = framePos;
         int f, h;
         float amount;
         slotFrames (table, framePos, f, h, amount);
@@ -193,8 +193,8 @@ bool renderPitchedSlots (WavetableOscillator& osc, const OscillatorRenderInputs&
             value[n] = read.read (before[n], kernel);
         }
 
-        const float gl = singleSlot ? 1.0f : osc.gainLeft[k];
-        const float gr = singleSlot ? 1.0f : osc.gainRight[k];
+        const float gl = singleSlot ? 1.0f : osc.slotState[k].gainLeft;
+        const float gr = singleSlot ? 1.0f : osc.slotState[k].gainRight;
         const float* __restrict v = value;
         if (i == 0)
             for (int n = 0; n < count; ++n)
@@ -210,8 +210,8 @@ bool renderPitchedSlots (WavetableOscillator& osc, const OscillatorRenderInputs&
             }
         monoLast += g * value[count - 1];
 
-        osc.previousOut[k] = count >= 2 ? value[count - 2] : osc.lastOut[k];
-        osc.lastOut[k] = value[count - 1];
+        osc.slotState[k].previousOut = count >= 2 ? value[count - 2] : osc.slotState[k].lastOut;
+        osc.slotState[k].lastOut = value[count - 1];
         osc.lastLeft = osc.lastRight = value[count - 1];
     }
     osc.previousOutput = monoLast;
