@@ -109,11 +109,11 @@ void renderSteadyPitch (WavetableOscillator& osc, const OscillatorRenderInputs& 
         const int k = osc.activeSlots[i];
         const float framePos = slotFramePosition (osc, k, position, lastFrame);
         osc.slotState[k].lastFramePos = framePos;
-        osc.increment[k] = factor * osc.baseIncrement[k];
+        osc.slotState[k].increment = factor * osc.slotState[k].baseIncrement;
         int f, h;
         float amount;
         slotFrames (table, framePos, f, h, amount);
-        chooseRows (table, f, h, amount, osc.increment[k], reads[i]);
+        chooseRows (table, f, h, amount, osc.slotState[k].increment, reads[i]);
         osc.plainRun (i, in, begin, count, out, runs[i]);
     }
     renderPlainSlots (runs, reads, osc.activeCount);
@@ -162,7 +162,7 @@ bool renderPitchedSlots (WavetableOscillator& osc, const OscillatorRenderInputs&
         const int k = osc.activeSlots[i];
 
         // The phase chain, every step at that sample's increment.
-        const float base = osc.baseIncrement[k];
+        const float base = osc.slotState[k].baseIncrement;
         double ph = osc.phase[k];
         for (int n = 0; n < count; ++n)
         {
@@ -175,7 +175,7 @@ bool renderPitchedSlots (WavetableOscillator& osc, const OscillatorRenderInputs&
             ph = next;
         }
         osc.phase[k] = ph;
-        osc.increment[k] = increment[count - 1];
+        osc.slotState[k].increment = increment[count - 1];
 
         // The frames, as readTable picks them from the clamped position.
         const float framePos = slotFramePosition (osc, k, position, lastFrame);
@@ -193,8 +193,8 @@ bool renderPitchedSlots (WavetableOscillator& osc, const OscillatorRenderInputs&
             value[n] = read.read (before[n], kernel);
         }
 
-        const float gl = singleSlot ? 1.0f : osc.slotState[k].gainLeft;
-        const float gr = singleSlot ? 1.0f : osc.slotState[k].gainRight;
+        const float gl = singleSlot ? 1.0f : osc.gainLeft[k];
+        const float gr = singleSlot ? 1.0f : osc.gainRight[k];
         const float* __restrict v = value;
         if (i == 0)
             for (int n = 0; n < count; ++n)

@@ -26,10 +26,10 @@ constexpr float morphSharpness[numOscillatorMorphTypes] = {1.0f,  0.3f, 0.3f, 0.
 //==============================================================================
 void WavetableOscillator::refreshMip (int s) const noexcept
 {
-    const auto choice = chooseMipLevel ((double)increment[s]);
+    const auto choice = chooseMipLevel ((double)slotState[s].increment);
     slotState[s].mip.level = (std::int8_t)choice.level;
     slotState[s].mip.blend = choice.blend;
-    slotState[s].mip.increment = increment[s];
+    slotState[s].mip.increment = slotState[s].increment;
 }
 
 float WavetableOscillator::readMip (int s, float framePosition, float p, int multiple) const noexcept
@@ -38,14 +38,14 @@ float WavetableOscillator::readMip (int s, float framePosition, float p, int mul
     float blend;
     if (multiple == 1)
     {
-        if (slotState[s].mip.increment != increment[s])
+        if (slotState[s].mip.increment != slotState[s].increment)
             refreshMip (s);
         level = slotState[s].mip.level;
         blend = slotState[s].mip.blend;
     }
     else
     {
-        const auto choice = chooseMipLevel ((double)multiple * (double)increment[s]);
+        const auto choice = chooseMipLevel ((double)multiple * (double)slotState[s].increment);
         level = choice.level;
         blend = choice.blend;
     }
@@ -62,7 +62,7 @@ float WavetableOscillator::readHarmonicFrame (int s, float framePosition, float 
     if (type != morphHarmonics || !(a > 0.0f))
         return readMip (s, framePosition, q, 1);
 
-    const float inc = increment[s];
+    const float inc = slotState[s].increment;
     const float d = std::min (1.0f, a);
     const float w2 = 0.5f * clamp01 (2.0f * d) * clamp01 (4.0f * (0.5f - 2.0f * inc));
     const float w3 = 0.333f * clamp01 (2.0f * (d - 0.25f)) * clamp01 (4.0f * (0.5f - 3.0f * inc));
@@ -190,7 +190,7 @@ float WavetableOscillator::renderOscillatorSlot (int s, float position, float am
     else
     {
         const double p = phase[s];
-        const double step = (double)increment[s] / (double)subSamples;
+        const double step = (double)slotState[s].increment / (double)subSamples;
         float sum = 0.0f, sumLeft = 0.0f, sumRight = 0.0f;
         for (int i = 0; i < subSamples; ++i)
         {
@@ -285,7 +285,7 @@ VANTOREL_ALWAYS_INLINE void WavetableOscillator::rampAndPitchSample (const Oscil
         for (int i = 0; i < activeCount; ++i)
         {
             const int k = activeSlots[i];
-            increment[k] = f * baseIncrement[k];
+            slotState[k].increment = f * slotState[k].baseIncrement;
         }
     }
 }
@@ -314,7 +314,7 @@ VANTOREL_ALWAYS_INLINE void WavetableOscillator::syncSample (const OscillatorRen
             const int k = activeSlots[i];
             const int layer = k / maxUnisonVoices;
             if ((record.groups & (1u << layer)) != 0)
-                phase[k] = wrapPhase ((double)(increment[k] * record.fraction[layer] * glide));
+                phase[k] = wrapPhase ((double)(slotState[k].increment * record.fraction[layer] * glide));
         }
     }
 }
@@ -352,7 +352,7 @@ void WavetableOscillator::renderStretchOf (const OscillatorRenderInputs& in, int
         int subSamples = 1;
         if (amount > 0.0f && in.subSampleLimit >= 2)
         {
-            const float a = ((amount * sharpness * 120.0f + 8.0f) * increment[0] + rateStep) * 2.0f;
+            const float a = ((amount * sharpness * 120.0f + 8.0f) * slotState[0].increment + rateStep) * 2.0f;
             while ((float)subSamples < a && subSamples < in.subSampleLimit)
                 subSamples *= 2;
         }
@@ -422,12 +422,12 @@ void WavetableOscillator::renderStretchOf (const OscillatorRenderInputs& in, int
             }
             else
             {
-                left += g * x * l * slotState[k].gainLeft;
-                right += g * x * r * slotState[k].gainRight;
+                left += g * x * l * gainLeft[k];
+                right += g * x * r * gainRight[k];
             }
 
             // Phase advance; oscillator 1 records its wraps per unison layer.
-            const double stepSize = (double)(glide * increment[k]);
+            const double stepSize = (double)(glide * slotState[k].increment);
             double next = phase[k] + stepSize;
             if (next >= 1.0)
             {

@@ -183,8 +183,9 @@ public:
     // and one line per slot costs one miss where an array per value cost one each.
     struct alignas (64) SlotState
     {
+        float baseIncrement = 0.0f;
+        float increment = 0.0f;
         float ratio = 0.0f;
-        float gainLeft = 0.0f, gainRight = 0.0f;
         float positionOffset = 0.0f;
         float lastFramePos = 0.0f;
         float frameFade = 0.0f;
@@ -193,12 +194,14 @@ public:
         mutable MipChoice mip; // refreshed by the const reads
         std::uint8_t riseFlag = 0;
     };
+    static_assert (sizeof (SlotState) == 64);
 
-    // Slot state.
-    double phase[numUnisonSlots]{};
-    float baseIncrement[numUnisonSlots]{};
-    float increment[numUnisonSlots]{};
+    // Slot state. The gains are read only under unison, where neighbouring slots share lines;
+    // the phases are handed from voice to voice as one array.
     SlotState slotState[numUnisonSlots]{};
+    double phase[numUnisonSlots]{};
+    float gainLeft[numUnisonSlots]{};
+    float gainRight[numUnisonSlots]{};
     float lastPhase[numUnisonSlots]{};
     float slotRandom[numUnisonSlots]{};
     float declickSlope[numUnisonSlots]{};

@@ -68,7 +68,7 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
         for (int i = 0; i < activeCount; ++i)
         {
             const int k = activeSlots[i];
-            if (slotState[k].mip.increment != increment[k])
+            if (slotState[k].mip.increment != slotState[k].increment)
                 refreshMip (k);
             auto& r = reads[i];
             r.size = levelSizes[slotState[k].mip.level];
@@ -97,7 +97,7 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
         const float framePos = framePositions[i];
         slotState[k].lastFramePos = framePos;
 
-        if (slotState[k].mip.increment != increment[k])
+        if (slotState[k].mip.increment != slotState[k].increment)
             refreshMip (k);
         const int level = slotState[k].mip.level;
         auto& r = reads[i];
@@ -165,10 +165,10 @@ void WavetableOscillator::plainRun (int i, const OscillatorRenderInputs& in, int
     run.right = out.right + begin;
     run.count = count;
     run.phase = phase[k];
-    run.increment = increment[k];
+    run.increment = slotState[k].increment;
     run.gain = norm * in.polarity;
-    run.gainLeft = singleSlot ? 1.0f : slotState[k].gainLeft;
-    run.gainRight = singleSlot ? 1.0f : slotState[k].gainRight;
+    run.gainLeft = singleSlot ? 1.0f : gainLeft[k];
+    run.gainRight = singleSlot ? 1.0f : gainRight[k];
     run.wide = in.wide;
 }
 
@@ -330,9 +330,9 @@ void WavetableOscillator::fixedSlotPhases (const OscillatorRenderInputs& in, int
             ph = wrapPhase (ph + shift[n]);
         before[n] = (float)ph;
         if (in.pitchFactor != nullptr)
-            increment[k] = in.pitchFactor[begin + n] * baseIncrement[k];
+            slotState[k].increment = in.pitchFactor[begin + n] * slotState[k].baseIncrement;
 
-        const double stepSize = (double)(glide[n] * increment[k]);
+        const double stepSize = (double)(glide[n] * slotState[k].increment);
         double next = ph + stepSize;
         if (next >= 1.0)
         {
@@ -346,7 +346,7 @@ void WavetableOscillator::fixedSlotPhases (const OscillatorRenderInputs& in, int
         }
         if (in.applySync != nullptr && (in.applySync[begin + n].groups & layerBit) != 0)
             next =
-                wrapPhase ((double)(increment[k] * in.applySync[begin + n].fraction[layer] * glide[n]));
+                wrapPhase ((double)(slotState[k].increment * in.applySync[begin + n].fraction[layer] * glide[n]));
         ph = next;
     }
     phase[k] = ph;
@@ -360,8 +360,8 @@ void WavetableOscillator::addFixedSlot (const OscillatorRenderInputs& in, int k,
 {
     const float g = norm * in.polarity;
     const bool singleSlot = activeCount == 1;
-    const float gl = singleSlot ? 1.0f : slotState[k].gainLeft;
-    const float gr = singleSlot ? 1.0f : slotState[k].gainRight;
+    const float gl = singleSlot ? 1.0f : gainLeft[k];
+    const float gr = singleSlot ? 1.0f : gainRight[k];
     if (slotState[k].riseFlag == 0 && slotState[k].declickOffset == 0.0f)
     {
         // Nothing to hold or de-click: the sums in a loop of their own.
@@ -475,7 +475,7 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
         const bool plainChain =
             !shifting && in.pitchFactor == nullptr && in.recordSync == nullptr && in.applySync == nullptr;
         if (plainChain) // a moving frame position alone: the plain path's phase chain
-            runSlotPhases (phase[k], glide, increment[k], in.steadyGlide, count, before);
+            runSlotPhases (phase[k], glide, slotState[k].increment, in.steadyGlide, count, before);
         else
             fixedSlotPhases (in, begin, count, k, shifting ? shift : nullptr, before);
 

@@ -36,7 +36,7 @@ WavetableOscillator::WavetableOscillator() noexcept
 {
     activeSlots[0] = 0;
     slotState[0].ratio = 1.0f;
-    slotState[0].gainLeft = slotState[0].gainRight = 1.0f;
+    gainLeft[0] = gainRight[0] = 1.0f;
     resetReadState();
 }
 
@@ -133,8 +133,8 @@ void WavetableOscillator::configureUnison (const UnisonSettings& u, int previous
             float unisonLeft = 1.0f, unisonRight = 1.0f;
             if (voices > 1)
                 spreadGains (u.width * x, unisonLeft, unisonRight);
-            slotState[k].gainLeft = unisonLeft * layerLeft;
-            slotState[k].gainRight = unisonRight * layerRight;
+            gainLeft[k] = unisonLeft * layerLeft;
+            gainRight[k] = unisonRight * layerRight;
         }
     }
 
@@ -151,8 +151,8 @@ void WavetableOscillator::setIncrements (float factor, float oscFrequency, float
     for (int i = 0; i < activeCount; ++i)
     {
         const int k = activeSlots[i];
-        baseIncrement[k] = perSample * slotState[k].ratio;
-        increment[k] = baseIncrement[k] * pitchEnvelopeFactor;
+        slotState[k].baseIncrement = perSample * slotState[k].ratio;
+        slotState[k].increment = slotState[k].baseIncrement * pitchEnvelopeFactor;
     }
 }
 

@@ -213,7 +213,7 @@ TEST (BlockValueReuse, IncrementsRestOnTheirBasesOncePitchHoldsStill)
                 for (int s = 0; s < o.activeCount; ++s)
                 {
                     const int k = o.activeSlots[s];
-                    const bool same = std::memcmp (&o.increment[k], &o.baseIncrement[k], sizeof (float)) == 0;
+                    const bool same = std::memcmp (&o.slotState[k].increment, &o.slotState[k].baseIncrement, sizeof (float)) == 0;
                     if (b < steadyFrom)
                         pitchedDiffering += same ? 0 : 1;
                     else

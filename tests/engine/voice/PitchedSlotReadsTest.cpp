@@ -138,7 +138,7 @@ TEST (PitchedSlotReads, EverySampleIsWhatTheGeneralPathGives)
             {
                 const int k = fast.activeSlots[i];
                 ASSERT_EQ (fast.phase[k], general.phase[k]) << block;
-                ASSERT_EQ (fast.increment[k], general.increment[k]) << block;
+                ASSERT_EQ (fast.slotState[k].increment, general.slotState[k].increment) << block;
                 ASSERT_EQ (fast.slotState[k].lastFramePos, general.slotState[k].lastFramePos) << block;
                 ASSERT_EQ (fast.slotState[k].lastOut, general.slotState[k].lastOut) << block;
                 ASSERT_EQ (fast.slotState[k].previousOut, general.slotState[k].previousOut) << block;

@@ -69,8 +69,8 @@ TEST (UnisonLayout, OneSlotPlaysStraight)
     EXPECT_EQ (osc.activeCount, 1);
     EXPECT_EQ (osc.activeSlots[0], 0);
     EXPECT_EQ (osc.slotState[0].ratio, 1.0f);
-    EXPECT_EQ (osc.slotState[0].gainLeft, 1.0f);
-    EXPECT_EQ (osc.slotState[0].gainRight, 1.0f);
+    EXPECT_EQ (osc.gainLeft[0], 1.0f);
+    EXPECT_EQ (osc.gainRight[0], 1.0f);
     EXPECT_EQ (osc.norm, 1.0f);
 }
 
@@ -182,7 +182,7 @@ TEST (OscillatorReads, ASlotReadsWhatTheBankReturns)
         OscillatorRenderOutputs out{s.left, s.right};
 
         double phase = osc.phase[0];
-        const float inc = osc.increment[0];
+        const float inc = osc.slotState[0].increment;
         osc.render (in, 0, Stretch::length, out, voice);
 
         const auto mip = chooseMipLevel (inc);
@@ -308,10 +308,10 @@ TEST (OscillatorReads, HardSyncRestartsTheMatchingLayer)
     master.render (inMaster, 0, 1, out, voice);
     slave.render (inSlave, 0, 1, out, voice);
     EXPECT_EQ (sync[0].groups, 1u);
-    const float fraction = (float)(master.phase[0] / (double)master.increment[0]);
+    const float fraction = (float)(master.phase[0] / (double)master.slotState[0].increment);
     EXPECT_NEAR (sync[0].fraction[0], fraction, 1.0e-4f);
-    EXPECT_NEAR (slave.phase[0], slave.increment[0] * sync[0].fraction[0], 1.0e-9);
-    EXPECT_NEAR (slave.phase[maxUnisonVoices], 0.5 + slave.increment[maxUnisonVoices], 1.0e-7);
+    EXPECT_NEAR (slave.phase[0], slave.slotState[0].increment * sync[0].fraction[0], 1.0e-9);
+    EXPECT_NEAR (slave.phase[maxUnisonVoices], 0.5 + slave.slotState[maxUnisonVoices].increment, 1.0e-7);
 }
 
 // Oscillators rendered together over a stretch give what each gives alone, bit for bit: single
