@@ -46,6 +46,9 @@ void addRoundedCorner (juce::Path& path, juce::Point<float> a, juce::Point<float
 //==============================================================================
 PatchRoutingPage::PatchRoutingPage (VantorelProcessor& p) : RoutingPage (p)
 {
+    for (int m = 0; m < numGraphModules; ++m)
+        if (const char* id = graphNodeKeys[m].onSwitch)
+            moduleSwitches[(size_t) m] = state.getRawParameterValue (id);
     for (const auto& entry : Graph::legacyRouteTable())
         if (auto* value = state.getRawParameterValue (entry.id))
             legacyRoutes.push_back ({ entry.from, entry.to, value });
@@ -261,7 +264,22 @@ void PatchRoutingPage::publishGraph()
 
 bool PatchRoutingPage::refreshModules()
 {
-    if (! graph.refreshModuleStates (state))
+    // As Graph::refreshModuleStates, through the switches resolved at construction: this runs on
+    // every tick.
+    bool changed = false;
+    for (int m = 0; m < numGraphModules; ++m)
+    {
+        if (graphNodeKeys[m].onSwitch == nullptr)
+            continue;
+        const auto* value = moduleSwitches[(size_t) m];
+        const bool isOff = value == nullptr || value->load (std::memory_order_relaxed) <= 0.5f;
+        if (graph.isModuleOff (m) != isOff)
+        {
+            graph.setModuleOff (m, isOff);
+            changed = true;
+        }
+    }
+    if (! changed)
         return false;
     rebuildRoutes();
     return true;

@@ -126,6 +126,8 @@ private:
     void paintToolbar (juce::Graphics& g) const;
 
     Graph graph;
+    // Each module's on switch, resolved once; null for modules that cannot be switched off.
+    std::array<std::atomic<float>*, numGraphModules> moduleSwitches {};
     std::vector<LegacyRoute> legacyRoutes;
     // The value of each legacy route seen last: only a parameter that rises above 0 after that
     // (automation, a host edit) is adopted, so opening the editor never changes a sound.
