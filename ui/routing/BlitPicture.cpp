@@ -38,11 +38,20 @@ void BlitPicture::draw (juce::Graphics& g, juce::Rectangle<int> area, std::uint6
         ++paints;
     }
 
-    // An image fill over whole pixels: the renderer intersects the clip's rectangles with the
-    // area and copies those, where drawing the image would make an edge table of all of it.
+    // Only the part of the picture under the clip's bounds is drawn: the renderer makes an edge
+    // table for the image it is given, so a whole picture would cost one of its full size on
+    // every frame, however little of it the frame shows.
+    const auto shown = g.getClipBounds().getIntersection (area);
+    const auto source = juce::Rectangle<int> (juce::roundToInt ((float) (shown.getX() - area.getX()) * scale),
+                                              juce::roundToInt ((float) (shown.getY() - area.getY()) * scale),
+                                              juce::roundToInt ((float) shown.getWidth() * scale),
+                                              juce::roundToInt ((float) shown.getHeight() * scale))
+                            .getIntersection (image.getBounds());
+    if (source.isEmpty())
+        return;
     juce::Graphics::ScopedSaveState saved (g);
-    g.setFillType (juce::FillType (image, juce::AffineTransform::scale (1.0f / scale)
-                                              .translated ((float) area.getX(), (float) area.getY())));
-    g.fillRect (area);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (image.getClippedImage (source), juce::AffineTransform::scale (1.0f / scale)
+                                                               .translated ((float) shown.getX(), (float) shown.getY()));
 }
 } // namespace vantorel

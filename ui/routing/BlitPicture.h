@@ -6,10 +6,9 @@
 #include <functional>
 
 // A picture of one area of a component that is repainted only when its key or the device scale
-// changes, and copied onto the screen only where the clip reaches. The copy is an image fill of
-// whole device pixels, so the renderer walks the clip's rectangles instead of building an edge
-// table for the whole picture on every paint: a frame that moves a one-pixel line over a large
-// drawing copies two narrow strips and nothing more. Message thread only.
+// changes, and copied onto the screen only where the clip's bounds reach: a frame that moves a
+// one-pixel line over a large drawing copies a narrow strip of it, with an edge table of that
+// strip's size rather than of the whole picture. Message thread only.
 
 namespace vantorel
 {

@@ -1,6 +1,7 @@
 #include "ui/routing/PatchRoutingPage.h"
 
 #include "processor/VantorelProcessor.h"
+#include "ui/routing/RoutingColours.h"
 #include "ui/toolkit/ParameterGestures.h"
 
 #include <algorithm>
@@ -80,6 +81,8 @@ void PatchRoutingPage::cancelDrags()
 void PatchRoutingPage::layoutItems (juce::Rectangle<float> area)
 {
     content = area;
+    // The backdrop covers the page: painting its animation paints nothing behind it.
+    setOpaque (routingColours::well().isOpaque() && area == getLocalBounds().toFloat());
     const float sx = scaleX(), sy = scaleY();
     for (int m = 0; m < numGraphModules; ++m)
     {
@@ -113,6 +116,7 @@ float PatchRoutingPage::legacyValue (int from, int to) const
 
 void PatchRoutingPage::rebuildRoutes()
 {
+    ++routesRevision;
     const auto& list = graph.getRoutes();
 
     live.fill (false);
