@@ -51,11 +51,12 @@ bool fits (const WavetableOscillator& osc, const OscillatorRenderInputs& in, int
     for (int i = 0; i < osc.activeCount; ++i)
     {
         const int k = osc.activeSlots[i];
-        if (osc.slotState[k].riseFlag != 0 || osc.slotState[k].declickOffset != 0.0f || osc.slotState[k].frameFade > 0.0f)
+        const auto& slot = osc.slotState[k];
+        if (slot.riseFlag != 0 || slot.declickOffset != 0.0f || slot.frameFade > 0.0f)
             return false;
         // A jump of more than a frame starts a crossfade.
         const float framePos = slotFramePosition (osc, k, position, lastFrame);
-        if (osc.slotState[k].lastFramePos >= 0.0f && std::abs (framePos - osc.slotState[k].lastFramePos) > 1.0f)
+        if (slot.lastFramePos >= 0.0f && std::abs (framePos - slot.lastFramePos) > 1.0f)
             return false;
     }
     return true;

@@ -425,7 +425,9 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
     float* right = out.right + begin;
     const bool plainPhases = !shifting && !fixedFramesMove && in.pitchFactor == nullptr &&
                              in.recordSync == nullptr && in.applySync == nullptr;
-    const auto plainSlot = [&] (int k) { return plainPhases && !in.skipped && slotState[k].riseFlag == 0 && slotState[k].declickOffset == 0.0f; };
+    const auto plainSlot = [&] (int k) {
+        return plainPhases && !in.skipped && slotState[k].riseFlag == 0 && slotState[k].declickOffset == 0.0f;
+    };
     const bool firstWrites = plainSlot (activeSlots[0]);
     if (!firstWrites)
     {

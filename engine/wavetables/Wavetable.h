@@ -8,7 +8,8 @@ namespace vantorel
 {
 constexpr int interpolationKernelRows = 1024;
 constexpr int interpolationKernelTaps = 12;
-// Floats from one row to the next: each row fills one 64-byte cache line of its own.
+// Floats from one row to the next: each row starts a 64-byte cache line (its last 4 floats
+// unused), so the 12 taps of a read come from one line.
 constexpr int interpolationKernelStride = 16;
 
 using InterpolationKernel = float[interpolationKernelRows][interpolationKernelStride];
