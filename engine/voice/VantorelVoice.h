@@ -448,6 +448,13 @@ private:
     bool routeSteadyOscillators (SteadyPost* steady, int count, int length) noexcept;
     // The peaks and pre-filter states a steady routing left.
     void takeSteadyRoute (const SteadyRouteSource* sources, const int* oscillatorOf, int count) noexcept;
+    // The filter sums the steady routing left to copies of an earlier filter's (steadySumCopy).
+    void copySteadySums() noexcept
+    {
+        if (steadySumCopy[1] >= 0 || steadySumCopy[2] >= 0)
+            copyEarlierSums();
+    }
+    void copyEarlierSums() noexcept;
     // serialInSums: the serial lane is the filters' sums as they stand (finishFiltersAndLanes).
     void outputStage (juce::AudioBuffer<float>& output, int start, int length,
                       bool serialInSums = false) noexcept;
@@ -659,6 +666,8 @@ private:
     // group to route with its other voices' between beginSources and finishSources.
     SteadyRouteJob* routeJob = nullptr;
     bool routeHandedOver = false;
+    // Per filter sum, the earlier filter sum the steady routing of the stretch copies into it, or -1.
+    std::int8_t steadySumCopy[3]{-1, -1, -1};
 
     // Block set-up: the share handed for the next beginRender, and what the last set-up computed
     // from inputs that often repeat (a repeat skips the work, with the same results). What every
