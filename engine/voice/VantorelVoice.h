@@ -149,7 +149,8 @@ public:
     };
     NodeLane nodeLane (int filter) noexcept
     {
-        return {filterNodes[filter], filterBlocks[filter], nodeCharacter[filter], nodeDrive[filter], nodeStream[filter]};
+        return {filterNodes[filter], filterBlocks[filter], nodeCharacter[filter], nodeDrive[filter],
+                nodeStream[filter]};
     }
     // The first filter's input at a fifth, and (intoFilterOut) its copy into filterOut, where
     // beginFilters left them; without filterOut, the stretchwise pass scales it if it reads it.
@@ -201,8 +202,8 @@ public:
     bool plainOutputFits (const OutputValues& values, int channels, int length, PlainOutput& plain) const noexcept;
     // The plain path's end for an output a group wrote from its lanes: last is the first
     // filter's last sample pair, and the serial gains its share of the serial lane.
-    void endPlainOutputFromLanes (const PlainOutput& plain, const float (&last)[2], float gainLeft, float gainRight,
-                                  int start, int length) noexcept;
+    void endPlainOutputFromLanes (const PlainOutput& plain, const float (&last)[2], float gainLeft,
+                                  float gainRight, int start, int length) noexcept;
 
     // A changed rate ends a playing note at once, held or not; the envelopes take the new rate
     // at the next note start.

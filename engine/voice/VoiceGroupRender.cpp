@@ -13,7 +13,8 @@ namespace
 // The lanes' budget for a node from sample at of its stretch (laneCascadeBudget).
 int laneBudget (const VantorelVoice::NodeLane& node, int at, PlainCascadeShape& shape) noexcept
 {
-    return laneCascadeBudget (node.node, node.block, node.character, node.drive, node.stream[0].at (at), shape);
+    return laneCascadeBudget (node.node, node.block, node.character, node.drive, node.stream[0].at (at),
+                              shape);
 }
 } // namespace
 
@@ -83,9 +84,9 @@ void VoiceGroupRender::runFilters (FilterLanes& group, VantorelVoice* const* voi
         for (int m = 0; m < members; ++m)
         {
             auto& v = *memberVoice[m];
+            auto& out = v.getWorkArea()->filterOut;
             v.settleFirstInput (length, true);
-            v.runFilterNodeStretch (memberFilter[m], v.getWorkArea()->filterOut[0], v.getWorkArea()->filterOut[1], length,
-                                    memberFrom[m]);
+            v.runFilterNodeStretch (memberFilter[m], out[0], out[1], length, memberFrom[m]);
         }
         return;
     }
@@ -101,9 +102,9 @@ void VoiceGroupRender::runFilters (FilterLanes& group, VantorelVoice* const* voi
         // An input beginFilters left as it came goes in at a fifth.
         const bool pending = v.firstInputIsPending();
         const auto node = v.nodeLane (f);
-        group.add (node.node, node.block,
-                   pending ? v.getWorkArea()->filterIn[f][0] : v.getWorkArea()->filterOut[0],
-                   pending ? v.getWorkArea()->filterIn[f][1] : v.getWorkArea()->filterOut[1], pending ? 0.2f : 1.0f, memberRepeats[m]);
+        const auto& a = *v.getWorkArea();
+        group.add (node.node, node.block, pending ? a.filterIn[f][0] : a.filterOut[0],
+                   pending ? a.filterIn[f][1] : a.filterOut[1], pending ? 0.2f : 1.0f, memberRepeats[m]);
         if (memberFrom[m] > 0)
         {
             group.pause (m);
@@ -139,9 +140,9 @@ void VoiceGroupRender::runFilters (FilterLanes& group, VantorelVoice* const* voi
         for (int m = 0; m < members; ++m)
             if ((joining >> m) & 1u)
             {
-                const auto& v = *memberVoice[m];
+                const auto& out = memberVoice[m]->getWorkArea()->filterOut;
                 for (int n = p; n < std::min (stop, joinAt[m]); ++n)
-                    group.setSample (m, n, v.getWorkArea()->filterOut[0][n], v.getWorkArea()->filterOut[1][n]);
+                    group.setSample (m, n, out[0][n], out[1][n]);
                 if (stop >= joinAt[m])
                 {
                     group.resume (m);
@@ -208,14 +209,15 @@ int VoiceGroupRender::gatherMembers (VantorelVoice* const* voices, int count, in
         PlainCascadeShape s;
         int from = 0;
         const auto node = v.nodeLane (f);
+        auto& out = v.getWorkArea()->filterOut;
         int b = laneBudget (node, 0, s);
         if (b < 0 && node.node.lastHz <= 0.0f)
         {
             // A forced refresh (a note's start) voices the node on its own path at the first
             // sample its gate lets through; the lanes may take it from the next.
             v.settleFirstInput (length, true);
-            const float* l = v.getWorkArea()->filterOut[0];
-            const float* r = v.getWorkArea()->filterOut[1];
+            const float* l = out[0];
+            const float* r = out[1];
             int first = 0;
             if (!(node.node.peak > 1.0e-5f))
                 while (first < length && l[first] == 0.0f && r[first] == 0.0f)
@@ -223,14 +225,14 @@ int VoiceGroupRender::gatherMembers (VantorelVoice* const* voices, int count, in
             if (first + 1 < length)
             {
                 from = first + 1;
-                v.runFilterNodeStretch (f, v.getWorkArea()->filterOut[0], v.getWorkArea()->filterOut[1], from);
+                v.runFilterNodeStretch (f, out[0], out[1], from);
                 b = laneBudget (node, from, s);
             }
         }
         if (b < 0 || (shapeSet && !(s == shape)))
         {
             v.settleFirstInput (length, true);
-            v.runFilterNodeStretch (f, v.getWorkArea()->filterOut[0], v.getWorkArea()->filterOut[1], length, from);
+            v.runFilterNodeStretch (f, out[0], out[1], length, from);
             continue;
         }
         const int stop = repeatRun (v, f, from, from + b, length) - from;
@@ -277,8 +279,9 @@ void VoiceGroupRender::runOwnSample (FilterLanes& group, int m, int p, int lengt
         group.pause (m);
         joining |= 1u << m;
         joinAt[m] = p + 1;
-        v.getWorkArea()->filterOut[0][p] = ownSample[0];
-        v.getWorkArea()->filterOut[1][p] = ownSample[1];
+        auto& out = v.getWorkArea()->filterOut;
+        out[0][p] = ownSample[0];
+        out[1][p] = ownSample[1];
         budget[m] = std::min (b, amountRun (v, f, p + 1, length));
     }
     else
@@ -343,8 +346,8 @@ void VoiceGroupRender::renderOutputs (VantorelVoice* const* voices, int count, j
             auto& v = *voices[j];
             const int m = laneMember[j];
             const float last[2] = {lanes.sampleOf (m, length - 1, 0), lanes.sampleOf (m, length - 1, 1)};
-            v.endPlainOutputFromLanes (constants[j], last, plain.serialGain[m][0], plain.serialGain[m][1], start,
-                                       length);
+            v.endPlainOutputFromLanes (constants[j], last, plain.serialGain[m][0], plain.serialGain[m][1],
+                                       start, length);
         }
         runFrom = -1;
     };
@@ -467,7 +470,9 @@ int VoiceGroupRender::repeatRun (VantorelVoice& v, int f, int at, int next, int 
     // Held inputs and a held level (a sustain) repeat the refresh as they stand; a level row
     // known to hold one value does so throughout.
     const int slot = firstFilterEnvelopeSlot + f;
-    if (!anyMoving && v.getWorkArea()->envelopeRowHeld[slot] >= length && v.getWorkArea()->envelopeRowLevel[slot] == last.envelopeLevel)
+    const auto& area = *v.getWorkArea();
+    if (!anyMoving && area.envelopeRowHeld[slot] >= length
+        && area.envelopeRowLevel[slot] == last.envelopeLevel)
         return length;
     if (!anyMoving)
         while (from < length && level[from + 1] == last.envelopeLevel)
@@ -496,13 +501,14 @@ int VoiceGroupRender::repeatRun (VantorelVoice& v, int f, int at, int next, int 
 void VoiceGroupRender::leave (FilterLanes& group, VantorelVoice& v, int m, int from, int length, const float* ownSample) noexcept
 {
     // The samples run so far, and the input from there on.
-    group.getOutput (m, v.getWorkArea()->filterOut[0], v.getWorkArea()->filterOut[1], 0, length);
+    auto& out = v.getWorkArea()->filterOut;
+    group.getOutput (m, out[0], out[1], 0, length);
     if (ownSample != nullptr)
     {
-        v.getWorkArea()->filterOut[0][from - 1] = ownSample[0];
-        v.getWorkArea()->filterOut[1][from - 1] = ownSample[1];
+        out[0][from - 1] = ownSample[0];
+        out[1][from - 1] = ownSample[1];
     }
     group.drop (m);
-    v.runFilterNodeStretch (memberFilter[m], v.getWorkArea()->filterOut[0], v.getWorkArea()->filterOut[1], length, from);
+    v.runFilterNodeStretch (memberFilter[m], out[0], out[1], length, from);
 }
 } // namespace vantorel

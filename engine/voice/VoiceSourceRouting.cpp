@@ -350,7 +350,8 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
             for (int f = 1; f < 3; ++f)
                 for (int e = 0; e < f && used[sumFilter1 + f]; ++e)
                     if (used[sumFilter1 + e] && steadySumCopy[e] < 0 && !chunk.filterInTouched[e]
-                        && !chunk.filterInTouched[f] && sameFeeds (sums[sumFilter1 + e], sums[sumFilter1 + f], count))
+                        && !chunk.filterInTouched[f]
+                        && sameFeeds (sums[sumFilter1 + e], sums[sumFilter1 + f], count))
                     {
                         steadySumCopy[f] = (std::int8_t)e;
                         used[sumFilter1 + f] = false;
@@ -431,7 +432,8 @@ void VantorelVoice::copyEarlierSums() noexcept
     for (int f = 1; f < 3; ++f)
         if (steadySumCopy[f] >= 0)
             for (int c = 0; c < 2; ++c)
-                std::memcpy (chunk.filterIn[f][c], chunk.filterIn[steadySumCopy[f]][c], sizeof (chunk.filterIn[f][c]));
+                std::memcpy (chunk.filterIn[f][c], chunk.filterIn[steadySumCopy[f]][c],
+                             sizeof (chunk.filterIn[f][c]));
 }
 
 void VantorelVoice::takeSteadyRoute (const SteadyRouteSource* sources, const int* oscillatorOf, int count) noexcept

@@ -653,10 +653,10 @@ TEST (VoicePaths, SteadyOscillatorsRouteInOnePassAsStageByStage)
         {moduleOsc1, moduleFilter3},     {moduleOsc2, moduleFilter3},     {moduleOsc3, moduleFilter3},
         {moduleFilter1, moduleFxSerial}, {moduleFilter2, moduleFxSerial}, {moduleFilter3, moduleFxSerial},
         {moduleFxSerial, moduleOut}};
-    const std::vector<Setting> threeOn = {{"filter2-on", 1.0f},    {"filter3-on", 1.0f},  {"filter2-cutoff", 0.4f},
-                                          {"filter3-res", 0.5f},   {"route-osc1-f2", 1.0f}, {"route-osc2-f2", 1.0f},
-                                          {"route-osc3-f2", 1.0f}, {"route-osc1-f3", 1.0f}, {"route-osc2-f3", 1.0f},
-                                          {"route-osc3-f3", 1.0f}, {"route-osc2-f1", 1.0f}, {"route-osc3-f1", 1.0f}};
+    const std::vector<Setting> threeOn = {
+        {"filter2-on", 1.0f},    {"filter3-on", 1.0f},    {"filter2-cutoff", 0.4f}, {"filter3-res", 0.5f},
+        {"route-osc1-f2", 1.0f}, {"route-osc2-f2", 1.0f}, {"route-osc3-f2", 1.0f},  {"route-osc1-f3", 1.0f},
+        {"route-osc2-f3", 1.0f}, {"route-osc3-f3", 1.0f}, {"route-osc2-f1", 1.0f},  {"route-osc3-f1", 1.0f}};
     variation ("three filters fed alike", threeOn);
     patches.back().routes = intoThree;
     auto apart = threeOn;
