@@ -823,7 +823,9 @@ TEST (VoicePaths, GroupedOutputStagesMatchTheSingleVoiceReference)
         EXPECT_EQ (differingSamples (reference, grouped), 0) << c.name;
         EXPECT_EQ (aloneWritten, 0u) << c.name;
         if (c.fromLanes)
+        {
             EXPECT_GT (groupedWritten, 0u) << c.name;
+        }
     }
 }
 } // namespace
