@@ -8,21 +8,6 @@ namespace vantorel::notefx
 {
 namespace
 {
-// readInterpolated for a delay of 1..length - 3: the position lands in [0, length], so the
-// wrap takes a compare instead of a division.
-VANTOREL_ALWAYS_INLINE float readLine (const float* line, int length, int writeIndex, float delay) noexcept
-{
-    float c = (float)writeIndex - delay;
-    while (c < 0.0f)
-        c += (float)length;
-    int i = (int)c;
-    const float frac = c - (float)i;
-    if (i >= length)
-        i -= length;
-    const int j = i + 1 < length ? i + 1 : 0;
-    return line[i] + (line[j] - line[i]) * frac;
-}
-
 // The block's coefficients in locals: the line and output stores could otherwise alias them.
 struct DriftConstants
 {
@@ -134,8 +119,8 @@ void runBlock<Drift> (const NoteFxCoefficients& k, NoteFxState& st, float* left,
             w = writeIndex;
             for (int i = 0; i < m; ++i)
             {
-                h0[i] = readLine (line0, lineLength, w, d0[i]);
-                h1[i] = readLine (line1, lineLength, w, d1[i]);
+                h0[i] = readWithinLine (line0, lineLength, w, d0[i]);
+                h1[i] = readWithinLine (line1, lineLength, w, d1[i]);
                 w = w + 1 < lineLength ? w + 1 : 0;
             }
         }
@@ -143,9 +128,9 @@ void runBlock<Drift> (const NoteFxCoefficients& k, NoteFxState& st, float* left,
             for (int i = 0; i < m; ++i)
             {
                 line0[w] = x0[i];
-                h0[i] = readLine (line0, lineLength, w, d0[i]);
+                h0[i] = readWithinLine (line0, lineLength, w, d0[i]);
                 line1[w] = x1[i];
-                h1[i] = readLine (line1, lineLength, w, d1[i]);
+                h1[i] = readWithinLine (line1, lineLength, w, d1[i]);
                 w = w + 1 < lineLength ? w + 1 : 0;
             }
         writeIndex = w;

@@ -42,6 +42,21 @@ VANTOREL_ALWAYS_INLINE float readInterpolated (const float* line, int length, in
     return line[i] + (line[j] - line[i]) * frac;
 }
 
+// readInterpolated for a delay of 1..length - 3: the position lands in [0, length], so the
+// wrap takes a compare instead of a division.
+VANTOREL_ALWAYS_INLINE float readWithinLine (const float* line, int length, int writeIndex, float delay) noexcept
+{
+    float c = (float) writeIndex - delay;
+    while (c < 0.0f)
+        c += (float) length;
+    int i = (int) c;
+    const float frac = c - (float) i;
+    if (i >= length)
+        i -= length;
+    const int j = i + 1 < length ? i + 1 : 0;
+    return line[i] + (line[j] - line[i]) * frac;
+}
+
 // A per-note-only kernel reads the coefficient block and the state record as they are.
 template <typename Self>
 struct Direct
@@ -301,4 +316,10 @@ void runBlock (const NoteFxCoefficients& k, NoteFxState& st, float* left, float*
 template <>
 void runBlock<Drift> (const NoteFxCoefficients& k, NoteFxState& st, float* left, float* right,
                       int numSamples) noexcept;
+
+// STRING over a block with its state in locals (NoteFxString.cpp), the same bits as its step
+// and advance.
+template <>
+void runBlock<String> (const NoteFxCoefficients& k, NoteFxState& st, float* left, float* right,
+                       int numSamples) noexcept;
 } // namespace vantorel::notefx
