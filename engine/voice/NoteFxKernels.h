@@ -317,9 +317,12 @@ template <>
 void runBlock<Drift> (const NoteFxCoefficients& k, NoteFxState& st, float* left, float* right,
                       int numSamples) noexcept;
 
-// STRING over a block with its state in locals (NoteFxString.cpp), the same bits as its step
-// and advance.
+// STRING and PUNCH over a block with their state in locals (NoteFxString.cpp, NoteFxPunch.cpp),
+// the same bits as their step and advance.
 template <>
 void runBlock<String> (const NoteFxCoefficients& k, NoteFxState& st, float* left, float* right,
                        int numSamples) noexcept;
+template <>
+void runBlock<Punch> (const NoteFxCoefficients& k, NoteFxState& st, float* left, float* right,
+                      int numSamples) noexcept;
 } // namespace vantorel::notefx
