@@ -1,5 +1,7 @@
 #include "engine/voice/NoteFxKernels.h"
 
+#include "engine/core/SimdLayer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -31,6 +33,42 @@ VANTOREL_ALWAYS_INLINE float driftDelay (const DriftConstants& k, float drift) n
 }
 
 constexpr int driftChunk = 64;
+
+#if VANTOREL_SSE2_BUILD
+using simd::F4;
+using simd::I4;
+
+// driftDelay on four drift values; the longest of them into longest.
+VANTOREL_ALWAYS_INLINE F4 driftDelays (const DriftConstants& k, F4 drift, F4& longest) noexcept
+{
+    const F4 d = drift * F4::splat (k.delaySwing) + F4::splat (k.baseDelay);
+    const F4 below = d < F4::splat (1.0f);
+    const F4 delay = (below & F4::splat (1.0f)) | andNot (below, min (d, F4::splat (k.maxDelay)));
+    longest = max (longest, delay);
+    return delay;
+}
+
+// readWithinLine for the four samples from write index w (the last may wrap past the end), each
+// at its own delay, operation for operation.
+VANTOREL_ALWAYS_INLINE F4 readFour (const float* line, int length, int w, F4 delay) noexcept
+{
+    const I4 size = I4::splat (length), last = I4::splat (length - 1);
+    I4 at = I4::splat (w) + I4::setr (0, 1, 2, 3);
+    at = at - (size & (at > last));
+    F4 c = toFloats (at) - delay;
+    c = c + (F4::splat ((float)length) & (c < F4::zero())); // one turn: the delay is under length
+    I4 i = truncateToInts (c);
+    const F4 frac = c - toFloats (i);
+    i = i - (size & (i > last));
+    const I4 j = (i + I4::splat (1)) & (size > i + I4::splat (1));
+    int ia[4], ja[4];
+    i.storeu (ia);
+    j.storeu (ja);
+    const F4 a = F4::setr (line[ia[0]], line[ia[1]], line[ia[2]], line[ia[3]]);
+    const F4 b = F4::setr (line[ja[0]], line[ja[1]], line[ja[2]], line[ja[3]]);
+    return a + (b - a) * frac;
+}
+#endif
 } // namespace
 
 template <>
@@ -96,11 +134,23 @@ void runBlock<Drift> (const NoteFxCoefficients& k, NoteFxState& st, float* left,
             advance();
         }
         float longest = 0.0f;
-        for (int i = 0; i < m; ++i)
+        int q = 0;
+#if VANTOREL_SSE2_BUILD
+        F4 longestLanes = F4::zero();
+        for (; q + 4 <= m; q += 4)
         {
-            d0[i] = driftDelay (c, drift0[i]);
-            d1[i] = driftDelay (c, drift1[i]);
-            longest = std::max (longest, std::max (d0[i], d1[i]));
+            driftDelays (c, F4::loadu (drift0 + q), longestLanes).storeu (d0 + q);
+            driftDelays (c, F4::loadu (drift1 + q), longestLanes).storeu (d1 + q);
+        }
+        float lanes[4];
+        longestLanes.storeu (lanes);
+        longest = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+#endif
+        for (; q < m; ++q)
+        {
+            d0[q] = driftDelay (c, drift0[q]);
+            d1[q] = driftDelay (c, drift1[q]);
+            longest = std::max (longest, std::max (d0[q], d1[q]));
         }
 
         float* const x0 = left + done;
@@ -117,7 +167,16 @@ void runBlock<Drift> (const NoteFxCoefficients& k, NoteFxState& st, float* left,
                 w = w + 1 < lineLength ? w + 1 : 0;
             }
             w = writeIndex;
-            for (int i = 0; i < m; ++i)
+            int j = 0;
+#if VANTOREL_SSE2_BUILD
+            for (; j + 4 <= m; j += 4)
+            {
+                readFour (line0, lineLength, w, F4::loadu (d0 + j)).storeu (h0 + j);
+                readFour (line1, lineLength, w, F4::loadu (d1 + j)).storeu (h1 + j);
+                w = w + 4 < lineLength ? w + 4 : w + 4 - lineLength;
+            }
+#endif
+            for (int i = j; i < m; ++i)
             {
                 h0[i] = readWithinLine (line0, lineLength, w, d0[i]);
                 h1[i] = readWithinLine (line1, lineLength, w, d1[i]);
