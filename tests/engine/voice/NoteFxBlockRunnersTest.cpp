@@ -129,3 +129,67 @@ TEST (NoteFxBlockRunners, PunchGivesThePerSampleBits)
         EXPECT_EQ (a.punchGain, b.punchGain);
     }
 }
+
+// DRIFT's block runner keeps its state in locals, works out delays and reads four samples at a
+// time, and writes a stretch before reading it where no read reaches the newer writes: over fast
+// and slow segments, with and without the tone corner and the width, with delays near the
+// line's length, and without a line, it gives the per-sample bits and leaves the same state.
+TEST (NoteFxBlockRunners, DriftGivesThePerSampleBits)
+{
+    struct Case
+    {
+        float depth, rate, mix, tone, width;
+        bool line;
+        bool longDelay = false; // delays near the line's length: reads reach back to the newest writes
+    };
+    const Case cases[] = {
+        {0.5f, 0.3f, 1.0f, 0.0f, 0.0f, true},  // tone off, one drift for both channels
+        {1.0f, 1.0f, 0.6f, 0.0f, 0.8f, true},  // the shortest segments, the widest swing
+        {0.3f, 0.0f, 0.4f, 0.7f, 0.5f, true},  // long segments, tone on
+        {0.9f, 0.8f, 1.0f, 0.2f, 1.0f, true},  // tone on, fast
+        {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, false}, // no line: the audio passes, the drift still moves
+        {0.8f, 0.9f, 1.0f, 0.3f, 0.6f, true, true},
+    };
+    const int lineLength = noteFxLineLength (sampleRate);
+
+    for (const auto& c : cases)
+    {
+        NoteFxParams params;
+        params.p[fxparam::driftDepth] = c.depth;
+        params.p[fxparam::driftRate] = c.rate;
+        params.p[fxparam::driftMix] = c.mix;
+        params.p[fxparam::driftTone] = c.tone;
+        params.p[fxparam::driftWidth] = c.width;
+        auto k = computeNoteFxCoefficients (fxDrift, params, 220.0f, sampleRate);
+        if (c.longDelay)
+        {
+            k.baseDelay = (float)lineLength - 40.0f;
+            k.delaySwing = 36.0f;
+        }
+
+        std::vector<float> spanA ((size_t)(4 * lineLength)), spanB ((size_t)(4 * lineLength));
+        NoteFxState a[6], b[6];
+        attachNoteFxLines (a, 6, spanA.data(), lineLength);
+        attachNoteFxLines (b, 6, spanB.data(), lineLength);
+        const int slot = c.line ? 0 : 2;
+        a[slot].rng = b[slot].rng = 0x1234567u;
+        const auto what = "depth " + std::to_string (c.depth) + ", rate " + std::to_string (c.rate) + ", tone "
+                          + std::to_string (c.tone);
+        expectPerSampleBits (k, a[slot], b[slot], what.c_str());
+        if (HasFatalFailure())
+            return;
+        const auto& x = a[slot];
+        const auto& y = b[slot];
+        EXPECT_EQ (x.writeIndex, y.writeIndex);
+        EXPECT_EQ (x.segmentLeft, y.segmentLeft);
+        EXPECT_EQ (x.rng, y.rng);
+        for (int j = 0; j < 2; ++j)
+        {
+            EXPECT_EQ (x.driftNow[j], y.driftNow[j]);
+            EXPECT_EQ (x.driftStep[j], y.driftStep[j]);
+            EXPECT_EQ (x.driftTarget[j], y.driftTarget[j]);
+            EXPECT_EQ (x.smooth[j], y.smooth[j]);
+        }
+        EXPECT_EQ (spanA, spanB);
+    }
+}
