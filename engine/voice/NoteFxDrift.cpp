@@ -48,26 +48,6 @@ VANTOREL_ALWAYS_INLINE F4 driftDelays (const DriftConstants& k, F4 drift, F4& lo
     return delay;
 }
 
-// readWithinLine for the four samples from write index w (the last may wrap past the end), each
-// at its own delay, operation for operation.
-VANTOREL_ALWAYS_INLINE F4 readFour (const float* line, int length, int w, F4 delay) noexcept
-{
-    const I4 size = I4::splat (length), last = I4::splat (length - 1);
-    I4 at = I4::splat (w) + I4::setr (0, 1, 2, 3);
-    at = at - (size & (at > last));
-    F4 c = toFloats (at) - delay;
-    c = c + (F4::splat ((float)length) & (c < F4::zero())); // one turn: the delay is under length
-    I4 i = truncateToInts (c);
-    const F4 frac = c - toFloats (i);
-    i = i - (size & (i > last));
-    const I4 j = (i + I4::splat (1)) & (size > i + I4::splat (1));
-    int ia[4], ja[4];
-    i.storeu (ia);
-    j.storeu (ja);
-    const F4 a = F4::setr (line[ia[0]], line[ia[1]], line[ia[2]], line[ia[3]]);
-    const F4 b = F4::setr (line[ja[0]], line[ja[1]], line[ja[2]], line[ja[3]]);
-    return a + (b - a) * frac;
-}
 #endif
 } // namespace
 
@@ -171,8 +151,8 @@ void runBlock<Drift> (const NoteFxCoefficients& k, NoteFxState& st, float* left,
 #if VANTOREL_SSE2_BUILD
             for (; j + 4 <= m; j += 4)
             {
-                readFour (line0, lineLength, w, F4::loadu (d0 + j)).storeu (h0 + j);
-                readFour (line1, lineLength, w, F4::loadu (d1 + j)).storeu (h1 + j);
+                readFourWithinLine (line0, lineLength, w, F4::loadu (d0 + j)).storeu (h0 + j);
+                readFourWithinLine (line1, lineLength, w, F4::loadu (d1 + j)).storeu (h1 + j);
                 w = w + 4 < lineLength ? w + 4 : w + 4 - lineLength;
             }
 #endif

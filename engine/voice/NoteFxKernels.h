@@ -8,6 +8,8 @@
 #include "engine/core/ShiftKernel.h"
 #include "engine/voice/NoteFx.h"
 
+#include "engine/core/SimdLayer.h"
+
 // The per-note kernels. Each entry adapts a kernel to the slot's coefficient block and state
 // record: `settings` and `state` are taken once per block, then the kernel's per-sample step
 // runs both channels and its advance follows. CRUSH, RUIN, RING, RESON (and VOWEL) and SHIFT
@@ -56,6 +58,31 @@ VANTOREL_ALWAYS_INLINE float readWithinLine (const float* line, int length, int 
     const int j = i + 1 < length ? i + 1 : 0;
     return line[i] + (line[j] - line[i]) * frac;
 }
+
+#if VANTOREL_SSE2_BUILD
+// readWithinLine for the four samples from write index w (the last may wrap past the end), each
+// at its own delay, operation for operation.
+VANTOREL_ALWAYS_INLINE simd::F4 readFourWithinLine (const float* line, int length, int w, simd::F4 delay) noexcept
+{
+    using simd::F4;
+    using simd::I4;
+    const I4 size = I4::splat (length), last = I4::splat (length - 1);
+    I4 at = I4::splat (w) + I4::setr (0, 1, 2, 3);
+    at = at - (size & (at > last));
+    F4 c = toFloats (at) - delay;
+    c = c + (F4::splat ((float) length) & (c < F4::zero())); // one turn: the delay is under length
+    I4 i = truncateToInts (c);
+    const F4 frac = c - toFloats (i);
+    i = i - (size & (i > last));
+    const I4 j = (i + I4::splat (1)) & (size > i + I4::splat (1));
+    int ia[4], ja[4];
+    i.storeu (ia);
+    j.storeu (ja);
+    const F4 a = F4::setr (line[ia[0]], line[ia[1]], line[ia[2]], line[ia[3]]);
+    const F4 b = F4::setr (line[ja[0]], line[ja[1]], line[ja[2]], line[ja[3]]);
+    return a + (b - a) * frac;
+}
+#endif
 
 // A per-note-only kernel reads the coefficient block and the state record as they are.
 template <typename Self>

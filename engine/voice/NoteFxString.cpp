@@ -54,12 +54,23 @@ void runBlock<String> (const NoteFxCoefficients& k, NoteFxState& st, float* left
         const int m = std::min (stringChunk, numSamples - done);
         float h0[stringChunk], h1[stringChunk];
         if (readsFirst)
-            for (int i = 0, w = writeIndex; i < m; ++i)
+        {
+            int i = 0, w = writeIndex;
+#if VANTOREL_SSE2_BUILD
+            for (; i + 4 <= m; i += 4)
+            {
+                readFourWithinLine (line0, lineLength, w, simd::F4::splat (delay)).storeu (h0 + i);
+                readFourWithinLine (line1, lineLength, w, simd::F4::splat (delay)).storeu (h1 + i);
+                w = w + 4 < lineLength ? w + 4 : w + 4 - lineLength;
+            }
+#endif
+            for (; i < m; ++i)
             {
                 h0[i] = readWithinLine (line0, lineLength, w, delay);
                 h1[i] = readWithinLine (line1, lineLength, w, delay);
                 w = w + 1 < lineLength ? w + 1 : 0;
             }
+        }
 
         float* const x0 = left + done;
         float* const x1 = right + done;
