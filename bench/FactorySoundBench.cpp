@@ -12,8 +12,8 @@
 
 // Factory sounds with 32 held notes, past their attack: single sounds timed block by block
 // (renderFactorySound: the modulated texture Abyss, and Ice Field, the slowest held), and every
-// sound that holds more than one voice, those under 25x real time (at least
-// the slowest twenty) printed, slowest first (renderFactoryBankHeld).
+// sound that holds more than one voice, those under 25x real time (and at least the slowest
+// twenty) printed slowest first (renderFactoryBankHeld).
 // Run them on one core: taskset -c N vantorel_bench --benchmark_filter=Factory
 // VANTOREL_BENCH_SOUNDS="Ice Field|Halo Choir" adds renderFactorySound cases for those sounds.
 

@@ -47,7 +47,6 @@ VANTOREL_ALWAYS_INLINE F4 driftDelays (const DriftConstants& k, F4 drift, F4& lo
     longest = max (longest, delay);
     return delay;
 }
-
 #endif
 } // namespace
 

@@ -22,10 +22,7 @@ inline bool envelopeRouteIdentity (const CompiledModRoute& r) noexcept
 {
     return r.bipolar != 0 || r.identityShape != 0;
 }
-} // namespace
 
-namespace
-{
 // A route's shape with its range and curve worked out once, for the samples of a stretch.
 struct ShapedRoute
 {
@@ -33,7 +30,7 @@ struct ShapedRoute
     float hi = 0.0f, lo = 0.0f, w = 1.0f;
 
     ShapedRoute (bool isBipolar, bool identity, float min, float max, float curve,
-                const RouteShapingGlobals& g) noexcept
+                 const RouteShapingGlobals& g) noexcept
         : passes (identity && g.identity), bipolar (isBipolar)
     {
         if (passes)
