@@ -77,22 +77,30 @@ void runBlock<String> (const NoteFxCoefficients& k, NoteFxState& st, float* left
         for (int i = 0; i < m; ++i)
         {
             const float e = sampleCount < burstSamples ? 1.0f : exciteLevel;
-            const float a = readsFirst ? h0[i] : readWithinLine (line0, lineLength, writeIndex, delay);
+            if (!readsFirst)
+            {
+                h0[i] = readWithinLine (line0, lineLength, writeIndex, delay);
+                h1[i] = readWithinLine (line1, lineLength, writeIndex, delay);
+            }
+            const float a = h0[i], b = h1[i];
             feedLoop (s0, line0, writeIndex, a, x0[i], damp, feedback, e);
-            const float b = readsFirst ? h1[i] : readWithinLine (line1, lineLength, writeIndex, delay);
             feedLoop (s1, line1, writeIndex, b, x1[i], damp, feedback, e);
             // max (max (p d, |a|) d, |b|) as max (p d d, |a| d, |b|): a rounded product keeps the
             // order of non-negative values, so the bits are the same and the peak's own chain
             // is shorter.
             peak = std::max (peak * 0.9999f * 0.9999f, std::max (std::abs (a) * 0.9999f, std::abs (b)));
 
-            const float mix = ramp.at (done + i);
-            x0[i] = mixWith (mix, x0[i], a);
-            x1[i] = mixWith (mix, x1[i], b);
-
             writeIndex = writeIndex + 1 < lineLength ? writeIndex + 1 : 0;
             if (sampleCount < (1 << 30))
                 ++sampleCount;
+        }
+
+        // The outputs once the loop has taken the inputs, in a pass of their own.
+        for (int i = 0; i < m; ++i)
+        {
+            const float mix = ramp.at (done + i);
+            x0[i] = mixWith (mix, x0[i], h0[i]);
+            x1[i] = mixWith (mix, x1[i], h1[i]);
         }
     }
 
