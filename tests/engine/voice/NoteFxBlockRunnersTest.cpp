@@ -41,6 +41,19 @@ void expectPerSampleBits (const NoteFxCoefficients& k, NoteFxState& a, NoteFxSta
         ASSERT_EQ (ra, rb) << what << ", block " << length;
     }
 }
+// Two alike voices' six slot states over their own lines, slot 0 with a line and slot 2 without.
+struct TwinSlots
+{
+    explicit TwinSlots (int lineLength)
+        : spanA ((size_t)(4 * lineLength)), spanB ((size_t)(4 * lineLength))
+    {
+        attachNoteFxLines (a, 6, spanA.data(), lineLength);
+        attachNoteFxLines (b, 6, spanB.data(), lineLength);
+    }
+
+    std::vector<float> spanA, spanB;
+    NoteFxState a[6], b[6];
+};
 } // namespace
 
 // STRING's block runner keeps its loop in locals and reads a chunk ahead of its writes when the
@@ -77,17 +90,14 @@ TEST (NoteFxBlockRunners, StringGivesThePerSampleBits)
         auto k = computeNoteFxCoefficients (fxString, params, c.noteHz, sampleRate);
         if (c.delay > 0.0f)
             k.stringDelay = c.delay;
-        std::vector<float> spanA ((size_t)(4 * lineLength)), spanB ((size_t)(4 * lineLength));
-        NoteFxState a[6], b[6];
-        attachNoteFxLines (a, 6, spanA.data(), lineLength);
-        attachNoteFxLines (b, 6, spanB.data(), lineLength);
+        TwinSlots twins (lineLength);
         const int slot = c.line ? 0 : 2;
         const auto what = "note " + std::to_string (c.noteHz) + ", delay " + std::to_string (k.stringDelay);
-        expectPerSampleBits (k, a[slot], b[slot], what.c_str());
+        expectPerSampleBits (k, twins.a[slot], twins.b[slot], what.c_str());
         if (HasFatalFailure())
             return;
-        const auto& x = a[slot];
-        const auto& y = b[slot];
+        const auto& x = twins.a[slot];
+        const auto& y = twins.b[slot];
         EXPECT_EQ (x.writeIndex, y.writeIndex);
         EXPECT_EQ (x.sampleCount, y.sampleCount);
         EXPECT_EQ (x.stringPeak, y.stringPeak);
@@ -97,7 +107,7 @@ TEST (NoteFxBlockRunners, StringGivesThePerSampleBits)
             EXPECT_EQ (x.loopDcIn[j], y.loopDcIn[j]);
             EXPECT_EQ (x.loopDcOut[j], y.loopDcOut[j]);
         }
-        EXPECT_EQ (spanA, spanB);
+        EXPECT_EQ (twins.spanA, twins.spanB);
     }
 }
 
@@ -167,19 +177,16 @@ TEST (NoteFxBlockRunners, DriftGivesThePerSampleBits)
             k.delaySwing = 36.0f;
         }
 
-        std::vector<float> spanA ((size_t)(4 * lineLength)), spanB ((size_t)(4 * lineLength));
-        NoteFxState a[6], b[6];
-        attachNoteFxLines (a, 6, spanA.data(), lineLength);
-        attachNoteFxLines (b, 6, spanB.data(), lineLength);
+        TwinSlots twins (lineLength);
         const int slot = c.line ? 0 : 2;
-        a[slot].rng = b[slot].rng = 0x1234567u;
+        twins.a[slot].rng = twins.b[slot].rng = 0x1234567u;
         const auto what = "depth " + std::to_string (c.depth) + ", rate " + std::to_string (c.rate) + ", tone "
                           + std::to_string (c.tone);
-        expectPerSampleBits (k, a[slot], b[slot], what.c_str());
+        expectPerSampleBits (k, twins.a[slot], twins.b[slot], what.c_str());
         if (HasFatalFailure())
             return;
-        const auto& x = a[slot];
-        const auto& y = b[slot];
+        const auto& x = twins.a[slot];
+        const auto& y = twins.b[slot];
         EXPECT_EQ (x.writeIndex, y.writeIndex);
         EXPECT_EQ (x.segmentLeft, y.segmentLeft);
         EXPECT_EQ (x.rng, y.rng);
@@ -190,6 +197,6 @@ TEST (NoteFxBlockRunners, DriftGivesThePerSampleBits)
             EXPECT_EQ (x.driftTarget[j], y.driftTarget[j]);
             EXPECT_EQ (x.smooth[j], y.smooth[j]);
         }
-        EXPECT_EQ (spanA, spanB);
+        EXPECT_EQ (twins.spanA, twins.spanB);
     }
 }
