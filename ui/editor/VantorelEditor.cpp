@@ -7,6 +7,7 @@
 #include "ui/browser/TagManagerPanel.h"
 #include "ui/editor/EditorBackdrop.h"
 #include "ui/editor/EditorCanvas.h"
+#include "ui/editor/ModulationSourceStrip.h"
 #include "ui/editor/ModulatorPageSpecs.h"
 #include "ui/editor/SourceHandle.h"
 #include "ui/editor/UiState.h"
@@ -115,6 +116,8 @@ VantorelEditor::VantorelEditor (VantorelProcessor& p)
     processor.setEditorOpen (true);
     vantorel::pointer::track (*this);
     startTimer (editorTickMs);
+    if (auto* strip = drawerTabs->getStrip())
+        strip->stopTimer(); // it ticks on the editor's timer
     if (vantorel::isRunningStandalone())
         startInputPump();
     startSelfAuditIfAsked();
@@ -395,6 +398,12 @@ void VantorelEditor::timerCallback()
     history.tick();
     if (computerKeyboardEnabled && vantorel::isRunningStandalone())
         pollComputerKeyboard();
+    // The header's tempo, the meter at rest and the source strip watch for changes on this tick
+    // instead of waking the message thread with timers of their own.
+    tempoChip.tickFromOutside();
+    headerMeter.wakeOnPeak();
+    if (auto* strip = drawerTabs->getStrip())
+        strip->timerCallback();
 
     const bool busy = !history.isSettled() || (noteSources != nullptr && noteSources->isAnyComputerKeyDown());
     if (const int period = busy ? editorTickMs : settledTickMs; getTimerInterval() != period)

@@ -40,7 +40,8 @@ class StepperBubble;
 // size and drawn through a scale transform, so zoom and window size never relayout a page. The
 // editor owns every component; while it exists the processor's editor-open flag is set and its
 // 10 ms timer tracks edits for undo and polls the computer keyboard (every 50 ms while nothing
-// is pending, until an edit or a key wakes it).
+// is pending, until an edit or a key wakes it); the tempo chip, the meter at rest and the source
+// strip ride on the same tick.
 //
 // Regions whose components are still to come (the rack's sections, the drawer's pages, the
 // modulator panels) are held as empty components in their rectangles, so layout, painting and

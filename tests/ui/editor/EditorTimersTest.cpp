@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 #include "engine/modulation/ModIds.h"
 #include "ui/editor/GlyphButtons.h"
+#include "ui/editor/HeaderMeter.h"
 #include "ui/editor/ModulationSourceStrip.h"
 #include "ui/editor/SourceHandle.h"
 
@@ -68,6 +69,28 @@ TEST_F (EditorTimersTest, TheEditorTickSlowsWhileSettledAndEditsWakeIt)
     EXPECT_EQ (e.getTimerInterval(), 10);
 }
 
+// At silence the meter rests; the editor's tick finds the next peak and the meter shows it at once.
+TEST_F (EditorTimersTest, TheEditorsTickWakesTheMeterAtTheNextPeak)
+{
+    auto& e = open();
+    auto& meter = *dynamic_cast<HeaderMeter*> (region ("headerMeter"));
+    tick (e, 1);
+    processor->raiseOutputPeak (0, 0.5f);
+    meter.timerCallback();
+    for (int i = 0; i < 40 && meter.getLevel (0) > 0.0f; ++i)
+        meter.timerCallback(); // falls to rest, and stops
+    ASSERT_EQ (meter.getLevel (0), 0.0f);
+
+    tick (e, 1);
+    EXPECT_EQ (meter.getLevel (0), 0.0f); // nothing new: still at rest
+    processor->raiseOutputPeak (1, 1.0f);
+    tick (e, 1);
+    EXPECT_FLOAT_EQ (meter.getLevel (1), 1.0f);
+    EXPECT_EQ (meter.getClipHold (1), 45);
+    tick (e, 1); // running on its own again: the editor's tick leaves it alone
+    EXPECT_FLOAT_EQ (meter.getLevel (1), 1.0f);
+}
+
 // Only the shown drawer page runs the timers of its components.
 TEST_F (EditorTimersTest, OnlyTheShownDrawerPageRunsItsTimers)
 {
@@ -87,8 +110,8 @@ TEST_F (EditorTimersTest, OnlyTheShownDrawerPageRunsItsTimers)
     EXPECT_FALSE (runningTimersIn (fx).empty());
 }
 
-// The macro handles run no timer of their own: the source strip's tick shows a newly armed source
-// on them.
+// Neither the strip nor the macro handles run a timer of their own: the editor's tick shows a newly
+// armed source on them.
 TEST_F (EditorTimersTest, TheSourceStripsTickShowsTheArmedSourceOnTheMacroHandles)
 {
     open();
@@ -100,8 +123,9 @@ TEST_F (EditorTimersTest, TheSourceStripsTickShowsTheArmedSourceOnTheMacroHandle
             handles.push_back (handle);
     ASSERT_EQ (handles.size(), 8u);
 
+    EXPECT_FALSE (strip->isTimerRunning()); // it ticks on the editor's timer
     processor->armedModSource = modSourceIndex ("macro3");
-    strip->timerCallback();
+    dynamic_cast<VantorelEditor&> (*editor).timerCallback();
     for (size_t i = 0; i < handles.size(); ++i)
     {
         EXPECT_FALSE (handles[i]->isTimerRunning()) << i;
