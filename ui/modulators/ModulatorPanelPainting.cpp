@@ -80,7 +80,7 @@ juce::Colour ModulatorPanel::canvasWellFill()
     return applyTint (1, canvasInk::well().interpolatedWith (canvasInk::wellShade(), 0.24f));
 }
 
-void ModulatorPanel::paintCanvasPicture (BlitPicture& picture, juce::Graphics& g, juce::Rectangle<float> area,
+void ModulatorPanel::paintCanvasPicture (PaintCache& picture, juce::Graphics& g, juce::Rectangle<float> area,
                                          PaintKey key, const std::function<void (juce::Graphics&)>& paintLayer)
 {
     const auto well = canvasWellFill();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/modulation/Graph.h"
-#include "ui/routing/BlitPicture.h"
+#include "ui/toolkit/PaintCache.h"
 #include "ui/routing/RoutingPage.h"
 
 #include <array>
@@ -139,8 +139,8 @@ private:
     std::array<ModuleBox, numGraphModules> modules {};
     std::vector<RouteGeometry> routes;
     int routesRevision = 0; // counts rebuildRoutes() calls: the still picture's key
-    BlitPicture stillPicture;
-    std::array<BlitPicture, numGraphModules> modulePictures;
+    PaintCache stillPicture;
+    std::array<PaintCache, numGraphModules> modulePictures;
     std::array<bool, numGraphModules> live {};
     std::array<bool, numGraphModules> reachesOut {};
     juce::Rectangle<float> content;
