@@ -84,7 +84,9 @@ TEST (CallbackMonitor, OverrunsAndLateCallbacksAreReportedPerWindow)
         monitor.updateWithTicks (now, ticksPerSecond, 480, 48000.0, 3);
         now += (std::int64_t) (budgetUs * 0.5);
         if (callback < 25)
+        {
             EXPECT_EQ (monitor.callbacks, callback);
+        }
     }
     EXPECT_EQ (monitor.callbacks, 0);
     EXPECT_EQ (monitor.monitorWindowSamples, 0);

@@ -270,7 +270,9 @@ TEST_F (CatalogueFixture, HostSeesEveryParameterInOrderWithItsKind)
         const bool isSwitch = dynamic_cast<juce::AudioParameterBool*> (ranged) != nullptr;
         EXPECT_EQ (isSwitch, want.kind == 'S') << want.id;
         if (want.kind == 'C')
+        {
             EXPECT_TRUE (isChoiceText (*ranged, want.id)) << want.id;
+        }
         ++kinds[want.kind];
     }
 

@@ -317,9 +317,9 @@ TEST_P (RenderPin, MatchesTheStoredRender)
 }
 
 INSTANTIATE_TEST_SUITE_P (Patches, RenderPin, ::testing::Range (0, (int) patches().size()),
-                          [] (const ::testing::TestParamInfo<int>& info)
+                          [] (const ::testing::TestParamInfo<int>& testCase)
                           {
-                              const auto name = juce::String (patches()[(size_t) info.param].name).removeCharacters ("-");
+                              const auto name = juce::String (patches()[(size_t) testCase.param].name).removeCharacters ("-");
                               return name.toStdString();
                           });
 
@@ -337,7 +337,9 @@ TEST (RenderPinPatches, CoverEveryEffectTypeAndMorphKind)
 
     for (int type = 1; type < numFxTypes; ++type)
         if (type != fxConv)
+        {
             EXPECT_TRUE (type >= fxString ? note[type] : rack[type]) << fxTypes[type].name;
+        }
     for (int type : { fxDrive, fxCrush, fxRuin, fxRing, fxReson, fxShift })
         EXPECT_TRUE (note[type]) << fxTypes[type].name << " per note";
     for (int m = 0; m < numOscillatorMorphTypes; ++m)

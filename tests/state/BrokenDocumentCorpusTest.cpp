@@ -234,9 +234,13 @@ TEST_F (BrokenDocumentCorpus, SettingsFilesAreReadOrReadAsNoSettingsWithoutHangi
         ASSERT_NE (settings, nullptr) << name;
 
         if (isToBeRefused (file))
+        {
             EXPECT_EQ (settings->getAllProperties().size(), 0) << name;
+        }
         else if (isToBeTaken (file))
+        {
             EXPECT_GT (settings->getAllProperties().size(), 0) << name;
+        }
     }
 
     target.deleteFile();

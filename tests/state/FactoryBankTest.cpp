@@ -166,7 +166,9 @@ TEST_P (FactoryBankFolder, EverySoundLoadsPlaysCleanlyAndDiffersFromItsNeighbour
     // 305 sounds (the limiter holds back a few short drum kits), so the bank's median lies there
     // as well, and every sound above within the tolerance of that median.
     if (sounds.size() >= 3)
+    {
         EXPECT_GT (2 * levelled, (int)sounds.size()) << "too few sounds at the target loudness";
+    }
 
     for (size_t a = 0; a < profiles.size(); ++a)
         for (size_t b = a + 1; b < profiles.size(); ++b)
@@ -204,8 +206,8 @@ INSTANTIATE_TEST_SUITE_P (Folders, FactoryBankFolder,
                                            "Factory/Percussion/Kit", "Factory/Percussion/Metal",
                                            "Factory/Percussion/Snare", "Factory/Percussion/Tom",
                                            "Factory/Pluck", "Factory/Sequence", "Factory/Texture"),
-                          [] (const testing::TestParamInfo<const char*>& info) {
-                              return juce::String (info.param).fromFirstOccurrenceOf ("/", false, false)
+                          [] (const testing::TestParamInfo<const char*>& testCase) {
+                              return juce::String (testCase.param).fromFirstOccurrenceOf ("/", false, false)
                                   .replace ("/", "_").toStdString();
                           });
 

@@ -337,9 +337,13 @@ TEST_F (MasterChainFixture, NonFiniteBlocksNeverLeaveTheOutputStage)
         EXPECT_TRUE (run (true)) << c.name;
         const auto replaced = chain.replacedBlocks() - before;
         if (c.replaced >= 0)
+        {
             EXPECT_EQ (replaced, (std::uint32_t) c.replaced) << c.name;
+        }
         if (replaced > 0)
+        {
             EXPECT_EQ (b.getMagnitude (0, blockSize), 0.0f) << c.name;
+        }
         EXPECT_TRUE (std::isfinite (chain.limiterGain())) << c.name;
 
         for (int block = 0; block < 8; ++block)

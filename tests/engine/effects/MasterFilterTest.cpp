@@ -70,7 +70,9 @@ TEST_F (MasterFilterFixture, StableAtLowSampleRatesWithTheCutoffAtItsTop)
                     ASSERT_TRUE (std::isfinite (b.getSample (c, i))) << "model " << model;
             peak = juce::jmax (peak, b.getMagnitude (0, 256));
             if (block == 39)
+            {
                 EXPECT_LT (b.getMagnitude (0, 256), 0.5f) << "model " << model << " does not ring out";
+            }
         }
         EXPECT_EQ (filter.currentModel(), model);
         EXPECT_LT (peak, 100.0f) << "model " << model;

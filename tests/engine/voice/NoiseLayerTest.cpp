@@ -810,7 +810,9 @@ TEST (NoiseLayer, HitSpansRenderWhatSingleSamplesRender)
                         ASSERT_EQ (a0[(size_t)i], single.sample (0, w0[(size_t)i], 48000.0f)) << noiseTypeNames[type];
                         const float right = single.sample (1, w1[(size_t)i], 48000.0f);
                         if (wide)
+                        {
                             ASSERT_EQ (a1[(size_t)i], right) << noiseTypeNames[type];
+                        }
                     }
                     if (!wide)
                     {

@@ -382,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P (
                   {moduleFilter1, moduleFilter2}, {moduleFilter2, moduleFilter3}, {moduleFilter2, moduleFxSerial},
                   {moduleFilter3, moduleFxSerial}, {moduleFilter3, moduleMasterFilter}, {moduleFxSerial, moduleOut}},
                  withOffFilterSources ({{"filter1-mix", 0.7f}})}),
-    [] (const ::testing::TestParamInfo<WalkCase>& info) { return "case" + std::to_string (info.index); });
+    [] (const ::testing::TestParamInfo<WalkCase>& testCase) { return "case" + std::to_string (testCase.index); });
 } // namespace
 
 namespace

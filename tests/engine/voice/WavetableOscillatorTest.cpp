@@ -666,8 +666,10 @@ TEST (OscillatorReads, ChannelsAreMarkedAlikeOnlyWhereTheyAreTheSameBits)
             {
                 EXPECT_EQ (out[i].channelsAlike, setup[i].alike) << "block " << block << " osc " << i;
                 if (out[i].channelsAlike)
+                {
                     EXPECT_EQ (std::memcmp (stretch[i].left, stretch[i].right, sizeof (stretch[i].left)), 0)
                         << "block " << block << " osc " << i;
+                }
             }
         }
     }
