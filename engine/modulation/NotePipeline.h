@@ -210,6 +210,7 @@ private:
     double restartHostPosition = -1.0;
 
     std::array<double, 4> lanePositions {};
+    std::array<LastCall<double, float>, 4> laneRates {}; // each lane's rate factor from its modulated value
     std::array<float, 4> laneValues {};
 
     // Chords and scale: the settings last applied.
