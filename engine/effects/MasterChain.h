@@ -106,13 +106,13 @@ private:
 
     // Limiter
     float gain = 1.0f;
-
-    // Gains and coefficients from settings that seldom move.
-    LastCall<float, float> eqMidHz, outputTrim, limiterCeiling;
-    LastCall<float, float, double> limiterRelease;
     std::uint32_t ditherState = 0x9e3779b9u;
     std::atomic<float> outputPeakMeter { 0.0f }, gainReductionMeter { 0.0f };
     std::atomic<float> peakHold[2] { { 0.0f }, { 0.0f } };
     std::atomic<std::uint32_t> nonFiniteBlocks { 0 };
+
+    // Gains and coefficients from settings that seldom move.
+    LastCall<float, float> eqMidHz, outputTrim, limiterCeiling;
+    LastCall<float, float, double> limiterRelease;
 };
 } // namespace vantorel

@@ -2,8 +2,8 @@
 
 #include "engine/core/CurveEvaluation.h"
 #include "engine/core/DspMath.h"
-#include "engine/core/SameBits.h"
 #include "engine/core/ModDestinations.h"
+#include "engine/core/SameBits.h"
 #include "engine/modulation/CurveShapeStore.h"
 #include "engine/wavetables/LfoShapeLibrary.h"
 

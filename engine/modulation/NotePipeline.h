@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/LastCall.h"
 #include "engine/core/ProcessorBindings.h"
 #include "engine/modulation/GlobalModulationSources.h"
 #include "engine/modulation/PatternSnapshot.h"

@@ -49,14 +49,22 @@ void EditorSnapshot::watchRoutedDestinations() noexcept
     watchedCompile = router.getCompileCount();
 }
 
+// A voice writes only routed destinations: while only those are published, the rest of
+// scratch holds the zeros of the last full clear.
+void EditorSnapshot::clearScratch() noexcept
+{
+    if (! routedOnly)
+    {
+        scratch.fill (0.0f);
+        return;
+    }
+    for (int i = 0; i < watchedCount; ++i)
+        scratch[(size_t) watched[(size_t) i]] = 0.0f;
+}
+
 void EditorSnapshot::updateDisplayPeaks() noexcept
 {
-    // The newest voice writes only routed destinations; the others of scratch stay 0.
-    if (routedOnly)
-        for (int i = 0; i < watchedCount; ++i)
-            scratch[(size_t) watched[(size_t) i]] = 0.0f;
-    else
-        scratch.fill (0.0f);
+    clearScratch();
     if (synth.mayHaveSoundingVoices())
         synth.collectNewestVoice (scratch.data());
 
@@ -86,11 +94,7 @@ void EditorSnapshot::updateEditorSnapshot() noexcept
             time[k] = segment[k] = fraction[k] = -1.0f;
             level[k] = startLevel[k] = 0.0f;
         }
-        if (routedOnly)
-            for (int i = 0; i < watchedCount; ++i)
-                scratch[(size_t) watched[(size_t) i]] = 0.0f;
-        else
-            scratch.fill (0.0f);
+        clearScratch();
     }
 
     markerCount.store (count, std::memory_order_relaxed);

@@ -51,6 +51,7 @@ public:
 
 private:
     void watchRoutedDestinations() noexcept;
+    void clearScratch() noexcept;
 
     VantorelSynthesiser& synth;
     ModulationMatrix& matrix;
