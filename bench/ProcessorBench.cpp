@@ -64,12 +64,13 @@ struct Rig
     void set (const juce::String& id, float value) { setParameter (processor.getParameterState(), id, value); }
 };
 
-void renderOn (benchmark::State& state, bool grouped)
+void renderOn (benchmark::State& state, bool grouped, bool editorOpen = false)
 {
     const int voices = (int)state.range (0);
     const int patch = (int)state.range (1);
 
     Rig rig (patch);
+    rig.processor.setEditorOpen (editorOpen);
     auto paths = rig.processor.getVoicePaths();
     paths.groups = grouped;
     rig.processor.setVoicePaths (paths);
@@ -116,6 +117,13 @@ void renderProcessorAlone (benchmark::State& state)
     renderOn (state, false);
 }
 
+// The same while the editor is open, so each block also publishes what the editor draws of the
+// voices: with no notes, what the audio thread spends on an open, idle editor.
+void renderProcessorEditorOpen (benchmark::State& state)
+{
+    renderOn (state, true, true);
+}
+
 // Constructing the processor (its voice pool, tables and modulation cells), which every start
 // and every plug-in instance pays before anything shows. Goal: within 60 ms.
 void constructProcessor (benchmark::State& state)
@@ -141,3 +149,5 @@ BENCHMARK (renderProcessor)
     ->Args ({64, threeSawsThreeFilters})
     ->Args ({0, initSound}) // the fixed cost of a block with no notes
     ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (renderProcessorEditorOpen)->Args ({0, initSound})->Args ({16, threeSaws})->Unit (benchmark::kMicrosecond);

@@ -376,7 +376,7 @@ private:
     juce::Random noteRandom;
     vantorel::NotePipeline notePipeline { globals, noteRandom };
     vantorel::GlobalModulationSources modSources { globals, modulators, &curveShapes, noteRandom };
-    vantorel::EditorSnapshot editorSnapshot { synthesiser, modMatrix, modSources.getModEnvelopes() };
+    vantorel::EditorSnapshot editorSnapshot { synthesiser, modMatrix, modRouter, modSources.getModEnvelopes() };
 
     // Effects and master section.
     vantorel::FxSlotDelayLines fxDelayLines[vantorel::numFxSlots];

@@ -206,7 +206,8 @@ void MasterChain::processEq (juce::AudioBuffer<float>& main, int numSamples) noe
         return;
 
     const float gains[3] = { eqBandGainDb (lowBand), eqBandGainDb (midBand), eqBandGainDb (highBand) };
-    const float midHz = 200.0f * std::pow (40.0f, modulated (globals->eqMidFreq, 0.5f, destEqMidFreq));
+    const float midHz = eqMidHz ([] (float v) { return 200.0f * std::pow (40.0f, v); },
+                                 modulated (globals->eqMidFreq, 0.5f, destEqMidFreq));
 
     countSilence (eqSilence, blockMagnitude (main, numSamples), numSamples);
 
@@ -359,7 +360,8 @@ void MasterChain::processStereoOutput (juce::AudioBuffer<float>& main, int numSa
         return;
 
     const int n = juce::jmin (numSamples, main.getNumSamples());
-    const float trim = std::pow (10.0f, (modulated (globals->outputTrim, 0.5f, destOutputTrim) * 48.0f - 24.0f) / 20.0f);
+    const float trim = outputTrim ([] (float v) { return std::pow (10.0f, (v * 48.0f - 24.0f) / 20.0f); },
+                                   modulated (globals->outputTrim, 0.5f, destOutputTrim));
     const float g = modulated (globals->noiseGate, 0.0f, destNoiseGate);
     const float gate = g <= 0.0001f ? 0.0f : std::pow (750.0f, g) * 0.0002f;
     const float width = 2.0f * modulated (globals->stereoWidth, 0.5f, destStereoWidth);
@@ -442,8 +444,10 @@ void MasterChain::processLimiter (juce::AudioBuffer<float>& main, int numSamples
 {
     const float c = juce::jlimit (0.0f, 1.0f, globals != nullptr ? paramOr (globals->limiterCeiling, 0.975f) : 0.975f);
     const float r = juce::jlimit (0.0f, 1.0f, globals != nullptr ? paramOr (globals->limiterRelease, 0.35f) : 0.35f);
-    const float ceiling = std::pow (10.0f, (c * 12.0f - 12.0f) / 20.0f);
-    const float release = (float) std::exp (-1.0 / ((0.005 + 0.395 * r) * juce::jmax (sampleRate, 1.0)));
+    const float ceiling = limiterCeiling ([] (float v) { return std::pow (10.0f, (v * 12.0f - 12.0f) / 20.0f); }, c);
+    const float release = limiterRelease ([] (float v, double rate)
+                                          { return (float) std::exp (-1.0 / ((0.005 + 0.395 * v) * juce::jmax (rate, 1.0))); },
+                                          r, sampleRate);
     const float knee = ceiling * 0.8912509f;
     const bool dither = globals != nullptr && isOn (globals->dither, false);
 
@@ -456,7 +460,9 @@ void MasterChain::processLimiter (juce::AudioBuffer<float>& main, int numSamples
     if (! dither && magnitude < silenceThreshold)
     {
         const float oldGain = gain;
-        gain = std::pow (release, (float) n) * (gain - 1.0f) + 1.0f;
+        // At rest (gain exactly 1) the decay leaves it at 1.
+        if (gain != 1.0f)
+            gain = std::pow (release, (float) n) * (gain - 1.0f) + 1.0f;
         outputPeakMeter.exchange (magnitude);
         updatePeakHold (main, n);
         gainReductionMeter.exchange (juce::jmax (0.0f, 1.0f - juce::jmin ((oldGain - 1.0f) * release + 1.0f, 1.0f)));

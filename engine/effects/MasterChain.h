@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/LastCall.h"
 #include "engine/core/NonFinite.h"
 #include "engine/core/ProcessorBindings.h"
 #include "engine/effects/MasterCompressor.h"
@@ -109,5 +110,9 @@ private:
     std::atomic<float> outputPeakMeter { 0.0f }, gainReductionMeter { 0.0f };
     std::atomic<float> peakHold[2] { { 0.0f }, { 0.0f } };
     std::atomic<std::uint32_t> nonFiniteBlocks { 0 };
+
+    // Gains and coefficients from settings that seldom move.
+    LastCall<float, float> eqMidHz, outputTrim, limiterCeiling;
+    LastCall<float, float, double> limiterRelease;
 };
 } // namespace vantorel

@@ -3,6 +3,7 @@
 #include "engine/core/CurveEvaluation.h"
 #include "engine/core/DspMath.h"
 #include "engine/core/ModDestinations.h"
+#include "engine/core/SameBits.h"
 #include "engine/modulation/CurveShapeStore.h"
 #include "engine/wavetables/LfoShapeLibrary.h"
 
@@ -120,6 +121,7 @@ void GlobalModulationSources::prepare (double, int maxBlockSize)
     for (auto& l : lfoSamples)
         l = std::exchange (p, p + capacity);
     randomSamples = p;
+    idleStreamLength = 0;
 }
 
 void GlobalModulationSources::reset() noexcept
@@ -154,18 +156,20 @@ std::array<bool, numGlobalLfos> GlobalModulationSources::prepareLfos (const Modu
     for (int i = 0; i < numGlobalLfos; ++i)
     {
         auto& s = lfoSettings[(size_t) i];
+        auto& t = lfoTimings[(size_t) i];
         s.rateValue = modulated (modulators.lfoCore[i].rate, 0.5f, dstLfoRate + i);
         s.synced = paramOr (modulators.lfoCore[i].sync, 0.0f) > 0.5f ? 1 : 0;
-        s.rateHz = (float) lfoRateHz (s.rateValue, s.synced != 0, in.bpm);
+        s.rateHz = (float) t.rate (lfoRateHz, s.rateValue, s.synced != 0, in.bpm);
         s.startPhase = modulated (o.phase[i], 0.0f, dstLfoPhase + i);
-        s.delaySeconds = o.delay[i] != nullptr ? delaySecondsFromValue (modulated (o.delay[i], 0.0f, dstLfoDelay + i))
-                                               : 0.001f;
+        s.delaySeconds = o.delay[i] != nullptr
+                             ? t.delay (delaySecondsFromValue, modulated (o.delay[i], 0.0f, dstLfoDelay + i))
+                             : 0.001f;
         s.riseSeconds = o.rise[i] != nullptr
-                            ? (float) riseSecondsFromValue (modulated (o.rise[i], 0.0f, dstLfoRise + i),
-                                                            paramOr (o.riseSync[i], 0.0f) > 0.5f, in.bpm)
+                            ? (float) t.rise (riseSecondsFromValue, modulated (o.rise[i], 0.0f, dstLfoRise + i),
+                                              paramOr (o.riseSync[i], 0.0f) > 0.5f, in.bpm)
                             : 0.001f;
         s.smooth = modulated (o.smooth[i], 0.0f, dstLfoSmooth + i);
-        s.smoothCoef = lfoSmoothingCoefficient (s.smooth, c);
+        s.smoothCoef = t.smoothing (lfoSmoothingCoefficient, s.smooth, c);
         s.amount = modulated (o.amount[i], 1.0f, dstLfoAmount + i);
         s.shape = std::min ((int) std::floor (72.0f * clampUnit (paramOr (modulators.lfoCore[i].wave, 0.0f))), 71);
         s.trigger = choiceOf (o.trigger[i], 5);
@@ -593,7 +597,12 @@ const ModSourceBlock& GlobalModulationSources::computeSources (const juce::MidiB
     blockRateSources (in);
 
     computeTrackers (in);
-    envelopes.prepare (in.sampleRate, in.bpm, in.offsets);
+    // With no note before or now, no MIDI and every envelope at rest, no envelope runs in this
+    // block, and an envelope at rest reads as 0 whatever its settings: the set-up waits for a
+    // block that runs them.
+    const bool envelopesRest = midi.isEmpty() && ! wasHeld && heldCount == 0 && envelopes.allIdle();
+    if (! envelopesRest)
+        envelopes.prepare (in.sampleRate, in.bpm, in.offsets);
     computeMacros (in);
     syncLfoPhases (in);
 
@@ -617,12 +626,19 @@ const ModSourceBlock& GlobalModulationSources::computeSources (const juce::MidiB
     // No note, no MIDI and nothing per sample: the streams hold still over the block.
     if (event == end && envelopesIdle && heldCount == 0 && ! anyPerSampleLfo)
     {
-        for (int e = 0; e < ModEnvelopeBank::numEnvelopes; ++e)
-            std::fill (envelopeSamples[e], envelopeSamples[e] + n, 0.0f);
-        std::fill (randomSamples, randomSamples + n, block.value[srcVoiceRandom]);
+        const float random = block.value[srcVoiceRandom];
+        if (idleStreamLength < n || ! sameBits (idleRandom, random))
+        {
+            for (int e = 0; e < ModEnvelopeBank::numEnvelopes; ++e)
+                std::fill (envelopeSamples[e], envelopeSamples[e] + n, 0.0f);
+            std::fill (randomSamples, randomSamples + n, random);
+            idleStreamLength = n;
+            idleRandom = random;
+        }
     }
     else
     {
+        idleStreamLength = 0;
         // A sample with MIDI events, stepped one by one.
         auto stepSample = [&] (int i) noexcept
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/LastCall.h"
 #include "engine/core/ProcessorBindings.h"
 #include "engine/core/VoiceEngineInputs.h"
 #include "engine/modulation/LfoTiming.h"
@@ -94,6 +95,15 @@ private:
         bool perVoice = false;
     };
 
+    // Each LFO's timings from its settings: most blocks move none of them, and each costs a pow
+    // or an exp.
+    struct LfoTimings
+    {
+        LastCall<double, float, bool, double> rate, rise;
+        LastCall<float, float> delay;
+        LastCall<float, float, float> smoothing;
+    };
+
     void computeTrackers (const ModulationSourceInputs& in) noexcept;
     void blockRateSources (const ModulationSourceInputs& in) noexcept;
     void publishSources (int n, float c, const bool* perSampleLfo) noexcept;
@@ -116,6 +126,7 @@ private:
     ModEnvelopeBank envelopes;
     std::array<LfoSettings, numGlobalLfos> lfoSettings {};
     std::array<LfoState, numGlobalLfos> lfoStates {};
+    std::array<LfoTimings, numGlobalLfos> lfoTimings {};
     std::array<VoiceLfoSettings, numGlobalLfos> voiceLfos {};
     std::array<std::atomic<float>, numGlobalLfos> lfoPhases {};
     float nodeLevelOffsets[16] {};
@@ -128,6 +139,11 @@ private:
     float* envelopeSamples[ModEnvelopeBank::numEnvelopes] {};
     float* lfoSamples[numGlobalLfos] {};
     float* randomSamples = nullptr;
+
+    // Samples of the envelope and random streams known to hold an idle block's values (zeros and
+    // idleRandom), so a run of idle blocks writes them once.
+    int idleStreamLength = 0;
+    float idleRandom = 0.0f;
 
     ModSourceBlock block;
     int heldCount = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/LastCall.h"
 #include "engine/core/ProcessorBindings.h"
 #include "engine/modulation/GlobalModulationSources.h"
 #include "engine/modulation/PatternSnapshot.h"
@@ -210,6 +211,7 @@ private:
     double restartHostPosition = -1.0;
 
     std::array<double, 4> lanePositions {};
+    std::array<LastCall<double, float>, 4> laneRates {}; // each lane's rate factor from its modulated value
     std::array<float, 4> laneValues {};
 
     // Chords and scale: the settings last applied.

@@ -214,7 +214,8 @@ void NotePipeline::advanceLanes (int n) noexcept
     for (int i = 0; i < numPatternLanes; ++i)
     {
         const auto& b = globals.lanes[i];
-        const double rate = std::pow (2.0, (modulated (b.rate, 0.5f, dstLaneRate1 + i) - 0.5) * 4.0);
+        const double rate = laneRates[(size_t) i] ([] (float v) { return std::pow (2.0, (v - 0.5) * 4.0); },
+                                                   modulated (b.rate, 0.5f, dstLaneRate1 + i));
         const int trigger = choiceOf (b.trigger, 3);
         const bool loop = isOn (b.loop, true);
         const double length = std::max (std::round (clampUnit (paramOr (b.length, 0.5f)) * 8.0 * bar), 630.0);

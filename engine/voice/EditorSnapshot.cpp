@@ -6,8 +6,9 @@
 
 namespace vantorel
 {
-EditorSnapshot::EditorSnapshot (VantorelSynthesiser& s, ModulationMatrix& m, const ModEnvelopeBank& e)
-    : synth (s), matrix (m), envelopes (e)
+EditorSnapshot::EditorSnapshot (VantorelSynthesiser& s, ModulationMatrix& m, const ModulationRouter& r,
+                                const ModEnvelopeBank& e)
+    : synth (s), matrix (m), router (r), envelopes (e)
 {
     for (int k = 0; k < numEnvelopes; ++k)
         playheads[(size_t) (k * valuesPerPlayhead)].store (-1.0f, std::memory_order_relaxed);
@@ -18,7 +19,15 @@ void EditorSnapshot::publish (int numSamples, bool editorOpen, double sampleRate
     if (! editorOpen)
     {
         countdown = 0;
+        routedOnly = false;
         return;
+    }
+
+    // A new routing: everything is published again, with a snapshot in this block.
+    if (router.getCompileCount() != watchedCompile)
+    {
+        routedOnly = false;
+        countdown = 0;
     }
 
     updateDisplayPeaks();
@@ -30,17 +39,63 @@ void EditorSnapshot::publish (int numSamples, bool editorOpen, double sampleRate
     }
 }
 
+void EditorSnapshot::watchRoutedDestinations() noexcept
+{
+    const auto* anyRoute = router.getVoiceInputs().anyRoute;
+    watchedCount = 0;
+    for (int d = 0; d < numModDestinations; ++d)
+        if (anyRoute != nullptr && anyRoute[d] != 0)
+            watched[(size_t) watchedCount++] = d;
+    watchedCompile = router.getCompileCount();
+}
+
+// A voice writes only routed destinations: while only those are published, the rest of
+// scratch holds the zeros of the last full clear.
+void EditorSnapshot::clearScratch() noexcept
+{
+    if (! routedOnly)
+    {
+        scratch.fill (0.0f);
+        return;
+    }
+    for (int i = 0; i < watchedCount; ++i)
+        scratch[(size_t) watched[(size_t) i]] = 0.0f;
+}
+
 void EditorSnapshot::updateDisplayPeaks() noexcept
 {
-    synth.snapshotNewestVoice (scratch.data()); // zeroes first; the newest voice only
+    clearScratch();
+    if (synth.mayHaveSoundingVoices())
+        synth.collectNewestVoice (scratch.data());
+
     const auto* offsets = matrix.modulationOffsets();
-    for (int d = 0; d < numModDestinations; ++d)
-        matrix.offerDisplayPeak (d, offsets[d].load (std::memory_order_relaxed) + scratch[(size_t) d]);
+    const auto offer = [&] (int d)
+    { matrix.offerDisplayPeak (d, offsets[d].load (std::memory_order_relaxed) + scratch[(size_t) d]); };
+    if (routedOnly)
+        for (int i = 0; i < watchedCount; ++i)
+            offer (watched[(size_t) i]);
+    else
+        for (int d = 0; d < numModDestinations; ++d)
+            offer (d);
 }
 
 void EditorSnapshot::updateEditorSnapshot() noexcept
 {
-    const int count = synth.snapshotVoices (markers, time, level, segment, startLevel, fraction, scratch.data());
+    int count = 0;
+    if (synth.mayHaveSoundingVoices())
+    {
+        count = synth.snapshotVoices (markers, time, level, segment, startLevel, fraction, scratch.data());
+    }
+    else
+    {
+        // What a walk over voices without a note gives.
+        for (int k = 0; k < numEnvelopes; ++k)
+        {
+            time[k] = segment[k] = fraction[k] = -1.0f;
+            level[k] = startLevel[k] = 0.0f;
+        }
+        clearScratch();
+    }
 
     markerCount.store (count, std::memory_order_relaxed);
     for (int i = 0; i < VoiceMarkers::capacity; ++i)
@@ -75,8 +130,21 @@ void EditorSnapshot::updateEditorSnapshot() noexcept
     }
 
     auto* display = matrix.voiceDisplayModulation();
+    if (routedOnly)
+    {
+        for (int i = 0; i < watchedCount; ++i)
+        {
+            const int d = watched[(size_t) i];
+            display[d].store (scratch[(size_t) d], std::memory_order_relaxed);
+        }
+        return;
+    }
+
     for (int d = 0; d < numModDestinations; ++d)
         display[d].store (scratch[(size_t) d], std::memory_order_relaxed);
+    // Every destination is published now: from here on the routed ones are enough.
+    watchRoutedDestinations();
+    routedOnly = true;
 }
 
 VoiceMarker EditorSnapshot::getMarker (int index) const noexcept

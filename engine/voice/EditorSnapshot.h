@@ -2,17 +2,23 @@
 
 #include "engine/modulation/ModEnvelopeBank.h"
 #include "engine/modulation/ModulationMatrix.h"
+#include "engine/modulation/ModulationRouter.h"
 #include "engine/voice/VoiceMarkers.h"
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 class VantorelSynthesiser;
 
 // What the editor draws of the voices while it is open: the per-destination display peaks in
 // every block, and about 30 times a second the voice markers, the envelope playheads and the
 // newest voice's per-voice modulation. Audio thread, after the render; the only lock taken is
-// the synthesiser's voice lock while it walks its voices.
+// the synthesiser's voice lock while it walks its voices, and only while a voice may sound.
+//
+// Only a destination with a route can carry a value other than 0. Once a snapshot has published
+// every destination under the router's current compile, later blocks publish only the routed
+// ones; a new compile, or opening the editor again, publishes everything once more.
 
 namespace vantorel
 {
@@ -22,7 +28,8 @@ public:
     static constexpr int numEnvelopes = 18;
     static constexpr int valuesPerPlayhead = 5; // position, level, segment, start value, progress
 
-    EditorSnapshot (VantorelSynthesiser& synthesiser, ModulationMatrix& matrix, const ModEnvelopeBank& envelopes);
+    EditorSnapshot (VantorelSynthesiser& synthesiser, ModulationMatrix& matrix, const ModulationRouter& router,
+                    const ModEnvelopeBank& envelopes);
 
     // Every block after the render. While the editor is closed nothing is written and the
     // countdown stays 0, so the first block after opening takes a snapshot.
@@ -39,11 +46,23 @@ public:
         return playheads[(size_t) (envelope * valuesPerPlayhead + field)].load (std::memory_order_relaxed);
     }
     int getCountdown() const noexcept { return countdown; }
+    // True while the blocks publish only the routed destinations.
+    bool publishesRoutedOnly() const noexcept { return routedOnly; }
 
 private:
+    void watchRoutedDestinations() noexcept;
+    void clearScratch() noexcept;
+
     VantorelSynthesiser& synth;
     ModulationMatrix& matrix;
+    const ModulationRouter& router;
     const ModEnvelopeBank& envelopes;
+
+    // The destinations with a route under compile watchedCompile of the router.
+    std::array<std::int32_t, numModDestinations> watched {};
+    int watchedCount = 0;
+    std::uint64_t watchedCompile = 0;
+    bool routedOnly = false;
 
     std::array<float, numModDestinations> scratch {};
     VoiceMarkers markers;

@@ -40,6 +40,15 @@ void VantorelSynthesiser::refreshVoiceList() const
     voiceListSize = voices.size();
     // Any voice may be playing after a change of the pool; the next walks sort them out.
     liveVoices.assign ((size_t)(voiceListSize + 63) / 64, ~std::uint64_t{0});
+    anyLive.store (voiceListSize > 0, std::memory_order_relaxed);
+}
+
+void VantorelSynthesiser::noteLiveVoices() noexcept
+{
+    bool any = false;
+    for (const auto word : liveVoices)
+        any = any || word != 0;
+    anyLive.store (any, std::memory_order_relaxed);
 }
 
 void VantorelSynthesiser::markLive (const juce::SynthesiserVoice* voice) noexcept
@@ -48,6 +57,7 @@ void VantorelSynthesiser::markLive (const juce::SynthesiserVoice* voice) noexcep
         if (voices.getUnchecked (i) == voice)
         {
             liveVoices[(size_t)i / 64] |= std::uint64_t{1} << (i % 64);
+            anyLive.store (true, std::memory_order_relaxed);
             return;
         }
 }
@@ -77,6 +87,7 @@ void VantorelSynthesiser::forEachLiveVoice (Visit&& visit)
             visit (i, voice);
         }
     }
+    noteLiveVoices();
 }
 
 VantorelVoice* VantorelSynthesiser::vantorelVoice (int index) const noexcept
@@ -572,17 +583,17 @@ void VantorelSynthesiser::updateVoiceMode (bool mono, bool legato, int cap, int 
 }
 
 //==============================================================================
-VantorelVoice* VantorelSynthesiser::findNewestVoice() const noexcept
+VantorelVoice* VantorelSynthesiser::findNewestVoice()
 {
     VantorelVoice* newest = nullptr;
-    for (int i = 0; i < voices.size(); ++i)
+    forEachLiveVoice ([&] (int i, juce::SynthesiserVoice*)
     {
         auto* v = vantorelVoice (i);
         if (v == nullptr || !v->isVoiceActive())
-            continue;
+            return;
         if (newest == nullptr || newest->wasStartedBefore (*v))
             newest = v;
-    }
+    });
     return newest;
 }
 
@@ -599,14 +610,15 @@ int VantorelSynthesiser::snapshotVoices (vantorel::VoiceMarkers& markers, float 
     std::fill (newest, newest + numModulationValues, 0.0f);
 
     const juce::ScopedLock sl (lock);
-    refreshVoiceList();
-
     int count = 0;
-    for (int i = 0; i < voices.size(); ++i)
+    VantorelVoice* newestVoice = nullptr;
+    forEachLiveVoice ([&] (int i, juce::SynthesiserVoice*)
     {
         auto* v = vantorelVoice (i);
         if (v == nullptr || !v->isVoiceActive())
-            continue;
+            return;
+        if (newestVoice == nullptr || newestVoice->wasStartedBefore (*v))
+            newestVoice = v;
 
         if (count < vantorel::VoiceMarkers::capacity)
         {
@@ -647,10 +659,10 @@ int VantorelSynthesiser::snapshotVoices (vantorel::VoiceMarkers& markers, float 
                 fraction[k] = e.position > 0.0 ? progress : 0.0f;
             }
         }
-    }
+    });
 
-    if (auto* v = findNewestVoice())
-        v->collectModulation (newest);
+    if (newestVoice != nullptr)
+        newestVoice->collectModulation (newest);
 
     return count;
 }
@@ -658,8 +670,14 @@ int VantorelSynthesiser::snapshotVoices (vantorel::VoiceMarkers& markers, float 
 void VantorelSynthesiser::snapshotNewestVoice (float newest[numModulationValues])
 {
     std::fill (newest, newest + numModulationValues, 0.0f);
+    collectNewestVoice (newest);
+}
+
+bool VantorelSynthesiser::collectNewestVoice (float values[numModulationValues])
+{
     const juce::ScopedLock sl (lock);
-    refreshVoiceList();
-    if (auto* v = findNewestVoice())
-        v->collectModulation (newest);
+    auto* v = findNewestVoice();
+    if (v != nullptr)
+        v->collectModulation (values);
+    return v != nullptr;
 }

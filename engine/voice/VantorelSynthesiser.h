@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -108,6 +109,13 @@ public:
                         float startLevel[numEnvelopeSlots], float fraction[numEnvelopeSlots],
                         float newest[numModulationValues]);
     void snapshotNewestVoice (float newest[numModulationValues]);
+    // The newest voice's per-voice modulation written into values (only its routed destinations:
+    // the caller clears the rest); false, with nothing written, when no voice sounds.
+    bool collectNewestVoice (float values[numModulationValues]);
+
+    // False once every voice was found without a note: no voice can sound until one starts.
+    // Lock-free, for the audio thread's per-block checks; it turns true when a voice starts.
+    bool mayHaveSoundingVoices() const noexcept { return anyLive.load (std::memory_order_relaxed); }
 
 protected:
     juce::SynthesiserVoice* findFreeVoice (juce::SynthesiserSound* sound, int midiChannel, int midiNoteNumber,
@@ -132,7 +140,8 @@ private:
     void startMonoNote (const HeldNote& entry, bool legato, bool glide);
     int pickVictimKey (juce::SynthesiserSound* sound, int newKey) const noexcept;
     void fadeOutKey (juce::SynthesiserSound* sound, int key) const noexcept;
-    vantorel::VantorelVoice* findNewestVoice() const noexcept;
+    vantorel::VantorelVoice* findNewestVoice();
+    void noteLiveVoices() noexcept;
 
     HeldNote heldNotes[maxHeldNotes];
     int heldNoteCount = 0;
@@ -150,4 +159,5 @@ private:
     mutable std::vector<vantorel::VantorelVoice*> voiceList;
     mutable std::vector<std::uint64_t> liveVoices; // bit i: voice i may be playing
     mutable int voiceListSize = -1;
+    mutable std::atomic<bool> anyLive { false }; // some bit of liveVoices is set
 };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -538,6 +539,117 @@ TEST_F (ModEnvelopeSourcesFixture, RunsBetweenEventsMatchStepsSampleBySample)
                 ASSERT_EQ (runs.getLfoPhase (l), steps.getLfoPhase (l));
         }
     }
+}
+//==============================================================================
+// The timings are kept from block to block while their inputs hold: every block's settings must
+// still be what the conversions give for that block's inputs, bit for bit (-0 is not +0).
+TEST_F (GlobalSourcesFixture, LfoTimingsFollowEveryChangeOfTheirInputs)
+{
+    auto& o = m.lfoOptions;
+    std::atomic<float>* p[6] {};
+    ParamPtr* bound[6] = { &m.lfoCore[0].rate, &m.lfoCore[0].sync, &o.delay[0], &o.rise[0], &o.riseSync[0], &o.smooth[0] };
+    for (int k = 0; k < 6; ++k)
+        *bound[k] = p[k] = &values.emplace_back (0.0f);
+    start();
+
+    struct Row
+    {
+        float rate, sync, delay, rise, riseSync, smooth;
+        double bpm, rate2;
+    };
+    const Row rows[] = {
+        { 0.5f, 0.0f, 0.2f, 0.3f, 0.0f, 0.1f, 120.0, 48000.0 },
+        { 0.5f, 0.0f, 0.2f, 0.3f, 0.0f, 0.1f, 120.0, 48000.0 }, // nothing moved
+        { 0.25f, 0.0f, 0.2f, 0.3f, 0.0f, 0.1f, 120.0, 48000.0 },
+        { 0.25f, 1.0f, 0.2f, 0.3f, 1.0f, 0.1f, 120.0, 48000.0 }, // synced rate and rise
+        { 0.25f, 1.0f, 0.2f, 0.3f, 1.0f, 0.1f, 90.0, 48000.0 },  // a new tempo
+        { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 90.0, 48000.0 },
+        { -0.0f, 0.0f, -0.0f, -0.0f, 0.0f, -0.0f, 90.0, 48000.0 },
+        { 0.7f, 0.0f, 0.9f, 0.6f, 0.0f, 0.4f, 90.0, 44100.0 }, // a new sample rate
+        { 0.7f, 0.0f, 0.9f, 0.6f, 0.0f, 0.4f, 90.0, 44100.0 },
+    };
+    const auto bits = [] (float x)
+    {
+        std::uint32_t u;
+        std::memcpy (&u, &x, sizeof u);
+        return u;
+    };
+    for (const auto& row : rows)
+    {
+        const float settings[6] = { row.rate, row.sync, row.delay, row.rise, row.riseSync, row.smooth };
+        for (int k = 0; k < 6; ++k)
+            p[k]->store (settings[k]);
+        in.bpm = row.bpm;
+        in.sampleRate = row.rate2;
+        sources->prepareLfos (in);
+
+        const auto& s = sources->getLfoSettings (0);
+        const float c = 1.0f / (float) row.rate2;
+        EXPECT_EQ (bits (s.rateHz), bits ((float) lfoRateHz (row.rate, row.sync > 0.5f, row.bpm))) << row.rate;
+        EXPECT_EQ (bits (s.delaySeconds), bits (delaySecondsFromValue (row.delay))) << row.delay;
+        EXPECT_EQ (bits (s.riseSeconds), bits ((float) riseSecondsFromValue (row.rise, row.riseSync > 0.5f, row.bpm)));
+        EXPECT_EQ (bits (s.smoothCoef), bits (lfoSmoothingCoefficient (row.smooth, c))) << row.smooth;
+    }
+}
+
+// At rest the envelopes are not set up; a setting moved then is still the one the next note
+// plays, the same as for sources that had it all along. After a note the rest blocks read zeros.
+TEST_F (ModEnvelopeSourcesFixture, SettingsMovedAtRestPlayOnTheNextNote)
+{
+    const auto play = [this] (GlobalModulationSources& s, juce::MidiBuffer& events, int n)
+    {
+        s.prepareLfos (in);
+        const auto& b = s.computeSources (events, n, in, used);
+        events.clear();
+        return std::vector<float> (b.perSample[srcModenv1], b.perSample[srcModenv1] + n);
+    };
+
+    stages (0, 0.05f, 0.1f, 0.6f, 0.05f, 2);
+    auto& attack = values.emplace_back (0.05f);
+    auto& sustain = values.emplace_back (0.6f);
+    m.modEnvelopeStages[0][0] = &attack;
+    m.modEnvelopeStages[0][2] = &sustain;
+    start (4096);
+    ModulatorBindings moved = m;
+    moved.modEnvelopeStages[0][0] = make (0.12f);
+    moved.modEnvelopeStages[0][2] = make (0.3f);
+    GlobalModulationSources fresh (g, moved, nullptr, shared);
+    fresh.prepare (sampleRate, 4096);
+    juce::MidiBuffer freshMidi;
+
+    // A note on each, to its end, then rest.
+    const auto note = [&] (bool compare)
+    {
+        const juce::MidiMessage events[] = { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100),
+                                             juce::MidiMessage::noteOff (1, 60) };
+        for (const auto& event : events)
+        {
+            midi.addEvent (event, 10);
+            freshMidi.addEvent (event, 10);
+            const auto a = play (*sources, midi, 4096);
+            const auto r = play (fresh, freshMidi, 4096);
+            EXPECT_GT (*std::max_element (a.begin(), a.end()), 0.0f);
+            if (compare)
+            {
+                ASSERT_EQ (std::memcmp (a.data(), r.data(), sizeof (float) * a.size()), 0);
+            }
+        }
+        for (int b = 0; b < 30; ++b)
+        {
+            play (*sources, midi, 4096);
+            play (fresh, freshMidi, 4096);
+        }
+        ASSERT_FALSE (sources->getModEnvelopes().isRunning (0));
+        const auto rest = play (*sources, midi, 256);
+        EXPECT_EQ (*std::max_element (rest.begin(), rest.end()), 0.0f);
+    };
+
+    note (false);
+    attack.store (0.12f);
+    sustain.store (0.3f);
+    for (int b = 0; b < 3; ++b)
+        play (*sources, midi, 256);
+    note (true);
 }
 } // namespace
 } // namespace vantorel

@@ -12,9 +12,10 @@ struct EditorSnapshotFixture : ::testing::Test
 {
     VantorelSynthesiser synth; // no voices: nothing sounds
     ModulationMatrix matrix;
+    ModulationRouter router { matrix };
     ModulatorBindings bindings;
     ModEnvelopeBank envelopes { bindings, nullptr };
-    EditorSnapshot snapshot { synth, matrix, envelopes };
+    EditorSnapshot snapshot { synth, matrix, router, envelopes };
 
     void SetUp() override { matrix.resetDisplayValues(); }
 };
