@@ -108,7 +108,8 @@ juce::var reportData (const DiagnosticReport& report)
     return {};
 }
 
-DiagnosticReportQueue::DiagnosticReportQueue() : juce::Thread ("Vantorel log writer") {}
+// Linux keeps at most 15 characters of a thread name and drops a longer one whole.
+DiagnosticReportQueue::DiagnosticReportQueue() : juce::Thread ("Vantorel log") {}
 
 DiagnosticReportQueue::~DiagnosticReportQueue()
 {

@@ -80,7 +80,8 @@ void WavetableBank::Client::servicePass()
 
 void WavetableBank::Client::run()
 {
-    juce::Thread::setCurrentThreadName ("Vantorel wavetable builder");
+    // Linux keeps at most 15 characters of a thread name and drops a longer one whole.
+    juce::Thread::setCurrentThreadName ("Vantorel tables");
 
     while (! stop.load())
     {

@@ -123,7 +123,9 @@ TEST_F (EditorDisplayPublish, TheEditorReadsWhatPublishingEveryDestinationGives)
 
         // Takes now and then, so peaks build over several blocks.
         if (block % 3 == 2)
+        {
             ASSERT_EQ (takeAndCompare (block), 0);
+        }
     }
 
     // The note has ended: no voice is left for the editor's blocks to read.
