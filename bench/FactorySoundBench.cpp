@@ -8,7 +8,8 @@
 #include <iostream>
 
 // Factory sounds with 32 held notes, past their attack: single sounds timed block by block
-// (renderFactorySound: the modulated texture Abyss, and Ice Field, the slowest held), and every
+// (renderFactorySound: the modulated texture Abyss, Ice Field, the slowest held, and the comb
+// texture Engine Hum at the bank's 8 voices), and every
 // sound that holds more than one voice, the slowest ten printed with how many miss 25x real
 // time (renderFactoryBankHeld).
 // Run them on one core: taskset -c N vantorel_bench --benchmark_filter=Factory
@@ -42,7 +43,7 @@ std::unique_ptr<VantorelProcessor> loadNamed (const juce::String& name)
     return nullptr;
 }
 
-void renderFactorySound (benchmark::State& state, const char* name)
+void renderFactorySound (benchmark::State& state, const char* name, int notes = heldNotes)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
     auto processor = loadNamed (name);
@@ -52,7 +53,7 @@ void renderFactorySound (benchmark::State& state, const char* name)
         return;
     }
     juce::AudioBuffer<float> block (2, audition::blockSize);
-    const int sounding = strike (*processor, block, heldNotes);
+    const int sounding = strike (*processor, block, notes);
     juce::MidiBuffer none;
     for (auto _ : state)
     {
@@ -122,5 +123,6 @@ void renderFactoryBankHeld (benchmark::State& state)
 
 BENCHMARK_CAPTURE (renderFactorySound, abyss, "Abyss")->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderFactorySound, iceField, "Ice Field")->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderFactorySound, engineHum, "Engine Hum", 8)->Unit (benchmark::kMicrosecond);
 BENCHMARK (renderFactoryBankHeld)->Iterations (1)->Unit (benchmark::kSecond);
 } // namespace

@@ -11,7 +11,8 @@
 // moving cutoff or resonance) included, so the samples, states and peaks are the same bits. Every
 // cascade row runs here: beyond the plainest ones, the drives (oversampled or not), the shapes
 // between the stages, the side pair, the loss, the hold and the comb are steps of the same loop,
-// those with state of their own per voice taken member by member on the member's node.
+// those with state of their own per voice taken member by member on the member's node. The note
+// comb's lines are read and written per voice, its loop arithmetic in the lanes.
 // A member takes a lane per channel; a member of the plainest shape whose two input rows and two
 // channels of node state are the same bits (a mono voice) takes one lane for both, since both
 // channels would compute the same bits. The nodes' recursions are serial per voice; lanes across
@@ -129,13 +130,21 @@ public:
         float sideExactSweep[numLanes], sideScale[numLanes], sideRoom[numLanes];
         // A sample's lanes for the members' own steps.
         alignas (32) float x[numLanes];
+        // A note comb's loop low-pass per lane, and what its run holds to: the damping's root,
+        // the feedback and the output's scale (zeros on lanes no member runs).
+        alignas (32) float damp[numLanes], dampRoot[numLanes], combFeedback[numLanes], combGain[numLanes];
+        std::int32_t combWhole[numLanes]; // and its delay
+        float combFraction[numLanes];
     };
 
 private:
     // run for a shape with model steps (FilterLanesModels.cpp).
     int runModels (int from, int to, unsigned gateLanes, unsigned pairFirst, int ramping, bool sweeps, int mix,
                    int response) noexcept;
-    // The member's side stages (states: their states too, else only what a refresh may move).
+    // run for the note comb (FilterLanesComb.cpp).
+    int runNoteCombs (int from, int to, unsigned gateLanes, unsigned pairFirst, int ramping, bool gated) noexcept;
+    // The member's side stages, or its note comb's loop states (states: their states too, else
+    // only what a refresh may move).
     void loadModelLanes (int member, bool states) noexcept;
     void storeModelLanes (int member) noexcept;
     void clearLanes (int member) noexcept;
@@ -160,15 +169,17 @@ private:
     int counted[maxMembers]{};   // of which the node has counted down already
     bool ran[maxMembers]{};      // samples run since the member's last full load
     bool repeats[maxMembers]{};  // the countdown restarts where it runs out (rejoinAfterRefresh)
+    bool combPasses[maxMembers]{}; // a note comb whose tick passes the audio through
     Lanes lanes;
     alignas (32) float buffer[maxLength][numLanes];
+    alignas (32) float combLine[maxLength][numLanes]; // the note combs' reads of their loops, then their writes
     alignas (32) float silence[maxLength]{}; // the rows of absent members
     alignas (32) mutable float sink[maxLength];
 };
 
-// laneCascadeBudget: plainCascadeBudget for every cascade row the lanes run (the plainest ones
-// and those with model steps), with the shape's model fields set; -1 for the note comb and the
-// vowel bank, and wherever the node's span would take its per-sample path.
+// laneCascadeBudget: plainCascadeBudget for every row the lanes run (the plainest cascades, those
+// with model steps and the note comb), with the shape's model fields set; -1 for the vowel bank,
+// a noteless node, and wherever the node's span would take its per-sample path.
 int laneCascadeBudget (const FilterNodeState& node, const FilterNodeBlock& block, float character, float drive,
                        float amount, PlainCascadeShape& shape) noexcept;
 } // namespace vantorel

@@ -208,6 +208,18 @@ int laneCascadeBudget (const FilterNodeState& node, const FilterNodeBlock& block
     if (plain >= 0)
         return plain;
     const auto& v = node.voicing;
+    if (v.prepared && !block.noteless && filterModel (v.model).kind == FilterModelKind::NoteComb)
+    {
+        NoteCombRun run;
+        if (!filterNodeSpanSteady (node, block, clamp01 (character), clamp01 (drive), clamp01 (amount))
+            || !noteCombRunOf (node, block.sampleRate, run))
+            return -1;
+        PlainCascadeShape s;
+        s.stages = 1;
+        s.kind = FilterModelKind::NoteComb;
+        shape = s;
+        return std::max (node.refreshCountdown - 1, 0);
+    }
     if (!v.prepared || v.stages < 1 || v.stages > maxFilterStages || block.noteless
         || filterModel (v.model).kind != FilterModelKind::Cascade
         || !filterNodeSpanSteady (node, block, clamp01 (character), clamp01 (drive), clamp01 (amount)))
@@ -233,6 +245,24 @@ int laneCascadeBudget (const FilterNodeState& node, const FilterNodeBlock& block
 void FilterLanes::loadModelLanes (int m, bool states) noexcept
 {
     const auto& n = *nodes[m];
+    if (shape.kind == FilterModelKind::NoteComb)
+    {
+        // What the comb holds to until the next refresh, which loads it again.
+        NoteCombRun run{};
+        combPasses[m] = !noteCombRunOf (n, sampleRate[m], run);
+        for (int c = 0; c < 2; ++c)
+        {
+            const int l = lane[m][c];
+            if (states)
+                lanes.damp[l] = n.noteComb.damp[c];
+            lanes.dampRoot[l] = run.dampingRoot;
+            lanes.combFeedback[l] = run.feedback;
+            lanes.combGain[l] = run.gain;
+            lanes.combWhole[l] = run.delay[c].whole;
+            lanes.combFraction[l] = run.delay[c].fraction;
+        }
+        return;
+    }
     for (int c = 0; c < 2; ++c)
     {
         const int l = lane[m][c];
@@ -255,6 +285,12 @@ void FilterLanes::loadModelLanes (int m, bool states) noexcept
 void FilterLanes::storeModelLanes (int m) noexcept
 {
     auto& n = *nodes[m];
+    if (shape.kind == FilterModelKind::NoteComb)
+    {
+        for (int c = 0; c < 2; ++c)
+            n.noteComb.damp[c] = lanes.damp[lane[m][c]];
+        return;
+    }
     for (int c = 0; c < 2; ++c)
     {
         const int l = lane[m][c];
