@@ -382,6 +382,8 @@ void FilterLanes::storeCount (int m) noexcept
         n.main.a1 = lanes.a1[l];
         n.main.steps = lanes.steps[l];
         n.lastHz = n.cutoffHz;
+        if (shape.kind == FilterModelKind::Formant)
+            storeFormantRamps (m);
         ran[m] = true;
         if (counts != nullptr)
         {
@@ -409,12 +411,14 @@ void FilterLanes::store (int m) noexcept
     n.sweep = lanes.sweep[l];
     if (modelSteps)
         storeModelLanes (m);
-    // Drives that ran as steps have their histories on the node already; a note comb has none.
-    if (ran[m] && !shape.drives && shape.kind == FilterModelKind::Cascade)
+    // Drives that ran as steps have their histories on the node already; a note comb has none,
+    // and the vowel bank only a pre drive.
+    if (ran[m] && !shape.drives && shape.kind != FilterModelKind::NoteComb)
         for (int c = 0; c < 2; ++c)
         {
             adaa::bypass (lanes.lastIn[lane[m][c]], n.preDrive[c].saturator);
-            adaa::bypass (lanes.lastOut[lane[m][c]], n.postDrive[c].saturator);
+            if (shape.kind == FilterModelKind::Cascade)
+                adaa::bypass (lanes.lastOut[lane[m][c]], n.postDrive[c].saturator);
         }
     ran[m] = false;
 }
@@ -614,6 +618,8 @@ int FilterLanes::run (int from, int to) noexcept
     int stop = from;
     if (shape.kind == FilterModelKind::NoteComb)
         stop = runNoteCombs (from, to, gateLanes, pairFirst, ramping, gated);
+    else if (shape.kind == FilterModelKind::Formant)
+        stop = runVowels (from, to, gateLanes, pairFirst, ramping);
     else if (modelSteps)
         stop = runModels (from, to, gateLanes, pairFirst, ramping, sweeps, mix, response);
     else

@@ -12,7 +12,8 @@
 // cascade row runs here: beyond the plainest ones, the drives (oversampled or not), the shapes
 // between the stages, the side pair, the loss, the hold and the comb are steps of the same loop,
 // those with state of their own per voice taken member by member on the member's node. The note
-// comb's lines are read and written per voice, its loop arithmetic in the lanes.
+// comb's lines are read and written per voice, its loop arithmetic in the lanes; the vowel bank's
+// formants run across the lanes, its pre drive member by member.
 // A member takes a lane per channel; a member of the plainest shape whose two input rows and two
 // channels of node state are the same bits (a mono voice) takes one lane for both, since both
 // channels would compute the same bits. The nodes' recursions are serial per voice; lanes across
@@ -137,10 +138,26 @@ public:
         float combFraction[numLanes];
     };
 
+    // The vowel bank's four formants per lane: their stage states, ramps (both lanes of a member
+    // alike), gains and roots of k.
+    struct FormantLanes
+    {
+        alignas (32) float s1[4][numLanes], s2[4][numLanes];
+        alignas (32) float g[4][numLanes], k[4][numLanes], a1[4][numLanes];
+        alignas (32) float gTarget[4][numLanes], kTarget[4][numLanes], gStep[4][numLanes], kStep[4][numLanes];
+        alignas (32) std::int32_t steps[4][numLanes];
+        alignas (32) float root[4][numLanes], gain[4][numLanes];
+    };
+
 private:
     // run for a shape with model steps (FilterLanesModels.cpp).
     int runModels (int from, int to, unsigned gateLanes, unsigned pairFirst, int ramping, bool sweeps, int mix,
                    int response) noexcept;
+    // run for the vowel bank, and its lanes (FilterLanesVowel.cpp).
+    int runVowels (int from, int to, unsigned gateLanes, unsigned pairFirst, int ramping) noexcept;
+    void loadFormantLanes (int member, bool states) noexcept;
+    void storeFormantRamps (int member) noexcept;
+    void storeFormantStates (int member) noexcept;
     // run for the note comb (FilterLanesComb.cpp).
     int runNoteCombs (int from, int to, unsigned gateLanes, unsigned pairFirst, int ramping, bool gated) noexcept;
     // The member's side stages, or its note comb's loop states (states: their states too, else
@@ -152,6 +169,16 @@ private:
     // Whether the node's two channels hold the same bits in the stages of the shape.
     bool channelsAlike (const FilterNodeState& node) const noexcept;
     int registers() const noexcept { return usedLanes > registerLanes ? 2 : 1; }
+    // The members a run of model steps runs for (filterlanes::ModelRun).
+    template <class Run> void fillMembers (Run& run) const noexcept
+    {
+        run.count = count;
+        run.active = activeMembers;
+        for (int m = 0; m < count; ++m)
+            run.nodes[m] = nodes[m];
+        run.lane = lane;
+        run.sampleRate = sampleRate;
+    }
 
     PlainCascadeShape shape;
     bool modelSteps = false; // the shape's
@@ -171,6 +198,7 @@ private:
     bool repeats[maxMembers]{};  // the countdown restarts where it runs out (rejoinAfterRefresh)
     bool combPasses[maxMembers]{}; // a note comb whose tick passes the audio through
     Lanes lanes;
+    FormantLanes formantLanes; // loaded member by member, so never cleared
     alignas (32) float buffer[maxLength][numLanes];
     alignas (32) float combLine[maxLength][numLanes]; // the note combs' reads of their loops, then their writes
     alignas (32) float silence[maxLength]{}; // the rows of absent members
@@ -178,7 +206,7 @@ private:
 };
 
 // laneCascadeBudget: plainCascadeBudget for every row the lanes run (the plainest cascades, those
-// with model steps and the note comb), with the shape's model fields set; -1 for the vowel bank,
+// with model steps, the note comb and the vowel bank), with the shape's model fields set; -1 for
 // a noteless node, and wherever the node's span would take its per-sample path.
 int laneCascadeBudget (const FilterNodeState& node, const FilterNodeBlock& block, float character, float drive,
                        float amount, PlainCascadeShape& shape) noexcept;

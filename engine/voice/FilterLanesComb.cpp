@@ -26,7 +26,6 @@ VANTOREL_WIDE int runCombLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLa
                                 float (*line)[FilterLanes::numLanes], int from, int to, unsigned gateLanes,
                                 unsigned pairFirst, int ramping) noexcept
 {
-    (void)gateLanes, (void)pairFirst;
     constexpr std::size_t width = FilterLanes::registerLanes, regs = static_cast<std::size_t> (Registers);
     F8 damp[regs], root[regs], feedback[regs], gain[regs], peak[regs], peakDecay[regs];
     F8 g[regs], a1[regs], gk[regs], qGain[regs];
@@ -49,19 +48,10 @@ VANTOREL_WIDE int runCombLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLa
     int n = from;
     for (; n < to; ++n)
     {
-        F8 x[regs];
-        for (std::size_t r = 0; r < regs; ++r)
-            x[r] = F8::load (buffer[n] + r * width);
-        if constexpr (Gated)
-            if (someGateClosed (x, peak, gateLanes, pairFirst))
-                break;
         // The main ramps step as the node's own span steps them, though no stage reads them.
-        if (ramping > 0)
-        {
-            --ramping;
-            for (std::size_t r = 0; r < regs; ++r)
-                stepRamps (st, r * width, g[r], a1[r], gk[r], qGain[r]);
-        }
+        F8 x[regs];
+        if (!beginLaneSample<Gated> (st, buffer[n], x, peak, gateLanes, pairFirst, ramping, g, a1, gk, qGain))
+            break;
         for (std::size_t r = 0; r < regs; ++r)
         {
             const std::size_t o = r * width;

@@ -108,6 +108,30 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE bool someGateClosed (const F8 (&x)[Regs], c
     return ((bits | ((bits >> 1) & pairFirst)) & gateLanes) != gateLanes;
 }
 
+// The start of a sample of a lanes loop: its inputs from the buffer's row, then, unless a gate
+// closed before it (looked at where Gated; false), the main ramps' step while some lane has
+// steps left (ramping: for this many samples more).
+template <bool Gated, std::size_t Regs>
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE bool beginLaneSample (FilterLanes::Lanes& st, const float* row, F8 (&x)[Regs],
+                                                           const F8 (&peak)[Regs], unsigned gateLanes,
+                                                           unsigned pairFirst, int& ramping, F8 (&g)[Regs],
+                                                           F8 (&a1)[Regs], F8 (&gk)[Regs], F8 (&qGain)[Regs]) noexcept
+{
+    (void)gateLanes, (void)pairFirst;
+    for (std::size_t r = 0; r < Regs; ++r)
+        x[r] = F8::load (row + r * FilterLanes::registerLanes);
+    if constexpr (Gated)
+        if (someGateClosed (x, peak, gateLanes, pairFirst))
+            return false;
+    if (ramping > 0)
+    {
+        --ramping;
+        for (std::size_t r = 0; r < Regs; ++r)
+            stepRamps (st, r * FilterLanes::registerLanes, g[r], a1[r], gk[r], qGain[r]);
+    }
+    return true;
+}
+
 // The registers through memory, for a per-member step.
 template <std::size_t Regs>
 VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void spill (const F8 (&x)[Regs], float* to) noexcept
@@ -230,20 +254,10 @@ VANTOREL_WIDE int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes:
     for (; n < to; ++n)
     {
         F8 x[regs];
-        for (std::size_t r = 0; r < regs; ++r)
-            x[r] = F8::load (buffer[n] + r * width);
-        if constexpr (Gated)
-            if (someGateClosed (x, peak, gateLanes, pairFirst))
-                break;
+        if (!beginLaneSample<Gated> (st, buffer[n], x, peak, gateLanes, pairFirst, ramping, g, a1, gk, qGain))
+            break;
         for (std::size_t r = 0; r < regs; ++r)
             lastIn[r] = x[r];
-        // Some lane's ramp has steps left for this many samples more.
-        if (ramping > 0)
-        {
-            --ramping;
-            for (std::size_t r = 0; r < regs; ++r)
-                stepRamps (st, r * width, g[r], a1[r], gk[r], qGain[r]);
-        }
 
         F8 sideIn[regs];
         if constexpr (Steps)
