@@ -160,8 +160,8 @@ private:
     void storeFormantStates (int member) noexcept;
     // run for the note comb (FilterLanesComb.cpp).
     int runNoteCombs (int from, int to, unsigned gateLanes, unsigned pairFirst, int ramping, bool gated) noexcept;
-    // The member's side stages, or its note comb's loop states (states: their states too, else
-    // only what a refresh may move).
+    // The member's side stages, its note comb's loop or its vowel bank (states: their states too,
+    // else only what a refresh may move).
     void loadModelLanes (int member, bool states) noexcept;
     void storeModelLanes (int member) noexcept;
     void clearLanes (int member) noexcept;
@@ -198,7 +198,7 @@ private:
     bool repeats[maxMembers]{};  // the countdown restarts where it runs out (rejoinAfterRefresh)
     bool combPasses[maxMembers]{}; // a note comb whose tick passes the audio through
     Lanes lanes;
-    FormantLanes formantLanes; // loaded member by member, so never cleared
+    FormantLanes formantLanes{}; // loaded member by member; zeros at first in the lanes no member took
     alignas (32) float buffer[maxLength][numLanes];
     alignas (32) float combLine[maxLength][numLanes]; // the note combs' reads of their loops, then their writes
     alignas (32) float silence[maxLength]{}; // the rows of absent members

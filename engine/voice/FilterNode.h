@@ -322,8 +322,8 @@ struct PlainCascadeShape
     int between = 0;
     bool drives = false, side = false, loss = false, hold = false, comb = false;
     int sideResponse = 0;
-    // The row's kind: a note comb runs its line per voice and its damping and feedback in the
-    // lanes, with one stage's worth of fields left as they are.
+    // The row's kind: the note comb and the vowel bank run steps of their own in the lanes, with
+    // one stage's worth of the fields above left as they are.
     FilterModelKind kind = FilterModelKind::Cascade;
 
     bool hasModelSteps() const noexcept
