@@ -253,11 +253,23 @@ VANTOREL_WIDE int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes:
     int n = from;
     for (; n < to; ++n)
     {
+        // beginLaneSample's steps, written out: through it the plainest cascades compile a few
+        // per cent slower.
         F8 x[regs];
-        if (!beginLaneSample<Gated> (st, buffer[n], x, peak, gateLanes, pairFirst, ramping, g, a1, gk, qGain))
-            break;
+        for (std::size_t r = 0; r < regs; ++r)
+            x[r] = F8::load (buffer[n] + r * width);
+        if constexpr (Gated)
+            if (someGateClosed (x, peak, gateLanes, pairFirst))
+                break;
         for (std::size_t r = 0; r < regs; ++r)
             lastIn[r] = x[r];
+        // Some lane's ramp has steps left for this many samples more.
+        if (ramping > 0)
+        {
+            --ramping;
+            for (std::size_t r = 0; r < regs; ++r)
+                stepRamps (st, r * width, g[r], a1[r], gk[r], qGain[r]);
+        }
 
         F8 sideIn[regs];
         if constexpr (Steps)
