@@ -19,28 +19,6 @@ constexpr const CascadeKernelRow* cascadeKernels[maxFilterStages][3] = {
     {&cascadeKernels3At1, &cascadeKernels3At2, &cascadeKernels3At4},
     {&cascadeKernels4At1, &cascadeKernels4At2, &cascadeKernels4At4}};
 
-// Where a span stops before sample i, as the per-sample path would: a closed gate (no input and
-// the node's peak at the floor) or a moved amount.
-inline bool spanStopsAt (const FilterNodeSpan& span, int i, float peak) noexcept
-{
-    return !(span.left[i] != 0.0f || span.right[i] != 0.0f || peak > 1.0e-5f)
-           || (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount);
-}
-
-// What a span that ran i samples leaves on the node beside its states: the peak, the countdown
-// and what the per-sample path would have cached.
-inline void endSpan (FilterNodeState& n, const FilterNodeStep& step, int i, float peak) noexcept
-{
-    n.peak = peak;
-    n.refreshCountdown -= i;
-    if (i > 0)
-    {
-        n.lastHz = n.cutoffHz;
-        n.cachedModel = step.model;
-        n.cachedStages = step.stages;
-    }
-}
-
 // A noteless bank follows the sample's cutoff and the main Q, ramping over 64 samples.
 void followCutoff (FilterNodeState& n, const FilterNodeBlock& block) noexcept
 {
@@ -134,9 +112,11 @@ int formantSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
     int i = 0;
     for (; i < span.count; ++i)
     {
-        if (spanStopsAt (span, i, peak))
-            break;
         float x[2] = {span.left[i], span.right[i]};
+        if (!(x[0] != 0.0f || x[1] != 0.0f || peak > 1.0e-5f))
+            break;
+        if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
+            break;
 
         main.step();
         if (ramping)
@@ -211,10 +191,17 @@ int formantSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
         }
     }
     n.main = main;
-    endSpan (n, step, i, peak);
-    if (i > 0 && plainPre)
-        for (int c = 0; c < 2; ++c)
-            adaa::bypass (lastIn[c], n.preDrive[c].saturator);
+    n.peak = peak;
+    n.refreshCountdown -= i;
+    if (i > 0)
+    {
+        n.lastHz = n.cutoffHz;
+        n.cachedModel = step.model;
+        n.cachedStages = step.stages;
+        if (plainPre)
+            for (int c = 0; c < 2; ++c)
+                adaa::bypass (lastIn[c], n.preDrive[c].saturator);
+    }
     return i;
 }
 #endif
@@ -246,9 +233,11 @@ int noteCombSpan (FilterNodeState& n, const FilterNodeBlock& block, const Filter
     int i = 0;
     for (; i < span.count; ++i)
     {
-        if (spanStopsAt (span, i, peak))
-            break;
         float x[2] = {span.left[i], span.right[i]};
+        if (!(x[0] != 0.0f || x[1] != 0.0f || peak > 1.0e-5f))
+            break;
+        if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
+            break;
 
         n.main.step();
         for (int c = 0; c < 2; ++c)
@@ -274,7 +263,14 @@ int noteCombSpan (FilterNodeState& n, const FilterNodeBlock& block, const Filter
         comb.write[c] = w[c];
         comb.damp[c] = d[c];
     }
-    endSpan (n, step, i, peak);
+    n.peak = peak;
+    n.refreshCountdown -= i;
+    if (i > 0)
+    {
+        n.lastHz = n.cutoffHz;
+        n.cachedModel = step.model;
+        n.cachedStages = step.stages;
+    }
     return i;
 }
 
