@@ -4,15 +4,19 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <string>
+#include <vector>
 
 // Factory sounds with 32 held notes, past their attack: single sounds timed block by block
 // (renderFactorySound: the modulated texture Abyss, Ice Field, the slowest held, and the comb
-// texture Engine Hum at the bank's 8 voices), and every
-// sound that holds more than one voice, the slowest ten printed with how many miss 25x real
-// time (renderFactoryBankHeld).
+// texture Engine Hum at the bank's 8 voices), and every sound that holds more than one voice,
+// those under 25x real time (and at least the slowest twenty) printed slowest first
+// (renderFactoryBankHeld).
 // Run them on one core: taskset -c N vantorel_bench --benchmark_filter=Factory
+// VANTOREL_BENCH_SOUNDS="Ice Field|Halo Choir" adds renderFactorySound cases for those sounds.
 
 namespace
 {
@@ -113,7 +117,7 @@ void renderFactoryBankHeld (benchmark::State& state)
     std::sort (speeds.begin(), speeds.end());
     const auto below = std::count_if (speeds.begin(), speeds.end(), [] (const auto& s) { return s.first < heldGoal; });
     std::cout << "Slowest polyphonic factory sounds, " << heldNotes << " notes held (times real time):\n";
-    for (size_t i = 0; i < std::min<size_t> (10, speeds.size()); ++i)
+    for (size_t i = 0; i < std::min (std::max<size_t> (20, (size_t) below), speeds.size()); ++i)
         std::cout << "  " << juce::String (speeds[i].first, 1) << "x  " << speeds[i].second << "\n";
     std::cout << below << " of " << speeds.size() << " sounds below " << heldGoal << "x real time\n";
     state.counters["slowest_realtime_x"] = speeds.front().first;
@@ -125,4 +129,19 @@ BENCHMARK_CAPTURE (renderFactorySound, abyss, "Abyss")->Unit (benchmark::kMicros
 BENCHMARK_CAPTURE (renderFactorySound, iceField, "Ice Field")->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderFactorySound, engineHum, "Engine Hum", 8)->Unit (benchmark::kMicrosecond);
 BENCHMARK (renderFactoryBankHeld)->Iterations (1)->Unit (benchmark::kSecond);
+
+// Sounds named in the environment, to time or profile one sound at a time.
+const bool namedSoundsRegistered = [] {
+    const auto* names = std::getenv ("VANTOREL_BENCH_SOUNDS");
+    if (names == nullptr)
+        return false;
+    static std::vector<std::string> held;
+    for (const auto& name : juce::StringArray::fromTokens (names, "|", ""))
+        held.push_back (name.trim().toStdString());
+    for (const auto& name : held)
+        benchmark::RegisterBenchmark (("renderFactorySound/" + name).c_str(), renderFactorySound, name.c_str(),
+                                      heldNotes)
+            ->Unit (benchmark::kMicrosecond);
+    return true;
+}();
 } // namespace

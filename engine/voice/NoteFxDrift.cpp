@@ -1,5 +1,7 @@
 #include "engine/voice/NoteFxKernels.h"
 
+#include "engine/core/SimdLayer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,21 +10,6 @@ namespace vantorel::notefx
 {
 namespace
 {
-// readInterpolated for a delay of 1..length - 3: the position lands in [0, length], so the
-// wrap takes a compare instead of a division.
-VANTOREL_ALWAYS_INLINE float readLine (const float* line, int length, int writeIndex, float delay) noexcept
-{
-    float c = (float)writeIndex - delay;
-    while (c < 0.0f)
-        c += (float)length;
-    int i = (int)c;
-    const float frac = c - (float)i;
-    if (i >= length)
-        i -= length;
-    const int j = i + 1 < length ? i + 1 : 0;
-    return line[i] + (line[j] - line[i]) * frac;
-}
-
 // The block's coefficients in locals: the line and output stores could otherwise alias them.
 struct DriftConstants
 {
@@ -46,6 +33,21 @@ VANTOREL_ALWAYS_INLINE float driftDelay (const DriftConstants& k, float drift) n
 }
 
 constexpr int driftChunk = 64;
+
+#if VANTOREL_SSE2_BUILD
+using simd::F4;
+using simd::I4;
+
+// driftDelay on four drift values; the longest of them into longest.
+VANTOREL_ALWAYS_INLINE F4 driftDelays (const DriftConstants& k, F4 drift, F4& longest) noexcept
+{
+    const F4 d = drift * F4::splat (k.delaySwing) + F4::splat (k.baseDelay);
+    const F4 below = d < F4::splat (1.0f);
+    const F4 delay = (below & F4::splat (1.0f)) | andNot (below, min (d, F4::splat (k.maxDelay)));
+    longest = max (longest, delay);
+    return delay;
+}
+#endif
 } // namespace
 
 template <>
@@ -111,11 +113,23 @@ void runBlock<Drift> (const NoteFxCoefficients& k, NoteFxState& st, float* left,
             advance();
         }
         float longest = 0.0f;
-        for (int i = 0; i < m; ++i)
+        int q = 0;
+#if VANTOREL_SSE2_BUILD
+        F4 longestLanes = F4::zero();
+        for (; q + 4 <= m; q += 4)
         {
-            d0[i] = driftDelay (c, drift0[i]);
-            d1[i] = driftDelay (c, drift1[i]);
-            longest = std::max (longest, std::max (d0[i], d1[i]));
+            driftDelays (c, F4::loadu (drift0 + q), longestLanes).storeu (d0 + q);
+            driftDelays (c, F4::loadu (drift1 + q), longestLanes).storeu (d1 + q);
+        }
+        float lanes[4];
+        longestLanes.storeu (lanes);
+        longest = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+#endif
+        for (; q < m; ++q)
+        {
+            d0[q] = driftDelay (c, drift0[q]);
+            d1[q] = driftDelay (c, drift1[q]);
+            longest = std::max (longest, std::max (d0[q], d1[q]));
         }
 
         float* const x0 = left + done;
@@ -132,10 +146,19 @@ void runBlock<Drift> (const NoteFxCoefficients& k, NoteFxState& st, float* left,
                 w = w + 1 < lineLength ? w + 1 : 0;
             }
             w = writeIndex;
-            for (int i = 0; i < m; ++i)
+            int j = 0;
+#if VANTOREL_SSE2_BUILD
+            for (; j + 4 <= m; j += 4)
             {
-                h0[i] = readLine (line0, lineLength, w, d0[i]);
-                h1[i] = readLine (line1, lineLength, w, d1[i]);
+                readFourWithinLine (line0, lineLength, w, F4::loadu (d0 + j)).storeu (h0 + j);
+                readFourWithinLine (line1, lineLength, w, F4::loadu (d1 + j)).storeu (h1 + j);
+                w = w + 4 < lineLength ? w + 4 : w + 4 - lineLength;
+            }
+#endif
+            for (int i = j; i < m; ++i)
+            {
+                h0[i] = readWithinLine (line0, lineLength, w, d0[i]);
+                h1[i] = readWithinLine (line1, lineLength, w, d1[i]);
                 w = w + 1 < lineLength ? w + 1 : 0;
             }
         }
@@ -143,9 +166,9 @@ void runBlock<Drift> (const NoteFxCoefficients& k, NoteFxState& st, float* left,
             for (int i = 0; i < m; ++i)
             {
                 line0[w] = x0[i];
-                h0[i] = readLine (line0, lineLength, w, d0[i]);
+                h0[i] = readWithinLine (line0, lineLength, w, d0[i]);
                 line1[w] = x1[i];
-                h1[i] = readLine (line1, lineLength, w, d1[i]);
+                h1[i] = readWithinLine (line1, lineLength, w, d1[i]);
                 w = w + 1 < lineLength ? w + 1 : 0;
             }
         writeIndex = w;

@@ -8,6 +8,8 @@
 #include "engine/core/ShiftKernel.h"
 #include "engine/voice/NoteFx.h"
 
+#include "engine/core/SimdLayer.h"
+
 // The per-note kernels. Each entry adapts a kernel to the slot's coefficient block and state
 // record: `settings` and `state` are taken once per block, then the kernel's per-sample step
 // runs both channels and its advance follows. CRUSH, RUIN, RING, RESON (and VOWEL) and SHIFT
@@ -41,6 +43,46 @@ VANTOREL_ALWAYS_INLINE float readInterpolated (const float* line, int length, in
     const int j = i + 1 < length ? i + 1 : 0;
     return line[i] + (line[j] - line[i]) * frac;
 }
+
+// readInterpolated for a delay of 1..length - 3: the position lands in [0, length], so the
+// wrap takes a compare instead of a division.
+VANTOREL_ALWAYS_INLINE float readWithinLine (const float* line, int length, int writeIndex, float delay) noexcept
+{
+    float c = (float) writeIndex - delay;
+    while (c < 0.0f)
+        c += (float) length;
+    int i = (int) c;
+    const float frac = c - (float) i;
+    if (i >= length)
+        i -= length;
+    const int j = i + 1 < length ? i + 1 : 0;
+    return line[i] + (line[j] - line[i]) * frac;
+}
+
+#if VANTOREL_SSE2_BUILD
+// readWithinLine for the four samples from write index w (the last may wrap past the end), each
+// at its own delay, operation for operation.
+VANTOREL_ALWAYS_INLINE simd::F4 readFourWithinLine (const float* line, int length, int w, simd::F4 delay) noexcept
+{
+    using simd::F4;
+    using simd::I4;
+    const I4 size = I4::splat (length), last = I4::splat (length - 1);
+    I4 at = I4::splat (w) + I4::setr (0, 1, 2, 3);
+    at = at - (size & (at > last));
+    F4 c = toFloats (at) - delay;
+    c = c + (F4::splat ((float) length) & (c < F4::zero())); // one turn: the delay is under length
+    I4 i = truncateToInts (c);
+    const F4 frac = c - toFloats (i);
+    i = i - (size & (i > last));
+    const I4 j = (i + I4::splat (1)) & (size > i + I4::splat (1));
+    int ia[4], ja[4];
+    i.storeu (ia);
+    j.storeu (ja);
+    const F4 a = F4::setr (line[ia[0]], line[ia[1]], line[ia[2]], line[ia[3]]);
+    const F4 b = F4::setr (line[ja[0]], line[ja[1]], line[ja[2]], line[ja[3]]);
+    return a + (b - a) * frac;
+}
+#endif
 
 // A per-note-only kernel reads the coefficient block and the state record as they are.
 template <typename Self>
@@ -300,5 +342,14 @@ void runBlock (const NoteFxCoefficients& k, NoteFxState& st, float* left, float*
 // advance give, without reloading the state after every write to the line.
 template <>
 void runBlock<Drift> (const NoteFxCoefficients& k, NoteFxState& st, float* left, float* right,
+                      int numSamples) noexcept;
+
+// STRING and PUNCH over a block with their state in locals (NoteFxString.cpp, NoteFxPunch.cpp),
+// the same bits as their step and advance.
+template <>
+void runBlock<String> (const NoteFxCoefficients& k, NoteFxState& st, float* left, float* right,
+                       int numSamples) noexcept;
+template <>
+void runBlock<Punch> (const NoteFxCoefficients& k, NoteFxState& st, float* left, float* right,
                       int numSamples) noexcept;
 } // namespace vantorel::notefx

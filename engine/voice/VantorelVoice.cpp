@@ -595,6 +595,7 @@ void VantorelVoice::finishSources (int length) noexcept
         if (routeJob->pending) // not routed by the group: routed alone
             routeSteadySourcesTogether (&routeJob, 1, length, engine->paths.routesSideBySide, engine->pathCounts);
         takeSteadyRoute (routeJob->sources, routeJob->oscillator, routeJob->sourceCount);
+        copySteadySums();
         routeHandedOver = false;
     }
     settleStretchSums();

@@ -14,6 +14,7 @@
 #include "engine/voice/VoiceModulation.h"
 #include "engine/voice/VoiceRandom.h"
 #include "engine/voice/VoiceStretch.h"
+#include "engine/voice/VoiceWorkArea.h"
 #include "engine/voice/WavetableOscillator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -34,153 +35,12 @@ namespace vantorel
 struct SteadyRouteJob;
 struct SteadyRouteSource;
 
-// The lanes a voice writes beside its serial output, in the order of their buffers.
-enum VoiceLane
-{
-    voiceLaneBusA = 0, voiceLaneBusB, voiceLaneMaster, voiceLaneDirect,
-    numVoiceLanes
-};
-
 // A re-struck key's waveforms, carried from its old voice into the new one.
 struct PhaseHandover
 {
     double oscillatorPhases[3][numUnisonSlots]{};
     float subPhase = 0.0f;
     bool valid = false;
-};
-
-// A voice's signal routing along the active route plan for the stretches of one render call,
-// set up at its first stretch (VoiceRouting.cpp). It lives in the work area: nothing of it
-// outlasts the call, so the voices that take turns in an area share it.
-struct VoiceRouting
-{
-    struct StretchValue
-    {
-        const float* values = nullptr;
-        int step = 0; // 0: one value for the whole stretch
-
-        float at (int n) const noexcept { return values[n * step]; }
-    };
-
-    struct SourceRouting
-    {
-        int filterRoutes[3]{}; // routes from the source's module to each filter
-        bool toSerial = false, toMaster = false, toDirect = false;
-        StretchValue send[3], dry, busA, busB;
-        float constants[6]{};
-    };
-
-    struct FilterRouting
-    {
-        bool on = false;
-        StretchValue feedback, mix, busA, busB;
-        float constants[4]{};
-        std::int32_t targets[maxGraphRoutes]{}; // modules fed by the filter, in route order
-        int targetCount = 0;
-    };
-
-    struct FeedbackRoute
-    {
-        int from = 0, to = 0; // back edge: filters; return: the return buffer
-        float amount = 0.0f;
-    };
-
-    // What the plan alone decides, kept with the plan (address and revision) it was taken from:
-    // the routes out of each source, and below, the filters' targets, feedback and order.
-    struct SourceRoutes
-    {
-        int filterRoutes[3]{};
-        bool toSerial = false, toMaster = false, toDirect = false;
-    };
-    const RoutePlan* plan = nullptr;
-    std::uint32_t planRevision = 0;
-    SourceRoutes planSourceRoutes[numSignalSources];
-
-    SourceRouting sourceRouting[numSignalSources];
-    bool sourceReady[numSignalSources]{}; // prepared (else neutral: the source renders nothing)
-    FilterRouting filterRouting[3];
-    FeedbackRoute backEdges[maxGraphRoutes];
-    int backEdgeCount = 0;
-    FeedbackRoute returnRoutes[maxGraphRoutes];
-    int returnRouteCount = 0;
-    int filterOrder[3]{};
-    int filterOrderCount = 0;
-
-    // The voices without routes of their own read alike in a render call, so a steady routing
-    // prepared here serves the next such voice for the same stretch: the block share's fill it
-    // was prepared in (0: none), the stretch, and the node values it took.
-    std::uint64_t preparedFill = 0;
-    int preparedStart = 0, preparedLength = 0;
-    float nodeConstants[3][5]{};
-};
-
-// The per-stretch work arrays of a voice. A synthesiser renders its voices one after another,
-// so they can all share one, which keeps it in cache. The rows of chunkSize floats come first,
-// each on whole cache lines (the vector loops then never load across two), then the envelope
-// rows and the small fields.
-struct alignas (64) VoiceWorkArea
-{
-    static constexpr int chunkSize = maxVoiceStretch;
-
-    float lfo[numVoiceLfos][chunkSize]{};
-    float age[chunkSize]{};
-    float glide[chunkSize]{};
-    float pitchDeviation[chunkSize]{}; // octaves of per-sample "pitch" modulation
-    float spareZeros[chunkSize]{};     // the pre-filters' spare chain: always zero
-    float pitchFactor[3][chunkSize]{};
-    float level[3][chunkSize]{};
-    float position[3][chunkSize]{};
-    float morphAmount[3][chunkSize]{};
-    float morphRate[3][chunkSize]{};
-    float morphWidth[3][chunkSize]{};
-    float xmodDepth[3][chunkSize]{};
-    float left[3][chunkSize]{};
-    float right[3][chunkSize]{};
-    float laneLeft[chunkSize]{}, laneRight[chunkSize]{}; // the serial lane
-    // The first filter's stretch in the order, in place: its input, then its output.
-    float filterOut[2][chunkSize]{};
-    // The signal graph's per-sample sums: filter inputs and the lanes beside the serial one.
-    float filterIn[3][2][chunkSize]{};
-    float serialDirect[2][chunkSize]{}, serialFromFilters[2][chunkSize]{};
-    float lanes[numVoiceLanes][2][chunkSize]{};
-    // Send values of the stretch where they move (filter sends 1-3, dry share, bus A, bus B).
-    float sourceSends[numSignalSources][6][chunkSize]{};
-    float filterValues[3][4][chunkSize]{}; // feedback factor, mix, bus A send, bus B send
-    float nodeValues[3][5][chunkSize]{};   // amount, cutoff, env amount, velocity amount, resonance
-    float values[chunkSize]{};
-    float offsets[chunkSize]{};
-    float scratch[4][chunkSize]{};
-
-    float envelope[numVoiceEnvelopeSources]
-                  [chunkSize + 1]{}; // [0]: before the stretch; [n + 1]: after sample n
-    SyncRecord sync[chunkSize]{};
-
-    int start = 0; // host-buffer position of sample 0
-    int length = 0;
-    bool pitchDeviates = false;
-    // How many leading entries of glide hold 1 and of pitchDeviation hold 0, as the last
-    // writer left them (the voices share this area).
-    int glideOnes = 0, deviationZeros = 0;
-    // How many entries of each envelope row from [1] on hold envelopeRowLevel (bit for bit), as
-    // the last writer left them: a parked envelope often finds its row filled already.
-    int envelopeRowHeld[numVoiceEnvelopeSources]{};
-    float envelopeRowLevel[numVoiceEnvelopeSources]{};
-    // Likewise for the oscillators' level rows, from [0] on.
-    int levelRowHeld[3]{};
-    float levelRowValue[3]{};
-    bool laneTouched[numVoiceLanes]{};
-    bool filterInTouched[3]{};
-    bool serialDirectTouched = false, serialFromFiltersTouched = false;
-    // Sums an earlier stretch wrote and clearStretchSums left: the steady routing may overwrite
-    // them whole instead, settleStretchSums clears the rest before any other stage adds to them.
-    bool laneOwed[numVoiceLanes]{};
-    bool filterInOwed[3]{};
-    bool serialDirectOwed = false;
-    bool sumsOwed = false;
-
-    VoiceRouting routing;
-    // The block set-up's values of a voice with routes of its own (beginRender only).
-    VoiceBlockValues blockValues;
 };
 
 class VantorelVoice : public juce::SynthesiserVoice
@@ -252,6 +112,98 @@ public:
     bool canRenderInGroup() const noexcept;
     VoiceWorkArea* getWorkArea() const noexcept { return area; }
     void useWorkArea (VoiceWorkArea* a) noexcept { area = a; }
+
+    //==============================================================================
+    // What a group's render (VoiceGroupRender) drives of the voice besides the phases above,
+    // between beginRender and endGroupCall.
+
+    // A call in a group: beginFilters leaves an on first filter's input as it came and filterOut
+    // unwritten (firstInputIsPending), for the group to take the input into its lanes at a
+    // fifth; job (optional) is filled with each stretch's steady routing, for the group to
+    // route with its other voices' between beginSources and finishSources.
+    void beginGroupCall (SteadyRouteJob* job) noexcept
+    {
+        deferFirstInput = true;
+        routeJob = job;
+    }
+    void endGroupCall() noexcept
+    {
+        deferFirstInput = false;
+        routeJob = nullptr;
+        endRender();
+    }
+    bool firstInputIsPending() const noexcept { return firstInputPending; }
+    // The filter renderFilter runs over the stretch (-1 for none), and whether this stretch's
+    // filters run stretchwise.
+    int firstFilter() const noexcept { return stretchFilter; }
+    bool filtersStretchwise() const noexcept { return filterPass == FilterPass::stretchwise; }
+
+    // One filter's node as a group's lanes read it: its state, block values and the per-sample
+    // values of the stretch (amount, cutoff, env amount, velocity amount, resonance).
+    struct NodeLane
+    {
+        FilterNodeState& node;
+        const FilterNodeBlock& block;
+        float character, drive;
+        const VoiceRouting::StretchValue* stream;
+    };
+    NodeLane nodeLane (int filter) noexcept
+    {
+        return {filterNodes[filter], filterBlocks[filter], nodeCharacter[filter], nodeDrive[filter],
+                nodeStream[filter]};
+    }
+    // The first filter's input at a fifth, and (intoFilterOut) its copy into filterOut, where
+    // beginFilters left them; without filterOut, the stretchwise pass scales it if it reads it.
+    void settleFirstInput (int length, bool intoFilterOut) noexcept;
+    // The frame and refresh of sample n of the filter's stretch, for a node in a group's lanes; true when
+    // the lanes can run the rest of the sample, else finishNodeSample runs it (the node's state
+    // stored back first).
+    bool refreshNodeForLanes (int filter, int n, FilterNodeFrame& frame) noexcept;
+    void finishNodeSample (int filter, const FilterNodeFrame& frame, float* left, float* right) noexcept;
+    void runFilterNodeStretch (int filter, float* left, float* right, int length, int from = 0) noexcept;
+    // The stretchwise pass over the filters in the order from index from on (those before it
+    // have run).
+    void runFiltersStretchwise (int length, int from = 0) noexcept;
+    // The same pass a stage at a time, for a group that runs the stages' nodes side by side:
+    // beginStretchwise, then for each order position from `from` on prepareFilterStage (it
+    // returns the filter whose node is to run over filterOut, which then holds its input, or -1),
+    // that node, and finishFilterStage; then endStretchwise.
+    void beginStretchwise (int from) noexcept;
+    int prepareFilterStage (int order, int length) noexcept;
+    void finishFilterStage (int order, int length) noexcept;
+    // endStretchwise, with the output stage told not to run the pass again.
+    void endGroupStretchwise (int length) noexcept
+    {
+        endStretchwise (length);
+        laterFiltersRun = true;
+    }
+    // For the grouped render: whether the serial lane this stretch is zeros plus the first
+    // filter's stretch times these gains and nothing else, as finishFiltersAndLanes leaves it
+    // in serialFromFilters (the first filter steady at full mix into the serial lane alone,
+    // every other filter off and silent, nothing sent straight to the serial lane, no per-note
+    // slot). The other filters' pass (runFiltersStretchwise from 1) then adds nothing.
+    bool serialIsFirstFilter (float& gainLeft, float& gainRight) const noexcept;
+    // outputStage in two parts, which the grouped render drives: the stretch's width, balance
+    // and decorrelation (into scratch 0..2), then the samples.
+    struct OutputValues
+    {
+        bool widthMoves = false, balanceMoves = false, decorrelationMoves = false;
+    };
+    OutputValues readOutputValues() noexcept;
+    void writeOutput (juce::AudioBuffer<float>& output, int start, int length, bool serialInSums,
+                      const OutputValues& values) noexcept;
+    // The plain path's constants: each channel adds gain x (mid +- side), side of this width.
+    struct PlainOutput
+    {
+        float width = 0.0f, gainLeft = 1.0f, gainRight = 1.0f;
+    };
+    // Whether the stage takes its plain path (steady width and balance, no decorrelation or
+    // fade, two channels, nothing beside the serial lane).
+    bool plainOutputFits (const OutputValues& values, int channels, int length, PlainOutput& plain) const noexcept;
+    // The plain path's end for an output a group wrote from its lanes: last is the first
+    // filter's last sample pair, and the serial gains its share of the serial lane.
+    void endPlainOutputFromLanes (const PlainOutput& plain, const float (&last)[2], float gainLeft,
+                                  float gainRight, int start, int length) noexcept;
 
     // A changed rate ends a playing note at once, held or not; the envelopes take the new rate
     // at the next note start.
@@ -497,29 +449,19 @@ private:
     bool routeSteadyOscillators (SteadyPost* steady, int count, int length) noexcept;
     // The peaks and pre-filter states a steady routing left.
     void takeSteadyRoute (const SteadyRouteSource* sources, const int* oscillatorOf, int count) noexcept;
+    // The filter sums the steady routing left to copies of an earlier filter's (steadySumCopy).
+    void copySteadySums() noexcept
+    {
+        if (steadySumCopy[1] >= 0 || steadySumCopy[2] >= 0)
+            copyEarlierSums();
+    }
+    void copyEarlierSums() noexcept;
     // serialInSums: the serial lane is the filters' sums as they stand (finishFiltersAndLanes).
     void outputStage (juce::AudioBuffer<float>& output, int start, int length,
                       bool serialInSums = false) noexcept;
-    // outputStage in two parts, which the grouped render drives: the stretch's width, balance
-    // and decorrelation (into scratch 0..2), then the samples.
-    struct OutputValues
-    {
-        bool widthMoves = false, balanceMoves = false, decorrelationMoves = false;
-    };
-    OutputValues readOutputValues() noexcept;
     // The three values readOutputValues reads when none of them is modulated.
     void readOutputShare (float (&values)[3]) noexcept;
-    void writeOutput (juce::AudioBuffer<float>& output, int start, int length, bool serialInSums,
-                      const OutputValues& values) noexcept;
     void addSideLanes (const float* gain, int start, int length) noexcept;
-    // The plain path's constants: each channel adds gain x (mid +- side), side of this width.
-    struct PlainOutput
-    {
-        float width = 0.0f, gainLeft = 1.0f, gainRight = 1.0f;
-    };
-    // Whether the stage takes its plain path (steady width and balance, no decorrelation or
-    // fade, two channels, nothing beside the serial lane).
-    bool plainOutputFits (const OutputValues& values, int channels, int length, PlainOutput& plain) const noexcept;
     // What the plain path keeps of the serial lane's last sample.
     void endPlainOutput (const PlainOutput& plain, float lastLeft, float lastRight, int start, int length) noexcept;
 
@@ -561,9 +503,6 @@ private:
     // first filter's input into the area's filterOut and sets stretchFilter when it is on, and
     // leaves the off filters' inputs for that pass to take at a fifth (unscaledInputs).
     void beginFilters (int length) noexcept;
-    // The first filter's input at a fifth, and (intoFilterOut) its copy into filterOut, where
-    // beginFilters left them; without filterOut, the stretchwise pass scales it if it reads it.
-    void settleFirstInput (int length, bool intoFilterOut) noexcept;
     // Returns true where it left the serial lane in serialFromFilters: nothing sent straight to
     // it and no per-note slot, so it is the filters' share as it stands.
     bool finishFiltersAndLanes (int length) noexcept;
@@ -572,32 +511,10 @@ private:
     struct NodeValues;
     NodeValues nodeValuesAt (int filter) noexcept; // at sampleIndex, with the envelope level set
     void processFilterNode (int filter, float* left, float* right) noexcept;
-    // The frame and refresh of sample n of the filter's stretch, for a node in a group's lanes; true when
-    // the lanes can run the rest of the sample, else finishNodeSample runs it (the node's state
-    // stored back first).
-    bool refreshNodeForLanes (int filter, int n, FilterNodeFrame& frame) noexcept;
-    void finishNodeSample (int filter, const FilterNodeFrame& frame, float* left, float* right) noexcept;
     // No feedback reaches a filter within a sample: each node can run over the whole stretch.
     bool filtersRunStretchwise (int length) const noexcept;
-    // The stretchwise pass over the filters in the order from index from on (those before it
-    // have run).
-    void runFiltersStretchwise (int length, int from = 0) noexcept;
-    // The same pass a stage at a time, for a group that runs the stages' nodes side by side:
-    // beginStretchwise, then for each order position from `from` on prepareFilterStage (it
-    // returns the filter whose node is to run over filterOut, which then holds its input, or -1),
-    // that node, and finishFilterStage; then endStretchwise.
-    void beginStretchwise (int from) noexcept;
-    int prepareFilterStage (int order, int length) noexcept;
-    void finishFilterStage (int order, int length) noexcept;
     void endStretchwise (int length) noexcept;
     void settleUnscaledInput (int filter, int length) noexcept;
-    // For the grouped render: whether the serial lane this stretch is zeros plus the first
-    // filter's stretch times these gains and nothing else, as finishFiltersAndLanes leaves it
-    // in serialFromFilters (the first filter steady at full mix into the serial lane alone,
-    // every other filter off and silent, nothing sent straight to the serial lane, no per-note
-    // slot). The other filters' pass (runFiltersStretchwise from 1) then adds nothing.
-    bool serialIsFirstFilter (float& gainLeft, float& gainRight) const noexcept;
-    void runFilterNodeStretch (int filter, float* left, float* right, int length, int from = 0) noexcept;
     void clearStretchSums() noexcept;
     // Clears the sums clearStretchSums left that no steady routing took (see VoiceWorkArea).
     void settleStretchSums() noexcept
@@ -750,6 +667,8 @@ private:
     // group to route with its other voices' between beginSources and finishSources.
     SteadyRouteJob* routeJob = nullptr;
     bool routeHandedOver = false;
+    // Per filter sum, the earlier filter sum the steady routing of the stretch copies into it, or -1.
+    std::int8_t steadySumCopy[3]{-1, -1, -1};
 
     // Block set-up: the share handed for the next beginRender, and what the last set-up computed
     // from inputs that often repeat (a repeat skips the work, with the same results). What every
@@ -779,8 +698,6 @@ private:
         float subFrequency = 0.0f, subBend = 0.0f, subRate = 0.0f;
     };
     SetupMemo setupMemo;
-
-    friend class VoiceGroupRender;
 
     std::unique_ptr<VoiceWorkArea> ownArea;
 

@@ -39,15 +39,42 @@ inline float feedbackShape (float amount, float x) noexcept
     return std::tanh (amount * x * 1.6f);
 }
 
-// A filter's input scaled by 0.2 in place, and copied to out when given (the serial lane starts
-// as the first filter's input).
-inline void scaleFilterInput (float* in, float* out, int length) noexcept
+#if VANTOREL_WIDE_BUILD
+VANTOREL_WIDE int scaleFilterInputWide (float* in, float* out, int length) noexcept
 {
+    using simd::F8;
+    const F8 fifth = F8::splat (0.2f);
+    int n = 0;
     if (out != nullptr)
-        for (int n = 0; n < length; ++n)
+        for (; n + 8 <= length; n += 8)
+        {
+            const F8 x = F8::loadu (in + n) * fifth;
+            x.storeu (in + n);
+            x.storeu (out + n);
+        }
+    else
+        for (; n + 8 <= length; n += 8)
+            (F8::loadu (in + n) * fifth).storeu (in + n);
+    return n;
+}
+#endif
+
+// A filter's input scaled by 0.2 in place, and copied to out when given (a filter's stretch
+// starts as its input).
+inline void scaleFilterInput (float* in, float* out, int length, bool wide) noexcept
+{
+    int n = 0;
+#if VANTOREL_WIDE_BUILD
+    if (wide)
+        n = scaleFilterInputWide (in, out, length);
+#else
+    (void)wide;
+#endif
+    if (out != nullptr)
+        for (; n < length; ++n)
             out[n] = in[n] *= 0.2f;
     else
-        for (int n = 0; n < length; ++n)
+        for (; n < length; ++n)
             in[n] *= 0.2f;
 }
 
@@ -285,8 +312,9 @@ void VantorelVoice::settleUnscaledInput (int g, int length) noexcept
     if (((unscaledInputs >> g) & 1u) == 0)
         return;
     unscaledInputs = (std::uint8_t)(unscaledInputs & ~(1u << g));
-    scaleFilterInput (area->filterIn[g][0], nullptr, length);
-    scaleFilterInput (area->filterIn[g][1], nullptr, length);
+    const bool wide = wideOn();
+    scaleFilterInput (area->filterIn[g][0], nullptr, length, wide);
+    scaleFilterInput (area->filterIn[g][1], nullptr, length, wide);
 }
 
 int VantorelVoice::prepareFilterStage (int o, int length) noexcept
@@ -296,11 +324,22 @@ int VantorelVoice::prepareFilterStage (int o, int length) noexcept
     const auto& r = chunk.routing.filterRouting[f];
     if (!r.on)
         return -1;
-    if (o > 0 || r.mix.step != 0 || r.mix.at (0) < 0.9999f)
-        settleUnscaledInput (f, length);
     if (o == 0)
+    {
+        if (r.mix.step != 0 || r.mix.at (0) < 0.9999f)
+            settleUnscaledInput (f, length);
         return -1;
-    // A later filter's stretch runs in filterOut, which the filters before it are done with.
+    }
+    // A later filter's stretch runs in filterOut, which the filters before it are done with; an
+    // input still at full scale takes its fifth on the way there.
+    const bool wide = wideOn();
+    if (((unscaledInputs >> f) & 1u) != 0)
+    {
+        unscaledInputs = (std::uint8_t)(unscaledInputs & ~(1u << f));
+        scaleFilterInput (chunk.filterIn[f][0], chunk.filterOut[0], length, wide);
+        scaleFilterInput (chunk.filterIn[f][1], chunk.filterOut[1], length, wide);
+        return f;
+    }
     std::memcpy (chunk.filterOut[0], chunk.filterIn[f][0], sizeof (float) * (std::size_t)length);
     std::memcpy (chunk.filterOut[1], chunk.filterIn[f][1], sizeof (float) * (std::size_t)length);
     return f;
@@ -480,16 +519,16 @@ void VantorelVoice::beginFilters (int length) noexcept
             firstInputPending = true;
             continue;
         }
-        // An off filter only passes its input on: the stretchwise pass takes it at a fifth on the way.
-        if (filterPass == FilterPass::stretchwise && f != first && !chunk.routing.filterRouting[f].on)
+        // The stretchwise pass takes a later filter's input at a fifth on its way into the
+        // filter's stretch, or into the sums an off filter passes it on to.
+        if (filterPass == FilterPass::stretchwise && f != first)
         {
             unscaledInputs |= (std::uint8_t)(1u << f);
             continue;
         }
+        const bool wide = wideOn();
         for (int c = 0; c < 2; ++c)
-        {
-            scaleFilterInput (chunk.filterIn[f][c], f == first ? chunk.filterOut[c] : nullptr, length);
-        }
+            scaleFilterInput (chunk.filterIn[f][c], f == first ? chunk.filterOut[c] : nullptr, length, wide);
     }
     if (first < 0)
         return;
@@ -514,10 +553,9 @@ void VantorelVoice::settleFirstInput (int length, bool intoFilterOut) noexcept
         return;
     }
     auto& chunk = *area;
+    const bool wide = wideOn();
     for (int c = 0; c < 2; ++c)
-    {
-        scaleFilterInput (chunk.filterIn[stretchFilter][c], intoFilterOut ? chunk.filterOut[c] : nullptr, length);
-    }
+        scaleFilterInput (chunk.filterIn[stretchFilter][c], chunk.filterOut[c], length, wide);
 }
 
 void VantorelVoice::renderFilter (int length) noexcept

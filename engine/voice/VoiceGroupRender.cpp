@@ -8,6 +8,16 @@
 
 namespace vantorel
 {
+namespace
+{
+// The lanes' budget for a node from sample at of its stretch (laneCascadeBudget).
+int laneBudget (const VantorelVoice::NodeLane& node, int at, PlainCascadeShape& shape) noexcept
+{
+    return laneCascadeBudget (node.node, node.block, node.character, node.drive, node.stream[0].at (at),
+                              shape);
+}
+} // namespace
+
 VoiceGroupRender::VoiceGroupRender (VoiceWorkArea* sharedArea)
     : shared (sharedArea), own (std::make_unique<VoiceWorkArea[]> ((std::size_t)(maxVoices - 1)))
 {
@@ -35,8 +45,7 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
     SteadyRouteJob* jobs[maxVoices]{};
     for (int j = 0; j < count; ++j)
     {
-        voices[j]->deferFirstInput = true;
-        voices[j]->routeJob = routesTogether ? &routeJobs[j] : nullptr;
+        voices[j]->beginGroupCall (routesTogether ? &routeJobs[j] : nullptr);
         jobs[j] = &routeJobs[j];
     }
     for (int offset = 0; offset < numSamples; offset += chunkSize)
@@ -50,16 +59,12 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
             voices[j]->finishSources (length);
         int firstFilters[maxVoices];
         for (int j = 0; j < count; ++j)
-            firstFilters[j] = voices[j]->stretchFilter;
+            firstFilters[j] = voices[j]->firstFilter();
         runFilters (lanes, voices, count, length, firstFilters, laneMember);
         renderOutputs (voices, count, output, start, length);
     }
     for (int j = 0; j < count; ++j)
-    {
-        voices[j]->deferFirstInput = false;
-        voices[j]->routeJob = nullptr;
-        voices[j]->endRender();
-    }
+        voices[j]->endGroupCall();
 }
 
 // The stretch of one filter of each voice. A member's lanes run until the sample where its
@@ -79,9 +84,9 @@ void VoiceGroupRender::runFilters (FilterLanes& group, VantorelVoice* const* voi
         for (int m = 0; m < members; ++m)
         {
             auto& v = *memberVoice[m];
+            auto& out = v.getWorkArea()->filterOut;
             v.settleFirstInput (length, true);
-            v.runFilterNodeStretch (memberFilter[m], v.area->filterOut[0], v.area->filterOut[1], length,
-                                    memberFrom[m]);
+            v.runFilterNodeStretch (memberFilter[m], out[0], out[1], length, memberFrom[m]);
         }
         return;
     }
@@ -95,10 +100,11 @@ void VoiceGroupRender::runFilters (FilterLanes& group, VantorelVoice* const* voi
         auto& v = *memberVoice[m];
         const int f = memberFilter[m];
         // An input beginFilters left as it came goes in at a fifth.
-        const bool pending = v.firstInputPending;
-        group.add (v.filterNodes[f], v.filterBlocks[f],
-                   pending ? v.area->filterIn[f][0] : v.area->filterOut[0],
-                   pending ? v.area->filterIn[f][1] : v.area->filterOut[1], pending ? 0.2f : 1.0f, memberRepeats[m]);
+        const bool pending = v.firstInputIsPending();
+        const auto node = v.nodeLane (f);
+        const auto& a = *v.getWorkArea();
+        group.add (node.node, node.block, pending ? a.filterIn[f][0] : a.filterOut[0],
+                   pending ? a.filterIn[f][1] : a.filterOut[1], pending ? 0.2f : 1.0f, memberRepeats[m]);
         if (memberFrom[m] > 0)
         {
             group.pause (m);
@@ -134,9 +140,9 @@ void VoiceGroupRender::runFilters (FilterLanes& group, VantorelVoice* const* voi
         for (int m = 0; m < members; ++m)
             if ((joining >> m) & 1u)
             {
-                const auto& v = *memberVoice[m];
+                const auto& out = memberVoice[m]->getWorkArea()->filterOut;
                 for (int n = p; n < std::min (stop, joinAt[m]); ++n)
-                    group.setSample (m, n, v.area->filterOut[0][n], v.area->filterOut[1][n]);
+                    group.setSample (m, n, out[0][n], out[1][n]);
                 if (stop >= joinAt[m])
                 {
                     group.resume (m);
@@ -202,31 +208,31 @@ int VoiceGroupRender::gatherMembers (VantorelVoice* const* voices, int count, in
             continue;
         PlainCascadeShape s;
         int from = 0;
-        int b = laneCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f], v.nodeDrive[f],
-                                   v.nodeStream[f][0].at (0), s);
-        if (b < 0 && v.filterNodes[f].lastHz <= 0.0f)
+        const auto node = v.nodeLane (f);
+        auto& out = v.getWorkArea()->filterOut;
+        int b = laneBudget (node, 0, s);
+        if (b < 0 && node.node.lastHz <= 0.0f)
         {
             // A forced refresh (a note's start) voices the node on its own path at the first
             // sample its gate lets through; the lanes may take it from the next.
             v.settleFirstInput (length, true);
-            const float* l = v.area->filterOut[0];
-            const float* r = v.area->filterOut[1];
+            const float* l = out[0];
+            const float* r = out[1];
             int first = 0;
-            if (!(v.filterNodes[f].peak > 1.0e-5f))
+            if (!(node.node.peak > 1.0e-5f))
                 while (first < length && l[first] == 0.0f && r[first] == 0.0f)
                     ++first;
             if (first + 1 < length)
             {
                 from = first + 1;
-                v.runFilterNodeStretch (f, v.area->filterOut[0], v.area->filterOut[1], from);
-                b = laneCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f], v.nodeDrive[f],
-                                       v.nodeStream[f][0].at (from), s);
+                v.runFilterNodeStretch (f, out[0], out[1], from);
+                b = laneBudget (node, from, s);
             }
         }
         if (b < 0 || (shapeSet && !(s == shape)))
         {
             v.settleFirstInput (length, true);
-            v.runFilterNodeStretch (f, v.area->filterOut[0], v.area->filterOut[1], length, from);
+            v.runFilterNodeStretch (f, out[0], out[1], length, from);
             continue;
         }
         const int stop = repeatRun (v, f, from, from + b, length) - from;
@@ -250,11 +256,12 @@ void VoiceGroupRender::runOwnSample (FilterLanes& group, int m, int p, int lengt
     const int f = memberFilter[m];
     group.storeCount (m);
     FilterNodeFrame frame;
-    if (v.refreshNodeForLanes (f, p, frame) && v.filterNodes[f].refreshCountdown > 0)
+    const auto node = v.nodeLane (f);
+    if (v.refreshNodeForLanes (f, p, frame) && node.node.refreshCountdown > 0)
     {
         // Sample p and those up to the next refresh that may change the node, or the
         // next amount change.
-        const int countdown = v.filterNodes[f].refreshCountdown;
+        const int countdown = node.node.refreshCountdown;
         // A full countdown: the refresh ran (rather than a sample of a new amount).
         const int until =
             countdown == filterRefreshInterval ? repeatRun (v, f, p, p + countdown, length) : p + countdown;
@@ -266,16 +273,15 @@ void VoiceGroupRender::runOwnSample (FilterLanes& group, int m, int p, int lengt
     float ownSample[2] = {group.sampleOf (m, p, 0), group.sampleOf (m, p, 1)};
     v.finishNodeSample (f, frame, ownSample, ownSample + 1);
     PlainCascadeShape s;
-    const int b = p + 1 < length ? laneCascadeBudget (v.filterNodes[f], v.filterBlocks[f], v.nodeCharacter[f],
-                                                      v.nodeDrive[f], v.nodeStream[f][0].at (p + 1), s)
-                                 : -1;
+    const int b = p + 1 < length ? laneBudget (node, p + 1, s) : -1;
     if (b >= 0 && s == group.getShape() && group.takeOwnSample (m, p, ownSample[0], ownSample[1]))
     {
         group.pause (m);
         joining |= 1u << m;
         joinAt[m] = p + 1;
-        v.area->filterOut[0][p] = ownSample[0];
-        v.area->filterOut[1][p] = ownSample[1];
+        auto& out = v.getWorkArea()->filterOut;
+        out[0][p] = ownSample[0];
+        out[1][p] = ownSample[1];
         budget[m] = std::min (b, amountRun (v, f, p + 1, length));
     }
     else
@@ -301,8 +307,8 @@ void VoiceGroupRender::renderOutputs (VantorelVoice* const* voices, int count, j
             continue;
         anyMember = true;
         auto& v = *voices[j];
-        left[m] = v.area->filterOut[0];
-        right[m] = v.area->filterOut[1];
+        left[m] = v.getWorkArea()->filterOut[0];
+        right[m] = v.getWorkArea()->filterOut[1];
         float gl = 1.0f, gr = 1.0f;
         if (!v.serialIsFirstFilter (gl, gr))
             continue;
@@ -324,7 +330,7 @@ void VoiceGroupRender::renderOutputs (VantorelVoice* const* voices, int count, j
         lanes.getOutputs (left, right);
     bool later[maxVoices]{};
     for (int j = 0; j < count; ++j)
-        later[j] = !fromLanes[j] && !serialOnly[j] && voices[j]->filterPass == VantorelVoice::FilterPass::stretchwise;
+        later[j] = !fromLanes[j] && !serialOnly[j] && voices[j]->filtersStretchwise();
     runLaterFilters (voices, count, later, length);
 
     // Consecutive voices written from the lanes are consecutive members: one pass each run.
@@ -340,10 +346,8 @@ void VoiceGroupRender::renderOutputs (VantorelVoice* const* voices, int count, j
             auto& v = *voices[j];
             const int m = laneMember[j];
             const float last[2] = {lanes.sampleOf (m, length - 1, 0), lanes.sampleOf (m, length - 1, 1)};
-            v.filterPrevious[v.stretchFilter][0] = last[0];
-            v.filterPrevious[v.stretchFilter][1] = last[1];
-            v.endPlainOutput (constants[j], 0.0f + last[0] * plain.serialGain[m][0],
-                              0.0f + last[1] * plain.serialGain[m][1], start, length);
+            v.endPlainOutputFromLanes (constants[j], last, plain.serialGain[m][0], plain.serialGain[m][1],
+                                       start, length);
         }
         runFrom = -1;
     };
@@ -378,7 +382,7 @@ void VoiceGroupRender::runLaterFilters (VantorelVoice* const* voices, int count,
             auto& v = *voices[j];
             v.settleFirstInput (length, false);
             v.beginStretchwise (0);
-            orders = std::max (orders, v.area->routing.filterOrderCount);
+            orders = std::max (orders, v.getWorkArea()->routing.filterOrderCount);
         }
     for (int o = 0; o < orders; ++o)
     {
@@ -387,7 +391,7 @@ void VoiceGroupRender::runLaterFilters (VantorelVoice* const* voices, int count,
         for (int j = 0; j < count; ++j)
         {
             auto& v = *voices[j];
-            const bool staged = take[j] && o < v.area->routing.filterOrderCount;
+            const bool staged = take[j] && o < v.getWorkArea()->routing.filterOrderCount;
             filterOf[j] = staged ? v.prepareFilterStage (o, length) : -1;
             anyNode = anyNode || filterOf[j] >= 0;
         }
@@ -400,28 +404,25 @@ void VoiceGroupRender::runLaterFilters (VantorelVoice* const* voices, int count,
             for (int j = 0; j < count; ++j)
                 if (memberOf[j] >= 0)
                 {
-                    left[memberOf[j]] = voices[j]->area->filterOut[0];
-                    right[memberOf[j]] = voices[j]->area->filterOut[1];
+                    left[memberOf[j]] = voices[j]->getWorkArea()->filterOut[0];
+                    right[memberOf[j]] = voices[j]->getWorkArea()->filterOut[1];
                     inLanes = true;
                 }
             if (inLanes)
                 laterLanes.getOutputs (left, right);
         }
         for (int j = 0; j < count; ++j)
-            if (take[j] && o < voices[j]->area->routing.filterOrderCount)
+            if (take[j] && o < voices[j]->getWorkArea()->routing.filterOrderCount)
                 voices[j]->finishFilterStage (o, length);
     }
     for (int j = 0; j < count; ++j)
         if (take[j])
-        {
-            voices[j]->endStretchwise (length);
-            voices[j]->laterFiltersRun = true;
-        }
+            voices[j]->endGroupStretchwise (length);
 }
 
-int VoiceGroupRender::amountRun (const VantorelVoice& v, int f, int from, int length) noexcept
+int VoiceGroupRender::amountRun (VantorelVoice& v, int f, int from, int length) noexcept
 {
-    const auto& amount = v.nodeStream[f][0];
+    const auto& amount = v.nodeLane (f).stream[0];
     if (amount.step == 0)
         return length - from;
     const float first = clamp01 (amount.at (from));
@@ -433,16 +434,17 @@ int VoiceGroupRender::amountRun (const VantorelVoice& v, int f, int from, int le
 
 int VoiceGroupRender::repeatRun (VantorelVoice& v, int f, int at, int next, int length) noexcept
 {
-    auto& node = v.filterNodes[f];
+    const auto lane = v.nodeLane (f);
+    auto& node = lane.node;
     if (next >= length)
         return length;
     // A refresh during a ramp sets the ramp out afresh from where it stands.
     if (node.main.steps > 0)
         return next;
     auto& last = node.lastRefresh;
-    const auto& block = v.filterBlocks[f];
+    const auto& block = lane.block;
     const auto& voicing = node.voicing;
-    const auto& stream = v.nodeStream[f];
+    const auto* stream = lane.stream;
     // The frame and block values the refreshes read (the span is steady: the frame is the
     // voicing's row and blend) hold for every refresh, and the amount for the member's run.
     if (!last.valid || last.model != voicing.rowModel || last.stages != voicing.rowStages
@@ -450,7 +452,7 @@ int VoiceGroupRender::repeatRun (VantorelVoice& v, int f, int at, int next, int 
         || last.keyTrackOctaves != block.keyTrackOctaves || last.sampleRate != block.sampleRate
         || clamp01 (stream[0].at (at)) != last.amount)
         return next;
-    const float* level = v.area->envelope[firstFilterEnvelopeSlot + f];
+    const float* level = v.getWorkArea()->envelope[firstFilterEnvelopeSlot + f];
     const float held[4] = {last.targets.cutoff, last.targets.envAmount, last.targets.velocityAmount,
                            last.targets.resonance};
     // The moving inputs in their order, so each refresh compares only those.
@@ -468,7 +470,9 @@ int VoiceGroupRender::repeatRun (VantorelVoice& v, int f, int at, int next, int 
     // Held inputs and a held level (a sustain) repeat the refresh as they stand; a level row
     // known to hold one value does so throughout.
     const int slot = firstFilterEnvelopeSlot + f;
-    if (!anyMoving && v.area->envelopeRowHeld[slot] >= length && v.area->envelopeRowLevel[slot] == last.envelopeLevel)
+    const auto& area = *v.getWorkArea();
+    if (!anyMoving && area.envelopeRowHeld[slot] >= length
+        && area.envelopeRowLevel[slot] == last.envelopeLevel)
         return length;
     if (!anyMoving)
         while (from < length && level[from + 1] == last.envelopeLevel)
@@ -497,13 +501,14 @@ int VoiceGroupRender::repeatRun (VantorelVoice& v, int f, int at, int next, int 
 void VoiceGroupRender::leave (FilterLanes& group, VantorelVoice& v, int m, int from, int length, const float* ownSample) noexcept
 {
     // The samples run so far, and the input from there on.
-    group.getOutput (m, v.area->filterOut[0], v.area->filterOut[1], 0, length);
+    auto& out = v.getWorkArea()->filterOut;
+    group.getOutput (m, out[0], out[1], 0, length);
     if (ownSample != nullptr)
     {
-        v.area->filterOut[0][from - 1] = ownSample[0];
-        v.area->filterOut[1][from - 1] = ownSample[1];
+        out[0][from - 1] = ownSample[0];
+        out[1][from - 1] = ownSample[1];
     }
     group.drop (m);
-    v.runFilterNodeStretch (memberFilter[m], v.area->filterOut[0], v.area->filterOut[1], length, from);
+    v.runFilterNodeStretch (memberFilter[m], out[0], out[1], length, from);
 }
 } // namespace vantorel

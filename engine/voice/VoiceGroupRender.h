@@ -65,7 +65,7 @@ private:
                         int length) noexcept;
     // Samples from from on whose clamped amount is the one at from: a node's span runs on
     // one amount.
-    static int amountRun (const VantorelVoice& voice, int filter, int from, int length) noexcept;
+    static int amountRun (VantorelVoice& voice, int filter, int from, int length) noexcept;
 
     // The first of the refreshes due at next, next + the refresh interval and so on that reads
     // other inputs than the node's last refresh read (the amount: the one at sample at, which

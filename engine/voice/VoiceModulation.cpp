@@ -22,27 +22,43 @@ inline bool envelopeRouteIdentity (const CompiledModRoute& r) noexcept
 {
     return r.bipolar != 0 || r.identityShape != 0;
 }
+
+// A route's shape with its range and curve worked out once, for the samples of a stretch.
+struct ShapedRoute
+{
+    bool passes, bipolar;
+    float hi = 0.0f, lo = 0.0f, w = 1.0f;
+
+    ShapedRoute (bool isBipolar, bool identity, float min, float max, float curve,
+                 const RouteShapingGlobals& g) noexcept
+        : passes (identity && g.identity), bipolar (isBipolar)
+    {
+        if (passes)
+            return;
+        const float c = clamp01 (curve + g.curve * 0.5f);
+        hi = clamp01 (max + g.max);
+        lo = clamp01 (min + g.min);
+        w = std::exp2 ((c - 0.5f) * 4.0f);
+    }
+
+    float operator() (float v) const noexcept
+    {
+        if (passes)
+            return v;
+        if (bipolar)
+            v = (v + 1.0f) * 0.5f;
+        if (w != 1.0f)
+            v = std::pow (clamp01 (v), w);
+        v = (hi - lo) * v + lo;
+        return bipolar ? 2.0f * v - 1.0f : v;
+    }
+};
 } // namespace
 
 float shapeRoute (float v, bool bipolar, bool identity, float min, float max, float curve,
                   const RouteShapingGlobals& g) noexcept
 {
-    if (identity && g.identity)
-        return v;
-
-    const float c = clamp01 (curve + g.curve * 0.5f);
-    const float hi = clamp01 (max + g.max);
-    const float lo = clamp01 (min + g.min);
-
-    if (bipolar)
-        v = (v + 1.0f) * 0.5f;
-
-    const float w = std::exp2 ((c - 0.5f) * 4.0f);
-    if (w != 1.0f)
-        v = std::pow (clamp01 (v), w);
-
-    v = (hi - lo) * v + lo;
-    return bipolar ? 2.0f * v - 1.0f : v;
+    return ShapedRoute (bipolar, identity, min, max, curve, g) (v);
 }
 
 VoiceModulation::VoiceModulation() noexcept = default;
@@ -212,9 +228,9 @@ void VoiceModulation::fillOffsets (int d, int firstColumn, int count, const Voic
     if (firstColumn >= 0 && matrix != nullptr && d < matrix->getNumChannels())
     {
         const float* row = matrix->getReadPointer (d);
-        const int columns = matrix->getNumSamples();
-        for (int n = 0; n < count; ++n)
-            out[n] = firstColumn + n < columns ? row[firstColumn + n] : block;
+        const int inside = std::clamp (matrix->getNumSamples() - firstColumn, 0, count);
+        std::copy (row + firstColumn, row + firstColumn + inside, out);
+        std::fill (out + inside, out + count, block);
     }
     else
     {
@@ -259,10 +275,15 @@ void VoiceModulation::fillOffsets (int d, int firstColumn, int count, const Voic
                 }
                 else
                 {
-                    for (int n = 0; n < m; ++n)
-                        sum[n] +=
-                            shapeRoute (stream[chunk + n], bipolar, identity, r.min, r.max, r.curve, g) *
-                            r.amount;
+                    const ShapedRoute shape (bipolar, identity, r.min, r.max, r.curve, g);
+                    const float amount = r.amount;
+                    const float* from = stream + chunk;
+                    if (shape.passes)
+                        for (int n = 0; n < m; ++n)
+                            sum[n] += from[n] * amount;
+                    else
+                        for (int n = 0; n < m; ++n)
+                            sum[n] += shape (from[n]) * amount;
                 }
             };
 

@@ -229,6 +229,14 @@ void VantorelVoice::endPlainOutput (const PlainOutput& plain, float lastLeft, fl
     sampleIndex = start + length - 1;
 }
 
+void VantorelVoice::endPlainOutputFromLanes (const PlainOutput& plain, const float (&last)[2], float gainLeft,
+                                             float gainRight, int start, int length) noexcept
+{
+    filterPrevious[stretchFilter][0] = last[0];
+    filterPrevious[stretchFilter][1] = last[1];
+    endPlainOutput (plain, 0.0f + last[0] * gainLeft, 0.0f + last[1] * gainRight, start, length);
+}
+
 void VantorelVoice::writeOutput (juce::AudioBuffer<float>& output, int start, int length, bool serialInSums,
                                  const OutputValues& values) noexcept
 {

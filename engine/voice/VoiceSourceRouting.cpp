@@ -20,6 +20,18 @@ using namespace simd;
 
 using namespace voicestages;
 
+namespace
+{
+// Two sums that take the same sources at the same scales as often.
+bool sameFeeds (const SteadyRouteSum& a, const SteadyRouteSum& b, int sources) noexcept
+{
+    for (int j = 0; j < sources; ++j)
+        if (a.scale[j] != b.scale[j] || a.repeats[j] != b.repeats[j])
+            return false;
+    return true;
+}
+} // namespace
+
 #if VANTOREL_WIDE_BUILD
 namespace
 {
@@ -331,6 +343,22 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
                 add (sumBusB, j, b, 1);
         }
 
+        // A filter sum fed as an earlier one is, both from zeros over a whole stretch, comes out
+        // the same row: it takes a copy of that row once routed (copySteadySums).
+        steadySumCopy[1] = steadySumCopy[2] = -1; // the first takes none
+        if (length == chunkSize && (used[sumFilter1 + 1] || used[sumFilter1 + 2]))
+            for (int f = 1; f < 3; ++f)
+                for (int e = 0; e < f && used[sumFilter1 + f]; ++e)
+                    if (used[sumFilter1 + e] && steadySumCopy[e] < 0 && !chunk.filterInTouched[e]
+                        && !chunk.filterInTouched[f]
+                        && sameFeeds (sums[sumFilter1 + e], sums[sumFilter1 + f], count))
+                    {
+                        steadySumCopy[f] = (std::int8_t)e;
+                        used[sumFilter1 + f] = false;
+                        chunk.filterInTouched[f] = true;
+                        chunk.filterInOwed[f] = false;
+                    }
+
         // The used sums moved to the front, in the same order.
         int sumCount = 0;
         const auto addSum = [&] (int k, float* left, float* right, bool& touched, bool& owed)
@@ -394,7 +422,18 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
     for (int j = 0; j < count; ++j)
         oscillatorOf[j] = steady[j].oscillator;
     takeSteadyRoute (sources, oscillatorOf, count);
+    copySteadySums();
     return true;
+}
+
+void VantorelVoice::copyEarlierSums() noexcept
+{
+    auto& chunk = *area;
+    for (int f = 1; f < 3; ++f)
+        if (steadySumCopy[f] >= 0)
+            for (int c = 0; c < 2; ++c)
+                std::memcpy (chunk.filterIn[f][c], chunk.filterIn[steadySumCopy[f]][c],
+                             sizeof (chunk.filterIn[f][c]));
 }
 
 void VantorelVoice::takeSteadyRoute (const SteadyRouteSource* sources, const int* oscillatorOf, int count) noexcept

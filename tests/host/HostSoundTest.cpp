@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P (
         PitchCase{"semitonesUpAnOctave", 69, [] (Hosted& h) { h.setText ("semitones", "+12 st"); }, 8192, 880.0},
         PitchCase{"fixedPitchAnyKey", 50, [] (Hosted& h) { h.set ("osc1-fixed", 1.0f); }, 8192, 440.0},
         PitchCase{"wheelAtTheTop", 69, nullptr, 16383, 493.9}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (HostedLevels, VelocityAndMasterLevelFollowTheirLaws)
 {

@@ -40,7 +40,7 @@ struct ReuseCase
 {
     std::string name;
     std::vector<Change> changes;
-    std::vector<Route> routes; // routes of the voices' own (trackers, envelopes)
+    std::vector<Route> routes {}; // routes of the voices' own (trackers, envelopes)
 };
 
 void set (VantorelProcessor& p, const juce::String& id, float value)

@@ -46,6 +46,8 @@ public:
     std::size_t undoDepth() const noexcept { return undoStack.size(); }
     std::size_t redoDepth() const noexcept { return redoStack.size(); }
     bool isSnapshotPending() const noexcept { return snapshotCountdown > 0; }
+    // Nothing left for later ticks: the starting snapshot is taken and no snapshot is pending.
+    bool isSettled() const noexcept { return lastSnapshot.isNotEmpty() && snapshotCountdown == 0; }
     const juce::String& currentSnapshot() const noexcept { return lastSnapshot; }
 
     std::function<void()> onEdited;         // the first change of a clean sound was seen

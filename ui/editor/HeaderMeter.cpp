@@ -35,6 +35,28 @@ float HeaderMeter::position (float x) noexcept
 
 void HeaderMeter::timerCallback()
 {
+    step();
+    if (restsAtSilence && atRest())
+        stopTimer();
+}
+
+void HeaderMeter::wakeOnPeak()
+{
+    restsAtSilence = true;
+    if (isTimerRunning())
+        return;
+    step();
+    if (!atRest())
+        startTimer (33);
+}
+
+bool HeaderMeter::atRest() const noexcept
+{
+    return level[0] == 0.0f && level[1] == 0.0f && clipHold[0] == 0 && clipHold[1] == 0;
+}
+
+void HeaderMeter::step()
+{
     bool due = false;
     for (int i = 0; i < 2; ++i)
     {

@@ -6,7 +6,9 @@ class VantorelProcessor;
 
 namespace vantorel
 {
-// Two output peak bars (-48..0 dB) with clip lights held for 45 ticks.
+// Two output peak bars (-48..0 dB) with clip lights held for 45 ticks. Once something calls
+// wakeOnPeak from a tick of its own, the meter's timer stops while it rests at silence and that
+// tick starts it again at the next peak.
 class HeaderMeter : public juce::Component, private juce::Timer
 {
 public:
@@ -17,6 +19,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void timerCallback() override;
+    void wakeOnPeak();
 
     float getLevel (int channel) const noexcept { return level[channel]; }
     int getClipHold (int channel) const noexcept { return clipHold[channel]; }
@@ -25,7 +28,11 @@ public:
     juce::Rectangle<int> clipLight (int channel) const;
 
 private:
+    void step();
+    bool atRest() const noexcept;
+
     VantorelProcessor& processor;
+    bool restsAtSilence = false;
     float level[2] {};
     int clipHold[2] {};
 };

@@ -1,6 +1,7 @@
 #include "ui/editor/ModulationSourceStrip.h"
 
 #include "processor/VantorelProcessor.h"
+#include "ui/editor/SourceHandle.h"
 #include "ui/routing/DrawerText.h"
 #include "ui/routing/RoutingContext.h"
 #include "ui/toolkit/EasedLevels.h"
@@ -290,6 +291,18 @@ void DrawerTabs::ModulationSourceStrip::mouseDoubleClick (const juce::MouseEvent
 void DrawerTabs::ModulationSourceStrip::timerCallback()
 {
     syncArmedSource();
+    for (auto* handle : handles)
+        handle->timerCallback();
+}
+
+void DrawerTabs::ModulationSourceStrip::addHandle (SourceHandle* handle)
+{
+    handles.push_back (handle);
+}
+
+void DrawerTabs::ModulationSourceStrip::removeHandle (SourceHandle* handle)
+{
+    handles.erase (std::remove (handles.begin(), handles.end(), handle), handles.end());
 }
 
 void DrawerTabs::ModulationSourceStrip::syncArmedSource()

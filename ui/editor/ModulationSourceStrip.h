@@ -69,6 +69,11 @@ public:
     void resized() override;
     void timerCallback() override;
 
+    // Handles that watch the armed source at the strip's rate run on the strip's tick instead of
+    // ticking on their own.
+    void addHandle (SourceHandle* handle);
+    void removeHandle (SourceHandle* handle);
+
 private:
     void layoutChips();
     void setHoveredChip (int chip);
@@ -85,6 +90,7 @@ private:
     bool dragging = false;
     int armedChip = -1;
     int lastArmedSource = -1;
+    std::vector<SourceHandle*> handles;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationSourceStrip)
 };

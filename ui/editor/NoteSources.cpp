@@ -67,6 +67,14 @@ void NoteSources::pollComputerKeys (const std::function<bool (char)>& isDown, bo
     }
 }
 
+bool NoteSources::isAnyComputerKeyDown() const noexcept
+{
+    for (bool down : qwertyKeyDown)
+        if (down)
+            return true;
+    return false;
+}
+
 void NoteSources::releaseComputerKeys()
 {
     for (int i = 0; i < numComputerKeys; ++i)

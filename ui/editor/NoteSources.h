@@ -49,6 +49,8 @@ public:
     void releaseComputerKeys();
 
     bool isComputerKeySounding (int row) const noexcept;
+    // Whether the last poll found any of the computer keys held.
+    bool isAnyComputerKeyDown() const noexcept;
 
     // Plays a note for the given time; a newer audition ends the older one at once.
     void auditionNote (int note, int milliseconds);

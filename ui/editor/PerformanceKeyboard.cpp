@@ -40,6 +40,27 @@ void paintPressedGlow (juce::Graphics& g, const juce::Path& key, juce::Rectangle
 }
 } // namespace
 
+PerformanceKeyboard::PerformanceKeyboard (juce::MidiKeyboardState& keys)
+    : juce::MidiKeyboardComponent (keys, horizontalKeyboard), keyState (keys)
+{
+    // The framework's keyboard keeps a timer that looks for state changes; the watcher repaints
+    // at the change itself. The timer is a private base, reached through the C-style cast.
+    ((juce::Timer*) static_cast<juce::MidiKeyboardComponent*> (this))->stopTimer();
+    keyState.addListener (&watcher);
+}
+
+PerformanceKeyboard::~PerformanceKeyboard()
+{
+    keyState.removeListener (&watcher);
+}
+
+void PerformanceKeyboard::repaintKey (int note)
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    if (note >= getRangeStart() && note <= getRangeEnd())
+        repaint (getRectangleForKey (note).getSmallestIntegerContainer());
+}
+
 juce::Path PerformanceKeyboard::keyPath (juce::Rectangle<float> area)
 {
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();

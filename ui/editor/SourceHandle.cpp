@@ -17,12 +17,17 @@ DrawerTabs::SourceHandle::SourceHandle (VantorelProcessor& p, DrawerTabs* owner,
     setTitle (juce::String (source->longName) + " modulation source");
     setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
     armed = sourceIsArmed();
-    startTimer (sourcechips::timerIntervalMs());
+    if (auto* strip = drawer != nullptr ? drawer->getStrip() : nullptr)
+        strip->addHandle (this);
+    else
+        startTimer (sourcechips::timerIntervalMs());
 }
 
 DrawerTabs::SourceHandle::~SourceHandle()
 {
     stopTimer();
+    if (auto* strip = drawer != nullptr ? drawer->getStrip() : nullptr)
+        strip->removeHandle (this);
 }
 
 int DrawerTabs::SourceHandle::sourceIndex() const

@@ -6,7 +6,8 @@
 namespace vantorel
 {
 // A small grip on a macro knob that drags the macro as a modulation source. A drag arms the
-// source; a click on a source with routes asks the drawer to show them.
+// source; a click on a source with routes asks the drawer to show them. With a drawer, the
+// strip's tick looks for a change of the armed source; without one, the handle's own timer does.
 class DrawerTabs::SourceHandle : public juce::Component, public juce::Timer
 {
 public:

@@ -121,6 +121,13 @@ void TempoChip::resized()
     entry.setBounds (2, 2, juce::jmax (0, getWidth() - 4), juce::jmax (0, getHeight() - 4));
 }
 
+void TempoChip::tickFromOutside()
+{
+    if (isTimerRunning())
+        stopTimer();
+    timerCallback();
+}
+
 void TempoChip::timerCallback()
 {
     const double v = roundedTempo (processor.getTempo());

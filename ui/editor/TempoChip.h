@@ -27,6 +27,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    // Another tick looks for a new tempo in place of the chip's own timer, which stops.
+    void tickFromOutside();
 
 private:
     VantorelProcessor& processor;

@@ -7,6 +7,7 @@
 #include "ui/browser/TagManagerPanel.h"
 #include "ui/editor/EditorBackdrop.h"
 #include "ui/editor/EditorCanvas.h"
+#include "ui/editor/ModulationSourceStrip.h"
 #include "ui/editor/ModulatorPageSpecs.h"
 #include "ui/editor/SourceHandle.h"
 #include "ui/editor/UiState.h"
@@ -34,6 +35,9 @@
 namespace
 {
 constexpr int editorTickMs = 10;
+// With nothing pending the tick only watches what nobody reports to the editor (the state
+// counter, automation on the audio thread); edits and keys on the message thread wake it at once.
+constexpr int settledTickMs = 50;
 
 double nowMs()
 {
@@ -112,6 +116,8 @@ VantorelEditor::VantorelEditor (VantorelProcessor& p)
     processor.setEditorOpen (true);
     vantorel::pointer::track (*this);
     startTimer (editorTickMs);
+    if (auto* strip = drawerTabs->getStrip())
+        strip->stopTimer(); // it ticks on the editor's timer
     if (vantorel::isRunningStandalone())
         startInputPump();
     startSelfAuditIfAsked();
@@ -215,6 +221,7 @@ void VantorelEditor::buildDrawerPages()
     {
         vantorel::setStyleFlag (*page, vantorel::styleKeys::drawerSurface, true);
         vantorel::setStyleFlag (*page, vantorel::styleKeys::lowerPanel, true);
+        hiddenPageTimers.push_back (std::make_unique<vantorel::TimersPausedWhileHidden> (*page));
     }
 
     const juce::StringArray captions{"MOD SOURCES", "MOD ROUTES", "FX", "PATTERN", "ROUTING", "MAPPING", "MIX"};
@@ -380,7 +387,10 @@ bool VantorelEditor::keyPressed (const juce::KeyPress& key)
 
 bool VantorelEditor::keyStateChanged (bool)
 {
-    return vantorel::isRunningStandalone();
+    if (!vantorel::isRunningStandalone())
+        return false;
+    wakeTick();
+    return true;
 }
 
 void VantorelEditor::timerCallback()
@@ -388,6 +398,22 @@ void VantorelEditor::timerCallback()
     history.tick();
     if (computerKeyboardEnabled && vantorel::isRunningStandalone())
         pollComputerKeyboard();
+    // The header's tempo, the meter at rest and the source strip watch for changes on this tick
+    // instead of waking the message thread with timers of their own.
+    tempoChip.tickFromOutside();
+    headerMeter.wakeOnPeak();
+    if (auto* strip = drawerTabs->getStrip())
+        strip->timerCallback();
+
+    const bool busy = !history.isSettled() || (noteSources != nullptr && noteSources->isAnyComputerKeyDown());
+    if (const int period = busy ? editorTickMs : settledTickMs; getTimerInterval() != period)
+        startTimer (period);
+}
+
+void VantorelEditor::wakeTick()
+{
+    if (getTimerInterval() != editorTickMs)
+        startTimer (editorTickMs);
 }
 
 void VantorelEditor::pollComputerKeyboard()
@@ -462,6 +488,9 @@ void VantorelEditor::pumpInput()
 void VantorelEditor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
 {
     history.parameterChanged();
+    // Only the message thread may restart a timer; the audio thread's changes wait for the tick.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        wakeTick();
 }
 
 void VantorelEditor::setZoom (int percent, bool persist)

@@ -13,6 +13,7 @@
 #include "ui/editor/TempoChip.h"
 #include "ui/modulators/ModulatorPanel.h"
 #include "ui/routing/RoutingContext.h"
+#include "ui/toolkit/HiddenTimers.h"
 #include "ui/toolkit/VantorelLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -38,7 +39,9 @@ class StepperBubble;
 // The editor window. Everything lives on one child, the canvas, laid out once at the fixed design
 // size and drawn through a scale transform, so zoom and window size never relayout a page. The
 // editor owns every component; while it exists the processor's editor-open flag is set and its
-// 10 ms timer tracks edits for undo and polls the computer keyboard.
+// 10 ms timer tracks edits for undo and polls the computer keyboard (every 50 ms while nothing
+// is pending, until an edit or a key wakes it); the tempo chip, the meter at rest and the source
+// strip ride on the same tick.
 //
 // Regions whose components are still to come (the rack's sections, the drawer's pages, the
 // modulator panels) are held as empty components in their rectangles, so layout, painting and
@@ -152,6 +155,8 @@ private:
     void stepSlide (PageSlide& slide);
     void finishSlide (juce::Component* page);
     void pollComputerKeyboard();
+    // Back to the 10 ms tick from the slower one of a settled history.
+    void wakeTick();
     void startInputPump();
     static void pumpInput();
 
@@ -204,6 +209,8 @@ private:
     std::unique_ptr<vantorel::ModulatorPanel> trackerPanel;
     std::unique_ptr<vantorel::DrawerTabs> drawerTabs;
     std::unique_ptr<vantorel::ModulationAssignmentPanel> assignmentPanel;
+    // The drawer pages' timers stop while their page is hidden; these go before the pages.
+    std::vector<std::unique_ptr<vantorel::TimersPausedWhileHidden>> hiddenPageTimers;
 
     juce::MidiKeyboardState keyboardState;
     vantorel::PerformanceKeyboard keyboard{keyboardState};

@@ -65,6 +65,7 @@ public:
         std::vector<std::unique_ptr<ParameterControl>> controls;
         std::vector<std::unique_ptr<ParameterControl>> modeControls;
         juce::String snapParamId;
+        juce::RangedAudioParameter* snapParameter = nullptr; // resolved from snapParamId once
         std::unique_ptr<ParameterControl> levelsControl;
         std::vector<std::unique_ptr<ParameterControl>> extraControls;
         std::unique_ptr<SwitchStack> modeSwitches;

@@ -112,7 +112,29 @@ SubFlyOut::SubFlyOut (juce::AudioProcessorValueTreeState& state)
     startAtFrameRate();
 }
 
-SubFlyOut::~SubFlyOut() { stopTimer(); }
+SubFlyOut::~SubFlyOut()
+{
+    stopTimer();
+    if (listenedAnchor != nullptr)
+        listenedAnchor->removeMouseListener (&waker);
+}
+
+void SubFlyOut::wake()
+{
+    if (!isTimerRunning())
+        startAtFrameRate();
+}
+
+void SubFlyOut::listenToAnchor()
+{
+    if (listenedAnchor == anchor)
+        return;
+    if (listenedAnchor != nullptr)
+        listenedAnchor->removeMouseListener (&waker);
+    listenedAnchor = anchor;
+    if (anchor != nullptr)
+        anchor->addMouseListener (&waker, true);
+}
 
 int SubFlyOut::panelHeight() const
 {
@@ -195,6 +217,7 @@ void SubFlyOut::close()
 
 void SubFlyOut::onFrame()
 {
+    listenToAnchor();
     const auto off = subOnValue != nullptr && subOnValue->load() < 0.5f;
     if (off != subOffShown)
     {
@@ -206,6 +229,8 @@ void SubFlyOut::onFrame()
     if (B.isEmpty())
     {
         close();
+        if (listenedAnchor != nullptr)
+            stopTimer();
         return;
     }
 
@@ -267,6 +292,9 @@ void SubFlyOut::onFrame()
     {
         if (isVisible())
             setVisible (false);
+        // Nothing to do until the pointer comes back to the block.
+        if (!hovered && !open && listenedAnchor != nullptr)
+            stopTimer();
         return;
     }
     if (!isVisible())

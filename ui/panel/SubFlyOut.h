@@ -15,7 +15,8 @@
 // The sub-oscillator's eleven extra settings in a panel that unfolds under the rack's
 // sub-oscillator block while the pointer rests on it, and folds away after it leaves. It places,
 // shows and hides itself on every frame, and dims its controls while the sub-oscillator is off.
-// Message thread only.
+// Folded away with the pointer off the block, its frames stop; the pointer's next move over the
+// anchor starts them again. Message thread only.
 
 namespace vantorel
 {
@@ -55,6 +56,19 @@ public:
     int getLeaveTime() const noexcept { return leaveTime; }
 
 private:
+    // Starts the frames again when the pointer moves over the anchor.
+    struct Waker : public juce::MouseListener
+    {
+        SubFlyOut& owner;
+        explicit Waker (SubFlyOut& o) : owner (o) {}
+        void mouseEnter (const juce::MouseEvent&) override { owner.wake(); }
+        void mouseMove (const juce::MouseEvent&) override { owner.wake(); }
+        void mouseDrag (const juce::MouseEvent&) override { owner.wake(); }
+    };
+
+    void wake();
+    void listenToAnchor();
+
     struct DimLink
     {
         ParameterControl* control;
@@ -76,6 +90,8 @@ private:
     float level = 0.0f;
     int hoverTime = 0;
     int leaveTime = 0;
+    Waker waker{*this};
+    juce::Component::SafePointer<juce::Component> listenedAnchor;
     std::vector<DimLink> dimLinks;
     std::vector<std::unique_ptr<juce::ParameterAttachment>> dimAttachments;
 

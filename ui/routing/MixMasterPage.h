@@ -15,7 +15,7 @@ namespace vantorel
 class ParameterControl;
 
 // Master pan (left button) and stereo width (right button) edited on one bar.
-class PanWidthBar : public juce::Component, private FrameTimer
+class PanWidthBar : public juce::Component, public FrameTimer
 {
 public:
     explicit PanWidthBar (VantorelProcessor& processor);

@@ -16,7 +16,7 @@ class VantorelProcessor;
 
 namespace vantorel
 {
-class ZoneEditor : public juce::Component, private FrameTimer
+class ZoneEditor : public juce::Component, public FrameTimer
 {
 public:
     struct Layer

@@ -1,7 +1,8 @@
 #include "ui/toolkit/OnScreen.h"
 
+#include <algorithm>
 #include <array>
-#include <utility>
+#include <cstdint>
 #include <vector>
 
 namespace vantorel
@@ -54,13 +55,66 @@ bool shownWithoutPass (const juce::Component& component)
     return peer != nullptr && !isMinimised (*peer);
 }
 
-// The parents answered during the current pass, the latest last: controls are walked parent by
-// parent, so a lookup from the back finds its parent at once. Kept between passes, so a pass
-// allocates nothing once the list has grown.
+// The parents answered during the current pass, in an open-addressed table on their addresses:
+// a walk asks about a few hundred parents, each many times. A slot counts only in the pass whose
+// number it holds, so a new pass starts empty without clearing; the table allocates only when it
+// grows.
 struct PassAnswers
 {
+    struct Slot
+    {
+        const juce::Component* component = nullptr;
+        juce::uint32 pass = 0;
+        bool shown = false;
+    };
+
     bool active = false;
-    std::vector<std::pair<const juce::Component*, bool>> parents;
+    juce::uint32 pass = 1;
+    size_t used = 0;
+    std::vector<Slot> slots = std::vector<Slot> (512);
+
+    Slot& slotFor (const juce::Component* c) noexcept
+    {
+        const auto mask = slots.size() - 1;
+        auto i = (size_t) (((std::uint64_t) reinterpret_cast<std::uintptr_t> (c) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        while (slots[i].pass == pass && slots[i].component != c)
+            i = (i + 1) & mask;
+        return slots[i];
+    }
+
+    const Slot* find (const juce::Component* c) noexcept
+    {
+        auto& slot = slotFor (c);
+        return slot.pass == pass ? &slot : nullptr;
+    }
+
+    void add (const juce::Component* c, bool shown)
+    {
+        if (2 * (used + 1) > slots.size())
+            grow();
+        slotFor (c) = {c, pass, shown};
+        ++used;
+    }
+
+    void grow()
+    {
+        auto old = std::move (slots);
+        slots.assign (old.size() * 2, Slot{});
+        for (const auto& slot : old)
+            if (slot.pass == pass)
+                slotFor (slot.component) = slot;
+    }
+
+    void endPass() noexcept
+    {
+        active = false;
+        used = 0;
+        if (++pass == 0) // after four billion passes the old numbers come round again
+        {
+            std::fill (slots.begin(), slots.end(), Slot{});
+            pass = 1;
+        }
+    }
 };
 
 PassAnswers& passAnswers()
@@ -77,11 +131,10 @@ bool shownInPass (PassAnswers& answers, const juce::Component& component)
     if (parent == nullptr)
         return shownWithoutPass (component);
 
-    for (auto it = answers.parents.rbegin(); it != answers.parents.rend(); ++it)
-        if (it->first == parent)
-            return it->second;
+    if (const auto* known = answers.find (parent))
+        return known->shown;
     const bool shown = shownInPass (answers, *parent);
-    answers.parents.emplace_back (parent, shown);
+    answers.add (parent, shown);
     return shown;
 }
 } // namespace
@@ -95,9 +148,7 @@ ShownOnScreenPass::~ShownOnScreenPass()
 {
     if (!outermost)
         return;
-    auto& answers = passAnswers();
-    answers.active = false;
-    answers.parents.clear();
+    passAnswers().endPass();
 }
 
 bool isShownOnScreen (const juce::Component& component)

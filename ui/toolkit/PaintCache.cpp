@@ -22,7 +22,7 @@ PaintKey& PaintKey::addTheme() noexcept
 void PaintCache::draw (juce::Graphics& g, juce::Rectangle<int> area, std::uint64_t key,
                        const std::function<void (juce::Graphics&)>& paintArea, bool opaque)
 {
-    if (area.isEmpty())
+    if (area.isEmpty() || !g.clipRegionIntersects (area))
         return;
 
     // Only at a whole device scale do the picture's pixels land one to one on the device's; at a
@@ -57,8 +57,20 @@ void PaintCache::draw (juce::Graphics& g, juce::Rectangle<int> area, std::uint64
         ++paints;
     }
 
+    // Only the part of the picture under the clip's bounds is drawn: the renderer makes an edge
+    // table for the image it is given, so a whole picture would cost one of its full size on
+    // every frame, however little of it the frame shows.
+    const auto shown = g.getClipBounds().getIntersection (area);
+    const auto source = juce::Rectangle<int> (juce::roundToInt ((float) (shown.getX() - area.getX()) * scale),
+                                              juce::roundToInt ((float) (shown.getY() - area.getY()) * scale),
+                                              juce::roundToInt ((float) shown.getWidth() * scale),
+                                              juce::roundToInt ((float) shown.getHeight() * scale))
+                            .getIntersection (image.getBounds());
+    if (source.isEmpty())
+        return;
     juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated ((float) area.getX(), (float) area.getY()));
+    g.drawImageTransformed (image.getClippedImage (source), juce::AffineTransform::scale (1.0f / scale)
+                                                               .translated ((float) shown.getX(), (float) shown.getY()));
 }
 } // namespace vantorel

@@ -6,8 +6,9 @@
 #include <functional>
 
 // A picture of one area of a component, painted again only when what it shows changes (its key)
-// or the device scale it was painted for does. Repaints of small strips over a costly drawing
-// (a moving phase line over a curve) then copy pixels instead of stroking paths. Message thread only.
+// or the device scale it was painted for does, and copied only where the clip's bounds reach.
+// Repaints of small strips over a costly drawing (a moving phase line over a curve) then copy a
+// strip of pixels instead of stroking paths or copying the whole picture. Message thread only.
 
 namespace vantorel
 {

@@ -779,12 +779,12 @@ void VantorelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
     key.add (accent).add (k.hover).add (k.ring).add (p).add (startAngle).add (endAngle);
     key.add (pie).add (pieCentred).add (bipolar).add (sitsOnDrawer (slider)).addTheme();
 
-    knobPictureOf (slider).draw (g, slider.getLocalBounds(), key.value(), [&] (juce::Graphics& g) {
+    knobPictureOf (slider).draw (g, slider.getLocalBounds(), key.value(), [&] (juce::Graphics& picture) {
         if (focused)
         {
-            g.setColour (standing ? palette.standingAccent : palette.accent);
-            g.drawRoundedRectangle (halfPixelInset ((float)slider.getWidth(), (float)slider.getHeight()),
-                                    themeMetrics.controlCorner, 1.0f);
+            picture.setColour (standing ? palette.standingAccent : palette.accent);
+            picture.drawRoundedRectangle (halfPixelInset ((float)slider.getWidth(), (float)slider.getHeight()),
+                                          themeMetrics.controlCorner, 1.0f);
         }
 
         auto frame = k;
@@ -793,13 +793,13 @@ void VantorelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
             frame.angle = pieCentred ? (p - 0.5f) * 1.5f * juce::MathConstants<float>::pi
                                      : startAngle + p * (endAngle - startAngle);
             frame.restAngle = pieCentred ? 0.0f : startAngle;
-            drawPieKnob (g, slider, bounds, frame, accent, startAngle, endAngle, standing);
+            drawPieKnob (picture, slider, bounds, frame, accent, startAngle, endAngle, standing);
             return;
         }
 
         frame.angle = startAngle + p * (endAngle - startAngle);
         frame.restAngle = bipolar ? (startAngle + endAngle) * 0.5f : startAngle;
-        drawArcKnob (g, slider, frame, accent, startAngle, endAngle, standing);
+        drawArcKnob (picture, slider, frame, accent, startAngle, endAngle, standing);
     });
 }
 } // namespace vantorel

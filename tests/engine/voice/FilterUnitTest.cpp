@@ -172,7 +172,7 @@ TEST_P (FilterUnitResponse, MatchesThePrewarpedAnalogPrototype)
 }
 
 INSTANTIATE_TEST_SUITE_P (Families, FilterUnitResponse, ::testing::ValuesIn (responseCases),
-                          [] (const auto& info) { return std::string (info.param.label); });
+                          [] (const auto& testCase) { return std::string (testCase.param.label); });
 
 // The -3 dB point of a single stage at Q 0.7, from |H(j W)|^2 = 1/2 of the prototype, mapped back
 // through the prewarped bilinear transform.

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P (
         // Voices in a steal fade do not count.
         AllocationCase{"fadingVoicesDoNotCount", 2, last, {60, 62, 64, 65}, {64, 65}, {60, 62}},
         AllocationCase{"underTheCapNothingFades", 8, last, {60, 62, 64, 65, 67}, {60, 62, 64, 65, 67}, {}}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (Stealing, AStolenVoiceFadesOverFourMilliseconds)
 {
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P (
                  low,
                  true,
                  {{64, 64, false}, {60, 60, true}, {67, 60, true}, {-60, 64, true}}}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (MonoPlaying, ANewMonoVoiceGlidesFromThePreviousPitch)
 {

@@ -212,8 +212,11 @@ TEST_F (ModulationFixture, StretchOffsetsMatchSampleBySampleReads)
     for (int n = 0; n < 8; ++n)
         matrix.setSample (40, n, 0.01f * (float)n);
 
+    // From the first column, and from column 5, where the stretch runs past the matrix's 8
+    // columns onto the block offset.
+    const int firstColumns[] = {0, 5};
     float lfo[8], env14[8], env8[8];
-    float expected[8];
+    float expected[2][8];
     for (int n = 0; n < 8; ++n)
     {
         modulation.stepVoiceLfos();
@@ -223,17 +226,21 @@ TEST_F (ModulationFixture, StretchOffsetsMatchSampleBySampleReads)
         envelopeLevels[14] = env14[n];
         envelopeLevels[8] = env8[n];
         // Sample by sample, with this sample's source values.
-        expected[n] = modulation.modulationOffset (40, n, envelopeLevels);
+        for (int f = 0; f < 2; ++f)
+            expected[f][n] = modulation.modulationOffset (40, firstColumns[f] + n, envelopeLevels);
     }
 
     VoiceSourceStreams streams;
     streams.lfo[0] = lfo;
     streams.envelopes[14] = env14;
     streams.envelopes[8] = env8;
-    float out[8];
-    modulation.fillOffsets (40, 0, 8, streams, envelopeLevels, out);
-    for (int n = 0; n < 8; ++n)
-        EXPECT_EQ (out[n], expected[n]) << n;
+    for (int f = 0; f < 2; ++f)
+    {
+        float out[8];
+        modulation.fillOffsets (40, firstColumns[f], 8, streams, envelopeLevels, out);
+        for (int n = 0; n < 8; ++n)
+            EXPECT_EQ (out[n], expected[f][n]) << "from column " << firstColumns[f] << ", sample " << n;
+    }
 }
 
 //==============================================================================

@@ -648,6 +648,23 @@ TEST (VoicePaths, SteadyOscillatorsRouteInOnePassAsStageByStage)
                              {moduleOsc2, moduleFxSerial}, {moduleOsc2, moduleFilter1},
                              {moduleOsc3, moduleFilter1},  {moduleOsc3, moduleMasterFilter},
                              {moduleFilter1, moduleFxSerial}, {moduleFxSerial, moduleOut}};
+    // Every oscillator into all three filters: sums fed alike, and one fed apart.
+    const std::vector<std::array<int, 2>> intoThree = {
+        {moduleOsc1, moduleFilter1},     {moduleOsc2, moduleFilter1},     {moduleOsc3, moduleFilter1},
+        {moduleOsc1, moduleFilter2},     {moduleOsc2, moduleFilter2},     {moduleOsc3, moduleFilter2},
+        {moduleOsc1, moduleFilter3},     {moduleOsc2, moduleFilter3},     {moduleOsc3, moduleFilter3},
+        {moduleFilter1, moduleFxSerial}, {moduleFilter2, moduleFxSerial}, {moduleFilter3, moduleFxSerial},
+        {moduleFxSerial, moduleOut}};
+    const std::vector<Setting> threeOn = {
+        {"filter2-on", 1.0f},    {"filter3-on", 1.0f},    {"filter2-cutoff", 0.4f}, {"filter3-res", 0.5f},
+        {"route-osc1-f2", 1.0f}, {"route-osc2-f2", 1.0f}, {"route-osc3-f2", 1.0f},  {"route-osc1-f3", 1.0f},
+        {"route-osc2-f3", 1.0f}, {"route-osc3-f3", 1.0f}, {"route-osc2-f1", 1.0f},  {"route-osc3-f1", 1.0f}};
+    variation ("three filters fed alike", threeOn);
+    patches.back().routes = intoThree;
+    auto apart = threeOn;
+    apart.push_back ({"route-osc2-f2", 0.5f});
+    variation ("three filters, the second fed apart", apart);
+    patches.back().routes = intoThree;
     // Into filter 1 alone, each oscillator pre-filtered: a group's voices route side by side.
     const std::vector<std::array<int, 2>> intoFilter1 = {{moduleOsc1, moduleFilter1}, {moduleOsc2, moduleFilter1},
                                                          {moduleOsc3, moduleFilter1}, {moduleFilter1, moduleFxSerial},
@@ -808,7 +825,9 @@ TEST (VoicePaths, GroupedOutputStagesMatchTheSingleVoiceReference)
         EXPECT_EQ (differingSamples (reference, grouped), 0) << c.name;
         EXPECT_EQ (aloneWritten, 0u) << c.name;
         if (c.fromLanes)
+        {
             EXPECT_GT (groupedWritten, 0u) << c.name;
+        }
     }
 }
 } // namespace

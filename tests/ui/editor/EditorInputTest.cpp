@@ -252,7 +252,9 @@ TEST_F (EditorInput, TypedKeysGoToTheFocusedFieldOrDialogAndPlayNoNotes)
 
         EXPECT_EQ (noteOnsWhileTyping ('r'), 0);
         if (c.typesText && text != nullptr)
+        {
             EXPECT_EQ (text->getText(), "r");
+        }
 
         // Back on the editor the same key plays again.
         ed().grabKeyboardFocus();

@@ -150,7 +150,9 @@ TEST_F (HeaderBar, ChipsShowTheProcessorsTempoLoadAndPeaks)
     {
         meter.timerCallback();
         if (k == 1)
+        {
             EXPECT_FLOAT_EQ (meter.getLevel (0), 0.86f);
+        }
         if (silentAt == 0 && meter.getLevel (0) == 0.0f)
             silentAt = k;
         if (darkAt == 0 && meter.getClipHold (0) == 0)

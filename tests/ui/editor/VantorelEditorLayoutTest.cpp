@@ -285,15 +285,6 @@ TEST_F (VantorelEditorLayout, EveryControlIsNamedByItsCaptionOrATipOnHover)
     juce::ignoreUnused (e);
 }
 
-// Shown on the canvas: the component and every parent up to the canvas are visible.
-bool shownOn (const juce::Component& component, const juce::Component& root)
-{
-    for (auto* c = &component; c != nullptr && c != &root; c = c->getParentComponent())
-        if (! c->isVisible())
-            return false;
-    return true;
-}
-
 template <typename Type>
 void collectShown (juce::Component& component, const juce::Component& root, std::vector<Type*>& out)
 {
@@ -372,8 +363,10 @@ TEST_F (VantorelEditorLayout, PatternEditingTakesTheEnlargedAreaWithEveryRowInsi
     const auto itemsInside = [&page] (const char* mode) {
         for (const auto& item : page.items)
             if (! item.bounds.isEmpty())
+            {
                 EXPECT_TRUE (page.getLocalBounds().contains (item.bounds))
                     << mode << ": item " << item.kind << " " << item.label << " at " << item.bounds.toString();
+            }
     };
 
     e.showDrawerPage (3, false);

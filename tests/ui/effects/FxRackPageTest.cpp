@@ -509,7 +509,9 @@ TEST_F (FxRackPageTest, TailTabsShowTheirControlsAndDimWhenOff)
     int shown = 0;
     for (auto& t : p.getTailControls())
         if (t.control->isVisible())
+        {
             EXPECT_EQ (t.control->getX(), 679 + 56 * shown++);
+        }
     EXPECT_EQ (shown, 6);
 
     clickAt (p.tailTabCells()[2].getCentre());

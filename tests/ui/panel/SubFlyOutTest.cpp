@@ -109,6 +109,31 @@ TEST_F (SubFlyOutTest, OpensAfterTheDwellAndFoldsAfterTheGrace)
     EXPECT_FALSE (flyOut->isVisible());
 }
 
+// Its frames stop once it is folded away with the pointer off the block (the pointer's next move
+// over the anchor starts them), and never while it dwells, stays open or folds.
+TEST_F (SubFlyOutTest, ItsFramesRestOnlyWhileFoldedWithThePointerAway)
+{
+    flyOut->startAtFrameRate();
+    pointer = block.getCentre();
+    frames (5);
+    EXPECT_TRUE (flyOut->isTimerRunning());
+    pointer = { block.getCentreX(), block.getBottom() + 300 };
+    frames (1);
+    EXPECT_FALSE (flyOut->isTimerRunning());
+
+    flyOut->startAtFrameRate();
+    pointer = block.getCentre();
+    frames (50);
+    ASSERT_TRUE (flyOut->isOpen());
+    pointer = { block.getCentreX(), block.getBottom() + 300 };
+    frames (20 + 14);
+    EXPECT_TRUE (flyOut->isVisible());
+    EXPECT_TRUE (flyOut->isTimerRunning());
+    frames (1);
+    EXPECT_FALSE (flyOut->isVisible());
+    EXPECT_FALSE (flyOut->isTimerRunning());
+}
+
 TEST_F (SubFlyOutTest, ButtonsKeepItClosedOrOpen)
 {
     pointer = block.getCentre();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
+#include <vector>
 
 namespace vantorel
 {
@@ -71,6 +73,32 @@ TEST_F (OnScreenTest, APassAnswersAsThePlainCheckAndForgetsAtItsEnd)
     const ShownOnScreenPass pass;
     for (const auto* node : nodes())
         EXPECT_FALSE (isShownOnScreen (*node));
+}
+// More parents than the pass's table first holds, so it grows during the pass: every third parent
+// is hidden, and the answers must still equal the plain ones, asked twice each.
+TEST_F (OnScreenTest, APassOverManyParentsAnswersAsThePlainCheck)
+{
+    std::vector<std::unique_ptr<juce::Component>> parents, leaves;
+    for (int i = 0; i < 700; ++i)
+    {
+        parents.push_back (std::make_unique<juce::Component>());
+        leaves.push_back (std::make_unique<juce::Component>());
+        parents.back()->addAndMakeVisible (*leaves.back());
+        panel.addChildComponent (*parents.back());
+        parents.back()->setVisible (i % 3 != 0);
+    }
+
+    std::vector<bool> plain;
+    for (const auto& leaf : leaves)
+        plain.push_back (isShownOnScreen (*leaf));
+    {
+        const ShownOnScreenPass pass;
+        for (int round = 0; round < 2; ++round)
+            for (size_t i = 0; i < leaves.size(); ++i)
+                ASSERT_EQ (isShownOnScreen (*leaves[i]), plain[i]) << i;
+    }
+    for (size_t i = 0; i < leaves.size(); ++i)
+        EXPECT_EQ (plain[i], i % 3 != 0) << i;
 }
 } // namespace
 } // namespace vantorel
