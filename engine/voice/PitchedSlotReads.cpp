@@ -20,7 +20,7 @@ const float* cycleAt (const Wavetable& table, int frame, int level) noexcept
 // The general path's frame position of a slot: clamped, then taken as readTable takes it.
 float slotFramePosition (const WavetableOscillator& osc, int k, float position, float lastFrame) noexcept
 {
-    return std::clamp (lastFrame * position + lastFrame * osc.positionOffset[k], 0.0f, lastFrame);
+    return std::clamp (lastFrame * position + lastFrame * osc.slotState[k].positionOffset, 0.0f, lastFrame);
 }
 
 // Whether the stretch fits: what the general path would do with it reduces to plain reads.
@@ -51,11 +51,12 @@ bool fits (const WavetableOscillator& osc, const OscillatorRenderInputs& in, int
     for (int i = 0; i < osc.activeCount; ++i)
     {
         const int k = osc.activeSlots[i];
-        if (osc.riseFlag[k] != 0 || osc.declickOffset[k] != 0.0f || osc.frameFade[k] > 0.0f)
+        const auto& slot = osc.slotState[k];
+        if (slot.riseFlag != 0 || slot.declickOffset != 0.0f || slot.frameFade > 0.0f)
             return false;
         // A jump of more than a frame starts a crossfade.
         const float framePos = slotFramePosition (osc, k, position, lastFrame);
-        if (osc.lastFramePos[k] >= 0.0f && std::abs (framePos - osc.lastFramePos[k]) > 1.0f)
+        if (slot.lastFramePos >= 0.0f && std::abs (framePos - slot.lastFramePos) > 1.0f)
             return false;
     }
     return true;
@@ -108,12 +109,12 @@ void renderSteadyPitch (WavetableOscillator& osc, const OscillatorRenderInputs& 
     {
         const int k = osc.activeSlots[i];
         const float framePos = slotFramePosition (osc, k, position, lastFrame);
-        osc.lastFramePos[k] = framePos;
-        osc.increment[k] = factor * osc.baseIncrement[k];
+        osc.slotState[k].lastFramePos = framePos;
+        osc.slotState[k].increment = factor * osc.slotState[k].baseIncrement;
         int f, h;
         float amount;
         slotFrames (table, framePos, f, h, amount);
-        chooseRows (table, f, h, amount, osc.increment[k], reads[i]);
+        chooseRows (table, f, h, amount, osc.slotState[k].increment, reads[i]);
         osc.plainRun (i, in, begin, count, out, runs[i]);
     }
     renderPlainSlots (runs, reads, osc.activeCount);
@@ -162,7 +163,7 @@ bool renderPitchedSlots (WavetableOscillator& osc, const OscillatorRenderInputs&
         const int k = osc.activeSlots[i];
 
         // The phase chain, every step at that sample's increment.
-        const float base = osc.baseIncrement[k];
+        const float base = osc.slotState[k].baseIncrement;
         double ph = osc.phase[k];
         for (int n = 0; n < count; ++n)
         {
@@ -175,11 +176,11 @@ bool renderPitchedSlots (WavetableOscillator& osc, const OscillatorRenderInputs&
             ph = next;
         }
         osc.phase[k] = ph;
-        osc.increment[k] = increment[count - 1];
+        osc.slotState[k].increment = increment[count - 1];
 
         // The frames, as readTable picks them from the clamped position.
         const float framePos = slotFramePosition (osc, k, position, lastFrame);
-        osc.lastFramePos[k] = framePos;
+        osc.slotState[k].lastFramePos = framePos;
         int f, h;
         float amount;
         slotFrames (table, framePos, f, h, amount);
@@ -210,8 +211,8 @@ bool renderPitchedSlots (WavetableOscillator& osc, const OscillatorRenderInputs&
             }
         monoLast += g * value[count - 1];
 
-        osc.previousOut[k] = count >= 2 ? value[count - 2] : osc.lastOut[k];
-        osc.lastOut[k] = value[count - 1];
+        osc.slotState[k].previousOut = count >= 2 ? value[count - 2] : osc.slotState[k].lastOut;
+        osc.slotState[k].lastOut = value[count - 1];
         osc.lastLeft = osc.lastRight = value[count - 1];
     }
     osc.previousOutput = monoLast;

@@ -48,12 +48,14 @@ struct SlotPoints
 // and max (0, y) is y above 0 and 0 otherwise (a NaN included), as cyclePoint's tests are.
 constexpr int kernelRowBits = 10;
 static_assert (interpolationKernelRows == 1 << kernelRowBits);
+constexpr int kernelStrideBits = 4;
+static_assert (interpolationKernelStride == 1 << kernelStrideBits);
 
 VANTOREL_ALWAYS_INLINE void cyclePointAt (float scaled, int last, float phase, int& first, int& row) noexcept
 {
     const int at = std::min ((int)std::max (0.0f, scaled * phase), last);
     first = at >> kernelRowBits;
-    row = (at & (interpolationKernelRows - 1)) * interpolationKernelTaps;
+    row = (at & (interpolationKernelRows - 1)) * interpolationKernelStride;
 }
 
 // A slot's rows 5 samples back (into their guard samples), so that the reads index them by the
@@ -241,7 +243,7 @@ VANTOREL_WIDE inline F8 loadPair (const float* low, const float* high) noexcept
 }
 
 // cyclePointAt for eight phases: the max written as one (its NaN goes to the second operand,
-// 0), and the row times the taps as a multiply of its low 16 bits.
+// 0).
 VANTOREL_WIDE inline __attribute__ ((always_inline)) I8 pointsEight (F8 phase, F8 scaled, I8 last) noexcept
 {
     return min (truncateToInts (max (scaled * phase, F8::zero())), last);
@@ -250,8 +252,7 @@ VANTOREL_WIDE inline __attribute__ ((always_inline)) I8 pointsEight (F8 phase, F
 VANTOREL_WIDE inline __attribute__ ((always_inline)) void storePoints (I8 at, int* first, int* row) noexcept
 {
     simd::shiftRightArithmetic<kernelRowBits> (at).storeu (first);
-    multiplyAddPairs (at & I8::splat (interpolationKernelRows - 1), I8::splat (interpolationKernelTaps))
-        .storeu (row);
+    simd::shiftLeft<kernelStrideBits> (at & I8::splat (interpolationKernelRows - 1)).storeu (row);
 }
 
 // slotCyclePoints (two: and slotCyclePointsTwo) eight phases at a time. At half the size the

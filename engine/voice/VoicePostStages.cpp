@@ -402,7 +402,7 @@ void VantorelVoice::splitStage (int i, float& left, float& right) noexcept
     p.splitAmount += (target - p.splitAmount) * 0.0015f;
     const float depthScale = std::sqrt (std::max (p.splitAmount, 0.0f));
 
-    const float f0 = oscillators[i].increment[0];
+    const float f0 = oscillators[i].slotState[0].increment;
     if (f0 != p.splitFundamental)
     {
         for (int l = 0; l < 7; ++l)

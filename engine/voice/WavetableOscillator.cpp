@@ -26,10 +26,10 @@ constexpr float morphSharpness[numOscillatorMorphTypes] = {1.0f,  0.3f, 0.3f, 0.
 //==============================================================================
 void WavetableOscillator::refreshMip (int s) const noexcept
 {
-    const auto choice = chooseMipLevel ((double)increment[s]);
-    mip[s].level = (std::int8_t)choice.level;
-    mip[s].blend = choice.blend;
-    mip[s].increment = increment[s];
+    const auto choice = chooseMipLevel ((double)slotState[s].increment);
+    slotState[s].mip.level = (std::int8_t)choice.level;
+    slotState[s].mip.blend = choice.blend;
+    slotState[s].mip.increment = slotState[s].increment;
 }
 
 float WavetableOscillator::readMip (int s, float framePosition, float p, int multiple) const noexcept
@@ -38,14 +38,14 @@ float WavetableOscillator::readMip (int s, float framePosition, float p, int mul
     float blend;
     if (multiple == 1)
     {
-        if (mip[s].increment != increment[s])
+        if (slotState[s].mip.increment != slotState[s].increment)
             refreshMip (s);
-        level = mip[s].level;
-        blend = mip[s].blend;
+        level = slotState[s].mip.level;
+        blend = slotState[s].mip.blend;
     }
     else
     {
-        const auto choice = chooseMipLevel ((double)multiple * (double)increment[s]);
+        const auto choice = chooseMipLevel ((double)multiple * (double)slotState[s].increment);
         level = choice.level;
         blend = choice.blend;
     }
@@ -62,7 +62,7 @@ float WavetableOscillator::readHarmonicFrame (int s, float framePosition, float 
     if (type != morphHarmonics || !(a > 0.0f))
         return readMip (s, framePosition, q, 1);
 
-    const float inc = increment[s];
+    const float inc = slotState[s].increment;
     const float d = std::min (1.0f, a);
     const float w2 = 0.5f * clamp01 (2.0f * d) * clamp01 (4.0f * (0.5f - 2.0f * inc));
     const float w3 = 0.333f * clamp01 (2.0f * (d - 0.25f)) * clamp01 (4.0f * (0.5f - 3.0f * inc));
@@ -143,27 +143,27 @@ float WavetableOscillator::oscillatorSample (int s, float position, float amount
     const float p = (float)phase[s];
     float q = morphPhase (type, amount, p);
     if (type == morphFm && amount > 0.0f)
-        q = fractionalPart (q + (lastOut[s] + previousOut[s]) * 0.5f * amount * 0.3f);
+        q = fractionalPart (q + (slotState[s].lastOut + slotState[s].previousOut) * 0.5f * amount * 0.3f);
 
     if (table == nullptr)
     {
         lastLeft = lastRight = 0.0f;
-        lastOut[s] = previousOut[s] = 0.0f;
+        slotState[s].lastOut = slotState[s].previousOut = 0.0f;
         return 0.0f;
     }
 
     const float lastFrame = (float)(table->frames - 1);
-    const float framePos = std::clamp (lastFrame * position + lastFrame * positionOffset[s], 0.0f, lastFrame);
-    if (lastFramePos[s] >= 0.0f && std::abs (framePos - lastFramePos[s]) > 1.0f)
+    const float framePos = std::clamp (lastFrame * position + lastFrame * slotState[s].positionOffset, 0.0f, lastFrame);
+    if (slotState[s].lastFramePos >= 0.0f && std::abs (framePos - slotState[s].lastFramePos) > 1.0f)
     {
-        fromFramePos[s] = lastFramePos[s];
-        frameFade[s] = 1.0f;
+        fromFramePos[s] = slotState[s].lastFramePos;
+        slotState[s].frameFade = 1.0f;
     }
-    lastFramePos[s] = framePos;
+    slotState[s].lastFramePos = framePos;
 
     float v = readHarmonicFrame<type> (s, framePos, q, amount);
-    if (frameFade[s] > 0.0f)
-        v = v + (readHarmonicFrame<type> (s, fromFramePos[s], q, amount) - v) * frameFade[s];
+    if (slotState[s].frameFade > 0.0f)
+        v = v + (readHarmonicFrame<type> (s, fromFramePos[s], q, amount) - v) * slotState[s].frameFade;
 
     const float left = applySampleMorph<type> (s, amount, v, false, p, rate, width, voice);
     float right = left, result = left;
@@ -175,8 +175,8 @@ float WavetableOscillator::oscillatorSample (int s, float position, float amount
 
     lastLeft = left;
     lastRight = right;
-    previousOut[s] = lastOut[s];
-    lastOut[s] = result;
+    slotState[s].previousOut = slotState[s].lastOut;
+    slotState[s].lastOut = result;
     return result;
 }
 
@@ -190,7 +190,7 @@ float WavetableOscillator::renderOscillatorSlot (int s, float position, float am
     else
     {
         const double p = phase[s];
-        const double step = (double)increment[s] / (double)subSamples;
+        const double step = (double)slotState[s].increment / (double)subSamples;
         float sum = 0.0f, sumLeft = 0.0f, sumRight = 0.0f;
         for (int i = 0; i < subSamples; ++i)
         {
@@ -204,13 +204,13 @@ float WavetableOscillator::renderOscillatorSlot (int s, float position, float am
         const float scale = 1.0f / (float)subSamples;
         lastLeft = sumLeft * scale;
         lastRight = sumRight * scale;
-        previousOut[s] = lastOut[s];
+        slotState[s].previousOut = slotState[s].lastOut;
         result = sum * scale;
-        lastOut[s] = result;
+        slotState[s].lastOut = result;
     }
 
-    if (frameFade[s] > 0.0f)
-        frameFade[s] = std::max (0.0f, frameFade[s] - frameFadeStep);
+    if (slotState[s].frameFade > 0.0f)
+        slotState[s].frameFade = std::max (0.0f, slotState[s].frameFade - frameFadeStep);
     return result;
 }
 
@@ -285,7 +285,7 @@ VANTOREL_ALWAYS_INLINE void WavetableOscillator::rampAndPitchSample (const Oscil
         for (int i = 0; i < activeCount; ++i)
         {
             const int k = activeSlots[i];
-            increment[k] = f * baseIncrement[k];
+            slotState[k].increment = f * slotState[k].baseIncrement;
         }
     }
 }
@@ -314,7 +314,7 @@ VANTOREL_ALWAYS_INLINE void WavetableOscillator::syncSample (const OscillatorRen
             const int k = activeSlots[i];
             const int layer = k / maxUnisonVoices;
             if ((record.groups & (1u << layer)) != 0)
-                phase[k] = wrapPhase ((double)(increment[k] * record.fraction[layer] * glide));
+                phase[k] = wrapPhase ((double)(slotState[k].increment * record.fraction[layer] * glide));
         }
     }
 }
@@ -352,7 +352,7 @@ void WavetableOscillator::renderStretchOf (const OscillatorRenderInputs& in, int
         int subSamples = 1;
         if (amount > 0.0f && in.subSampleLimit >= 2)
         {
-            const float a = ((amount * sharpness * 120.0f + 8.0f) * increment[0] + rateStep) * 2.0f;
+            const float a = ((amount * sharpness * 120.0f + 8.0f) * slotState[0].increment + rateStep) * 2.0f;
             while ((float)subSamples < a && subSamples < in.subSampleLimit)
                 subSamples *= 2;
         }
@@ -392,11 +392,11 @@ void WavetableOscillator::renderStretchOf (const OscillatorRenderInputs& in, int
             phase[k] = kept;
 
             // A "Rise" slot is silent until its first wrap.
-            if (riseFlag[k] != 0 && riseHolds (k, (float)phase[k], m))
+            if (slotState[k].riseFlag != 0 && riseHolds (k, (float)phase[k], m))
                 m = l = r = 0.0f;
 
             // Start de-click.
-            if (riseFlag[k] == 0 && declickOffset[k] != 0.0f)
+            if (slotState[k].riseFlag == 0 && slotState[k].declickOffset != 0.0f)
             {
                 const float add = declickStep (k, in);
                 m += add;
@@ -427,7 +427,7 @@ void WavetableOscillator::renderStretchOf (const OscillatorRenderInputs& in, int
             }
 
             // Phase advance; oscillator 1 records its wraps per unison layer.
-            const double stepSize = (double)(glide * increment[k]);
+            const double stepSize = (double)(glide * slotState[k].increment);
             double next = phase[k] + stepSize;
             if (next >= 1.0)
             {

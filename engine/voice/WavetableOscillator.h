@@ -170,25 +170,43 @@ public:
     float readMip (int slot, float framePosition, float phase, int multiple) const noexcept;
 
     //==============================================================================
-    // Slot state.
+    // Mip choice per slot, valid for the increment it was made for.
+    struct MipChoice
+    {
+        float increment = 0.0f;
+        float blend = 0.0f;
+        std::int8_t level = 0;
+    };
+
+    // What every stretch's set-up and the plain reads' finish read and write of a slot, on one
+    // cache line: with many voices their states are mostly out of the cache by the next block,
+    // and one line per slot costs one miss where an array per value cost one each.
+    struct alignas (64) SlotState
+    {
+        float baseIncrement = 0.0f;
+        float increment = 0.0f;
+        float ratio = 0.0f;
+        float positionOffset = 0.0f;
+        float lastFramePos = 0.0f;
+        float frameFade = 0.0f;
+        float declickOffset = 0.0f;
+        float lastOut = 0.0f, previousOut = 0.0f;
+        mutable MipChoice mip; // refreshed by the const reads
+        std::uint8_t riseFlag = 0;
+    };
+    static_assert (sizeof (SlotState) == 64);
+
+    // Slot state. The gains are read only under unison, where neighbouring slots share lines;
+    // the phases are handed from voice to voice as one array.
+    SlotState slotState[numUnisonSlots]{};
     double phase[numUnisonSlots]{};
-    float lastPhase[numUnisonSlots]{};
-    float baseIncrement[numUnisonSlots]{};
-    float increment[numUnisonSlots]{};
-    float ratio[numUnisonSlots]{};
     float gainLeft[numUnisonSlots]{};
     float gainRight[numUnisonSlots]{};
+    float lastPhase[numUnisonSlots]{};
     float slotRandom[numUnisonSlots]{};
-    float positionOffset[numUnisonSlots]{};
-    std::uint8_t riseFlag[numUnisonSlots]{};
-    float declickOffset[numUnisonSlots]{};
     float declickSlope[numUnisonSlots]{};
     float heldValue[numUnisonSlots]{};
-    float lastOut[numUnisonSlots]{};
-    float previousOut[numUnisonSlots]{};
-    float lastFramePos[numUnisonSlots]{};
     float fromFramePos[numUnisonSlots]{};
-    float frameFade[numUnisonSlots]{};
     float noiseLeft[numUnisonSlots]{};
     float noiseRight[numUnisonSlots]{};
     float modPhase[numUnisonSlots]{};
@@ -258,16 +276,5 @@ private:
 
     float frameFadeStep = 1.0f / 110.25f;
     bool fixedFramesMove = false; // set by prepareFixedReads: the slots read their rows per sample
-
-    // Mip choice per slot, valid for the increment it was made for. A slot's three values share
-    // a cache line: every stretch's set-up reads them together, and voices' states are mostly
-    // out of the cache by then.
-    struct MipChoice
-    {
-        float increment = 0.0f;
-        float blend = 0.0f;
-        std::int8_t level = 0;
-    };
-    mutable MipChoice mip[numUnisonSlots]{};
 };
 } // namespace vantorel

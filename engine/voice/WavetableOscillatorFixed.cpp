@@ -53,13 +53,13 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
         for (int i = 0; i < activeCount; ++i)
         {
             const int k = activeSlots[i];
-            if (frameFade[k] > 0.0f)
+            if (slotState[k].frameFade > 0.0f)
                 return false;
-            float last = lastFramePos[k];
+            float last = slotState[k].lastFramePos;
             for (int n = begin; n < end; ++n)
             {
                 const float framePos =
-                    std::clamp (lastFrame * in.position[n] + lastFrame * positionOffset[k], 0.0f, lastFrame);
+                    std::clamp (lastFrame * in.position[n] + lastFrame * slotState[k].positionOffset, 0.0f, lastFrame);
                 if (last >= 0.0f && std::abs (framePos - last) > 1.0f)
                     return false;
                 last = framePos;
@@ -68,12 +68,12 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
         for (int i = 0; i < activeCount; ++i)
         {
             const int k = activeSlots[i];
-            if (mip[k].increment != increment[k])
+            if (slotState[k].mip.increment != slotState[k].increment)
                 refreshMip (k);
             auto& r = reads[i];
-            r.size = levelSizes[mip[k].level];
-            r.blend = mip[k].blend < 0.001f ? 0.0f : mip[k].blend;
-            r.sizeNext = r.blend != 0.0f ? levelSizes[mip[k].level + 1] : 0;
+            r.size = levelSizes[slotState[k].mip.level];
+            r.blend = slotState[k].mip.blend < 0.001f ? 0.0f : slotState[k].mip.blend;
+            r.sizeNext = r.blend != 0.0f ? levelSizes[slotState[k].mip.level + 1] : 0;
         }
         fixedFramesMove = true;
         return true;
@@ -82,11 +82,11 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
     for (int i = 0; i < activeCount; ++i)
     {
         const int k = activeSlots[i];
-        if (frameFade[k] > 0.0f)
+        if (slotState[k].frameFade > 0.0f)
             return false;
         const float framePos =
-            std::clamp (lastFrame * position + lastFrame * positionOffset[k], 0.0f, lastFrame);
-        if (lastFramePos[k] >= 0.0f && std::abs (framePos - lastFramePos[k]) > 1.0f)
+            std::clamp (lastFrame * position + lastFrame * slotState[k].positionOffset, 0.0f, lastFrame);
+        if (slotState[k].lastFramePos >= 0.0f && std::abs (framePos - slotState[k].lastFramePos) > 1.0f)
             return false; // a jump starts a crossfade: the general path handles it
         framePositions[i] = framePos;
     }
@@ -95,14 +95,14 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
     {
         const int k = activeSlots[i];
         const float framePos = framePositions[i];
-        lastFramePos[k] = framePos;
+        slotState[k].lastFramePos = framePos;
 
-        if (mip[k].increment != increment[k])
+        if (slotState[k].mip.increment != slotState[k].increment)
             refreshMip (k);
-        const int level = mip[k].level;
+        const int level = slotState[k].mip.level;
         auto& r = reads[i];
         r.size = levelSizes[level];
-        r.blend = mip[k].blend < 0.001f ? 0.0f : mip[k].blend;
+        r.blend = slotState[k].mip.blend < 0.001f ? 0.0f : slotState[k].mip.blend;
         r.sizeNext = r.blend != 0.0f ? levelSizes[level + 1] : 0;
         r.belowNext = r.aboveNext = nullptr;
 
@@ -146,7 +146,7 @@ bool WavetableOscillator::plainSlots (const OscillatorRenderInputs& in) const no
     for (int i = 0; i < activeCount; ++i)
     {
         const int k = activeSlots[i];
-        if (riseFlag[k] != 0 || declickOffset[k] != 0.0f)
+        if (slotState[k].riseFlag != 0 || slotState[k].declickOffset != 0.0f)
             return false;
     }
     return true;
@@ -165,7 +165,7 @@ void WavetableOscillator::plainRun (int i, const OscillatorRenderInputs& in, int
     run.right = out.right + begin;
     run.count = count;
     run.phase = phase[k];
-    run.increment = increment[k];
+    run.increment = slotState[k].increment;
     run.gain = norm * in.polarity;
     run.gainLeft = singleSlot ? 1.0f : gainLeft[k];
     run.gainRight = singleSlot ? 1.0f : gainRight[k];
@@ -177,8 +177,8 @@ void WavetableOscillator::finishPlainRun (int i, const PlainSlotRun& run, float&
     const int k = activeSlots[i];
     phase[k] = run.phase;
     monoLast += run.gain * run.last;
-    previousOut[k] = run.count >= 2 ? run.beforeLast : lastOut[k];
-    lastOut[k] = run.last;
+    slotState[k].previousOut = run.count >= 2 ? run.beforeLast : slotState[k].lastOut;
+    slotState[k].lastOut = run.last;
     lastLeft = lastRight = run.last;
 }
 
@@ -272,7 +272,7 @@ void WavetableOscillator::readMovingFrames (const OscillatorRenderInputs& in, in
 {
     const float lastFrame = (float)(table->frames - 1);
     const int frames = table->frames;
-    const float offset = lastFrame * positionOffset[k];
+    const float offset = lastFrame * slotState[k].positionOffset;
     int below[maxFixedStretch], above[maxFixedStretch];
     float amount[maxFixedStretch];
     for (int n = 0; n < count; ++n)
@@ -293,9 +293,9 @@ void WavetableOscillator::readMovingFrames (const OscillatorRenderInputs& in, in
             amount[n] = position - (float)f;
         }
     }
-    lastFramePos[k] = std::clamp (lastFrame * in.position[begin + count - 1] + offset, 0.0f, lastFrame);
+    slotState[k].lastFramePos = std::clamp (lastFrame * in.position[begin + count - 1] + offset, 0.0f, lastFrame);
 
-    const int level = mip[k].level;
+    const int level = slotState[k].mip.level;
     MovingRead read;
     read.cycles = cycleOf (*table, 0, level);
     read.rowLength = levels.size + 2 * wavetableGuardSamples;
@@ -330,9 +330,9 @@ void WavetableOscillator::fixedSlotPhases (const OscillatorRenderInputs& in, int
             ph = wrapPhase (ph + shift[n]);
         before[n] = (float)ph;
         if (in.pitchFactor != nullptr)
-            increment[k] = in.pitchFactor[begin + n] * baseIncrement[k];
+            slotState[k].increment = in.pitchFactor[begin + n] * slotState[k].baseIncrement;
 
-        const double stepSize = (double)(glide[n] * increment[k]);
+        const double stepSize = (double)(glide[n] * slotState[k].increment);
         double next = ph + stepSize;
         if (next >= 1.0)
         {
@@ -346,7 +346,7 @@ void WavetableOscillator::fixedSlotPhases (const OscillatorRenderInputs& in, int
         }
         if (in.applySync != nullptr && (in.applySync[begin + n].groups & layerBit) != 0)
             next =
-                wrapPhase ((double)(increment[k] * in.applySync[begin + n].fraction[layer] * glide[n]));
+                wrapPhase ((double)(slotState[k].increment * in.applySync[begin + n].fraction[layer] * glide[n]));
         ph = next;
     }
     phase[k] = ph;
@@ -362,7 +362,7 @@ void WavetableOscillator::addFixedSlot (const OscillatorRenderInputs& in, int k,
     const bool singleSlot = activeCount == 1;
     const float gl = singleSlot ? 1.0f : gainLeft[k];
     const float gr = singleSlot ? 1.0f : gainRight[k];
-    if (riseFlag[k] == 0 && declickOffset[k] == 0.0f)
+    if (slotState[k].riseFlag == 0 && slotState[k].declickOffset == 0.0f)
     {
         // Nothing to hold or de-click: the sums in a loop of their own.
         const float* __restrict v = value;
@@ -379,9 +379,9 @@ void WavetableOscillator::addFixedSlot (const OscillatorRenderInputs& in, int k,
         {
             float m = value[n];
 
-            if (riseFlag[k] != 0 && riseHolds (k, before[n], m))
+            if (slotState[k].riseFlag != 0 && riseHolds (k, before[n], m))
                 m = 0.0f;
-            if (riseFlag[k] == 0 && declickOffset[k] != 0.0f)
+            if (slotState[k].riseFlag == 0 && slotState[k].declickOffset != 0.0f)
                 m += declickStep (k, in);
 
             if (n == count - 1)
@@ -393,8 +393,8 @@ void WavetableOscillator::addFixedSlot (const OscillatorRenderInputs& in, int k,
 
     if (!in.skipped)
     {
-        previousOut[k] = count >= 2 ? value[count - 2] : lastOut[k];
-        lastOut[k] = value[count - 1];
+        slotState[k].previousOut = count >= 2 ? value[count - 2] : slotState[k].lastOut;
+        slotState[k].lastOut = value[count - 1];
         lastLeft = lastRight = value[count - 1];
     }
 }
@@ -425,7 +425,9 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
     float* right = out.right + begin;
     const bool plainPhases = !shifting && !fixedFramesMove && in.pitchFactor == nullptr &&
                              in.recordSync == nullptr && in.applySync == nullptr;
-    const auto plainSlot = [&] (int k) { return plainPhases && !in.skipped && riseFlag[k] == 0 && declickOffset[k] == 0.0f; };
+    const auto plainSlot = [&] (int k) {
+        return plainPhases && !in.skipped && slotState[k].riseFlag == 0 && slotState[k].declickOffset == 0.0f;
+    };
     const bool firstWrites = plainSlot (activeSlots[0]);
     if (!firstWrites)
     {
@@ -475,7 +477,7 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
         const bool plainChain =
             !shifting && in.pitchFactor == nullptr && in.recordSync == nullptr && in.applySync == nullptr;
         if (plainChain) // a moving frame position alone: the plain path's phase chain
-            runSlotPhases (phase[k], glide, increment[k], in.steadyGlide, count, before);
+            runSlotPhases (phase[k], glide, slotState[k].increment, in.steadyGlide, count, before);
         else
             fixedSlotPhases (in, begin, count, k, shifting ? shift : nullptr, before);
 

@@ -60,8 +60,8 @@ inline bool WavetableOscillator::riseHolds (int k, float current, float value) n
     lastPhase[k] = current;
     if (didWrap)
     {
-        riseFlag[k] = 0;
-        declickOffset[k] = -3.0f * heldValue[k];
+        slotState[k].riseFlag = 0;
+        slotState[k].declickOffset = -3.0f * heldValue[k];
         declickSlope[k] = 0.0f;
         return false;
     }
@@ -73,11 +73,11 @@ inline bool WavetableOscillator::riseHolds (int k, float current, float value) n
 // One sample of a slot's start de-click: what it adds, and its next offset and slope.
 inline float WavetableOscillator::declickStep (int k, const OscillatorRenderInputs& in) noexcept
 {
-    const float e = declickOffset[k];
+    const float e = slotState[k].declickOffset;
     const float add = e - declickSlope[k];
     const float nextOffset = in.declickDecay * e;
     const float nextSlope = (e * in.declickRate + declickSlope[k]) * in.declickDecay;
-    declickOffset[k] = std::abs (nextOffset) < 1.0e-6f ? 0.0f : nextOffset;
+    slotState[k].declickOffset = std::abs (nextOffset) < 1.0e-6f ? 0.0f : nextOffset;
     declickSlope[k] = std::abs (nextSlope) < 1.0e-6f ? 0.0f : nextSlope;
     return add;
 }

@@ -35,7 +35,7 @@ void spreadGains (float x, float& left, float& right) noexcept
 WavetableOscillator::WavetableOscillator() noexcept
 {
     activeSlots[0] = 0;
-    ratio[0] = 1.0f;
+    slotState[0].ratio = 1.0f;
     gainLeft[0] = gainRight[0] = 1.0f;
     resetReadState();
 }
@@ -44,15 +44,15 @@ void WavetableOscillator::resetReadState() noexcept
 {
     for (int s = 0; s < numUnisonSlots; ++s)
     {
-        lastFramePos[s] = -1.0f;
+        slotState[s].lastFramePos = -1.0f;
         fromFramePos[s] = 0.0f;
-        frameFade[s] = 0.0f;
-        lastOut[s] = previousOut[s] = 0.0f;
+        slotState[s].frameFade = 0.0f;
+        slotState[s].lastOut = slotState[s].previousOut = 0.0f;
         noiseLeft[s] = noiseRight[s] = 0.0f;
         modPhase[s] = 0.0f;
-        declickOffset[s] = declickSlope[s] = heldValue[s] = 0.0f;
-        riseFlag[s] = 0;
-        mip[s].increment = -1.0f;
+        slotState[s].declickOffset = declickSlope[s] = heldValue[s] = 0.0f;
+        slotState[s].riseFlag = 0;
+        slotState[s].mip.increment = -1.0f;
     }
     lastLeft = lastRight = 0.0f;
     previousOutput = 0.0f;
@@ -97,19 +97,19 @@ void WavetableOscillator::configureUnison (const UnisonSettings& u, int previous
                 else
                     start = shared.nextFloat();
 
-                riseFlag[k] = rise ? 1 : 0;
+                slotState[k].riseFlag = rise ? 1 : 0;
                 const float base = rise ? 0.0f : startPhase;
                 phase[k] = wrapPhase ((double)base + (double)start);
                 lastPhase[k] = (float)phase[k];
-                declickOffset[k] = declickSlope[k] = heldValue[k] = 0.0f;
+                slotState[k].declickOffset = declickSlope[k] = heldValue[k] = 0.0f;
 
                 if (u.jitter > 0.0f)
                 {
                     phase[k] = wrapPhase (phase[k] + (double)((voice.nextFloat() - 0.5f) * u.jitter));
-                    positionOffset[k] = (2.0f * voice.nextFloat() - 1.0f) * u.jitter;
+                    slotState[k].positionOffset = (2.0f * voice.nextFloat() - 1.0f) * u.jitter;
                 }
                 else
-                    positionOffset[k] = 0.0f;
+                    slotState[k].positionOffset = 0.0f;
             }
 
             const float x = voices == 1 ? 0.0f : 2.0f * (float)v / (float)(voices - 1) - 1.0f;
@@ -128,7 +128,7 @@ void WavetableOscillator::configureUnison (const UnisonSettings& u, int previous
                 randomFactor = target / f;
             }
 
-            ratio[k] = std::exp2 (curved * u.spreadCents / 1200.0f) * randomFactor * layerRatio;
+            slotState[k].ratio = std::exp2 (curved * u.spreadCents / 1200.0f) * randomFactor * layerRatio;
 
             float unisonLeft = 1.0f, unisonRight = 1.0f;
             if (voices > 1)
@@ -151,8 +151,8 @@ void WavetableOscillator::setIncrements (float factor, float oscFrequency, float
     for (int i = 0; i < activeCount; ++i)
     {
         const int k = activeSlots[i];
-        baseIncrement[k] = perSample * ratio[k];
-        increment[k] = baseIncrement[k] * pitchEnvelopeFactor;
+        slotState[k].baseIncrement = perSample * slotState[k].ratio;
+        slotState[k].increment = slotState[k].baseIncrement * pitchEnvelopeFactor;
     }
 }
 

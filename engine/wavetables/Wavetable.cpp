@@ -28,7 +28,7 @@ double besselI0 (double x) noexcept
 
 struct KernelHolder
 {
-    InterpolationKernel rows {};
+    alignas (64) InterpolationKernel rows {};
 
     KernelHolder() noexcept
     {

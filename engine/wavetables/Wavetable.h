@@ -8,8 +8,11 @@ namespace vantorel
 {
 constexpr int interpolationKernelRows = 1024;
 constexpr int interpolationKernelTaps = 12;
+// Floats from one row to the next: each row starts a 64-byte cache line (its last 4 floats
+// unused), so the 12 taps of a read come from one line.
+constexpr int interpolationKernelStride = 16;
 
-using InterpolationKernel = float[interpolationKernelRows][interpolationKernelTaps];
+using InterpolationKernel = float[interpolationKernelRows][interpolationKernelStride];
 
 // Row r weights the samples j - 5 .. j + 6 for a read at j + r / 1024. Built once, at static
 // initialisation; reading it afterwards never locks.

@@ -213,7 +213,8 @@ TEST (BlockValueReuse, IncrementsRestOnTheirBasesOncePitchHoldsStill)
                 for (int s = 0; s < o.activeCount; ++s)
                 {
                     const int k = o.activeSlots[s];
-                    const bool same = std::memcmp (&o.increment[k], &o.baseIncrement[k], sizeof (float)) == 0;
+                    const auto& slot = o.slotState[k];
+                    const bool same = std::memcmp (&slot.increment, &slot.baseIncrement, sizeof (float)) == 0;
                     if (b < steadyFrom)
                         pitchedDiffering += same ? 0 : 1;
                     else

@@ -138,11 +138,11 @@ TEST (PitchedSlotReads, EverySampleIsWhatTheGeneralPathGives)
             {
                 const int k = fast.activeSlots[i];
                 ASSERT_EQ (fast.phase[k], general.phase[k]) << block;
-                ASSERT_EQ (fast.increment[k], general.increment[k]) << block;
-                ASSERT_EQ (fast.lastFramePos[k], general.lastFramePos[k]) << block;
-                ASSERT_EQ (fast.lastOut[k], general.lastOut[k]) << block;
-                ASSERT_EQ (fast.previousOut[k], general.previousOut[k]) << block;
-                ASSERT_EQ (fast.frameFade[k], general.frameFade[k]) << block;
+                ASSERT_EQ (fast.slotState[k].increment, general.slotState[k].increment) << block;
+                ASSERT_EQ (fast.slotState[k].lastFramePos, general.slotState[k].lastFramePos) << block;
+                ASSERT_EQ (fast.slotState[k].lastOut, general.slotState[k].lastOut) << block;
+                ASSERT_EQ (fast.slotState[k].previousOut, general.slotState[k].previousOut) << block;
+                ASSERT_EQ (fast.slotState[k].frameFade, general.slotState[k].frameFade) << block;
             }
             ASSERT_EQ (fast.previousOutput, general.previousOutput) << block;
             ASSERT_EQ (fast.lastLeft, general.lastLeft) << block;

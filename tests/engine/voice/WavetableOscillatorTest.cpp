@@ -68,7 +68,7 @@ TEST (UnisonLayout, OneSlotPlaysStraight)
     auto osc = makeOscillator (1, 1, 0.5f, 80.0f);
     EXPECT_EQ (osc.activeCount, 1);
     EXPECT_EQ (osc.activeSlots[0], 0);
-    EXPECT_EQ (osc.ratio[0], 1.0f);
+    EXPECT_EQ (osc.slotState[0].ratio, 1.0f);
     EXPECT_EQ (osc.gainLeft[0], 1.0f);
     EXPECT_EQ (osc.gainRight[0], 1.0f);
     EXPECT_EQ (osc.norm, 1.0f);
@@ -91,7 +91,7 @@ TEST (UnisonLayout, PairsCurveBendsEveryOtherVoice)
     auto osc = makeOscillator (4, 1, 0.9f, spread);
     const float expected[4] = {-0.35f, -1.0f / 3.0f, 0.35f / 3.0f, 1.0f};
     for (int u = 0; u < 4; ++u)
-        EXPECT_NEAR (1200.0f * std::log2 (osc.ratio[u]), expected[u] * spread, 1.0e-3f) << u;
+        EXPECT_NEAR (1200.0f * std::log2 (osc.slotState[u].ratio), expected[u] * spread, 1.0e-3f) << u;
 }
 
 TEST (UnisonLayout, SpreadGainsAreEqualPowerAndUnityAtTheCentre)
@@ -182,7 +182,7 @@ TEST (OscillatorReads, ASlotReadsWhatTheBankReturns)
         OscillatorRenderOutputs out{s.left, s.right};
 
         double phase = osc.phase[0];
-        const float inc = osc.increment[0];
+        const float inc = osc.slotState[0].increment;
         osc.render (in, 0, Stretch::length, out, voice);
 
         const auto mip = chooseMipLevel (inc);
@@ -247,19 +247,19 @@ TEST (OscillatorReads, AFrameJumpCrossfadesOverTwoAndAHalfMilliseconds)
     auto in = s.inputs();
     OscillatorRenderOutputs out{s.left, s.right};
     osc.render (in, 0, Stretch::length, out, voice);
-    EXPECT_EQ (osc.frameFade[0], 0.0f);
+    EXPECT_EQ (osc.slotState[0].frameFade, 0.0f);
 
     // A move of less than a frame does not fade; a larger one does.
     std::fill (s.position, s.position + Stretch::length, 0.5f / (float)(table->frames - 1));
     osc.render (in, 0, 1, out, voice);
-    EXPECT_EQ (osc.frameFade[0], 0.0f);
+    EXPECT_EQ (osc.slotState[0].frameFade, 0.0f);
 
     std::fill (s.position, s.position + Stretch::length, 0.8f);
     osc.render (in, 0, 1, out, voice);
-    EXPECT_NEAR (osc.frameFade[0], 1.0f - 1.0f / 120.0f, 1.0e-6f);
+    EXPECT_NEAR (osc.slotState[0].frameFade, 1.0f - 1.0f / 120.0f, 1.0e-6f);
     for (int n = 0; n < 119; ++n)
         osc.render (in, 0, 1, out, voice);
-    EXPECT_LE (osc.frameFade[0], 1.0e-5f);
+    EXPECT_LE (osc.slotState[0].frameFade, 1.0e-5f);
 }
 
 TEST (OscillatorReads, AnUnbuiltTableIsSilent)
@@ -273,7 +273,7 @@ TEST (OscillatorReads, AnUnbuiltTableIsSilent)
     osc.render (in, 0, Stretch::length, out, voice);
     for (int n = 0; n < Stretch::length; ++n)
         EXPECT_EQ (s.left[n], 0.0f);
-    EXPECT_EQ (osc.lastOut[0], 0.0f);
+    EXPECT_EQ (osc.slotState[0].lastOut, 0.0f);
 }
 
 TEST (OscillatorReads, MipLevelAt440HertzIsBetweenTenAndEleven)
@@ -308,10 +308,10 @@ TEST (OscillatorReads, HardSyncRestartsTheMatchingLayer)
     master.render (inMaster, 0, 1, out, voice);
     slave.render (inSlave, 0, 1, out, voice);
     EXPECT_EQ (sync[0].groups, 1u);
-    const float fraction = (float)(master.phase[0] / (double)master.increment[0]);
+    const float fraction = (float)(master.phase[0] / (double)master.slotState[0].increment);
     EXPECT_NEAR (sync[0].fraction[0], fraction, 1.0e-4f);
-    EXPECT_NEAR (slave.phase[0], slave.increment[0] * sync[0].fraction[0], 1.0e-9);
-    EXPECT_NEAR (slave.phase[maxUnisonVoices], 0.5 + slave.increment[maxUnisonVoices], 1.0e-7);
+    EXPECT_NEAR (slave.phase[0], slave.slotState[0].increment * sync[0].fraction[0], 1.0e-9);
+    EXPECT_NEAR (slave.phase[maxUnisonVoices], 0.5 + slave.slotState[maxUnisonVoices].increment, 1.0e-7);
 }
 
 // Oscillators rendered together over a stretch give what each gives alone, bit for bit: single
@@ -389,8 +389,8 @@ TEST (OscillatorReads, RenderingTogetherMatchesRenderingEachAlone)
                     ASSERT_EQ (held[i].right[n], single[i].right[n]) << "block " << block << " osc " << i << " n " << n;
                 }
                 EXPECT_EQ (together[i].previousOutput, alone[i].previousOutput);
-                EXPECT_EQ (together[i].lastOut[0], alone[i].lastOut[0]);
-                EXPECT_EQ (together[i].previousOut[0], alone[i].previousOut[0]);
+                EXPECT_EQ (together[i].slotState[0].lastOut, alone[i].slotState[0].lastOut);
+                EXPECT_EQ (together[i].slotState[0].previousOut, alone[i].slotState[0].previousOut);
                 EXPECT_EQ (together[i].phase[0], alone[i].phase[0]);
             }
         }
@@ -467,9 +467,9 @@ TEST (OscillatorReads, AMovingPositionReadsWhatTheGeneralPathReads)
             for (int i = 0; i < fixed.activeCount; ++i)
             {
                 const int k = fixed.activeSlots[i];
-                EXPECT_EQ (fixed.lastFramePos[k], general.lastFramePos[k]);
+                EXPECT_EQ (fixed.slotState[k].lastFramePos, general.slotState[k].lastFramePos);
                 EXPECT_EQ (fixed.phase[k], general.phase[k]);
-                EXPECT_EQ (fixed.lastOut[k], general.lastOut[k]);
+                EXPECT_EQ (fixed.slotState[k].lastOut, general.slotState[k].lastOut);
             }
             EXPECT_EQ (fixed.previousOutput, general.previousOutput);
         }
@@ -523,7 +523,7 @@ TEST (OscillatorReads, RisingSlotsOnTheFixedPathMatchTheGeneralPath)
         EXPECT_EQ (fixed.previousOutput, general.previousOutput);
     }
     EXPECT_TRUE (rose);
-    EXPECT_EQ (fixed.riseFlag[0], 0) << "the slot never wrapped";
+    EXPECT_EQ (fixed.slotState[0].riseFlag, 0) << "the slot never wrapped";
 }
 
 TEST (OscillatorReads, UnisonOscillatorsRenderedTogetherMatchEachAlone)
@@ -597,8 +597,8 @@ TEST (OscillatorReads, UnisonOscillatorsRenderedTogetherMatchEachAlone)
                 {
                     const int k = together[i].activeSlots[s];
                     EXPECT_EQ (together[i].phase[k], alone[i].phase[k]) << "osc " << i << " slot " << k;
-                    EXPECT_EQ (together[i].lastOut[k], alone[i].lastOut[k]);
-                    EXPECT_EQ (together[i].previousOut[k], alone[i].previousOut[k]);
+                    EXPECT_EQ (together[i].slotState[k].lastOut, alone[i].slotState[k].lastOut);
+                    EXPECT_EQ (together[i].slotState[k].previousOut, alone[i].slotState[k].previousOut);
                 }
             }
         }
