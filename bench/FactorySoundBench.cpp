@@ -11,9 +11,10 @@
 #include <vector>
 
 // Factory sounds with 32 held notes, past their attack: single sounds timed block by block
-// (renderFactorySound: the modulated texture Abyss, and Ice Field, the slowest held), and every
-// sound that holds more than one voice, those under 25x real time (and at least the slowest
-// twenty) printed slowest first (renderFactoryBankHeld).
+// (renderFactorySound: the modulated texture Abyss, Ice Field, the slowest held, and the comb
+// texture Engine Hum at the bank's 8 voices), and every sound that holds more than one voice,
+// those under 25x real time (and at least the slowest twenty) printed slowest first
+// (renderFactoryBankHeld).
 // Run them on one core: taskset -c N vantorel_bench --benchmark_filter=Factory
 // VANTOREL_BENCH_SOUNDS="Ice Field|Halo Choir" adds renderFactorySound cases for those sounds.
 
@@ -46,7 +47,7 @@ std::unique_ptr<VantorelProcessor> loadNamed (const juce::String& name)
     return nullptr;
 }
 
-void renderFactorySound (benchmark::State& state, const char* name)
+void renderFactorySound (benchmark::State& state, const char* name, int notes = heldNotes)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
     auto processor = loadNamed (name);
@@ -56,7 +57,7 @@ void renderFactorySound (benchmark::State& state, const char* name)
         return;
     }
     juce::AudioBuffer<float> block (2, audition::blockSize);
-    const int sounding = strike (*processor, block, heldNotes);
+    const int sounding = strike (*processor, block, notes);
     juce::MidiBuffer none;
     for (auto _ : state)
     {
@@ -126,6 +127,7 @@ void renderFactoryBankHeld (benchmark::State& state)
 
 BENCHMARK_CAPTURE (renderFactorySound, abyss, "Abyss")->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderFactorySound, iceField, "Ice Field")->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderFactorySound, engineHum, "Engine Hum", 8)->Unit (benchmark::kMicrosecond);
 BENCHMARK (renderFactoryBankHeld)->Iterations (1)->Unit (benchmark::kSecond);
 
 // Sounds named in the environment, to time or profile one sound at a time.
@@ -137,7 +139,8 @@ const bool namedSoundsRegistered = [] {
     for (const auto& name : juce::StringArray::fromTokens (names, "|", ""))
         held.push_back (name.trim().toStdString());
     for (const auto& name : held)
-        benchmark::RegisterBenchmark (("renderFactorySound/" + name).c_str(), renderFactorySound, name.c_str())
+        benchmark::RegisterBenchmark (("renderFactorySound/" + name).c_str(), renderFactorySound, name.c_str(),
+                                      heldNotes)
             ->Unit (benchmark::kMicrosecond);
     return true;
 }();

@@ -144,8 +144,10 @@ void renderModelVoices (benchmark::State& state)
 } // namespace
 
 // Hollow (side pair, swept), Grit (hold), Weave (comb), Clear Ladder Loss (loss and side pair),
-// Furnace (drives), each at 1x, and the plain low-pass and Weave at 4x.
+// Furnace (drives), Note Comb and Vowel, each at 1x, and the plain low-pass and Weave at 4x.
 BENCHMARK (renderModelVoices)
+    ->Args ({32, 41, 0})
+    ->Args ({32, 42, 0})
     ->Args ({32, 11, 0})
     ->Args ({32, 23, 0})
     ->Args ({32, 28, 0})

@@ -291,6 +291,7 @@ VANTOREL_SIMD_WIDE F8& operator|= (F8& a, F8 b) noexcept { return a = a | b; }
 VANTOREL_SIMD_WIDE F8 andNot (F8 mask, F8 x) noexcept { return { _mm256_andnot_ps (mask.v, x.v) }; }
 VANTOREL_SIMD_WIDE F8 min (F8 a, F8 b) noexcept { return { _mm256_min_ps (a.v, b.v) }; }
 VANTOREL_SIMD_WIDE F8 max (F8 a, F8 b) noexcept { return { _mm256_max_ps (a.v, b.v) }; }
+VANTOREL_SIMD_WIDE F8 sqrt (F8 a) noexcept { return { _mm256_sqrt_ps (a.v) }; }
 // Ordered compares (false where a lane is NaN), except != which holds there.
 VANTOREL_SIMD_WIDE F8 operator== (F8 a, F8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_EQ_OQ) }; }
 VANTOREL_SIMD_WIDE F8 operator!= (F8 a, F8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_NEQ_UQ) }; }

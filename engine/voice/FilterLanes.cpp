@@ -382,6 +382,8 @@ void FilterLanes::storeCount (int m) noexcept
         n.main.a1 = lanes.a1[l];
         n.main.steps = lanes.steps[l];
         n.lastHz = n.cutoffHz;
+        if (shape.kind == FilterModelKind::Formant)
+            storeFormantRamps (m);
         ran[m] = true;
         if (counts != nullptr)
         {
@@ -409,12 +411,14 @@ void FilterLanes::store (int m) noexcept
     n.sweep = lanes.sweep[l];
     if (modelSteps)
         storeModelLanes (m);
-    // Drives that ran as steps have their histories on the node already.
-    if (ran[m] && !shape.drives)
+    // Drives that ran as steps have their histories on the node already; a note comb has none,
+    // and the vowel bank only a pre drive.
+    if (ran[m] && !shape.drives && shape.kind != FilterModelKind::NoteComb)
         for (int c = 0; c < 2; ++c)
         {
             adaa::bypass (lanes.lastIn[lane[m][c]], n.preDrive[c].saturator);
-            adaa::bypass (lanes.lastOut[lane[m][c]], n.postDrive[c].saturator);
+            if (shape.kind == FilterModelKind::Cascade)
+                adaa::bypass (lanes.lastOut[lane[m][c]], n.postDrive[c].saturator);
         }
     ran[m] = false;
 }
@@ -436,6 +440,7 @@ void FilterLanes::clearLanes (int m) noexcept
             lanes.s1[s][l] = lanes.s2[s][l] = 0.0f;
         lanes.peak[l] = lanes.sweep[l] = lanes.lastIn[l] = lanes.lastOut[l] = 0.0f;
         lanes.side1[l] = lanes.side2[l] = lanes.sideLevel[l] = 0.0f;
+        lanes.damp[l] = lanes.dampRoot[l] = lanes.combFeedback[l] = lanes.combGain[l] = 0.0f;
         lanes.steps[l] = 0;
         for (int n = 0; n < maxLength; ++n)
             buffer[n][l] = 0.0f;
@@ -611,7 +616,11 @@ int FilterLanes::run (int from, int to) noexcept
     ramping = std::min (ramping, run);
     const int mix = shape.pureWet ? mixPureWet : (unitQ ? mixWithoutQ : mixWithQ);
     int stop = from;
-    if (modelSteps)
+    if (shape.kind == FilterModelKind::NoteComb)
+        stop = runNoteCombs (from, to, gateLanes, pairFirst, ramping, gated);
+    else if (shape.kind == FilterModelKind::Formant)
+        stop = runVowels (from, to, gateLanes, pairFirst, ramping);
+    else if (modelSteps)
         stop = runModels (from, to, gateLanes, pairFirst, ramping, sweeps, mix, response);
     else
         stop = lanesKernels[(size_t)(registers() - 1)][gated ? 1 : 0][sweeps ? 1 : 0][(size_t)(shape.stages - 1)]

@@ -11,7 +11,9 @@
 // moving cutoff or resonance) included, so the samples, states and peaks are the same bits. Every
 // cascade row runs here: beyond the plainest ones, the drives (oversampled or not), the shapes
 // between the stages, the side pair, the loss, the hold and the comb are steps of the same loop,
-// those with state of their own per voice taken member by member on the member's node.
+// those with state of their own per voice taken member by member on the member's node. The note
+// comb's lines are read and written per voice, its loop arithmetic in the lanes; the vowel bank's
+// formants run across the lanes, its pre drive member by member.
 // A member takes a lane per channel; a member of the plainest shape whose two input rows and two
 // channels of node state are the same bits (a mono voice) takes one lane for both, since both
 // channels would compute the same bits. The nodes' recursions are serial per voice; lanes across
@@ -129,13 +131,37 @@ public:
         float sideExactSweep[numLanes], sideScale[numLanes], sideRoom[numLanes];
         // A sample's lanes for the members' own steps.
         alignas (32) float x[numLanes];
+        // A note comb's loop low-pass per lane, and what its run holds to: the damping's root,
+        // the feedback and the output's scale (zeros on lanes no member runs).
+        alignas (32) float damp[numLanes], dampRoot[numLanes], combFeedback[numLanes], combGain[numLanes];
+        std::int32_t combWhole[numLanes]; // and its delay
+        float combFraction[numLanes];
+    };
+
+    // The vowel bank's four formants per lane: their stage states, ramps (both lanes of a member
+    // alike), gains and roots of k.
+    struct FormantLanes
+    {
+        alignas (32) float s1[4][numLanes], s2[4][numLanes];
+        alignas (32) float g[4][numLanes], k[4][numLanes], a1[4][numLanes];
+        alignas (32) float gTarget[4][numLanes], kTarget[4][numLanes], gStep[4][numLanes], kStep[4][numLanes];
+        alignas (32) std::int32_t steps[4][numLanes];
+        alignas (32) float root[4][numLanes], gain[4][numLanes];
     };
 
 private:
     // run for a shape with model steps (FilterLanesModels.cpp).
     int runModels (int from, int to, unsigned gateLanes, unsigned pairFirst, int ramping, bool sweeps, int mix,
                    int response) noexcept;
-    // The member's side stages (states: their states too, else only what a refresh may move).
+    // run for the vowel bank, and its lanes (FilterLanesVowel.cpp).
+    int runVowels (int from, int to, unsigned gateLanes, unsigned pairFirst, int ramping) noexcept;
+    void loadFormantLanes (int member, bool states) noexcept;
+    void storeFormantRamps (int member) noexcept;
+    void storeFormantStates (int member) noexcept;
+    // run for the note comb (FilterLanesComb.cpp).
+    int runNoteCombs (int from, int to, unsigned gateLanes, unsigned pairFirst, int ramping, bool gated) noexcept;
+    // The member's side stages, its note comb's loop or its vowel bank (states: their states too,
+    // else only what a refresh may move).
     void loadModelLanes (int member, bool states) noexcept;
     void storeModelLanes (int member) noexcept;
     void clearLanes (int member) noexcept;
@@ -143,6 +169,16 @@ private:
     // Whether the node's two channels hold the same bits in the stages of the shape.
     bool channelsAlike (const FilterNodeState& node) const noexcept;
     int registers() const noexcept { return usedLanes > registerLanes ? 2 : 1; }
+    // The members a run of model steps runs for (filterlanes::ModelRun).
+    template <class Run> void fillMembers (Run& run) const noexcept
+    {
+        run.count = count;
+        run.active = activeMembers;
+        for (int m = 0; m < count; ++m)
+            run.nodes[m] = nodes[m];
+        run.lane = lane;
+        run.sampleRate = sampleRate;
+    }
 
     PlainCascadeShape shape;
     bool modelSteps = false; // the shape's
@@ -160,15 +196,18 @@ private:
     int counted[maxMembers]{};   // of which the node has counted down already
     bool ran[maxMembers]{};      // samples run since the member's last full load
     bool repeats[maxMembers]{};  // the countdown restarts where it runs out (rejoinAfterRefresh)
+    bool combPasses[maxMembers]{}; // a note comb whose tick passes the audio through
     Lanes lanes;
+    FormantLanes formantLanes{}; // loaded member by member; zeros at first in the lanes no member took
     alignas (32) float buffer[maxLength][numLanes];
+    alignas (32) float combLine[maxLength][numLanes]; // the note combs' reads of their loops, then their writes
     alignas (32) float silence[maxLength]{}; // the rows of absent members
     alignas (32) mutable float sink[maxLength];
 };
 
-// laneCascadeBudget: plainCascadeBudget for every cascade row the lanes run (the plainest ones
-// and those with model steps), with the shape's model fields set; -1 for the note comb and the
-// vowel bank, and wherever the node's span would take its per-sample path.
+// laneCascadeBudget: plainCascadeBudget for every row the lanes run (the plainest cascades, those
+// with model steps, the note comb and the vowel bank), with the shape's model fields set; -1 for
+// a noteless node, and wherever the node's span would take its per-sample path.
 int laneCascadeBudget (const FilterNodeState& node, const FilterNodeBlock& block, float character, float drive,
                        float amount, PlainCascadeShape& shape) noexcept;
 } // namespace vantorel

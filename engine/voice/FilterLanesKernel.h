@@ -94,6 +94,44 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 laneStage (F8 x, F8& s1, F8& s2, F8 g, F
         return lp;
 }
 
+// Whether some active member's gate is closed before a sample: no nonzero input on its lanes
+// and its peak at or below the floor. A member's gate looks at its first lane (gateLanes) and,
+// for one of two lanes (pairFirst), at the next one too.
+template <std::size_t Regs>
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE bool someGateClosed (const F8 (&x)[Regs], const F8 (&peak)[Regs], unsigned gateLanes,
+                                                          unsigned pairFirst) noexcept
+{
+    const F8 zero = F8::zero(), ringing = F8::splat (1.0e-5f);
+    unsigned bits = 0;
+    for (std::size_t r = 0; r < Regs; ++r)
+        bits |= (unsigned)movemask ((x[r] != zero) | (peak[r] > ringing)) << (r * FilterLanes::registerLanes);
+    return ((bits | ((bits >> 1) & pairFirst)) & gateLanes) != gateLanes;
+}
+
+// The start of a sample of a lanes loop: its inputs from the buffer's row, then, unless a gate
+// closed before it (looked at where Gated; false), the main ramps' step while some lane has
+// steps left (ramping: for this many samples more).
+template <bool Gated, std::size_t Regs>
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE bool beginLaneSample (FilterLanes::Lanes& st, const float* row, F8 (&x)[Regs],
+                                                           const F8 (&peak)[Regs], unsigned gateLanes,
+                                                           unsigned pairFirst, int& ramping, F8 (&g)[Regs],
+                                                           F8 (&a1)[Regs], F8 (&gk)[Regs], F8 (&qGain)[Regs]) noexcept
+{
+    (void)gateLanes, (void)pairFirst;
+    for (std::size_t r = 0; r < Regs; ++r)
+        x[r] = F8::load (row + r * FilterLanes::registerLanes);
+    if constexpr (Gated)
+        if (someGateClosed (x, peak, gateLanes, pairFirst))
+            return false;
+    if (ramping > 0)
+    {
+        --ramping;
+        for (std::size_t r = 0; r < Regs; ++r)
+            stepRamps (st, r * FilterLanes::registerLanes, g[r], a1[r], gk[r], qGain[r]);
+    }
+    return true;
+}
+
 // The registers through memory, for a per-member step.
 template <std::size_t Regs>
 VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void spill (const F8 (&x)[Regs], float* to) noexcept
@@ -167,8 +205,7 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void decaySweeps (F8 (&sweep)[Regs], const 
 // The single-voice span's samples, lane for lane, in one or two registers. Sweeps: some lane's
 // sweep is above 0; without, every sweep stays 0 and is left alone. Gated: some active member's
 // gate may close within [from, to); without, every gate is known to stay open there and none is
-// looked at. A member's gate looks at its first lane (gateLanes) and, for one of two lanes
-// (pairFirst), at the next one too. Steps: the members' model steps (model) run in the kernel's
+// looked at (someGateClosed). Steps: the members' model steps (model) run in the kernel's
 // places.
 template <int Registers, int Stages, int Mix, int Response, bool Sweeps, bool Gated, bool Steps>
 VANTOREL_WIDE int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes::numLanes], int from, int to,
@@ -216,19 +253,14 @@ VANTOREL_WIDE int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes:
     int n = from;
     for (; n < to; ++n)
     {
+        // beginLaneSample's steps, written out: through it the plainest cascades compile a few
+        // per cent slower.
         F8 x[regs];
         for (std::size_t r = 0; r < regs; ++r)
             x[r] = F8::load (buffer[n] + r * width);
         if constexpr (Gated)
-        {
-            // Open: a nonzero sample on some lane of the member, or its peak above the floor.
-            const F8 ringing = F8::splat (1.0e-5f);
-            unsigned bits = 0;
-            for (std::size_t r = 0; r < regs; ++r)
-                bits |= (unsigned)movemask ((x[r] != zero) | (peak[r] > ringing)) << (r * width);
-            if (((bits | ((bits >> 1) & pairFirst)) & gateLanes) != gateLanes)
+            if (someGateClosed (x, peak, gateLanes, pairFirst))
                 break;
-        }
         for (std::size_t r = 0; r < regs; ++r)
             lastIn[r] = x[r];
         // Some lane's ramp has steps left for this many samples more.

@@ -208,6 +208,25 @@ int laneCascadeBudget (const FilterNodeState& node, const FilterNodeBlock& block
     if (plain >= 0)
         return plain;
     const auto& v = node.voicing;
+    // The note comb and the vowel bank: one stage's worth of fields, the kind saying what runs.
+    const auto kind = filterModel (v.model).kind;
+    if (v.prepared && !block.noteless && kind != FilterModelKind::Cascade)
+    {
+        NoteCombRun run;
+        if (!filterNodeSpanSteady (node, block, clamp01 (character), clamp01 (drive), clamp01 (amount))
+            || (kind == FilterModelKind::NoteComb && !noteCombRunOf (node, block.sampleRate, run)))
+            return -1;
+        PlainCascadeShape s;
+        s.stages = 1;
+        s.kind = kind;
+        if (kind == FilterModelKind::Formant)
+        {
+            s.factor = v.factor;
+            s.drives = v.factor > 1 || !v.pre.bypassed;
+        }
+        shape = s;
+        return std::max (node.refreshCountdown - 1, 0);
+    }
     if (!v.prepared || v.stages < 1 || v.stages > maxFilterStages || block.noteless
         || filterModel (v.model).kind != FilterModelKind::Cascade
         || !filterNodeSpanSteady (node, block, clamp01 (character), clamp01 (drive), clamp01 (amount)))
@@ -233,6 +252,29 @@ int laneCascadeBudget (const FilterNodeState& node, const FilterNodeBlock& block
 void FilterLanes::loadModelLanes (int m, bool states) noexcept
 {
     const auto& n = *nodes[m];
+    if (shape.kind == FilterModelKind::NoteComb)
+    {
+        // What the comb holds to until the next refresh, which loads it again.
+        NoteCombRun run{};
+        combPasses[m] = !noteCombRunOf (n, sampleRate[m], run);
+        for (int c = 0; c < 2; ++c)
+        {
+            const int l = lane[m][c];
+            if (states)
+                lanes.damp[l] = n.noteComb.damp[c];
+            lanes.dampRoot[l] = run.dampingRoot;
+            lanes.combFeedback[l] = run.feedback;
+            lanes.combGain[l] = run.gain;
+            lanes.combWhole[l] = run.delay[c].whole;
+            lanes.combFraction[l] = run.delay[c].fraction;
+        }
+        return;
+    }
+    if (shape.kind == FilterModelKind::Formant)
+    {
+        loadFormantLanes (m, states);
+        return;
+    }
     for (int c = 0; c < 2; ++c)
     {
         const int l = lane[m][c];
@@ -255,6 +297,18 @@ void FilterLanes::loadModelLanes (int m, bool states) noexcept
 void FilterLanes::storeModelLanes (int m) noexcept
 {
     auto& n = *nodes[m];
+    if (shape.kind == FilterModelKind::NoteComb)
+    {
+        for (int c = 0; c < 2; ++c)
+            n.noteComb.damp[c] = lanes.damp[lane[m][c]];
+        return;
+    }
+    if (shape.kind == FilterModelKind::Formant)
+    {
+        storeFormantStates (m);
+        storeFormantRamps (m);
+        return;
+    }
     for (int c = 0; c < 2; ++c)
     {
         const int l = lane[m][c];
@@ -276,12 +330,7 @@ int FilterLanes::runModels (int from, int to, unsigned gateLanes, unsigned pairF
     run.post = shape.drives ? postKernels[f] : nullptr;
     run.side = shape.side;
     run.sideResponse = shape.sideResponse;
-    run.count = count;
-    run.active = activeMembers;
-    for (int m = 0; m < count; ++m)
-        run.nodes[m] = nodes[m];
-    run.lane = lane;
-    run.sampleRate = sampleRate;
+    fillMembers (run);
     return modelKernels[(std::size_t)(registers() - 1)][sweeps ? 1 : 0][(std::size_t)(shape.stages - 1)]
                        [(std::size_t)mix][(std::size_t)response](lanes, buffer, from, to, gateLanes, pairFirst,
                                                                  ramping, &run);

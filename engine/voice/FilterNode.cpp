@@ -215,6 +215,65 @@ void noteCombKernel (FilterNodeState& n, const FilterNodeBlock& block, const Fil
                      block.sampleRate);
 }
 
+// The note comb over a span: the delays, loop low-pass and feedback hold between refreshes,
+// so they are worked out once and each sample is the tick's arithmetic on both channels.
+int noteCombSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterNodeStep& step,
+                  const FilterNodeSpan& span) noexcept
+{
+    NoteCombRun run;
+    if (!noteCombRunOf (n, block.sampleRate, run))
+        return genericSpan<&noteCombKernel> (n, block, step, span);
+
+    constexpr std::int32_t mask = noteCombLength - 1;
+    auto& comb = n.noteComb;
+    float* const lines[2] = {comb.buffer, comb.buffer + noteCombLength};
+    std::int32_t w[2] = {comb.write[0], comb.write[1]};
+    float d[2] = {comb.damp[0], comb.damp[1]};
+    auto peak = n.peak;
+    int i = 0;
+    for (; i < span.count; ++i)
+    {
+        float x[2] = {span.left[i], span.right[i]};
+        if (!(x[0] != 0.0f || x[1] != 0.0f || peak > 1.0e-5f))
+            break;
+        if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
+            break;
+
+        n.main.step();
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto [whole, fraction] = run.delay[c];
+            const auto a = lines[c][(w[c] - whole) & mask];
+            const auto b = lines[c][(w[c] - whole - 1) & mask];
+            const auto v = a + (b - a) * fraction;
+            d[c] = v + (d[c] - v) * 0.95f * run.dampingRoot;
+            const auto y = d[c] * run.feedback + x[c];
+            lines[c][w[c]] = y;
+            w[c] = (w[c] + 1) & mask;
+            x[c] = run.gain * y;
+        }
+        assert (std::isfinite (x[0]) && std::isfinite (x[1]));
+        peak = std::max (peak * block.peakDecay, std::max (std::abs (x[0]), std::abs (x[1])));
+        span.left[i] = x[0];
+        span.right[i] = x[1];
+    }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        comb.write[c] = w[c];
+        comb.damp[c] = d[c];
+    }
+    n.peak = peak;
+    n.refreshCountdown -= i;
+    if (i > 0)
+    {
+        n.lastHz = n.cutoffHz;
+        n.cachedModel = step.model;
+        n.cachedStages = step.stages;
+    }
+    return i;
+}
+
 #if VANTOREL_SSE2_BUILD
 constexpr std::array<KernelPair, 3> formantKernels = {KernelPair{&formantKernel<1>, &formantSpan<1>},
                                                       KernelPair{&formantKernel<2>, &formantSpan<2>},
@@ -244,7 +303,7 @@ void prepareVoicing (FilterNodeState& n, int model, int stages, int factor, bool
     v.formantHz = -1.0f;
 
     // Without a note a note comb row runs as its cascade, and the vowel bank without pre drive.
-    KernelPair kernels{&noteCombKernel, &genericSpan<&noteCombKernel>};
+    KernelPair kernels{&noteCombKernel, &noteCombSpan};
     if (row.kind == FilterModelKind::Formant)
         kernels = formantKernels[noteless ? 0 : (size_t)factorIndex (factor)];
     else if (row.kind != FilterModelKind::NoteComb || noteless)
@@ -423,6 +482,20 @@ bool plainSampleFollows (const FilterNodeState& node, const FilterNodeBlock& blo
            && v.factor == oversamplingFactor (block.oversampling) && v.amountsValid && v.amount == amount
            && v.blend == frame.blend && v.drive == drive && frame.model == node.cachedModel
            && frame.stages == node.cachedStages;
+}
+
+bool noteCombRunOf (const FilterNodeState& node, double sampleRate, NoteCombRun& run) noexcept
+{
+    const auto& v = node.voicing;
+    const float hz[2] = {node.noteCombHz / v.combDetune, node.noteCombHz * v.combDetune};
+    if (node.noteComb.buffer == nullptr || !(sampleRate > 0.0) || !(hz[0] > 0.0f) || !(hz[1] > 0.0f))
+        return false;
+    for (int c = 0; c < 2; ++c)
+        run.delay[c] = noteCombDelay (hz[c], sampleRate);
+    run.dampingRoot = std::sqrt (std::clamp (v.combDamping, 0.0f, 1.0f));
+    run.feedback = std::clamp (node.noteCombFeedback, -0.99f, 0.99f);
+    run.gain = 1.0f - std::abs (run.feedback);
+    return true;
 }
 
 void processNoteComb (FilterNodeState& node, float& left, float& right, float drive, float amount,

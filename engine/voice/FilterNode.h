@@ -61,6 +61,21 @@ inline float filterNodeValue (const std::atomic<float>* parameter, float fallbac
     return std::clamp (parameter->load (std::memory_order_relaxed) + modulation, 0.0f, 1.0f);
 }
 
+// The delay of a note comb tuned to frequency: its whole samples (2..2046) and the fraction of
+// the way to the sample before them.
+struct NoteCombDelay
+{
+    std::int32_t whole;
+    float fraction;
+};
+
+VANTOREL_ALWAYS_INLINE NoteCombDelay noteCombDelay (float frequency, double sampleRate) noexcept
+{
+    const auto delay = std::clamp ((float)(sampleRate / (double)frequency), 2.0f, 2046.0f);
+    const auto whole = (int)delay;
+    return {whole, delay - (float)whole};
+}
+
 // A feedback comb tuned to the note, one 2048-sample line per channel in one pool slot.
 struct NoteComb
 {
@@ -81,13 +96,12 @@ struct NoteComb
         if (frequency <= 0.0f || sampleRate <= 0.0 || buffer == nullptr)
             return x;
 
-        const auto delay = std::clamp ((float)(sampleRate / (double)frequency), 2.0f, 2046.0f);
-        const auto whole = (int)delay;
+        const auto [whole, fraction] = noteCombDelay (frequency, sampleRate);
         auto* line = buffer + channel * noteCombLength;
         const auto w = write[channel];
         const auto a = line[(w - whole) & (noteCombLength - 1)];
         const auto b = line[(w - whole - 1) & (noteCombLength - 1)];
-        const auto v = a + (b - a) * (delay - (float)whole);
+        const auto v = a + (b - a) * fraction;
 
         auto& d = damp[channel];
         d = v + (d - v) * 0.95f * std::sqrt (std::clamp (damping, 0.0f, 1.0f));
@@ -98,6 +112,16 @@ struct NoteComb
         write[channel] = (w + 1) & (noteCombLength - 1);
         return (1.0f - std::abs (fb)) * y;
     }
+};
+
+// What a note comb's samples hold to between refreshes: each channel's delay, the loop
+// low-pass's root of the damping, the held feedback and the output's scale by 1 - |fb|.
+struct NoteCombRun
+{
+    NoteCombDelay delay[2];
+    float dampingRoot;
+    float feedback;
+    float gain;
 };
 
 // What the voice supplies for one filter: set the block fields once per block, and
@@ -298,17 +322,21 @@ struct PlainCascadeShape
     int between = 0;
     bool drives = false, side = false, loss = false, hold = false, comb = false;
     int sideResponse = 0;
+    // The row's kind: the note comb and the vowel bank run steps of their own in the lanes, with
+    // one stage's worth of the fields above left as they are.
+    FilterModelKind kind = FilterModelKind::Cascade;
 
     bool hasModelSteps() const noexcept
     {
-        return factor > 1 || between != 0 || drives || side || loss || hold || comb;
+        return factor > 1 || between != 0 || drives || side || loss || hold || comb
+               || kind != FilterModelKind::Cascade;
     }
 
     bool operator== (const PlainCascadeShape& o) const noexcept
     {
         return stages == o.stages && pureWet == o.pureWet && response == o.response && factor == o.factor
                && between == o.between && drives == o.drives && side == o.side && loss == o.loss
-               && hold == o.hold && comb == o.comb && sideResponse == o.sideResponse;
+               && hold == o.hold && comb == o.comb && sideResponse == o.sideResponse && kind == o.kind;
     }
 };
 
@@ -329,6 +357,11 @@ bool filterNodeSpanSteady (const FilterNodeState& node, const FilterNodeBlock& b
 // and runs both channels detuned apart by the amount, damped by the drive.
 void processNoteComb (FilterNodeState& node, float& left, float& right, float drive, float amount,
                       bool modelChanged, VoicePoolView& combPool, double sampleRate) noexcept;
+
+// What a node's note comb ticks with over a steady span (its voicing's detune and damping);
+// false where the tick would pass the audio through (no line, a frequency or sample rate not
+// above 0).
+bool noteCombRunOf (const FilterNodeState& node, double sampleRate, NoteCombRun& run) noexcept;
 
 // The first half of one sample of one filter: the frame, and the refresh when it is due.
 template <class Values>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -585,6 +586,196 @@ TEST (FilterLanes, EveryCascadeRowRunsAsEachNodeAlone)
             const std::string what = name + " member " + std::to_string (m);
             expectSameSamples (*lanes, m, alone[(size_t)m], length, what);
             expectSameModelState (members[(size_t)m].node, alone[(size_t)m].node, shape.stages, what);
+        }
+    }
+}
+} // namespace
+} // namespace vantorel
+
+namespace vantorel
+{
+namespace
+{
+// Comb lines of their own: one block per member and one per member's copy alone.
+struct CombLines
+{
+    explicit CombLines (int blocks)
+        : memory ((size_t)blocks * noteCombBytes / sizeof (float)), flags ((size_t)blocks)
+    {
+        for (auto& f : flags)
+            f.store (0);
+        view.memory = reinterpret_cast<std::uint8_t*> (memory.data());
+        view.flags = flags.data();
+        view.blockCount = blocks;
+        view.blockBytes = noteCombBytes;
+    }
+
+    std::vector<float> memory;
+    std::vector<std::atomic<std::uint8_t>> flags;
+    VoicePoolView view;
+};
+
+// The note comb and the vowel bank in the lanes against each node alone on its own span. Combs:
+// low notes (long delays), high ones whose delays are shorter than the run (so the lanes take it
+// in pieces), lines whose writes cross their ends within the run. Vowels: the pre drive bypassed,
+// driven and oversampled, formant ramps stepping through the run. Both: main ramps stepping, one
+// register and two, and a member whose gate closes partway. A read taken from the wrong side of
+// a piece, a loop sample written past where the run stopped, a formant summed out of the bank's
+// order or a state left in the lanes shows in the bits.
+TEST (FilterLanes, NoteCombAndVowelRowsRunAsEachNodeAlone)
+{
+    if (!FilterLanes::available())
+        GTEST_SKIP() << "this processor has no lanes";
+
+    constexpr int noteCombModel = 41, vowelModel = 42;
+    struct Case
+    {
+        const char* name;
+        int model;
+        float lowestHz, spread;
+        int count;
+        float drive = 0.3f;
+        int oversampling = 1;
+        bool wrapping = false, closing = false, formantRamps = false;
+    };
+    const Case cases[] = {
+        {"comb, low notes, one register", noteCombModel, 55.0f, 1.5f, 3},
+        {"comb, high notes, delays shorter than the run", noteCombModel, 3000.0f, 1.6f, 5},
+        {"comb, lines wrapping within the run", noteCombModel, 220.0f, 1.3f, 5, 0.3f, 1, true},
+        {"comb, a gate closing partway", noteCombModel, 110.0f, 1.4f, 4, 0.3f, 1, false, true},
+        {"vowel, plain", vowelModel, 110.0f, 1.3f, 3, 0.0f},
+        {"vowel, driven, formants ramping", vowelModel, 110.0f, 1.3f, 5, 0.4f, 1, false, false, true},
+        {"vowel at 4x, formants ramping", vowelModel, 110.0f, 1.3f, 5, 0.4f, 4, false, false, true},
+        {"vowel at 2x, undriven", vowelModel, 110.0f, 1.3f, 3, 0.0f, 2},
+        {"vowel, a gate closing partway", vowelModel, 110.0f, 1.3f, 4, 0.0f, 1, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        CombLines lines (2 * c.count);
+        std::vector<Member> members ((size_t)c.count);
+        std::vector<FilterNodeBlock> blocks ((size_t)c.count);
+        const bool comb = c.model == noteCombModel;
+        ModelValues values;
+        values.cutoffValue = 0.5f; // the comb on the note
+        values.driveValue = c.drive;
+        PlainCascadeShape shape;
+        int length = FilterLanes::maxLength;
+        for (int m = 0; m < c.count; ++m)
+        {
+            auto& block = blocks[(size_t)m];
+            block.model = c.model;
+            block.oversampling = c.oversampling;
+            block.sampleRate = 48000.0;
+            block.peakDecay = 0.999f;
+            block.noteHz = c.lowestHz * std::pow (c.spread, (float)m);
+            auto& member = members[(size_t)m];
+            resetFilterNode (member.node);
+            std::mt19937 rng (700u + (unsigned)m);
+            std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+            for (int n = 0; n < 16 * 6 + 1; ++n)
+            {
+                float l = dist (rng), r = dist (rng);
+                processFilterNode (member.node, block, values, l, r, lines.view);
+            }
+            ASSERT_TRUE (!comb || member.node.noteComb.buffer != nullptr) << c.name;
+            if (m % 2 == 1)
+                member.node.main.setTargets (member.node.main.g * 1.37f, member.node.main.k * 0.71f, m == 1 ? 32 : 5,
+                                             false);
+            if (c.wrapping)
+                for (int ch = 0; ch < 2; ++ch)
+                    member.node.noteComb.write[ch] = noteCombLength - 3 - 2 * m - ch;
+            if (c.formantRamps)
+                for (int f = 0; f < 4; ++f)
+                {
+                    auto& ramp = member.node.formant.ramp[f];
+                    ramp.setTargets (ramp.g * (1.1f + 0.05f * (float)f), ramp.k * 0.8f, 3 + 2 * f + m, false);
+                }
+            fillRows (member, stereo, FilterLanes::maxLength, 800u + (unsigned)m);
+            if (c.closing && m == 0)
+            {
+                // Silent states, no input and a peak just above the floor: its gate closes.
+                member.node.noteComb.reset();
+                for (auto& stage : member.node.formant.stage)
+                    stage.clear();
+                member.node.peak = 1.01e-5f;
+                std::fill (member.left.begin(), member.left.end(), 0.0f);
+                std::fill (member.right.begin(), member.right.end(), 0.0f);
+            }
+            PlainCascadeShape s;
+            const int budget = laneCascadeBudget (member.node, block, values.character(), values.drive(),
+                                                  values.amount(), s);
+            ASSERT_GT (budget, 8) << c.name << ": the node left the lanes";
+            if (m > 0)
+            {
+                ASSERT_TRUE (s == shape) << c.name << ": the members' shapes differ";
+            }
+            shape = s;
+            length = std::min (length, budget);
+        }
+        EXPECT_TRUE (shape.kind == (comb ? FilterModelKind::NoteComb : FilterModelKind::Formant)) << c.name;
+
+        // The copies alone on lines of their own, the same contents.
+        std::vector<Member> alone = members;
+        for (int m = 0; m < c.count && comb; ++m)
+        {
+            auto& own = alone[(size_t)m].node.noteComb;
+            own.slot = c.count + m;
+            own.buffer = lines.view.blockAsFloats (own.slot);
+            std::memcpy (own.buffer, members[(size_t)m].node.noteComb.buffer, noteCombBytes);
+        }
+        const float amount = values.amount();
+        int stop = length;
+        for (int m = 0; m < c.count; ++m)
+        {
+            auto& a = alone[(size_t)m];
+            const int ran = runFilterNodeSpan (a.node, blocks[(size_t)m], values.character(), values.drive(), &amount,
+                                               0, a.left.data(), a.right.data(), stop, lines.view);
+            if (c.closing && m == 0)
+            {
+                ASSERT_GT (ran, 0) << c.name;
+                ASSERT_LT (ran, length) << c.name;
+                stop = ran;
+            }
+            else
+                ASSERT_EQ (ran, stop) << c.name;
+        }
+
+        auto lanes = std::make_unique<FilterLanes>();
+        lanes->begin (shape, length);
+        for (int m = 0; m < c.count; ++m)
+            lanes->add (members[(size_t)m].node, blocks[(size_t)m], members[(size_t)m].left.data(),
+                        members[(size_t)m].right.data(), 1.0f);
+        lanes->setInputs();
+        ASSERT_EQ (lanes->run (0, length), stop) << c.name;
+        for (int m = 0; m < c.count; ++m)
+        {
+            lanes->store (m);
+            const std::string what = std::string (c.name) + " member " + std::to_string (m);
+            expectSameSamples (*lanes, m, alone[(size_t)m], stop, what);
+            const auto& x = members[(size_t)m].node;
+            const auto& y = alone[(size_t)m].node;
+            expectSameModelState (x, y, 1, what);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                EXPECT_EQ (x.noteComb.write[ch], y.noteComb.write[ch]) << what << " write " << ch;
+                EXPECT_EQ (bitsOf (x.noteComb.damp[ch]), bitsOf (y.noteComb.damp[ch])) << what << " damping " << ch;
+            }
+            if (comb)
+            {
+                EXPECT_EQ (std::memcmp (x.noteComb.buffer, y.noteComb.buffer, noteCombBytes), 0) << what << " lines";
+            }
+            for (int f = 0; f < 4; ++f)
+            {
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_EQ (bitsOf (x.formant.stage[f].state[k]), bitsOf (y.formant.stage[f].state[k]))
+                        << what << " formant " << f << " state " << k;
+                const auto &a = x.formant.ramp[f], &b = y.formant.ramp[f];
+                EXPECT_EQ (bitsOf (a.g), bitsOf (b.g)) << what << " formant " << f << " g";
+                EXPECT_EQ (bitsOf (a.k), bitsOf (b.k)) << what << " formant " << f << " k";
+                EXPECT_EQ (bitsOf (a.a1), bitsOf (b.a1)) << what << " formant " << f << " a1";
+                EXPECT_EQ (a.steps, b.steps) << what << " formant " << f << " steps";
+                EXPECT_EQ (bitsOf (x.formant.rootK[f]), bitsOf (y.formant.rootK[f])) << what << " formant " << f;
+            }
         }
     }
 }

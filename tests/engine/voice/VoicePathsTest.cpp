@@ -400,10 +400,12 @@ TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
     patches.back().steppedResonance = true;
     // The cascade rows beyond the plainest, their cutoffs moving, at 1x and at 4x: the drives,
     // the shapes between the stages, the side pairs (swept ones too), the loss, the hold and the
-    // comb take the lanes as steps of their loop.
+    // comb take the lanes as steps of their loop; so do the note comb, its pitch moving, and the
+    // vowel bank, its formants ramping.
     const std::pair<int, const char*> modelRows[] = {{11, "Hollow"}, {14, "Chime"}, {20, "Kiln"},
                                                      {22, "Lattice"}, {23, "Grit"}, {28, "Weave"},
-                                                     {40, "Clear Ladder Loss"}, {10, "Furnace"}};
+                                                     {40, "Clear Ladder Loss"}, {10, "Furnace"},
+                                                     {41, "Note Comb"}, {42, "Vowel"}};
     for (const auto& [model, rowName] : modelRows)
         for (const int factor : {0, 2})
         {
