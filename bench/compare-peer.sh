@@ -1,7 +1,7 @@
 #!/bin/sh
 # Renders the comparison patch in ZynAddSubFX (Debian's zynaddsubfx-lv2) and in the built
 # Vantorel.vst3 through one headless host and prints both real-time factors.
-#   bench/compare-peer.sh [BUILD_DIR] [host options: --notes N --seconds S --only vantorel|peer]
+#   bench/compare-peer.sh [BUILD_DIR] [host options: --notes N --seconds S --rounds R --only vantorel|peer]
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-"$here/../build"}

@@ -1,13 +1,18 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <ctime>
+#include <vector>
 #include <iostream>
 
 // Renders the comparison patch through JUCE's own plug-in hosting, once in the open peer
 // (LV2) and once in the built Vantorel.vst3, and prints each one's real-time factor: audio
 // seconds per CPU second of the rendering thread, held notes at 48 kHz in 256-sample blocks.
 //
-//   vantorel_compare_host [--notes N] [--seconds S] [--only vantorel|peer] VST3_BUNDLE PEER_STATE
+// The two are run in turn for several rounds, and the medians compared, so a change of load
+// during the run falls on both.
+//
+//   vantorel_compare_host [--notes N] [--seconds S] [--rounds R] [--only vantorel|peer] VST3_BUNDLE PEER_STATE
 
 namespace
 {
@@ -153,6 +158,16 @@ double realTimeFactor (juce::AudioPluginInstance& plugin, int notes, double seco
         cpu += threadSeconds() - before;
         peak = std::max (peak, buffer.getMagnitude (0, blockSize));
     }
+
+    // Let the notes go and ring out, untimed, so the next round starts from silence.
+    juce::MidiBuffer off;
+    for (int k = 0; k < notes; ++k)
+        off.addEvent (juce::MidiMessage::noteOff (1, 30 + k % 64), 0);
+    for (int b = 0; b < (int)(4.0 * sampleRate / blockSize); ++b)
+    {
+        buffer.clear();
+        plugin.processBlock (buffer, b == 0 ? off : none);
+    }
     return (double)blocks * blockSize / sampleRate / std::max (cpu, 1.0e-9);
 }
 
@@ -174,8 +189,9 @@ int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
 
-    int notes = 64;
+    int notes = 60; // the peer's own voice limit
     double seconds = 10.0;
+    int rounds = 3;
     juce::String only;
     juce::StringArray paths;
     for (int i = 1; i < argc; ++i)
@@ -185,6 +201,8 @@ int main (int argc, char* argv[])
             notes = juce::jlimit (1, 128, juce::String (argv[++i]).getIntValue());
         else if (a == "--seconds" && i + 1 < argc)
             seconds = juce::jmax (0.1, juce::String (argv[++i]).getDoubleValue());
+        else if (a == "--rounds" && i + 1 < argc)
+            rounds = juce::jlimit (1, 99, juce::String (argv[++i]).getIntValue());
         else if (a == "--only" && i + 1 < argc)
             only = argv[++i];
         else
@@ -192,20 +210,20 @@ int main (int argc, char* argv[])
     }
     if (paths.size() != 2)
     {
-        std::cerr << "usage: vantorel_compare_host [--notes N] [--seconds S] [--only vantorel|peer] "
-                     "VST3_BUNDLE PEER_STATE\n";
+        std::cerr << "usage: vantorel_compare_host [--notes N] [--seconds S] [--rounds R] "
+                     "[--only vantorel|peer] VST3_BUNDLE PEER_STATE\n";
         return 2;
     }
 
-    double ours = 0.0, peer = 0.0;
+    std::unique_ptr<juce::AudioPluginInstance> ours, peer;
+    juce::VST3PluginFormat vst3;
+    juce::LV2PluginFormat lv2;
     if (only != "peer")
     {
-        juce::VST3PluginFormat vst3;
-        auto plugin = load (vst3, juce::File (paths[0]).getFullPathName());
-        if (plugin == nullptr)
+        ours = load (vst3, juce::File (paths[0]).getFullPathName());
+        if (ours == nullptr)
             return 1;
-        setVantorelPatch (*plugin);
-        ours = run (*plugin, notes, seconds, "Vantorel");
+        setVantorelPatch (*ours);
     }
     if (only != "vantorel")
     {
@@ -215,14 +233,34 @@ int main (int argc, char* argv[])
             std::cerr << "cannot read " << paths[1] << "\n";
             return 1;
         }
-        juce::LV2PluginFormat lv2;
-        auto plugin = load (lv2, peerUri);
-        if (plugin == nullptr)
+        peer = load (lv2, peerUri);
+        if (peer == nullptr)
             return 1;
-        plugin->setStateInformation (state.getData(), (int)state.getSize());
-        peer = run (*plugin, notes, seconds, "ZynAddSubFX");
+        peer->setStateInformation (state.getData(), (int)state.getSize());
     }
-    if (ours > 0.0 && peer > 0.0)
-        std::cout << "ratio: " << juce::String (ours / peer, 2) << " (goal: at least 2)" << std::endl;
+
+    std::vector<double> oursFactors, peerFactors;
+    for (int r = 0; r < rounds; ++r)
+    {
+        if (ours != nullptr)
+            oursFactors.push_back (run (*ours, notes, seconds, "Vantorel"));
+        if (peer != nullptr)
+            peerFactors.push_back (run (*peer, notes, seconds, "ZynAddSubFX"));
+    }
+    const auto median = [] (std::vector<double> v)
+    {
+        if (v.empty())
+            return 0.0;
+        std::sort (v.begin(), v.end());
+        return v.size() % 2 == 1 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+    };
+    const double oursMedian = median (oursFactors), peerMedian = median (peerFactors);
+    if (oursMedian > 0.0)
+        std::cout << "Vantorel median: " << juce::String (oursMedian, 2) << "x" << std::endl;
+    if (peerMedian > 0.0)
+        std::cout << "ZynAddSubFX median: " << juce::String (peerMedian, 2) << "x" << std::endl;
+    if (oursMedian > 0.0 && peerMedian > 0.0)
+        std::cout << "ratio of medians: " << juce::String (oursMedian / peerMedian, 2) << " (goal: at least 3)"
+                  << std::endl;
     return 0;
 }

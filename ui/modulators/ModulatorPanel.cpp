@@ -474,6 +474,7 @@ void ModulatorPanel::buildCanvasWatchers (Page& page, const Entry& entry)
     addChildComponent (*page.levelsControl);
 
     page.snapParamId = prefix + "-snap";
+    page.snapParameter = state.getParameter (page.snapParamId);
     if (auto watcher = makeWatcher (state, page.snapParamId, repaintOnChange))
         page.watchers.push_back (std::move (watcher));
 

@@ -4,6 +4,7 @@
 #include "ui/modulators/PlayheadSmoother.h"
 #include "ui/toolkit/ControlSpec.h"
 #include "ui/toolkit/FrameTimer.h"
+#include "ui/routing/BlitPicture.h"
 #include "ui/toolkit/PaintCache.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -65,6 +66,7 @@ public:
         std::vector<std::unique_ptr<ParameterControl>> controls;
         std::vector<std::unique_ptr<ParameterControl>> modeControls;
         juce::String snapParamId;
+        juce::RangedAudioParameter* snapParameter = nullptr; // resolved from snapParamId once
         std::unique_ptr<ParameterControl> levelsControl;
         std::vector<std::unique_ptr<ParameterControl>> extraControls;
         std::unique_ptr<SwitchStack> modeSwitches;
@@ -333,10 +335,10 @@ private:
     PlayheadSmoother phaseSmoother, progressSmoother, levelSmoother;
     // The LFO preview under its moving phase line, and the envelope's grid and curve under its
     // playhead and overlays.
-    PaintCache lfoPicture, envelopePicture;
+    BlitPicture lfoPicture, envelopePicture;
     static juce::Colour canvasWellFill();
     // Draws area from picture, painting the canvas well and paintLayer into it when key changed.
-    static void paintCanvasPicture (PaintCache& picture, juce::Graphics& g, juce::Rectangle<float> area, PaintKey key,
+    static void paintCanvasPicture (BlitPicture& picture, juce::Graphics& g, juce::Rectangle<float> area, PaintKey key,
                                     const std::function<void (juce::Graphics&)>& paintLayer);
     float lastLfoPhase = -1.0f;
     float lastEnvelopeSignature = -1.0f;

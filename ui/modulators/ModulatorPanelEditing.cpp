@@ -81,8 +81,7 @@ bool ModulatorPanel::snapEnabled() const
     const auto* page = shownPage();
     if (page == nullptr || page->snapParamId.isEmpty())
         return true;
-    const auto* parameter = state.getParameter (page->snapParamId);
-    return parameter == nullptr || parameter->getValue() > 0.5f;
+    return page->snapParameter == nullptr || page->snapParameter->getValue() > 0.5f;
 }
 
 float ModulatorPanel::viewX (float x) const

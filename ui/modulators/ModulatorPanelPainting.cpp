@@ -80,7 +80,7 @@ juce::Colour ModulatorPanel::canvasWellFill()
     return applyTint (1, canvasInk::well().interpolatedWith (canvasInk::wellShade(), 0.24f));
 }
 
-void ModulatorPanel::paintCanvasPicture (PaintCache& picture, juce::Graphics& g, juce::Rectangle<float> area,
+void ModulatorPanel::paintCanvasPicture (BlitPicture& picture, juce::Graphics& g, juce::Rectangle<float> area,
                                          PaintKey key, const std::function<void (juce::Graphics&)>& paintLayer)
 {
     const auto well = canvasWellFill();
@@ -89,15 +89,15 @@ void ModulatorPanel::paintCanvasPicture (PaintCache& picture, juce::Graphics& g,
     const auto opaque = well.isOpaque() && area == area.getSmallestIntegerContainer().toFloat();
     picture.draw (
         g, area.getSmallestIntegerContainer(), key.value(),
-        [&] (juce::Graphics& g)
+        [&] (juce::Graphics& layer)
         {
             // The well under the rounded grid, as paint laid it, so the picture covers it exactly.
             if (well.isOpaque())
             {
-                g.setColour (well);
-                g.fillRect (area);
+                layer.setColour (well);
+                layer.fillRect (area);
             }
-            paintLayer (g);
+            paintLayer (layer);
         },
         opaque);
 }
@@ -331,8 +331,8 @@ void ModulatorPanel::paintEnvelopePage (juce::Graphics& g, juce::Rectangle<float
     key.add (model->gridColumns()).add (model->gridRows()).add (snapEnabled()).add (colour).addTheme();
     if (!points.empty())
         key.add (points.data(), points.size() * sizeof (points[0]));
-    paintCanvasPicture (envelopePicture, g, area, key, [&] (juce::Graphics& g) {
-        paintCanvasGrid (g, area, false, model->gridColumns(), model->gridRows(), snapEnabled() ? 1.0f : 0.4f);
+    paintCanvasPicture (envelopePicture, g, area, key, [&] (juce::Graphics& layer) {
+        paintCanvasGrid (layer, area, false, model->gridColumns(), model->gridRows(), snapEnabled() ? 1.0f : 0.4f);
         const auto curve = buildCurvePath (points, area);
         auto fill = curve;
         if (!points.empty() && !fill.isEmpty())
@@ -341,7 +341,7 @@ void ModulatorPanel::paintEnvelopePage (juce::Graphics& g, juce::Rectangle<float
             fill.lineTo (area.getX() + area.getWidth() * points.front().x, canvasValueY (area, 0.0f));
             fill.closeSubPath();
         }
-        strokeCurveWithGlow (g, curve, fill, area, colour);
+        strokeCurveWithGlow (layer, curve, fill, area, colour);
     });
     paintModulatedTiming (g, area, *model);
     paintRouteOverlays (g, area, points);
@@ -598,10 +598,10 @@ void ModulatorPanel::paintLfoPreview (juce::Graphics& g, juce::Rectangle<float> 
     if (!points.empty())
         key.add (points.data(), points.size() * sizeof (points[0]));
 
-    paintCanvasPicture (lfoPicture, g, A, key, [&] (juce::Graphics& g) {
-        paintCanvasGrid (g, A, !unipolar, model->gridColumns(), model->gridRows(), snapEnabled() ? 1.0f : 0.4f);
+    paintCanvasPicture (lfoPicture, g, A, key, [&] (juce::Graphics& layer) {
+        paintCanvasGrid (layer, A, !unipolar, model->gridColumns(), model->gridRows(), snapEnabled() ? 1.0f : 0.4f);
         if (unipolar)
-            drawUnipolarBaseline (g, A);
+            drawUnipolarBaseline (layer, A);
 
         if (timed)
         {
@@ -609,18 +609,18 @@ void ModulatorPanel::paintLfoPreview (juce::Graphics& g, juce::Rectangle<float> 
             const auto at = [&] (float offset) { return direction == 1 ? A.getRight() - offset : A.getX() + offset; };
             const float delayEnd = at (f (delay));
             const float riseEnd = at (f (delay + rise));
-            g.setColour (palette.outline.withAlpha ((juce::uint8) 89));
-            g.fillRect (juce::Rectangle<float>::leftTopRightBottom (std::min (at (0.0f), delayEnd), A.getY(),
+            layer.setColour (palette.outline.withAlpha ((juce::uint8) 89));
+            layer.fillRect (juce::Rectangle<float>::leftTopRightBottom (std::min (at (0.0f), delayEnd), A.getY(),
                                                                     std::max (at (0.0f), delayEnd), A.getBottom()));
             if (std::abs (riseEnd - delayEnd) > 0.5f)
             {
                 const float a = 0.42f * A.getHeight() * amount;
                 juce::Path wedge;
                 wedge.addTriangle (delayEnd, A.getCentreY(), riseEnd, A.getCentreY() - a, riseEnd, A.getCentreY() + a);
-                g.setColour (palette.accent.withAlpha ((juce::uint8) 31));
-                g.fillPath (wedge);
-                g.setColour (palette.accent.withAlpha ((juce::uint8) 115));
-                g.fillRect (juce::Rectangle<float> (delayEnd - 0.5f, A.getY(), 1.0f, A.getHeight()));
+                layer.setColour (palette.accent.withAlpha ((juce::uint8) 31));
+                layer.fillPath (wedge);
+                layer.setColour (palette.accent.withAlpha ((juce::uint8) 115));
+                layer.fillRect (juce::Rectangle<float> (delayEnd - 0.5f, A.getY(), 1.0f, A.getHeight()));
             }
         }
 
@@ -660,22 +660,22 @@ void ModulatorPanel::paintLfoPreview (juce::Graphics& g, juce::Rectangle<float> 
 
         if (smoothing || amount < 0.999f)
         {
-            juce::Graphics::ScopedSaveState saved (g);
-            g.reduceClipRegion (A.toNearestInt());
+            juce::Graphics::ScopedSaveState saved (layer);
+            layer.reduceClipRegion (A.toNearestInt());
             const auto rawFill = closedAt (raw, A, A.getBottom());
-            g.setGradientFill (gradientBetween (colour.withAlpha ((juce::uint8) 26), A.getTopLeft(),
+            layer.setGradientFill (gradientBetween (colour.withAlpha ((juce::uint8) 26), A.getTopLeft(),
                                                 colour.withAlpha ((juce::uint8) 1), A.getBottomLeft()));
-            g.fillPath (rawFill);
-            g.setColour (colour.withAlpha ((juce::uint8) 56));
-            g.strokePath (raw, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+            layer.fillPath (rawFill);
+            layer.setColour (colour.withAlpha ((juce::uint8) 56));
+            layer.strokePath (raw, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
         }
-        strokeCurveWithGlow (g, curve, fill, A, colour);
+        strokeCurveWithGlow (layer, curve, fill, A, colour);
 
         if (trigger == 3 && phase > 0.001f)
         {
             const float w = A.getWidth() * juce::jlimit (0.0f, 1.0f, phase);
-            g.setColour (palette.background.withAlpha ((juce::uint8) 115));
-            g.fillRect (juce::Rectangle<float> (direction == 1 ? A.getRight() - w : A.getX(), A.getY(), w, A.getHeight()));
+            layer.setColour (palette.background.withAlpha ((juce::uint8) 115));
+            layer.fillRect (juce::Rectangle<float> (direction == 1 ? A.getRight() - w : A.getX(), A.getY(), w, A.getHeight()));
         }
     });
 

@@ -109,6 +109,7 @@ void ModulatorPanel::buildToolbar (Page& page, const Entry& entry)
     page.gridStepper->useBeatLabels = [envelope] { return envelope != nullptr && envelope->isSynced(); };
     addChildComponent (*page.gridStepper);
     page.snapParamId = "env-snap";
+    page.snapParameter = state.getParameter (page.snapParamId);
     for (const char* id : {"env-grid", "env-grid-down", "env-snap"})
         if (auto* parameter = state.getParameter (id))
             page.watchers.push_back (std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float) {
@@ -233,7 +234,7 @@ void ModulatorPanel::toggleSnap()
     auto* page = shownPage();
     if (page == nullptr)
         return;
-    if (auto* parameter = state.getParameter (page->snapParamId))
+    if (auto* parameter = page->snapParameter)
     {
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (parameter->getValue() >= 0.5f ? 0.0f : 1.0f);

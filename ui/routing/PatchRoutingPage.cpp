@@ -1,6 +1,7 @@
 #include "ui/routing/PatchRoutingPage.h"
 
 #include "processor/VantorelProcessor.h"
+#include "ui/routing/RoutingColours.h"
 #include "ui/toolkit/ParameterGestures.h"
 
 #include <algorithm>
@@ -46,6 +47,9 @@ void addRoundedCorner (juce::Path& path, juce::Point<float> a, juce::Point<float
 //==============================================================================
 PatchRoutingPage::PatchRoutingPage (VantorelProcessor& p) : RoutingPage (p)
 {
+    for (int m = 0; m < numGraphModules; ++m)
+        if (const char* id = graphNodeKeys[m].onSwitch)
+            moduleSwitches[(size_t) m] = state.getRawParameterValue (id);
     for (const auto& entry : Graph::legacyRouteTable())
         if (auto* value = state.getRawParameterValue (entry.id))
             legacyRoutes.push_back ({ entry.from, entry.to, value });
@@ -77,6 +81,8 @@ void PatchRoutingPage::cancelDrags()
 void PatchRoutingPage::layoutItems (juce::Rectangle<float> area)
 {
     content = area;
+    // The backdrop covers the page: painting its animation paints nothing behind it.
+    setOpaque (routingColours::well().isOpaque() && area == getLocalBounds().toFloat());
     const float sx = scaleX(), sy = scaleY();
     for (int m = 0; m < numGraphModules; ++m)
     {
@@ -110,6 +116,7 @@ float PatchRoutingPage::legacyValue (int from, int to) const
 
 void PatchRoutingPage::rebuildRoutes()
 {
+    ++routesRevision;
     const auto& list = graph.getRoutes();
 
     live.fill (false);
@@ -261,7 +268,22 @@ void PatchRoutingPage::publishGraph()
 
 bool PatchRoutingPage::refreshModules()
 {
-    if (! graph.refreshModuleStates (state))
+    // As Graph::refreshModuleStates, through the switches resolved at construction: this runs on
+    // every tick.
+    bool changed = false;
+    for (int m = 0; m < numGraphModules; ++m)
+    {
+        if (graphNodeKeys[m].onSwitch == nullptr)
+            continue;
+        const auto* value = moduleSwitches[(size_t) m];
+        const bool isOff = value == nullptr || value->load (std::memory_order_relaxed) <= 0.5f;
+        if (graph.isModuleOff (m) != isOff)
+        {
+            graph.setModuleOff (m, isOff);
+            changed = true;
+        }
+    }
+    if (! changed)
         return false;
     rebuildRoutes();
     return true;

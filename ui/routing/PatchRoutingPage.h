@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/modulation/Graph.h"
+#include "ui/routing/BlitPicture.h"
 #include "ui/routing/RoutingPage.h"
 
 #include <array>
@@ -116,22 +117,30 @@ private:
     bool routeFlows (size_t index) const;
 
     void paintModule (juce::Graphics& g, int module) const;
+    void paintModulePicture (juce::Graphics& g, int module);
     void strokeRouteSpan (juce::Graphics& g, const RouteGeometry& route, float start, float end, float thickness) const;
     // Dashes of the given length every period along the route, from its start.
     void strokeDashes (juce::Graphics& g, const RouteGeometry& route, float period, float dash, float thickness) const;
     void addRouteSpan (juce::Path& span, const RouteGeometry& route, float start, float end) const;
     void paintLaneLabel (juce::Graphics& g, const juce::String& tag, const juce::String& caption, float laneY) const;
-    void paintRoutes (juce::Graphics& g) const;
+    void paintBackdrop (juce::Graphics& g) const;
+    // flow: only the moving dashes of the flowing routes and their arrowheads; else the rest.
+    void paintRoutes (juce::Graphics& g, bool flow) const;
     void paintBadges (juce::Graphics& g) const;
     void paintToolbar (juce::Graphics& g) const;
 
     Graph graph;
+    // Each module's on switch, resolved once; null for modules that cannot be switched off.
+    std::array<std::atomic<float>*, numGraphModules> moduleSwitches {};
     std::vector<LegacyRoute> legacyRoutes;
     // The value of each legacy route seen last: only a parameter that rises above 0 after that
     // (automation, a host edit) is adopted, so opening the editor never changes a sound.
     std::vector<float> legacySeen;
     std::array<ModuleBox, numGraphModules> modules {};
     std::vector<RouteGeometry> routes;
+    int routesRevision = 0; // counts rebuildRoutes() calls: the still picture's key
+    BlitPicture stillPicture;
+    std::array<BlitPicture, numGraphModules> modulePictures;
     std::array<bool, numGraphModules> live {};
     std::array<bool, numGraphModules> reachesOut {};
     juce::Rectangle<float> content;

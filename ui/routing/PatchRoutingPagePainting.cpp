@@ -2,6 +2,7 @@
 
 #include "ui/routing/RoutingColours.h"
 #include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/PaintCache.h"
 #include "ui/toolkit/ThemeColours.h"
 
 #include <cmath>
@@ -58,6 +59,73 @@ juce::Colour PatchRoutingPage::moduleColour (int module)
 
 void PatchRoutingPage::paintItems (juce::Graphics& g)
 {
+    // What holds still between frames (the backdrop, the captions and the routes but for the
+    // moving flow) is one picture: a frame copies it and draws only the flow over it, then what
+    // lies on top of the routes.
+    const auto area = content.getSmallestIntegerContainer();
+    PaintKey key;
+    key.add (area).add (routesRevision).add (hoverModule).add (hoverRoute).addTheme();
+    const auto& list = graph.getRoutes();
+    if (! list.empty())
+        key.add (list.data(), list.size() * sizeof (list[0]));
+    stillPicture.draw (
+        g, area, key.value(),
+        [this] (juce::Graphics& layer)
+        {
+            paintBackdrop (layer);
+            paintRoutes (layer, false);
+        },
+        well().isOpaque() && content == area.toFloat());
+    paintRoutes (g, true);
+    paintBadges (g);
+
+    if (wireSource >= 0)
+    {
+        const auto o = modules[(size_t) wireSource].outPort;
+        const auto p = wirePoint;
+        const float e = std::max (0.45f * std::abs (p.x - o.x), 24.0f);
+        juce::Path wire;
+        wire.startNewSubPath (o);
+        wire.cubicTo (o.x + e, o.y, p.x - e, p.y, p.x, p.y);
+        juce::Path dashed;
+        const float dashes[] = { 5.0f, 3.0f };
+        juce::PathStrokeType (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+            .createDashedStroke (dashed, wire, dashes, 2);
+        const auto colour = moduleColour (wireSource).withAlpha ((juce::uint8) 242);
+        g.setColour (colour);
+        g.fillPath (dashed);
+        g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (p));
+    }
+
+    for (int m = 0; m < numGraphModules; ++m)
+        paintModulePicture (g, m);
+    paintToolbar (g);
+}
+
+void PatchRoutingPage::paintModulePicture (juce::Graphics& g, int m)
+{
+    // A module box with its ports and halo, as a picture of its own: the flow is drawn under it
+    // on every frame, the box itself changes only with the graph, a hover or a wire drag.
+    const auto& box = modules[(size_t) m];
+    const float reach = 3.4f * scaleY() + 3.0f;
+    const auto area = box.bounds.expanded (reach).getSmallestIntegerContainer();
+    if (! g.clipRegionIntersects (area))
+        return;
+    bool entered = false, leaves = false;
+    for (const auto& route : graph.getRoutes())
+    {
+        entered = entered || route.to == m;
+        leaves = leaves || route.from == m;
+    }
+    PaintKey key;
+    key.add (box.bounds.getX()).add (box.bounds.getY()).add (box.bounds.getWidth()).add (box.bounds.getHeight());
+    key.add (scaleY()).add (live[(size_t) m]).add (reachesOut[(size_t) m]).add (graph.isModuleOff (m));
+    key.add (m == hoverModule).add (wireSource >= 0 && m != wireSource).add (entered).add (leaves).addTheme();
+    modulePictures[(size_t) m].draw (g, area, key.value(), [this, m] (juce::Graphics& layer) { paintModule (layer, m); }, false);
+}
+
+void PatchRoutingPage::paintBackdrop (juce::Graphics& g) const
+{
     const float sx = scaleX(), sy = scaleY();
     const float left = content.getX(), top = content.getY(), width = content.getWidth();
 
@@ -89,31 +157,6 @@ void PatchRoutingPage::paintItems (juce::Graphics& g)
         g.setColour (edge().withAlpha ((juce::uint8) 115));
         g.fillRect (juce::Rectangle<float> (left + captionX[c] * sx, top + 15.0f * sy, captionWidth[c] * sx, 1.0f));
     }
-
-    paintRoutes (g);
-    paintBadges (g);
-
-    if (wireSource >= 0)
-    {
-        const auto o = modules[(size_t) wireSource].outPort;
-        const auto p = wirePoint;
-        const float e = std::max (0.45f * std::abs (p.x - o.x), 24.0f);
-        juce::Path wire;
-        wire.startNewSubPath (o);
-        wire.cubicTo (o.x + e, o.y, p.x - e, p.y, p.x, p.y);
-        juce::Path dashed;
-        const float dashes[] = { 5.0f, 3.0f };
-        juce::PathStrokeType (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-            .createDashedStroke (dashed, wire, dashes, 2);
-        const auto colour = moduleColour (wireSource).withAlpha ((juce::uint8) 242);
-        g.setColour (colour);
-        g.fillPath (dashed);
-        g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (p));
-    }
-
-    for (int m = 0; m < numGraphModules; ++m)
-        paintModule (g, m);
-    paintToolbar (g);
 }
 
 void PatchRoutingPage::paintLaneLabel (juce::Graphics& g, const juce::String& tag, const juce::String& caption,
@@ -199,7 +242,7 @@ void PatchRoutingPage::addAnimatedAreas (juce::RectangleList<int>& areas) const
             areas.addWithoutMerging (routes[i].path.getBounds().expanded (4.0f).getSmallestIntegerContainer());
 }
 
-void PatchRoutingPage::paintRoutes (juce::Graphics& g) const
+void PatchRoutingPage::paintRoutes (juce::Graphics& g, bool flow) const
 {
     const auto& list = graph.getRoutes();
     const double now = (double) juce::Time::getMillisecondCounter();
@@ -211,6 +254,11 @@ void PatchRoutingPage::paintRoutes (juce::Graphics& g) const
         const auto& pair = list[i];
         const bool hovered = (int) i == hoverRoute;
         const bool related = hoverModule < 0 || hoverModule == pair.from || hoverModule == pair.to;
+        const bool flowing = ! route.inactive && ! route.feedback && related;
+        // The still pass draws all but the moving dashes and the arrowheads over them; the flow
+        // pass only those.
+        if (flow && ! flowing)
+            continue;
         const float thickness = hovered ? 2.6f : related ? 1.5f : 1.0f;
         const auto colour = route.inactive ? brighter (edge(), 0.05f).withAlpha (hovered ? 0.7f : related ? 0.45f : 0.12f)
                                            : hovered ? moduleColour (pair.from).withAlpha ((juce::uint8) 255)
@@ -230,11 +278,13 @@ void PatchRoutingPage::paintRoutes (juce::Graphics& g) const
         {
             g.strokePath (route.path, roundStroke (thickness));
         }
-        else
+        else if (! flow)
         {
             g.setColour (colour.withMultipliedAlpha (0.3f));
             g.strokePath (route.path, roundStroke (thickness));
-            g.setColour (colour);
+        }
+        else
+        {
             // The dashes lie at least 2 px apart, so stroked as one path they cover the same
             // pixels as one by one, for one edge table instead of one per dash.
             const float phase = (float) std::fmod (now * 0.0125, 14.0) - 14.0f;
@@ -372,6 +422,8 @@ void PatchRoutingPage::paintToolbar (juce::Graphics& g) const
     for (int i = 0; i < numButtons; ++i)
     {
         const auto& button = buttons[(size_t) i];
+        if (! g.clipRegionIntersects (button.expanded (1.0f).getSmallestIntegerContainer()))
+            continue;
         const bool disabled = (i == 5 && undo.empty()) || (i == 6 && redo.empty());
         const bool hot = i == hoverButton && ! disabled;
         g.setColour (boxFill());

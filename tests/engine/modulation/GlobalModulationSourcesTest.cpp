@@ -529,7 +529,9 @@ TEST_F (ModEnvelopeSourcesFixture, RunsBetweenEventsMatchStepsSampleBySample)
                 SCOPED_TRACE (r);
                 ASSERT_EQ (a.perSample[r] == nullptr, b.perSample[r] == nullptr);
                 if (a.perSample[r] != nullptr)
+                {
                     ASSERT_EQ (std::memcmp (a.perSample[r], b.perSample[r], sizeof (float) * (size_t) blk.n), 0);
+                }
                 ASSERT_EQ (std::memcmp (&a.value[r], &b.value[r], sizeof (float)), 0);
             }
             for (int l = 0; l < numGlobalLfos; ++l)

@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P (
                       r.set ("sub-octave", VoiceRig::choice (1, 5));
                   },
                   [] (VoiceRig&) { return 110.0; }}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================
 struct VelocityCase
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P (
         VelocityCase{"fixedVelocity", 0.5f, true, 0.0f, 0.25f, 1.0f, [] (float, float) { return 0.0; }},
         VelocityCase{"floorLiftsSilence", 0.5f, false, 0.3f, 0.0f, 1.0f,
                      [] (float, float f) { return 20.0 * std::log10 ((double)f); }}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================
 struct VoiceAmpEnvelope : public ::testing::Test
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, VoiceUnison,
                           ::testing::Values (UnisonCase{"even", 0.0f, 50.0},
                                              // "Focus" bends the positions by 1.35 x |x|.
                                              UnisonCase{"focus", 0.5f, 67.5}),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================
 namespace
