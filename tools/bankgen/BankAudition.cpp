@@ -78,13 +78,16 @@ std::vector<Note> chordNotes (Category c, const std::vector<int>& keys)
     return {{0, 3, root, 100}, {0, 3, root + 4, 100}, {0, 3, root + 7, 100}, {0, 3, root + 11, 100}};
 }
 
-Take render (VantorelProcessor& processor, const std::vector<Note>& notes, float releaseSeconds, int wheel = -1)
+Take render (VantorelProcessor& processor, const std::vector<Note>& notes, float releaseSeconds, int wheel = -1,
+             int pressure = -1)
 {
     // A short silent lead-in lets the loaded sound's smoothers settle.
     const int leadIn = blockSize * 4;
     juce::MidiBuffer events;
     if (wheel >= 0)
         events.addEvent (juce::MidiMessage::controllerEvent (1, 1, wheel), 0);
+    if (pressure >= 0)
+        events.addEvent (juce::MidiMessage::channelPressureChange (1, pressure), 0);
     double lastOff = 0.0;
     for (const auto& n : notes)
     {
@@ -246,13 +249,14 @@ Take renderHit (VantorelProcessor& processor, int key, int velocity)
     return render (processor, {{0, 0.2f, key, velocity}}, releaseLimitSeconds (Category::percussion));
 }
 
-Take renderProbe (VantorelProcessor& processor, Category c, int velocity, int wheel, const std::vector<int>& keys)
+Take renderProbe (VantorelProcessor& processor, Category c, int velocity, int wheel, const std::vector<int>& keys,
+                  int pressure)
 {
     auto notes = chordNotes (c, keys);
     for (auto& n : notes)
         n.velocity = velocity;
     // A drum's probe runs for its whole ring, so that a longer decay shows.
-    return render (processor, notes, c == Category::percussion ? releaseLimitSeconds (c) : 1.0f, wheel);
+    return render (processor, notes, c == Category::percussion ? releaseLimitSeconds (c) : 1.0f, wheel, pressure);
 }
 
 float loudness (const juce::AudioBuffer<float>& audio)

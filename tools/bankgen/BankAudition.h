@@ -65,9 +65,10 @@ bool isKit (const juce::String& path);
 Take renderPhrase (VantorelProcessor&, Category, const std::vector<int>& keys = {});
 Take renderHeldChord (VantorelProcessor&, Category, const std::vector<int>& keys = {});
 // The held chord (a single hit for percussion, each of the keys in turn when there are several)
-// at one velocity, with the mod wheel (CC 1, 0..127) sent before it; the self-check compares
-// such takes of one sound.
-Take renderProbe (VantorelProcessor&, Category, int velocity, int wheel, const std::vector<int>& keys = {});
+// at one velocity, with the mod wheel (CC 1, 0..127) and the channel pressure (0..127) sent
+// before it where they are not -1; the self-check compares such takes of one sound.
+Take renderProbe (VantorelProcessor&, Category, int velocity, int wheel, const std::vector<int>& keys = {},
+                  int pressure = -1);
 // One drum hit on a key, followed by the percussion release time.
 Take renderHit (VantorelProcessor&, int key, int velocity);
 

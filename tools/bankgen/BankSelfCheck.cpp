@@ -1,4 +1,5 @@
 #include "BankSelfCheck.h"
+#include "BankRoutes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,13 +62,14 @@ ControlFigures compare (const juce::String& name, const Take& low, const Take& h
     return f;
 }
 
+
+juce::String fig (float v, int places = 1) { return juce::String (v, places); }
+} // namespace
+
 bool audible (const ControlFigures& f)
 {
     return std::abs (f.levelDb) >= audibleLevelDb || f.changeDb >= audibleChangeDb;
 }
-
-juce::String fig (float v, int places = 1) { return juce::String (v, places); }
-} // namespace
 
 SelfCheck selfCheck (const juce::String& patchText, const juce::String& name, const juce::StringArray& tags,
                      Category category, float makeUpDb, const std::vector<int>& keys)
@@ -151,6 +153,11 @@ SelfCheck selfCheck (const juce::String& patchText, const juce::String& name, co
             fails.add ("level moves " + fig (s.heldDriftDb) + " dB while held");
     }
 
+    // A route that cannot move what it reaches is a control that does nothing, even when the
+    // control's other routes are heard.
+    for (const auto& idle : idleRoutes (*fresh))
+        fails.add ("route " + idle);
+
     // Controls: each macro from 0 to 1, velocity 40 to 120, the mod wheel from rest to full.
     for (int m = 0; m < 8; ++m)
     {
@@ -185,6 +192,15 @@ SelfCheck selfCheck (const juce::String& patchText, const juce::String& name, co
         s.controls.push_back (compare ("mod wheel", rest, full));
         if (! audible (s.controls.back()))
             fails.add ("the mod wheel is not heard");
+    }
+
+    // Pressure, where the sound answers it, from none to full on the held chord: measured and
+    // reported, not yet required of the bank.
+    if (routesFrom (*fresh, "aftertouch"))
+    {
+        const auto none = renderProbe (*loadFresh (patchText), category, 100, -1, keys, 0);
+        const auto full = renderProbe (*loadFresh (patchText), category, 100, -1, keys, 127);
+        s.controls.push_back (compare ("pressure", none, full));
     }
     return s;
 }

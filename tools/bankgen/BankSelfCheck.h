@@ -5,13 +5,14 @@
 
 // The measured check every factory sound must pass before the generator writes the bank: its
 // loudness, how it sums to mono, whether its spectrum agrees with the words of its name and tags,
-// and whether its macros, velocity and mod wheel each change what is heard.
+// and whether its macros, velocity and mod wheel each change what is heard (pressure, where the
+// sound routes it, is measured too).
 
 namespace vantorel::bankaudition
 {
 struct ControlFigures
 {
-    juce::String name;   // the macro's name, "velocity" or "mod wheel"
+    juce::String name;   // the macro's name, "velocity", "mod wheel" or "pressure"
     float levelDb = 0;   // loudness at 1 (or velocity 120) minus at 0 (velocity 40)
     float changeDb = 0;  // frame-by-frame spectral distance of the two takes
     float colourDb = 0;  // long-term spectral distance with the level taken out
@@ -32,6 +33,9 @@ struct SelfCheck
     std::vector<ControlFigures> controls;
     juce::StringArray failures;
 };
+
+// Whether a control moves the level by a dB or changes the spectrum frame by frame by 1.5 dB.
+bool audible (const ControlFigures&);
 
 // The most the generator may add to a recipe's own level to reach the bank's loudness.
 constexpr float maximumMakeUpDb = 18.0f;

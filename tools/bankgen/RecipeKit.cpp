@@ -1,5 +1,6 @@
 #include "RecipeKit.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantorel::bankgen::kit
@@ -7,6 +8,11 @@ namespace vantorel::bankgen::kit
 namespace
 {
 juce::String ms (float s) { return juce::String (s * 1000.0f) + " ms"; }
+
+float semitonesOf (SoundRecipe& r, int osc)
+{
+    return r.normalised ("osc" + juce::String (osc) + "-pitch") * 201.98f - 100.99f;
+}
 } // namespace
 
 void start (SoundRecipe& r)
@@ -167,12 +173,29 @@ void brightnessByVelocity (SoundRecipe& r, float cutoff, float envelope, const j
     r.route ("velocity", "osc1-position", darkening.contains (wave) ? -position : position);
 }
 
+void routeWithinRoom (SoundRecipe& r, const juce::String& source, const juce::String& id, float amount)
+{
+    const float from = r.normalised (id);
+    const float room = amount > 0.0f ? std::min (amount, 1.0f - from) : std::max (amount, -from);
+    // Less than this of the span is not heard.
+    if (std::abs (room) >= 0.05f)
+        r.route (source, id, room);
+}
+
 void velocityBrightens (SoundRecipe& r, float cutoff, float position, float layer)
 {
     r.route ("velocity", "filter1-cutoff", cutoff);
     r.route ("velocity", "osc1-position", position);
-    if (layer > 0.0f && r.normalised ("osc2-on") > 0.5f)
-        r.route ("velocity", "osc2-level", layer);
+    if (layer <= 0.0f)
+        return;
+    // Only a layer that sits a fifth or more above oscillator 1 adds partials above it: raising
+    // a detuned twin or a layer below only makes the note louder, or darker.
+    for (int n = 2; n <= 3; ++n)
+    {
+        const auto o = "osc" + juce::String (n);
+        if (r.normalised (o + "-on") > 0.5f && semitonesOf (r, n) - semitonesOf (r, 1) >= brighteningInterval)
+            routeWithinRoom (r, "velocity", o + "-level", layer);
+    }
 }
 
 void velocityAir (SoundRecipe& r, const juce::String& type, float amount)

@@ -37,8 +37,9 @@ void brightnessByVelocity (SoundRecipe& r, float cutoff, float envelope);
 void brightnessByVelocity (SoundRecipe& r, float cutoff, float envelope, const juce::String& wave, float position);
 
 // Harder playing opens filter 1 and moves oscillator 1 towards its wave's later frames, which on
-// the keyboard and pad tables carry more of the upper partials; where oscillator 2 is on, `layer`
-// raises its level too.
+// the keyboard and pad tables carry more of the upper partials; `layer` raises the level of
+// oscillators 2 and 3 where they play at least brighteningInterval above oscillator 1.
+constexpr float brighteningInterval = 7.0f;
 void velocityBrightens (SoundRecipe& r, float cutoff, float position, float layer = 0.0f);
 
 // Harder playing brings in a second noise layer (`type`) through filter 1: the breath of a harder
@@ -57,6 +58,11 @@ void darken (SoundRecipe& r, int slot);
 // macro's start, so the sound plays as set until the macro moves (a time that grows from there
 // instead of ringing past its release window).
 void centredRoute (SoundRecipe& r, int macro, float start, const juce::String& id, float amount);
+
+// A route from a one-way control (velocity, pressure, the wheel, a macro) that reaches only as
+// far as the parameter `id` (also the destination's name) has room from where it sits, and none
+// where it has no room: there the route would do nothing.
+void routeWithinRoom (SoundRecipe& r, const juce::String& source, const juce::String& id, float amount);
 
 // The effect slot the Tone macro's tilt uses; recipes keep their own effects in slots 1..5.
 constexpr int toneSlot = 6;

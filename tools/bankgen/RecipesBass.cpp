@@ -230,8 +230,10 @@ void buildBass (SoundRecipe& r, const Bass& b, int index)
             grit (r, 2);
             weight (r, 3);
             r.macro (4, "Decay");
-            for (const char* a : {"osc1-amp-decay", "osc2-amp-decay", "sub-amp-decay", "filter1-decay"})
-                r.route ("macro4", a, 0.25f);
+            for (const juce::String part : {"osc1", "osc2", "sub"})
+                if (r.normalised (part + "-on") > 0.5f)
+                    r.route ("macro4", part + "-amp-decay", 0.25f);
+            r.route ("macro4", "filter1-decay", 0.25f);
             break;
         case F::growl:
         {

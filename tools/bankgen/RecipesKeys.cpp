@@ -136,11 +136,17 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
         r.tune (2, k.interval2);
     }
     // Bright keys other than bells carry a clavinet an octave up, unless their second layer is
-    // already one.
-    if (bright && family != Family::bell && juce::String (k.wave2 != nullptr ? k.wave2 : "") != "Clavinet")
+    // already one; where that layer is a clavinet detuned against the first, the octave takes
+    // oscillator 3.
+    if (bright && family != Family::bell)
     {
-        r.osc (2, "Clavinet", 0.85f, 0.4f);
-        r.tune (2, 12.0f);
+        const bool clavinet = juce::String (k.wave2 != nullptr ? k.wave2 : "") == "Clavinet";
+        const int octave = clavinet && k.interval2 < kit::brighteningInterval ? 3 : clavinet ? 0 : 2;
+        if (octave > 0)
+        {
+            r.osc (octave, "Clavinet", 0.85f, 0.4f);
+            r.tune (octave, 12.0f);
+        }
     }
     const float brightCut = bright ? 4.0f : dark ? 0.6f : 1.0f;
     // Bright keys get a presence shelf on top of their open filter.
@@ -195,7 +201,7 @@ void buildKeys (SoundRecipe& r, const Keys& k, int index)
             // The strike climbs the wave's frames, so they start low enough to leave it room;
             // the partial above the body grows with it, a detuned twin does not.
             r.value ("osc1-position", juce::jmin (position, 0.6f));
-            kit::velocityBrightens (r, 0.35f, 0.4f, k.wave2 == nullptr || k.interval2 >= 12.0f ? 0.4f : 0.0f);
+            kit::velocityBrightens (r, 0.35f, 0.4f, 0.4f);
             kit::wheelTremolo (r, 2, 5.0f, 0.3f);
             r.macro (2, "Shimmer");
             r.route ("macro2", "osc2-level", 0.4f);

@@ -147,10 +147,17 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
     // Slow motion: LFO 1 walks the wavetable position, LFO 3 breathes the filter. The walk goes
     // in steps, each crossfaded from frame to frame: a position that glides every sample costs
     // the oscillator several times its steady read, a held one between steps does not.
+    // Their amounts rest low and their routes are doubled, so that Motion and pressure have
+    // room to move them: with Motion at its middle (a choir has none) an LFO plays at half its
+    // amount, the walk as set, and Motion spans half to one and a half times that.
+    const bool motion = family != Family::choir;
+    const float lfoRest = motion ? 0.25f : 0.5f;
     r.lfo (1, "Stairs Up/Dn", kit::pick (index, 10, 0.05f, 0.25f));
-    r.route ("lfo1", "osc1-position", kit::pick (index, 11, 0.15f, 0.35f) * (family == Family::strings ? 0.4f : 1.0f));
+    r.value ("lfo1-amount", lfoRest);
+    r.route ("lfo1", "osc1-position", 2.0f * kit::pick (index, 11, 0.15f, 0.35f) * (family == Family::strings ? 0.4f : 1.0f));
     r.lfo (3, "Sine", kit::pick (index, 12, 0.08f, 0.3f));
-    r.route ("lfo3", "filter1-cutoff", 0.1f);
+    r.value ("lfo3-amount", lfoRest);
+    r.route ("lfo3", "filter1-cutoff", 0.2f);
 
     int reverbSlot = 3;
     switch (p.flavour)
@@ -225,8 +232,8 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
     }
 
     kit::toneMacro (r, 1, 0.3f);
-    r.macro (2, family == Family::choir ? "Vowel" : "Motion", 0.5f);
-    if (family == Family::choir)
+    r.macro (2, motion ? "Motion" : "Vowel", 0.5f);
+    if (! motion)
         r.route ("macro2", "fx-slot4-fx-filter-cutoff", 0.5f);
     else
     {
@@ -255,9 +262,12 @@ void buildPad (SoundRecipe& r, const Pad& p, int index, bool evolving)
     // The bloom table darkens whichever way its frames move: there the filter carries it.
     const juce::String first (family == Family::choir ? "Saw Rolloff" : p.wave1);
     const bool fixedFrame = family == Family::strings || first == "Bloom";
-    kit::velocityBrightens (r, dark ? 0.15f : 0.3f, fixedFrame ? 0.0f : 0.25f, r.normalised ("osc2-pitch") > 0.5f ? 0.3f : 0.0f);
-    // Near-sine and slowly opening waves, and voices, breathe harder instead.
-    if (family == Family::choir || juce::StringArray {"Triangle Bright", "Sine Warp", "Valley Run", "Bloom"}.contains (first))
+    // Over a chime's partials a saw layer an octave up, under the pad's filter, adds body rather
+    // than brightness: there velocity leaves it be.
+    const bool chime = juce::StringArray {"Music Box", "Crystal Chime"}.contains (first);
+    kit::velocityBrightens (r, dark ? 0.15f : 0.3f, fixedFrame ? 0.0f : 0.25f, chime ? 0.0f : 0.3f);
+    // Near-sine and slowly opening waves, chimes and voices breathe harder instead.
+    if (family == Family::choir || chime || juce::StringArray {"Triangle Bright", "Sine Warp", "Valley Run", "Bloom"}.contains (first))
         kit::velocityAir (r, "Pink", family == Family::choir ? 0.4f : 0.3f);
     r.route ("velocity", "level", 0.1f);
     r.route ("aftertouch", "filter1-cutoff", 0.2f);

@@ -221,7 +221,7 @@ void buildDrum (SoundRecipe& r, const Drum& d, int index)
     kit::toneMacro (r, 3, 0.3f, false);
     r.macro (4, "Snap");
     if (d.noise != nullptr || folder == "Kick")
-        r.route ("macro4", "noise-level", folder == "Kick" ? 0.5f : 0.3f);
+        kit::routeWithinRoom (r, "macro4", "noise-level", folder == "Kick" ? 0.5f : 0.3f);
     if (d.wave != nullptr)
         r.route ("macro4", "osc1-position", 0.3f);
 }

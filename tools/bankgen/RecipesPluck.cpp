@@ -132,9 +132,9 @@ void pickedString (SoundRecipe& r, const Pluck& p)
     r.route ("modenv2", "fx-slot1-string-mix", 0.3f);
 
     kit::brightnessByVelocity (r, 0.3f, 0.2f, p.wave, 0.3f);
-    // A harder pick also leaves the string brighter (its loop filter opens) and feeds it more
-    // of the burst.
-    r.route ("velocity", "fx-slot1-string-damp", 0.25f);
+    // A harder pick also leaves the string brighter (its loop filter opens, where it is not
+    // fully open already) and feeds it more of the burst.
+    kit::routeWithinRoom (r, "velocity", "fx-slot1-string-damp", 0.25f);
     r.route ("velocity", "fx-slot1-string-excite", 0.4f);
     // The string rings darker than the wave, so a harder pick that feeds it more would dull
     // a high layer's pluck: the layer comes up with it.

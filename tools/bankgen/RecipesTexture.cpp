@@ -121,9 +121,10 @@ void resonator (SoundRecipe& r, const Texture& t, int index)
     const bool bright = tagged (t, "Bright");
     r.filter ("Note Comb", t.cutoff, 0.55f);
     // The comb rings each voice's noise in one loop: a second, decorrelated side would double
-    // the noise's cost for width the voice spread and the room already give. A dark comb keeps
-    // both sides: its loop lifts a lone side's offset too close to the clean bound.
-    if (! tagged (t, "Dark"))
+    // the noise's cost for width the voice spread and the room already give. The room tone
+    // keeps both sides: a lone stream of it carries an offset that a dark loop lifts too close
+    // to the clean bound.
+    if (juce::String (t.noise) != "Room Tone")
         r.value ("noise-width", 0.0f);
     r.value ("cutoff", 0.5f + (bright ? 2.0f : 0.0f) / 8.0f);
     r.value ("filter-drive", juce::jlimit (0.0f, 0.9f, 1.0f - t.cutoff / 8000.0f));
@@ -175,9 +176,12 @@ void buildTexture (SoundRecipe& r, const Texture& t, int index)
     }
     kit::reverb (r, 3, "Large", 0.9f, kit::pick (index, 23, 0.3f, 0.4f), 0.5f);
     // Dark sounds lose their highs after the voices too; deep ones carry a sine an octave below.
-    if (tagged (t, "Dark"))
+    // A deep comb needs neither: damped as hard as it is, its drone has nearly all its energy
+    // below 200 Hz, and the sine and the shelf would cost a sixth of its render.
+    const bool deepComb = t.family == Family::resonator && tagged (t, "Deep");
+    if (tagged (t, "Dark") && ! deepComb)
         kit::darken (r, 5);
-    if (tagged (t, "Deep"))
+    if (tagged (t, "Deep") && ! deepComb)
         r.on ("sub-on").set ("sub-wave", "Sine").value ("sub-level", 0.6f);
 
     // A comb's cutoff is its pitch: there the Tone macro tilts alone, and velocity, pressure
@@ -201,7 +205,7 @@ void buildTexture (SoundRecipe& r, const Texture& t, int index)
         kit::velocityAir (r, tagged (t, "Bright") || tagged (t, "Airy") ? "White" : "Pink", 0.3f);
     r.route ("aftertouch", comb ? "filter1-res" : "filter1-cutoff", 0.2f);
     r.route ("modwheel", comb ? "filter1-drive" : "filter1-cutoff", comb ? -0.35f : 0.35f);
-    r.route ("modwheel", "noise-level", 0.3f);
+    kit::routeWithinRoom (r, "modwheel", "noise-level", 0.3f);
     if (! comb)
         r.route ("modwheel", "filter1-res", 0.3f);
     kit::wheelTremolo (r, 4, 5.0f, 0.35f);
