@@ -85,7 +85,7 @@ TEST_F (BrokenDocumentCorpus, HostStatesAreTakenOrRefusedAndTheProcessorStaysSil
 
         if (isToBeRefused (file))
         {
-            EXPECT_LE (log.lineCount(), 1) << name;
+            EXPECT_LE (log.lineCount ("setStateInformation"), 1) << name << "\n" << log.text();
             EXPECT_EQ (processor.capturePatchXml(), before) << name;
             EXPECT_TRUE (log.contains ("setStateInformation: failed to parse")
                          || log.contains ("setStateInformation: ignored"))

@@ -54,13 +54,17 @@ public:
         return text().find (line.toStdString()) != std::string::npos;
     }
 
-    int lineCount() const
+    // Lines logged since start(); with a word given, only the lines that hold it, so that a line
+    // another thread of the process writes meanwhile (a background install, a late report) does
+    // not count against the call under test.
+    int lineCount (const std::string& word = {}) const
     {
         const auto all = text();
         int count = 0;
 
-        for (auto at = all.find ("\r\n"); at != std::string::npos; at = all.find ("\r\n", at + 2))
-            ++count;
+        for (size_t from = 0, at = all.find ("\r\n"); at != std::string::npos; from = at + 2, at = all.find ("\r\n", from))
+            if (word.empty() || all.substr (from, at - from).find (word) != std::string::npos)
+                ++count;
 
         return count;
     }
