@@ -673,11 +673,9 @@ void VantorelSynthesiser::snapshotNewestVoice (float newest[numModulationValues]
     collectNewestVoice (newest);
 }
 
-bool VantorelSynthesiser::collectNewestVoice (float values[numModulationValues])
+void VantorelSynthesiser::collectNewestVoice (float values[numModulationValues])
 {
     const juce::ScopedLock sl (lock);
-    auto* v = findNewestVoice();
-    if (v != nullptr)
+    if (auto* v = findNewestVoice())
         v->collectModulation (values);
-    return v != nullptr;
 }

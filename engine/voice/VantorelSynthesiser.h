@@ -110,8 +110,8 @@ public:
                         float newest[numModulationValues]);
     void snapshotNewestVoice (float newest[numModulationValues]);
     // The newest voice's per-voice modulation written into values (only its routed destinations:
-    // the caller clears the rest); false, with nothing written, when no voice sounds.
-    bool collectNewestVoice (float values[numModulationValues]);
+    // the caller clears the rest); nothing is written when no voice sounds.
+    void collectNewestVoice (float values[numModulationValues]);
 
     // False once every voice was found without a note: no voice can sound until one starts.
     // Lock-free, for the audio thread's per-block checks; it turns true when a voice starts.
