@@ -66,9 +66,10 @@ struct KernelHolder
 
 const KernelHolder& kernelHolder() noexcept
 {
-    // On a huge page of its own: the reads take rows from all over it, 16 normal pages.
-    static const platform::HugePageObject<KernelHolder> holder;
-    return *holder;
+    // On a huge page of its own: the reads take rows from all over it, 16 normal pages. Kept
+    // to the end of the process, like a static table, for any reader still running at exit.
+    static const auto* const holder = new platform::HugePageObject<KernelHolder>();
+    return **holder;
 }
 
 // Builds the kernel during static initialisation so that no audio thread meets the first use.
