@@ -30,12 +30,12 @@ public:
     static constexpr int passesPerEviction = 50;
     static constexpr int passIntervalMs = 5;
     // How late the kernel may end a pass's sleep, so the builder's wakes can share the
-    // process's other timer interrupts: a pass still comes about every 5 ms.
+    // process's other timer interrupts: a pass comes every 5 to 8 ms plus its work.
     static constexpr int passSlackMs = 3;
 
     // One per processor. Registers with the bank and runs a builder thread that services
-    // requests every 5 ms and evicts unused banks on every 50th pass. Can be held as a member
-    // (declared after the wave indices it watches) or through attachClient's unique_ptr.
+    // requests about every 5 ms and evicts unused banks on every 50th pass. Can be held as a
+    // member (declared after the wave indices it watches) or through attachClient's unique_ptr.
     class Client
     {
     public:
