@@ -47,6 +47,15 @@ VANTOREL_WIDE void rowsToBuffer (const float* const* rows, const float* scales, 
     }
 }
 
+// Samples n .. n + 7 of the buffer's lanes o .. o + 7 as eight rows, lane o + l's in r[l].
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void laneRows (const float (*buffer)[FilterLanes::numLanes], int n, int o,
+                                                    F8 (&r)[8]) noexcept
+{
+    for (int k = 0; k < 8; ++k)
+        r[k] = F8::load (buffer[n + k] + o);
+    transposeEight (r);
+}
+
 // The buffer's first registers x 8 lanes into rows over [0, length), and those with a second
 // row (not null) into that one too.
 VANTOREL_WIDE void bufferToRows (const float (*buffer)[FilterLanes::numLanes], float* const* rows,
@@ -58,9 +67,7 @@ VANTOREL_WIDE void bufferToRows (const float (*buffer)[FilterLanes::numLanes], f
         for (; n + 8 <= length; n += 8)
         {
             F8 r[8];
-            for (int k = 0; k < 8; ++k)
-                r[k] = F8::load (buffer[n + k] + o);
-            transposeEight (r);
+            laneRows (buffer, n, o, r);
             for (int l = 0; l < 8; ++l)
             {
                 r[l].storeu (rows[o + l] + n);
@@ -100,9 +107,7 @@ VANTOREL_WIDE void bufferIntoSums (const float (*buffer)[FilterLanes::numLanes],
     for (; n + 8 <= length; n += 8)
     {
         F8 r[8];
-        for (int k = 0; k < 8; ++k)
-            r[k] = F8::load (buffer[n + k] + o);
-        transposeEight (r);
+        laneRows (buffer, n, o, r);
         for (int l = 0; l < 8; ++l)
         {
             float* const first = firsts[l];
@@ -228,9 +233,7 @@ VANTOREL_WIDE bool plainOutputsFromMonoLanes (const float (*buffer)[FilterLanes:
     for (; n + 8 <= length; n += 8)
     {
         F8 r[8];
-        for (int k = 0; k < 8; ++k)
-            r[k] = F8::load (buffer[n + k]);
-        transposeEight (r);
+        laneRows (buffer, n, 0, r);
         F8 left = F8::loadu (out0 + n), right = F8::loadu (out1 + n);
         for (int m = 0; m < FilterLanes::registerLanes; ++m)
         {

@@ -178,6 +178,26 @@ vantorel::VoicePaths grouping (bool grouped)
 // more), two that start within blocks at other refresh phases, one released early, one struck
 // late into a free voice, one re-struck; the render calls split at every event. peaks
 // (optional) gets the sources' peak sums over the render, counts how often the faster paths ran.
+// Every oscillator into all three filters at full send, filters 2 and 3 on: their sums fed
+// alike.
+std::vector<Setting> threeFiltersFedAlike()
+{
+    return {{"filter2-on", 1.0f},    {"filter3-on", 1.0f},    {"filter2-cutoff", 0.4f}, {"filter3-res", 0.5f},
+            {"route-osc1-f2", 1.0f}, {"route-osc2-f2", 1.0f}, {"route-osc3-f2", 1.0f},  {"route-osc1-f3", 1.0f},
+            {"route-osc2-f3", 1.0f}, {"route-osc3-f3", 1.0f}, {"route-osc2-f1", 1.0f},  {"route-osc3-f1", 1.0f}};
+}
+
+// Their routes, filters 1 and 2 into the serial lane and filter 3 into third.
+std::vector<std::array<int, 2>> intoThreeFilters (int third)
+{
+    using namespace vantorel;
+    return {{moduleOsc1, moduleFilter1},     {moduleOsc2, moduleFilter1},     {moduleOsc3, moduleFilter1},
+            {moduleOsc1, moduleFilter2},     {moduleOsc2, moduleFilter2},     {moduleOsc3, moduleFilter2},
+            {moduleOsc1, moduleFilter3},     {moduleOsc2, moduleFilter3},     {moduleOsc3, moduleFilter3},
+            {moduleFilter1, moduleFxSerial}, {moduleFilter2, moduleFxSerial}, {moduleFilter3, third},
+            {moduleFxSerial, moduleOut}};
+}
+
 juce::AudioBuffer<float> renderHeldSet (const PathPatch& patch, const vantorel::VoicePaths& paths,
                                         std::vector<float>* peaks = nullptr,
                                         vantorel::VoicePathCounts* counts = nullptr)
@@ -423,16 +443,8 @@ TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
     // alike or in series, their outputs with other gains on each channel.
     {
         using namespace vantorel;
-        const std::vector<Setting> threeOn = {
-            {"filter2-on", 1.0f},    {"filter3-on", 1.0f},    {"filter2-cutoff", 0.4f}, {"filter3-res", 0.5f},
-            {"route-osc1-f2", 1.0f}, {"route-osc2-f2", 1.0f}, {"route-osc3-f2", 1.0f},  {"route-osc1-f3", 1.0f},
-            {"route-osc2-f3", 1.0f}, {"route-osc3-f3", 1.0f}, {"route-osc2-f1", 1.0f},  {"route-osc3-f1", 1.0f}};
-        const std::vector<std::array<int, 2>> intoThree = {
-            {moduleOsc1, moduleFilter1},     {moduleOsc2, moduleFilter1},     {moduleOsc3, moduleFilter1},
-            {moduleOsc1, moduleFilter2},     {moduleOsc2, moduleFilter2},     {moduleOsc3, moduleFilter2},
-            {moduleOsc1, moduleFilter3},     {moduleOsc2, moduleFilter3},     {moduleOsc3, moduleFilter3},
-            {moduleFilter1, moduleFxSerial}, {moduleFilter2, moduleFxSerial}, {moduleFilter3, moduleOut},
-            {moduleFxSerial, moduleOut}};
+        const auto threeOn = threeFiltersFedAlike();
+        const auto intoThree = intoThreeFilters (moduleOut);
         const std::vector<std::array<int, 2>> inSeries = {
             {moduleOsc1, moduleFilter1},    {moduleOsc2, moduleFilter1},     {moduleOsc3, moduleFilter1},
             {moduleFilter1, moduleFilter2}, {moduleFilter2, moduleFilter3},  {moduleFilter3, moduleFxSerial},
@@ -687,16 +699,8 @@ TEST (VoicePaths, SteadyOscillatorsRouteInOnePassAsStageByStage)
                              {moduleOsc3, moduleFilter1},  {moduleOsc3, moduleMasterFilter},
                              {moduleFilter1, moduleFxSerial}, {moduleFxSerial, moduleOut}};
     // Every oscillator into all three filters: sums fed alike, and one fed apart.
-    const std::vector<std::array<int, 2>> intoThree = {
-        {moduleOsc1, moduleFilter1},     {moduleOsc2, moduleFilter1},     {moduleOsc3, moduleFilter1},
-        {moduleOsc1, moduleFilter2},     {moduleOsc2, moduleFilter2},     {moduleOsc3, moduleFilter2},
-        {moduleOsc1, moduleFilter3},     {moduleOsc2, moduleFilter3},     {moduleOsc3, moduleFilter3},
-        {moduleFilter1, moduleFxSerial}, {moduleFilter2, moduleFxSerial}, {moduleFilter3, moduleFxSerial},
-        {moduleFxSerial, moduleOut}};
-    const std::vector<Setting> threeOn = {
-        {"filter2-on", 1.0f},    {"filter3-on", 1.0f},    {"filter2-cutoff", 0.4f}, {"filter3-res", 0.5f},
-        {"route-osc1-f2", 1.0f}, {"route-osc2-f2", 1.0f}, {"route-osc3-f2", 1.0f},  {"route-osc1-f3", 1.0f},
-        {"route-osc2-f3", 1.0f}, {"route-osc3-f3", 1.0f}, {"route-osc2-f1", 1.0f},  {"route-osc3-f1", 1.0f}};
+    const auto intoThree = intoThreeFilters (moduleFxSerial);
+    const auto threeOn = threeFiltersFedAlike();
     variation ("three filters fed alike", threeOn);
     patches.back().routes = intoThree;
     auto apart = threeOn;
