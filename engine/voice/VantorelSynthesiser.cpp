@@ -1,5 +1,6 @@
 #include "engine/voice/VantorelSynthesiser.h"
 
+#include "engine/voice/ParameterValueCache.h"
 #include "engine/voice/VantorelVoice.h"
 #include "engine/voice/VoiceGroupRender.h"
 
@@ -476,9 +477,11 @@ void VantorelSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int st
     // The block values the voices without routes of their own share are read afresh per call.
     blockShare->filled = false;
 
-    // The voices share one engine state: the first one's paths say whether they render in groups.
+    // The voices share one engine state: the first one's paths say whether they render in groups,
+    // and its cache serves the pass.
     refreshVoiceList();
     const auto* first = vantorelVoice (0);
+    const vantorel::ParameterPass pass (first != nullptr ? first->getValueCache() : nullptr);
     const bool grouped = first != nullptr && first->getPaths().groups && vantorel::VoiceGroupRender::available();
 
     // What isVoiceActive checks (our voices keep JUCE's test), without a virtual call per voice.

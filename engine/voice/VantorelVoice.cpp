@@ -472,7 +472,9 @@ bool VantorelVoice::beginRender (int startSample, int numSamples) noexcept
         readTrackerValues (*own);
     }
     const float frequency = noteFrequencyFor (noteNumber, values);
-    updateTrackers (values);
+    // Only the voice's own routes read the trackers, and each block sets them afresh.
+    if (modulation.anyVoiceRoutes())
+        updateTrackers (values);
     if (own != nullptr)
     {
         readZoneValues (*own);
