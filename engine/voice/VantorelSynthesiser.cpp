@@ -91,6 +91,20 @@ void VantorelSynthesiser::forEachLiveVoice (Visit&& visit)
     noteLiveVoices();
 }
 
+int VantorelSynthesiser::nextLiveVoice (int index) const noexcept
+{
+    for (auto w = (size_t)(index + 1) / 64; w < liveVoices.size(); ++w)
+    {
+        const int first = (int)w * 64;
+        std::uint64_t bits = liveVoices[w];
+        if (index + 1 > first)
+            bits &= ~std::uint64_t{0} << (index + 1 - first);
+        if (bits != 0)
+            return first + __builtin_ctzll (bits);
+    }
+    return -1;
+}
+
 VantorelVoice* VantorelSynthesiser::vantorelVoice (int index) const noexcept
 {
     return index < (int)voiceList.size() ? voiceList[(size_t)index] : nullptr;
@@ -525,6 +539,10 @@ void VantorelSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int st
             return;
         }
 
+        // The next live voice's state is on its way while this one sets up.
+        const int next = nextLiveVoice (i);
+        if (next >= 0 && vantorelVoice (next) != nullptr)
+            vantorelVoice (next)->prefetchBlockState();
         // The next slot's area from the start of the call: the block set-up may point into it.
         vv->useWorkArea (groupRender->area (count));
         vv->useBlockShare (blockShare.get());

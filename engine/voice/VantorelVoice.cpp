@@ -2,6 +2,7 @@
 
 #include "engine/core/DspMath.h"
 #include "engine/core/EnvelopeTimes.h"
+#include "engine/core/Prefetch.h"
 #include "engine/voice/FilterModelTable.h"
 #include "engine/voice/PlainSlotReads.h"
 #include "engine/voice/SteadySourceRoutes.h"
@@ -450,6 +451,19 @@ bool VantorelVoice::canRenderInGroup() const noexcept
             return false;
     }
     return true;
+}
+
+void VantorelVoice::prefetchBlockState() const noexcept
+{
+    prefetchLine (this);
+    prefetchLine (&modulation);
+    prefetchLine (&setupMemo);
+    prefetchLine (&frozenSlots);
+    for (const auto& e : envelopes)
+        prefetchLine (&e);
+    for (const auto& node : filterNodes)
+        prefetchLine (&node.peak);
+    prefetchSourceState();
 }
 
 bool VantorelVoice::beginRender (int startSample, int numSamples) noexcept

@@ -112,6 +112,14 @@ public:
     // After beginRender: the voice claims nothing from the pools it shares with other voices in
     // this call (a split line, a note comb), so its stretches may interleave with theirs.
     bool canRenderInGroup() const noexcept;
+    // Asks for the lines the next block's set-up (beginRender) and stretch (beginSources) read
+    // first, for a voice about to render.
+    void prefetchBlockState() const noexcept;
+    void prefetchSourceState() const noexcept
+    {
+        for (const auto& o : oscillators)
+            o.prefetchState();
+    }
     VoiceWorkArea* getWorkArea() const noexcept { return area; }
     void useWorkArea (VoiceWorkArea* a) noexcept { area = a; }
 
