@@ -51,7 +51,11 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
     {
         const int start = startSample + offset, length = std::min (chunkSize, numSamples - offset);
         for (int j = 0; j < count; ++j)
+        {
+            if (j + 1 < count)
+                voices[j + 1]->prefetchSourceState();
             voices[j]->beginSources (start, length);
+        }
         if (routesTogether)
             routeSteadySourcesTogether (jobs, count, length, true, counts);
         for (int j = 0; j < count; ++j)
