@@ -3,16 +3,26 @@
 #include "ui/toolkit/FrameTimer.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <vector>
+
+class VantorelProcessor;
 
 // The two process-wide tickers that keep every parameter control current: the control ticker
 // runs each control's per-frame refresh at up to 20 Hz, the ghost ticker moves the modulation
-// ghosts at the frame rate. Message thread only.
+// ghosts at the frame rate. Each walks only the controls that are awake: a control wakes when
+// something it shows may have changed (its value, the routes or hover state of its processor,
+// the pointer over it, a paint after it was hidden) and sleeps again once a refresh finds it
+// settled. Message thread only.
 
 namespace vantorel
 {
 class ParameterControl;
+
+// The control ticker's rate at most, in ticks a second.
+constexpr int maxControlRefreshRate = 20;
 
 class ControlTicker : public juce::Timer
 {
@@ -22,10 +32,33 @@ public:
     void add (ParameterControl* control);
     void remove (ParameterControl* control);
     bool holds (const ParameterControl* control) const;
+    // Refreshes the control on the next tick and on every tick after until it settles.
+    void wake (ParameterControl* control);
+    bool isAwake (const ParameterControl* control) const;
+    size_t awakeCount() const noexcept { return awake.size(); }
     void timerCallback() override;
 
 private:
+    // What every control of one processor reads besides its own parameters.
+    struct Watched
+    {
+        const VantorelProcessor* processor = nullptr;
+        int users = 0;
+        std::uint64_t matrix = 0, display = 0, state = 0;
+        int armed = -1;
+        double tempo = -1.0;
+    };
+
+    void watch (const VantorelProcessor* processor);
+    void unwatch (const VantorelProcessor* processor);
+    void wakeOnProcessorChanges();
+    void wakeUnderPointer (juce::Point<int> mouse);
+
     std::vector<ParameterControl*> controls;
+    std::vector<ParameterControl*> awake;
+    std::vector<Watched> watched;
+    juce::Point<int> lastMouse { -1000000, -1000000 };
+    int lastButtons = 0;
     bool walking = false;
 };
 
@@ -37,10 +70,15 @@ public:
     void add (ParameterControl* control);
     void remove (ParameterControl* control);
     bool holds (const ParameterControl* control) const;
+    // Moves the control's ghost each frame while it has routes and is shown.
+    void wake (ParameterControl* control);
+    bool isAwake (const ParameterControl* control) const;
+    size_t awakeCount() const noexcept { return awake.size(); }
     void onFrame() override;
 
 private:
     std::vector<ParameterControl*> controls;
+    std::vector<ParameterControl*> awake;
     bool walking = false;
 };
 } // namespace vantorel

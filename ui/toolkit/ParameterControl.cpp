@@ -326,9 +326,16 @@ void ParameterControl::applySpec (juce::AudioProcessorValueTreeState& state, con
     if (spec.plainCase)
         usePlainCase();
 
+    if (parameter != nullptr)
+        wakeAttachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float) { wakeRefresh(); }, nullptr);
     ControlTicker::get().add (this);
     GhostTicker::get().add (this);
     refreshFrame (pointer::screenPosition().roundToInt());
+}
+
+void ParameterControl::wakeRefresh()
+{
+    ControlTicker::get().wake (this);
 }
 
 juce::String ParameterControl::identifyingName() const
@@ -579,7 +586,13 @@ void ParameterControl::setTextHooks (std::function<juce::String()> textOfValue,
     textToValueFunction = std::move (parseText);
     textInputs.erase (std::remove (textInputs.begin(), textInputs.end(), nullptr), textInputs.end());
     valueTextInputs = std::move (textInputs);
+    textInputWakers.clear();
+    for (auto* input : valueTextInputs)
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (input))
+            textInputWakers.push_back (
+                std::make_unique<juce::ParameterAttachment> (*ranged, [this] (float) { wakeRefresh(); }, nullptr));
     valueTextOf = -1.0f;
+    wakeRefresh();
     refreshValueText();
     repaint();
 }
