@@ -11,6 +11,9 @@ namespace vantorel
 {
 namespace
 {
+// Moves of every watched parameter, so a tick scans the controls' marks only after one.
+std::atomic<std::uint32_t> parameterMoves { 0 };
+
 void dropNulls (std::vector<ParameterControl*>& list)
 {
     list.erase (std::remove (list.begin(), list.end(), nullptr), list.end());
@@ -70,6 +73,31 @@ void visitControlsAt (juce::Component& component, juce::Point<int> local, Visit&
     }
 }
 } // namespace
+
+ParameterWake::~ParameterWake()
+{
+    forgetAll();
+}
+
+void ParameterWake::watch (juce::AudioProcessorParameter& parameter)
+{
+    parameter.addListener (this);
+    watched.push_back (&parameter);
+}
+
+void ParameterWake::forgetAll()
+{
+    for (auto* parameter : watched)
+        parameter->removeListener (this);
+    watched.clear();
+}
+
+void ParameterWake::parameterValueChanged (int, float)
+{
+    // The mark first: a tick that sees the new count sees the mark too.
+    raised.store (true, std::memory_order_release);
+    parameterMoves.fetch_add (1, std::memory_order_acq_rel);
+}
 
 ControlTicker& ControlTicker::get()
 {
@@ -175,6 +203,17 @@ void ControlTicker::wakeOnProcessorChanges()
     }
 }
 
+void ControlTicker::wakeOnParameterMoves()
+{
+    const auto moves = parameterMoves.load (std::memory_order_acquire);
+    if (moves == seenParameterMoves)
+        return;
+    seenParameterMoves = moves;
+    for (auto* control : controls)
+        if (control != nullptr && control->valueWake.take())
+            wake (control);
+}
+
 void ControlTicker::wakeUnderPointer (juce::Point<int> mouse)
 {
     // The controls the pointer left are awake already: a control stays awake while it holds the
@@ -200,6 +239,7 @@ void ControlTicker::timerCallback()
         lastButtons = buttons;
         wakeUnderPointer (mouse);
     }
+    wakeOnParameterMoves();
     wakeOnProcessorChanges();
 
     if (!awake.empty())

@@ -2,9 +2,11 @@
 
 #include "ui/toolkit/FrameTimer.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +25,31 @@ class ParameterControl;
 
 // The control ticker's rate at most, in ticks a second.
 constexpr int maxControlRefreshRate = 20;
+
+// Raised on whatever thread a watched parameter moves (the host's automation arrives on the
+// audio thread): it stores two atomics, so it takes no lock besides the parameter's own listener
+// lock, allocates nothing and posts no message. The control ticker wakes the control that owns
+// a raised one on its next tick.
+class ParameterWake : private juce::AudioProcessorParameter::Listener
+{
+public:
+    ParameterWake() = default;
+    ~ParameterWake() override;
+    ParameterWake (const ParameterWake&) = delete;
+    ParameterWake& operator= (const ParameterWake&) = delete;
+
+    void watch (juce::AudioProcessorParameter& parameter);
+    void forgetAll();
+    // Whether a watched parameter moved since the last call.
+    bool take() noexcept { return raised.exchange (false, std::memory_order_acq_rel); }
+
+private:
+    void parameterValueChanged (int, float) override;
+    void parameterGestureChanged (int, bool) override {}
+
+    std::vector<juce::AudioProcessorParameter*> watched;
+    std::atomic<bool> raised { false };
+};
 
 class ControlTicker : public juce::Timer
 {
@@ -52,6 +79,7 @@ private:
     void watch (const VantorelProcessor* processor);
     void unwatch (const VantorelProcessor* processor);
     void wakeOnProcessorChanges();
+    void wakeOnParameterMoves();
     void wakeUnderPointer (juce::Point<int> mouse);
 
     std::vector<ParameterControl*> controls;
@@ -59,6 +87,7 @@ private:
     std::vector<Watched> watched;
     juce::Point<int> lastMouse { -1000000, -1000000 };
     int lastButtons = 0;
+    std::uint32_t seenParameterMoves = 0;
     bool walking = false;
 };
 

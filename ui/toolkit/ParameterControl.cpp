@@ -327,7 +327,7 @@ void ParameterControl::applySpec (juce::AudioProcessorValueTreeState& state, con
         usePlainCase();
 
     if (parameter != nullptr)
-        wakeAttachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float) { wakeRefresh(); }, nullptr);
+        valueWake.watch (*parameter);
     ControlTicker::get().add (this);
     GhostTicker::get().add (this);
     refreshFrame (pointer::screenPosition().roundToInt());
@@ -586,11 +586,11 @@ void ParameterControl::setTextHooks (std::function<juce::String()> textOfValue,
     textToValueFunction = std::move (parseText);
     textInputs.erase (std::remove (textInputs.begin(), textInputs.end(), nullptr), textInputs.end());
     valueTextInputs = std::move (textInputs);
-    textInputWakers.clear();
+    valueWake.forgetAll();
+    if (parameter != nullptr)
+        valueWake.watch (*parameter);
     for (auto* input : valueTextInputs)
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (input))
-            textInputWakers.push_back (
-                std::make_unique<juce::ParameterAttachment> (*ranged, [this] (float) { wakeRefresh(); }, nullptr));
+        valueWake.watch (*input);
     valueTextOf = -1.0f;
     wakeRefresh();
     refreshValueText();

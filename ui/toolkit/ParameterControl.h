@@ -2,6 +2,7 @@
 
 #include "ui/panel/PickerCatalogues.h"
 #include "ui/toolkit/ControlSpec.h"
+#include "ui/toolkit/ControlTickers.h"
 #include "ui/toolkit/DragValueBubble.h"
 #include "ui/routing/RouteQueries.h"
 #include "ui/toolkit/RoutableSlider.h"
@@ -281,8 +282,7 @@ private:
     double valueTextTempoOf = -1.0;
     bool valueTextSeen = false;
     // Wakes the control's refresh when the parameter, or an input of its custom text, moves.
-    std::unique_ptr<juce::ParameterAttachment> wakeAttachment;
-    std::vector<std::unique_ptr<juce::ParameterAttachment>> textInputWakers;
+    ParameterWake valueWake;
     bool framesWanted = true;
     bool tickerAwake = false, ghostAwake = false;
     void wakeRefresh();
