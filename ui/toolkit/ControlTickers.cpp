@@ -181,8 +181,9 @@ void ControlTicker::unwatch (const VantorelProcessor* processor)
 
 void ControlTicker::wakeOnProcessorChanges()
 {
-    // Routes, hover previews, the armed source, macro names and the tempo reach many controls
-    // at once; a change of any of them wakes every control of that processor for one refresh.
+    // Routes, hover previews and the armed source reach many controls at once: a change wakes
+    // every control of that processor for one refresh. Macro names (among the sound's other
+    // edits) reach only the macro knobs, the tempo only the texts that read it.
     for (auto& w : watched)
     {
         const auto matrix = w.processor->getMatrixRevision();
@@ -190,7 +191,10 @@ void ControlTicker::wakeOnProcessorChanges()
         const auto state = w.processor->getStateRevision();
         const int armed = w.processor->armedModSource.load();
         const double tempo = w.processor->getPublishedTempo();
-        if (matrix == w.matrix && display == w.display && state == w.state && armed == w.armed && tempo == w.tempo)
+        const bool routes = matrix != w.matrix || display != w.display || armed != w.armed;
+        const bool names = state != w.state;
+        const bool texts = tempo != w.tempo;
+        if (!routes && !names && !texts)
             continue;
         w.matrix = matrix;
         w.display = display;
@@ -198,7 +202,8 @@ void ControlTicker::wakeOnProcessorChanges()
         w.armed = armed;
         w.tempo = tempo;
         for (auto* control : controls)
-            if (control != nullptr && control->getProcessor() == w.processor)
+            if (control != nullptr && control->getProcessor() == w.processor
+                && (routes || (names && control->getMacroIndex() >= 0) || (texts && control->valueTextFunction)))
                 wake (control);
     }
 }

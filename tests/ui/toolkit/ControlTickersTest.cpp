@@ -81,6 +81,22 @@ TEST_F (ControlTickersTest, ASettledControlSleepsAndShowsTheNextChangeOnTheNextT
     }
 }
 
+// The sound's other edits move the same counter as a macro's name: they wake the macro knobs only.
+TEST_F (ControlTickersTest, ARenamedMacroShowsOnTheNextTickAndWakesOnlyTheMacroKnobs)
+{
+    auto spec = specOf ("macro3", ControlKind::Knob, "Macro 3");
+    spec.macro = true;
+    auto& macro = make (spec);
+    auto& knob = make (specOf ("cutoff", ControlKind::Knob, "Cutoff"), { 120, 20, 64, 64 });
+    ASSERT_TRUE (settle (macro));
+    ASSERT_TRUE (settle (knob));
+
+    processor->setMacroName (2, "Wobble");
+    ticker.timerCallback();
+    EXPECT_EQ (macro.getCaptionLabel().getText(), "Wobble");
+    EXPECT_FALSE (ticker.isAwake (&knob));
+}
+
 TEST_F (ControlTickersTest, RoutesAddedFromTheEditorOrAnotherThreadShowAndTheirGhostsMove)
 {
     auto& knob = make (specOf ("osc1-level"));
