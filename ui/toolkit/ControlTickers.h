@@ -62,7 +62,6 @@ public:
     // Refreshes the control on the next tick and on every tick after until it settles.
     void wake (ParameterControl* control);
     bool isAwake (const ParameterControl* control) const;
-    size_t awakeCount() const noexcept { return awake.size(); }
     void timerCallback() override;
 
 private:
@@ -102,7 +101,6 @@ public:
     // Moves the control's ghost each frame while it has routes and is shown.
     void wake (ParameterControl* control);
     bool isAwake (const ParameterControl* control) const;
-    size_t awakeCount() const noexcept { return awake.size(); }
     void onFrame() override;
 
 private:
