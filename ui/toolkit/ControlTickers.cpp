@@ -157,15 +157,13 @@ void ControlTicker::watch (const VantorelProcessor* processor)
             ++w.users;
             return;
         }
-    Watched w;
-    w.processor = processor;
-    w.users = 1;
-    w.matrix = processor->getMatrixRevision();
-    w.display = processor->getDisplayRevision();
-    w.state = processor->getStateRevision();
-    w.armed = processor->armedModSource.load();
-    w.tempo = processor->getPublishedTempo();
-    watched.push_back (w);
+    watched.push_back ({ processor, 1, readingsOf (*processor) });
+}
+
+ControlTicker::Readings ControlTicker::readingsOf (const VantorelProcessor& processor)
+{
+    return { processor.getMatrixRevision(), processor.getDisplayRevision(), processor.getStateRevision(),
+             processor.armedModSource.load(), processor.getPublishedTempo() };
 }
 
 void ControlTicker::unwatch (const VantorelProcessor* processor)
@@ -186,21 +184,13 @@ void ControlTicker::wakeOnProcessorChanges()
     // edits) reach only the macro knobs, the tempo only the texts that read it.
     for (auto& w : watched)
     {
-        const auto matrix = w.processor->getMatrixRevision();
-        const auto display = w.processor->getDisplayRevision();
-        const auto state = w.processor->getStateRevision();
-        const int armed = w.processor->armedModSource.load();
-        const double tempo = w.processor->getPublishedTempo();
-        const bool routes = matrix != w.matrix || display != w.display || armed != w.armed;
-        const bool names = state != w.state;
-        const bool texts = tempo != w.tempo;
+        const auto now = readingsOf (*w.processor);
+        const bool routes = now.matrix != w.last.matrix || now.display != w.last.display || now.armed != w.last.armed;
+        const bool names = now.state != w.last.state;
+        const bool texts = now.tempo != w.last.tempo;
         if (!routes && !names && !texts)
             continue;
-        w.matrix = matrix;
-        w.display = display;
-        w.state = state;
-        w.armed = armed;
-        w.tempo = tempo;
+        w.last = now;
         for (auto* control : controls)
             if (control != nullptr && control->getProcessor() == w.processor
                 && (routes || (names && control->getMacroIndex() >= 0) || (texts && control->valueTextFunction)))

@@ -66,14 +66,19 @@ public:
 
 private:
     // What every control of one processor reads besides its own parameters.
-    struct Watched
+    struct Readings
     {
-        const VantorelProcessor* processor = nullptr;
-        int users = 0;
         std::uint64_t matrix = 0, display = 0, state = 0;
         int armed = -1;
         double tempo = -1.0;
     };
+    struct Watched
+    {
+        const VantorelProcessor* processor = nullptr;
+        int users = 0;
+        Readings last;
+    };
+    static Readings readingsOf (const VantorelProcessor& processor);
 
     void watch (const VantorelProcessor* processor);
     void unwatch (const VantorelProcessor* processor);
