@@ -211,14 +211,16 @@ struct FilterNodeVoicing
     float blendCharacter = 0.0f, blendAmount = 0.0f, blendValue = 0.0f;
 };
 
-// What the node's last refresh read (its targets clamped). A refresh of a cascade that reads
-// the same while the ramp is at rest leaves the node as it is but for the countdown.
+// What the node's last refresh read (its targets clamped). A refresh of a cascade or a note
+// comb that reads the same while the ramp is at rest leaves the node as it is but for the
+// countdown.
 struct FilterRefreshRecord
 {
     bool valid = false;
+    bool noteComb = false; // the level also tunes the comb, so another level always refreshes
     std::int32_t model = 0, stages = 0;
     float blend = 0.0f, amount = 0.0f;
-    float velocity = 0.0f, keyTrackOctaves = 0.0f, envelopeLevel = 0.0f;
+    float velocity = 0.0f, keyTrackOctaves = 0.0f, envelopeLevel = 0.0f, noteHz = 0.0f;
     double sampleRate = 0.0;
     FilterNodeTargets targets;
 };

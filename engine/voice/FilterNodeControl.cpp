@@ -231,7 +231,8 @@ void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, con
     node.main.setTargets (gTarget, 1.0f / q, rampSteps, frame.force);
 
     auto& r = node.lastRefresh;
-    r.valid = row.kind == FilterModelKind::Cascade;
+    r.noteComb = row.kind == FilterModelKind::NoteComb;
+    r.valid = row.kind == FilterModelKind::Cascade || (r.noteComb && !block.noteless);
     r.model = m;
     r.stages = frame.stages;
     r.blend = frame.blend;
@@ -239,6 +240,7 @@ void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, con
     r.velocity = block.velocity;
     r.keyTrackOctaves = block.keyTrackOctaves;
     r.envelopeLevel = block.envelopeLevel;
+    r.noteHz = block.noteHz;
     r.sampleRate = sampleRate;
     r.targets = targets;
 }
