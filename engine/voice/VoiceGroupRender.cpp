@@ -486,13 +486,13 @@ int VoiceGroupRender::repeatRun (VantorelVoice& v, int f, int at, int next, int 
             if (clamp01 (stream[k + 1].at (n)) != held[k])
                 return n;
         }
-        // Another level moves the cutoff only (and a note comb's tuning); Q reads what the last
-        // refresh read. A level that keeps the cutoff leaves the node as the recorded one does,
-        // so it stands for it.
+        // Another level moves the cutoff only (and a note comb's pitch); Q reads what the last
+        // refresh read. A level that keeps them leaves the node as the recorded one does, so it
+        // stands for it.
         const float l = level[n + 1];
         if (l != last.envelopeLevel)
         {
-            if (last.noteComb || !refreshKeepsCutoff (node, block, l, last.targets))
+            if (!refreshKeepsCutoff (node, block, l, last.targets))
                 return n;
             last.envelopeLevel = l;
         }
