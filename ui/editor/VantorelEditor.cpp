@@ -139,7 +139,7 @@ VantorelEditor::~VantorelEditor()
         vantorel::FrameClock::instance().afterPaint = nullptr;
     inputPump.reset();
     vantorel::pointer::untrack (*this);
-    // A running slide's vertical-blank attachment holds its page; it must go before the pages do.
+    // A running slide's frames hold its page; they must go before the pages do.
     slides.clear();
     routing.setRevealHook ({}); // no route pop-up reaches this editor from here on
     if (patchBrowser != nullptr)
@@ -465,9 +465,9 @@ bool VantorelEditor::computerKeysMayPlay() const
 
 void VantorelEditor::startInputPump()
 {
-    // Round trips the framework makes itself (a text field has the desktop poll the pointer ten
-    // times a second; the shared-memory paint check reads the connection too) can leave input in
-    // the client library's queue with nothing to wake the event loop. Such input is handed on,
+    // Round trips the framework makes itself (the shared-memory paint check reads the connection;
+    // the desktop asks for the pointer while a modal component blocks the one under it) can leave
+    // input in the client library's queue with nothing to wake the event loop. Such input is handed on,
     // from a posted call at the top of the loop, after every vertical blank (the window's ticks
     // run only while it paints), after each frame's paint, and on the editor's tick.
     inputPump = std::make_unique<juce::VBlankAttachment> (this, [this] { postPumpIfInputQueued(); });
