@@ -1,8 +1,10 @@
+#include "engine/voice/FilterLanes.h"
 #include "engine/voice/FilterNode.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -149,4 +151,70 @@ BENCHMARK (filterNodeSecond)->Args ({0, 1, 4, 0})->Unit (benchmark::kMillisecond
 BENCHMARK (filterNodeSecond)
     ->ArgsProduct ({{14, 18, 28, 38, 42}, {1}, {1, 4}, {0}})
     ->Unit (benchmark::kMillisecond);
+
+// Eight voices' nodes of one model side by side in the lanes over 256-sample stretches, the
+// grouped render's filter loop without its refreshes: range(0) the model, range(1) 1 for mono
+// voices (one lane each, one register), 2 for stereo ones (two lanes each, two registers). The
+// counter is voice-seconds per CPU second, so the two layouts compare directly: a stage's
+// recursion is serial per lane, and what a second register costs shows how much of the loop
+// waits on it.
+void filterLanesStretch (benchmark::State& state)
+{
+    if (!vantorel::FilterLanes::available())
+    {
+        state.SkipWithError ("no AVX2 lanes on this processor");
+        return;
+    }
+    constexpr int members = vantorel::FilterLanes::maxMembers, length = vantorel::FilterLanes::maxLength;
+    const bool stereo = state.range (1) == 2;
+    vantorel::FilterNodeState nodes[members];
+    vantorel::FilterNodeBlock blocks[members];
+    std::vector<std::vector<float>> rows;
+    SteadyValues values;
+    vantorel::VoicePoolView noPool;
+    for (int m = 0; m < members; ++m)
+    {
+        vantorel::resetFilterNode (nodes[m]);
+        auto& block = blocks[m];
+        block.model = (int)state.range (0);
+        block.sampleRate = sampleRate;
+        block.noteHz = 110.0f * (float)(m + 1);
+        block.velocity = 0.8f;
+        block.peakDecay = 0.9995f;
+        block.envelopeLevel = 0.5f;
+        float l = 0.1f, r = 0.1f;
+        vantorel::processFilterNode (nodes[m], block, values, l, r, noPool); // voices the node
+        for (const unsigned seed : {2u * (unsigned)m + 1u, 2u * (unsigned)m + 2u})
+        {
+            auto noise = seededNoise (seed);
+            noise.resize ((size_t)length);
+            rows.push_back (std::move (noise));
+        }
+    }
+    vantorel::PlainCascadeShape shape;
+    if (vantorel::laneCascadeBudget (nodes[0], blocks[0], 0.0f, 0.0f, values.amount(), shape) < 0)
+    {
+        state.SkipWithError ("this model does not take the lanes");
+        return;
+    }
+    auto lanes = std::make_unique<vantorel::FilterLanes>();
+    for (auto _ : state)
+    {
+        lanes->begin (shape, length);
+        for (int m = 0; m < members; ++m)
+        {
+            const float* left = rows[(size_t)(2 * m)].data();
+            lanes->add (nodes[m], blocks[m], left, stereo ? rows[(size_t)(2 * m + 1)].data() : left, 0.2f);
+        }
+        lanes->setInputs();
+        benchmark::DoNotOptimize (lanes->run (0, length));
+        for (int m = 0; m < members; ++m)
+            lanes->store (m);
+    }
+    state.SetLabel (std::string (vantorel::filterModels[blocks[0].model].name) + ", " + std::to_string (shape.stages)
+                    + " stages, " + (stereo ? "stereo" : "mono") + " voices");
+    state.counters["voice_s_per_cpu_s"] = benchmark::Counter (
+        (double)state.iterations() * members * length / sampleRate, benchmark::Counter::kIsRate);
+}
 } // namespace
+BENCHMARK (filterLanesStretch)->ArgsProduct ({{0, 8}, {1, 2}})->Unit (benchmark::kMicrosecond);

@@ -43,3 +43,17 @@ static void readTable (benchmark::State& state)
 }
 
 BENCHMARK (readTable);
+
+// A builder pass with nothing requested, as every 5 ms pass at idle is (one in fifty also runs
+// the eviction pass). Goal: a few nanoseconds, so the thread costs its wake and nothing more.
+static void idleBuilderPass (benchmark::State& state)
+{
+    vantorel::WavetableBank bank;
+    std::atomic<int> indices[3] { { 0 }, { 0 }, { 0 } };
+    vantorel::WavetableBank::Client client (bank, indices, false);
+
+    for (auto _ : state)
+        client.servicePass();
+}
+
+BENCHMARK (idleBuilderPass);

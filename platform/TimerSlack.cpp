@@ -1,18 +1,41 @@
 #include "platform/TimerSlack.h"
 
 #if defined(__linux__)
-#include <sys/prctl.h>
+ #include <sys/prctl.h>
 #endif
 
 namespace vantorel::platform
 {
-void setTimerSlack (int microseconds)
+bool setThreadTimerSlack (std::chrono::nanoseconds slack) noexcept
 {
 #if defined(__linux__)
-    if (microseconds > 0)
-        prctl (PR_SET_TIMERSLACK, (unsigned long)microseconds * 1000ul, 0ul, 0ul, 0ul);
+    // 0 would mean "back to the thread's default", not "none".
+    const auto ns = slack.count() < 1 ? 1L : (unsigned long) slack.count();
+    return ::prctl (PR_SET_TIMERSLACK, ns, 0, 0, 0) == 0;
 #else
-    (void)microseconds;
+    (void) slack;
+    return false;
 #endif
+}
+
+std::chrono::nanoseconds threadTimerSlack() noexcept
+{
+#if defined(__linux__)
+    const int ns = ::prctl (PR_GET_TIMERSLACK, 0, 0, 0, 0);
+    return std::chrono::nanoseconds (ns < 0 ? 0 : ns);
+#else
+    return std::chrono::nanoseconds (0);
+#endif
+}
+
+ScopedTimerSlack::ScopedTimerSlack (std::chrono::nanoseconds slack) noexcept : previous (threadTimerSlack())
+{
+    setThreadTimerSlack (slack);
+}
+
+ScopedTimerSlack::~ScopedTimerSlack()
+{
+    if (previous.count() > 0)
+        setThreadTimerSlack (previous);
 }
 } // namespace vantorel::platform

@@ -1,6 +1,7 @@
 #include "processor/DiagnosticReports.h"
 
 #include "platform/DiagnosticLog.h"
+#include "platform/TimerSlack.h"
 
 namespace vantorel
 {
@@ -154,6 +155,10 @@ void DiagnosticReportQueue::writePending()
 
 void DiagnosticReportQueue::run()
 {
+    // The audio thread may not signal a kernel object, so the writer polls; a report waits
+    // 20 to 40 ms, and the wakes can share other timers' interrupts.
+    platform::setThreadTimerSlack (std::chrono::milliseconds (writerPollMs));
+
     while (! threadShouldExit())
     {
         writePending();

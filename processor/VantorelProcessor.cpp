@@ -4,6 +4,7 @@
 #include "engine/voice/VantorelSound.h"
 #include "engine/voice/VantorelVoice.h"
 #include "platform/DiagnosticLog.h"
+#include "platform/TimerSlack.h"
 #include "processor/ParameterLayout.h"
 #include "processor/SettingsStore.h"
 
@@ -31,6 +32,9 @@ VantorelProcessor::VantorelProcessor()
 
     try
     {
+        // JUCE's loader thread polls every 10 ms whether or not a response is being built; it
+        // inherits this slack, so its idle wakes can share other timers' interrupts.
+        const vantorel::platform::ScopedTimerSlack slack (std::chrono::milliseconds (10));
         convolutionQueue = std::make_unique<juce::dsp::ConvolutionMessageQueue>();
     }
     catch (...)

@@ -38,7 +38,7 @@ void VantorelStandaloneApp::initialise (const juce::String& commandLine)
 {
     // Before the framework's timer thread starts (it inherits the slack): its waits and the
     // message thread's may then fall in with other wake-ups. A millisecond is well inside a frame.
-    vantorel::platform::setTimerSlack (1000);
+    vantorel::platform::setThreadTimerSlack (std::chrono::milliseconds (1));
     // Nothing below touches a font until the editor is made, which waits for the faces.
     vantorel::prepareTypefacesInBackground();
     vantorel::prepareWheelPictureInBackground();

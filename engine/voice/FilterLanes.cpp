@@ -47,6 +47,15 @@ VANTOREL_WIDE void rowsToBuffer (const float* const* rows, const float* scales, 
     }
 }
 
+// Samples n .. n + 7 of the buffer's lanes o .. o + 7 as eight rows, lane o + l's in r[l].
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void laneRows (const float (*buffer)[FilterLanes::numLanes], int n, int o,
+                                                    F8 (&r)[8]) noexcept
+{
+    for (int k = 0; k < 8; ++k)
+        r[k] = F8::load (buffer[n + k] + o);
+    transposeEight (r);
+}
+
 // The buffer's first registers x 8 lanes into rows over [0, length), and those with a second
 // row (not null) into that one too.
 VANTOREL_WIDE void bufferToRows (const float (*buffer)[FilterLanes::numLanes], float* const* rows,
@@ -58,9 +67,7 @@ VANTOREL_WIDE void bufferToRows (const float (*buffer)[FilterLanes::numLanes], f
         for (; n + 8 <= length; n += 8)
         {
             F8 r[8];
-            for (int k = 0; k < 8; ++k)
-                r[k] = F8::load (buffer[n + k] + o);
-            transposeEight (r);
+            laneRows (buffer, n, o, r);
             for (int l = 0; l < 8; ++l)
             {
                 r[l].storeu (rows[o + l] + n);
@@ -76,6 +83,51 @@ VANTOREL_WIDE void bufferToRows (const float (*buffer)[FilterLanes::numLanes], f
                     seconds[l][n] = buffer[n][l];
             }
     }
+}
+
+// sum += lane x gain over [0, length) for the lanes o .. o + 7 of the buffer, each into its
+// first row (null: none) and its second (a one-lane member's right, or null): the product
+// rounded, then the sum, as the rows' own adds take them. LaidOut: every second row is null or
+// its first row plus maxLength (a work area's left and right), read from the first's pointer.
+template <bool LaidOut>
+VANTOREL_WIDE void bufferIntoSums (const float (*buffer)[FilterLanes::numLanes], float* const* firsts,
+                                    float* const* seconds, const float* firstGains, const float* secondGains, int o,
+                                    int length) noexcept
+{
+    constexpr int stride = FilterLanes::maxLength;
+    F8 g0[8], g1[8];
+    bool pair[8];
+    for (int l = 0; l < 8; ++l)
+    {
+        g0[l] = F8::splat (firstGains[l]);
+        g1[l] = F8::splat (secondGains[l]);
+        pair[l] = seconds[l] != nullptr;
+    }
+    int n = 0;
+    for (; n + 8 <= length; n += 8)
+    {
+        F8 r[8];
+        laneRows (buffer, n, o, r);
+        for (int l = 0; l < 8; ++l)
+        {
+            float* const first = firsts[l];
+            if (first == nullptr)
+                continue;
+            (F8::loadu (first + n) + r[l] * g0[l]).storeu (first + n);
+            float* const second = LaidOut ? first + stride : seconds[l];
+            if (pair[l])
+                (F8::loadu (second + n) + r[l] * g1[l]).storeu (second + n);
+        }
+    }
+    for (; n < length; ++n)
+        for (int l = 0; l < 8; ++l)
+        {
+            const float x = buffer[n][o + l];
+            if (firsts[l] != nullptr)
+                firsts[l][n] += x * firstGains[l];
+            if (seconds[l] != nullptr)
+                seconds[l][n] += x * secondGains[l];
+        }
 }
 
 // How the members sit in the lanes: member m in lane m (all mono), in lanes 2 m and 2 m + 1 (all
@@ -181,9 +233,7 @@ VANTOREL_WIDE bool plainOutputsFromMonoLanes (const float (*buffer)[FilterLanes:
     for (; n + 8 <= length; n += 8)
     {
         F8 r[8];
-        for (int k = 0; k < 8; ++k)
-            r[k] = F8::load (buffer[n + k]);
-        transposeEight (r);
+        laneRows (buffer, n, 0, r);
         F8 left = F8::loadu (out0 + n), right = F8::loadu (out1 + n);
         for (int m = 0; m < FilterLanes::registerLanes; ++m)
         {
@@ -507,6 +557,51 @@ void FilterLanes::getOutputs (float* const* left, float* const* right) const noe
 #else
     (void)left;
     (void)right;
+#endif
+}
+
+void FilterLanes::addOutputsTimes (float* const* sumLeft, float* const* sumRight, const float (*gains)[2]) const noexcept
+{
+#if VANTOREL_WIDE_BUILD
+    if (!available())
+        return;
+    float* firsts[numLanes]{};
+    float* seconds[numLanes]{};
+    float firstGains[numLanes]{}, secondGains[numLanes]{};
+    bool any[2]{};
+    for (int m = 0; m < count; ++m)
+    {
+        if (!isActive (m) || sumLeft[m] == nullptr)
+            continue;
+        const int l = lane[m][0], r = lane[m][1];
+        firsts[l] = sumLeft[m];
+        firstGains[l] = gains[m][0];
+        if (r == l)
+        {
+            seconds[l] = sumRight[m];
+            secondGains[l] = gains[m][1];
+        }
+        else
+        {
+            firsts[r] = sumRight[m];
+            firstGains[r] = gains[m][1];
+        }
+        any[l / registerLanes] = any[r / registerLanes] = true;
+    }
+    for (int g = 0; g < registers(); ++g)
+        if (any[g])
+        {
+            const int o = g * registerLanes;
+            bool laidOut = true;
+            for (int l = o; l < o + registerLanes; ++l)
+                laidOut = laidOut && (seconds[l] == nullptr || seconds[l] == firsts[l] + maxLength);
+            (laidOut ? &bufferIntoSums<true> : &bufferIntoSums<false>) (buffer, firsts + o, seconds + o,
+                                                                         firstGains + o, secondGains + o, o, length);
+        }
+#else
+    (void)sumLeft;
+    (void)sumRight;
+    (void)gains;
 #endif
 }
 

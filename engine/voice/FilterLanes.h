@@ -86,6 +86,10 @@ public:
     // active member with null rows stays in the buffer).
     void setInputs() noexcept;
     void getOutputs (float* const* left, float* const* right) const noexcept;
+    // Each active member's stretch added into its sums (null rows: left out) times its gains,
+    // sum += x x gain per channel and sample, straight from the buffer. Per member: [0] left,
+    // [1] right.
+    void addOutputsTimes (float* const* sumLeft, float* const* sumRight, const float (*gains)[2]) const noexcept;
 
     // The voice output stage's plain path for members first .. last, straight from the buffer:
     // each member's serial lane is zeros plus its stretch times serialGain, and each channel adds

@@ -152,8 +152,9 @@ public:
         return {filterNodes[filter], filterBlocks[filter], nodeCharacter[filter], nodeDrive[filter],
                 nodeStream[filter]};
     }
-    // The first filter's input at a fifth, and (intoFilterOut) its copy into filterOut, where
-    // beginFilters left them; without filterOut, the stretchwise pass scales it if it reads it.
+    // The pending filter input at a fifth, and (intoFilterOut) its copy into filterOut, where
+    // beginFilters or prepareFilterStage left them; without filterOut, the stretchwise pass
+    // scales it if it reads it.
     void settleFirstInput (int length, bool intoFilterOut) noexcept;
     // The frame and refresh of sample n of the filter's stretch, for a node in a group's lanes; true when
     // the lanes can run the rest of the sample, else finishNodeSample runs it (the node's state
@@ -167,10 +168,19 @@ public:
     // The same pass a stage at a time, for a group that runs the stages' nodes side by side:
     // beginStretchwise, then for each order position from `from` on prepareFilterStage (it
     // returns the filter whose node is to run over filterOut, which then holds its input, or -1),
-    // that node, and finishFilterStage; then endStretchwise.
+    // that node, and finishFilterStage; then endStretchwise. In a group's call, an input still at
+    // full scale whose filter runs at full mix is left pending instead (firstInputIsPending),
+    // for the lanes to take at a fifth.
     void beginStretchwise (int from) noexcept;
     int prepareFilterStage (int order, int length) noexcept;
-    void finishFilterStage (int order, int length) noexcept;
+    // Before finishFilterStage: where it would do no more with the filter's stretch than keep
+    // its last sample and add it, times gains, into one sum (an on filter at full steady mix,
+    // no sends), that sum made ready and its rows and gains (true). The group then adds the
+    // stretch there straight from its lanes and hands finishFilterStage the last sample
+    // (lanesLast), with which it adds nothing.
+    bool stageSumFromLanes (int order, int length, float*& sumLeft, float*& sumRight, float& gainLeft,
+                            float& gainRight) noexcept;
+    void finishFilterStage (int order, int length, const float* lanesLast = nullptr) noexcept;
     // endStretchwise, with the output stage told not to run the pass again.
     void endGroupStretchwise (int length) noexcept
     {
@@ -651,6 +661,9 @@ private:
     // its lanes at a fifth; settleFirstInput does what beginFilters left.
     bool deferFirstInput = false;
     bool firstInputPending = false;
+    // The filter whose input firstInputPending leaves as it came: the first filter's, or a later
+    // one's that prepareFilterStage left for the group's lanes.
+    std::int8_t pendingInput = -1;
     // Filters (bit f) whose input the stretchwise pass still takes at a fifth where it reads it:
     // off filters' (beginFilters) and the first filter's after settleFirstInput without filterOut.
     std::uint8_t unscaledInputs = 0;

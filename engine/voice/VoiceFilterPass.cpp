@@ -281,7 +281,10 @@ void VantorelVoice::runFiltersStretchwise (int length, int from) noexcept
     {
         const int f = prepareFilterStage (o, length);
         if (f >= 0)
+        {
+            settleFirstInput (length, true);
             runFilterNodeStretch (f, area->filterOut[0], area->filterOut[1], length);
+        }
         finishFilterStage (o, length);
     }
     endStretchwise (length);
@@ -331,10 +334,17 @@ int VantorelVoice::prepareFilterStage (int o, int length) noexcept
         return -1;
     }
     // A later filter's stretch runs in filterOut, which the filters before it are done with; an
-    // input still at full scale takes its fifth on the way there.
+    // input still at full scale takes its fifth on the way there. A group's lanes take it at a
+    // fifth themselves where nothing reads it but the node (full mix): it stays unscaled.
     const bool wide = wideOn();
     if (((unscaledInputs >> f) & 1u) != 0)
     {
+        if (deferFirstInput && r.mix.step == 0 && r.mix.at (0) >= 0.9999f)
+        {
+            firstInputPending = true;
+            pendingInput = (std::int8_t)f;
+            return f;
+        }
         unscaledInputs = (std::uint8_t)(unscaledInputs & ~(1u << f));
         scaleFilterInput (chunk.filterIn[f][0], chunk.filterOut[0], length, wide);
         scaleFilterInput (chunk.filterIn[f][1], chunk.filterOut[1], length, wide);
@@ -345,7 +355,45 @@ int VantorelVoice::prepareFilterStage (int o, int length) noexcept
     return f;
 }
 
-void VantorelVoice::finishFilterStage (int o, int length) noexcept
+bool VantorelVoice::stageSumFromLanes (int o, int length, float*& sumLeft, float*& sumRight, float& gainLeft,
+                                       float& gainRight) noexcept
+{
+    auto& chunk = *area;
+    const float* gains = engine->sourceMixGains;
+    const int f = chunk.routing.filterOrder[o];
+    const auto& r = chunk.routing.filterRouting[f];
+    const auto idle = [] (const StretchValue& v) { return v.step == 0 && !(v.at (0) > 1.0e-4f); };
+    if (!r.on || gains == nullptr || r.mix.step != 0 || r.mix.at (0) < 0.9999f || r.targetCount != 1
+        || !idle (r.busA) || !idle (r.busB))
+        return false;
+    const int to = r.targets[0];
+    const int lane = laneOfModule (to);
+    if (lane >= 0)
+    {
+        sumLeft = chunk.lanes[lane][0];
+        sumRight = chunk.lanes[lane][1];
+    }
+    else if (to == moduleFxSerial)
+    {
+        sumLeft = chunk.serialFromFilters[0];
+        sumRight = chunk.serialFromFilters[1];
+    }
+    else if (isFilterModule (to) && !stretchwiseMarks.done[to - moduleFilter1])
+    {
+        // What finishFilterStage does to the input before it adds.
+        const int g = to - moduleFilter1;
+        settleUnscaledInput (g, length);
+        sumLeft = chunk.filterIn[g][0];
+        sumRight = chunk.filterIn[g][1];
+    }
+    else
+        return false;
+    gainLeft = gains[2 * numSignalSources + f];
+    gainRight = gains[2 * numSignalSources + 3 + f];
+    return true;
+}
+
+void VantorelVoice::finishFilterStage (int o, int length, const float* lanesLast) noexcept
 {
     auto& chunk = *area;
     auto& marks = stretchwiseMarks;
@@ -368,8 +416,8 @@ void VantorelVoice::finishFilterStage (int o, int length) noexcept
     {
         float* wetL = chunk.filterOut[0];
         float* wetR = chunk.filterOut[1];
-        filterPrevious[f][0] = wetL[length - 1];
-        filterPrevious[f][1] = wetR[length - 1];
+        filterPrevious[f][0] = lanesLast != nullptr ? lanesLast[0] : wetL[length - 1];
+        filterPrevious[f][1] = lanesLast != nullptr ? lanesLast[1] : wetR[length - 1];
 
         if (r.mix.step == 0)
         {
@@ -477,7 +525,7 @@ void VantorelVoice::finishFilterStage (int o, int length) noexcept
             sumR = chunk.lanes[lane][1];
             chunk.laneTouched[lane] = true;
         }
-        if (sumL == nullptr || zeros)
+        if (sumL == nullptr || zeros || lanesLast != nullptr)
             continue;
         if (gainOnTheWay)
             addRowsTimes (sumL, sumR, outL, outR, gl, gr, length, wide);
@@ -517,6 +565,7 @@ void VantorelVoice::beginFilters (int length) noexcept
         if (f == first && deferFirstInput && chunk.routing.filterRouting[first].on)
         {
             firstInputPending = true;
+            pendingInput = (std::int8_t)first;
             continue;
         }
         // The stretchwise pass takes a later filter's input at a fifth on its way into the
@@ -546,16 +595,18 @@ void VantorelVoice::settleFirstInput (int length, bool intoFilterOut) noexcept
     if (!firstInputPending)
         return;
     firstInputPending = false;
+    const int f = pendingInput;
     if (!intoFilterOut)
     {
         // The stretchwise pass reads it only for a dry share.
-        unscaledInputs |= (std::uint8_t)(1u << stretchFilter);
+        unscaledInputs |= (std::uint8_t)(1u << f);
         return;
     }
+    unscaledInputs = (std::uint8_t)(unscaledInputs & ~(1u << f));
     auto& chunk = *area;
     const bool wide = wideOn();
     for (int c = 0; c < 2; ++c)
-        scaleFilterInput (chunk.filterIn[stretchFilter][c], chunk.filterOut[c], length, wide);
+        scaleFilterInput (chunk.filterIn[f][c], chunk.filterOut[c], length, wide);
 }
 
 void VantorelVoice::renderFilter (int length) noexcept

@@ -326,11 +326,16 @@ void VoiceGroupRender::renderOutputs (VantorelVoice* const* voices, int count, j
         plain.gain[m][0] = c.gainLeft;
         plain.gain[m][1] = c.gainRight;
     }
-    if (anyMember)
-        lanes.getOutputs (left, right);
     bool later[maxVoices]{};
     for (int j = 0; j < count; ++j)
+    {
         later[j] = !fromLanes[j] && !serialOnly[j] && voices[j]->filtersStretchwise();
+        // The stretchwise pass takes these from the lanes at its first position.
+        if (later[j] && laneMember[j] >= 0)
+            left[laneMember[j]] = right[laneMember[j]] = nullptr;
+    }
+    if (anyMember)
+        lanes.getOutputs (left, right);
     runLaterFilters (voices, count, later, length);
 
     // Consecutive voices written from the lanes are consecutive members: one pass each run.
@@ -394,30 +399,63 @@ void VoiceGroupRender::runLaterFilters (VantorelVoice* const* voices, int count,
             const bool staged = take[j] && o < v.getWorkArea()->routing.filterOrderCount;
             filterOf[j] = staged ? v.prepareFilterStage (o, length) : -1;
             anyNode = anyNode || filterOf[j] >= 0;
+            // The first filters' stretches wait in their lanes (renderOutputs).
+            memberOf[j] = o == 0 && take[j] ? laneMember[j] : -1;
         }
         if (anyNode)
         {
             runFilters (laterLanes, voices, count, length, filterOf, memberOf);
-            float* left[maxVoices]{};
-            float* right[maxVoices]{};
-            bool inLanes = false;
+            // An input the lanes took at a fifth stays as it came.
             for (int j = 0; j < count; ++j)
-                if (memberOf[j] >= 0)
-                {
-                    left[memberOf[j]] = voices[j]->getWorkArea()->filterOut[0];
-                    right[memberOf[j]] = voices[j]->getWorkArea()->filterOut[1];
-                    inLanes = true;
-                }
-            if (inLanes)
-                laterLanes.getOutputs (left, right);
+                if (filterOf[j] >= 0)
+                    voices[j]->settleFirstInput (length, false);
         }
+        float last[maxVoices][2];
+        bool summed[maxVoices]{};
+        takeStageOutputs (o == 0 ? lanes : laterLanes, voices, count, memberOf, o, length, summed, last);
         for (int j = 0; j < count; ++j)
             if (take[j] && o < voices[j]->getWorkArea()->routing.filterOrderCount)
-                voices[j]->finishFilterStage (o, length);
+                voices[j]->finishFilterStage (o, length, summed[j] ? last[j] : nullptr);
     }
     for (int j = 0; j < count; ++j)
         if (take[j])
             voices[j]->endGroupStretchwise (length);
+}
+
+void VoiceGroupRender::takeStageOutputs (const FilterLanes& group, VantorelVoice* const* voices, int count,
+                                         const int* memberOf, int o, int length, bool* summed,
+                                         float (*last)[2]) noexcept
+{
+    // A stretch that goes into one sum only is added there from the lanes; the others are
+    // copied into their voices' filterOut.
+    float* left[maxVoices]{};
+    float* right[maxVoices]{};
+    float* sumLeft[maxVoices]{};
+    float* sumRight[maxVoices]{};
+    float gains[maxVoices][2]{};
+    bool anyCopy = false, anySum = false;
+    for (int j = 0; j < count; ++j)
+    {
+        const int m = memberOf[j];
+        if (m < 0)
+            continue;
+        auto& v = *voices[j];
+        summed[j] = v.stageSumFromLanes (o, length, sumLeft[m], sumRight[m], gains[m][0], gains[m][1]);
+        if (summed[j])
+        {
+            last[j][0] = group.sampleOf (m, length - 1, 0);
+            last[j][1] = group.sampleOf (m, length - 1, 1);
+            anySum = true;
+            continue;
+        }
+        left[m] = v.getWorkArea()->filterOut[0];
+        right[m] = v.getWorkArea()->filterOut[1];
+        anyCopy = true;
+    }
+    if (anyCopy)
+        group.getOutputs (left, right);
+    if (anySum)
+        group.addOutputsTimes (sumLeft, sumRight, gains);
 }
 
 int VoiceGroupRender::amountRun (VantorelVoice& v, int f, int from, int length) noexcept

@@ -57,6 +57,11 @@ private:
     // The stretchwise pass of the filters after the first, order position by order position,
     // each position's nodes side by side, for the voices whose output stage would run it.
     void runLaterFilters (VantorelVoice* const* voices, int count, const bool* take, int length) noexcept;
+    // Order position o's stretches of the voices in the group's lanes (memberOf) out of them:
+    // added straight into the one sum the stage would add them to (summed, with their last
+    // samples), else into filterOut.
+    static void takeStageOutputs (const FilterLanes& group, VantorelVoice* const* voices, int count,
+                                  const int* memberOf, int o, int length, bool* summed, float (*last)[2]) noexcept;
     // The voices' output stages in their order. A member whose serial lane is its first
     // filter's stretch alone and whose stage takes the plain path has it written straight from
     // the lanes, beside its neighbours in the same pass; the others take their stretches out of

@@ -2,6 +2,7 @@
 
 #include "engine/wavetables/BankFrames.h"
 #include "engine/wavetables/WavetableSignal.h"
+#include "platform/TimerSlack.h"
 
 #include <juce_core/juce_core.h>
 
@@ -72,7 +73,8 @@ void WavetableBank::Client::servicePass()
     if (owner == nullptr)
         return;
 
-    owner->serviceRequests();
+    if (owner->anyRequested.load (std::memory_order_relaxed))
+        owner->serviceRequests();
 
     if ((passes.fetch_add (1) + 1) % passesPerEviction == 0)
         owner->evictUnused();
@@ -82,6 +84,7 @@ void WavetableBank::Client::run()
 {
     // Linux keeps at most 15 characters of a thread name and drops a longer one whole.
     juce::Thread::setCurrentThreadName ("Vantorel tables");
+    platform::setThreadTimerSlack (std::chrono::milliseconds (passSlackMs));
 
     while (! stop.load())
     {
@@ -140,6 +143,7 @@ std::int64_t WavetableBank::nowMs() const
 void WavetableBank::request (int bank) noexcept
 {
     requested[clampBankIndex (bank)].store (true, std::memory_order_relaxed);
+    anyRequested.store (true, std::memory_order_release);
 }
 
 const Wavetable* WavetableBank::find (int bank) noexcept
@@ -147,7 +151,10 @@ const Wavetable* WavetableBank::find (int bank) noexcept
     bank = clampBankIndex (bank);
     const auto* result = built[bank].load (std::memory_order_acquire);
     if (result == nullptr)
+    {
         requested[bank].store (true, std::memory_order_relaxed);
+        anyRequested.store (true, std::memory_order_release);
+    }
     return result;
 }
 
@@ -210,6 +217,10 @@ const Wavetable* WavetableBank::build (int bank)
 
 void WavetableBank::serviceRequests()
 {
+    // Cleared first, and by an exchange so that it is not ordered after the reads below: a
+    // request raised during this pass, behind the scan, leaves the flag up for the next pass.
+    anyRequested.exchange (false, std::memory_order_acq_rel);
+
     for (int i = 0; i < numWavetables; ++i)
         if (requested[i].exchange (false))
             build (i);

@@ -29,10 +29,13 @@ public:
     static constexpr std::int64_t freeAfterMs = 2000;
     static constexpr int passesPerEviction = 50;
     static constexpr int passIntervalMs = 5;
+    // How late the kernel may end a pass's sleep, so the builder's wakes can share the
+    // process's other timer interrupts: a pass comes every 5 to 8 ms plus its work.
+    static constexpr int passSlackMs = 3;
 
     // One per processor. Registers with the bank and runs a builder thread that services
-    // requests every 5 ms and evicts unused banks on every 50th pass. Can be held as a member
-    // (declared after the wave indices it watches) or through attachClient's unique_ptr.
+    // requests about every 5 ms and evicts unused banks on every 50th pass. Can be held as a
+    // member (declared after the wave indices it watches) or through attachClient's unique_ptr.
     class Client
     {
     public:
@@ -81,7 +84,8 @@ public:
 
     static int clampBankIndex (int bank) noexcept;
 
-    // Raises the bank's request flag. Real-time safe.
+    // Raises the bank's request flag (and the flag that says some bank is requested).
+    // Real-time safe.
     void request (int bank) noexcept;
 
     // The built table, or null (and the bank is requested). Real-time safe; does not count as
@@ -102,6 +106,7 @@ public:
     // Builds the bank under its lock unless it is built; null only when memory ran out.
     const Wavetable* build (int bank);
 
+    // One pass over the request flags, building each requested bank.
     void serviceRequests();
     void evictUnused();
 
@@ -140,6 +145,9 @@ private:
     Wavetable table[numWavetables];
     std::atomic<const Wavetable*> built[numWavetables] {};
     std::atomic<bool> requested[numWavetables] {};
+    // Raised after any of `requested`, cleared before a pass reads them: a builder pass with
+    // nothing to do reads only this.
+    std::atomic<bool> anyRequested { false };
     std::mutex locks[numWavetables];
     std::atomic<std::int64_t> lastUseMs[numWavetables] {};
 

@@ -178,6 +178,26 @@ vantorel::VoicePaths grouping (bool grouped)
 // more), two that start within blocks at other refresh phases, one released early, one struck
 // late into a free voice, one re-struck; the render calls split at every event. peaks
 // (optional) gets the sources' peak sums over the render, counts how often the faster paths ran.
+// Every oscillator into all three filters at full send, filters 2 and 3 on: their sums fed
+// alike.
+std::vector<Setting> threeFiltersFedAlike()
+{
+    return {{"filter2-on", 1.0f},    {"filter3-on", 1.0f},    {"filter2-cutoff", 0.4f}, {"filter3-res", 0.5f},
+            {"route-osc1-f2", 1.0f}, {"route-osc2-f2", 1.0f}, {"route-osc3-f2", 1.0f},  {"route-osc1-f3", 1.0f},
+            {"route-osc2-f3", 1.0f}, {"route-osc3-f3", 1.0f}, {"route-osc2-f1", 1.0f},  {"route-osc3-f1", 1.0f}};
+}
+
+// Their routes, filters 1 and 2 into the serial lane and filter 3 into third.
+std::vector<std::array<int, 2>> intoThreeFilters (int third)
+{
+    using namespace vantorel;
+    return {{moduleOsc1, moduleFilter1},     {moduleOsc2, moduleFilter1},     {moduleOsc3, moduleFilter1},
+            {moduleOsc1, moduleFilter2},     {moduleOsc2, moduleFilter2},     {moduleOsc3, moduleFilter2},
+            {moduleOsc1, moduleFilter3},     {moduleOsc2, moduleFilter3},     {moduleOsc3, moduleFilter3},
+            {moduleFilter1, moduleFxSerial}, {moduleFilter2, moduleFxSerial}, {moduleFilter3, third},
+            {moduleFxSerial, moduleOut}};
+}
+
 juce::AudioBuffer<float> renderHeldSet (const PathPatch& patch, const vantorel::VoicePaths& paths,
                                         std::vector<float>* peaks = nullptr,
                                         vantorel::VoicePathCounts* counts = nullptr)
@@ -418,6 +438,28 @@ TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
                                                   {"oversampling", VoiceRig::choice (factor, 3)}});
             p.cutoffLfo = true;
         }
+    // Later filters whose inputs the lanes take at a fifth as they came, and whose stretches go
+    // from the lanes straight into the one sum they feed: all three filters at full mix, fed
+    // alike or in series, their outputs with other gains on each channel.
+    {
+        using namespace vantorel;
+        const auto threeOn = threeFiltersFedAlike();
+        const auto intoThree = intoThreeFilters (moduleOut);
+        const std::vector<std::array<int, 2>> inSeries = {
+            {moduleOsc1, moduleFilter1},    {moduleOsc2, moduleFilter1},     {moduleOsc3, moduleFilter1},
+            {moduleFilter1, moduleFilter2}, {moduleFilter2, moduleFilter3},  {moduleFilter3, moduleFxSerial},
+            {moduleFxSerial, moduleOut}};
+        for (const auto& [name, routes] : {std::pair{"three filters fed alike, gains apart", intoThree},
+                                           std::pair{"three filters in series, gains apart", inSeries}})
+        {
+            patches.push_back (patches.front());
+            auto& p = patches.back();
+            p.name = name;
+            p.settings.insert (p.settings.end(), threeOn.begin(), threeOn.end());
+            p.routes = routes;
+            p.unmodulated = p.mixGains = true;
+        }
+    }
     std::uint64_t plainLanes = 0;
     for (const auto& patch : patches)
     {
@@ -545,6 +587,14 @@ TEST (VoicePaths, TheBenchmarkPatchesRenderInGroups)
           {"route-osc2-f3", 1.0f}, {"route-osc3-f3", 1.0f}, {"filter2-on", 1.0f}, {"filter3-on", 1.0f},
           {"filter2-env", 0.7f}, {"filter3-env", 0.6f}, {"filter2-cutoff", 0.5f}, {"filter3-res", 0.3f}},
          3},
+        // The same with each filter's output panned: mono voices whose stretches go from one
+        // lane into two sums at gains apart.
+        {"filters 1 to 3, outputs panned",
+         {{"route-osc1-f2", 1.0f}, {"route-osc2-f2", 1.0f}, {"route-osc3-f2", 1.0f}, {"route-osc1-f3", 1.0f},
+          {"route-osc2-f3", 1.0f}, {"route-osc3-f3", 1.0f}, {"filter2-on", 1.0f}, {"filter3-on", 1.0f},
+          {"filter2-env", 0.7f}, {"filter3-env", 0.6f}, {"filter2-cutoff", 0.5f}, {"filter3-res", 0.3f},
+          {"filter1-out-pan", 0.3f}, {"filter2-out-pan", 0.85f}, {"filter3-out-pan", 0.6f}},
+         3},
     };
     for (const auto& c : cases)
     {
@@ -649,16 +699,8 @@ TEST (VoicePaths, SteadyOscillatorsRouteInOnePassAsStageByStage)
                              {moduleOsc3, moduleFilter1},  {moduleOsc3, moduleMasterFilter},
                              {moduleFilter1, moduleFxSerial}, {moduleFxSerial, moduleOut}};
     // Every oscillator into all three filters: sums fed alike, and one fed apart.
-    const std::vector<std::array<int, 2>> intoThree = {
-        {moduleOsc1, moduleFilter1},     {moduleOsc2, moduleFilter1},     {moduleOsc3, moduleFilter1},
-        {moduleOsc1, moduleFilter2},     {moduleOsc2, moduleFilter2},     {moduleOsc3, moduleFilter2},
-        {moduleOsc1, moduleFilter3},     {moduleOsc2, moduleFilter3},     {moduleOsc3, moduleFilter3},
-        {moduleFilter1, moduleFxSerial}, {moduleFilter2, moduleFxSerial}, {moduleFilter3, moduleFxSerial},
-        {moduleFxSerial, moduleOut}};
-    const std::vector<Setting> threeOn = {
-        {"filter2-on", 1.0f},    {"filter3-on", 1.0f},    {"filter2-cutoff", 0.4f}, {"filter3-res", 0.5f},
-        {"route-osc1-f2", 1.0f}, {"route-osc2-f2", 1.0f}, {"route-osc3-f2", 1.0f},  {"route-osc1-f3", 1.0f},
-        {"route-osc2-f3", 1.0f}, {"route-osc3-f3", 1.0f}, {"route-osc2-f1", 1.0f},  {"route-osc3-f1", 1.0f}};
+    const auto intoThree = intoThreeFilters (moduleFxSerial);
+    const auto threeOn = threeFiltersFedAlike();
     variation ("three filters fed alike", threeOn);
     patches.back().routes = intoThree;
     auto apart = threeOn;

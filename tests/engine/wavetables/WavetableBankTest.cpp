@@ -183,6 +183,42 @@ TEST_F (WavetableBankLifecycle, ClientWithoutThreadBuildsOnDemandAndEvictsEveryF
     EXPECT_FALSE (bank.isBuilt (fibBell));
 }
 
+// A pass reads one flag before it scans the banks. A request raised while a pass builds, for a
+// bank the scan has already passed, must still reach the next pass; so must one raised by find.
+TEST (WavetableBankPasses, ARequestRaisedBehindTheScanIsBuiltByTheNextPass)
+{
+    WavetableBank* self = nullptr;
+    std::atomic<bool> raise { false };
+    // The build stamps its bank's use through the clock: raise the request from inside it.
+    WavetableBank bank ([&]
+                        {
+                            if (raise.exchange (false))
+                                self->request (drawbars);
+                            return std::int64_t (0);
+                        });
+    self = &bank;
+    WavetableBank::Client client (bank, nullptr, false);
+
+    client.servicePass(); // nothing requested
+    EXPECT_EQ (bank.buildsCompleted(), 0u);
+
+    bank.request (stops); // above drawbars: the scan passes drawbars before it builds stops
+    raise = true;
+    client.servicePass();
+    EXPECT_TRUE (bank.isBuilt (stops));
+    EXPECT_FALSE (bank.isBuilt (drawbars));
+    EXPECT_TRUE (bank.isRequested (drawbars));
+
+    client.servicePass();
+    EXPECT_TRUE (bank.isBuilt (drawbars));
+    EXPECT_FALSE (bank.isRequested (drawbars));
+
+    EXPECT_EQ (bank.find (fibBell), nullptr);
+    client.servicePass();
+    EXPECT_TRUE (bank.isBuilt (fibBell));
+    EXPECT_EQ (bank.buildsCompleted(), 3u);
+}
+
 TEST_F (WavetableBankLifecycle, BuilderThreadServicesRequestsAndDetachUnregisters)
 {
     auto client = bank.attachClient (waveIndices);
