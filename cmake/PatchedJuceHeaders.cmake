@@ -172,11 +172,6 @@ function(vantorel_use_patched_gui_basics shared_code_target)
     # the framework's pop-up menus and viewports take button events or drags, which the windows
     # deliver, and the tooltip window watches the editor's own events. The patched desktop polls
     # only while the pointer is over a component that a modal one blocks, as before.
-
-    # A text field's caret blinks on a timer from its first placing for the field's whole life,
-    # focused or not, shown or not. The patched caret stops blinking while it is not to be shown;
-    # the field places it again when it takes the focus, which starts the blinking again.
-    file(READ "${module}/${caret}" text)
     file(READ "${module}/${desktop}" text)
     vantorel_replace_once(text
 "void Desktop::resetTimer()
@@ -196,6 +191,9 @@ function(vantorel_use_patched_gui_basics shared_code_target)
 " "${module}/${desktop}")
     set(desktopText "${text}")
 
+    # A text field's caret blinks on a timer from its first placing for the field's whole life,
+    # focused or not, shown or not. The patched caret stops blinking while it is not to be shown;
+    # the field places it again when it takes the focus, which starts the blinking again.
     file(READ "${module}/${caret}" text)
     vantorel_replace_once(text
 "void CaretComponent::timerCallback()
@@ -233,7 +231,7 @@ function(vantorel_use_patched_gui_basics shared_code_target)
             file(READ "${root}/${file}" current)
         endif()
         # Rewritten only when it changes, so a reconfigure does not rebuild the module.
-        if(NOT current STREQUAL ${variable})
+        if(NOT current STREQUAL "${${variable}}")
             file(WRITE "${root}/${file}" "${${variable}}")
         endif()
     endforeach()

@@ -469,13 +469,15 @@ void VantorelEditor::startInputPump()
     // the desktop asks for the pointer while a modal component blocks the one under it) can leave
     // input in the client library's queue with nothing to wake the event loop. Such input is handed on,
     // from a posted call at the top of the loop, after every vertical blank (the window's ticks
-    // run only while it paints), after each frame's paint, and on the editor's tick.
+    // run only while it paints), after each frame's paint, after the tooltip window's pointer
+    // queries, and on the editor's tick.
     inputPump = std::make_unique<juce::VBlankAttachment> (this, [this] { postPumpIfInputQueued(); });
     juce::Component::SafePointer<VantorelEditor> self (this);
     vantorel::FrameClock::instance().afterPaint = [self] {
         if (self != nullptr)
             self->postPumpIfInputQueued();
     };
+    tooltipWindow->afterPointerQuery = [] { pumpInput(); };
 }
 
 void VantorelEditor::postPumpIfInputQueued()

@@ -82,6 +82,9 @@ void ControlTooltipWindow::Waker::timerCallback()
 
 juce::String ControlTooltipWindow::getTipFor (juce::Component& component)
 {
+    // The framework's poll asks for the pointer right after this.
+    if (afterPointerQuery)
+        juce::MessageManager::callAsync (afterPointerQuery);
     if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || component.isCurrentlyBlockedByAnotherModalComponent())
         return {};
     return tooltipFor (component);

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 // Names on hover for controls that show no caption of their own. Message thread only.
 
 namespace vantorel
@@ -31,6 +33,11 @@ public:
 
     // Whether the window polls for the component under the pointer now (for checks).
     bool isPolling() const;
+
+    // Each poll over a component asks the display server where the pointer is, a round trip that
+    // may leave input queued in the client library; when set, this is called after such a poll,
+    // from a posted message, to hand that input on.
+    std::function<void()> afterPointerQuery;
 
 private:
     // Starts the polling on any mouse event and stops it once the pointer has rested.
