@@ -411,7 +411,8 @@ void VantorelEditor::timerCallback()
     if (inputPump != nullptr)
         postPumpIfInputQueued();
 
-    const bool busy = !history.isSettled() || (noteSources != nullptr && noteSources->isAnyComputerKeyDown());
+    const bool busy = !history.isSettled() || (noteSources != nullptr && noteSources->isAnyComputerKeyDown())
+                      || (inputPump != nullptr && tooltipWindow->isPolling());
     if (const int period = busy ? editorTickMs : settledTickMs; getTimerInterval() != period)
         startTimer (period);
 }
@@ -478,6 +479,12 @@ void VantorelEditor::startInputPump()
             self->postPumpIfInputQueued();
     };
     tooltipWindow->afterPointerQuery = [] { pumpInput(); };
+    // While the pointer is busy in the window the tick stays fast, so input left queued by a
+    // round trip nobody hands on waits at most one fast tick.
+    tooltipWindow->onPointerActive = [self] {
+        if (self != nullptr)
+            self->wakeTick();
+    };
 }
 
 void VantorelEditor::postPumpIfInputQueued()

@@ -67,7 +67,11 @@ void ControlTooltipWindow::Waker::wake()
 {
     lastEventMs = juce::Time::getMillisecondCounter();
     if (!window.polling().isTimerRunning())
+    {
         window.polling().startTimer (pollMs);
+        if (window.onPointerActive)
+            window.onPointerActive();
+    }
     if (!isTimerRunning())
         startTimer ((int)restMs);
 }

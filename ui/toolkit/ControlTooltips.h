@@ -38,6 +38,8 @@ public:
     // may leave input queued in the client library; when set, this is called after such a poll,
     // from a posted message, to hand that input on.
     std::function<void()> afterPointerQuery;
+    // Called when a mouse event starts the polling after a rest.
+    std::function<void()> onPointerActive;
 
 private:
     // Starts the polling on any mouse event and stops it once the pointer has rested.

@@ -19,8 +19,6 @@ extern bool drawTrails;
 // timer joins the frame clock instead.
 void startTimerAtFrameRate (juce::Timer& timer);
 
-class FrameTimer;
-
 // For code that holds timers as plain juce::Timer: whether one runs, and stopping it, a frame
 // timer answering through the frame clock.
 bool timerRuns (const juce::Timer& timer);
