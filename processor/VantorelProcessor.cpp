@@ -114,9 +114,7 @@ VantorelProcessor::VantorelProcessor()
     notePipeline.setVelocityCurveParameter (engine.velocityCurve);
 
     synthesiser.addSound (new vantorel::VantorelSound());
-    for (int v = 0; v < numVoices; ++v)
-        synthesiser.addVoice (
-            new vantorel::VantorelVoice (&engine, &voiceInputs, synthesiser.getSharedWorkArea()));
+    synthesiser.addVoicePool (numVoices, &engine, &voiceInputs);
 
     synthesiser.setVoiceCap (juce::jmin (numVoices, 128));
 

@@ -2,6 +2,7 @@
 
 #include "engine/voice/ParameterValueCache.h"
 #include "engine/voice/VantorelVoice.h"
+#include "engine/voice/VoiceArena.h"
 #include "engine/voice/VoiceGroupRender.h"
 
 #include <algorithm>
@@ -9,10 +10,17 @@
 
 using vantorel::VantorelVoice;
 
+struct VantorelSynthesiser::RenderMemory
+{
+    vantorel::VoiceWorkArea areas[vantorel::VoiceGroupRender::maxVoices]; // [0]: the shared one
+    vantorel::VoiceGroupRender group{areas};
+    vantorel::VoiceBlockShare share;
+};
+
 VantorelSynthesiser::VantorelSynthesiser()
-    : workArea (std::make_unique<vantorel::VoiceWorkArea>()),
-      groupRender (std::make_unique<vantorel::VoiceGroupRender> (workArea.get())),
-      blockShare (std::make_unique<vantorel::VoiceBlockShare>())
+    : renderMemory (std::make_unique<vantorel::platform::HugePageObject<RenderMemory>>()),
+      workArea ((*renderMemory)->areas), groupRender (&(*renderMemory)->group),
+      blockShare (&(*renderMemory)->share)
 {
     voiceList.reserve (512);
     liveVoices.reserve (512 / 64);
@@ -22,7 +30,22 @@ VantorelSynthesiser::VantorelSynthesiser()
     setMinimumRenderingSubdivisionSize (1, true);
 }
 
-VantorelSynthesiser::~VantorelSynthesiser() = default;
+VantorelSynthesiser::~VantorelSynthesiser()
+{
+    // The voices go before the arenas they live in and the work areas they point at.
+    clearVoices();
+}
+
+void VantorelSynthesiser::addVoicePool (int count, const vantorel::EngineState* engine,
+                                        const vantorel::VoiceEngineInputs* inputs)
+{
+    if (count <= 0)
+        return;
+    voiceArenas.push_back (std::make_unique<vantorel::VoiceArena> (VantorelVoice::arenaSlotBytes(), count));
+    auto& arena = *voiceArenas.back();
+    for (int v = 0; v < count; ++v)
+        addVoice (new (arena) VantorelVoice (engine, inputs, workArea));
+}
 
 //==============================================================================
 void VantorelSynthesiser::refreshVoiceList() const
@@ -35,7 +58,7 @@ void VantorelSynthesiser::refreshVoiceList() const
     {
         auto* vv = dynamic_cast<VantorelVoice*> (v);
         if (vv != nullptr)
-            vv->setWorkArea (workArea.get());
+            vv->setWorkArea (workArea);
         voiceList.push_back (vv);
     }
     voiceListSize = voices.size();
@@ -505,7 +528,7 @@ void VantorelSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int st
         {
             auto* vv = vantorelVoice (i);
             if (vv != nullptr)
-                vv->useBlockShare (blockShare.get());
+                vv->useBlockShare (blockShare);
             voice->renderNextBlock (buffer, startSample, numSamples);
             if (vv != nullptr)
                 vv->useBlockShare (nullptr);
@@ -525,7 +548,7 @@ void VantorelSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int st
         else if (count > 1)
             groupRender->render (group, count, buffer, startSample, numSamples);
         for (int j = 0; j < count; ++j)
-            group[j]->useWorkArea (workArea.get());
+            group[j]->useWorkArea (workArea);
         count = 0;
     };
 
@@ -545,10 +568,10 @@ void VantorelSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int st
             vantorelVoice (next)->prefetchBlockState();
         // The next slot's area from the start of the call: the block set-up may point into it.
         vv->useWorkArea (groupRender->area (count));
-        vv->useBlockShare (blockShare.get());
+        vv->useBlockShare (blockShare);
         if (!vv->beginRender (startSample, numSamples))
         {
-            vv->useWorkArea (workArea.get());
+            vv->useWorkArea (workArea);
             return;
         }
         if (vv->canRenderInGroup())
@@ -560,7 +583,7 @@ void VantorelSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int st
         }
         flush(); // its area is not one of the group's
         vv->renderBegunCall (buffer, startSample, numSamples);
-        vv->useWorkArea (workArea.get());
+        vv->useWorkArea (workArea);
     });
     flush();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/ModDestinations.h"
 #include "engine/voice/VoiceMarkers.h"
+#include "platform/HugePageBlock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -13,7 +14,10 @@
 namespace vantorel
 {
 class VantorelVoice;
+class VoiceArena;
 class VoiceGroupRender;
+struct EngineState;
+struct VoiceEngineInputs;
 struct VoiceWorkArea;
 struct VoiceBlockShare;
 } // namespace vantorel
@@ -65,7 +69,11 @@ public:
     const juce::CriticalSection& getVoiceLock() const noexcept { return lock; }
 
     // The work area the voices render in by turn; a voice constructed with it skips its own.
-    vantorel::VoiceWorkArea* getSharedWorkArea() const noexcept { return workArea.get(); }
+    vantorel::VoiceWorkArea* getSharedWorkArea() const noexcept { return workArea; }
+
+    // Adds count voices (engine and inputs as VantorelVoice takes them), built side by side in
+    // an arena of huge pages and given the shared work area. Off the audio thread.
+    void addVoicePool (int count, const vantorel::EngineState* engine, const vantorel::VoiceEngineInputs* inputs);
 
     //==============================================================================
     // Voice mode. The note engine's voice-mode update calls updateVoiceMode before each block.
@@ -155,9 +163,14 @@ private:
     int monoNote = -1;
     int monoChannel = 1;
 
-    std::unique_ptr<vantorel::VoiceWorkArea> workArea; // shared by the voices, which render in turn
-    std::unique_ptr<vantorel::VoiceGroupRender> groupRender; // voices in groups, with areas of their own
-    std::unique_ptr<vantorel::VoiceBlockShare> blockShare;    // block values of the voices without routes
+    // What every block's render walks, on one huge page: the work areas, the group render and
+    // the block share.
+    struct RenderMemory;
+    std::unique_ptr<vantorel::platform::HugePageObject<RenderMemory>> renderMemory;
+    vantorel::VoiceWorkArea* workArea;       // shared by the voices, which render in turn
+    vantorel::VoiceGroupRender* groupRender; // voices in groups, with areas of their own
+    vantorel::VoiceBlockShare* blockShare;   // block values of the voices without routes
+    std::vector<std::unique_ptr<vantorel::VoiceArena>> voiceArenas; // outlive the voices (see the destructor)
     mutable std::vector<vantorel::VantorelVoice*> voiceList;
     mutable std::vector<std::uint64_t> liveVoices; // bit i: voice i may be playing
     mutable int voiceListSize = -1;

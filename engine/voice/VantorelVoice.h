@@ -34,6 +34,7 @@ namespace vantorel
 {
 struct SteadyRouteJob;
 struct SteadyRouteSource;
+class VoiceArena;
 
 // A re-struck key's waveforms, carried from its old voice into the new one.
 struct PhaseHandover
@@ -68,6 +69,16 @@ public:
     explicit VantorelVoice (const EngineState* engine, const VoiceEngineInputs* inputs = nullptr,
                             VoiceWorkArea* sharedArea = nullptr);
     ~VantorelVoice() override;
+
+    // A voice lives on the heap (new VantorelVoice (...)) or in a synthesiser's arena
+    // (new (arena) VantorelVoice (...), which throws std::bad_alloc when the arena is full);
+    // delete serves both (VoiceArena.cpp).
+    static void* operator new (std::size_t bytes);
+    static void* operator new (std::size_t bytes, VoiceArena& arena);
+    static void operator delete (void* voice) noexcept;
+    static void operator delete (void* voice, VoiceArena& arena) noexcept;
+    // The arena slot one voice takes.
+    static std::size_t arenaSlotBytes() noexcept;
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;
     void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound* sound,

@@ -18,8 +18,7 @@ int laneBudget (const VantorelVoice::NodeLane& node, int at, PlainCascadeShape& 
 }
 } // namespace
 
-VoiceGroupRender::VoiceGroupRender (VoiceWorkArea* sharedArea)
-    : shared (sharedArea), own (std::make_unique<VoiceWorkArea[]> ((std::size_t)(maxVoices - 1)))
+VoiceGroupRender::VoiceGroupRender (VoiceWorkArea* groupAreas) : areas (groupAreas)
 {
 }
 
@@ -27,7 +26,7 @@ VoiceGroupRender::~VoiceGroupRender() = default;
 
 VoiceWorkArea* VoiceGroupRender::area (int slot) const noexcept
 {
-    return slot <= 0 ? shared : &own[(std::size_t)std::min (slot, maxVoices - 1) - 1];
+    return &areas[std::clamp (slot, 0, maxVoices - 1)];
 }
 
 bool VoiceGroupRender::available() noexcept

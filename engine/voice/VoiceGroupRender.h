@@ -25,8 +25,9 @@ class VoiceGroupRender
 public:
     static constexpr int maxVoices = FilterLanes::maxMembers;
 
-    // shared: the synthesiser's work area, which the group's first voice renders in.
-    explicit VoiceGroupRender (VoiceWorkArea* shared);
+    // areas: maxVoices work areas (not owned), one per voice of a group; the first is the
+    // synthesiser's shared one.
+    explicit VoiceGroupRender (VoiceWorkArea* areas);
     ~VoiceGroupRender();
 
     // The work area of a group's voice (0 .. maxVoices - 1).
@@ -84,8 +85,7 @@ private:
     // the lanes (ownSample: sample from - 1 as its own path ran it, if not in the lanes).
     void leave (FilterLanes& group, VantorelVoice& voice, int member, int from, int length, const float* ownSample = nullptr) noexcept;
 
-    VoiceWorkArea* shared;
-    std::unique_ptr<VoiceWorkArea[]> own; // slots 1 .. maxVoices - 1
+    VoiceWorkArea* areas;
     FilterLanes lanes;      // the first filters, kept for the outputs written straight from them
     FilterLanes laterLanes; // each later order position's filters in turn
     int budget[maxVoices]{};

@@ -1,5 +1,7 @@
 #include "engine/wavetables/Wavetable.h"
 
+#include "platform/HugePageBlock.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -64,8 +66,10 @@ struct KernelHolder
 
 const KernelHolder& kernelHolder() noexcept
 {
-    static const KernelHolder holder;
-    return holder;
+    // On a huge page of its own: the reads take rows from all over it, 16 normal pages. Kept
+    // to the end of the process, like a static table, for any reader still running at exit.
+    static const auto* const holder = new platform::HugePageObject<KernelHolder>();
+    return **holder;
 }
 
 // Builds the kernel during static initialisation so that no audio thread meets the first use.

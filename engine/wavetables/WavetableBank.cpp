@@ -22,6 +22,11 @@ std::int64_t steadyClockMs()
         .count();
 }
 
+float* samplesOf (const platform::HugePageBlock& storage) noexcept
+{
+    return static_cast<float*> (storage.data());
+}
+
 bool usesFrameCrossfade (int bank) noexcept
 {
     return bank >= firstPartialSeriesBank || isFormantBank (wavetableCatalogue[bank].id);
@@ -190,17 +195,17 @@ const Wavetable* WavetableBank::build (int bank)
             if ((std::int64_t) rendered.size() != (std::int64_t) frames * wavetableFrameSize)
                 return nullptr;
 
-            storage[bank].assign ((std::size_t) layout.totalSamples, 0.0f);
+            storage[bank] = platform::HugePageBlock ((std::size_t) layout.totalSamples * sizeof (float));
 
             std::vector<std::complex<double>> scratch;
             for (int k = 0; k < frames; ++k)
                 bandLimitFrame (rendered.data() + (std::size_t) k * (std::size_t) wavetableFrameSize,
-                                storage[bank].data(), layout, k, scratch);
+                                samplesOf (storage[bank]), layout, k, scratch);
         }
 
         auto& t = table[bank];
         t.frames = frames;
-        t.samples = storage[bank].data();
+        t.samples = samplesOf (storage[bank]);
         std::copy (std::begin (layout.levelOffset), std::end (layout.levelOffset), std::begin (t.levelOffset));
         t.interpolateFrames = usesFrameCrossfade (bank);
     }
@@ -341,7 +346,7 @@ std::size_t WavetableBank::storageSamples (int bank)
 {
     bank = clampBankIndex (bank);
     const std::lock_guard<std::mutex> guard (locks[bank]);
-    return storage[bank].size();
+    return storage[bank].size() / sizeof (float);
 }
 
 std::size_t WavetableBank::retiredCount()

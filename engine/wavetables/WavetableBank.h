@@ -3,6 +3,8 @@
 #include "engine/wavetables/Wavetable.h"
 #include "engine/wavetables/WavetableCatalogue.h"
 
+#include "platform/HugePageBlock.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -132,7 +134,7 @@ public:
 private:
     struct RetiredTable
     {
-        std::vector<float> storage;
+        platform::HugePageBlock storage;
         std::int64_t retiredAtMs = 0;
     };
 
@@ -141,7 +143,8 @@ private:
 
     Clock clock;
 
-    std::vector<float> storage[numWavetables];
+    // On huge pages: a bank is megabytes, and a voice's reads land all over its levels.
+    platform::HugePageBlock storage[numWavetables];
     Wavetable table[numWavetables];
     std::atomic<const Wavetable*> built[numWavetables] {};
     std::atomic<bool> requested[numWavetables] {};
