@@ -312,6 +312,17 @@ void VantorelProcessor::updateSourceMix() noexcept
 {
     using namespace vantorel;
 
+    // The gains read the mix parameters and the pan routes' offsets; an idle block keeps them.
+    const SettledKey key { readGeneration (&parameterChanges.generation()), modRouter.getCompileCount() };
+    if (sourceMixInputs.unchanged (key))
+        return;
+    bool routed = false;
+    for (const int d : destSourcePans)
+        routed = routed || modRouter.isRouted (d);
+    for (const int d : destFilterOutputPans)
+        routed = routed || modRouter.isRouted (d);
+    sourceMixInputs.computed (key, routed);
+
     bool anySolo = false;
     for (const auto& source : globals.sourceMix)
         anySolo = anySolo || paramOr (source.solo, 0.0f) > 0.5f;
@@ -392,6 +403,8 @@ void VantorelProcessor::computeModulation (int numSamples) noexcept
     vantorel::ModulationSourceInputs inputs;
     notePipeline.fillSourceInputs (inputs);
     inputs.externalLevel = externalInputLevel.load (std::memory_order_relaxed);
+    inputs.parameterGeneration = &parameterChanges.generation();
+    inputs.router = &modRouter;
 
     const auto perVoiceLfos = modSources.prepareLfos (inputs);
     modRouter.compileModRoutes (vantorel::perNoteSlotMask (types, switches), perVoiceLfos);
