@@ -211,14 +211,16 @@ struct FilterNodeVoicing
     float blendCharacter = 0.0f, blendAmount = 0.0f, blendValue = 0.0f;
 };
 
-// What the node's last refresh read (its targets clamped). A refresh of a cascade that reads
-// the same while the ramp is at rest leaves the node as it is but for the countdown.
+// What the node's last refresh read (its targets clamped). A refresh of a cascade or a note
+// comb that reads the same while the ramp is at rest leaves the node as it is but for the
+// countdown.
 struct FilterRefreshRecord
 {
     bool valid = false;
+    bool noteComb = false; // the level also moves the comb's pitch
     std::int32_t model = 0, stages = 0;
     float blend = 0.0f, amount = 0.0f;
-    float velocity = 0.0f, keyTrackOctaves = 0.0f, envelopeLevel = 0.0f;
+    float velocity = 0.0f, keyTrackOctaves = 0.0f, envelopeLevel = 0.0f, noteHz = 0.0f;
     double sampleRate = 0.0;
     FilterNodeTargets targets;
 };
@@ -288,9 +290,10 @@ void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, con
                         int rampSteps = filterRefreshInterval) noexcept;
 
 // Whether a refresh with these inputs keeps the main tangent (the cutoff it aims for stays within
-// the retune threshold of the working one). For a cascade whose ramp is at rest and whose Q's
-// inputs are those of its last refresh, such a refresh leaves the node as it is but for the
-// countdown. Keeps the refresh's memos, as the refresh would.
+// the retune threshold of the working one) and, after a note comb's refresh, the comb's pitch.
+// For a cascade or note comb whose ramp is at rest and whose Q's inputs are those of its last
+// refresh, such a refresh leaves the node as it is but for the countdown. Keeps the refresh's
+// memos, as the refresh would.
 bool refreshKeepsCutoff (FilterNodeState& node, const FilterNodeBlock& block, float envelopeLevel,
                          const FilterNodeTargets& targets) noexcept;
 

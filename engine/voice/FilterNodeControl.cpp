@@ -165,6 +165,12 @@ CutoffAim aimCutoff (FilterNodeVoicing& v, const FilterNodeBlock& block, float e
     return {pitch, total, limitFilterCutoff (v.positionHz * v.totalRatio, block.sampleRate)};
 }
 
+// A note comb's pitch in octaves: +-4 by the cutoff, plus the envelope and velocity offsets.
+inline float combExponent (float position, float pitch) noexcept
+{
+    return (position * 2.0f - 1.0f) * 4.0f + pitch;
+}
+
 // Whether a refresh that aims at target keeps the main tangent.
 inline bool keepsTangent (const FilterNodeState& node, float target) noexcept
 {
@@ -175,7 +181,12 @@ inline bool keepsTangent (const FilterNodeState& node, float target) noexcept
 bool refreshKeepsCutoff (FilterNodeState& node, const FilterNodeBlock& block, float envelopeLevel,
                          const FilterNodeTargets& targets) noexcept
 {
-    return keepsTangent (node, aimCutoff (node.voicing, block, envelopeLevel, targets).target);
+    auto& v = node.voicing;
+    const auto aim = aimCutoff (v, block, envelopeLevel, targets);
+    if (node.lastRefresh.noteComb
+        && !(v.combPitchValid && combExponent (clamp01 (targets.cutoff), aim.pitch) == v.combPitch))
+        return false;
+    return keepsTangent (node, aim.target);
 }
 
 void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
@@ -205,8 +216,7 @@ void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, con
 
     if (row.kind == FilterModelKind::NoteComb)
     {
-        // +-48 semitones by the cutoff, plus the envelope and velocity offsets.
-        const auto exponent = (position * 2.0f - 1.0f) * 4.0f + pitch;
+        const auto exponent = combExponent (position, pitch);
         if (!v.combPitchValid || exponent != v.combPitch)
         {
             v.combPitchValid = true;
@@ -231,7 +241,8 @@ void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, con
     node.main.setTargets (gTarget, 1.0f / q, rampSteps, frame.force);
 
     auto& r = node.lastRefresh;
-    r.valid = row.kind == FilterModelKind::Cascade;
+    r.noteComb = row.kind == FilterModelKind::NoteComb;
+    r.valid = row.kind == FilterModelKind::Cascade || (r.noteComb && !block.noteless);
     r.model = m;
     r.stages = frame.stages;
     r.blend = frame.blend;
@@ -239,6 +250,7 @@ void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, con
     r.velocity = block.velocity;
     r.keyTrackOctaves = block.keyTrackOctaves;
     r.envelopeLevel = block.envelopeLevel;
+    r.noteHz = block.noteHz;
     r.sampleRate = sampleRate;
     r.targets = targets;
 }

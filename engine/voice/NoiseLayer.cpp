@@ -30,17 +30,23 @@ float kernel (float white, NoiseGenerator& generator, float sampleRate) noexcept
 template <int T>
 void spanKernel (const float* white, float* out, int count, NoiseGenerator& generator, float sampleRate) noexcept
 {
+    // The pitch holds, so one cache check serves the span.
     const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
-    Blocks<FastMaths> blocks (generator, sr); // the pitch holds, so one cache check serves the span
-    const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
     if constexpr (phased::isPhased<T>)
     {
+        Blocks<FastMaths> blocks (generator, sr);
         phased::run<T, 1> ({{&blocks}, {white}, {out}}, count);
     }
     else
     {
+        // On a copy of the generator that no output store can alias, so its states stay in
+        // registers across the samples.
+        const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
+        NoiseGenerator local = generator;
+        Blocks<FastMaths> blocks (local, sr);
         for (int i = 0; i < count; ++i)
             out[i] = clampTo (recipe<T> (white[i], blocks) * gain, -limit, limit);
+        generator = local;
     }
 }
 
@@ -233,8 +239,19 @@ void pairKernel (const float* white0, const float* white1, float* out0, float* o
     }
     else
     {
-        spanKernel<T> (white0, out0, count, generators[0], sampleRate);
-        spanKernel<T> (white1, out1, count, generators[1], sampleRate);
+        // Both channels in one loop, each on a copy of its generator as in spanKernel, so the
+        // two recurrences overlap.
+        const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
+        const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
+        NoiseGenerator g0 = generators[0], g1 = generators[1];
+        Blocks<FastMaths> left (g0, sr), right (g1, sr);
+        for (int i = 0; i < count; ++i)
+        {
+            out0[i] = clampTo (recipe<T> (white0[i], left) * gain, -limit, limit);
+            out1[i] = clampTo (recipe<T> (white1[i], right) * gain, -limit, limit);
+        }
+        generators[0] = g0;
+        generators[1] = g1;
     }
 }
 

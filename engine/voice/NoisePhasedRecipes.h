@@ -81,15 +81,63 @@ template <int C> struct Channels
     float* out[slots<C>];
 };
 
+#if VANTOREL_WIDE_BUILD
+// Lanes::tanh on eight lanes, operation for operation, over the whole registers of x; returns
+// how many it took.
+VANTOREL_WIDE inline int tanhInPlaceWide (float* x, int count) noexcept
+{
+    const F8 shift = F8::splat (12582912.0f), one = F8::splat (1.0f);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const F8 t = F8::splat (2.0f) * min (max (F8::loadu (x + i), F8::splat (-9.0f)), F8::splat (9.0f));
+        const F8 n = t * F8::splat (1.44269504f) + shift - shift;
+        const F8 r = t - n * F8::splat (0.693145752f) - n * F8::splat (1.42860677e-6f);
+        F8 p = F8::splat (1.0f / 5040.0f);
+        for (const float c : {1.0f / 720.0f, 1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f, 1.0f, 1.0f})
+            p = F8::splat (c) + r * p;
+        const F8 e = p * simd::shiftLeft<23> (truncateToInts (n) + I8::splat (127)).asFloats();
+        ((e - one) / (e + one)).storeu (x + i);
+    }
+    return i;
+}
+
+inline const bool wideTanh = wideSimdAvailable();
+#endif
+
 VANTOREL_ALWAYS_INLINE void tanhInPlace (float* x, int count) noexcept
 {
     int i = 0;
+#if VANTOREL_WIDE_BUILD
+    if (wideTanh)
+        i = tanhInPlaceWide (x, count);
+#endif
 #if VANTOREL_SSE2_BUILD
     for (; i + 4 <= count; i += 4)
         Lanes::tanh (F4::loadu (x + i)).storeu (x + i);
 #endif
     for (; i < count; ++i)
         x[i] = FastMaths::tanh (x[i]);
+}
+
+// out = clampTo (clip (x) x gain, -limit, limit), or without the clip, four at a time.
+template <bool Clip>
+VANTOREL_ALWAYS_INLINE void limitedOut (const float* x, float* out, int count, float gain, float limit) noexcept
+{
+    int i = 0;
+#if VANTOREL_SSE2_BUILD
+    const F4 one = F4::splat (1.0f), minusOne = F4::splat (-1.0f);
+    const F4 gains = F4::splat (gain), high = F4::splat (limit), lowest = F4::splat (-limit);
+    for (; i + 4 <= count; i += 4)
+    {
+        F4 v = F4::loadu (x + i);
+        if constexpr (Clip)
+            v = min (max (v, minusOne), one);
+        min (max (v * gains, lowest), high).storeu (out + i);
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = clampTo ((Clip ? clip (x[i]) : x[i]) * gain, -limit, limit);
 }
 
 // The rumble's one-pole state times 2.6 (the tanh's argument) into r; with a hold rate, also
@@ -137,6 +185,39 @@ VANTOREL_ALWAYS_INLINE void rumbleAndHold (const Channels<C>& ch, float rate, fl
     }
 }
 
+#if VANTOREL_WIDE_BUILD
+// bandCoefficients' four-lane loop on eight lanes over the whole registers of held: the tangent
+// series and the gain, operation for operation; returns how many it took, and sets wide when an
+// angle passed 0.5 (or was NaN).
+VANTOREL_WIDE inline int bandCoefficientsWide (const float* held, float scale, float offset, float pitch, float top,
+                                               float sr, float k, float* tg, float* gain, int count, bool& wide) noexcept
+{
+    const F8 scaleLanes = F8::splat (scale), offsetLanes = F8::splat (offset), pitchLanes = F8::splat (pitch);
+    const F8 low = F8::splat (10.0f), high = F8::splat (top), piLanes = F8::splat (pi);
+    const F8 rate = F8::splat (sr), half = F8::splat (0.5f), one = F8::splat (1.0f), kLanes = F8::splat (k);
+    F8 allNarrow = F8::zero() == F8::zero(); // every lane set
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const F8 f = scaleLanes * F8::loadu (held + i) + offsetLanes;
+        const F8 w = piLanes * min (max (f * pitchLanes, low), high) / rate;
+        allNarrow &= w <= half;
+        const F8 z = w * w;
+        F8 p = F8::splat (929569.0f / 638512875.0f);
+        for (const float c : {21844.0f / 6081075.0f, 1382.0f / 155925.0f, 62.0f / 2835.0f, 17.0f / 315.0f,
+                              2.0f / 15.0f, 1.0f / 3.0f})
+            p = F8::splat (c) + z * p;
+        const F8 t = w + w * z * p;
+        t.storeu (tg + i);
+        (one / ((kLanes + t) * t + one)).storeu (gain + i);
+    }
+    wide = movemask (allNarrow) != 0xff;
+    return i;
+}
+
+inline const bool wideBands = wideSimdAvailable();
+#endif
+
 // The tangent and gain of the band-pass of pair 0 at frequency scale x held + offset and
 // quality q, per sample; the cache ends as the last sample left it.
 VANTOREL_ALWAYS_INLINE void bandCoefficients (Block& b, const float* held, float scale, float offset, float q,
@@ -146,6 +227,10 @@ VANTOREL_ALWAYS_INLINE void bandCoefficients (Block& b, const float* held, float
     const float k = 1.0f / std::fmax (q, 0.05f);
     bool wide = false;
     int first = 0;
+#if VANTOREL_WIDE_BUILD
+    if (wideBands)
+        first = bandCoefficientsWide (held, scale, offset, pitch, top, sr, k, tg, gain, count, wide);
+#endif
 #if VANTOREL_SSE2_BUILD
     {
         const F4 scaleLanes = F4::splat (scale), offsetLanes = F4::splat (offset),
@@ -164,7 +249,7 @@ VANTOREL_ALWAYS_INLINE void bandCoefficients (Block& b, const float* held, float
             t.storeu (tg + first);
             (one / ((kLanes + t) * t + one)).storeu (gain + first);
         }
-        wide = movemask (anyWide) != 0;
+        wide = wide || movemask (anyWide) != 0;
     }
 #endif
     const auto angle = [&] (int i) noexcept { return pi * clampTo ((scale * held[i] + offset) * pitch, 10.0f, top) / sr; };
@@ -230,7 +315,8 @@ VANTOREL_ALWAYS_INLINE void rumbleBand (const Channels<C>& ch, int count, float 
         ch.b[c]->g.filterState[0] = s1[c];
         ch.b[c]->g.filterState[1] = s2[c];
         for (int i = 0; i < count; ++i)
-            ch.out[c][i] = clampTo (clip (drive * r[c][i]) * gain, -limit, limit);
+            r[c][i] *= drive;
+        limitedOut<true> (r[c], ch.out[c], count, gain, limit);
     }
 }
 
@@ -242,8 +328,7 @@ template <int C> VANTOREL_ALWAYS_INLINE void brown (const Channels<C>& ch, int c
     for (int c = 0; c < C; ++c)
     {
         tanhInPlace (r[c], count);
-        for (int i = 0; i < count; ++i)
-            ch.out[c][i] = clampTo (r[c][i] * gain, -limit, limit);
+        limitedOut<false> (r[c], ch.out[c], count, gain, limit);
     }
 }
 
@@ -268,7 +353,8 @@ template <int C> VANTOREL_ALWAYS_INLINE void roomTone (const Channels<C>& ch, in
     {
         ch.b[c]->g.lowpassB = state[c];
         for (int i = 0; i < count; ++i)
-            ch.out[c][i] = clampTo (clip (0.03f * ch.white[c][i] + 0.7f * r[c][i]) * gain, -limit, limit);
+            r[c][i] = 0.03f * ch.white[c][i] + 0.7f * r[c][i];
+        limitedOut<true> (r[c], ch.out[c], count, gain, limit);
     }
 }
 

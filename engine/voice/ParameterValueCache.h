@@ -6,8 +6,9 @@
 #include <cstdint>
 
 // The per-destination parameter values of one processor, shared by its voices. Each voice
-// render call starts a new generation; the first read of a destination in a generation loads
-// the parameter's atomic value and later reads in the same call reuse it. Audio thread only:
+// render call, or each pass of the synthesiser over its voices, starts a new generation; the
+// first read of a destination in a generation loads the parameter's atomic value and later
+// reads in the same generation reuse it. Audio thread only:
 // voices render one after another, so no synchronisation is needed.
 
 namespace vantorel
@@ -33,6 +34,13 @@ public:
 
     std::uint32_t currentGeneration() const noexcept { return generation; }
 
+    // A pass over the voices (beginPass .. endPass) gives all their render calls one generation,
+    // so the voices of a pass read each parameter once between them; outside a pass every call
+    // begins its own.
+    void beginPass() noexcept { passGeneration = beginGeneration(); }
+    void endPass() noexcept { passGeneration = 0; }
+    std::uint32_t generationForCall() noexcept { return passGeneration != 0 ? passGeneration : beginGeneration(); }
+
     // The parameter behind source (or fallback when it is null), read once per generation and
     // destination. A destination outside the table reads straight through.
     float read (int destination, ParamPtr source, float fallback, std::uint32_t readerGeneration) noexcept
@@ -56,5 +64,27 @@ private:
     ParamPtr sources[numDestinations]{};
     std::uint32_t stamps[numDestinations]{};
     std::uint32_t generation = 0;
+    std::uint32_t passGeneration = 0; // the pass's generation, or 0 outside a pass
+};
+
+// One pass over a processor's voices (nothing without a cache).
+class ParameterPass
+{
+public:
+    explicit ParameterPass (ParameterValueCache* c) noexcept : cache (c)
+    {
+        if (cache != nullptr)
+            cache->beginPass();
+    }
+    ~ParameterPass()
+    {
+        if (cache != nullptr)
+            cache->endPass();
+    }
+    ParameterPass (const ParameterPass&) = delete;
+    ParameterPass& operator= (const ParameterPass&) = delete;
+
+private:
+    ParameterValueCache* cache;
 };
 } // namespace vantorel

@@ -1,5 +1,6 @@
 #include "engine/voice/VantorelSynthesiser.h"
 
+#include "engine/voice/ParameterValueCache.h"
 #include "engine/voice/VantorelVoice.h"
 #include "engine/voice/VoiceGroupRender.h"
 
@@ -88,6 +89,20 @@ void VantorelSynthesiser::forEachLiveVoice (Visit&& visit)
         }
     }
     noteLiveVoices();
+}
+
+int VantorelSynthesiser::nextLiveVoice (int index) const noexcept
+{
+    for (auto w = (size_t)(index + 1) / 64; w < liveVoices.size(); ++w)
+    {
+        const int first = (int)w * 64;
+        std::uint64_t bits = liveVoices[w];
+        if (index + 1 > first)
+            bits &= ~std::uint64_t{0} << (index + 1 - first);
+        if (bits != 0)
+            return first + __builtin_ctzll (bits);
+    }
+    return -1;
 }
 
 VantorelVoice* VantorelSynthesiser::vantorelVoice (int index) const noexcept
@@ -476,9 +491,11 @@ void VantorelSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int st
     // The block values the voices without routes of their own share are read afresh per call.
     blockShare->filled = false;
 
-    // The voices share one engine state: the first one's paths say whether they render in groups.
+    // The voices share one engine state: the first one's paths say whether they render in groups,
+    // and its cache serves the pass.
     refreshVoiceList();
     const auto* first = vantorelVoice (0);
+    const vantorel::ParameterPass pass (first != nullptr ? first->getValueCache() : nullptr);
     const bool grouped = first != nullptr && first->getPaths().groups && vantorel::VoiceGroupRender::available();
 
     // What isVoiceActive checks (our voices keep JUCE's test), without a virtual call per voice.
@@ -522,6 +539,10 @@ void VantorelSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int st
             return;
         }
 
+        // The next live voice's state is on its way while this one sets up.
+        const int next = nextLiveVoice (i);
+        if (next >= 0 && vantorelVoice (next) != nullptr)
+            vantorelVoice (next)->prefetchBlockState();
         // The next slot's area from the start of the call: the block set-up may point into it.
         vv->useWorkArea (groupRender->area (count));
         vv->useBlockShare (blockShare.get());

@@ -132,6 +132,8 @@ private:
     template <typename Visit>
     void forEachLiveVoice (Visit&& visit);
     vantorel::VantorelVoice* vantorelVoice (int index) const noexcept;
+    // The first live voice after index (-1 for none).
+    int nextLiveVoice (int index) const noexcept;
     bool isFading (int index) const noexcept;
     bool prefers (const juce::SynthesiserVoice* candidate, const juce::SynthesiserVoice* best) const noexcept;
 

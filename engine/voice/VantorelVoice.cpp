@@ -2,6 +2,7 @@
 
 #include "engine/core/DspMath.h"
 #include "engine/core/EnvelopeTimes.h"
+#include "engine/core/Prefetch.h"
 #include "engine/voice/FilterModelTable.h"
 #include "engine/voice/PlainSlotReads.h"
 #include "engine/voice/SteadySourceRoutes.h"
@@ -452,6 +453,19 @@ bool VantorelVoice::canRenderInGroup() const noexcept
     return true;
 }
 
+void VantorelVoice::prefetchBlockState() const noexcept
+{
+    prefetchLine (this);
+    prefetchLine (&modulation);
+    prefetchLine (&setupMemo);
+    prefetchLine (&frozenSlots);
+    for (const auto& e : envelopes)
+        prefetchLine (&e);
+    for (const auto& node : filterNodes)
+        prefetchLine (&node.peak);
+    prefetchSourceState();
+}
+
 bool VantorelVoice::beginRender (int startSample, int numSamples) noexcept
 {
     modulation.beginRenderCall();
@@ -472,7 +486,9 @@ bool VantorelVoice::beginRender (int startSample, int numSamples) noexcept
         readTrackerValues (*own);
     }
     const float frequency = noteFrequencyFor (noteNumber, values);
-    updateTrackers (values);
+    // Only the voice's own routes read the trackers, and each block sets them afresh.
+    if (modulation.anyVoiceRoutes())
+        updateTrackers (values);
     if (own != nullptr)
     {
         readZoneValues (*own);

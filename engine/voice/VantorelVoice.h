@@ -100,6 +100,8 @@ public:
     // The render paths of the processor the voice plays for, and where it counts the faster ones.
     const VoicePaths& getPaths() const noexcept { return engine->paths; }
     VoicePathCounts* getPathCounts() const noexcept { return engine->pathCounts; }
+    // The processor's parameter cache its render calls read through (null without one).
+    ParameterValueCache* getValueCache() const noexcept { return engine->valueCache; }
     // The block set-up takes the share and skips the work whose inputs repeat (on by default);
     // off, every voice reads and computes all of it each block, which the tests render against.
     bool blockReuseOn() const noexcept { return engine->paths.blockReuse; }
@@ -110,6 +112,14 @@ public:
     // After beginRender: the voice claims nothing from the pools it shares with other voices in
     // this call (a split line, a note comb), so its stretches may interleave with theirs.
     bool canRenderInGroup() const noexcept;
+    // Asks for the lines the next block's set-up (beginRender) and stretch (beginSources) read
+    // first, for a voice about to render.
+    void prefetchBlockState() const noexcept;
+    void prefetchSourceState() const noexcept
+    {
+        for (const auto& o : oscillators)
+            o.prefetchState();
+    }
     VoiceWorkArea* getWorkArea() const noexcept { return area; }
     void useWorkArea (VoiceWorkArea* a) noexcept { area = a; }
 

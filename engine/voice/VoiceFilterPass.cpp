@@ -397,13 +397,30 @@ void VantorelVoice::finishFilterStage (int o, int length, const float* lanesLast
 {
     auto& chunk = *area;
     auto& marks = stretchwiseMarks;
-    const bool wide = wideOn();
-    const float* gains = engine->sourceMixGains;
     const int f = chunk.routing.filterOrder[o];
     const auto& r = chunk.routing.filterRouting[f];
+    const bool zeros = !r.on && marks.silent[f];
+    if (zeros && r.busA.step == 0 && r.busB.step == 0)
+    {
+        // Zeros add nothing to any sum: only the lanes they reach are marked.
+        filterPrevious[f][0] = filterPrevious[f][1] = 0.0f;
+        marks.done[f] = true;
+        if (r.busA.at (0) > 1.0e-4f)
+            chunk.laneTouched[voiceLaneBusA] = true;
+        if (r.busB.at (0) > 1.0e-4f)
+            chunk.laneTouched[voiceLaneBusB] = true;
+        for (int t = 0; t < r.targetCount; ++t)
+        {
+            const int lane = laneOfModule (r.targets[t]);
+            if (lane >= 0)
+                chunk.laneTouched[lane] = true;
+        }
+        return;
+    }
+    const bool wide = wideOn();
+    const float* gains = engine->sourceMixGains;
     const float* inL = chunk.filterIn[f][0];
     const float* inR = chunk.filterIn[f][1];
-    const bool zeros = !r.on && marks.silent[f];
     const float* outL = inL;
     const float* outR = inR;
     // A stretch that goes into one sum only takes its gain on the way there.

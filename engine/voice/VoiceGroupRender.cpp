@@ -52,7 +52,11 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
     {
         const int start = startSample + offset, length = std::min (chunkSize, numSamples - offset);
         for (int j = 0; j < count; ++j)
+        {
+            if (j + 1 < count)
+                voices[j + 1]->prefetchSourceState();
             voices[j]->beginSources (start, length);
+        }
         if (routesTogether)
             routeSteadySourcesTogether (jobs, count, length, true, counts);
         for (int j = 0; j < count; ++j)
@@ -487,7 +491,8 @@ int VoiceGroupRender::repeatRun (VantorelVoice& v, int f, int at, int next, int 
     // voicing's row and blend) hold for every refresh, and the amount for the member's run.
     if (!last.valid || last.model != voicing.rowModel || last.stages != voicing.rowStages
         || last.blend != voicing.blendValue || last.velocity != block.velocity
-        || last.keyTrackOctaves != block.keyTrackOctaves || last.sampleRate != block.sampleRate
+        || last.keyTrackOctaves != block.keyTrackOctaves || last.noteHz != block.noteHz
+        || last.sampleRate != block.sampleRate
         || clamp01 (stream[0].at (at)) != last.amount)
         return next;
     const float* level = v.getWorkArea()->envelope[firstFilterEnvelopeSlot + f];
@@ -523,8 +528,9 @@ int VoiceGroupRender::repeatRun (VantorelVoice& v, int f, int at, int next, int 
             if (clamp01 (stream[k + 1].at (n)) != held[k])
                 return n;
         }
-        // Another level moves the cutoff only; Q reads what the last refresh read. A level that
-        // keeps the cutoff leaves the node as the recorded one does, so it stands for it.
+        // Another level moves the cutoff only (and a note comb's pitch); Q reads what the last
+        // refresh read. A level that keeps them leaves the node as the recorded one does, so it
+        // stands for it.
         const float l = level[n + 1];
         if (l != last.envelopeLevel)
         {

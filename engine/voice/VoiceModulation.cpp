@@ -83,7 +83,7 @@ void VoiceModulation::beginRenderCall() noexcept
     takeActiveFlags();
     if (engine != nullptr && engine->valueCache != nullptr)
     {
-        cacheGeneration = engine->valueCache->beginGeneration();
+        cacheGeneration = engine->valueCache->generationForCall();
         cacheOn = true;
     }
     else

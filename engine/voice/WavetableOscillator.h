@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Prefetch.h"
 #include "engine/voice/VoiceRandom.h"
 #include "engine/voice/VoiceStretch.h"
 #include "engine/wavetables/Wavetable.h"
@@ -225,6 +226,17 @@ public:
     float previousOutput = 0.0f; // last sample's mono sum: the cross-modulation source
 
     const Wavetable* table = nullptr;
+
+    // Asks for the lines a stretch's set-up reads first (the oscillator state, the first slot's
+    // phase and state), ahead of the stretch.
+    void prefetchState() const noexcept
+    {
+        prefetchLine (activeSlots);
+        prefetchLine (&waveIndex);
+        prefetchLine (&table);
+        prefetchLine (phase);
+        prefetchLine (slotState);
+    }
 
     // Active slot i's plain run over count samples from begin, summing into the outputs, and what
     // the run leaves in the slot (monoLast: the mono sum's last sample, slot by slot).

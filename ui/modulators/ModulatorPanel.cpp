@@ -80,6 +80,8 @@ int ModulatorPanel::Page::sourceIndex() const
 ModulatorPanel::ModulatorPanel (VantorelProcessor& p, std::vector<Entry> entries)
     : processor (p), state (p.getParameterState())
 {
+    // Below every other child, as the panel's own painting is.
+    addChildComponent (lfoLayer);
     buildNodeReadout();
     for (auto& entry : entries)
     {
@@ -724,6 +726,7 @@ void ModulatorPanel::onFrame()
     fadesMoved = stepFade (nodeFade, overCanvas || interacting) || fadesMoved;
     if (fadesMoved)
         repaintCanvas();
+    updateLfoLayer();
 
     // The envelope view eases toward its target and follows a growing curve.
     if (page != nullptr && page->model != nullptr && page->model->canZoom())
@@ -783,9 +786,11 @@ void ModulatorPanel::onFrame()
         {
             // Only the one-pixel phase line moves: its old and its new place are painted again.
             const auto area = canvasInnerArea().toFloat();
-            const auto strip = [&area] (float at) {
+            const auto layer = lfoLayer.isVisible() ? lfoLayer.getBounds() : getLocalBounds();
+            const auto strip = [&area, layer] (float at) {
                 return juce::Rectangle<float> (area.getX() + area.getWidth() * at - 1.0f, area.getY(), 3.0f, area.getHeight())
-                    .getSmallestIntegerContainer();
+                    .getSmallestIntegerContainer()
+                    .getIntersection (layer);
             };
             if (lastLfoPhase >= 0.0f)
                 repaint (strip (lastLfoPhase));

@@ -5,6 +5,7 @@
 #include "ui/toolkit/ControlSpec.h"
 #include "ui/toolkit/FrameTimer.h"
 #include "ui/toolkit/PaintCache.h"
+#include "ui/toolkit/ParentPaintLayer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -335,6 +336,11 @@ private:
     // The LFO preview under its moving phase line, and the envelope's grid and curve under its
     // playhead and overlays.
     PaintCache lfoPicture, envelopePicture;
+    // Over the LFO canvas while its nodes are hidden: the moving phase line then repaints only
+    // its strips of the canvas, not the panel and the editor under them.
+    ParentPaintLayer lfoLayer { [this] (juce::Graphics& g) { paintLfoLayer (g); } };
+    void paintLfoLayer (juce::Graphics& g);
+    void updateLfoLayer();
     static juce::Colour canvasWellFill();
     // Draws area from picture, painting the canvas well and paintLayer into it when key changed.
     static void paintCanvasPicture (PaintCache& picture, juce::Graphics& g, juce::Rectangle<float> area, PaintKey key,

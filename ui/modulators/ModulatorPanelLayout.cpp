@@ -335,6 +335,21 @@ void ModulatorPanel::resized()
         layoutPage (*page);
         placeModeColumn (*page);
     }
+    updateLfoLayer();
+}
+
+void ModulatorPanel::updateLfoLayer()
+{
+    // The layer paints the well and the preview as the panel would, clipped to the phase line's
+    // reach (one pixel past the curve area each side, inside the canvas's margin). Nodes and
+    // their hover rings may reach past that, so while they show the panel paints them itself.
+    const auto* page = shownPage();
+    const auto bounds = canvasInnerArea().expanded (1).getIntersection (canvasBounds());
+    const bool use = page != nullptr && page->isLfo() && canvasWellFill().isOpaque() && nodeFade <= 0.004f
+                     && !bounds.isEmpty();
+    if (use)
+        lfoLayer.setBounds (bounds);
+    lfoLayer.setVisible (use);
 }
 
 //==============================================================================

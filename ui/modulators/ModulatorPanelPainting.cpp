@@ -137,7 +137,10 @@ void ModulatorPanel::paint (juce::Graphics& g)
     if (page->isEnvelope())
         paintEnvelopePage (g, area);
     else if (page->isLfo())
-        paintLfoPreview (g, area);
+    {
+        if (!lfoLayer.isVisible())
+            paintLfoPreview (g, area);
+    }
     else if (page->isTracker())
         paintTrackerPreview (g, area);
     else if (page->entry.canvasKind == 1)
@@ -561,6 +564,14 @@ void ModulatorPanel::paintCurveNodes (juce::Graphics& g, const CurvePoints& poin
 }
 
 //==============================================================================
+void ModulatorPanel::paintLfoLayer (juce::Graphics& g)
+{
+    g.setColour (canvasWellFill());
+    g.fillRect (lfoLayer.getBounds());
+    if (const auto area = canvasInnerArea().toFloat(); !area.isEmpty())
+        paintLfoPreview (g, area);
+}
+
 void ModulatorPanel::paintLfoPreview (juce::Graphics& g, juce::Rectangle<float> A)
 {
     const auto* page = shownPage();

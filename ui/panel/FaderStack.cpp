@@ -323,6 +323,7 @@ void FaderStack::onFrame()
     const auto* context = RoutingContext::find (processor);
     const auto previewSource = context != nullptr ? context->previewedRouteSource() : juce::String();
     const auto previewDestination = context != nullptr ? context->previewedRouteDestination() : juce::String();
+    const auto inPlay = activeSourceId (processor); // once a frame, not twice for every fader
     auto rebuilt = false;
     auto any = false;
 
@@ -337,20 +338,18 @@ void FaderStack::onFrame()
 
         if (previewSource.isNotEmpty() && previewDestination == fader.destinationId)
             fader.shownSource = previewSource;
-        else if (const auto active = activeSourceId (processor);
-                 active.isNotEmpty() && active != fader.shownSource && std::abs (depthOf (active)) > 1e-6f)
-            fader.shownSource = active;
+        else if (inPlay.isNotEmpty() && inPlay != fader.shownSource && std::abs (depthOf (inPlay)) > 1e-6f)
+            fader.shownSource = inPlay;
         const auto depth = depthOf (fader.shownSource);
 
         auto changed = false;
         if (processor != nullptr && !rebuilt)
         {
             const auto count = processor->getMatrixRevision();
-            const auto active = activeSourceId (processor);
-            if (count != lastMatrixCount || active != lastActiveSource)
+            if (count != lastMatrixCount || inPlay != lastActiveSource)
             {
                 lastMatrixCount = count;
-                lastActiveSource = active;
+                lastActiveSource = inPlay;
                 for (auto& f : faders)
                     f.routes = routesForParameter (processor, f.destinationId);
                 rebuilt = changed = true;

@@ -1,5 +1,6 @@
 #include "ui/panel/MorphField.h"
 
+#include "engine/modulation/ModIds.h"
 #include "processor/VantorelProcessor.h"
 #include "ui/panel/PickerCatalogues.h"
 #include "ui/panel/SourceDrops.h"
@@ -52,7 +53,10 @@ MorphField::MorphField (juce::AudioProcessorValueTreeState& state, const char* t
     if (amountId != nullptr)
         ownedIds.add (juce::String::fromUTF8 (amountId));
     if (amountId != nullptr)
+    {
         destinationId = destinationIdFor (juce::String::fromUTF8 (amountId));
+        destinationIndex = modDestinationIndex (destinationId); // looked up once, read every frame
+    }
 
     showingTest = [this] { return isShownOnScreen (*this); };
     startAtFrameRate();
@@ -137,8 +141,8 @@ void MorphField::setType (int k)
 float MorphField::shownAmount() const
 {
     auto v = amountParameter != nullptr ? amountParameter->getValue() : 0.0f;
-    if (processor != nullptr && destinationId.isNotEmpty())
-        v += processor->getModulatedValue (destinationId);
+    if (processor != nullptr && destinationIndex >= 0)
+        v += processor->getModulationMatrix().getDisplayValue (destinationIndex);
     return std::clamp (v, 0.0f, 1.0f);
 }
 

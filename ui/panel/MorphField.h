@@ -95,6 +95,7 @@ private:
     std::unique_ptr<juce::ParameterAttachment> typeAttachment, amountAttachment;
     VantorelProcessor* processor = nullptr;
     juce::String destinationId;
+    int destinationIndex = -1;
     ModulationPreviewCache previewCache;
     juce::StringArray ownedIds;
     float dragStartValue = 0.0f;

@@ -1,5 +1,6 @@
 #include "ui/panel/PitchField.h"
 
+#include "engine/modulation/ModIds.h"
 #include "processor/FineTune.h"
 #include "processor/VantorelProcessor.h"
 #include "ui/panel/SourceDrops.h"
@@ -159,6 +160,7 @@ PitchField::PitchField (juce::AudioProcessorValueTreeState& state, const juce::S
     ownedId = pitchId;
     processor = dynamic_cast<VantorelProcessor*> (&state.processor);
     destinationId = destinationIdFor (pitchId);
+    destinationIndex = modDestinationIndex (destinationId); // looked up once, read every frame
     setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
 
     pitchAttachment = std::make_unique<juce::ParameterAttachment> (*pitchParameter, [this] (float) {
@@ -192,7 +194,7 @@ bool PitchField::refreshReadout()
     auto isModulated = false;
     if (processor != nullptr && destinationId.isNotEmpty())
     {
-        const auto m = processor->getModulatedValue (destinationId);
+        const auto m = processor->getModulationMatrix().getDisplayValue (destinationIndex);
         if (std::abs (m) > 1e-5f)
         {
             shown = fromNormalised (std::clamp (m * 0.5f + x, 0.0f, 1.0f));

@@ -100,6 +100,7 @@ private:
     juce::String ownedId;
     VantorelProcessor* processor = nullptr;
     juce::String destinationId;
+    int destinationIndex = -1;
     ModulationPreviewCache previewCache;
     bool fixed = false;
     juce::RangedAudioParameter* pitchParameter = nullptr;

@@ -326,9 +326,16 @@ void ParameterControl::applySpec (juce::AudioProcessorValueTreeState& state, con
     if (spec.plainCase)
         usePlainCase();
 
+    if (parameter != nullptr)
+        valueWake.watch (*parameter);
     ControlTicker::get().add (this);
     GhostTicker::get().add (this);
     refreshFrame (pointer::screenPosition().roundToInt());
+}
+
+void ParameterControl::wakeRefresh()
+{
+    ControlTicker::get().wake (this);
 }
 
 juce::String ParameterControl::identifyingName() const
@@ -579,7 +586,13 @@ void ParameterControl::setTextHooks (std::function<juce::String()> textOfValue,
     textToValueFunction = std::move (parseText);
     textInputs.erase (std::remove (textInputs.begin(), textInputs.end(), nullptr), textInputs.end());
     valueTextInputs = std::move (textInputs);
+    valueWake.forgetAll();
+    if (parameter != nullptr)
+        valueWake.watch (*parameter);
+    for (auto* input : valueTextInputs)
+        valueWake.watch (*input);
     valueTextOf = -1.0f;
+    wakeRefresh();
     refreshValueText();
     repaint();
 }

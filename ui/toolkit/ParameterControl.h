@@ -2,6 +2,7 @@
 
 #include "ui/panel/PickerCatalogues.h"
 #include "ui/toolkit/ControlSpec.h"
+#include "ui/toolkit/ControlTickers.h"
 #include "ui/toolkit/DragValueBubble.h"
 #include "ui/routing/RouteQueries.h"
 #include "ui/toolkit/RoutableSlider.h"
@@ -107,8 +108,12 @@ public:
 
     // One refresh of hover, value text, cross-fade, stepper bubble and routes.
     void refreshFrame (juce::Point<int> mouseOnScreen);
-    // One step of the modulation ghost (the ghost ticker's frame).
-    void advanceGhost();
+    // Whether the last refresh left something moving or pointer-bound: hover, a fade, a pending
+    // reveal, a stepper bubble, routes. A control that wants no frames sleeps until woken.
+    bool wantsFrames() const noexcept { return framesWanted; }
+    // One step of the modulation ghost (the ghost ticker's frame); false once there is no ghost
+    // to move (no routes, or not shown).
+    bool advanceGhost();
 
     // Edits.
     void stepBy (int delta);
@@ -176,6 +181,8 @@ public:
 
 private:
     friend class StepperBubble;
+    friend class ControlTicker;
+    friend class GhostTicker;
 
     void applySpec (juce::AudioProcessorValueTreeState& state, const ControlSpec& spec);
     void buildChoices (const ControlSpec& spec);
@@ -274,6 +281,11 @@ private:
     std::vector<float> valueTextInputsOf;
     double valueTextTempoOf = -1.0;
     bool valueTextSeen = false;
+    // Wakes the control's refresh when the parameter, or an input of its custom text, moves.
+    ParameterWake valueWake;
+    bool framesWanted = true;
+    bool tickerAwake = false, ghostAwake = false;
+    void wakeRefresh();
     bool stepperHovered = false;
     int stepperHoverPart = -1;
     bool bubbleShown = false;

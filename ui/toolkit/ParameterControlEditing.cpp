@@ -72,6 +72,7 @@ void ParameterControl::resetToDefault()
     repaint();
     if (valueLabel.isVisible())
         valueLabelUntil = juce::Time::getMillisecondCounterHiRes() + valueLabelShowMs;
+    wakeRefresh();
     if (onReset)
         onReset();
 }
@@ -219,6 +220,7 @@ void ParameterControl::mouseDown (const juce::MouseEvent& event)
         return;
     pressed = true;
     valueLabelHeld = true;
+    wakeRefresh();
 
     if (valueOnHover)
         repaint();
@@ -377,6 +379,7 @@ void ParameterControl::mouseUp (const juce::MouseEvent&)
     {
         valueLabelHeld = false;
         valueLabelUntil = juce::Time::getMillisecondCounterHiRes() + valueLabelShowMs;
+        wakeRefresh();
     }
 
     if (depthDragActive)

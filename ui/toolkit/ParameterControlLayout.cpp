@@ -2,6 +2,7 @@
 
 #include "processor/VantorelProcessor.h"
 #include "ui/toolkit/Fonts.h"
+#include "ui/toolkit/ControlTickers.h"
 #include "ui/toolkit/ModulationReadouts.h"
 #include "ui/toolkit/OnScreen.h"
 #include "ui/toolkit/PaintingHelpers.h"
@@ -263,7 +264,11 @@ bool ParameterControl::mouseOverSelfOrChild() const
 void ParameterControl::refreshFrame (juce::Point<int> mouse)
 {
     if (!isOnScreen())
+    {
+        // A paint wakes it when it shows again.
+        framesWanted = false;
         return;
+    }
 
     refreshMacroCaption();
 
@@ -344,6 +349,14 @@ void ParameterControl::refreshFrame (juce::Point<int> mouse)
     refreshValueText();
     refreshKnobHover();
     stepValueLabelFade();
+
+    const auto* bubble = StepperBubble::instance;
+    const bool fading = valueLabel.isVisible()
+                        && (valueLabelFade != 0.0f || valueLabelHeld
+                            || juce::Time::getMillisecondCounterHiRes() < valueLabelUntil);
+    framesWanted = inside || hovered || stepperHovered || hoverValueShown || revealUntil != 0 || fading
+                   || !routes.empty() || (bubble != nullptr && bubble->currentTarget() == this)
+                   || (combo != nullptr && styleFlag (*combo, styleKeys::liveHovered));
 }
 
 void ParameterControl::driveStepperBubble (bool pointedAt, bool occluded, juce::Point<int> mouse,
@@ -387,6 +400,8 @@ void ParameterControl::refreshRoutes()
         routesCounter = counter;
         routesSourceId = source;
         routes = routesForParameter (processor, destinationId);
+        if (!routes.empty())
+            GhostTicker::get().wake (this);
         repaint();
     }
 
@@ -490,7 +505,9 @@ void ParameterControl::stepValueLabelFade()
 
     const double now = juce::Time::getMillisecondCounterHiRes();
     const float target = valueLabelHeld || now < valueLabelUntil ? 1.0f : 0.0f;
-    const double dt = lastFadeTime == 0.0 ? 0.0 : now - lastFadeTime;
+    // The clock restarts whenever the fade rests, so a fade that starts after the control slept
+    // steps one tick's length, not the whole sleep.
+    const double dt = lastFadeTime == 0.0 ? 1000.0 / maxControlRefreshRate : now - lastFadeTime;
     lastFadeTime = now;
 
     if (valueLabelFade != target)
@@ -501,12 +518,14 @@ void ParameterControl::stepValueLabelFade()
         valueLabel.setAlpha (valueLabelFade);
         captionLabel.setAlpha (1.0f - valueLabelFade);
     }
+    if (valueLabelFade == target)
+        lastFadeTime = 0.0;
 }
 
-void ParameterControl::advanceGhost()
+bool ParameterControl::advanceGhost()
 {
     if (routes.empty() || processor == nullptr || !isShownOnScreen (*this))
-        return;
+        return false;
 
     const auto now = juce::Time::getMillisecondCounter();
     float v = 0.0f;
@@ -529,5 +548,6 @@ void ParameterControl::advanceGhost()
         ghostValue = e;
         repaint();
     }
+    return true;
 }
 } // namespace vantorel

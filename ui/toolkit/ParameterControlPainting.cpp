@@ -3,6 +3,7 @@
 #include "engine/modulation/ModIds.h"
 #include "processor/VantorelProcessor.h"
 #include "ui/toolkit/Accents.h"
+#include "ui/toolkit/ControlTickers.h"
 #include "ui/toolkit/FieldFrame.h"
 #include "ui/toolkit/Fonts.h"
 #include "ui/toolkit/ModulationReadouts.h"
@@ -185,6 +186,12 @@ void paintFieldModulation (ParameterControl& control, juce::Graphics& g, juce::R
 
 void ParameterControl::paint (juce::Graphics& g)
 {
+    // A paint follows a show after hiding, a new size or a theme: what the sleeping refresh
+    // missed meanwhile is caught on the next tick.
+    wakeRefresh();
+    if (!routes.empty())
+        GhostTicker::get().wake (this);
+
     if (style == ControlStyle::Field)
     {
         paintField (g);

@@ -656,13 +656,14 @@ TEST (NoiseLayer, SpansRenderWhatSingleSamplesRender)
     // Every type without hits through the span kernel in runs of uneven lengths (some past the
     // kernels' internal stretch), against the per-sample kernel on a twin generator; single
     // samples between the runs share the coefficient cache, and the pitch and rate move part way.
-    // Bands past a sixth of the rate (pitch 24) take the library's tangent inside a run.
+    // Bands past a sixth of the rate (pitch 24, and pitch 64 for the bands a slow hold moves)
+    // take the library's tangent inside a run.
     const int runs[] = {1, 5, 64, 3, 130, 17, 64, 4, 99};
     for (int type = 0; type < numNoiseTypes; ++type)
     {
         if (noiseShape (type).isPercussive())
             continue;
-        for (const float pitch : {0.3f, 1.0f, 24.0f})
+        for (const float pitch : {0.3f, 1.0f, 24.0f, 64.0f})
             for (int side = 0; side < 2; ++side)
             {
                 NoiseGenerator spans, single;

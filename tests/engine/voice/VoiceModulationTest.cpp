@@ -321,3 +321,24 @@ TEST (ParameterValueCache, GenerationsNeverRepeatAfterWrapping)
     EXPECT_EQ (cache.read (3, &p, 0.0f, cache.beginGeneration()), 0.5f);
     EXPECT_EQ (cache.read (-1, &p, 0.0f, g), 0.5f) << "outside the table reads straight through";
 }
+
+TEST (ParameterValueCache, APassGivesItsCallsOneGenerationAndCallsAfterItReadAfresh)
+{
+    ParameterValueCache cache;
+    std::atomic<float> p{0.25f};
+    std::uint32_t inPass = 0;
+    {
+        const ParameterPass pass (&cache);
+        inPass = cache.generationForCall();
+        EXPECT_EQ (cache.read (3, &p, 0.0f, inPass), 0.25f);
+        p.store (0.5f);
+        const auto next = cache.generationForCall();
+        EXPECT_EQ (next, inPass) << "every call of a pass shares its generation";
+        EXPECT_EQ (cache.read (3, &p, 0.0f, next), 0.25f);
+    }
+    const auto after = cache.generationForCall();
+    EXPECT_NE (after, inPass);
+    EXPECT_EQ (cache.read (3, &p, 0.0f, after), 0.5f) << "a change made before the call is read";
+    EXPECT_NE (cache.generationForCall(), after) << "outside a pass each call begins its own";
+    const ParameterPass none (nullptr); // no cache: nothing to begin or end
+}

@@ -438,6 +438,21 @@ TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
                                                   {"oversampling", VoiceRig::choice (factor, 3)}});
             p.cutoffLfo = true;
         }
+    // A held note comb repeats its refreshes in the lanes: they must still stop where the filter
+    // envelope retunes the comb, though the main cutoff keeps its tangent.
+    for (const auto& [name, envelope] : {std::pair{"held Note Comb", false},
+                                         std::pair{"held Note Comb, filter envelope", true}})
+    {
+        patches.push_back (patches.front());
+        auto& p = patches.back();
+        p.name = name;
+        p.unmodulated = true;
+        p.settings.insert (p.settings.end(), {{"filter-type", VoiceRig::choice (41, vantorel::numFilterModels)},
+                                              {"res", 0.7f},
+                                              {"filter-amount", 0.7f}});
+        if (envelope)
+            p.settings.insert (p.settings.end(), {{"filter-env", 0.8f}, {"filter-decay", 0.3f}, {"filter-sustain", 0.4f}});
+    }
     // Later filters whose inputs the lanes take at a fifth as they came, and whose stretches go
     // from the lanes straight into the one sum they feed: all three filters at full mix, fed
     // alike or in series, their outputs with other gains on each channel.
@@ -483,7 +498,7 @@ TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
         {
             EXPECT_GT (lanesRun, plainLanes * 9 / 10) << "the ramping nodes left the lanes";
         }
-        if (patch.name.rfind ("moving ", 0) == 0)
+        if (patch.name.rfind ("moving ", 0) == 0 || patch.name.rfind ("held ", 0) == 0)
         {
             EXPECT_GT (lanesRun, plainLanes * 8 / 10) << patch.name << ": the nodes left the lanes";
         }

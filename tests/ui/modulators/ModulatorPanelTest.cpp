@@ -22,7 +22,9 @@
 #include "ui/toolkit/GridStepper.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/SelectionPanel.h"
+#include "ui/toolkit/ParentPaintLayer.h"
 #include "ui/toolkit/SwitchStack.h"
+#include "VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -750,6 +752,120 @@ TEST_F (ModulatorPanelTest, CanvasPicturesFollowEveryChangeOfTheCurve)
     lfo.reset();
     lfoPanel().showPage (0, false);
     EXPECT_TRUE (samePixels (drawn, picture (*lfo)));
+}
+
+// A free-running LFO moves its phase line every frame. The canvas paints in an opaque layer, so
+// such a frame asks to repaint only strips of the layer, and painting them paints nothing under
+// the layer; the layer gives the panel's own pixels. While the nodes show (they may reach past
+// the layer) the panel paints the canvas itself.
+TEST_F (ModulatorPanelTest, ThePhaseLinePaintsOnlyTheCanvasLayerWhileTheNodesAreHidden)
+{
+    if (!test::ensureVirtualDisplay())
+        GTEST_SKIP() << "no X display and no Xvfb";
+
+    // Keeps the areas repaints ask for instead of passing them to the window.
+    struct Repaints : juce::CachedComponentImage
+    {
+        juce::RectangleList<int> areas;
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return false; }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            areas.add (area);
+            return false;
+        }
+        void releaseResources() override {}
+    };
+    struct Backdrop : juce::Component
+    {
+        int paints = 0;
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            g.fillAll (juce::Colours::black);
+        }
+    } backdrop;
+    auto* repaints = new Repaints();
+    backdrop.setCachedComponentImage (repaints);
+    backdrop.setBounds (0, 0, 460, 240);
+    backdrop.addAndMakeVisible (parent);
+    parent.setBounds (backdrop.getLocalBounds());
+    auto& panel = lfoPanel();
+    panel.setInsets (4); // a strip of the backdrop shows: the panel is not opaque
+    ASSERT_FALSE (panel.isOpaque());
+    panel.showPage (0, false);
+    backdrop.addToDesktop (0);
+    backdrop.setVisible (true);
+    // Paints what the window would for the areas asked for since the last call.
+    const auto paintAsked = [&] {
+        juce::Image image (juce::Image::ARGB, backdrop.getWidth(), backdrop.getHeight(), true);
+        juce::Graphics g (image);
+        g.reduceClipRegion (repaints->areas);
+        repaints->areas.clear();
+        backdrop.paints = 0;
+        backdrop.paintEntireComponent (g, true);
+        return backdrop.paints;
+    };
+
+    ParentPaintLayer* layer = nullptr;
+    for (auto* child : panel.getChildren())
+        if (auto* l = dynamic_cast<ParentPaintLayer*> (child))
+            layer = l;
+    ASSERT_NE (layer, nullptr);
+    EXPECT_TRUE (layer->isVisible() && layer->isOpaque());
+    EXPECT_TRUE (layer->getBounds().contains (panel.canvasInnerArea()));
+    EXPECT_TRUE (panel.canvasBounds().contains (layer->getBounds()));
+
+    const auto image = [&] {
+        juce::Image i (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
+        juce::Graphics g (i);
+        panel.paintEntireComponent (g, false);
+        return i;
+    };
+    const auto samePixels = [] (const juce::Image& a, const juce::Image& b) {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    const auto layered = image();
+    layer->setVisible (false);
+    EXPECT_TRUE (samePixels (layered, image())) << "the layer paints what the panel would";
+    layer->setVisible (true);
+
+    processor->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const auto frames = [&] (int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            processor->processBlock (buffer, midi);
+            panel.onFrame();
+        }
+    };
+    frames (3);
+    paintAsked();
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        frames (1);
+        const auto asked = repaints->areas.getBounds();
+        EXPECT_FALSE (asked.isEmpty()) << "the line moves, frame " << frame;
+        EXPECT_TRUE (layer->getBoundsInParent().translated (panel.getX(), panel.getY()).contains (asked))
+            << asked.toString();
+        EXPECT_EQ (paintAsked(), 0) << "nothing under the layer painted, frame " << frame;
+    }
+    panel.repaint (panel.tabColumnBounds());
+    EXPECT_EQ (paintAsked(), 1) << "a repaint outside the layer reaches the backdrop";
+
+    const auto over = panel.canvasInnerArea().getCentre();
+    panel.mouseMove (event (panel, over, {}));
+    frames (12);
+    EXPECT_FALSE (layer->isVisible()) << "nodes shown";
+    panel.mouseExit (event (panel, panel.getLocalBounds().getBottomRight() + juce::Point<int> (5, 5), {}));
+    frames (40);
+    EXPECT_TRUE (layer->isVisible()) << "nodes faded out";
+    processor->releaseResources();
 }
 } // namespace
 } // namespace vantorel
