@@ -390,14 +390,21 @@ bool VantorelProcessor::voiceOutputIsSilent (const juce::AudioBuffer<float>& mai
 
 void VantorelProcessor::computeModulation (int numSamples) noexcept
 {
-    FxSlotConfig config;
-    readFxSlotConfig (config);
-    std::array<int, vantorel::numFxSlots> types {};
-    std::array<bool, vantorel::numFxSlots> switches {};
-    for (std::size_t s = 0; s < types.size(); ++s)
+    // The slots' types and note switches are parameters only: kept while none moved.
+    const vantorel::SettledKey slotKey { vantorel::readGeneration (&parameterChanges.generation()) };
+    if (! perNoteSlotInputs.unchanged (slotKey))
     {
-        types[s] = config.type[s];
-        switches[s] = config.perNote[s] != 0;
+        FxSlotConfig config;
+        readFxSlotConfig (config);
+        std::array<int, vantorel::numFxSlots> types {};
+        std::array<bool, vantorel::numFxSlots> switches {};
+        for (std::size_t s = 0; s < types.size(); ++s)
+        {
+            types[s] = config.type[s];
+            switches[s] = config.perNote[s] != 0;
+        }
+        perNoteSlots = vantorel::perNoteSlotMask (types, switches);
+        perNoteSlotInputs.computed (slotKey, false);
     }
 
     vantorel::ModulationSourceInputs inputs;
@@ -407,7 +414,7 @@ void VantorelProcessor::computeModulation (int numSamples) noexcept
     inputs.router = &modRouter;
 
     const auto perVoiceLfos = modSources.prepareLfos (inputs);
-    modRouter.compileModRoutes (vantorel::perNoteSlotMask (types, switches), perVoiceLfos);
+    modRouter.compileModRoutes (perNoteSlots, perVoiceLfos);
     const auto& sources = modSources.computeSources (pipelineMidi, numSamples, inputs,
                                                      vantorel::GlobalModulationSources::usedSources (modRouter));
     modRouter.computeModulation (sources, numSamples);

@@ -332,6 +332,8 @@ private:
     int editorSnapshotCountdown = 0;
     float sourceMixGains[20] {};
     vantorel::SettledInputs sourceMixInputs;
+    vantorel::SettledInputs perNoteSlotInputs;
+    std::uint32_t perNoteSlots = 0;
     // The slots that run inside the voices this block, and the voices' slot delay lines.
     vantorel::NoteFxListBinding noteFxBinding;
     vantorel::NoteFxList noteFxList;

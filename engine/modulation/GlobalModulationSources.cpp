@@ -151,11 +151,14 @@ std::array<bool, numModSources> GlobalModulationSources::usedSources (const Modu
 //==============================================================================
 std::array<bool, numGlobalLfos> GlobalModulationSources::prepareLfos (const ModulationSourceInputs& in) noexcept
 {
-    const bool tracked = in.parameterGeneration != nullptr && in.router != nullptr;
-    SettledKey key;
-    if (tracked)
+    if (in.parameterGeneration == nullptr || in.router == nullptr)
     {
-        key = { readGeneration (in.parameterGeneration), in.router->getCompileCount(), in.bpm, in.sampleRate };
+        computeLfoSettings (in);
+    }
+    else
+    {
+        const SettledKey key { readGeneration (in.parameterGeneration), in.router->getCompileCount(), in.bpm,
+                               in.sampleRate };
         if (! lfoInputs.unchanged (key))
         {
             computeLfoSettings (in);
@@ -164,10 +167,6 @@ std::array<bool, numGlobalLfos> GlobalModulationSources::prepareLfos (const Modu
                 routed = routed || in.router->isRouted (d);
             lfoInputs.computed (key, routed);
         }
-    }
-    else
-    {
-        computeLfoSettings (in);
     }
 
     std::array<bool, numGlobalLfos> perVoice {};
