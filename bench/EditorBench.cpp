@@ -1,6 +1,7 @@
 #include "VirtualDisplay.h"
 #include "processor/VantorelProcessor.h"
 #include "ui/toolkit/ControlTickers.h"
+#include "ui/toolkit/FrameClock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,7 +94,6 @@ struct ShownEditorRig
         settle();
         collect (*editor);
         timers.push_back (&vantorel::ControlTicker::get());
-        timers.push_back (&vantorel::GhostTicker::get());
     }
 
     void collect (juce::Component& c)
@@ -123,13 +123,14 @@ struct ShownEditorRig
         }
     }
 
+    // The plain timers that run, then one tick of the frame clock: its frame timers (the ghost
+    // ticker's among them) and the paint.
     void frame()
     {
         for (auto* timer : timers)
             if (timer->isTimerRunning())
                 timer->timerCallback();
-        if (auto* peer = editor->getPeer())
-            peer->performAnyPendingRepaintsNow();
+        vantorel::FrameClock::instance().tick();
     }
 };
 

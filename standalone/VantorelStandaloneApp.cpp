@@ -1,5 +1,6 @@
 #include "standalone/VantorelStandaloneApp.h"
 
+#include "platform/TimerSlack.h"
 #include "processor/SettingsStore.h"
 #include "standalone/ScaleOption.h"
 #include "state/FactoryInstaller.h"
@@ -35,6 +36,9 @@ bool VantorelStandaloneApp::moreThanOneInstanceAllowed()
 
 void VantorelStandaloneApp::initialise (const juce::String& commandLine)
 {
+    // Before the framework's timer thread starts (it inherits the slack): its waits and the
+    // message thread's may then fall in with other wake-ups. A millisecond is well inside a frame.
+    vantorel::platform::setThreadTimerSlack (std::chrono::milliseconds (1));
     // Nothing below touches a font until the editor is made, which waits for the faces.
     vantorel::prepareTypefacesInBackground();
     vantorel::prepareWheelPictureInBackground();

@@ -23,6 +23,7 @@
 #include "ui/settings/SettingsDialog.h"
 #include "ui/toolkit/Accents.h"
 #include "ui/toolkit/ControlTooltips.h"
+#include "ui/toolkit/FrameClock.h"
 #include "ui/toolkit/PaintingHelpers.h"
 #include "ui/toolkit/ParameterControl.h"
 #include "ui/toolkit/PointerState.h"
@@ -96,6 +97,7 @@ VantorelEditor::VantorelEditor (VantorelProcessor& p)
     // brings itself to the front when it shows).
     tooltipWindow = std::make_unique<vantorel::ControlTooltipWindow> (nullptr);
     canvas.addChildComponent (*tooltipWindow, 0);
+    tooltipWindow->watch (*this);
 
     setZoom (readZoomPercent(), false);
 
@@ -133,9 +135,11 @@ VantorelEditor::~VantorelEditor()
 {
     processor.setEditorOpen (false);
     stopTimer();
+    if (inputPump != nullptr)
+        vantorel::FrameClock::instance().afterPaint = nullptr;
     inputPump.reset();
     vantorel::pointer::untrack (*this);
-    // A running slide's vertical-blank attachment holds its page; it must go before the pages do.
+    // A running slide's frames hold its page; they must go before the pages do.
     slides.clear();
     routing.setRevealHook ({}); // no route pop-up reaches this editor from here on
     if (patchBrowser != nullptr)
@@ -404,8 +408,11 @@ void VantorelEditor::timerCallback()
     headerMeter.wakeOnPeak();
     if (auto* strip = drawerTabs->getStrip())
         strip->timerCallback();
+    if (inputPump != nullptr)
+        postPumpIfInputQueued();
 
-    const bool busy = !history.isSettled() || (noteSources != nullptr && noteSources->isAnyComputerKeyDown());
+    const bool busy = !history.isSettled() || (noteSources != nullptr && noteSources->isAnyComputerKeyDown())
+                      || (inputPump != nullptr && tooltipWindow->isPolling());
     if (const int period = busy ? editorTickMs : settledTickMs; getTimerInterval() != period)
         startTimer (period);
 }
@@ -459,20 +466,37 @@ bool VantorelEditor::computerKeysMayPlay() const
 
 void VantorelEditor::startInputPump()
 {
-    // Round trips the framework makes itself (every text field has the desktop poll the pointer
-    // ten times a second; the shared-memory paint check reads the connection too) can leave
-    // input in the client library's queue with nothing to wake the event loop; each vertical
-    // blank hands such input on, from a posted call at the top of the loop.
-    inputPump = std::make_unique<juce::VBlankAttachment> (this, [this] {
-        if (inputPumpPosted || !vantorel::platform::hasQueuedInput())
-            return;
-        inputPumpPosted = true;
-        juce::Component::SafePointer<VantorelEditor> self (this);
-        juce::MessageManager::callAsync ([self] {
-            if (self != nullptr)
-                self->inputPumpPosted = false;
-            pumpInput();
-        });
+    // Round trips the framework makes itself (the shared-memory paint check reads the connection;
+    // the desktop asks for the pointer while a modal component blocks the one under it) can leave
+    // input in the client library's queue with nothing to wake the event loop. Such input is handed on,
+    // from a posted call at the top of the loop, after every vertical blank (the window's ticks
+    // run only while it paints), after each frame's paint, after the tooltip window's pointer
+    // queries, and on the editor's tick.
+    inputPump = std::make_unique<juce::VBlankAttachment> (this, [this] { postPumpIfInputQueued(); });
+    juce::Component::SafePointer<VantorelEditor> self (this);
+    vantorel::FrameClock::instance().afterPaint = [self] {
+        if (self != nullptr)
+            self->postPumpIfInputQueued();
+    };
+    tooltipWindow->afterPointerQuery = [] { pumpInput(); };
+    // While the pointer is busy in the window the tick stays fast, so input left queued by a
+    // round trip nobody hands on waits at most one fast tick.
+    tooltipWindow->onPointerActive = [self] {
+        if (self != nullptr)
+            self->wakeTick();
+    };
+}
+
+void VantorelEditor::postPumpIfInputQueued()
+{
+    if (inputPumpPosted || !vantorel::platform::hasQueuedInput())
+        return;
+    inputPumpPosted = true;
+    juce::Component::SafePointer<VantorelEditor> self (this);
+    juce::MessageManager::callAsync ([self] {
+        if (self != nullptr)
+            self->inputPumpPosted = false;
+        pumpInput();
     });
 }
 
@@ -567,8 +591,8 @@ void VantorelEditor::slidePage (juce::Component* page, bool show, bool showing, 
     page->setVisible (true);
 
     auto* running = slide.get();
-    slide->attachment =
-        std::make_unique<juce::VBlankAttachment> (page, [this, running] { stepSlide (*running); });
+    slide->frames.step = [this, running] { stepSlide (*running); };
+    slide->frames.startAtFrameRate();
     slides.push_back (std::move (slide));
 }
 

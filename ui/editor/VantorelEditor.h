@@ -13,6 +13,7 @@
 #include "ui/editor/TempoChip.h"
 #include "ui/modulators/ModulatorPanel.h"
 #include "ui/routing/RoutingContext.h"
+#include "ui/toolkit/FrameTimer.h"
 #include "ui/toolkit/HiddenTimers.h"
 #include "ui/toolkit/VantorelLookAndFeel.h"
 
@@ -109,7 +110,12 @@ private:
         double startMs = 0.0;
         float startOffset = 0.0f;
         bool finishPosted = false;
-        std::unique_ptr<juce::VBlankAttachment> attachment;
+        // Steps on the frame clock, which paints each step in the same wake.
+        struct Frames : public vantorel::FrameTimer
+        {
+            std::function<void()> step;
+            void onFrame() override { step(); }
+        } frames;
     };
 
     // Tells the editor when the patch browser shows or hides.
@@ -158,6 +164,7 @@ private:
     // Back to the 10 ms tick from the slower one of a settled history.
     void wakeTick();
     void startInputPump();
+    void postPumpIfInputQueued();
     static void pumpInput();
 
     // The developer checks: the grid audit after every layout, the self-audit when asked for.

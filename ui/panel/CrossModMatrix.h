@@ -13,7 +13,7 @@
 
 namespace vantorel
 {
-class CrossModMatrix : public juce::Component, private juce::Timer, public audit::OwnsParameters
+class CrossModMatrix : public juce::Component, public juce::Timer, public audit::OwnsParameters
 {
 public:
     CrossModMatrix (juce::AudioProcessorValueTreeState& state, int oscIndex);

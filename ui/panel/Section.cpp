@@ -241,6 +241,7 @@ void Section::buildPages (juce::AudioProcessorValueTreeState& state)
         if (i == 0 && oscillator >= 0 && oscillator <= 2)
             page->setBody (std::make_unique<CrossModMatrix> (state, oscillator));
         addAndMakeVisible (*page);
+        front.pausedWhileClosed.push_back (std::make_unique<TimersPausedWhileHidden> (*page));
         front.pages.push_back (std::move (page));
     }
 }

@@ -8,6 +8,7 @@
 #include "ui/panel/PanelAudit.h"
 #include "ui/panel/PitchField.h"
 #include "ui/panel/WaveformWaterfall.h"
+#include "ui/toolkit/HiddenTimers.h"
 #include "ui/toolkit/ParameterControl.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -70,6 +71,8 @@ public:
         std::unique_ptr<MorphField> morphField;
         std::vector<std::unique_ptr<juce::TextButton>> pageButtons;
         std::vector<std::unique_ptr<Page>> pages;
+        // A closed page's timers (the cross-modulation poll) wait until it opens.
+        std::vector<std::unique_ptr<TimersPausedWhileHidden>> pausedWhileClosed;
         std::vector<int> pageOfControl;
         std::vector<bool> attached;
         int currentPage = -1; // -1: the waveform display is shown

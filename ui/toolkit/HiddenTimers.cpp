@@ -41,10 +41,10 @@ void TimersPausedWhileHidden::componentVisibilityChanged (juce::Component& compo
 void TimersPausedWhileHidden::pause()
 {
     forEachTimer (root, [this] (juce::Component& owner, juce::Timer& timer) {
-        if (!timer.isTimerRunning())
+        if (!timerRuns (timer))
             return;
         paused.push_back ({&owner, &timer, timer.getTimerInterval()});
-        timer.stopTimer();
+        stopAnyTimer (timer);
     });
 }
 
@@ -64,7 +64,7 @@ void TimersPausedWhileHidden::resume()
     }
     // One tick now, so the page catches up with what changed while it was hidden before it paints.
     for (auto& entry : list)
-        if (entry.owner != nullptr && entry.timer->isTimerRunning())
+        if (entry.owner != nullptr && timerRuns (*entry.timer))
             entry.timer->timerCallback();
 }
 } // namespace vantorel

@@ -4,6 +4,7 @@
 #include "ui/editor/HeaderMeter.h"
 #include "ui/editor/ModulationSourceStrip.h"
 #include "ui/editor/SourceHandle.h"
+#include "ui/toolkit/FrameTimer.h"
 
 #include <thread>
 
@@ -26,7 +27,7 @@ struct EditorTimersTest : public test::EditorFixture
     {
         std::vector<juce::Timer*> found;
         const std::function<void (juce::Component&)> walk = [&] (juce::Component& c) {
-            if (auto* timer = dynamic_cast<juce::Timer*> (&c); timer != nullptr && timer->isTimerRunning())
+            if (auto* timer = dynamic_cast<juce::Timer*> (&c); timer != nullptr && timerRuns (*timer))
                 found.push_back (timer);
             for (auto* child : c.getChildren())
                 walk (*child);
