@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 // The whole processor at 48 kHz in 256-sample blocks with held notes: the init sound; three
 // saws (unison 1 and 4) through filter 1, with some resonance, and the amplitude and filter
 // envelopes; and the three saws into all three filters side by side. The counters give the cost
@@ -124,6 +126,42 @@ void renderProcessorEditorOpen (benchmark::State& state)
     renderOn (state, true, true);
 }
 
+// Its own symbol, so a profiler can count only the cold blocks:
+// valgrind --tool=callgrind --cache-sim=yes --collect-atstart=no --toggle-collect='*coldBlock*'
+[[gnu::noinline]] void coldBlock (VantorelProcessor& processor, juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
+{
+    processor.processBlock (block, midi);
+}
+
+// The block with no notes as the audio thread meets it after sleeping a period on a busy
+// machine: between blocks a 32 MB sweep pushes the processor's code and data out of every cache
+// level, so the time is mostly the lines the block touches. Realtime, as in a player.
+void renderProcessorCold (benchmark::State& state)
+{
+    Rig rig (initSound);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer none;
+    for (int b = 0; b < 40; ++b)
+    {
+        block.clear();
+        rig.processor.processBlock (block, none);
+    }
+    rig.processor.setNonRealtime (false);
+
+    std::vector<char> sweep (32u << 20, 1);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < sweep.size(); i += 64)
+            sweep[i] = (char) (sweep[i] + 1);
+        benchmark::ClobberMemory();
+        block.clear();
+        state.ResumeTiming();
+        coldBlock (rig.processor, block, none);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+}
+
 // Constructing the processor (its voice pool, tables and modulation cells), which every start
 // and every plug-in instance pays before anything shows. Goal: within 60 ms.
 void constructProcessor (benchmark::State& state)
@@ -149,5 +187,7 @@ BENCHMARK (renderProcessor)
     ->Args ({64, threeSawsThreeFilters})
     ->Args ({0, initSound}) // the fixed cost of a block with no notes
     ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (renderProcessorCold)->Iterations (2000)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (renderProcessorEditorOpen)->Args ({0, initSound})->Args ({16, threeSaws})->Unit (benchmark::kMicrosecond);

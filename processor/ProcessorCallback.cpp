@@ -312,6 +312,17 @@ void VantorelProcessor::updateSourceMix() noexcept
 {
     using namespace vantorel;
 
+    // The gains read the mix parameters and the pan routes' offsets; an idle block keeps them.
+    const SettledKey key { readGeneration (&parameterChanges.generation()), modRouter.getCompileCount() };
+    if (sourceMixInputs.unchanged (key))
+        return;
+    bool routed = false;
+    for (const int d : destSourcePans)
+        routed = routed || modRouter.isRouted (d);
+    for (const int d : destFilterOutputPans)
+        routed = routed || modRouter.isRouted (d);
+    sourceMixInputs.computed (key, routed);
+
     bool anySolo = false;
     for (const auto& source : globals.sourceMix)
         anySolo = anySolo || paramOr (source.solo, 0.0f) > 0.5f;
@@ -379,22 +390,31 @@ bool VantorelProcessor::voiceOutputIsSilent (const juce::AudioBuffer<float>& mai
 
 void VantorelProcessor::computeModulation (int numSamples) noexcept
 {
-    FxSlotConfig config;
-    readFxSlotConfig (config);
-    std::array<int, vantorel::numFxSlots> types {};
-    std::array<bool, vantorel::numFxSlots> switches {};
-    for (std::size_t s = 0; s < types.size(); ++s)
+    // The slots' types and note switches are parameters only: kept while none moved.
+    const vantorel::SettledKey slotKey { vantorel::readGeneration (&parameterChanges.generation()) };
+    if (! perNoteSlotInputs.unchanged (slotKey))
     {
-        types[s] = config.type[s];
-        switches[s] = config.perNote[s] != 0;
+        FxSlotConfig config;
+        readFxSlotConfig (config);
+        std::array<int, vantorel::numFxSlots> types {};
+        std::array<bool, vantorel::numFxSlots> switches {};
+        for (std::size_t s = 0; s < types.size(); ++s)
+        {
+            types[s] = config.type[s];
+            switches[s] = config.perNote[s] != 0;
+        }
+        perNoteSlots = vantorel::perNoteSlotMask (types, switches);
+        perNoteSlotInputs.computed (slotKey, false);
     }
 
     vantorel::ModulationSourceInputs inputs;
     notePipeline.fillSourceInputs (inputs);
     inputs.externalLevel = externalInputLevel.load (std::memory_order_relaxed);
+    inputs.parameterGeneration = &parameterChanges.generation();
+    inputs.router = &modRouter;
 
     const auto perVoiceLfos = modSources.prepareLfos (inputs);
-    modRouter.compileModRoutes (vantorel::perNoteSlotMask (types, switches), perVoiceLfos);
+    modRouter.compileModRoutes (perNoteSlots, perVoiceLfos);
     const auto& sources = modSources.computeSources (pipelineMidi, numSamples, inputs,
                                                      vantorel::GlobalModulationSources::usedSources (modRouter));
     modRouter.computeModulation (sources, numSamples);

@@ -26,6 +26,7 @@
 #include "engine/wavetables/WavetableBank.h"
 #include "processor/CallbackMonitor.h"
 #include "processor/LoadGate.h"
+#include "processor/ParameterChangeCounter.h"
 #include "state/StateDocument.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -304,6 +305,7 @@ private:
     void prepareNoteFxLines (double sampleRate);
 
     juce::AudioProcessorValueTreeState parameters;
+    vantorel::ParameterChangeCounter parameterChanges { parameters };
 
     // Modulation: the router reads the curve store when it is built.
     vantorel::ModulationMatrix modMatrix;
@@ -329,6 +331,9 @@ private:
     std::atomic<bool> editorOpen { false };
     int editorSnapshotCountdown = 0;
     float sourceMixGains[20] {};
+    vantorel::SettledInputs sourceMixInputs;
+    vantorel::SettledInputs perNoteSlotInputs;
+    std::uint32_t perNoteSlots = 0;
     // The slots that run inside the voices this block, and the voices' slot delay lines.
     vantorel::NoteFxListBinding noteFxBinding;
     vantorel::NoteFxList noteFxList;

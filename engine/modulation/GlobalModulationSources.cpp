@@ -18,6 +18,9 @@ namespace
 // Destinations of the LFO settings (six rows of six), the macros and the tracker levels.
 constexpr int dstLfoRate = destLfo1Rate, dstLfoPhase = destLfo1Phase, dstLfoDelay = destLfo1Delay,
               dstLfoRise = destLfo1Rise, dstLfoSmooth = destLfo1Smooth, dstLfoAmount = destLfo1Amount;
+static_assert (dstLfoPhase == dstLfoRate + 6 && dstLfoDelay == dstLfoRate + 12 && dstLfoRise == dstLfoRate + 18
+                   && dstLfoSmooth == dstLfoRate + 24 && dstLfoAmount == dstLfoRate + 30,
+               "the LFO settings' destinations are one run");
 constexpr int dstMacro1 = destMacro1, dstTrackerLevel1 = destTracker1Level;
 constexpr int dstNodeLevel1 = firstNodeLevelDestination, dstNodeCurve1 = firstNodeCurveDestination;
 
@@ -122,6 +125,7 @@ void GlobalModulationSources::prepare (double, int maxBlockSize)
         l = std::exchange (p, p + capacity);
     randomSamples = p;
     idleStreamLength = 0;
+    lfoInputs.invalidate();
 }
 
 void GlobalModulationSources::reset() noexcept
@@ -133,6 +137,7 @@ void GlobalModulationSources::reset() noexcept
         p.store (0.0f, std::memory_order_relaxed);
     heldCount = 0;
     wasHeld = false;
+    lfoInputs.invalidate();
 }
 
 std::array<bool, numModSources> GlobalModulationSources::usedSources (const ModulationRouter& router) noexcept
@@ -146,7 +151,32 @@ std::array<bool, numModSources> GlobalModulationSources::usedSources (const Modu
 //==============================================================================
 std::array<bool, numGlobalLfos> GlobalModulationSources::prepareLfos (const ModulationSourceInputs& in) noexcept
 {
+    if (in.parameterGeneration == nullptr || in.router == nullptr)
+    {
+        computeLfoSettings (in);
+    }
+    else
+    {
+        const SettledKey key { readGeneration (in.parameterGeneration), in.router->getCompileCount(), in.bpm,
+                               in.sampleRate };
+        if (! lfoInputs.unchanged (key))
+        {
+            computeLfoSettings (in);
+            bool routed = false;
+            for (int d = dstLfoRate; d < dstLfoAmount + numGlobalLfos; ++d)
+                routed = routed || in.router->isRouted (d);
+            lfoInputs.computed (key, routed);
+        }
+    }
+
     std::array<bool, numGlobalLfos> perVoice {};
+    for (int i = 0; i < numGlobalLfos; ++i)
+        perVoice[(size_t) i] = lfoStates[(size_t) i].perVoice;
+    return perVoice;
+}
+
+void GlobalModulationSources::computeLfoSettings (const ModulationSourceInputs& in) noexcept
+{
     const auto& o = modulators.lfoOptions;
     const float c = 1.0f / (float) (in.sampleRate > 0.0 ? in.sampleRate : 44100.0);
 
@@ -177,11 +207,8 @@ std::array<bool, numGlobalLfos> GlobalModulationSources::prepareLfos (const Modu
         s.direction = choiceOf (o.direction[i], 3);
         s.unipolar = paramOr (o.unipolar[i], 0.0f) > 0.5f ? 1 : 0;
 
-        const bool voice = paramOr (o.voice[i], 0.0f) > 0.5f && s.shape == lfoRandomShape;
-        lfoStates[(size_t) i].perVoice = voice;
-        perVoice[(size_t) i] = voice;
+        lfoStates[(size_t) i].perVoice = paramOr (o.voice[i], 0.0f) > 0.5f && s.shape == lfoRandomShape;
     }
-    return perVoice;
 }
 
 void GlobalModulationSources::syncLfoPhases (const ModulationSourceInputs& in) noexcept

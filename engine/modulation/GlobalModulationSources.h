@@ -2,6 +2,7 @@
 
 #include "engine/core/LastCall.h"
 #include "engine/core/ProcessorBindings.h"
+#include "engine/core/SettledInputs.h"
 #include "engine/core/VoiceEngineInputs.h"
 #include "engine/modulation/LfoTiming.h"
 #include "engine/modulation/ModEnvelopeBank.h"
@@ -45,6 +46,11 @@ struct ModulationSourceInputs
     bool sequencerSounding = false;
     float externalLevel = 0.0f;
     float lanes[4] {};
+
+    // With both set, a block in which no parameter, route, tempo or rate moved keeps the LFO
+    // settings of the block before.
+    const ParameterGeneration* parameterGeneration = nullptr;
+    const ModulationRouter* router = nullptr;
 };
 
 class GlobalModulationSources
@@ -104,6 +110,7 @@ private:
         LastCall<float, float, float> smoothing;
     };
 
+    void computeLfoSettings (const ModulationSourceInputs& in) noexcept;
     void computeTrackers (const ModulationSourceInputs& in) noexcept;
     void blockRateSources (const ModulationSourceInputs& in) noexcept;
     void publishSources (int n, float c, const bool* perSampleLfo) noexcept;
@@ -129,6 +136,7 @@ private:
     std::array<LfoTimings, numGlobalLfos> lfoTimings {};
     std::array<VoiceLfoSettings, numGlobalLfos> voiceLfos {};
     std::array<std::atomic<float>, numGlobalLfos> lfoPhases {};
+    SettledInputs lfoInputs;
     float nodeLevelOffsets[16] {};
     float nodeCurveOffsets[16] {};
     bool nodeOffsetsActive = false;
