@@ -40,7 +40,16 @@ struct FilterNodeSpan
     const float* amounts;
     int amountStep;
     float amount;
+
+    // Sample i's amount is not the one the span was voiced for.
+    bool amountMovesAt (int i) const noexcept { return amountStep != 0 && clamp01 (amounts[i * amountStep]) != amount; }
 };
+
+// A node with this input and peak is one the voice would not run: silent in, tail rung out.
+VANTOREL_ALWAYS_INLINE bool nodeRestsOn (float left, float right, float peak) noexcept
+{
+    return !(left != 0.0f || right != 0.0f || peak > 1.0e-5f);
+}
 
 namespace filtercascade
 {
@@ -176,9 +185,9 @@ VANTOREL_ALWAYS_INLINE int spanLoop (FilterNodeState& n, const FilterNodeBlock& 
     for (; i < span.count; ++i)
     {
         auto l = span.left[i], r = span.right[i];
-        if (!(l != 0.0f || r != 0.0f || n.peak > 1.0e-5f))
+        if (nodeRestsOn (l, r, n.peak))
             break;
-        if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
+        if (span.amountMovesAt (i))
             break;
 
         --n.refreshCountdown;

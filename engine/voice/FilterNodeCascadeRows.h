@@ -104,9 +104,9 @@ int cascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const FilterN
     for (; i < span.count; ++i)
     {
         float x[2] = {span.left[i], span.right[i]};
-        if (!(x[0] != 0.0f || x[1] != 0.0f || peak > 1.0e-5f))
+        if (nodeRestsOn (x[0], x[1], peak))
             break;
-        if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
+        if (span.amountMovesAt (i))
             break;
 
         ramp.step();

@@ -57,7 +57,7 @@ int plainCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fi
         const float l = span.left[i], r = span.right[i];
         if (!(l != 0.0f || r != 0.0f || peakOfLanes (peak) > 1.0e-5f))
             break;
-        if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
+        if (span.amountMovesAt (i))
             break;
 
         if (ramp.steps > 0)
@@ -253,7 +253,7 @@ int sideCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
         const float l = span.left[i], r = span.right[i];
         if (!(l != 0.0f || r != 0.0f || peakOfLanes (peak) > 1.0e-5f))
             break;
-        if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
+        if (span.amountMovesAt (i))
             break;
 
         if (ramp.steps > 0)
@@ -372,7 +372,7 @@ int shapedCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const F
         const float l = span.left[i], r = span.right[i];
         if (!(l != 0.0f || r != 0.0f || peakOfLanes (peak) > 1.0e-5f))
             break;
-        if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
+        if (span.amountMovesAt (i))
             break;
 
         if (ramp.steps > 0)
@@ -511,7 +511,7 @@ int holdCascadeSpan (FilterNodeState& n, const FilterNodeBlock& block, const Fil
         const float l = span.left[i], r = span.right[i];
         if (!(l != 0.0f || r != 0.0f || peakOfLanes (peak) > 1.0e-5f))
             break;
-        if (span.amountStep != 0 && clamp01 (span.amounts[i * span.amountStep]) != span.amount)
+        if (span.amountMovesAt (i))
             break;
 
         if (ramp.steps > 0)
