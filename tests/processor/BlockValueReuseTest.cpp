@@ -1,5 +1,6 @@
 #include "engine/voice/VantorelVoice.h"
 #include "engine/wavetables/WavetableBank.h"
+#include "processor/SeededRender.h"
 #include "processor/VantorelProcessor.h"
 
 #include <gtest/gtest.h>
@@ -43,12 +44,7 @@ struct ReuseCase
     std::vector<Route> routes {}; // routes of the voices' own (trackers, envelopes)
 };
 
-void set (VantorelProcessor& p, const juce::String& id, float value)
-{
-    auto* parameter = p.getParameterState().getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (value);
-}
+using seededrender::set;
 
 juce::AudioBuffer<float> render (const ReuseCase& c, bool reuse)
 {
@@ -71,12 +67,7 @@ juce::AudioBuffer<float> render (const ReuseCase& c, bool reuse)
         EXPECT_TRUE (processor.setRouteAmount (r.source, r.destination, r.amount)) << r.source << " > " << r.destination;
     for (int o = 0; o < 3; ++o)
         vantorel::WavetableBank::instance().getOrBuild (processor.getOscWaveIndex (o));
-    processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-    auto& synth = processor.getSynthesiser();
-    for (int v = 0; v < synth.getNumVoices(); ++v)
-        if (auto* voice = dynamic_cast<vantorel::VantorelVoice*> (synth.getVoice (v)))
-            voice->setRandomSeeds (1000 + 7919 * v);
+    seededrender::prepareSeeded (processor, sampleRate, blockSize);
 
     juce::AudioBuffer<float> out (2, blockSize * numBlocks);
     juce::AudioBuffer<float> block (2, blockSize);

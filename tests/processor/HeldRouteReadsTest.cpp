@@ -1,6 +1,7 @@
 #include "engine/voice/VantorelVoice.h"
 #include "engine/voice/VoiceModulation.h"
 #include "engine/wavetables/WavetableBank.h"
+#include "processor/SeededRender.h"
 #include "processor/VantorelProcessor.h"
 
 #include <gtest/gtest.h>
@@ -66,12 +67,7 @@ juce::AudioBuffer<float> render (const RoutePatch& patch, bool held)
     // The tables are built on a background thread; until then an oscillator plays a stand-in.
     for (int o = 0; o < 3; ++o)
         vantorel::WavetableBank::instance().getOrBuild (processor.getOscWaveIndex (o));
-    processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-    auto& synth = processor.getSynthesiser();
-    for (int v = 0; v < synth.getNumVoices(); ++v)
-        if (auto* voice = dynamic_cast<vantorel::VantorelVoice*> (synth.getVoice (v)))
-            voice->setRandomSeeds (1000 + 7919 * v);
+    seededrender::prepareSeeded (processor, sampleRate, blockSize);
 
     juce::AudioBuffer<float> out (2, blockSize * numBlocks);
     juce::AudioBuffer<float> block (2, blockSize);

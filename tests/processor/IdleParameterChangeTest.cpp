@@ -1,5 +1,6 @@
 #include "engine/voice/VantorelVoice.h"
 #include "engine/wavetables/WavetableBank.h"
+#include "processor/SeededRender.h"
 #include "processor/VantorelProcessor.h"
 
 #include <gtest/gtest.h>
@@ -38,12 +39,7 @@ enum class When
     duringIdle
 };
 
-void set (VantorelProcessor& p, const juce::String& id, float value)
-{
-    auto* parameter = p.getParameterState().getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (value);
-}
+using seededrender::set;
 
 juce::AudioBuffer<float> render (const IdleCase& c, When when)
 {
@@ -57,12 +53,7 @@ juce::AudioBuffer<float> render (const IdleCase& c, When when)
     EXPECT_TRUE (processor.setRouteAmount ("lfo1", "osc1-pitch", 0.3f));
     EXPECT_TRUE (processor.setRouteAmount ("lfo2", "filter1-cutoff", 0.4f));
     vantorel::WavetableBank::instance().getOrBuild (processor.getOscWaveIndex (0));
-    processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-    auto& synth = processor.getSynthesiser();
-    for (int v = 0; v < synth.getNumVoices(); ++v)
-        if (auto* voice = dynamic_cast<vantorel::VantorelVoice*> (synth.getVoice (v)))
-            voice->setRandomSeeds (1000 + 7919 * v);
+    seededrender::prepareSeeded (processor, sampleRate, blockSize);
 
     const auto apply = [&]
     {
