@@ -19,6 +19,18 @@ namespace vantorel
 {
 using namespace voicestages;
 
+namespace
+{
+// Envelope slots as bit masks.
+constexpr std::uint32_t slotsBelow (int slot) noexcept
+{
+    return (1u << slot) - 1u;
+}
+constexpr std::uint32_t modSlotBits = slotsBelow (firstFilterEnvelopeSlot);
+constexpr std::uint32_t filterSlotBits = slotsBelow (firstNoiseEnvelopeSlot) & ~modSlotBits;
+constexpr std::uint32_t noiseSlotBits = slotsBelow (firstOscEnvelopeSlot) & ~(modSlotBits | filterSlotBits);
+} // namespace
+
 //==============================================================================
 float VantorelVoice::modulatedValue (ParamPtr source, int d, int column) const noexcept
 {
@@ -171,12 +183,9 @@ void VantorelVoice::runControlSources (int length) noexcept
     // slot at a time. A quiet mod envelope is passed over: only an envelope route reads its row,
     // and nothing moves it. Entry [0] of a row (the level before the stretch) is read only by the
     // routes of that envelope.
-    constexpr std::uint32_t allSlots = (1u << numVoiceEnvelopeSources) - 1u;
-    constexpr std::uint32_t modSlots = (1u << firstFilterEnvelopeSlot) - 1u;
     // Only a sounding layer or sub reads its stream: it is filled when asked for.
-    constexpr std::uint32_t askedSlots =
-        (((1u << firstOscEnvelopeSlot) - 1u) & ~((1u << firstNoiseEnvelopeSlot) - 1u)) | (1u << subEnvelopeSlot);
-    const std::uint32_t present = allSlots & ~quietModSlots;
+    constexpr std::uint32_t askedSlots = noiseSlotBits | (1u << subEnvelopeSlot);
+    const std::uint32_t present = slotsBelow (numVoiceEnvelopeSources) & ~quietModSlots;
     const std::uint32_t ticking = present & tickingSlots;
     for (std::uint32_t left = present & modulation.routedEnvelopeSlots(); left != 0; left &= left - 1)
     {
@@ -213,7 +222,7 @@ void VantorelVoice::runControlSources (int length) noexcept
     {
         const int k = __builtin_ctz (left);
         const auto& envelope = envelopes[k];
-        if (((modSlots >> k) & 1u) == 0 || envelope.segment >= 0)
+        if (((modSlotBits >> k) & 1u) == 0 || envelope.segment >= 0)
             holdEnvelopeRow (k, envelope.output, length);
         else
         {
@@ -310,10 +319,9 @@ void VantorelVoice::chunkOffsets (int d, EnvelopeTiming timing, float* out) noex
         envelopeStream (__builtin_ctz (left));
     // Filter envelopes tick after the sources and the noise layers, noise envelopes inside the
     // noise stage: a source stage reads them as they were before this sample.
-    constexpr std::uint32_t filterAndNoise = ((1u << firstOscEnvelopeSlot) - 1u) & ~((1u << firstFilterEnvelopeSlot) - 1u);
-    constexpr std::uint32_t filterOnly = ((1u << firstNoiseEnvelopeSlot) - 1u) & ~((1u << firstFilterEnvelopeSlot) - 1u);
-    const std::uint32_t beforeTick =
-        timing == readInSourceStage ? filterAndNoise : (timing == readInNoiseStage ? filterOnly : 0u);
+    const std::uint32_t beforeTick = timing == readInSourceStage  ? filterSlotBits | noiseSlotBits
+                                     : timing == readInNoiseStage ? filterSlotBits
+                                                                  : 0u;
     VoiceSourceStreams streams;
     for (int i = 0; i < numVoiceLfos; ++i)
         streams.lfo[i] = lfoStreams ? chunk.lfo[i] : nullptr;
