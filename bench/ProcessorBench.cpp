@@ -112,6 +112,45 @@ void renderProcessor (benchmark::State& state)
     renderOn (state, true);
 }
 
+// The same voices under a pitch bend that moves every block: each voice's pitch set-up (the
+// increments, the mip choice, the sub) runs afresh every block instead of holding.
+void renderProcessorBend (benchmark::State& state)
+{
+    const int voices = (int)state.range (0);
+    Rig rig (threeSaws);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer notes;
+    for (int k = 0; k < voices; ++k)
+        notes.addEvent (juce::MidiMessage::noteOn (1, 127 - k, (juce::uint8)100), 0);
+    juce::MidiBuffer none;
+    for (int b = 0; b < 40; ++b)
+    {
+        block.clear();
+        rig.processor.processBlock (block, b == 0 ? notes : none);
+    }
+    if (rig.processor.getSynthesiser().getNumActiveVoices() != voices)
+        state.SkipWithError ("not every voice is sounding");
+
+    // Up and down over a semitone and a half of the wheel's range, a new value each block.
+    int wheel = 8192, step = 64;
+    juce::MidiBuffer bend;
+    for (auto _ : state)
+    {
+        wheel += step;
+        if (wheel >= 8192 + 2048 || wheel <= 8192 - 2048)
+            step = -step;
+        bend.clear();
+        bend.addEvent (juce::MidiMessage::pitchWheel (1, wheel), 0);
+        block.clear();
+        rig.processor.processBlock (block, bend);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    const double blockSeconds = blockSize / sampleRate;
+    state.SetLabel (std::string (patchNames[threeSaws]) + ", " + std::to_string (voices) + " voices, bending");
+    state.counters["realtime_x"] =
+        benchmark::Counter ((double)state.iterations() * blockSeconds, benchmark::Counter::kIsRate);
+}
+
 // The same with every voice rendered alone (no groups sharing vector lanes): the reference path,
 // for comparing in one binary.
 void renderProcessorAlone (benchmark::State& state)
@@ -187,6 +226,8 @@ BENCHMARK (renderProcessor)
     ->Args ({64, threeSawsThreeFilters})
     ->Args ({0, initSound}) // the fixed cost of a block with no notes
     ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (renderProcessorBend)->Arg (64)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (renderProcessorCold)->Iterations (2000)->Unit (benchmark::kMicrosecond);
 
