@@ -667,7 +667,8 @@ private:
         bool valid = false;
     };
     QuietNoiseMemo quietNoise;
-    // The block share this call took (its noise reads and output values are this block's), or null.
+    // The block share this call took (its noise reads, output values and oscillator-stage reads
+    // are this block's), or null.
     const VoiceBlockShare* noiseShare = nullptr;
     // Per layer type, on, one-shot, sync and rate, as the noise stage reads them.
     void readQuietNoiseKey (float (&values)[3][5]) const noexcept;
