@@ -106,8 +106,8 @@ void VoiceGroupRender::runFilters (FilterLanes& group, VantorelVoice* const* voi
         const bool pending = v.firstInputIsPending();
         const auto node = v.nodeLane (f);
         const auto& a = *v.getWorkArea();
-        group.add (node.node, node.block, pending ? a.filterIn[f][0] : a.filterOut[0],
-                   pending ? a.filterIn[f][1] : a.filterOut[1], pending ? 0.2f : 1.0f, memberRepeats[m]);
+        group.add (node.node, node.block, pending ? v.filterInput (f, 0) : a.filterOut[0],
+                   pending ? v.filterInput (f, 1) : a.filterOut[1], pending ? 0.2f : 1.0f, memberRepeats[m]);
         if (memberFrom[m] > 0)
         {
             group.pause (m);
