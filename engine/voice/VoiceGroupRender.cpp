@@ -58,11 +58,13 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
         }
         if (routesTogether)
             routeSteadySourcesTogether (jobs, count, length, true, counts);
-        for (int j = 0; j < count; ++j)
-            voices[j]->finishSources (length);
         int firstFilters[maxVoices];
         for (int j = 0; j < count; ++j)
+        {
+            voices[j]->finishSources (length);
             firstFilters[j] = voices[j]->firstFilter();
+            comparedRows[j][0] = comparedRows[j][1] = nullptr;
+        }
         runFilters (lanes, voices, count, length, firstFilters, laneMember);
         renderOutputs (voices, count, output, start, length);
     }
@@ -106,8 +108,23 @@ void VoiceGroupRender::runFilters (FilterLanes& group, VantorelVoice* const* voi
         const bool pending = v.firstInputIsPending();
         const auto node = v.nodeLane (f);
         const auto& a = *v.getWorkArea();
-        group.add (node.node, node.block, pending ? v.filterInput (f, 0) : a.filterOut[0],
-                   pending ? v.filterInput (f, 1) : a.filterOut[1], pending ? 0.2f : 1.0f, memberRepeats[m]);
+        const float* left = pending ? v.filterInput (f, 0) : a.filterOut[0];
+        const float* right = pending ? v.filterInput (f, 1) : a.filterOut[1];
+        // An input left as it came is unchanged while its rows stand: no other write reaches
+        // them before the stretch's inputs are settled. filterOut changes from stage to stage.
+        const int j = memberSlot[m];
+        int alike = -1;
+        if (pending)
+        {
+            if (comparedRows[j][0] != left || comparedRows[j][1] != right)
+            {
+                comparedRows[j][0] = left;
+                comparedRows[j][1] = right;
+                comparedAlike[j] = group.rowsAlike (left, right);
+            }
+            alike = comparedAlike[j] ? 1 : 0;
+        }
+        group.add (node.node, node.block, left, right, pending ? 0.2f : 1.0f, memberRepeats[m], alike);
         if (memberFrom[m] > 0)
         {
             group.pause (m);
