@@ -137,7 +137,7 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
 
 void WavetableOscillator::keepReads (const FixedRead* reads, float position) noexcept
 {
-    if (activeCount > maxKeptReads)
+    if (activeCount < 1 || activeCount > maxKeptReads)
         return;
     std::copy (reads, reads + activeCount, keptReads);
     keptKey.table = table;
@@ -152,7 +152,10 @@ bool WavetableOscillator::takeKeptReads (float position, FixedRead* reads) noexc
     if (keptKey.table != table || keptKey.samples != table->samples ||
         std::memcmp (&keptKey.position, &position, sizeof (float)) != 0)
         return false;
-    std::copy (keptReads, keptReads + activeCount, reads);
+    // One slot is the common case: a copy in place, not a call.
+    reads[0] = keptReads[0];
+    for (int i = 1; i < activeCount; ++i)
+        reads[i] = keptReads[i];
     keptKey.valid = true;
     return true;
 }
