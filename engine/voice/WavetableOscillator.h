@@ -18,7 +18,6 @@
 
 namespace vantorel
 {
-
 constexpr int maxUnisonLayers = 8;
 constexpr int maxUnisonVoices = 8;
 constexpr int numUnisonSlots = maxUnisonLayers * maxUnisonVoices;
