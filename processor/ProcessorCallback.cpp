@@ -144,8 +144,20 @@ void VantorelProcessor::beginChunk (juce::MidiBuffer& midi, int numSamples)
 void VantorelProcessor::runNoteEngine (juce::MidiBuffer& midi, int numSamples)
 {
     updateTempo();
-    const auto voiceMode = notePipeline.readVoiceMode (synthesiser.getNumVoices());
-    synthesiser.updateVoiceMode (voiceMode.mono, voiceMode.legato, voiceMode.voiceCap, voiceMode.priority);
+
+    // The voice mode reads parameters only, and with no voice live the synthesiser's update
+    // would only store the same values again: both wait for a change.
+    const auto generation = vantorel::readGeneration (&parameterChanges.generation());
+    const int poolSize = synthesiser.getNumVoices();
+    if (! voiceModeKept || generation != voiceModeGeneration || poolSize != voiceModeVoices
+        || synthesiser.mayHaveSoundingVoices())
+    {
+        const auto voiceMode = notePipeline.readVoiceMode (poolSize);
+        synthesiser.updateVoiceMode (voiceMode.mono, voiceMode.legato, voiceMode.voiceCap, voiceMode.priority);
+        voiceModeKept = true;
+        voiceModeGeneration = generation;
+        voiceModeVoices = poolSize;
+    }
     notePipeline.takePendingPattern (sequenceStore);
     notePipeline.runNoteSteps (midi, pipelineMidi, numSamples);
     patternPlayTick.store (notePipeline.isPatternPlaying() ? notePipeline.getPatternPosition() : -1.0,

@@ -333,6 +333,9 @@ private:
     float sourceMixGains[20] {};
     vantorel::SettledInputs sourceMixInputs;
     vantorel::SettledInputs perNoteSlotInputs;
+    bool voiceModeKept = false;
+    std::uint32_t voiceModeGeneration = 0;
+    int voiceModeVoices = 0;
     std::uint32_t perNoteSlots = 0;
     // The slots that run inside the voices this block, and the voices' slot delay lines.
     vantorel::NoteFxListBinding noteFxBinding;
