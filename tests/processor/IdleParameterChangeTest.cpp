@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // An idle block keeps what it derived from the parameters while none of them moves, the note
@@ -62,6 +63,8 @@ Heard render (const IdleCase& c, When when, bool nudged = false)
     set (processor, "lfo2-trigger", 2.5f / 5.0f);
     EXPECT_TRUE (processor.setRouteAmount ("lfo1", "osc1-pitch", 0.3f));
     EXPECT_TRUE (processor.setRouteAmount ("lfo2", "filter1-cutoff", 0.4f));
+    EXPECT_TRUE (processor.setRouteAmount ("macro1", "filter1-res", 0.5f));
+    EXPECT_TRUE (processor.setRouteAmount ("track1", "osc1-pan", 0.5f));
     vantorel::WavetableBank::instance().getOrBuild (processor.getOscWaveIndex (0));
     seededrender::prepareSeeded (processor, sampleRate, blockSize);
 
@@ -123,6 +126,8 @@ TEST (IdleParameterChange, ChangeDuringIdleIsHeardAsIfSetBefore)
         {"source pan and trim", {{"osc1-route-pan", 0.1f}, {"osc1-route-trim", 0.5f}}},
         {"source inverted", {{"osc1-route-invert", 1.0f}}},
         {"filter output pan and level", {{"filter1-out-pan", 0.85f}, {"filter1-out", 0.4f}}},
+        {"macro", {{"macro1", 0.7f}, {"macro1-bipolar", 1.0f}}},
+        {"key tracker", {{"track1-level", 0.3f}, {"track1-source", 0.5f}}},
         // The note steps.
         {"arpeggiator", {{"arp-on", 1.0f}, {"arp-mode", 0.3f}}},
         {"chord and scale", {{"chord-on", 1.0f}, {"scale-type", 0.2f}, {"scale-root", 0.3f}}},
@@ -200,5 +205,41 @@ TEST (IdleParameterChange, ChordSettingChangedWhileHeldStopsTheNotes)
     };
     EXPECT_GT (heldRender (false), 0);
     EXPECT_EQ (heldRender (true), 0);
+}
+// The editor shows the macros and key trackers as the matrix publishes them: a change during an
+// idle stretch shows from the next block on.
+TEST (IdleParameterChange, MacroAndTrackerShownFromTheNextIdleBlock)
+{
+    const auto published = [] (bool changeFirst)
+    {
+        VantorelProcessor processor;
+        processor.setNonRealtime (true);
+        seededrender::prepareSeeded (processor, sampleRate, blockSize);
+        const auto change = [&]
+        {
+            set (processor, "macro1", 0.7f);
+            set (processor, "track1-level", 0.3f);
+            set (processor, "track1-source", 0.5f); // velocity
+        };
+        if (changeFirst)
+            change();
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer none;
+        for (int b = 0; b < 40; ++b)
+        {
+            if (b == 39 && ! changeFirst)
+                change();
+            block.clear();
+            processor.processBlock (block, none);
+        }
+        auto& matrix = processor.getModulationMatrix();
+        return std::pair<float, float> { matrix.sourceValue (vantorel::srcMacro1), matrix.sourceValue (vantorel::srcTrack1) };
+    };
+    const auto before = published (true);
+    const auto during = published (false);
+    EXPECT_FLOAT_EQ (before.first, 0.7f);
+    EXPECT_FLOAT_EQ (before.second, -0.3f);
+    EXPECT_EQ (during.first, before.first);
+    EXPECT_EQ (during.second, before.second);
 }
 } // namespace
