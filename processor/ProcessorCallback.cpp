@@ -176,7 +176,13 @@ void VantorelProcessor::renderVoices (juce::AudioBuffer<float>& main, int numSam
         clearIfNeeded (laneBuffers[slot]);
 
     updateSourceMix();
-    noteFxList = vantorel::buildNoteFxList (noteFxBinding);
+    // The voices' slot list reads slot parameters only.
+    const vantorel::SettledKey noteFxKey { vantorel::readGeneration (&parameterChanges.generation()) };
+    if (! noteFxInputs.unchanged (noteFxKey))
+    {
+        noteFxList = vantorel::buildNoteFxList (noteFxBinding);
+        noteFxInputs.computed (noteFxKey, false);
+    }
 
     synthesiser.renderNextBlock (main, synthMidi, 0, numSamples);
 
@@ -371,7 +377,8 @@ void VantorelProcessor::updateSourceMix() noexcept
 
 void VantorelProcessor::applyVoiceGain (juce::AudioBuffer<float>& main, int numSamples)
 {
-    const float target = std::pow (10.0f, 0.05f * 24.0f * juce::jlimit (0.0f, 1.0f, vantorel::paramOr (globals.voiceGain, 0.0f)));
+    const float target = voiceGainTarget ([] (float v) { return std::pow (10.0f, 0.05f * 24.0f * v); },
+                                             juce::jlimit (0.0f, 1.0f, vantorel::paramOr (globals.voiceGain, 0.0f)));
     voiceGainSmoother.setTargetValue (target);
     if (smoothersStartAtTarget)
         voiceGainSmoother.setCurrentAndTargetValue (target);

@@ -127,6 +127,7 @@ void GlobalModulationSources::prepare (double, int maxBlockSize)
     idleStreamLength = 0;
     lfoInputs.invalidate();
     trackerMacroInputs.invalidate();
+    voiceLfosStale = true;
 }
 
 void GlobalModulationSources::reset() noexcept
@@ -140,6 +141,7 @@ void GlobalModulationSources::reset() noexcept
     wasHeld = false;
     lfoInputs.invalidate();
     trackerMacroInputs.invalidate();
+    voiceLfosStale = true;
 }
 
 std::array<bool, numModSources> GlobalModulationSources::usedSources (const ModulationRouter& router) noexcept
@@ -179,6 +181,7 @@ std::array<bool, numGlobalLfos> GlobalModulationSources::prepareLfos (const Modu
 
 void GlobalModulationSources::computeLfoSettings (const ModulationSourceInputs& in) noexcept
 {
+    voiceLfosStale = true;
     const auto& o = modulators.lfoOptions;
     const float c = 1.0f / (float) (in.sampleRate > 0.0 ? in.sampleRate : 44100.0);
 
@@ -243,6 +246,9 @@ void GlobalModulationSources::syncLfoPhases (const ModulationSourceInputs& in) n
         }
     }
 
+    if (! voiceLfosStale)
+        return;
+    voiceLfosStale = false;
     for (int i = 0; i < numGlobalLfos; ++i)
     {
         const auto& s = lfoSettings[(size_t) i];

@@ -138,6 +138,7 @@ private:
     std::array<VoiceLfoSettings, numGlobalLfos> voiceLfos {};
     std::array<std::atomic<float>, numGlobalLfos> lfoPhases {};
     SettledInputs lfoInputs;
+    bool voiceLfosStale = true; // the voices' LFO settings follow the settings computed last
     // The trackers and macros take parameters, their routes' offsets, the note, the velocity and
     // the held state: values kept while none of those moved and no tracker has a drawn shape.
     SettledInputs trackerMacroInputs;
