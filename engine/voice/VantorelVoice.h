@@ -160,6 +160,7 @@ public:
     {
         return area->filterIn[((copiedInputs >> filter) & 1u) != 0 ? steadySumCopy[filter] : filter][c];
     }
+    bool hasInputCopies() const noexcept { return copiedInputs != 0; }
     // The filter renderFilter runs over the stretch (-1 for none), and whether this stretch's
     // filters run stretchwise.
     int firstFilter() const noexcept { return stretchFilter; }

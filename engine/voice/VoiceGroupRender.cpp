@@ -110,11 +110,11 @@ void VoiceGroupRender::runFilters (FilterLanes& group, VantorelVoice* const* voi
         const auto& a = *v.getWorkArea();
         const float* left = pending ? v.filterInput (f, 0) : a.filterOut[0];
         const float* right = pending ? v.filterInput (f, 1) : a.filterOut[1];
-        // An input left as it came is unchanged while its rows stand: no other write reaches
-        // them before the stretch's inputs are settled. filterOut changes from stage to stage.
+        // An input left as it came is unchanged while a copy of it is not made: every other
+        // write makes the copies first. filterOut changes from stage to stage.
         const int j = memberSlot[m];
         int alike = -1;
-        if (pending)
+        if (pending && v.hasInputCopies())
         {
             if (comparedRows[j][0] != left || comparedRows[j][1] != right)
             {
