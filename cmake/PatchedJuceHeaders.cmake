@@ -130,7 +130,8 @@ function(vantorel_use_patched_gui_basics shared_code_target)
     set(windowing native/juce_linux_Windowing.cpp)
     set(desktop desktop/juce_Desktop.cpp)
     set(caret keyboard/juce_CaretComponent.cpp)
-    set(patchedFiles ${windowing} ${desktop} ${caret})
+    set(xwindows native/x11/juce_linux_XWindowSystem.cpp)
+    set(patchedFiles ${windowing} ${desktop} ${caret} ${xwindows})
     foreach(file juce_gui_basics.cpp ${patchedFiles})
         if(NOT EXISTS "${module}/${file}")
             message(FATAL_ERROR "The GUI module's ${module}/${file} is missing")
@@ -206,6 +207,24 @@ function(vantorel_use_patched_gui_basics shared_code_target)
     }
 " "${what}")
 
+    # A paint's requests were left in the client library's buffer, to reach the display server
+    # with the next request that flushes it: the next frame's check for finished paints. So each
+    # frame showed a frame late, and that check found the paint before it still unfinished, which
+    # left the frame to the window's own timer 10 ms later, a wake of its own. Sent at once, a
+    # frame's paint is finished before the next frame.
+    vantorel_replace_once(text
+"                for (auto& i : originalRepaintRegion)
+                   XWindowSystem::getInstance()->blitToWindow (peer.windowH, image, i, totalArea);
+            }
+"
+"                for (auto& i : originalRepaintRegion)
+                   XWindowSystem::getInstance()->blitToWindow (peer.windowH, image, i, totalArea);
+
+                XWindowSystemUtilities::ScopedXLock xLock;
+                X11Symbols::getInstance()->xFlush (XWindowSystem::getInstance()->getDisplay());
+            }
+" "${what}")
+
     set(windowingText "${text}")
 
     # Any global mouse listener (every text field has one, to see clicks outside it) has the
@@ -257,8 +276,38 @@ function(vantorel_use_patched_gui_basics shared_code_target)
 }
 " "${module}/${caret}")
     set(caretText "${text}")
+
+    # Every paint went through shared memory, whose completion event the display server sends
+    # back once it has read the pixels: a wake of the program for each frame, after the frame's
+    # own. A small region (a moving line, a meter) goes in the request itself, which needs no
+    # completion; the next paint may write the image at once, the server having copied the pixels.
+    file(READ "${module}/${xwindows}" text)
+    set(what "${module}/${xwindows}")
+    vantorel_replace_once(text
+"       #if JUCE_USE_XSHM
+        if (isUsingXShm())
+            XWindowSystem::getInstance()->addPendingPaintForWindow (window);
+       #endif
+"
+"       #if JUCE_USE_XSHM
+        const auto viaSharedMemory = isUsingXShm() && (size_t) dw * dh > 128 * 128;
+
+        if (viaSharedMemory)
+            XWindowSystem::getInstance()->addPendingPaintForWindow (window);
+       #endif
+" "${what}")
+    vantorel_replace_once(text
+"       #if JUCE_USE_XSHM
+        if (isUsingXShm())
+            X11Symbols::getInstance()->xShmPutImage ("
+"       #if JUCE_USE_XSHM
+        if (viaSharedMemory)
+            X11Symbols::getInstance()->xShmPutImage (" "${what}")
+    set(xwindowsText "${text}")
+
     vantorel_build_module_from_copies(${shared_code_target} juce_gui_basics "${module}"
-        "${windowing}:windowingText" "${desktop}:desktopText" "${caret}:caretText")
+        "${windowing}:windowingText" "${desktop}:desktopText" "${caret}:caretText"
+        "${xwindows}:xwindowsText")
 endfunction()
 
 # Debian's JUCE 7.0.5 runs every juce::Timer from a "JUCE Timer" thread: it sleeps until the soonest

@@ -137,7 +137,7 @@ struct FrameClockWindowTest : public FrameClockTest
         FrameClockTest::SetUp();
         if (!test::ensureVirtualDisplay())
             GTEST_SKIP() << "no X display";
-        window.setBounds (0, 0, 120, 80);
+        window.setBounds (0, 0, 300, 200);
         window.setOpaque (true);
         window.addToDesktop (0);
         window.setVisible (true);
@@ -190,6 +190,34 @@ TEST_F (FrameClockWindowTest, AFramesRepaintsArePaintedInItsTickAndTheWindowSlee
     ASSERT_TRUE (settle());
     EXPECT_GT (vblanks, blanksBefore);
     EXPECT_EQ (window.paints, paintsBefore + 2);
+}
+// Every frame paints in its own tick, also straight after the frame before: a small region (a
+// moving line) leaves no paint in flight, and a large one, sent to the display server at once, is
+// finished by the next frame instead of waiting there unsent.
+TEST_F (FrameClockWindowTest, EveryFramePaintsInItsOwnTickForSmallAndLargeRegions)
+{
+    ASSERT_TRUE (settle()) << "the window's paint timer never stopped";
+    LoggingFrames frames (log, 'f');
+    frames.startAtFrameRate();
+
+    const auto small = juce::Rectangle<int> (20, 10, 9, 150);
+    frames.action = [&] { window.repaint (small); };
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        const auto before = window.paints;
+        clock.tick(); // no message loop in between
+        EXPECT_EQ (window.paints, before + 1) << "small region, frame " << frame;
+    }
+
+    frames.action = [&] { window.repaint(); };
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        const auto before = window.paints;
+        clock.tick();
+        EXPECT_EQ (window.paints, before + 1) << "whole window, frame " << frame;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (60); // less than a frame at 30 fps, twice over
+    }
+    frames.stopTimer();
 }
 } // namespace
 } // namespace vantorel
