@@ -122,8 +122,8 @@ endfunction()
 # Listeners of the vertical blank are called only while the timer runs, i.e. while something is
 # being painted.
 # The GUI module compiles from a copy of its one source file next to patched copies of the Linux
-# window file, the desktop and the caret (below); every other file of the module is read from the
-# installed modules.
+# window file, the X window system, the desktop and the caret (below); every other file of the
+# module is read from the installed modules.
 function(vantorel_use_patched_gui_basics shared_code_target)
     get_target_property(modules juce::juce_gui_basics INTERFACE_JUCE_MODULE_PATH)
     set(module "${modules}/juce_gui_basics")
