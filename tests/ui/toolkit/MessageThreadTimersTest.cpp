@@ -1,4 +1,4 @@
-#include <juce_events/juce_events.h>
+#include "ToolkitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -36,18 +36,6 @@ struct CountingTimer : public juce::Timer
     }
 };
 
-bool runUntil (const std::function<bool()>& done, int limitMs = 5000)
-{
-    const auto start = juce::Time::getMillisecondCounter();
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() - start > (juce::uint32)limitMs)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
-
 bool processHasThreadNamed (const std::string& name)
 {
     for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
@@ -69,7 +57,7 @@ TEST_F (MessageThreadTimersTest, TimersAreCalledOnTheMessageThreadWithoutATimerT
 {
     CountingTimer timer;
     timer.startTimer (5);
-    ASSERT_TRUE (runUntil ([&] { return timer.ticks >= 5; })) << "the timer stopped being called";
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return timer.ticks >= 5; })) << "the timer stopped being called";
     EXPECT_TRUE (timer.onMessageThread);
     EXPECT_FALSE (processHasThreadNamed ("JUCE Timer"));
 
@@ -80,7 +68,7 @@ TEST_F (MessageThreadTimersTest, TimersAreCalledOnTheMessageThreadWithoutATimerT
         timer.onTick = nullptr;
     };
     const int before = timer.ticks;
-    EXPECT_TRUE (runUntil ([&] { return timer.ticks >= before + 3; }));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return timer.ticks >= before + 3; }));
 }
 
 // Started on another thread while the message thread waits in its event loop with nothing else
@@ -92,7 +80,7 @@ TEST_F (MessageThreadTimersTest, ATimerStartedOnAnotherThreadIsCalled)
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
         timer.startTimer (10);
     });
-    const bool called = runUntil ([&] { return timer.ticks >= 2; });
+    const bool called = test::runMessageLoopUntil ([&] { return timer.ticks >= 2; });
     starter.join();
     EXPECT_TRUE (called);
     EXPECT_TRUE (timer.onMessageThread);
@@ -118,7 +106,7 @@ TEST_F (MessageThreadTimersTest, TimersDueWithinAFewMillisecondsShareOnePass)
 
     first.startTimer (50);
     second.startTimer (53);
-    ASSERT_TRUE (runUntil ([&] { return second.ticks >= 4; }));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return second.ticks >= 4; }));
     EXPECT_LE (passes, first.ticks + 1) << second.ticks.load() << " calls of the second";
 }
 } // namespace
