@@ -341,6 +341,8 @@ VANTOREL_SIMD_WIDE I8 operator== (I8 a, I8 b) noexcept { return { _mm256_cmpeq_e
 VANTOREL_SIMD_WIDE I8 min (I8 a, I8 b) noexcept { return { _mm256_min_epi32 (a.v, b.v) }; }
 VANTOREL_SIMD_WIDE I8 max (I8 a, I8 b) noexcept { return { _mm256_max_epi32 (a.v, b.v) }; }
 VANTOREL_SIMD_WIDE I8 add64 (I8 a, I8 b) noexcept { return { _mm256_add_epi64 (a.v, b.v) }; }
+// The low 32 bits of each lane's product, as unsigned 32-bit arithmetic wraps.
+VANTOREL_SIMD_WIDE I8 multiplyLow (I8 a, I8 b) noexcept { return { _mm256_mullo_epi32 (a.v, b.v) }; }
 // Products of neighbouring 16-bit lanes, summed into 32-bit lanes.
 VANTOREL_SIMD_WIDE I8 multiplyAddPairs (I8 a, I8 b) noexcept { return { _mm256_madd_epi16 (a.v, b.v) }; }
 template <int N>
