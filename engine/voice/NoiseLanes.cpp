@@ -57,15 +57,8 @@ struct LaneRows
     alignas (32) float rows[phased::stretch][lanes];
 };
 
-VANTOREL_WIDE void gatherWhite (const NoiseLaneJob* jobs, int jobCount, int done, int n, LaneRows& in) noexcept
+VANTOREL_WIDE void transposeIn (const float (*columns)[phased::stretch], int n, LaneRows& in) noexcept
 {
-    alignas (32) float columns[lanes][phased::stretch];
-    for (int c = 0; c < lanes; ++c)
-    {
-        if (c < jobCount)
-            std::copy (jobs[c].white + done, jobs[c].white + done + n, columns[c]);
-        std::fill (columns[c] + (c < jobCount ? n : 0), columns[c] + phased::stretch, 0.0f);
-    }
     for (int i = 0; i < n; i += lanes)
     {
         F8 block[lanes];
@@ -75,6 +68,28 @@ VANTOREL_WIDE void gatherWhite (const NoiseLaneJob* jobs, int jobCount, int done
         for (int k = 0; k < lanes; ++k)
             block[k].store (in.rows[i + k]);
     }
+}
+
+VANTOREL_WIDE void gatherWhite (const NoiseLaneJob* jobs, int jobCount, int done, int n, LaneRows& in) noexcept
+{
+    alignas (32) float columns[lanes][phased::stretch];
+    for (int c = 0; c < lanes; ++c)
+    {
+        if (c < jobCount)
+            std::copy (jobs[c].white + done, jobs[c].white + done + n, columns[c]);
+        std::fill (columns[c] + (c < jobCount ? n : 0), columns[c] + phased::stretch, 0.0f);
+    }
+    transposeIn (columns, n, in);
+}
+
+// The jobs' hits as 1 (a hit) or 0 in the same rows.
+VANTOREL_WIDE void gatherHits (const NoiseLaneJob* jobs, int jobCount, int done, int n, LaneRows& in) noexcept
+{
+    alignas (32) float columns[lanes][phased::stretch]{};
+    for (int c = 0; c < jobCount; ++c)
+        for (int i = 0; i < n; ++i)
+            columns[c][i] = jobs[c].hits[done + i] != 0 ? 1.0f : 0.0f;
+    transposeIn (columns, n, in);
 }
 
 VANTOREL_WIDE void scatterOut (const LaneRows& out, const NoiseLaneJob* jobs, int jobCount, int done, int n) noexcept
@@ -279,6 +294,149 @@ VANTOREL_WIDE void staticAmLanes (const NoiseLaneJob* jobs, int jobCount, int co
     }
 }
 
+// The band-pass of one state pair with its coefficients per lane, as Blocks::runBand runs it.
+struct LaneBand
+{
+    F8 g, h, s1, s2;
+
+    VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 run (F8 x) noexcept
+    {
+        const F8 v = h * (g * (x - s2) + s1);
+        s1 = F8::splat (2.0f) * v - s1;
+        s2 = s2 + F8::splat (2.0f) * g * v;
+        return v;
+    }
+};
+
+// Snare Wire (10) with its hits, as hitKernel runs its recipe sample by sample: the hit levels,
+// the rattle's clocked hold through the low-pass, the two wire bands and the body.
+VANTOREL_WIDE void snareWireLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sampleRate) noexcept
+{
+    constexpr int T = 10;
+    const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
+    const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
+    const NoiseShape shape = noiseTypeInfo[T].shape;
+    NoiseGenerator struck;
+    struck.startHit (shape, sampleRate); // the levels and factors every hit sets
+
+    constexpr int pairs[3] = {0, 1, 6};
+    constexpr float bandF[3] = {2100.0f, 6200.0f, 165.0f}, bandQ[3] = {1.6f, 0.9f, 1.8f};
+    LaneValues hit, hitF, body, bodyF, tail, tailF, mix, clock, held, low, lowCoefficient;
+    LaneValues bandG[3], bandH[3], bandS1[3], bandS2[3];
+    alignas (32) std::uint32_t seeds[lanes];
+    for (int c = 0; c < lanes; ++c)
+    {
+        seeds[c] = 1u;
+        if (c >= jobCount)
+            continue;
+        Blocks<FastMaths> b (*jobs[c].generator, sr);
+        const auto& g = b.g;
+        hit.v[c] = g.hitLevel;
+        hitF.v[c] = g.hitFactor;
+        body.v[c] = g.bodyLevel;
+        bodyF.v[c] = g.bodyFactor;
+        tail.v[c] = g.tailLevel;
+        tailF.v[c] = g.tailFactor;
+        mix.v[c] = g.tailMix;
+        clock.v[c] = g.clock;
+        held.v[c] = g.held;
+        low.v[c] = g.lowpassC;
+        lowCoefficient.v[c] = b.coef (b.c.lowpassC, 1900.0f);
+        seeds[c] = g.seed;
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto& band = b.band (pairs[k], bandF[k], bandQ[k]);
+            bandG[k].v[c] = band.g;
+            bandH[k].v[c] = band.h;
+            bandS1[k].v[c] = g.filterState[2 * pairs[k]];
+            bandS2[k].v[c] = g.filterState[2 * pairs[k] + 1];
+        }
+    }
+    F8 hl = hit.get(), hf = hitF.get(), bl = body.get(), bf = bodyF.get(), tl = tail.get(), tf = tailF.get();
+    F8 tm = mix.get(), cl = clock.get(), hd = held.get(), lc = low.get(), anyHit = F8::zero();
+    const F8 lco = lowCoefficient.get(), one = F8::splat (1.0f), step = F8::splat (2600.0f / sr);
+    const F8 newHitF = F8::splat (struck.hitFactor), newBodyF = F8::splat (struck.bodyFactor);
+    const F8 newTailF = F8::splat (struck.tailFactor), newMix = F8::splat (struck.tailMix);
+    LaneBand bands[3];
+    for (int k = 0; k < 3; ++k)
+        bands[k] = {bandG[k].get(), bandH[k].get(), bandS1[k].get(), bandS2[k].get()};
+    I8 seed = I8::loadu (seeds);
+
+    LaneRows in, hits, out;
+    for (int done = 0; done < count; done += phased::stretch)
+    {
+        const int n = std::min (phased::stretch, count - done);
+        gatherWhite (jobs, jobCount, done, n, in);
+        gatherHits (jobs, jobCount, done, n, hits);
+        for (int i = 0; i < n; ++i)
+        {
+            const F8 restart = F8::load (hits.rows[i]) != F8::zero();
+            anyHit |= restart;
+            hl = blend (hl * hf, one, restart);
+            bl = blend (bl * bf, one, restart);
+            tl = blend (tl * tf, one, restart);
+            hf = blend (hf, newHitF, restart);
+            bf = blend (bf, newBodyF, restart);
+            tf = blend (tf, newTailF, restart);
+            tm = blend (tm, newMix, restart);
+
+            const F8 a = F8::load (in.rows[i]) * hl;
+            const F8 d = tm * tl + (one - tm) * bl;
+            cl = cl + step;
+            const F8 wrap = cl >= one;
+            const I8 next = nextSeed (seed);
+            seed = blend (seed.asFloats(), next.asFloats(), wrap).asInts();
+            hd = blend (hd, F8::splat (0.08f) + F8::splat (0.92f) * uniformOf (next), wrap);
+            cl = blend (cl, cl - toFloats (truncateToInts (cl)), wrap);
+            lc += (hd - lc) * lco;
+            const F8 wires = F8::splat (0.6f) * bands[0].run (a) + F8::splat (1.25f) * bands[1].run (a);
+            const F8 v = F8::splat (1.05f) * d * lc * wires + F8::splat (1.7f) * bl * bands[2].run (a);
+            limitedLanes (v, gain, limit).store (out.rows[i]);
+        }
+        scatterOut (out, jobs, jobCount, done, n);
+    }
+
+    hl.store (hit.v);
+    hf.store (hitF.v);
+    bl.store (body.v);
+    bf.store (bodyF.v);
+    tl.store (tail.v);
+    tf.store (tailF.v);
+    tm.store (mix.v);
+    cl.store (clock.v);
+    hd.store (held.v);
+    lc.store (low.v);
+    seed.storeu (seeds);
+    for (int k = 0; k < 3; ++k)
+    {
+        bands[k].s1.store (bandS1[k].v);
+        bands[k].s2.store (bandS2[k].v);
+    }
+    const int restarted = movemask (anyHit);
+    for (int c = 0; c < jobCount; ++c)
+    {
+        auto& g = *jobs[c].generator;
+        g.hitLevel = hit.v[c];
+        g.hitFactor = hitF.v[c];
+        g.bodyLevel = body.v[c];
+        g.bodyFactor = bodyF.v[c];
+        g.tailLevel = tail.v[c];
+        g.tailFactor = tailF.v[c];
+        g.tailMix = mix.v[c];
+        g.clock = clock.v[c];
+        g.held = held.v[c];
+        g.lowpassC = low.v[c];
+        g.seed = seeds[c];
+        for (int k = 0; k < 3; ++k)
+        {
+            g.filterState[2 * pairs[k]] = bandS1[k].v[c];
+            g.filterState[2 * pairs[k] + 1] = bandS2[k].v[c];
+        }
+        if ((restarted >> c) & 1)
+            g.phaseA = 0.0f; // startHit's restart
+    }
+}
+
 const bool wideLanes = wideSimdAvailable();
 #endif
 } // namespace
@@ -286,7 +444,7 @@ const bool wideLanes = wideSimdAvailable();
 bool noiseTypeHasLanes (int type) noexcept
 {
 #if VANTOREL_WIDE_BUILD
-    return wideLanes && (type == 21 || type == 22 || type == 33);
+    return wideLanes && (type == 10 || type == 21 || type == 22 || type == 33);
 #else
     (void)type;
     return false;
@@ -302,7 +460,9 @@ void runNoiseLanes (int type, const NoiseLaneJob* jobs, int jobCount, int count,
 #if VANTOREL_WIDE_BUILD
         if (noiseTypeHasLanes (type))
         {
-            if (type == 21)
+            if (type == 10)
+                snareWireLanes (jobs + first, n, count, sampleRate);
+            else if (type == 21)
                 rumbleBandLanes<21> (jobs + first, n, count, sr);
             else if (type == 33)
                 rumbleBandLanes<33> (jobs + first, n, count, sr);
@@ -312,8 +472,14 @@ void runNoiseLanes (int type, const NoiseLaneJob* jobs, int jobCount, int count,
         }
 #endif
         const auto kernel = noiseSpanKernel (type);
+        const auto hitKernel = noiseHitKernel (type);
         for (int j = first; j < first + n; ++j)
-            kernel (jobs[j].white, jobs[j].out, count, *jobs[j].generator, sampleRate);
+        {
+            if (jobs[j].hits != nullptr)
+                hitKernel (jobs[j].white, jobs[j].hits, jobs[j].out, count, *jobs[j].generator, sampleRate);
+            else
+                kernel (jobs[j].white, jobs[j].out, count, *jobs[j].generator, sampleRate);
+        }
     }
 }
 
@@ -328,7 +494,24 @@ void NoiseLaneQueue::add (NoiseLayer& layer, const float* whiteLeft, const float
             layer.render (0, whiteLeft, outLeft, count, sampleRate);
         return;
     }
-    spans[spanCount++] = {&layer, {whiteLeft, whiteRight}, {outLeft, outRight}, count, sampleRate};
+    spans[spanCount++] = {&layer, {whiteLeft, whiteRight}, {outLeft, outRight}, nullptr, count, sampleRate};
+}
+
+void NoiseLaneQueue::addHits (NoiseLayer& layer, const float* whiteLeft, const float* whiteRight,
+                              const std::uint8_t* hits, float* outLeft, float* outRight, int count,
+                              float sampleRate) noexcept
+{
+    if (spanCount == maxSpans || !noiseTypeHasLanes (layer.getType()))
+    {
+        layer.renderHits (whiteLeft, whiteRight, hits, outLeft, outRight, count, sampleRate);
+        return;
+    }
+    if (outRight == nullptr)
+    {
+        layer.runHitLevels (1, hits, count, sampleRate);
+        whiteRight = nullptr;
+    }
+    spans[spanCount++] = {&layer, {whiteLeft, whiteRight}, {outLeft, outRight}, hits, count, sampleRate};
 }
 
 void NoiseLaneQueue::run() noexcept
@@ -347,12 +530,12 @@ void NoiseLaneQueue::run() noexcept
         {
             const Span& span = spans[t];
             if (taken[t] || span.layer->getType() != type || span.count != first.count ||
-                span.sampleRate != first.sampleRate)
+                span.sampleRate != first.sampleRate || (span.hits == nullptr) != (first.hits == nullptr))
                 continue;
             taken[t] = true;
             for (int c = 0; c < 2; ++c)
                 if (span.white[c] != nullptr)
-                    jobs[jobCount++] = {span.white[c], span.out[c], &span.layer->generators[c]};
+                    jobs[jobCount++] = {span.white[c], span.out[c], &span.layer->generators[c], span.hits};
         }
         runNoiseLanes (type, jobs, jobCount, first.count, first.sampleRate);
     }

@@ -21,6 +21,7 @@ struct NoiseStretch
     float x[2][size];
     float left[size], right[size], gate[size];
     int audible[size];
+    std::uint8_t hits[size];
     int slot = 0, count = 0;
     bool kernel = false; // x still waits for its gains
     bool wide = false;
@@ -40,12 +41,16 @@ struct NoiseLaneJob
     const float* white = nullptr;
     float* out = nullptr;
     NoiseGenerator* generator = nullptr;
+    // A percussive type's hits (null for none): before each sample the generator's hit levels
+    // restart (hits[i] != 0) or decay, as noiseHitKernel runs them.
+    const std::uint8_t* hits = nullptr;
 };
 
 // Whether the type runs in lanes on this processor.
 bool noiseTypeHasLanes (int type) noexcept;
 
-// Every job of a type with lanes over `count` samples, eight lanes at a time.
+// Every job of a type with lanes over `count` samples, eight lanes at a time. The jobs of a
+// percussive type all have hits, those of the others none.
 void runNoiseLanes (int type, const NoiseLaneJob* jobs, int jobCount, int count, float sampleRate) noexcept;
 
 // The noise spans of a group's voices over one stretch, queued as the voices render their layers
@@ -60,6 +65,10 @@ public:
     void add (NoiseLayer& layer, const float* whiteLeft, const float* whiteRight, float* outLeft, float* outRight,
               int count, float sampleRate) noexcept;
 
+    // The same with the hits of a percussive type's clock, as NoiseLayer::renderHits would run it.
+    void addHits (NoiseLayer& layer, const float* whiteLeft, const float* whiteRight, const std::uint8_t* hits,
+                  float* outLeft, float* outRight, int count, float sampleRate) noexcept;
+
     // Runs and forgets every queued span.
     void run() noexcept;
 
@@ -69,6 +78,7 @@ private:
         NoiseLayer* layer;
         const float* white[2];
         float* out[2];
+        const std::uint8_t* hits;
         int count;
         float sampleRate;
     };

@@ -433,12 +433,18 @@ void NoiseLayer::renderHits (const float* whiteLeft, const float* whiteRight, co
         hitKernel (whiteRight, hits, outRight, count, generators[1], sampleRate);
         return;
     }
+    runHitLevels (1, hits, count, sampleRate);
+}
+
+void NoiseLayer::runHitLevels (int channel, const std::uint8_t* hits, int count, float sampleRate) noexcept
+{
+    auto& g = generators[channel & 1];
     for (int i = 0; i < count; ++i)
     {
         if (hits[i] != 0)
-            generators[1].startHit (shape, sampleRate);
+            g.startHit (shape, sampleRate);
         else
-            generators[1].decayHit();
+            g.decayHit();
     }
 }
 

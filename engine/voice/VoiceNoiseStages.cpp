@@ -229,7 +229,7 @@ void VantorelVoice::renderNoiseInPasses (const NoiseLayerRun& run, int length, N
     float peak = blockPeak;
     const bool oneShot = run.oneShot;
     const double clockStep = run.clockStep;
-    std::uint8_t hitAt[chunkSize];
+    std::uint8_t* const hitAt = out.hits; // read when the queue runs
     if (hits)
         noiseClock[i] = strikeTimes (clock, oneShot ? 0.0 : clockStep, length, hitAt);
     else
@@ -545,7 +545,7 @@ void VantorelVoice::renderAudibleNoise (NoiseLayer& layer, NoiseStretch& out, co
 
     const float sr = (float)rate();
     if (hits != nullptr)
-        layer.renderHits (out.white[0], out.white[1], hits, out.x[0], wide ? out.x[1] : nullptr, count, sr);
+        queue.addHits (layer, out.white[0], out.white[1], hits, out.x[0], wide ? out.x[1] : nullptr, count, sr);
     else
         queue.add (layer, out.white[0], wide ? out.white[1] : nullptr, out.x[0], wide ? out.x[1] : nullptr, count,
                    sr);

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace vantorel
@@ -100,6 +102,67 @@ TEST (NoiseLanes, QueuedLayersRenderWhatEachLayerRendersAlone)
                             ASSERT_EQ (a.coefficients.bands[0].h, b.coefficients.bands[0].h);
                         }
                     }
+                }
+            }
+        }
+    }
+}
+
+// The percussive types with their hits through the queue: each layer struck on its own samples
+// (none, the first, several, every one), wide and left alone, against renderHits on a twin.
+TEST (NoiseLanes, QueuedHitsRenderWhatEachLayerRendersAlone)
+{
+    constexpr int length = 200, layerCount = 9;
+    for (int type = 0; type < numNoiseTypes; ++type)
+    {
+        if (!noiseShape (type).isPercussive())
+            continue;
+        NoiseLayer queued[layerCount], alone[layerCount];
+        for (int j = 0; j < layerCount; ++j)
+            for (auto* layer : {&queued[j], &alone[j]})
+            {
+                layer->reset (0x2468ace1u + 31u * (unsigned)j, 0x13579bdu + 17u * (unsigned)j);
+                layer->setType (type);
+                layer->setPitchValue (0.3f + 0.06f * (float)j);
+            }
+        juce::Random random (type);
+        NoiseLaneQueue queue;
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            std::vector<float> white[layerCount][2], out[layerCount][2], expected[layerCount][2];
+            std::vector<std::uint8_t> hits[layerCount];
+            for (int j = 0; j < layerCount; ++j)
+            {
+                hits[j].assign ((size_t)length, 0);
+                const int period = j % 4 == 0 ? 0 : j % 4 == 1 ? 1 : 37 + j;
+                for (int i = 0; i < length; ++i)
+                    hits[j][(size_t)i] = period == 0 ? (pass == 0 && i == j ? 1 : 0) : (i % period == 0 ? 1 : 0);
+                for (int c = 0; c < 2; ++c)
+                {
+                    white[j][c].resize ((size_t)length);
+                    for (auto& v : white[j][c])
+                        v = 2.0f * random.nextFloat() - 1.0f;
+                    out[j][c].assign ((size_t)length, 0.0f);
+                    expected[j][c].assign ((size_t)length, 0.0f);
+                }
+                const bool wide = j % 3 != 2;
+                queue.addHits (queued[j], white[j][0].data(), white[j][1].data(), hits[j].data(), out[j][0].data(),
+                               wide ? out[j][1].data() : nullptr, length, 48000.0f);
+            }
+            queue.run();
+            for (int j = 0; j < layerCount; ++j)
+            {
+                const bool wide = j % 3 != 2;
+                alone[j].renderHits (white[j][0].data(), white[j][1].data(), hits[j].data(), expected[j][0].data(),
+                                     wide ? expected[j][1].data() : nullptr, length, 48000.0f);
+                ASSERT_EQ (out[j][0], expected[j][0]) << noiseTypeNames[type] << ", layer " << j << ", pass " << pass;
+                ASSERT_EQ (out[j][1], expected[j][1]) << noiseTypeNames[type] << ", layer " << j << ", pass " << pass;
+                for (int c = 0; c < 2; ++c)
+                {
+                    const auto& a = queued[j].generators[c];
+                    const auto& b = alone[j].generators[c];
+                    ASSERT_EQ (0, std::memcmp (&a, &b, offsetof (NoiseGenerator, coefficients)))
+                        << noiseTypeNames[type] << ", layer " << j << ", channel " << c;
                 }
             }
         }
