@@ -438,14 +438,35 @@ void NoiseLayer::renderHits (const float* whiteLeft, const float* whiteRight, co
 
 void NoiseLayer::runHitLevels (int channel, const std::uint8_t* hits, int count, float sampleRate) noexcept
 {
+    // The levels and factors in registers between hits, the generator's own at a hit.
     auto& g = generators[channel & 1];
+    float hit = g.hitLevel, body = g.bodyLevel, tail = g.tailLevel;
+    float hitFactor = g.hitFactor, bodyFactor = g.bodyFactor, tailFactor = g.tailFactor;
     for (int i = 0; i < count; ++i)
     {
         if (hits[i] != 0)
+        {
+            g.hitLevel = hit;
+            g.bodyLevel = body;
+            g.tailLevel = tail;
             g.startHit (shape, sampleRate);
+            hit = g.hitLevel;
+            body = g.bodyLevel;
+            tail = g.tailLevel;
+            hitFactor = g.hitFactor;
+            bodyFactor = g.bodyFactor;
+            tailFactor = g.tailFactor;
+        }
         else
-            g.decayHit();
+        {
+            hit *= hitFactor;
+            body *= bodyFactor;
+            tail *= tailFactor;
+        }
     }
+    g.hitLevel = hit;
+    g.bodyLevel = body;
+    g.tailLevel = tail;
 }
 
 void NoiseLayer::setPitchValue (float value) noexcept
