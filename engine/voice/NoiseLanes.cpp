@@ -44,11 +44,16 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 tanhLanes (F8 x) noexcept
     return (e - one) / (e + one);
 }
 
+// clampTo (x x gain, -limit, limit).
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 clampedLanes (F8 x, float gain, float limit) noexcept
+{
+    return min (max (x * F8::splat (gain), F8::splat (-limit)), F8::splat (limit));
+}
+
 // clampTo (clip (x) x gain, -limit, limit).
 VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 limitedLanes (F8 x, float gain, float limit) noexcept
 {
-    const F8 v = min (max (x, F8::splat (-1.0f)), F8::splat (1.0f));
-    return min (max (v * F8::splat (gain), F8::splat (-limit)), F8::splat (limit));
+    return clampedLanes (min (max (x, F8::splat (-1.0f)), F8::splat (1.0f)), gain, limit);
 }
 
 // The jobs' white values, sample n of the eight lanes in row n; lanes without a job read zero.
@@ -115,6 +120,81 @@ struct LaneValues
 
     VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 get() const noexcept { return F8::load (v); }
 };
+
+// Pink (1), Brown (2) and Grey (5): one recurrence each, as their recipes run it.
+template <int T>
+VANTOREL_WIDE void colouredLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sr) noexcept
+{
+    const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
+    LaneValues state, coefficient, previous;
+    for (int c = 0; c < jobCount; ++c)
+    {
+        Blocks<FastMaths> b (*jobs[c].generator, sr);
+        if constexpr (T == 1)
+        {
+            state.v[c] = b.g.lowpassA;
+            coefficient.v[c] = clampTo (0.08f * b.g.pitch, 2.0e-4f, 0.9f);
+        }
+        else if constexpr (T == 2)
+        {
+            state.v[c] = b.g.rumble;
+            coefficient.v[c] = 1.0f - b.c.rumble;
+        }
+        else
+        {
+            state.v[c] = b.g.lowpassB;
+            coefficient.v[c] = b.coef (b.c.lowpassB, 140.0f);
+            previous.v[c] = b.g.previousInput;
+        }
+    }
+    F8 st = state.get(), prev = previous.get();
+    const F8 co = coefficient.get();
+
+    LaneRows in, out;
+    for (int done = 0; done < count; done += phased::stretch)
+    {
+        const int n = std::min (phased::stretch, count - done);
+        gatherWhite (jobs, jobCount, done, n, in);
+        for (int i = 0; i < n; ++i)
+        {
+            const F8 x = F8::load (in.rows[i]);
+            if constexpr (T == 1)
+            {
+                st += (x - st) * co;
+                clampedLanes (F8::splat (2.7f) * st, gain, limit).store (out.rows[i]);
+            }
+            else if constexpr (T == 2)
+            {
+                st = st * co + F8::splat (0.025f) * x;
+                clampedLanes (tanhLanes (F8::splat (2.6f) * st), gain, limit).store (out.rows[i]);
+            }
+            else
+            {
+                st += (x - st) * co;
+                const F8 v = F8::splat (1.75f) * st + F8::splat (0.25f) * x + F8::splat (0.4f) * (x - prev);
+                prev = x;
+                limitedLanes (v, gain, limit).store (out.rows[i]);
+            }
+        }
+        scatterOut (out, jobs, jobCount, done, n);
+    }
+
+    st.store (state.v);
+    prev.store (previous.v);
+    for (int c = 0; c < jobCount; ++c)
+    {
+        auto& g = *jobs[c].generator;
+        if constexpr (T == 1)
+            g.lowpassA = state.v[c];
+        else if constexpr (T == 2)
+            g.rumble = state.v[c];
+        else
+        {
+            g.lowpassB = state.v[c];
+            g.previousInput = previous.v[c];
+        }
+    }
+}
 
 // Wind Low (21) and Cave Rumble (33), as phased::rumbleBand runs each channel: the rumble, the
 // smoothed hold with its draws, the tanh, the band's tangent and gain, the band and the output,
@@ -444,7 +524,7 @@ const bool wideLanes = wideSimdAvailable();
 bool noiseTypeHasLanes (int type) noexcept
 {
 #if VANTOREL_WIDE_BUILD
-    return wideLanes && (type == 10 || type == 21 || type == 22 || type == 33);
+    return wideLanes && (type == 1 || type == 2 || type == 5 || type == 10 || type == 21 || type == 22 || type == 33);
 #else
     (void)type;
     return false;
@@ -458,9 +538,15 @@ void runNoiseLanes (int type, const NoiseLaneJob* jobs, int jobCount, int count,
     {
         const int n = std::min (8, jobCount - first);
 #if VANTOREL_WIDE_BUILD
-        if (noiseTypeHasLanes (type))
+        if (n > 1 && noiseTypeHasLanes (type))
         {
-            if (type == 10)
+            if (type == 1)
+                colouredLanes<1> (jobs + first, n, count, sr);
+            else if (type == 2)
+                colouredLanes<2> (jobs + first, n, count, sr);
+            else if (type == 5)
+                colouredLanes<5> (jobs + first, n, count, sr);
+            else if (type == 10)
                 snareWireLanes (jobs + first, n, count, sampleRate);
             else if (type == 21)
                 rumbleBandLanes<21> (jobs + first, n, count, sr);
