@@ -66,7 +66,7 @@ struct Rig
     void set (const juce::String& id, float value) { setParameter (processor.getParameterState(), id, value); }
 };
 
-void renderOn (benchmark::State& state, bool grouped, bool editorOpen = false)
+void renderOn (benchmark::State& state, bool grouped, bool editorOpen = false, bool bending = false)
 {
     const int voices = (int)state.range (0);
     const int patch = (int)state.range (1);
@@ -91,15 +91,27 @@ void renderOn (benchmark::State& state, bool grouped, bool editorOpen = false)
     if (rig.processor.getSynthesiser().getNumActiveVoices() != voices)
         state.SkipWithError ("not every voice is sounding");
 
+    // Bending: up and down over a quarter of the wheel's throw, a new value each block.
+    int wheel = 8192, step = 64;
+    juce::MidiBuffer bend;
     for (auto _ : state)
     {
+        if (bending)
+        {
+            wheel += step;
+            if (wheel >= 8192 + 2048 || wheel <= 8192 - 2048)
+                step = -step;
+            bend.clear();
+            bend.addEvent (juce::MidiMessage::pitchWheel (1, wheel), 0);
+        }
         block.clear();
-        rig.processor.processBlock (block, none);
+        rig.processor.processBlock (block, bending ? bend : none);
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
 
     const double blockSeconds = blockSize / sampleRate;
-    state.SetLabel (std::string (patchNames[patch]) + ", " + std::to_string (voices) + " voices");
+    state.SetLabel (std::string (patchNames[patch]) + ", " + std::to_string (voices) + " voices" +
+                    (bending ? ", bending" : ""));
     if (voices > 0)
         state.counters["per_voice_second"] =
             benchmark::Counter ((double)state.iterations() * voices * blockSeconds,
@@ -110,6 +122,13 @@ void renderOn (benchmark::State& state, bool grouped, bool editorOpen = false)
 void renderProcessor (benchmark::State& state)
 {
     renderOn (state, true);
+}
+
+// The same voices under a pitch bend that moves every block: each voice's pitch set-up (the
+// increments, the mip choice, the sub) runs afresh every block instead of holding.
+void renderProcessorBend (benchmark::State& state)
+{
+    renderOn (state, true, false, true);
 }
 
 // The same with every voice rendered alone (no groups sharing vector lanes): the reference path,
@@ -187,6 +206,8 @@ BENCHMARK (renderProcessor)
     ->Args ({64, threeSawsThreeFilters})
     ->Args ({0, initSound}) // the fixed cost of a block with no notes
     ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (renderProcessorBend)->Args ({64, threeSaws})->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (renderProcessorCold)->Iterations (2000)->Unit (benchmark::kMicrosecond);
 
