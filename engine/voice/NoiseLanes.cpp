@@ -30,20 +30,6 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 uniformOf (I8 seed) noexcept
     return toFloats (simd::shiftRightLogical<8> (seed)) * F8::splat (1.0f / 16777215.0f);
 }
 
-// Lanes::tanh on eight lanes.
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 tanhLanes (F8 x) noexcept
-{
-    const F8 shift = F8::splat (12582912.0f), one = F8::splat (1.0f);
-    const F8 t = F8::splat (2.0f) * min (max (x, F8::splat (-9.0f)), F8::splat (9.0f));
-    const F8 n = t * F8::splat (1.44269504f) + shift - shift;
-    const F8 r = t - n * F8::splat (0.693145752f) - n * F8::splat (1.42860677e-6f);
-    F8 p = F8::splat (1.0f / 5040.0f);
-    for (const float c : {1.0f / 720.0f, 1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f, 1.0f, 1.0f})
-        p = F8::splat (c) + r * p;
-    const F8 e = p * simd::shiftLeft<23> (truncateToInts (n) + I8::splat (127)).asFloats();
-    return (e - one) / (e + one);
-}
-
 // clampTo (x x gain, -limit, limit).
 VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 clampedLanes (F8 x, float gain, float limit) noexcept
 {
@@ -121,6 +107,20 @@ struct LaneValues
     VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 get() const noexcept { return F8::load (v); }
 };
 
+// The band-pass of one state pair with its coefficients per lane, as Blocks::runBand runs it.
+struct LaneBand
+{
+    F8 g, h, s1, s2;
+
+    VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 run (F8 x) noexcept
+    {
+        const F8 v = h * (g * (x - s2) + s1);
+        s1 = F8::splat (2.0f) * v - s1;
+        s2 = s2 + F8::splat (2.0f) * g * v;
+        return v;
+    }
+};
+
 // Pink (1), Brown (2) and Grey (5): one recurrence each, as their recipes run it.
 template <int T>
 VANTOREL_WIDE void colouredLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sr) noexcept
@@ -166,7 +166,7 @@ VANTOREL_WIDE void colouredLanes (const NoiseLaneJob* jobs, int jobCount, int co
             else if constexpr (T == 2)
             {
                 st = st * co + F8::splat (0.025f) * x;
-                clampedLanes (tanhLanes (F8::splat (2.6f) * st), gain, limit).store (out.rows[i]);
+                clampedLanes (phased::tanhWide (F8::splat (2.6f) * st), gain, limit).store (out.rows[i]);
             }
             else
             {
@@ -193,6 +193,121 @@ VANTOREL_WIDE void colouredLanes (const NoiseLaneJob* jobs, int jobCount, int co
             g.lowpassB = state.v[c];
             g.previousInput = previous.v[c];
         }
+    }
+}
+
+// The impulse types (Vinyl Crackle, the rains, the dusts, the crackles, Popcorn), as
+// phased::impulseType runs them: the draws and decays, the band and the low-pass, the mix.
+template <int T>
+VANTOREL_WIDE void impulseLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sr) noexcept
+{
+    constexpr float rate = T == 16 ? 55.0f : (T == 19 || T == 20) ? 1400.0f : T == 23 ? 14.0f : T == 24 ? 620.0f
+                         : T == 25 ? 300.0f : T == 26 ? 45.0f : 18.0f;
+    constexpr float decay = T == 16 ? 0.004f : (T == 19 || T == 20) ? 0.0022f : (T == 23 || T == 24) ? 0.0008f
+                          : T == 25 ? 0.0012f : T == 26 ? 0.006f : 0.012f;
+    constexpr float f = T == 16 ? 2500.0f : (T == 19 || T == 20) ? 4000.0f : T == 25 ? 5200.0f : T == 26 ? 1300.0f : 700.0f;
+    constexpr float q = T == 16 ? 1.2f : (T == 19 || T == 20) ? 0.9f : T == 25 ? 1.4f : T == 26 ? 1.8f : 3.2f;
+    constexpr bool banded = !(T == 23 || T == 24), lowPass = T == 16 || T == 20;
+    const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
+
+    LaneValues chance, value, factor, struck, tangent, bandGain, s1, s2, low, lowCoefficient;
+    alignas (32) std::uint32_t seeds[lanes];
+    for (int c = 0; c < lanes; ++c)
+    {
+        seeds[c] = 1u;
+        if (c >= jobCount)
+            continue;
+        Blocks<FastMaths> b (*jobs[c].generator, sr);
+        chance.v[c] = rate / b.sr;
+        value.v[c] = b.g.impulse;
+        factor.v[c] = b.g.impulseFactor;
+        seeds[c] = b.g.seed;
+        // The factor a hit takes: the cache's, or what the draw would compute into it.
+        struck.v[c] = b.c.impulse.frequency == decay ? b.c.impulse.c : std::exp (-1.0f / std::fmax (1.0f, b.sr * decay));
+        if constexpr (banded)
+        {
+            const auto& band = b.band (0, f, q);
+            tangent.v[c] = band.g;
+            bandGain.v[c] = band.h;
+            s1.v[c] = b.g.filterState[0];
+            s2.v[c] = b.g.filterState[1];
+        }
+        if constexpr (lowPass)
+        {
+            lowCoefficient.v[c] = b.coef (b.c.lowpassB, T == 16 ? 6000.0f : 1200.0f);
+            low.v[c] = b.g.lowpassB;
+        }
+    }
+    F8 val = value.get(), fac = factor.get(), lp = low.get(), anyHit = F8::zero();
+    LaneBand band{tangent.get(), bandGain.get(), s1.get(), s2.get()};
+    const F8 ch = chance.get(), hitFactor = struck.get();
+    const F8 lco = lowCoefficient.get(), one = F8::splat (1.0f);
+    I8 seed = I8::loadu (seeds);
+
+    LaneRows in, out;
+    for (int done = 0; done < count; done += phased::stretch)
+    {
+        const int n = std::min (phased::stretch, count - done);
+        gatherWhite (jobs, jobCount, done, n, in);
+        for (int i = 0; i < n; ++i)
+        {
+            const F8 w = F8::load (in.rows[i]);
+            seed = nextSeed (seed);
+            const F8 hit = ch > uniformOf (seed);
+            anyHit |= hit;
+            val = blend (val * fac, one, hit);
+            fac = blend (fac, hitFactor, hit);
+            F8 v;
+            if constexpr (!banded)
+                v = F8::splat (T == 23 ? 3.0f : 1.35f) * val * w;
+            else
+            {
+                const F8 y = band.run (val * w);
+                if constexpr (T == 16)
+                {
+                    lp += (w - lp) * lco;
+                    v = F8::splat (3.0f) * y + F8::splat (0.18f) * lp;
+                }
+                else if constexpr (T == 19)
+                    v = F8::splat (1.6f) * y + F8::splat (0.09f) * w;
+                else if constexpr (T == 20)
+                {
+                    lp += (y - lp) * lco;
+                    v = F8::splat (5.0f) * lp;
+                }
+                else
+                    v = F8::splat (T == 25 ? 2.0f : T == 26 ? 3.2f : 3.4f) * y;
+            }
+            limitedLanes (v, gain, limit).store (out.rows[i]);
+        }
+        scatterOut (out, jobs, jobCount, done, n);
+    }
+
+    val.store (value.v);
+    fac.store (factor.v);
+    band.s1.store (s1.v);
+    band.s2.store (s2.v);
+    lp.store (low.v);
+    seed.storeu (seeds);
+    const int hitLanes = movemask (anyHit);
+    for (int c = 0; c < jobCount; ++c)
+    {
+        auto& g = *jobs[c].generator;
+        g.impulse = value.v[c];
+        g.impulseFactor = factor.v[c];
+        g.seed = seeds[c];
+        if ((hitLanes >> c) & 1)
+        {
+            g.coefficients.impulse.frequency = decay;
+            g.coefficients.impulse.c = struck.v[c];
+        }
+        if constexpr (banded)
+        {
+            g.filterState[0] = s1.v[c];
+            g.filterState[1] = s2.v[c];
+        }
+        if constexpr (lowPass)
+            g.lowpassB = low.v[c];
     }
 }
 
@@ -227,7 +342,8 @@ VANTOREL_WIDE void rumbleBandLanes (const NoiseLaneJob* jobs, int jobCount, int 
         s1.v[c] = b.g.filterState[0];
         s2.v[c] = b.g.filterState[1];
     }
-    F8 st = state.get(), val = value.get(), sm = smooth.get(), a1 = s1.get(), a2 = s2.get();
+    F8 st = state.get(), val = value.get(), sm = smooth.get();
+    LaneBand band{F8::zero(), F8::zero(), s1.get(), s2.get()};
     const F8 kp = keep.get(), ch = chance.get(), co = coefficient.get(), pt = pitch.get();
     I8 seed = I8::loadu (seeds);
     const int active = (1 << jobCount) - 1;
@@ -251,12 +367,7 @@ VANTOREL_WIDE void rumbleBandLanes (const NoiseLaneJob* jobs, int jobCount, int 
 
             const F8 f = F8::splat (scale) * sm + F8::splat (offset);
             const F8 w = F8::splat (pi) * min (max (f * pt, F8::splat (10.0f)), F8::splat (top)) / F8::splat (sr);
-            const F8 z = w * w;
-            F8 p = F8::splat (929569.0f / 638512875.0f);
-            for (const float c : {21844.0f / 6081075.0f, 1382.0f / 155925.0f, 62.0f / 2835.0f, 17.0f / 315.0f,
-                                  2.0f / 15.0f, 1.0f / 3.0f})
-                p = F8::splat (c) + z * p;
-            F8 tg = w + w * z * p;
+            F8 tg = phased::tanSeriesWide (w);
             F8 h = F8::splat (1.0f) / ((F8::splat (k) + tg) * tg + F8::splat (1.0f));
             if (const int wideLanes = movemask (w <= F8::splat (0.5f)) ^ 0xff; (wideLanes & active) != 0)
             {
@@ -275,9 +386,9 @@ VANTOREL_WIDE void rumbleBandLanes (const NoiseLaneJob* jobs, int jobCount, int 
                 h = F8::load (hl);
             }
 
-            const F8 y = h * (tg * (tanhLanes (r) - a2) + a1);
-            a1 = F8::splat (2.0f) * y - a1;
-            a2 = a2 + F8::splat (2.0f) * tg * y;
+            band.g = tg;
+            band.h = h;
+            const F8 y = band.run (phased::tanhWide (r));
             limitedLanes (y * F8::splat (drive), gain, limit).store (out.rows[i]);
             lastHeld = sm;
             lastTangent = tg;
@@ -289,8 +400,8 @@ VANTOREL_WIDE void rumbleBandLanes (const NoiseLaneJob* jobs, int jobCount, int 
     st.store (state.v);
     val.store (value.v);
     sm.store (smooth.v);
-    a1.store (s1.v);
-    a2.store (s2.v);
+    band.s1.store (s1.v);
+    band.s2.store (s2.v);
     seed.storeu (seeds);
     alignas (32) float held[lanes], tangent[lanes], gains[lanes];
     lastHeld.store (held);
@@ -307,12 +418,12 @@ VANTOREL_WIDE void rumbleBandLanes (const NoiseLaneJob* jobs, int jobCount, int 
         g.filterState[1] = s2.v[c];
         if (count > 0)
         {
-            auto& band = g.coefficients.bands[0];
-            band.frequency = scale * held[c] + offset;
-            band.q = q;
-            band.g = tangent[c];
-            band.k = k;
-            band.h = gains[c];
+            auto& cache = g.coefficients.bands[0];
+            cache.frequency = scale * held[c] + offset;
+            cache.q = q;
+            cache.g = tangent[c];
+            cache.k = k;
+            cache.h = gains[c];
         }
     }
 }
@@ -373,20 +484,6 @@ VANTOREL_WIDE void staticAmLanes (const NoiseLaneJob* jobs, int jobCount, int co
         g.seed = seeds[c];
     }
 }
-
-// The band-pass of one state pair with its coefficients per lane, as Blocks::runBand runs it.
-struct LaneBand
-{
-    F8 g, h, s1, s2;
-
-    VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 run (F8 x) noexcept
-    {
-        const F8 v = h * (g * (x - s2) + s1);
-        s1 = F8::splat (2.0f) * v - s1;
-        s2 = s2 + F8::splat (2.0f) * g * v;
-        return v;
-    }
-};
 
 // Snare Wire (10) with its hits, as hitKernel runs its recipe sample by sample: the hit levels,
 // the rattle's clocked hold through the low-pass, the two wire bands and the body.
@@ -524,7 +621,14 @@ const bool wideLanes = wideSimdAvailable();
 bool noiseTypeHasLanes (int type) noexcept
 {
 #if VANTOREL_WIDE_BUILD
-    return wideLanes && (type == 1 || type == 2 || type == 5 || type == 10 || type == 21 || type == 22 || type == 33);
+    switch (type)
+    {
+        case 1: case 2: case 5: case 10: case 16: case 19: case 20: case 21: case 22: case 23: case 24: case 25:
+        case 26: case 28: case 33:
+            return wideLanes;
+        default:
+            return false;
+    }
 #else
     (void)type;
     return false;
@@ -538,22 +642,29 @@ void runNoiseLanes (int type, const NoiseLaneJob* jobs, int jobCount, int count,
     {
         const int n = std::min (8, jobCount - first);
 #if VANTOREL_WIDE_BUILD
-        if (n > 1 && noiseTypeHasLanes (type))
+        // A single channel, or an empty span, keeps its span kernel.
+        if (n > 1 && count > 0 && noiseTypeHasLanes (type))
         {
-            if (type == 1)
-                colouredLanes<1> (jobs + first, n, count, sr);
-            else if (type == 2)
-                colouredLanes<2> (jobs + first, n, count, sr);
-            else if (type == 5)
-                colouredLanes<5> (jobs + first, n, count, sr);
-            else if (type == 10)
-                snareWireLanes (jobs + first, n, count, sampleRate);
-            else if (type == 21)
-                rumbleBandLanes<21> (jobs + first, n, count, sr);
-            else if (type == 33)
-                rumbleBandLanes<33> (jobs + first, n, count, sr);
-            else
-                staticAmLanes (jobs + first, n, count, sr);
+            // clang-format off
+            switch (type)
+            {
+                case 1: colouredLanes<1> (jobs + first, n, count, sr); break;
+                case 2: colouredLanes<2> (jobs + first, n, count, sr); break;
+                case 5: colouredLanes<5> (jobs + first, n, count, sr); break;
+                case 10: snareWireLanes (jobs + first, n, count, sampleRate); break;
+                case 16: impulseLanes<16> (jobs + first, n, count, sr); break;
+                case 19: impulseLanes<19> (jobs + first, n, count, sr); break;
+                case 20: impulseLanes<20> (jobs + first, n, count, sr); break;
+                case 21: rumbleBandLanes<21> (jobs + first, n, count, sr); break;
+                case 22: staticAmLanes (jobs + first, n, count, sr); break;
+                case 23: impulseLanes<23> (jobs + first, n, count, sr); break;
+                case 24: impulseLanes<24> (jobs + first, n, count, sr); break;
+                case 25: impulseLanes<25> (jobs + first, n, count, sr); break;
+                case 26: impulseLanes<26> (jobs + first, n, count, sr); break;
+                case 28: impulseLanes<28> (jobs + first, n, count, sr); break;
+                default: rumbleBandLanes<33> (jobs + first, n, count, sr); break;
+            }
+            // clang-format on
             continue;
         }
 #endif
@@ -574,7 +685,7 @@ void NoiseLaneQueue::add (NoiseLayer& layer, const float* whiteLeft, const float
 {
     if (spanCount == maxSpans || !noiseTypeHasLanes (layer.getType()))
     {
-        if (whiteRight != nullptr)
+        if (outRight != nullptr)
             layer.renderBoth (whiteLeft, whiteRight, outLeft, outRight, count, sampleRate);
         else
             layer.render (0, whiteLeft, outLeft, count, sampleRate);
@@ -593,10 +704,7 @@ void NoiseLaneQueue::addHits (NoiseLayer& layer, const float* whiteLeft, const f
         return;
     }
     if (outRight == nullptr)
-    {
         layer.runHitLevels (1, hits, count, sampleRate);
-        whiteRight = nullptr;
-    }
     spans[spanCount++] = {&layer, {whiteLeft, whiteRight}, {outLeft, outRight}, hits, count, sampleRate};
 }
 
@@ -620,7 +728,7 @@ void NoiseLaneQueue::run() noexcept
                 continue;
             taken[t] = true;
             for (int c = 0; c < 2; ++c)
-                if (span.white[c] != nullptr)
+                if (span.out[c] != nullptr)
                     jobs[jobCount++] = {span.white[c], span.out[c], &span.layer->generators[c], span.hits};
         }
         runNoiseLanes (type, jobs, jobCount, first.count, first.sampleRate);

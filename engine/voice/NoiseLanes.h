@@ -60,7 +60,7 @@ class NoiseLaneQueue
 public:
     static constexpr int maxSpans = 8 * 3;
 
-    // The span of both channels of a layer (right null for the left alone), as
+    // The span of both channels of a layer (outRight null for the left alone), as
     // NoiseLayer::renderBoth or render (0, ...) would run it.
     void add (NoiseLayer& layer, const float* whiteLeft, const float* whiteRight, float* outLeft, float* outRight,
               int count, float sampleRate) noexcept;

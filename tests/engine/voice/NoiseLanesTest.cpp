@@ -12,6 +12,16 @@ namespace vantorel
 {
 namespace
 {
+size_t firstDifference (const NoiseGenerator& a, const NoiseGenerator& b)
+{
+    const auto* x = reinterpret_cast<const unsigned char*> (&a);
+    const auto* y = reinterpret_cast<const unsigned char*> (&b);
+    size_t i = 0;
+    while (i < sizeof (NoiseGenerator) && x[i] == y[i])
+        ++i;
+    return i;
+}
+
 // A layer of one voice with a twin that runs on its own, through the layer's own kernels.
 struct LayerPair
 {
@@ -61,11 +71,12 @@ TEST (NoiseLanes, QueuedLayersRenderWhatEachLayerRendersAlone)
                     for (auto& l : layers)
                         for (int c = 0; c < 2; ++c)
                         {
-                            l.white[c].resize ((size_t)length);
+                            // One spare sample, so that no buffer is null when the span is empty.
+                            l.white[c].resize ((size_t)length + 1);
                             for (auto& v : l.white[c])
                                 v = 2.0f * random.nextFloat() - 1.0f;
-                            l.out[c].assign ((size_t)length, 0.0f);
-                            l.expected[c].assign ((size_t)length, 0.0f);
+                            l.out[c].assign ((size_t)length + 1, 0.0f);
+                            l.expected[c].assign ((size_t)length + 1, 0.0f);
                         }
                     for (auto& l : layers)
                         queue.add (l.queued, l.white[0].data(), l.wide ? l.white[1].data() : nullptr, l.out[0].data(),
@@ -86,21 +97,12 @@ TEST (NoiseLanes, QueuedLayersRenderWhatEachLayerRendersAlone)
                             << noiseTypeNames[type] << ", layer " << j << " of " << layerCount << ", length " << length;
                         ASSERT_EQ (l.out[1], l.expected[1])
                             << noiseTypeNames[type] << ", layer " << j << " of " << layerCount << ", length " << length;
+                        // Every state and cache of both generators, bit for bit.
                         for (int c = 0; c < 2; ++c)
-                        {
-                            const auto& a = l.queued.generators[c];
-                            const auto& b = l.alone.generators[c];
-                            ASSERT_EQ (a.seed, b.seed) << noiseTypeNames[type] << ", layer " << j;
-                            ASSERT_EQ (a.held, b.held);
-                            ASSERT_EQ (a.heldSmooth, b.heldSmooth);
-                            ASSERT_EQ (a.rumble, b.rumble);
-                            ASSERT_EQ (a.clock, b.clock);
-                            ASSERT_EQ (a.lowpassC, b.lowpassC);
-                            ASSERT_EQ (a.filterState[0], b.filterState[0]);
-                            ASSERT_EQ (a.filterState[1], b.filterState[1]);
-                            ASSERT_EQ (a.coefficients.bands[0].g, b.coefficients.bands[0].g);
-                            ASSERT_EQ (a.coefficients.bands[0].h, b.coefficients.bands[0].h);
-                        }
+                            ASSERT_EQ (0, std::memcmp (&l.queued.generators[c], &l.alone.generators[c],
+                                                       sizeof (NoiseGenerator)))
+                                << noiseTypeNames[type] << ", layer " << j << ", channel " << c << ", length " << length
+                                << ", byte " << firstDifference (l.queued.generators[c], l.alone.generators[c]);
                     }
                 }
             }
@@ -161,7 +163,7 @@ TEST (NoiseLanes, QueuedHitsRenderWhatEachLayerRendersAlone)
                 {
                     const auto& a = queued[j].generators[c];
                     const auto& b = alone[j].generators[c];
-                    ASSERT_EQ (0, std::memcmp (&a, &b, offsetof (NoiseGenerator, coefficients)))
+                    ASSERT_EQ (0, std::memcmp (&a, &b, sizeof (NoiseGenerator)))
                         << noiseTypeNames[type] << ", layer " << j << ", channel " << c;
                 }
             }
