@@ -99,6 +99,25 @@ VANTOREL_WIDE void scatterOut (const LaneRows& out, const NoiseLaneJob* jobs, in
         std::copy (columns[c], columns[c] + n, jobs[c].out + done);
 }
 
+// Every sample of the jobs' spans in turn, in stretches: sample (white, hit) gives the lanes'
+// outputs from the sample's white values and, with Hits, its hit flags (1 or 0; else zero).
+template <bool Hits, typename Sample>
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void runSamples (const NoiseLaneJob* jobs, int jobCount, int count,
+                                                     Sample&& sample) noexcept
+{
+    LaneRows in, hits, out;
+    for (int done = 0; done < count; done += phased::stretch)
+    {
+        const int n = std::min (phased::stretch, count - done);
+        gatherWhite (jobs, jobCount, done, n, in);
+        if constexpr (Hits)
+            gatherHits (jobs, jobCount, done, n, hits);
+        for (int i = 0; i < n; ++i)
+            sample (F8::load (in.rows[i]), Hits ? F8::load (hits.rows[i]) : F8::zero()).store (out.rows[i]);
+        scatterOut (out, jobs, jobCount, done, n);
+    }
+}
+
 // The per-lane values of a lane group, filled from its generators (neutral where no job is).
 struct LaneValues
 {
@@ -150,34 +169,25 @@ VANTOREL_WIDE void colouredLanes (const NoiseLaneJob* jobs, int jobCount, int co
     F8 st = state.get(), prev = previous.get();
     const F8 co = coefficient.get();
 
-    LaneRows in, out;
-    for (int done = 0; done < count; done += phased::stretch)
-    {
-        const int n = std::min (phased::stretch, count - done);
-        gatherWhite (jobs, jobCount, done, n, in);
-        for (int i = 0; i < n; ++i)
+    runSamples<false> (jobs, jobCount, count, [&] (F8 x, F8) VANTOREL_WIDE_LAMBDA {
+        if constexpr (T == 1)
         {
-            const F8 x = F8::load (in.rows[i]);
-            if constexpr (T == 1)
-            {
-                st += (x - st) * co;
-                clampedLanes (F8::splat (2.7f) * st, gain, limit).store (out.rows[i]);
-            }
-            else if constexpr (T == 2)
-            {
-                st = st * co + F8::splat (0.025f) * x;
-                clampedLanes (phased::tanhWide (F8::splat (2.6f) * st), gain, limit).store (out.rows[i]);
-            }
-            else
-            {
-                st += (x - st) * co;
-                const F8 v = F8::splat (1.75f) * st + F8::splat (0.25f) * x + F8::splat (0.4f) * (x - prev);
-                prev = x;
-                limitedLanes (v, gain, limit).store (out.rows[i]);
-            }
+            st += (x - st) * co;
+            return clampedLanes (F8::splat (2.7f) * st, gain, limit);
         }
-        scatterOut (out, jobs, jobCount, done, n);
-    }
+        else if constexpr (T == 2)
+        {
+            st = st * co + F8::splat (0.025f) * x;
+            return clampedLanes (phased::tanhWide (F8::splat (2.6f) * st), gain, limit);
+        }
+        else
+        {
+            st += (x - st) * co;
+            const F8 v = F8::splat (1.75f) * st + F8::splat (0.25f) * x + F8::splat (0.4f) * (x - prev);
+            prev = x;
+            return limitedLanes (v, gain, limit);
+        }
+    });
 
     st.store (state.v);
     prev.store (previous.v);
@@ -244,44 +254,35 @@ VANTOREL_WIDE void impulseLanes (const NoiseLaneJob* jobs, int jobCount, int cou
     const F8 lco = lowCoefficient.get(), one = F8::splat (1.0f);
     I8 seed = I8::loadu (seeds);
 
-    LaneRows in, out;
-    for (int done = 0; done < count; done += phased::stretch)
-    {
-        const int n = std::min (phased::stretch, count - done);
-        gatherWhite (jobs, jobCount, done, n, in);
-        for (int i = 0; i < n; ++i)
+    runSamples<false> (jobs, jobCount, count, [&] (F8 w, F8) VANTOREL_WIDE_LAMBDA {
+        seed = nextSeed (seed);
+        const F8 hit = ch > uniformOf (seed);
+        anyHit |= hit;
+        val = blend (val * fac, one, hit);
+        fac = blend (fac, hitFactor, hit);
+        F8 v;
+        if constexpr (!banded)
+            v = F8::splat (T == 23 ? 3.0f : 1.35f) * val * w;
+        else
         {
-            const F8 w = F8::load (in.rows[i]);
-            seed = nextSeed (seed);
-            const F8 hit = ch > uniformOf (seed);
-            anyHit |= hit;
-            val = blend (val * fac, one, hit);
-            fac = blend (fac, hitFactor, hit);
-            F8 v;
-            if constexpr (!banded)
-                v = F8::splat (T == 23 ? 3.0f : 1.35f) * val * w;
-            else
+            const F8 y = band.run (val * w);
+            if constexpr (T == 16)
             {
-                const F8 y = band.run (val * w);
-                if constexpr (T == 16)
-                {
-                    lp += (w - lp) * lco;
-                    v = F8::splat (3.0f) * y + F8::splat (0.18f) * lp;
-                }
-                else if constexpr (T == 19)
-                    v = F8::splat (1.6f) * y + F8::splat (0.09f) * w;
-                else if constexpr (T == 20)
-                {
-                    lp += (y - lp) * lco;
-                    v = F8::splat (5.0f) * lp;
-                }
-                else
-                    v = F8::splat (T == 25 ? 2.0f : T == 26 ? 3.2f : 3.4f) * y;
+                lp += (w - lp) * lco;
+                v = F8::splat (3.0f) * y + F8::splat (0.18f) * lp;
             }
-            limitedLanes (v, gain, limit).store (out.rows[i]);
+            else if constexpr (T == 19)
+                v = F8::splat (1.6f) * y + F8::splat (0.09f) * w;
+            else if constexpr (T == 20)
+            {
+                lp += (y - lp) * lco;
+                v = F8::splat (5.0f) * lp;
+            }
+            else
+                v = F8::splat (T == 25 ? 2.0f : T == 26 ? 3.2f : 3.4f) * y;
         }
-        scatterOut (out, jobs, jobCount, done, n);
-    }
+        return limitedLanes (v, gain, limit);
+    });
 
     val.store (value.v);
     fac.store (factor.v);
@@ -349,53 +350,46 @@ VANTOREL_WIDE void rumbleBandLanes (const NoiseLaneJob* jobs, int jobCount, int 
     const int active = (1 << jobCount) - 1;
     F8 lastHeld = F8::zero(), lastTangent = F8::zero(), lastGain = F8::zero();
 
-    LaneRows in, out;
-    for (int done = 0; done < count; done += phased::stretch)
-    {
-        const int n = std::min (phased::stretch, count - done);
-        gatherWhite (jobs, jobCount, done, n, in);
-        for (int i = 0; i < n; ++i)
+    runSamples<false> (jobs, jobCount, count, [&] (F8 x, F8) VANTOREL_WIDE_LAMBDA {
+        st = st * kp + F8::splat (0.025f) * x;
+        const F8 r = F8::splat (2.6f) * st;
+        seed = nextSeed (seed);
+        const F8 take = ch > uniformOf (seed);
+        const I8 again = nextSeed (seed);
+        seed = blend (seed.asFloats(), again.asFloats(), take).asInts();
+        val = blend (val, uniformOf (again), take);
+        sm += (val - sm) * co;
+
+        const F8 f = F8::splat (scale) * sm + F8::splat (offset);
+        const F8 w = F8::splat (pi) * min (max (f * pt, F8::splat (10.0f)), F8::splat (top)) / F8::splat (sr);
+        F8 tg = phased::tanSeriesWide (w);
+        F8 h = F8::splat (1.0f) / ((F8::splat (k) + tg) * tg + F8::splat (1.0f));
+        if (const int past = movemask (w <= F8::splat (0.5f)) ^ 0xff; (past & active) != 0)
         {
-            st = st * kp + F8::splat (0.025f) * F8::load (in.rows[i]);
-            const F8 r = F8::splat (2.6f) * st;
-            seed = nextSeed (seed);
-            const F8 take = ch > uniformOf (seed);
-            const I8 again = nextSeed (seed);
-            seed = blend (seed.asFloats(), again.asFloats(), take).asInts();
-            val = blend (val, uniformOf (again), take);
-            sm += (val - sm) * co;
-
-            const F8 f = F8::splat (scale) * sm + F8::splat (offset);
-            const F8 w = F8::splat (pi) * min (max (f * pt, F8::splat (10.0f)), F8::splat (top)) / F8::splat (sr);
-            F8 tg = phased::tanSeriesWide (w);
-            F8 h = F8::splat (1.0f) / ((F8::splat (k) + tg) * tg + F8::splat (1.0f));
-            if (const int wideLanes = movemask (w <= F8::splat (0.5f)) ^ 0xff; (wideLanes & active) != 0)
-            {
-                // An angle past the series' range (or NaN) takes the library's tangent.
-                alignas (32) float wl[lanes], tl[lanes], hl[lanes];
-                w.store (wl);
-                tg.store (tl);
-                h.store (hl);
-                for (int c = 0; c < jobCount; ++c)
-                    if ((wideLanes >> c) & 1)
-                    {
-                        tl[c] = std::tan (wl[c]);
-                        hl[c] = 1.0f / ((k + tl[c]) * tl[c] + 1.0f);
-                    }
-                tg = F8::load (tl);
-                h = F8::load (hl);
-            }
-
-            band.g = tg;
-            band.h = h;
-            const F8 y = band.run (phased::tanhWide (r));
-            limitedLanes (y * F8::splat (drive), gain, limit).store (out.rows[i]);
-            lastHeld = sm;
-            lastTangent = tg;
-            lastGain = h;
+            // An angle past the series' range (or NaN) takes the library's tangent.
+            alignas (32) float wl[lanes], tl[lanes], hl[lanes];
+            w.store (wl);
+            tg.store (tl);
+            h.store (hl);
+            for (int c = 0; c < jobCount; ++c)
+                if ((past >> c) & 1)
+                {
+                    tl[c] = std::tan (wl[c]);
+                    hl[c] = 1.0f / ((k + tl[c]) * tl[c] + 1.0f);
+                }
+            tg = F8::load (tl);
+            h = F8::load (hl);
         }
-        scatterOut (out, jobs, jobCount, done, n);
-    }
+
+        band.g = tg;
+        band.h = h;
+        const F8 y = band.run (phased::tanhWide (r));
+        const F8 result = limitedLanes (y * F8::splat (drive), gain, limit);
+        lastHeld = sm;
+        lastTangent = tg;
+        lastGain = h;
+        return result;
+    });
 
     st.store (state.v);
     val.store (value.v);
@@ -452,26 +446,18 @@ VANTOREL_WIDE void staticAmLanes (const NoiseLaneJob* jobs, int jobCount, int co
     const F8 co = coefficient.get(), steps = F8::splat (step), one = F8::splat (1.0f);
     I8 seed = I8::loadu (seeds);
 
-    LaneRows in, out;
-    for (int done = 0; done < count; done += phased::stretch)
-    {
-        const int n = std::min (phased::stretch, count - done);
-        gatherWhite (jobs, jobCount, done, n, in);
-        for (int i = 0; i < n; ++i)
-        {
-            // wrapPhase: at or past 1, less its whole part (the truncation, as it is positive).
-            const F8 p = cl + steps;
-            cl = blend (p, p - toFloats (truncateToInts (p)), p >= one);
-            const F8 square = blend (F8::splat (-1.0f), one, cl < F8::splat (0.5f));
-            seed = nextSeed (seed);
-            const F8 x = one & (uniformOf (seed) < F8::splat (0.004f));
-            lc += (x - lc) * co;
-            const F8 v = (F8::splat (0.3f) * square + F8::splat (0.7f) * F8::load (in.rows[i])) *
-                         (F8::splat (3.4f) * lc + F8::splat (0.5f));
-            limitedLanes (v, gain, limit).store (out.rows[i]);
-        }
-        scatterOut (out, jobs, jobCount, done, n);
-    }
+    runSamples<false> (jobs, jobCount, count, [&] (F8 a, F8) VANTOREL_WIDE_LAMBDA {
+        // wrapPhase: at or past 1, less its whole part (the truncation, as it is positive).
+        const F8 p = cl + steps;
+        cl = blend (p, p - toFloats (truncateToInts (p)), p >= one);
+        const F8 square = blend (F8::splat (-1.0f), one, cl < F8::splat (0.5f));
+        seed = nextSeed (seed);
+        const F8 x = one & (uniformOf (seed) < F8::splat (0.004f));
+        lc += (x - lc) * co;
+        const F8 v = (F8::splat (0.3f) * square + F8::splat (0.7f) * a) *
+                     (F8::splat (3.4f) * lc + F8::splat (0.5f));
+        return limitedLanes (v, gain, limit);
+    });
 
     cl.store (clock.v);
     lc.store (low.v);
@@ -539,39 +525,30 @@ VANTOREL_WIDE void snareWireLanes (const NoiseLaneJob* jobs, int jobCount, int c
         bands[k] = {bandG[k].get(), bandH[k].get(), bandS1[k].get(), bandS2[k].get()};
     I8 seed = I8::loadu (seeds);
 
-    LaneRows in, hits, out;
-    for (int done = 0; done < count; done += phased::stretch)
-    {
-        const int n = std::min (phased::stretch, count - done);
-        gatherWhite (jobs, jobCount, done, n, in);
-        gatherHits (jobs, jobCount, done, n, hits);
-        for (int i = 0; i < n; ++i)
-        {
-            const F8 restart = F8::load (hits.rows[i]) != F8::zero();
-            anyHit |= restart;
-            hl = blend (hl * hf, one, restart);
-            bl = blend (bl * bf, one, restart);
-            tl = blend (tl * tf, one, restart);
-            hf = blend (hf, newHitF, restart);
-            bf = blend (bf, newBodyF, restart);
-            tf = blend (tf, newTailF, restart);
-            tm = blend (tm, newMix, restart);
+    runSamples<true> (jobs, jobCount, count, [&] (F8 x, F8 hitRow) VANTOREL_WIDE_LAMBDA {
+        const F8 restart = hitRow != F8::zero();
+        anyHit |= restart;
+        hl = blend (hl * hf, one, restart);
+        bl = blend (bl * bf, one, restart);
+        tl = blend (tl * tf, one, restart);
+        hf = blend (hf, newHitF, restart);
+        bf = blend (bf, newBodyF, restart);
+        tf = blend (tf, newTailF, restart);
+        tm = blend (tm, newMix, restart);
 
-            const F8 a = F8::load (in.rows[i]) * hl;
-            const F8 d = tm * tl + (one - tm) * bl;
-            cl = cl + step;
-            const F8 wrap = cl >= one;
-            const I8 next = nextSeed (seed);
-            seed = blend (seed.asFloats(), next.asFloats(), wrap).asInts();
-            hd = blend (hd, F8::splat (0.08f) + F8::splat (0.92f) * uniformOf (next), wrap);
-            cl = blend (cl, cl - toFloats (truncateToInts (cl)), wrap);
-            lc += (hd - lc) * lco;
-            const F8 wires = F8::splat (0.6f) * bands[0].run (a) + F8::splat (1.25f) * bands[1].run (a);
-            const F8 v = F8::splat (1.05f) * d * lc * wires + F8::splat (1.7f) * bl * bands[2].run (a);
-            limitedLanes (v, gain, limit).store (out.rows[i]);
-        }
-        scatterOut (out, jobs, jobCount, done, n);
-    }
+        const F8 a = x * hl;
+        const F8 d = tm * tl + (one - tm) * bl;
+        cl = cl + step;
+        const F8 wrap = cl >= one;
+        const I8 next = nextSeed (seed);
+        seed = blend (seed.asFloats(), next.asFloats(), wrap).asInts();
+        hd = blend (hd, F8::splat (0.08f) + F8::splat (0.92f) * uniformOf (next), wrap);
+        cl = blend (cl, cl - toFloats (truncateToInts (cl)), wrap);
+        lc += (hd - lc) * lco;
+        const F8 wires = F8::splat (0.6f) * bands[0].run (a) + F8::splat (1.25f) * bands[1].run (a);
+        const F8 v = F8::splat (1.05f) * d * lc * wires + F8::splat (1.7f) * bl * bands[2].run (a);
+        return limitedLanes (v, gain, limit);
+    });
 
     hl.store (hit.v);
     hf.store (hitF.v);
