@@ -155,16 +155,23 @@ void renderProcessorEditorOpen (benchmark::State& state)
 // The block with no notes as the audio thread meets it after sleeping a period on a busy
 // machine: between blocks a 32 MB sweep pushes the processor's code and data out of every cache
 // level, so the time is mostly the lines the block touches. Realtime, as in a player.
+// Arguments: whether the effects have gone to sleep (13.6 s after the last sound, as in a
+// standalone left alone; before that they run on silence), and whether the editor is open.
 void renderProcessorCold (benchmark::State& state)
 {
+    const bool effectsAsleep = state.range (0) != 0;
     Rig rig (initSound);
+    rig.processor.setEditorOpen (state.range (1) != 0);
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer none;
-    for (int b = 0; b < 40; ++b)
+    const int maxWarmBlocks = (int) (sampleRate * 30.0) / blockSize;
+    for (int b = 0; b < (effectsAsleep ? maxWarmBlocks : 40) && ! (effectsAsleep && rig.processor.isEffectsSectionAsleep()); ++b)
     {
         block.clear();
         rig.processor.processBlock (block, none);
     }
+    if (effectsAsleep != rig.processor.isEffectsSectionAsleep())
+        state.SkipWithError ("the effects are not in the state asked for");
     rig.processor.setNonRealtime (false);
 
     std::vector<char> sweep (32u << 20, 1);
@@ -179,6 +186,8 @@ void renderProcessorCold (benchmark::State& state)
         coldBlock (rig.processor, block, none);
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
+    state.SetLabel (std::string (effectsAsleep ? "effects asleep" : "effects awake")
+                    + (state.range (1) != 0 ? ", editor open" : ""));
 }
 
 // Constructing the processor (its voice pool, tables and modulation cells), which every start
@@ -209,6 +218,6 @@ BENCHMARK (renderProcessor)
 
 BENCHMARK (renderProcessorBend)->Args ({64, threeSaws})->Unit (benchmark::kMicrosecond);
 
-BENCHMARK (renderProcessorCold)->Iterations (2000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (renderProcessorCold)->Args ({0, 0})->Args ({1, 0})->Args ({1, 1})->Iterations (2000)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (renderProcessorEditorOpen)->Args ({0, initSound})->Args ({16, threeSaws})->Unit (benchmark::kMicrosecond);

@@ -660,6 +660,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
     const bool steadyGlide = chunk.glideOnes >= length || !anyDiffers (chunk.glide, length);
     [[maybe_unused]] const bool wide = wideOn();
     const bool pitchedSlots = engine->paths.pitchedReads;
+    const bool reuse = blockReuseOn();
 
     auto& bank = WavetableBank::instance(); // a guarded static: once, not per oscillator
     // Each oscillator's inputs are made where its set-up starts: three made up front take a
@@ -679,6 +680,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
         auto& in = *new (inputs + i) OscillatorRenderInputs;
         in.wide = wide;
         in.pitchedSlots = pitchedSlots;
+        in.reuseReads = reuse;
 
         osc.beginBlock (bank.find (osc.waveIndex), sr);
 
