@@ -58,10 +58,15 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
         }
         if (routesTogether)
             routeSteadySourcesTogether (jobs, count, length, true, counts);
+        // The noise kernels of all the voices run side by side before their layers are routed.
+        for (int j = 0; j < count; ++j)
+            voices[j]->finishSourcesToNoise (length, noiseQueue);
+        noiseQueue.run();
+        for (int j = 0; j < count; ++j)
+            voices[j]->finishSourcesFromNoise (length);
         int firstFilters[maxVoices];
         for (int j = 0; j < count; ++j)
         {
-            voices[j]->finishSources (length);
             firstFilters[j] = voices[j]->firstFilter();
             comparedRows[j][0] = comparedRows[j][1] = nullptr;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/voice/FilterLanes.h"
+#include "engine/voice/NoiseLanes.h"
 #include "engine/voice/SteadySourceRoutes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -104,5 +105,6 @@ private:
     bool comparedAlike[maxVoices]{};
     // Per voice of the group, the steady routing it hands over for the stretch.
     SteadyRouteJob routeJobs[maxVoices];
+    NoiseLaneQueue noiseQueue;
 };
 } // namespace vantorel
