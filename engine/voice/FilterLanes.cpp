@@ -329,8 +329,13 @@ bool FilterLanes::channelsAlike (const FilterNodeState& n) const noexcept
     return true;
 }
 
+bool FilterLanes::rowsAlike (const float* left, const float* right) const noexcept
+{
+    return left == right || std::memcmp (left, right, sizeof (float) * (std::size_t)length) == 0;
+}
+
 int FilterLanes::add (FilterNodeState& node, const FilterNodeBlock& block, const float* left, const float* right,
-                      float scale, bool repeatsOn) noexcept
+                      float scale, bool repeatsOn, int alike) noexcept
 {
     const int m = count++;
     nodes[m] = &node;
@@ -340,9 +345,7 @@ int FilterLanes::add (FilterNodeState& node, const FilterNodeBlock& block, const
     sampleRate[m] = block.sampleRate;
     // Bits, not values: -0 against +0 and NaNs would part the channels. A model step's channels
     // part by their own states and detunes, so such a member always takes two lanes.
-    const bool mono = !modelSteps
-                      && (left == right || std::memcmp (left, right, sizeof (float) * (std::size_t)length) == 0)
-                      && channelsAlike (node);
+    const bool mono = !modelSteps && (alike >= 0 ? alike != 0 : rowsAlike (left, right)) && channelsAlike (node);
     lane[m][0] = usedLanes++;
     lane[m][1] = mono ? lane[m][0] : usedLanes++;
     for (const int l : lane[m])

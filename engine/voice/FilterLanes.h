@@ -45,9 +45,11 @@ public:
 
     // Adds a member with its node's lanes loaded; returns its index. block: the node's (its peak
     // decay and sample rate). left and right are its stretch in, taken times scale by setInputs.
-    // repeats as for rejoinAfterRefresh.
+    // repeats as for rejoinAfterRefresh. rowsAlike: whether left and right hold the same bits
+    // (rowsAlike below), where the caller knows; -1: compared here.
     int add (FilterNodeState& node, const FilterNodeBlock& block, const float* left, const float* right,
-             float scale, bool repeats = false) noexcept;
+             float scale, bool repeats = false, int rowsAlike = -1) noexcept;
+    bool rowsAlike (const float* left, const float* right) const noexcept;
     // Whether the member runs both channels in one lane.
     bool isMono (int member) const noexcept { return lane[member][0] == lane[member][1]; }
     // Loads the node's state into the member's lanes (refreshed: the node's refresh step has

@@ -158,6 +158,13 @@ public:
         endRender();
     }
     bool firstInputIsPending() const noexcept { return firstInputPending; }
+    // Channel c of the filter's input as it stands, where a copy not yet made reads the row it
+    // copies.
+    const float* filterInput (int filter, int c) const noexcept
+    {
+        return area->filterIn[((copiedInputs >> filter) & 1u) != 0 ? steadySumCopy[filter] : filter][c];
+    }
+    bool hasInputCopies() const noexcept { return copiedInputs != 0; }
     // The filter renderFilter runs over the stretch (-1 for none), and whether this stretch's
     // filters run stretchwise.
     int firstFilter() const noexcept { return stretchFilter; }
@@ -503,10 +510,16 @@ private:
     bool routeSteadyOscillators (SteadyPost* steady, int count, int length) noexcept;
     // The peaks and pre-filter states a steady routing left.
     void takeSteadyRoute (const SteadyRouteSource* sources, const int* oscillatorOf, int count) noexcept;
-    // The filter sums the steady routing left to copies of an earlier filter's (steadySumCopy).
+    // The filter sums the steady routing left as copies of an earlier filter's (steadySumCopy):
+    // only marked (copiedInputs); the copies are made where anything but a group's lanes reads
+    // or writes a filter input (settleInputCopies).
     void copySteadySums() noexcept
     {
-        if (steadySumCopy[1] >= 0 || steadySumCopy[2] >= 0)
+        copiedInputs = (std::uint8_t)((steadySumCopy[1] >= 0 ? 2u : 0u) | (steadySumCopy[2] >= 0 ? 4u : 0u));
+    }
+    void settleInputCopies() noexcept
+    {
+        if (copiedInputs != 0)
             copyEarlierSums();
     }
     void copyEarlierSums() noexcept;
@@ -727,6 +740,8 @@ private:
     bool routeHandedOver = false;
     // Per filter sum, the earlier filter sum the steady routing of the stretch copies into it, or -1.
     std::int8_t steadySumCopy[3]{-1, -1, -1};
+    // Filters (bit f) whose input is that copy, not yet made: the earlier row stands for it.
+    std::uint8_t copiedInputs = 0;
 
     // Block set-up: the share handed for the next beginRender, and what the last set-up computed
     // from inputs that often repeat (a repeat skips the work, with the same results). What every

@@ -311,7 +311,8 @@ void VantorelVoice::beginStretchwise (int from) noexcept
 void VantorelVoice::settleUnscaledInput (int g, int length) noexcept
 {
     // An input beginFilters left at full scale takes its fifth before anything adds to it or
-    // reads it whole; an off filter's sums take it on the way.
+    // reads it whole; an off filter's sums take it on the way. Input copies are made first.
+    settleInputCopies();
     if (((unscaledInputs >> g) & 1u) == 0)
         return;
     unscaledInputs = (std::uint8_t)(unscaledInputs & ~(1u << g));
@@ -346,12 +347,13 @@ int VantorelVoice::prepareFilterStage (int o, int length) noexcept
             return f;
         }
         unscaledInputs = (std::uint8_t)(unscaledInputs & ~(1u << f));
+        settleInputCopies();
         scaleFilterInput (chunk.filterIn[f][0], chunk.filterOut[0], length, wide);
         scaleFilterInput (chunk.filterIn[f][1], chunk.filterOut[1], length, wide);
         return f;
     }
-    std::memcpy (chunk.filterOut[0], chunk.filterIn[f][0], sizeof (float) * (std::size_t)length);
-    std::memcpy (chunk.filterOut[1], chunk.filterIn[f][1], sizeof (float) * (std::size_t)length);
+    std::memcpy (chunk.filterOut[0], filterInput (f, 0), sizeof (float) * (std::size_t)length);
+    std::memcpy (chunk.filterOut[1], filterInput (f, 1), sizeof (float) * (std::size_t)length);
     return f;
 }
 
@@ -417,6 +419,8 @@ void VantorelVoice::finishFilterStage (int o, int length, const float* lanesLast
         }
         return;
     }
+    if (lanesLast == nullptr)
+        settleInputCopies(); // this may read the input or add to a filter's
     const bool wide = wideOn();
     const float* gains = engine->sourceMixGains;
     const float* inL = chunk.filterIn[f][0];
@@ -592,6 +596,7 @@ void VantorelVoice::beginFilters (int length) noexcept
             unscaledInputs |= (std::uint8_t)(1u << f);
             continue;
         }
+        settleInputCopies();
         const bool wide = wideOn();
         for (int c = 0; c < 2; ++c)
             scaleFilterInput (chunk.filterIn[f][c], f == first ? chunk.filterOut[c] : nullptr, length, wide);
@@ -620,6 +625,7 @@ void VantorelVoice::settleFirstInput (int length, bool intoFilterOut) noexcept
         return;
     }
     unscaledInputs = (std::uint8_t)(unscaledInputs & ~(1u << f));
+    settleInputCopies();
     auto& chunk = *area;
     const bool wide = wideOn();
     for (int c = 0; c < 2; ++c)
@@ -634,6 +640,7 @@ void VantorelVoice::renderFilter (int length) noexcept
 
 void VantorelVoice::runFiltersPerSample (int length) noexcept
 {
+    settleInputCopies();
     auto& chunk = *area;
     const float* gains = engine->sourceMixGains;
     // The returned blocks, read at the sample's index from the start of this render call.

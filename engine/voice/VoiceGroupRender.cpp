@@ -66,7 +66,10 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
             voices[j]->finishSourcesFromNoise (length);
         int firstFilters[maxVoices];
         for (int j = 0; j < count; ++j)
+        {
             firstFilters[j] = voices[j]->firstFilter();
+            comparedRows[j][0] = comparedRows[j][1] = nullptr;
+        }
         runFilters (lanes, voices, count, length, firstFilters, laneMember);
         renderOutputs (voices, count, output, start, length);
     }
@@ -110,8 +113,23 @@ void VoiceGroupRender::runFilters (FilterLanes& group, VantorelVoice* const* voi
         const bool pending = v.firstInputIsPending();
         const auto node = v.nodeLane (f);
         const auto& a = *v.getWorkArea();
-        group.add (node.node, node.block, pending ? a.filterIn[f][0] : a.filterOut[0],
-                   pending ? a.filterIn[f][1] : a.filterOut[1], pending ? 0.2f : 1.0f, memberRepeats[m]);
+        const float* left = pending ? v.filterInput (f, 0) : a.filterOut[0];
+        const float* right = pending ? v.filterInput (f, 1) : a.filterOut[1];
+        // An input left as it came is unchanged while a copy of it is not made: every other
+        // write makes the copies first. filterOut changes from stage to stage.
+        const int j = memberSlot[m];
+        int alike = -1;
+        if (pending && v.hasInputCopies())
+        {
+            if (comparedRows[j][0] != left || comparedRows[j][1] != right)
+            {
+                comparedRows[j][0] = left;
+                comparedRows[j][1] = right;
+                comparedAlike[j] = group.rowsAlike (left, right);
+            }
+            alike = comparedAlike[j] ? 1 : 0;
+        }
+        group.add (node.node, node.block, left, right, pending ? 0.2f : 1.0f, memberRepeats[m], alike);
         if (memberFrom[m] > 0)
         {
             group.pause (m);

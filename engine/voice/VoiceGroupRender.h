@@ -98,6 +98,11 @@ private:
     unsigned joining = 0;            // members sitting out until the lanes reach their joinAt
     int joinAt[maxVoices]{};
     int laneMember[maxVoices]{}; // per voice of the group, its member in the lanes at the end, or -1
+    // Per voice of the group, the input rows of the stretch last compared for their channels'
+    // bits, and whether they were alike: a later filter whose input is the same unchanged row
+    // (a copy not yet made) takes the answer.
+    const float* comparedRows[maxVoices][2]{};
+    bool comparedAlike[maxVoices]{};
     // Per voice of the group, the steady routing it hands over for the stretch.
     SteadyRouteJob routeJobs[maxVoices];
     NoiseLaneQueue noiseQueue;

@@ -30,6 +30,7 @@ inline void VantorelVoice::routeSource (int slot, int n, float left, float right
         const float v = r.send[f].at (n);
         if (!(v > 0.0f))
             continue;
+        settleInputCopies();
         for (int k = 0; k < r.filterRoutes[f]; ++k)
         {
             chunk.filterIn[f][0][n] += left * v;

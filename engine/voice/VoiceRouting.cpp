@@ -285,6 +285,7 @@ void VantorelVoice::clearStretchSums() noexcept
 {
     auto& chunk = *area;
     bool owed = chunk.sumsOwed;
+    copiedInputs = 0; // a copy no one took is not needed
     for (int f = 0; f < 3; ++f)
     {
         chunk.filterInOwed[f] = chunk.filterInOwed[f] || chunk.filterInTouched[f];

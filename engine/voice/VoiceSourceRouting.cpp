@@ -216,6 +216,7 @@ void VantorelVoice::routeStretch (int slot, const float* left, const float* righ
         const float v = r.send[f].at (0);
         if (r.filterRoutes[f] == 0 || !(v > 0.0f))
             continue;
+        settleInputCopies();
         for (int k = 0; k < r.filterRoutes[f]; ++k)
             addScaled (chunk.filterIn[f][0], chunk.filterIn[f][1], v);
         chunk.filterInTouched[f] = true;
@@ -436,10 +437,11 @@ void VantorelVoice::copyEarlierSums() noexcept
 {
     auto& chunk = *area;
     for (int f = 1; f < 3; ++f)
-        if (steadySumCopy[f] >= 0)
+        if (((copiedInputs >> f) & 1u) != 0)
             for (int c = 0; c < 2; ++c)
                 std::memcpy (chunk.filterIn[f][c], chunk.filterIn[steadySumCopy[f]][c],
                              sizeof (chunk.filterIn[f][c]));
+    copiedInputs = 0;
 }
 
 void VantorelVoice::takeSteadyRoute (const SteadyRouteSource* sources, const int* oscillatorOf, int count) noexcept

@@ -18,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -455,7 +456,9 @@ TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
     }
     // Later filters whose inputs the lanes take at a fifth as they came, and whose stretches go
     // from the lanes straight into the one sum they feed: all three filters at full mix, fed
-    // alike or in series, their outputs with other gains on each channel.
+    // alike or in series, their outputs with other gains on each channel. Inputs fed alike are
+    // one row until something else reads or adds to one of them: filter 1 into filter 3's, or
+    // filter 2 at part mix and filter 3 off passing its input on.
     {
         using namespace vantorel;
         const auto threeOn = threeFiltersFedAlike();
@@ -464,13 +467,20 @@ TEST (VoicePaths, GroupedVoicesMatchTheSingleVoiceReferenceOnEveryPatch)
             {moduleOsc1, moduleFilter1},    {moduleOsc2, moduleFilter1},     {moduleOsc3, moduleFilter1},
             {moduleFilter1, moduleFilter2}, {moduleFilter2, moduleFilter3},  {moduleFilter3, moduleFxSerial},
             {moduleFxSerial, moduleOut}};
-        for (const auto& [name, routes] : {std::pair{"three filters fed alike, gains apart", intoThree},
-                                           std::pair{"three filters in series, gains apart", inSeries}})
+        auto oneIntoThree = intoThree;
+        oneIntoThree.push_back ({moduleFilter1, moduleFilter3});
+        const std::vector<Setting> none, partAndOff = {{"filter2-mix", 0.6f}, {"filter3-on", 0.0f}};
+        for (const auto& [name, routes, more] :
+             {std::tuple{"three filters fed alike, gains apart", intoThree, none},
+              std::tuple{"three filters in series, gains apart", inSeries, none},
+              std::tuple{"three filters fed alike, filter 1 into filter 3", oneIntoThree, none},
+              std::tuple{"three filters fed alike, filter 2 at part mix, filter 3 off", intoThree, partAndOff}})
         {
             patches.push_back (patches.front());
             auto& p = patches.back();
             p.name = name;
             p.settings.insert (p.settings.end(), threeOn.begin(), threeOn.end());
+            p.settings.insert (p.settings.end(), more.begin(), more.end());
             p.routes = routes;
             p.unmodulated = p.mixGains = true;
         }
