@@ -66,6 +66,14 @@ struct Rig
     void set (const juce::String& id, float value) { setParameter (processor.getParameterState(), id, value); }
 };
 
+// Its own symbol, so a profiler can count only the timed blocks:
+// valgrind --tool=callgrind --cache-sim=yes --collect-atstart=no --toggle-collect='*steadyBlock*'
+[[gnu::noinline]] void steadyBlock (VantorelProcessor& processor, juce::AudioBuffer<float>& block,
+                                    juce::MidiBuffer& midi)
+{
+    processor.processBlock (block, midi);
+}
+
 void renderOn (benchmark::State& state, bool grouped, bool editorOpen = false, bool bending = false)
 {
     const int voices = (int)state.range (0);
@@ -105,7 +113,7 @@ void renderOn (benchmark::State& state, bool grouped, bool editorOpen = false, b
             bend.addEvent (juce::MidiMessage::pitchWheel (1, wheel), 0);
         }
         block.clear();
-        rig.processor.processBlock (block, bending ? bend : none);
+        steadyBlock (rig.processor, block, bending ? bend : none);
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
 
