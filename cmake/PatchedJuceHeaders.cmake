@@ -162,6 +162,20 @@ function(vantorel_use_patched_gui_basics shared_code_target)
         }
     }
 " "${what}")
+    # The shared-memory copy of a paint stays in the client library's buffer until something
+    # flushes it, which at idle is the next frame's check for its completion: that check then
+    # finds the paint still in flight and the frame is painted late by the window's timer. Sent at
+    # once, the completion is back long before the next frame.
+    vantorel_replace_once(text
+"                for (auto& i : originalRepaintRegion)
+                   XWindowSystem::getInstance()->blitToWindow (peer.windowH, image, i, totalArea);
+"
+"                for (auto& i : originalRepaintRegion)
+                   XWindowSystem::getInstance()->blitToWindow (peer.windowH, image, i, totalArea);
+
+                XWindowSystemUtilities::ScopedXLock xLock;
+                X11Symbols::getInstance()->xFlush (XWindowSystem::getInstance()->getDisplay());
+" "${what}")
 
     set(windowingText "${text}")
 
