@@ -239,7 +239,8 @@ void PatchRoutingPage::addAnimatedAreas (juce::RectangleList<int>& areas) const
     // The dashes march along the flowing routes; the rest of the page holds still.
     for (size_t i = 0; i < routes.size(); ++i)
         if (routeFlows (i))
-            areas.addWithoutMerging (routes[i].path.getBounds().expanded (4.0f).getSmallestIntegerContainer());
+            for (const auto& strip : routes[i].flowStrips)
+                areas.addWithoutMerging (strip);
 }
 
 void PatchRoutingPage::paintRoutes (juce::Graphics& g, bool flow) const

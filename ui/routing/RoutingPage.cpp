@@ -592,12 +592,12 @@ void RoutingPage::timerCallback()
         repaint();
         return;
     }
-    // One rectangle around them: a clip of many overlapping rectangles costs every path drawn
-    // inside it more than the few extra pixels do.
+    // Each area on its own: the moving parts are thin strips spread over the page, and their
+    // bounds would paint, copy and send many times their pixels.
     juce::RectangleList<int> moving;
     addAnimatedAreas (moving);
-    if (! moving.isEmpty())
-        repaint (moving.getBounds());
+    for (const auto& area : moving)
+        repaint (area);
 }
 
 //==============================================================================
