@@ -817,29 +817,32 @@ void ModulatorPanel::onFrame()
         const auto& matrix = processor.getModulationMatrix();
         for (const auto& [destination, weight] : frameCache.envelopeDestinations)
             envelopeSignature += weight * matrix.getDisplayValue (destination);
-        const auto before = envelopeMark;
-        envelopeMark = readEnvelopeMark (page->entry.envelopeRow, frameCache.points);
-        if (modulatedTiming || trailSourceId.isNotEmpty() || frameCache.routeHandles || envelopeMark.liveSegment
-            || before.liveSegment || std::abs (envelopeSignature - lastEnvelopeSignature) >= 0.0005f)
+        const auto next = readEnvelopeMark (page->entry.envelopeRow, frameCache.points);
+        if (modulatedTiming || trailSourceId.isNotEmpty() || frameCache.routeHandles || next.liveSegment
+            || envelopeMark.liveSegment || std::abs (envelopeSignature - lastEnvelopeSignature) >= 0.0005f)
         {
             // Trails, timing marks and a note's own segment move inside the canvas; the tool
             // strip above it holds still.
             lastEnvelopeSignature = envelopeSignature;
+            envelopeMark = next;
             repaint (canvasBounds().getIntersection (getLocalBounds()));
         }
         else
         {
-            // The playhead alone: its old and its new place, once it has moved by a visible step.
+            // The playhead alone: its place as shown and its new one, once it is a visible step
+            // away from what is shown.
             const auto area = canvasInnerArea().toFloat();
             const auto y = [&area] (float level) { return canvasValueY (area, level); };
-            const bool moved = before.line != envelopeMark.line || before.segment != envelopeMark.segment
-                               || std::abs (before.x - envelopeMark.x) * area.getWidth() >= 0.25f
-                               || std::abs (y (before.level) - y (envelopeMark.level)) >= 0.25f;
+            const bool moved = envelopeMark.row != next.row || envelopeMark.line != next.line
+                               || envelopeMark.segment != next.segment
+                               || std::abs (envelopeMark.x - next.x) * area.getWidth() >= 0.25f
+                               || std::abs (y (envelopeMark.level) - y (next.level)) >= 0.25f;
             if (moved)
             {
                 juce::RectangleList<int> areas;
-                addEnvelopeMarkAreas (before, area, areas);
                 addEnvelopeMarkAreas (envelopeMark, area, areas);
+                addEnvelopeMarkAreas (next, area, areas);
+                envelopeMark = next;
                 for (const auto& r : areas)
                     repaint (r);
             }

@@ -42,51 +42,6 @@ void addRoundedCorner (juce::Path& path, juce::Point<float> a, juce::Point<float
     path.lineTo (before);
     path.quadraticTo (b, after);
 }
-
-// Boxes around runs of the flattened route: a run grows until its box is wider and taller than
-// `bend`, so straight runs stay one thin strip and curves a chain of small boxes. Each box takes
-// the widest stroke with its antialiased edge; the last point gets room for the arrowhead.
-std::vector<juce::Rectangle<int>> flowStripsAlong (const std::vector<juce::Point<float>>& points)
-{
-    constexpr float bend = 12.0f, stroke = 3.0f, arrow = 7.0f;
-    std::vector<juce::Rectangle<int>> strips;
-    if (points.size() < 2)
-        return strips;
-    // Corners kept by hand: a run along one axis has no area, and rectangles without area take
-    // no part in a union.
-    struct Run
-    {
-        juce::Point<float> low, high;
-        void take (juce::Point<float> p)
-        {
-            low = { std::min (low.x, p.x), std::min (low.y, p.y) };
-            high = { std::max (high.x, p.x), std::max (high.y, p.y) };
-        }
-        bool wideAndTall() const { return high.x - low.x > bend && high.y - low.y > bend; }
-    };
-    const auto emit = [&strips] (const Run& run) {
-        strips.push_back (juce::Rectangle<float> (run.low, run.high).expanded (stroke).getSmallestIntegerContainer());
-    };
-    Run run { points[0], points[0] };
-    for (size_t i = 1; i < points.size(); ++i)
-    {
-        auto grown = run;
-        grown.take (points[i]);
-        if (grown.wideAndTall() && run.low != run.high)
-        {
-            emit (run);
-            run = { points[i - 1], points[i - 1] };
-            run.take (points[i]);
-        }
-        else
-        {
-            run = grown;
-        }
-    }
-    emit (run);
-    strips.push_back (juce::Rectangle<float> (2.0f * arrow, 2.0f * arrow).withCentre (points.back()).getSmallestIntegerContainer());
-    return strips;
-}
 } // namespace
 
 //==============================================================================
@@ -301,7 +256,6 @@ void PatchRoutingPage::rebuildRoutes()
             geometry.lengths.push_back (length);
         }
         geometry.totalLength = length;
-        geometry.flowStrips = flowStripsAlong (geometry.points);
     }
 }
 

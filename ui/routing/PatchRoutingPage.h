@@ -47,9 +47,6 @@ public:
         std::vector<float> lengths;
         float totalLength = 0.0f;
         juce::Point<float> label;
-        // Pixels that the moving dashes and the arrowhead may touch, in a few rectangles along
-        // the route: a flow frame repaints these, not the route's whole bounds.
-        std::vector<juce::Rectangle<int>> flowStrips;
         RouteKind kind = RouteKind::forward;
         bool feedback = false;
         bool inactive = false;

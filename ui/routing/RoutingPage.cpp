@@ -592,8 +592,8 @@ void RoutingPage::timerCallback()
         repaint();
         return;
     }
-    // Each area on its own: the moving parts are thin strips spread over the page, and their
-    // bounds would paint, copy and send many times their pixels.
+    // Each area on its own, not their bounds, which would paint, clear and send the still page
+    // between them too. Finer pieces than a few boxes cost each path drawn more than they save.
     juce::RectangleList<int> moving;
     addAnimatedAreas (moving);
     for (const auto& area : moving)

@@ -943,7 +943,6 @@ TEST_F (ModulatorPanelTest, TheEnvelopePlayheadRepaintsOnlyItsOwnPixels)
 
     const auto& row = envelopeRows[14]; // the first oscillator's
     const auto set = [this] (const char* id, float v) { processor->getParameterState().getParameter (id)->setValueNotifyingHost (v); };
-    set (row.attack, timeToParameterValue (1.5f, false, 120.0));
     set (row.decay, timeToParameterValue (0.05f, false, 120.0));
 
     processor->setEditorOpen (true); // the audio thread publishes playheads only for an editor
@@ -980,35 +979,54 @@ TEST_F (ModulatorPanelTest, TheEnvelopePlayheadRepaintsOnlyItsOwnPixels)
             n += r.getWidth() * r.getHeight();
         return n;
     };
-
-    for (int i = 0; i < 3; ++i)
-        frame();
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
-    for (int i = 0; i < 12; ++i) // the live fade comes up
-        frame();
-
-    auto shown = full();
     const int canvas = panel.canvasInnerArea().getWidth() * panel.canvasInnerArea().getHeight();
-    int moves = 0;
-    for (int i = 0; i < 20; ++i) // still in the attack
-    {
-        const auto asked = frame();
-        moves += asked.isEmpty() ? 0 : 1;
-        EXPECT_LT (pixels (asked), canvas / 4) << "frame " << i << ": " << asked.getBounds().toString();
-        paint (shown, &asked);
-        const auto expected = full();
-        int differing = 0;
-        for (int y = 0; y < expected.getHeight(); ++y)
-            for (int x = 0; x < expected.getWidth(); ++x)
-                differing += shown.getPixelAt (x, y) == expected.getPixelAt (x, y) ? 0 : 1;
-        EXPECT_EQ (differing, 0) << "frame " << i;
-    }
-    EXPECT_GE (moves, 8) << "the playhead moves as the readouts come";
 
-    for (int i = 0; i < 80; ++i) // through the decay to the sustain
-        frame();
-    for (int i = 0; i < 10; ++i)
-        EXPECT_TRUE (frame().isEmpty()) << "holding at the sustain, frame " << i;
+    // A playhead that moves a visible step with every readout, and one that needs several
+    // readouts for a step: both keep moving on screen.
+    struct Take
+    {
+        float attack;
+        int frames, moves;
+        bool reachesSustain;
+    };
+    for (const auto& take : {Take{1.5f, 20, 8, true}, Take{200.0f, 40, 1, false}})
+    {
+        SCOPED_TRACE (take.attack);
+        set (row.attack, timeToParameterValue (take.attack, false, 120.0));
+        for (int i = 0; i < 150 && !frame().isEmpty(); ++i) // the view eases to the new length, in real time
+            juce::Thread::sleep (10);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+        for (int i = 0; i < 12; ++i) // the live fade comes up
+            frame();
+
+        auto shown = full();
+        int moves = 0;
+        for (int i = 0; i < take.frames; ++i) // still in the attack
+        {
+            const auto asked = frame();
+            moves += asked.isEmpty() ? 0 : 1;
+            EXPECT_LT (pixels (asked), canvas / 4) << "frame " << i << ": " << asked.getBounds().toString();
+            paint (shown, &asked);
+            const auto expected = full();
+            int differing = 0;
+            for (int y = 0; y < expected.getHeight(); ++y)
+                for (int x = 0; x < expected.getWidth(); ++x)
+                    differing += shown.getPixelAt (x, y) == expected.getPixelAt (x, y) ? 0 : 1;
+            EXPECT_EQ (differing, 0) << "frame " << i;
+        }
+        EXPECT_GE (moves, take.moves) << "the playhead moves as the readouts come";
+
+        if (take.reachesSustain)
+        {
+            for (int i = 0; i < 80; ++i) // through the decay to the sustain
+                frame();
+            for (int i = 0; i < 10; ++i)
+                EXPECT_TRUE (frame().isEmpty()) << "holding at the sustain, frame " << i;
+        }
+        midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+        for (int i = 0; i < 150; ++i) // the release ends
+            frame();
+    }
     processor->releaseResources();
 }
 } // namespace
