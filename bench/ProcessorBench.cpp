@@ -66,7 +66,7 @@ struct Rig
     void set (const juce::String& id, float value) { setParameter (processor.getParameterState(), id, value); }
 };
 
-void renderOn (benchmark::State& state, bool grouped, bool editorOpen = false)
+void renderOn (benchmark::State& state, bool grouped, bool editorOpen = false, bool bending = false)
 {
     const int voices = (int)state.range (0);
     const int patch = (int)state.range (1);
@@ -91,15 +91,27 @@ void renderOn (benchmark::State& state, bool grouped, bool editorOpen = false)
     if (rig.processor.getSynthesiser().getNumActiveVoices() != voices)
         state.SkipWithError ("not every voice is sounding");
 
+    // Bending: up and down over a quarter of the wheel's throw, a new value each block.
+    int wheel = 8192, step = 64;
+    juce::MidiBuffer bend;
     for (auto _ : state)
     {
+        if (bending)
+        {
+            wheel += step;
+            if (wheel >= 8192 + 2048 || wheel <= 8192 - 2048)
+                step = -step;
+            bend.clear();
+            bend.addEvent (juce::MidiMessage::pitchWheel (1, wheel), 0);
+        }
         block.clear();
-        rig.processor.processBlock (block, none);
+        rig.processor.processBlock (block, bending ? bend : none);
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
 
     const double blockSeconds = blockSize / sampleRate;
-    state.SetLabel (std::string (patchNames[patch]) + ", " + std::to_string (voices) + " voices");
+    state.SetLabel (std::string (patchNames[patch]) + ", " + std::to_string (voices) + " voices" +
+                    (bending ? ", bending" : ""));
     if (voices > 0)
         state.counters["per_voice_second"] =
             benchmark::Counter ((double)state.iterations() * voices * blockSeconds,
@@ -110,6 +122,13 @@ void renderOn (benchmark::State& state, bool grouped, bool editorOpen = false)
 void renderProcessor (benchmark::State& state)
 {
     renderOn (state, true);
+}
+
+// The same voices under a pitch bend that moves every block: each voice's pitch set-up (the
+// increments, the mip choice, the sub) runs afresh every block instead of holding.
+void renderProcessorBend (benchmark::State& state)
+{
+    renderOn (state, true, false, true);
 }
 
 // The same with every voice rendered alone (no groups sharing vector lanes): the reference path,
@@ -136,16 +155,23 @@ void renderProcessorEditorOpen (benchmark::State& state)
 // The block with no notes as the audio thread meets it after sleeping a period on a busy
 // machine: between blocks a 32 MB sweep pushes the processor's code and data out of every cache
 // level, so the time is mostly the lines the block touches. Realtime, as in a player.
+// Arguments: whether the effects have gone to sleep (13.6 s after the last sound, as in a
+// standalone left alone; before that they run on silence), and whether the editor is open.
 void renderProcessorCold (benchmark::State& state)
 {
+    const bool effectsAsleep = state.range (0) != 0;
     Rig rig (initSound);
+    rig.processor.setEditorOpen (state.range (1) != 0);
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer none;
-    for (int b = 0; b < 40; ++b)
+    const int maxWarmBlocks = (int) (sampleRate * 30.0) / blockSize;
+    for (int b = 0; b < (effectsAsleep ? maxWarmBlocks : 40) && ! (effectsAsleep && rig.processor.isEffectsSectionAsleep()); ++b)
     {
         block.clear();
         rig.processor.processBlock (block, none);
     }
+    if (effectsAsleep != rig.processor.isEffectsSectionAsleep())
+        state.SkipWithError ("the effects are not in the state asked for");
     rig.processor.setNonRealtime (false);
 
     std::vector<char> sweep (32u << 20, 1);
@@ -160,6 +186,8 @@ void renderProcessorCold (benchmark::State& state)
         coldBlock (rig.processor, block, none);
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
+    state.SetLabel (std::string (effectsAsleep ? "effects asleep" : "effects awake")
+                    + (state.range (1) != 0 ? ", editor open" : ""));
 }
 
 // Constructing the processor (its voice pool, tables and modulation cells), which every start
@@ -188,6 +216,8 @@ BENCHMARK (renderProcessor)
     ->Args ({0, initSound}) // the fixed cost of a block with no notes
     ->Unit (benchmark::kMicrosecond);
 
-BENCHMARK (renderProcessorCold)->Iterations (2000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (renderProcessorBend)->Args ({64, threeSaws})->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (renderProcessorCold)->Args ({0, 0})->Args ({1, 0})->Args ({1, 1})->Iterations (2000)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (renderProcessorEditorOpen)->Args ({0, initSound})->Args ({16, threeSaws})->Unit (benchmark::kMicrosecond);

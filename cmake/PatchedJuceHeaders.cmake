@@ -68,6 +68,49 @@ function(vantorel_replace_once text_var from to what)
     set(${text_var} "${patched}" PARENT_SCOPE)
 endfunction()
 
+# Compiles a module from a copy of its one source file, placed beside the patched copies of some of
+# its files; every other file of the module is read from the installed modules. Each argument after
+# the module's folder is "relative/file:variable", the variable holding that file's patched text.
+function(vantorel_build_module_from_copies shared_code_target name module)
+    set(patchedFiles "")
+    foreach(pair ${ARGN})
+        string(REPLACE ":" ";" pair "${pair}")
+        list(GET pair 0 file)
+        list(APPEND patchedFiles ${file})
+    endforeach()
+
+    file(READ "${module}/${name}.cpp" moduleText)
+    # Names the copies that shadow the installed files: a compiler cache that knows the object by
+    # its included files' contents would not notice a shadowing file that appears later.
+    string(REPLACE ";" " " shadowing "${patchedFiles}")
+    set(moduleText "// Patched here: ${shadowing}\n${moduleText}")
+
+    set(root "${CMAKE_BINARY_DIR}/juce-patched/${name}")
+    foreach(pair "${name}.cpp:moduleText" ${ARGN})
+        string(REPLACE ":" ";" pair "${pair}")
+        list(GET pair 0 file)
+        list(GET pair 1 variable)
+        set(current "")
+        if(EXISTS "${root}/${file}")
+            file(READ "${root}/${file}" current)
+        endif()
+        # Rewritten only when it changes, so a reconfigure does not rebuild the module.
+        if(NOT current STREQUAL "${${variable}}")
+            file(WRITE "${root}/${file}" "${${variable}}")
+        endif()
+    endforeach()
+    # The build's dependency scan may have recorded the installed files for the relative includes.
+    list(TRANSFORM patchedFiles PREPEND "${root}/")
+    set_source_files_properties("${root}/${name}.cpp" PROPERTIES OBJECT_DEPENDS "${patchedFiles}")
+
+    # The installed source stays out of the build; the copy includes the patched files from beside
+    # itself and all else from the installed module.
+    set_source_files_properties("${module}/${name}.cpp" PROPERTIES HEADER_FILE_ONLY TRUE)
+    target_sources(${shared_code_target} PRIVATE "${root}/${name}.cpp")
+    set_source_files_properties("${root}/${name}.cpp" PROPERTIES INCLUDE_DIRECTORIES "${module}")
+    message(STATUS "${name}: ${shared_code_target} builds against the patched ${shadowing} in ${root}")
+endfunction()
+
 # Debian's JUCE 7.0.5 drives each Linux window's painting from a "vertical blank" timer that runs
 # for the window's whole life, at the display's rate or 100 Hz when the display names none (so on
 # any virtual display), whether or not anything needs painting: an idle window wakes the program
@@ -79,15 +122,16 @@ endfunction()
 # Listeners of the vertical blank are called only while the timer runs, i.e. while something is
 # being painted.
 # The GUI module compiles from a copy of its one source file next to patched copies of the Linux
-# window file, the desktop and the caret (below); every other file of the module is read from the
-# installed modules.
+# window file, the X window system, the desktop and the caret (below); every other file of the
+# module is read from the installed modules.
 function(vantorel_use_patched_gui_basics shared_code_target)
     get_target_property(modules juce::juce_gui_basics INTERFACE_JUCE_MODULE_PATH)
     set(module "${modules}/juce_gui_basics")
     set(windowing native/juce_linux_Windowing.cpp)
     set(desktop desktop/juce_Desktop.cpp)
     set(caret keyboard/juce_CaretComponent.cpp)
-    set(patchedFiles ${windowing} ${desktop} ${caret})
+    set(xwindows native/x11/juce_linux_XWindowSystem.cpp)
+    set(patchedFiles ${windowing} ${desktop} ${caret} ${xwindows})
     foreach(file juce_gui_basics.cpp ${patchedFiles})
         if(NOT EXISTS "${module}/${file}")
             message(FATAL_ERROR "The GUI module's ${module}/${file} is missing")
@@ -97,6 +141,20 @@ function(vantorel_use_patched_gui_basics shared_code_target)
 
     file(READ "${module}/${windowing}" text)
     set(what "${module}/${windowing}")
+    # While an outside frame clock paints every window on each of its ticks (the editor's), a
+    # repaint asked for between ticks waits for the next one instead of starting the window's own
+    # timer, a wake of its own; so does a frame left unpainted because the paint before it was not
+    # finished. The clock clears the flag when it stops and asks each window to look again.
+    vantorel_replace_once(text
+"static int numAlwaysOnTopPeers = 0;
+bool juce_areThereAnyAlwaysOnTopWindows()  { return numAlwaysOnTopPeers > 0; }
+"
+"static int numAlwaysOnTopPeers = 0;
+bool juce_areThereAnyAlwaysOnTopWindows()  { return numAlwaysOnTopPeers > 0; }
+
+static bool repaintsWaitForOutsideFrames = false;
+void juce_setRepaintsWaitForOutsideFrames (bool shouldWait)  { repaintsWaitForOutsideFrames = shouldWait; }
+" "${what}")
     vantorel_replace_once(text
 "        void repaint (Rectangle<int> area)
         {
@@ -123,7 +181,7 @@ function(vantorel_use_patched_gui_basics shared_code_target)
 "        if (repainter != nullptr)
             repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));
 
-        if (! vBlankManager.isTimerRunning())
+        if (! repaintsWaitForOutsideFrames && ! vBlankManager.isTimerRunning())
             updateVBlankTimer();
     }
 " "${what}")
@@ -138,7 +196,7 @@ function(vantorel_use_patched_gui_basics shared_code_target)
             XWindowSystem::getInstance()->processPendingPaintsForWindow (windowH);
             repainter->performAnyPendingRepaintsNow();
 
-            if (! repainter->hasRegions())
+            if (repaintsWaitForOutsideFrames || ! repainter->hasRegions())
                 vBlankManager.stopTimer();
         }
     }
@@ -175,6 +233,24 @@ function(vantorel_use_patched_gui_basics shared_code_target)
 
                 XWindowSystemUtilities::ScopedXLock xLock;
                 X11Symbols::getInstance()->xFlush (XWindowSystem::getInstance()->getDisplay());
+" "${what}")
+
+    # A paint's requests were left in the client library's buffer, to reach the display server
+    # with the next request that flushes it: the next frame's check for finished paints. So each
+    # frame showed a frame late, and that check found the paint before it still unfinished, which
+    # left the frame to the window's own timer 10 ms later, a wake of its own. Sent at once, a
+    # frame's paint is finished before the next frame.
+    vantorel_replace_once(text
+"                for (auto& i : originalRepaintRegion)
+                   XWindowSystem::getInstance()->blitToWindow (peer.windowH, image, i, totalArea);
+            }
+"
+"                for (auto& i : originalRepaintRegion)
+                   XWindowSystem::getInstance()->blitToWindow (peer.windowH, image, i, totalArea);
+
+                XWindowSystemUtilities::ScopedXLock xLock;
+                X11Symbols::getInstance()->xFlush (XWindowSystem::getInstance()->getDisplay());
+            }
 " "${what}")
 
     set(windowingText "${text}")
@@ -228,35 +304,189 @@ function(vantorel_use_patched_gui_basics shared_code_target)
 }
 " "${module}/${caret}")
     set(caretText "${text}")
-    file(READ "${module}/juce_gui_basics.cpp" moduleText)
-    # Names the copies that shadow the installed files: a compiler cache that knows the object by
-    # its included files' contents would not notice a shadowing file that appears later.
-    string(REPLACE ";" " " shadowing "${patchedFiles}")
-    set(moduleText "// Patched here: ${shadowing}\n${moduleText}")
 
-    set(root "${CMAKE_BINARY_DIR}/juce-patched/juce_gui_basics")
-    foreach(pair "juce_gui_basics.cpp:moduleText" "${windowing}:windowingText" "${desktop}:desktopText"
-                 "${caret}:caretText")
-        string(REPLACE ":" ";" pair "${pair}")
-        list(GET pair 0 file)
-        list(GET pair 1 variable)
-        set(current "")
-        if(EXISTS "${root}/${file}")
-            file(READ "${root}/${file}" current)
+    # Every paint went through shared memory, whose completion event the display server sends
+    # back once it has read the pixels: a wake of the program for each frame, after the frame's
+    # own. A small region (a moving line, a meter) goes in the request itself, which needs no
+    # completion; the next paint may write the image at once, the server having copied the pixels.
+    file(READ "${module}/${xwindows}" text)
+    set(what "${module}/${xwindows}")
+    vantorel_replace_once(text
+"       #if JUCE_USE_XSHM
+        if (isUsingXShm())
+            XWindowSystem::getInstance()->addPendingPaintForWindow (window);
+       #endif
+"
+"       #if JUCE_USE_XSHM
+        const auto viaSharedMemory = isUsingXShm() && (size_t) dw * dh > 128 * 128;
+
+        if (viaSharedMemory)
+            XWindowSystem::getInstance()->addPendingPaintForWindow (window);
+       #endif
+" "${what}")
+    vantorel_replace_once(text
+"       #if JUCE_USE_XSHM
+        if (isUsingXShm())
+            X11Symbols::getInstance()->xShmPutImage ("
+"       #if JUCE_USE_XSHM
+        if (viaSharedMemory)
+            X11Symbols::getInstance()->xShmPutImage (" "${what}")
+    set(xwindowsText "${text}")
+
+    vantorel_build_module_from_copies(${shared_code_target} juce_gui_basics "${module}"
+        "${windowing}:windowingText" "${desktop}:desktopText" "${caret}:caretText"
+        "${xwindows}:xwindowsText")
+endfunction()
+
+# Debian's JUCE 7.0.5 runs every juce::Timer from a "JUCE Timer" thread: it sleeps until the soonest
+# timer falls due, posts a message to the message thread, waits for that message to be taken, and
+# is woken again by each timer the message thread calls. An idle editor whose frame clock, window
+# paint timer and two 20 Hz polls run takes some 360 wakes a second of that thread on top of the
+# message thread's own. On Linux the patched timers are called on the message thread itself, by a
+# timer descriptor the message loop waits on beside the display connection and the message queue:
+# a tick is one wake of one thread. The queue, its order and its counting of elapsed time are
+# JUCE's own; a timer started on another thread re-arms the descriptor, which is thread-safe. The
+# descriptor is registered with the Linux event loop, so a plug-in's host run loop (or its own
+# message thread) waits on it like on the message queue. Should the kernel refuse a timer
+# descriptor, the thread runs as before.
+function(vantorel_use_patched_events shared_code_target)
+    if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        return()
+    endif()
+    get_target_property(modules juce::juce_events INTERFACE_JUCE_MODULE_PATH)
+    set(module "${modules}/juce_events")
+    set(timer timers/juce_Timer.cpp)
+    foreach(file juce_events.cpp ${timer})
+        if(NOT EXISTS "${module}/${file}")
+            message(FATAL_ERROR "The events module's ${module}/${file} is missing")
         endif()
-        # Rewritten only when it changes, so a reconfigure does not rebuild the module.
-        if(NOT current STREQUAL "${${variable}}")
-            file(WRITE "${root}/${file}" "${${variable}}")
-        endif()
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${module}/${file}")
     endforeach()
-    # The build's dependency scan may have recorded the installed files for the relative includes.
-    list(TRANSFORM patchedFiles PREPEND "${root}/")
-    set_source_files_properties("${root}/juce_gui_basics.cpp" PROPERTIES OBJECT_DEPENDS "${patchedFiles}")
 
-    # The installed source stays out of the build; the copy includes the patched window file from
-    # beside itself and all else from the installed module.
-    set_source_files_properties("${module}/juce_gui_basics.cpp" PROPERTIES HEADER_FILE_ONLY TRUE)
-    target_sources(${shared_code_target} PRIVATE "${root}/juce_gui_basics.cpp")
-    set_source_files_properties("${root}/juce_gui_basics.cpp" PROPERTIES INCLUDE_DIRECTORIES "${module}")
-    message(STATUS "juce_gui_basics: ${shared_code_target} builds against the patched ${windowing}, ${desktop} and ${caret} in ${root}")
+    file(READ "${module}/${timer}" text)
+    set(what "${module}/${timer}")
+    vantorel_replace_once(text
+"namespace juce
+{
+
+class Timer::TimerThread  : private Thread,"
+"#include <sys/timerfd.h>
+
+namespace juce
+{
+
+class Timer::TimerThread  : private Thread," "${what}")
+    # Timers that fall due within a little of each other share one wake: a pass also calls each
+    # timer due within an eighth of its period, at most 4 ms, so a 20 Hz poll started at any
+    # moment soon falls in step with the frames (48 ms = 3 frames of 16 ms).
+    vantorel_replace_once(text
+"            if (first.countdownMs > 0)
+                break;
+"
+"            if (first.countdownMs > jmin (4, first.timer->timerPeriodMs / 8))
+                break;
+" "${what}")
+    vantorel_replace_once(text
+"    ~TimerThread() override
+    {
+        cancelPendingUpdate();
+"
+"    ~TimerThread() override
+    {
+        cancelPendingUpdate();
+        detachFromEventLoop();
+" "${what}")
+    vantorel_replace_once(text
+"    void handleAsyncUpdate() override
+    {
+        startThread (Priority::high);
+    }
+"
+"    void handleAsyncUpdate() override
+    {
+        // On the message thread, where the event loop exists; once, however often it is asked.
+        if (timerFd >= 0 || isThreadRunning())
+            return;
+
+        const auto fd = timerfd_create (CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+
+        if (fd < 0)
+        {
+            startThread (Priority::high);
+            return;
+        }
+
+        {
+            // Other threads read it when they start a timer.
+            const LockType::ScopedLockType sl (lock);
+            timerFd = fd;
+            lastTime = Time::getMillisecondCounter();
+        }
+
+        LinuxEventLoop::registerFdCallback (fd, [this] (int) { timerFdFired(); });
+        notify();
+    }
+
+    // Hides Thread::notify for the queue's own calls (a timer added, reset or called): with the
+    // descriptor, the change re-arms it for the soonest timer.
+    void notify()
+    {
+        if (timerFd < 0)
+        {
+            Thread::notify();
+            return;
+        }
+
+        const LockType::ScopedLockType sl (lock);
+        const auto untilFirst = getTimeUntilFirstTimer (takeElapsedMs());
+
+        itimerspec when {};
+        if (! timers.empty())
+        {
+            // Zero would disarm: a timer already due fires at once.
+            const auto ms = jmax (0, untilFirst);
+            when.it_value.tv_sec = ms / 1000;
+            when.it_value.tv_nsec = ms > 0 ? (long) (ms % 1000) * 1000000 : 1;
+        }
+
+        timerfd_settime (timerFd, 0, &when, nullptr);
+    }
+
+    // The elapsed time since the last count, as the thread's loop measured it.
+    int takeElapsedMs()
+    {
+        const auto now = Time::getMillisecondCounter();
+        const auto elapsed = (int) (now >= lastTime ? (now - lastTime)
+                                                    : (std::numeric_limits<uint32>::max() - (lastTime - now)));
+        lastTime = now;
+        return elapsed;
+    }
+
+    void timerFdFired()
+    {
+        uint64_t expirations = 0;
+        [[maybe_unused]] auto numBytes = ::read (timerFd, &expirations, sizeof (expirations));
+
+        // A timer callback that runs a modal loop gets here again from inside it, like the
+        // thread's message posted again after 300 ms; the queue is walked afresh each time.
+        notify(); // counts the time elapsed, so that the timers now due are at or below zero
+        callTimers();
+        notify();
+    }
+
+    void detachFromEventLoop()
+    {
+        if (timerFd < 0)
+            return;
+
+        LinuxEventLoop::unregisterFdCallback (timerFd);
+        const LockType::ScopedLockType sl (lock);
+        ::close (std::exchange (timerFd, -1));
+    }
+
+    int timerFd = -1;
+    uint32 lastTime = 0;
+" "${what}")
+    set(timerText "${text}")
+    vantorel_build_module_from_copies(${shared_code_target} juce_events "${module}" "${timer}:timerText")
 endfunction()

@@ -144,8 +144,20 @@ void VantorelProcessor::beginChunk (juce::MidiBuffer& midi, int numSamples)
 void VantorelProcessor::runNoteEngine (juce::MidiBuffer& midi, int numSamples)
 {
     updateTempo();
-    const auto voiceMode = notePipeline.readVoiceMode (synthesiser.getNumVoices());
-    synthesiser.updateVoiceMode (voiceMode.mono, voiceMode.legato, voiceMode.voiceCap, voiceMode.priority);
+
+    // The voice mode reads parameters only, and with no voice live the synthesiser's update
+    // would only store the same values again: both wait for a change.
+    const auto generation = vantorel::readGeneration (&parameterChanges.generation());
+    const int poolSize = synthesiser.getNumVoices();
+    if (! voiceModeKept || generation != voiceModeGeneration || poolSize != voiceModeVoices
+        || synthesiser.mayHaveSoundingVoices())
+    {
+        const auto voiceMode = notePipeline.readVoiceMode (poolSize);
+        synthesiser.updateVoiceMode (voiceMode.mono, voiceMode.legato, voiceMode.voiceCap, voiceMode.priority);
+        voiceModeKept = true;
+        voiceModeGeneration = generation;
+        voiceModeVoices = poolSize;
+    }
     notePipeline.takePendingPattern (sequenceStore);
     notePipeline.runNoteSteps (midi, pipelineMidi, numSamples);
     patternPlayTick.store (notePipeline.isPatternPlaying() ? notePipeline.getPatternPosition() : -1.0,
@@ -164,7 +176,13 @@ void VantorelProcessor::renderVoices (juce::AudioBuffer<float>& main, int numSam
         clearIfNeeded (laneBuffers[slot]);
 
     updateSourceMix();
-    noteFxList = vantorel::buildNoteFxList (noteFxBinding);
+    // The voices' slot list reads slot parameters only.
+    const vantorel::SettledKey noteFxKey { vantorel::readGeneration (&parameterChanges.generation()) };
+    if (! noteFxInputs.unchanged (noteFxKey))
+    {
+        noteFxList = vantorel::buildNoteFxList (noteFxBinding);
+        noteFxInputs.computed (noteFxKey, false);
+    }
 
     synthesiser.renderNextBlock (main, synthMidi, 0, numSamples);
 
@@ -359,7 +377,8 @@ void VantorelProcessor::updateSourceMix() noexcept
 
 void VantorelProcessor::applyVoiceGain (juce::AudioBuffer<float>& main, int numSamples)
 {
-    const float target = std::pow (10.0f, 0.05f * 24.0f * juce::jlimit (0.0f, 1.0f, vantorel::paramOr (globals.voiceGain, 0.0f)));
+    const float target = voiceGainTarget ([] (float v) { return std::pow (10.0f, 0.05f * 24.0f * v); },
+                                             juce::jlimit (0.0f, 1.0f, vantorel::paramOr (globals.voiceGain, 0.0f)));
     voiceGainSmoother.setTargetValue (target);
     if (smoothersStartAtTarget)
         voiceGainSmoother.setCurrentAndTargetValue (target);

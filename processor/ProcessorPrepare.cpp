@@ -47,6 +47,7 @@ void VantorelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     editorMidi.reset (sampleRate > 0.0 ? sampleRate : 44100.0);
     notePipeline.prepare (sampleRate > 0.0 ? sampleRate : 44100.0, samplesPerBlock);
+    voiceModeKept = false;
     modSources.prepare (sampleRate > 0.0 ? sampleRate : 44100.0, samplesPerBlock);
 
     const int modulationLength = juce::jmax (1, samplesPerBlock);

@@ -112,6 +112,7 @@ VantorelProcessor::VantorelProcessor()
     notePipeline.onLearnRequested = [this] { triggerAsyncUpdate(); };
     notePipeline.setModulationOffsets (modMatrix.modulationOffsets());
     notePipeline.setVelocityCurveParameter (engine.velocityCurve);
+    notePipeline.setChangeSources (&parameterChanges.generation(), &modRouter);
 
     synthesiser.addSound (new vantorel::VantorelSound());
     synthesiser.addVoicePool (numVoices, &engine, &voiceInputs);

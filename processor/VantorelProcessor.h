@@ -331,6 +331,7 @@ private:
     std::atomic<float> externalInputLevel { 0.0f };
     std::atomic<float> sourceMeters[vantorel::numSignalSources] {};
     juce::SmoothedValue<float> voiceGainSmoother { 1.0f };
+    vantorel::LastCall<float, float> voiceGainTarget;
     juce::SmoothedValue<float> masterLevelSmoother { 0.0f };
     juce::AudioProcessLoadMeasurer loadMeasurer;
     std::atomic<bool> editorOpen { false };
@@ -338,10 +339,14 @@ private:
     float sourceMixGains[20] {};
     vantorel::SettledInputs sourceMixInputs;
     vantorel::SettledInputs perNoteSlotInputs;
+    bool voiceModeKept = false;
+    std::uint32_t voiceModeGeneration = 0;
+    int voiceModeVoices = 0;
     std::uint32_t perNoteSlots = 0;
     // The slots that run inside the voices this block, and the voices' slot delay lines.
     vantorel::NoteFxListBinding noteFxBinding;
     vantorel::NoteFxList noteFxList;
+    vantorel::SettledInputs noteFxInputs;
     std::vector<float> noteFxMemory;
     vantorel::DiagnosticReportQueue diagnosticReports;
     vantorel::CallbackMonitor monitor { diagnosticReports };

@@ -16,6 +16,8 @@ namespace
 {
 constexpr float silenceThreshold = 1.0e-8f;
 constexpr std::int32_t silenceCap = 1 << 30;
+// The compressor's release setting at its top.
+constexpr double longestReleaseMs = 800.0;
 
 // Modulation destinations of the chain's parameters.
 constexpr int destStereoPan = 28, destStereoWidth = 29, destOutputTrim = 30;
@@ -205,15 +207,21 @@ void MasterChain::processEq (juce::AudioBuffer<float>& main, int numSamples) noe
     if (globals == nullptr)
         return;
 
+    // A quarter second into silence the settings are not read at all.
+    countSilence (eqSilence, blockMagnitude (main, numSamples), numSamples);
+    const bool idle = (std::int64_t) eqSilence > (std::int64_t) numSamples + (std::int64_t) (0.25 * sampleRate);
+    if (idle)
+    {
+        eqResetPending = true;
+        return;
+    }
+
     const float gains[3] = { eqBandGainDb (lowBand), eqBandGainDb (midBand), eqBandGainDb (highBand) };
     const float midHz = eqMidHz ([] (float v) { return 200.0f * std::pow (40.0f, v); },
                                  modulated (globals->eqMidFreq, 0.5f, destEqMidFreq));
 
-    countSilence (eqSilence, blockMagnitude (main, numSamples), numSamples);
-
     const bool flat = std::abs (gains[0]) < 0.01f && std::abs (gains[1]) < 0.01f && std::abs (gains[2]) < 0.01f;
-    const bool idle = (std::int64_t) eqSilence > (std::int64_t) numSamples + (std::int64_t) (0.25 * sampleRate);
-    if (flat || idle)
+    if (flat)
     {
         eqResetPending = true;
         return;
@@ -256,6 +264,13 @@ void MasterChain::processEq (juce::AudioBuffer<float>& main, int numSamples) noe
 
 void MasterChain::processTransientShaper (juce::AudioBuffer<float>& main, int numSamples) noexcept
 {
+    // Envelopes that have decayed to zero stay there through silence, whatever the settings; a
+    // pending reset left standing only zeroes them again.
+    const int n = juce::jmin (numSamples, main.getNumSamples());
+    const bool silent = blockMagnitude (main, n) < silenceThreshold;
+    if (silent && fastEnv[0] == 0.0f && fastEnv[1] == 0.0f && slowEnv[0] == 0.0f && slowEnv[1] == 0.0f)
+        return;
+
     if (globals == nullptr || ! isOn (globals->dynOn, true))
         return;
 
@@ -276,8 +291,7 @@ void MasterChain::processTransientShaper (juce::AudioBuffer<float>& main, int nu
     const float fast = (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.003)));
     const float slow = (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.08)));
 
-    const int n = juce::jmin (numSamples, main.getNumSamples());
-    if (blockMagnitude (main, n) < silenceThreshold)
+    if (silent)
     {
         const float fastDecay = std::pow (1.0f - fast, (float) n);
         const float slowDecay = std::pow (1.0f - slow, (float) n);
@@ -312,15 +326,21 @@ void MasterChain::processCompressor (juce::AudioBuffer<float>& main) noexcept
         return;
 
     const int n = main.getNumSamples();
+    const auto idleAfterMs = [&] (double releaseMs) noexcept
+    { return (std::int64_t) n + (std::int64_t) ((8.0 * releaseMs + 10.0) * 0.001 * sampleRate); };
+
+    // Past the longest release's idle time the settings are not read at all.
+    countSilence (compressorSilence, blockMagnitude (main, n), n);
+    if ((std::int64_t) compressorSilence > idleAfterMs (longestReleaseMs))
+        return;
+
     const float external = externalLevel != nullptr ? externalLevel->load (std::memory_order_relaxed) : 0.0f;
     const float duck = juce::jlimit (0.0f, 0.95f, modulated (globals->sidechainMix, 0.0f, destSidechain) * external * 0.9f);
     const float thresholdDb = modulated (globals->compressorThreshold, 1.0f, destThreshold) * 48.0f - 48.0f;
     const float ratio = modulated (globals->compressorRatio, 0.25f, destRatio) * 19.0f + 1.0f;
     const float releaseMs = modulated (globals->compressorRelease, 0.5f, destRelease) * 780.0f + 20.0f;
 
-    countSilence (compressorSilence, blockMagnitude (main, n), n);
-    const auto idleAfter = (std::int64_t) n + (std::int64_t) ((8.0 * releaseMs + 10.0) * 0.001 * sampleRate);
-    if ((std::int64_t) compressorSilence > idleAfter)
+    if ((std::int64_t) compressorSilence > idleAfterMs (releaseMs))
         return;
 
     if (duck != 0.0f)
@@ -360,6 +380,12 @@ void MasterChain::processStereoOutput (juce::AudioBuffer<float>& main, int numSa
         return;
 
     const int n = juce::jmin (numSamples, main.getNumSamples());
+    if (blockMagnitude (main, n) < silenceThreshold && shaper.outputsBelow (silenceThreshold))
+    {
+        shaper.forgetInputs();
+        return;
+    }
+
     const float trim = outputTrim ([] (float v) { return std::pow (10.0f, (v * 48.0f - 24.0f) / 20.0f); },
                                    modulated (globals->outputTrim, 0.5f, destOutputTrim));
     const float g = modulated (globals->noiseGate, 0.0f, destNoiseGate);
@@ -374,12 +400,6 @@ void MasterChain::processStereoOutput (juce::AudioBuffer<float>& main, int numSa
     gR *= 0.70710677f;
 
     const bool dcBlock = isOn (globals->dcBlock, true);
-
-    if (blockMagnitude (main, n) < silenceThreshold && shaper.outputsBelow (silenceThreshold))
-    {
-        shaper.forgetInputs();
-        return;
-    }
 
     if (main.getNumChannels() >= 2)
     {
@@ -442,6 +462,22 @@ bool MasterChain::replaceNonFinite (juce::AudioBuffer<float>& main, int numSampl
 
 void MasterChain::processLimiter (juce::AudioBuffer<float>& main, int numSamples) noexcept
 {
+    const bool dither = globals != nullptr && isOn (globals->dither, false);
+    const int n = juce::jmin (numSamples, main.getNumSamples());
+    const int channels = main.getNumChannels();
+    if (replaceNonFinite (main, n))
+        nonFiniteBlocks.fetch_add (1, std::memory_order_relaxed);
+    const float magnitude = blockMagnitude (main, n);
+
+    // Silence with the gain at rest: the meters read nothing and no setting is needed.
+    if (! dither && magnitude < silenceThreshold && gain == 1.0f)
+    {
+        outputPeakMeter.exchange (magnitude);
+        updatePeakHold (main, n);
+        gainReductionMeter.exchange (0.0f);
+        return;
+    }
+
     const float c = juce::jlimit (0.0f, 1.0f, globals != nullptr ? paramOr (globals->limiterCeiling, 0.975f) : 0.975f);
     const float r = juce::jlimit (0.0f, 1.0f, globals != nullptr ? paramOr (globals->limiterRelease, 0.35f) : 0.35f);
     const float ceiling = limiterCeiling ([] (float v) { return std::pow (10.0f, (v * 12.0f - 12.0f) / 20.0f); }, c);
@@ -449,13 +485,6 @@ void MasterChain::processLimiter (juce::AudioBuffer<float>& main, int numSamples
                                           { return (float) std::exp (-1.0 / ((0.005 + 0.395 * v) * juce::jmax (rate, 1.0))); },
                                           r, sampleRate);
     const float knee = ceiling * 0.8912509f;
-    const bool dither = globals != nullptr && isOn (globals->dither, false);
-
-    const int n = juce::jmin (numSamples, main.getNumSamples());
-    const int channels = main.getNumChannels();
-    if (replaceNonFinite (main, n))
-        nonFiniteBlocks.fetch_add (1, std::memory_order_relaxed);
-    const float magnitude = blockMagnitude (main, n);
 
     if (! dither && magnitude < silenceThreshold)
     {

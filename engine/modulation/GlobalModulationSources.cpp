@@ -126,6 +126,8 @@ void GlobalModulationSources::prepare (double, int maxBlockSize)
     randomSamples = p;
     idleStreamLength = 0;
     lfoInputs.invalidate();
+    trackerMacroInputs.invalidate();
+    voiceLfosStale = true;
 }
 
 void GlobalModulationSources::reset() noexcept
@@ -138,6 +140,8 @@ void GlobalModulationSources::reset() noexcept
     heldCount = 0;
     wasHeld = false;
     lfoInputs.invalidate();
+    trackerMacroInputs.invalidate();
+    voiceLfosStale = true;
 }
 
 std::array<bool, numModSources> GlobalModulationSources::usedSources (const ModulationRouter& router) noexcept
@@ -177,6 +181,7 @@ std::array<bool, numGlobalLfos> GlobalModulationSources::prepareLfos (const Modu
 
 void GlobalModulationSources::computeLfoSettings (const ModulationSourceInputs& in) noexcept
 {
+    voiceLfosStale = true;
     const auto& o = modulators.lfoOptions;
     const float c = 1.0f / (float) (in.sampleRate > 0.0 ? in.sampleRate : 44100.0);
 
@@ -241,6 +246,9 @@ void GlobalModulationSources::syncLfoPhases (const ModulationSourceInputs& in) n
         }
     }
 
+    if (! voiceLfosStale)
+        return;
+    voiceLfosStale = false;
     for (int i = 0; i < numGlobalLfos; ++i)
     {
         const auto& s = lfoSettings[(size_t) i];
@@ -508,6 +516,32 @@ void GlobalModulationSources::advanceLfoBlock (int lfo, int n, float c) noexcept
 }
 
 //==============================================================================
+bool GlobalModulationSources::keepTrackersAndMacros (const ModulationSourceInputs& in) noexcept
+{
+    if (in.parameterGeneration == nullptr || in.router == nullptr)
+        return false;
+
+    const SettledKey key { readGeneration (in.parameterGeneration), in.router->getCompileCount() };
+    const bool held = heldCount > 0;
+    bool drawn = false;
+    for (int t = 0; t < 4 && curves != nullptr; ++t)
+        drawn = drawn || curves->trackerShapeCount (t).load (std::memory_order_acquire) > 0;
+    if (trackerMacroInputs.unchanged (key) && ! drawn && sameBits (trackedNote, in.note)
+        && sameBits (trackedVelocity, in.velocity) && trackedHeld == held)
+        return true;
+
+    bool routed = drawn;
+    for (int t = 0; t < 4; ++t)
+        routed = routed || in.router->isRouted (dstTrackerLevel1 + t);
+    for (int m = 0; m < 8; ++m)
+        routed = routed || in.router->isRouted (dstMacro1 + m);
+    trackerMacroInputs.computed (key, routed);
+    trackedNote = in.note;
+    trackedVelocity = in.velocity;
+    trackedHeld = held;
+    return false;
+}
+
 void GlobalModulationSources::computeTrackers (const ModulationSourceInputs& in) noexcept
 {
     const bool held = heldCount > 0;
@@ -623,14 +657,17 @@ const ModSourceBlock& GlobalModulationSources::computeSources (const juce::MidiB
 
     blockRateSources (in);
 
-    computeTrackers (in);
+    const bool keptTrackersAndMacros = keepTrackersAndMacros (in);
+    if (! keptTrackersAndMacros)
+        computeTrackers (in);
     // With no note before or now, no MIDI and every envelope at rest, no envelope runs in this
     // block, and an envelope at rest reads as 0 whatever its settings: the set-up waits for a
     // block that runs them.
     const bool envelopesRest = midi.isEmpty() && ! wasHeld && heldCount == 0 && envelopes.allIdle();
     if (! envelopesRest)
         envelopes.prepare (in.sampleRate, in.bpm, in.offsets);
-    computeMacros (in);
+    if (! keptTrackersAndMacros)
+        computeMacros (in);
     syncLfoPhases (in);
 
     bool perSampleLfo[numGlobalLfos] {};

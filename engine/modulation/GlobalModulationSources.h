@@ -112,6 +112,7 @@ private:
 
     void computeLfoSettings (const ModulationSourceInputs& in) noexcept;
     void computeTrackers (const ModulationSourceInputs& in) noexcept;
+    bool keepTrackersAndMacros (const ModulationSourceInputs& in) noexcept;
     void blockRateSources (const ModulationSourceInputs& in) noexcept;
     void publishSources (int n, float c, const bool* perSampleLfo) noexcept;
     void computeMacros (const ModulationSourceInputs& in) noexcept;
@@ -137,6 +138,12 @@ private:
     std::array<VoiceLfoSettings, numGlobalLfos> voiceLfos {};
     std::array<std::atomic<float>, numGlobalLfos> lfoPhases {};
     SettledInputs lfoInputs;
+    bool voiceLfosStale = true; // the voices' LFO settings follow the settings computed last
+    // The trackers and macros take parameters, their routes' offsets, the note, the velocity and
+    // the held state: values kept while none of those moved and no tracker has a drawn shape.
+    SettledInputs trackerMacroInputs;
+    float trackedNote = 0.0f, trackedVelocity = 0.0f;
+    bool trackedHeld = false;
     float nodeLevelOffsets[16] {};
     float nodeCurveOffsets[16] {};
     bool nodeOffsetsActive = false;

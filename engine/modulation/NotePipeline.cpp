@@ -14,6 +14,10 @@ const int voiceCounts[6] = { 4, 8, 16, 32, 64, 128 };
 
 namespace
 {
+// The destinations the note steps read: the sequencer's gate, length, swing and rate, the four
+// lane rates, the groove and the arpeggiator's gate and velocities.
+constexpr int firstNoteDestination = 69, lastNoteDestination = 82;
+
 int choiceOf (ParamPtr p, int count, float fallback = 0.0f) noexcept
 {
     return std::min ((int) std::floor (clampUnit (paramOr (p, fallback)) * (float) count), count - 1);
@@ -92,6 +96,7 @@ void NotePipeline::prepare (double rate, int size)
 {
     sampleRate = rate > 0.0 ? rate : 44100.0;
     blockSize = std::max (1, size);
+    resting = false;
 }
 
 void NotePipeline::reset() noexcept
@@ -110,6 +115,36 @@ void NotePipeline::reset() noexcept
     patternWrappedAtBlockEnd = false;
     lanePositions = {};
     laneValues = {};
+    resting = false;
+    chordSettingsKept = false;
+}
+
+void NotePipeline::setChangeSources (const ParameterGeneration* parameters, const ModulationRouter* routes) noexcept
+{
+    parameterChanges = parameters;
+    router = routes;
+    resting = false;
+    chordSettingsKept = false;
+}
+
+NotePipeline::RestKey NotePipeline::restKeyNow() const noexcept
+{
+    // The count first: values read after it are at least as new.
+    return { readGeneration (parameterChanges), router->getCompileCount(), patternChanges, transportState };
+}
+
+// After the steps: a block with the same inputs and no MIDI would change nothing. Lanes that
+// follow the pattern hold still while it does not play; the others move every block.
+bool NotePipeline::atRest() const noexcept
+{
+    if (! heldNotes.empty() || ! pressedNotes.empty() || ! arpNotesSnapshot.empty() || ! arpSounding.empty()
+        || ! seqSounding.empty() || soundingEditorNote >= 0 || patternWasPlaying || previousArpOn
+        || firstNoteOffset >= 0 || ! lanesHoldStill)
+        return false;
+    for (int d = firstNoteDestination; d <= lastNoteDestination; ++d)
+        if (router->isRouted (d))
+            return false;
+    return true;
 }
 
 float NotePipeline::modulated (ParamPtr p, float fallback, int destination) const noexcept
@@ -191,12 +226,15 @@ VoiceModeSettings NotePipeline::readVoiceMode (int numVoices) noexcept
 
 bool NotePipeline::takePendingPattern (SequenceStore& store) noexcept
 {
-    return store.takePendingPattern (*snapshot, appliedRevision);
+    const bool taken = store.takePendingPattern (*snapshot, appliedRevision);
+    patternChanges += taken ? 1 : 0;
+    return taken;
 }
 
 void NotePipeline::setPatternSnapshot (const PatternSnapshot& s) noexcept
 {
     std::memcpy ((void*) snapshot.get(), (const void*) &s, sizeof (PatternSnapshot));
+    ++patternChanges;
 }
 
 bool NotePipeline::isPatternRunning() const noexcept
@@ -211,6 +249,14 @@ bool NotePipeline::isPatternRunning() const noexcept
 //==============================================================================
 void NotePipeline::runNoteSteps (const juce::MidiBuffer& hostMidi, juce::MidiBuffer& synthMidi, int n) noexcept
 {
+    const bool tracked = parameterChanges != nullptr && router != nullptr;
+    const RestKey key = tracked ? restKeyNow() : RestKey {};
+    if (resting && hostMidi.isEmpty() && editorNote.load (std::memory_order_relaxed) < 0 && key == restKey)
+    {
+        synthMidi.clear();
+        return;
+    }
+
     const bool running = isPatternRunning();
     const bool arpOn = isOn (globals.arpOn, false);
     const bool latch = isOn (globals.arpLatch, false);
@@ -247,6 +293,9 @@ void NotePipeline::runNoteSteps (const juce::MidiBuffer& hostMidi, juce::MidiBuf
     runArpeggiator (synthMidi, n, clock, arpOn);
     injectEditorNote (synthMidi, n);
     latchNoteSources (synthMidi);
+
+    resting = tracked && atRest();
+    restKey = key;
 }
 
 void NotePipeline::readMidiInput (const juce::MidiBuffer& in, juce::MidiBuffer& out, bool arpOn, bool latch,
@@ -384,12 +433,13 @@ void NotePipeline::injectEditorNote (juce::MidiBuffer& out, int n) noexcept
 
 void NotePipeline::latchNoteSources (const juce::MidiBuffer& midi) noexcept
 {
-    const float c = clampUnit (paramOr (velocityCurve, 0.5f));
-    const float exponent = std::pow (9.0f, c) / 3.0f;
+    float exponent = -1.0f; // the curve is read at the first note-on
     for (const auto meta : midi)
     {
         if (! isNoteOnBytes (meta.data, meta.numBytes))
             continue;
+        if (exponent < 0.0f)
+            exponent = std::pow (9.0f, clampUnit (paramOr (velocityCurve, 0.5f))) / 3.0f;
         velocitySource.exchange (std::pow (clampUnit ((float) meta.data[2] / 127.0f), exponent));
         noteSource.exchange ((float) meta.data[1] / 127.0f);
     }

@@ -86,6 +86,11 @@ public:
     // and the latched sources. synthMidi is cleared first.
     void runNoteSteps (const juce::MidiBuffer& hostMidi, juce::MidiBuffer& synthMidi, int numSamples) noexcept;
 
+    // With both set, a block with no MIDI that meets the pipeline at rest (nothing held or
+    // sounding, no pattern playing, every lane still) after no parameter, route, pattern or
+    // transport change returns at once: running the steps would leave everything as it is.
+    void setChangeSources (const ParameterGeneration* parameters, const ModulationRouter* routes) noexcept;
+
     // Last of the note work: split, scale and chords, from the pipeline's MIDI into the MIDI the voices play.
     void applyChordsAndScale (const juce::MidiBuffer& in, juce::MidiBuffer& out) noexcept;
 
@@ -148,6 +153,20 @@ private:
                           bool notesOn) noexcept;
     double effectiveStart (const PatternNote& note, double swing, int length) const noexcept;
     float modulated (ParamPtr p, float fallback, int destination) const noexcept;
+
+    // What a block at rest depends on besides its MIDI.
+    struct RestKey
+    {
+        std::uint32_t parameters = 0;
+        std::uint64_t compile = 0, patterns = 0;
+        int transport = 0;
+        bool operator== (const RestKey& o) const noexcept
+        {
+            return parameters == o.parameters && compile == o.compile && patterns == o.patterns && transport == o.transport;
+        }
+    };
+    RestKey restKeyNow() const noexcept;
+    bool atRest() const noexcept;
 
     const GlobalBindings& globals;
     juce::Random& random;
@@ -226,6 +245,17 @@ private:
     juce::MidiBuffer chordWork;
 
     bool monoBefore = false;
+
+    // The rest test: the key of the last block that ended at rest, and the settings chords and
+    // scale read, kept while no parameter moved.
+    const ParameterGeneration* parameterChanges = nullptr;
+    const ModulationRouter* router = nullptr;
+    std::uint64_t patternChanges = 0;
+    RestKey restKey;
+    bool resting = false;
+    bool lanesHoldStill = false;
+    std::uint32_t chordSettingsGeneration = 0;
+    bool chordSettingsKept = false;
 
     JUCE_DECLARE_NON_COPYABLE (NotePipeline)
 };

@@ -211,12 +211,15 @@ void NotePipeline::advanceLanes (int n) noexcept
     const int signature = choiceOf (globals.seqSignature, numTimeSignatures, 0.25f);
     const int bar = ticksPerBar (signature);
 
+    // A lane on the pattern's clock stays where it is while the pattern neither plays nor restarts.
+    lanesHoldStill = ! patternRestarted && ! (ticksAdvanced > 0.0);
     for (int i = 0; i < numPatternLanes; ++i)
     {
         const auto& b = globals.lanes[i];
         const double rate = laneRates[(size_t) i] ([] (float v) { return std::pow (2.0, (v - 0.5) * 4.0); },
                                                    modulated (b.rate, 0.5f, dstLaneRate1 + i));
         const int trigger = choiceOf (b.trigger, 3);
+        lanesHoldStill = lanesHoldStill && trigger == 0;
         const bool loop = isOn (b.loop, true);
         const double length = std::max (std::round (clampUnit (paramOr (b.length, 0.5f)) * 8.0 * bar), 630.0);
         const double d = rate * bpm / 60.0 / sampleRate * ticksPerQuarter * n;
@@ -255,6 +258,15 @@ void NotePipeline::advanceLanes (int n) noexcept
 //==============================================================================
 void NotePipeline::applyChordsAndScale (const juce::MidiBuffer& in, juce::MidiBuffer& out) noexcept
 {
+    // With no MIDI and no parameter moved since the settings were last applied, nothing changes.
+    const bool tracked = parameterChanges != nullptr;
+    const std::uint32_t generation = tracked ? readGeneration (parameterChanges) : 0;
+    if (in.isEmpty() && chordSettingsKept && generation == chordSettingsGeneration)
+    {
+        out.clear();
+        return;
+    }
+
     ChordSettings now;
     now.chordOn = isOn (globals.chordOn, false);
     now.splitOn = isOn (globals.keySplitOn, false);
@@ -281,6 +293,8 @@ void NotePipeline::applyChordsAndScale (const juce::MidiBuffer& in, juce::MidiBu
     }
     lastChordSettings = now;
     chordFirstBlockDone = true;
+    chordSettingsKept = tracked;
+    chordSettingsGeneration = generation;
 
     chordWork.clear();
     for (const auto meta : in)

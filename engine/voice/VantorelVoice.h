@@ -413,6 +413,24 @@ private:
     }
     bool routedChunk (int destination, ParamPtr source, float fallback, EnvelopeTiming timing,
                       float* out) noexcept;
+    // An oscillator-stage value: the pass's read where it holds one (bit set in reads.unrouted),
+    // else the voice's own.
+    bool stageChunk (const OscillatorStageReads::Oscillator& reads, std::uint8_t bit, float value,
+                     int destination, ParamPtr source, float fallback, float* out) noexcept
+    {
+        if ((reads.unrouted & bit) != 0)
+        {
+            out[0] = value;
+            return false;
+        }
+        return modulatedChunk (destination, source, fallback, readInSourceStage, out);
+    }
+    // The pass's oscillator-stage reads this call took, or none.
+    const OscillatorStageReads& stageReads() const noexcept
+    {
+        return noiseShare != nullptr ? noiseShare->oscillatorStage : noStageReads;
+    }
+    void readOscillatorStage (OscillatorStageReads& reads) noexcept;
     void chunkOffsets (int destination, EnvelopeTiming timing, float* out) noexcept;
     // The stretch of an envelope after each sample ([1] of its chunk row), filled on demand
     // when the envelope holds and only a sounding layer would read it.
@@ -649,7 +667,8 @@ private:
         bool valid = false;
     };
     QuietNoiseMemo quietNoise;
-    // The block share this call took (its noise reads and output values are this block's), or null.
+    // The block share this call took (its noise reads, output values and oscillator-stage reads
+    // are this block's), or null.
     const VoiceBlockShare* noiseShare = nullptr;
     // Per layer type, on, one-shot, sync and rate, as the noise stage reads them.
     void readQuietNoiseKey (float (&values)[3][5]) const noexcept;

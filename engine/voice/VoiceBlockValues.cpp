@@ -97,6 +97,7 @@ const VoiceBlockShare* VantorelVoice::takeBlockShare() noexcept
                                    !modulation.isActive (dest.stereoDecorrelation);
         if (share->outputUnmodulated)
             readOutputShare (share->outputValues);
+        readOscillatorStage (share->oscillatorStage);
         readNodeOffsets (share->nodeOffsets);
         share->usedEnvelopeCount = 0;
         for (int slot = 0; slot < numVoiceEnvelopeSources; ++slot)

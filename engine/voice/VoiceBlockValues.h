@@ -4,6 +4,7 @@
 #include "engine/core/EngineState.h"
 #include "engine/core/SameBits.h"
 #include "engine/core/VoiceEngineInputs.h"
+#include "engine/voice/OscillatorStageReads.h"
 #include "engine/voice/SubOscillator.h"
 #include "engine/voice/VoiceModulation.h"
 #include "engine/voice/WavetableOscillator.h"
@@ -116,6 +117,7 @@ struct VoiceBlockShare
     // reads them, when no route modulates any of the three (outputUnmodulated).
     float outputValues[3]{};
     bool outputUnmodulated = false;
+    OscillatorStageReads oscillatorStage;
     std::uint64_t lastStamp = 0;
     bool filled = false;
     std::uint64_t fills = 0; // counts the fills: a new one in every render call that takes it

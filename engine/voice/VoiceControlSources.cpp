@@ -19,6 +19,18 @@ namespace vantorel
 {
 using namespace voicestages;
 
+namespace
+{
+// Envelope slots as bit masks.
+constexpr std::uint32_t slotsBelow (int slot) noexcept
+{
+    return (1u << slot) - 1u;
+}
+constexpr std::uint32_t modSlotBits = slotsBelow (firstFilterEnvelopeSlot);
+constexpr std::uint32_t filterSlotBits = slotsBelow (firstNoiseEnvelopeSlot) & ~modSlotBits;
+constexpr std::uint32_t noiseSlotBits = slotsBelow (firstOscEnvelopeSlot) & ~(modSlotBits | filterSlotBits);
+} // namespace
+
 //==============================================================================
 float VantorelVoice::modulatedValue (ParamPtr source, int d, int column) const noexcept
 {
@@ -167,44 +179,54 @@ void VantorelVoice::runControlSources (int length) noexcept
         }
     }
 
-    // Envelopes do not depend on one another, so each runs over the stretch in turn. A quiet mod
-    // envelope is passed over: only an envelope route reads its row, and nothing moves it.
-    // Entry [0] of a row (the level before the stretch) is read only by the routes of that
-    // envelope.
-    constexpr std::uint32_t allSlots = (1u << numVoiceEnvelopeSources) - 1u;
-    const std::uint32_t routed = modulation.routedEnvelopeSlots();
-    std::uint32_t owed = 0;
-    for (std::uint32_t left = allSlots & ~quietModSlots; left != 0; left &= left - 1)
+    // Envelopes do not depend on one another, so each runs over the stretch in turn, a kind of
+    // slot at a time. A quiet mod envelope is passed over: only an envelope route reads its row,
+    // and nothing moves it. Entry [0] of a row (the level before the stretch) is read only by the
+    // routes of that envelope.
+    // Only a sounding layer or sub reads its stream: it is filled when asked for.
+    constexpr std::uint32_t askedSlots = noiseSlotBits | (1u << subEnvelopeSlot);
+    const std::uint32_t present = slotsBelow (numVoiceEnvelopeSources) & ~quietModSlots;
+    const std::uint32_t ticking = present & tickingSlots;
+    for (std::uint32_t left = present & modulation.routedEnvelopeSlots(); left != 0; left &= left - 1)
+    {
+        const int k = __builtin_ctz (left);
+        chunk.envelope[k][0] = envelopes[k].output;
+    }
+    for (std::uint32_t left = ticking; left != 0; left &= left - 1)
     {
         const int k = __builtin_ctz (left);
         auto& envelope = envelopes[k];
-        const bool ticks = ((tickingSlots >> k) & 1u) != 0;
-        float* stream = chunk.envelope[k];
-        if (((routed >> k) & 1u) != 0)
-            stream[0] = envelope.output;
         float level;
-        if (ticks && envelope.takeParkedLevel (level))
+        if (envelope.takeParkedLevel (level))
             holdEnvelopeRow (k, level, length);
-        else if (ticks)
+        else
         {
-            envelope.process (stream + 1, length);
+            envelope.process (chunk.envelope[k] + 1, length);
             chunk.envelopeRowHeld[k] = 0;
         }
-        else if ((k >= firstNoiseEnvelopeSlot && k < firstOscEnvelopeSlot) || k == subEnvelopeSlot)
-        {
-            // Only a sounding layer reads its stream: it is filled when asked for (unless the
-            // row holds the level already).
-            if (chunk.envelopeRowHeld[k] >= length && sameBits (chunk.envelopeRowLevel[k], envelope.output))
-                continue;
-            stream[length] = envelope.output;
-            owed |= 1u << k;
-            chunk.envelopeRowHeld[k] = std::min (chunk.envelopeRowHeld[k], length - 1);
-        }
-        else if (k >= firstFilterEnvelopeSlot || envelope.segment >= 0)
+    }
+    std::uint32_t owed = 0;
+    for (std::uint32_t left = present & ~ticking & askedSlots; left != 0; left &= left - 1)
+    {
+        const int k = __builtin_ctz (left);
+        const float output = envelopes[k].output;
+        int& held = chunk.envelopeRowHeld[k];
+        // Unless the row holds the level already.
+        if (held >= length && sameBits (chunk.envelopeRowLevel[k], output))
+            continue;
+        chunk.envelope[k][length] = output;
+        owed |= 1u << k;
+        held = std::min (held, length - 1);
+    }
+    for (std::uint32_t left = present & ~ticking & ~askedSlots; left != 0; left &= left - 1)
+    {
+        const int k = __builtin_ctz (left);
+        const auto& envelope = envelopes[k];
+        if (((modSlotBits >> k) & 1u) == 0 || envelope.segment >= 0)
             holdEnvelopeRow (k, envelope.output, length);
         else
         {
-            stream[1] = 0.0f; // an idle mod envelope that does not run
+            chunk.envelope[k][1] = 0.0f; // an idle mod envelope that does not run
             if (!sameBits (chunk.envelopeRowLevel[k], 0.0f))
                 chunk.envelopeRowHeld[k] = 0;
         }
@@ -292,20 +314,19 @@ const float* VantorelVoice::envelopeStream (int slot) noexcept
 void VantorelVoice::chunkOffsets (int d, EnvelopeTiming timing, float* out) noexcept
 {
     auto& chunk = *area;
+    // The routed rows still owed are filled before anything reads them.
+    for (std::uint32_t left = owedSlots & modulation.routedEnvelopeSlots(); left != 0; left &= left - 1)
+        envelopeStream (__builtin_ctz (left));
+    // Filter envelopes tick after the sources and the noise layers, noise envelopes inside the
+    // noise stage: a source stage reads them as they were before this sample.
+    const std::uint32_t beforeTick = timing == readInSourceStage  ? filterSlotBits | noiseSlotBits
+                                     : timing == readInNoiseStage ? filterSlotBits
+                                                                  : 0u;
     VoiceSourceStreams streams;
     for (int i = 0; i < numVoiceLfos; ++i)
         streams.lfo[i] = lfoStreams ? chunk.lfo[i] : nullptr;
     for (int k = 0; k < numVoiceEnvelopeSources; ++k)
-    {
-        // Filter envelopes tick after the sources and the noise layers, noise envelopes inside
-        // the noise stage: a source stage reads them as they were before this sample.
-        const bool beforeTick =
-            (timing == readInSourceStage && k >= firstFilterEnvelopeSlot && k < firstOscEnvelopeSlot) ||
-            (timing == readInNoiseStage && k >= firstFilterEnvelopeSlot && k < firstNoiseEnvelopeSlot);
-        if (((owedSlots >> k) & 1u) != 0 && modulation.envelopeIsRouted (k))
-            envelopeStream (k);
-        streams.envelopes[k] = beforeTick ? &chunk.envelope[k][0] : &chunk.envelope[k][1];
-    }
+        streams.envelopes[k] = &chunk.envelope[k][1 - (int)((beforeTick >> k) & 1u)];
     modulation.fillOffsets (d, chunk.start, chunk.length, streams, envelopeLevels, out);
 }
 

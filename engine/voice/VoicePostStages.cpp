@@ -284,9 +284,11 @@ bool VantorelVoice::oscillatorPostStages (int i, int length, int levelsAudible, 
     }
     else
     {
-        dMix = modulatedChunk (d.filterMix, o.filterMix, 0.0f, readInSourceStage, mix);
-        dCutoff = modulatedChunk (d.filterCutoff, o.filterCutoff, 1.0f, readInSourceStage, cutoff);
-        dPan = modulatedChunk (d.pan, o.pan, 0.5f, readInSourceStage, pan);
+        const auto& reads = stageReads().oscillators[i];
+        dMix = stageChunk (reads, OscillatorStageReads::mixBit, reads.mix, d.filterMix, o.filterMix, 0.0f, mix);
+        dCutoff = stageChunk (reads, OscillatorStageReads::cutoffBit, reads.cutoff, d.filterCutoff, o.filterCutoff,
+                              1.0f, cutoff);
+        dPan = stageChunk (reads, OscillatorStageReads::panBit, reads.pan, d.pan, o.pan, 0.5f, pan);
         if (generation != 0)
         {
             const bool held = !dMix && !dCutoff && !dPan;

@@ -266,9 +266,15 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
     if (!steadyRoutesOn())
         return false;
     auto& chunk = *area;
+    int slots[maxSteadyRouteSources];
+    const VoiceRouting::SourceRouting* routings[maxSteadyRouteSources];
     for (int j = 0; j < count; ++j)
-        if (!sendsHoldStill (chunk.routing.sourceRouting[oscillatorSlot (steady[j].oscillator)]))
+    {
+        slots[j] = oscillatorSlot (steady[j].oscillator);
+        routings[j] = &chunk.routing.sourceRouting[slots[j]];
+        if (!sendsHoldStill (*routings[j]))
             return false;
+    }
 
     float pans[3][2];
     steadyPanGains (steady, count, pans);
@@ -284,7 +290,7 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
         const float* gains = engine->sourceMixGains;
         for (int j = 0; j < count; ++j)
         {
-            const int slot = oscillatorSlot (steady[j].oscillator);
+            const int slot = slots[j];
             auto& s = sources[j];
             s.in[0] = steady[j].left;
             s.in[1] = steady[j].right;
@@ -314,7 +320,7 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
         };
         for (int j = 0; j < count; ++j)
         {
-            const auto& r = chunk.routing.sourceRouting[oscillatorSlot (steady[j].oscillator)];
+            const auto& r = *routings[j];
             for (int f = 0; f < 3; ++f)
                 if (r.filterRoutes[f] != 0)
                 {

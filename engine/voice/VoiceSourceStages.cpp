@@ -450,6 +450,38 @@ void VantorelVoice::skippedOscillatorInputs (int i, int length, float* level, Os
     in.applySync = i == 1 && hardSync ? chunk.sync : nullptr;
 }
 
+void VantorelVoice::readOscillatorStage (OscillatorStageReads& reads) noexcept
+{
+    // As modulatedChunk and the stages read them for an unrouted destination.
+    const float sr = (float)rate();
+    reads.rate = sr;
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& o = engine->oscillators[i];
+        const auto& d = dest.oscillators[i];
+        auto& r = reads.oscillators[i];
+        const auto read = [this] (int destination, ParamPtr source, float fallback)
+        { return clamp01 (modulation.cachedValue (destination, source, fallback)); };
+        const auto bit = [this] (int destination, std::uint8_t b)
+        { return modulation.isActive (destination) ? 0 : (int)b; };
+        r.unrouted = (std::uint8_t)(bit (d.filterMix, OscillatorStageReads::mixBit) |
+                                    bit (d.filterCutoff, OscillatorStageReads::cutoffBit) |
+                                    bit (d.pan, OscillatorStageReads::panBit) |
+                                    bit (d.position, OscillatorStageReads::positionBit) |
+                                    bit (d.morph, OscillatorStageReads::morphBit) |
+                                    bit (d.morphRate, OscillatorStageReads::rateBit) |
+                                    bit (d.morphWidth, OscillatorStageReads::widthBit));
+        r.mix = read (d.filterMix, o.filterMix, 0.0f);
+        r.cutoff = read (d.filterCutoff, o.filterCutoff, 1.0f);
+        r.pan = read (d.pan, o.pan, 0.5f);
+        r.position = read (d.position, o.position, 0.5f);
+        r.morph = read (d.morph, o.morphAmount, 0.0f);
+        r.rateStep = std::pow (8000.0f, read (d.morphRate, o.morphRate, 0.0f)) * 0.5f / sr;
+        const float width = read (d.morphWidth, o.morphWidth, 0.0f);
+        r.widthSquared = width * width;
+    }
+}
+
 void VantorelVoice::oscillatorInputs (int i, int length, float sr, bool steadyGlide, float* level,
                                       OscillatorRenderInputs& in) noexcept
 {
@@ -465,24 +497,38 @@ void VantorelVoice::oscillatorInputs (int i, int length, float sr, bool steadyGl
     float* amount = chunk.morphAmount[i];
     float* step = chunk.morphRate[i];
     float* width = chunk.morphWidth[i];
-    const bool movingPosition = modulatedChunk (d.position, o.position, 0.5f, readInSourceStage, position);
-    const bool movingMorph = modulatedChunk (d.morph, o.morphAmount, 0.0f, readInSourceStage, amount);
+    const auto& reads = stageReads().oscillators[i];
+    const bool movingPosition =
+        stageChunk (reads, OscillatorStageReads::positionBit, reads.position, d.position, o.position, 0.5f, position);
+    const bool movingMorph =
+        stageChunk (reads, OscillatorStageReads::morphBit, reads.morph, d.morph, o.morphAmount, 0.0f, amount);
     bool movingRate = false, movingWidth = false;
 
     const int type = morphType[i];
     step[0] = 0.0f;
     if (morphTypeUsesRate (type))
     {
-        movingRate = modulatedChunk (d.morphRate, o.morphRate, 0.0f, readInSourceStage, step);
-        for (int n = 0; n < (movingRate ? length : 1); ++n)
-            step[n] = std::pow (8000.0f, step[n]) * 0.5f / sr;
+        // The pass's step holds for the rate it was taken at.
+        if ((reads.unrouted & OscillatorStageReads::rateBit) != 0 && sameBits (stageReads().rate, sr))
+            step[0] = reads.rateStep;
+        else
+        {
+            movingRate = modulatedChunk (d.morphRate, o.morphRate, 0.0f, readInSourceStage, step);
+            for (int n = 0; n < (movingRate ? length : 1); ++n)
+                step[n] = std::pow (8000.0f, step[n]) * 0.5f / sr;
+        }
     }
     width[0] = 0.0f;
     if (morphTypeIsAmplitudeMorph (type))
     {
-        movingWidth = modulatedChunk (d.morphWidth, o.morphWidth, 0.0f, readInSourceStage, width);
-        for (int n = 0; n < (movingWidth ? length : 1); ++n)
-            width[n] *= width[n];
+        if ((reads.unrouted & OscillatorStageReads::widthBit) != 0)
+            width[0] = reads.widthSquared;
+        else
+        {
+            movingWidth = modulatedChunk (d.morphWidth, o.morphWidth, 0.0f, readInSourceStage, width);
+            for (int n = 0; n < (movingWidth ? length : 1); ++n)
+                width[n] *= width[n];
+        }
     }
 
     in.steady = !movingPosition && !movingMorph;
@@ -614,6 +660,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
     const bool steadyGlide = chunk.glideOnes >= length || !anyDiffers (chunk.glide, length);
     [[maybe_unused]] const bool wide = wideOn();
     const bool pitchedSlots = engine->paths.pitchedReads;
+    const bool reuse = blockReuseOn();
 
     auto& bank = WavetableBank::instance(); // a guarded static: once, not per oscillator
     // Each oscillator's inputs are made where its set-up starts: three made up front take a
@@ -633,6 +680,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
         auto& in = *new (inputs + i) OscillatorRenderInputs;
         in.wide = wide;
         in.pitchedSlots = pitchedSlots;
+        in.reuseReads = reuse;
 
         osc.beginBlock (bank.find (osc.waveIndex), sr);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Prefetch.h"
+#include "engine/voice/PlainSlotReads.h"
 #include "engine/voice/VoiceRandom.h"
 #include "engine/voice/VoiceStretch.h"
 #include "engine/wavetables/Wavetable.h"
@@ -17,9 +18,6 @@
 
 namespace vantorel
 {
-struct PlainRead;
-struct PlainSlotRun;
-
 constexpr int maxUnisonLayers = 8;
 constexpr int maxUnisonVoices = 8;
 constexpr int numUnisonSlots = maxUnisonLayers * maxUnisonVoices;
@@ -105,6 +103,9 @@ struct OscillatorRenderInputs
     // pitch; false takes the plain loops and the general path, the references.
     bool wide = true;
     bool pitchedSlots = true;
+    // A stretch whose frames and levels are those of the last one may take its reads as they were
+    // prepared then (false: every stretch prepares them afresh, the reference).
+    bool reuseReads = true;
 };
 
 struct OscillatorRenderOutputs
@@ -288,5 +289,22 @@ private:
 
     float frameFadeStep = 1.0f / 110.25f;
     bool fixedFramesMove = false; // set by prepareFixedReads: the slots read their rows per sample
+
+    // The reads the last stretch prepared at a held frame position, valid while nothing they were
+    // made from has moved since: the table and its samples, the position, and the slots' layout,
+    // increments (their mip choices) and frame state. Anything else that renders or lays out the
+    // slots drops them.
+    static constexpr int maxKeptReads = 8;
+    struct KeptReads
+    {
+        const Wavetable* table = nullptr;
+        const float* samples = nullptr;
+        float position = 0.0f;
+        bool valid = false;
+    };
+    KeptReads keptKey;
+    FixedRead keptReads[maxKeptReads];
+    void keepReads (const FixedRead* reads, float position) noexcept;
+    bool takeKeptReads (float position, FixedRead* reads) noexcept;
 };
 } // namespace vantorel

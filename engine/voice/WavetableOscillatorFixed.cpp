@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <new>
 
 // The oscillator's fixed-read paths: a stretch whose slots keep their mip level and frames reads
@@ -23,6 +24,8 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
 {
     // A skipped oscillator reads nothing: only its phases run on.
     fixedFramesMove = false;
+    const bool keptHold = keptKey.valid && in.reuseReads;
+    keptKey.valid = false;
     if (in.skipped)
         return true;
     if (table == nullptr || in.pitchFactor != nullptr || in.xmodFrom != nullptr)
@@ -35,6 +38,8 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
     {
         if (in.morphAmount[first] > 0.0f)
             return false;
+        if (keptHold && takeKeptReads (position, reads))
+            return true;
     }
     else
         for (int n = begin; n < end; ++n)
@@ -126,6 +131,32 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
             r.aboveNext = cycleOf (*table, g, level + 1);
         }
     }
+    keepReads (reads, position);
+    return true;
+}
+
+void WavetableOscillator::keepReads (const FixedRead* reads, float position) noexcept
+{
+    if (activeCount < 1 || activeCount > maxKeptReads)
+        return;
+    std::copy (reads, reads + activeCount, keptReads);
+    keptKey.table = table;
+    keptKey.samples = table->samples;
+    keptKey.position = position;
+    keptKey.valid = true;
+}
+
+bool WavetableOscillator::takeKeptReads (float position, FixedRead* reads) noexcept
+{
+    // A table rebuilt in its record has new samples.
+    if (keptKey.table != table || keptKey.samples != table->samples ||
+        std::memcmp (&keptKey.position, &position, sizeof (float)) != 0)
+        return false;
+    // One slot is the common case: a copy in place, not a call.
+    reads[0] = keptReads[0];
+    for (int i = 1; i < activeCount; ++i)
+        reads[i] = keptReads[i];
+    keptKey.valid = true;
     return true;
 }
 
@@ -238,6 +269,8 @@ void WavetableOscillator::renderPrepared (const OscillatorRenderInputs& in, int 
                                           OscillatorRenderOutputs& out, VoiceRandom& voice,
                                           const FixedRead* reads) noexcept
 {
+    // The general paths move the slots' frame state: the kept reads no longer hold.
+    keptKey.valid = keptKey.valid && reads != nullptr;
     if (reads != nullptr)
         renderFixed (in, begin, end, out, reads);
     else if (in.pitchFactor != nullptr && renderPitchedSlots (*this, in, begin, end, out))

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // The oscillator's set-up between blocks: the unison layout and its gains, the phase
 // increments and start phases, the mip and frame state a block begins with. The render paths
@@ -54,6 +55,7 @@ void WavetableOscillator::resetReadState() noexcept
         slotState[s].riseFlag = 0;
         slotState[s].mip.increment = -1.0f;
     }
+    keptKey.valid = false;
     lastLeft = lastRight = 0.0f;
     previousOutput = 0.0f;
 }
@@ -65,6 +67,7 @@ void WavetableOscillator::configureUnison (const UnisonSettings& u, int previous
     const int layers = std::clamp (u.layers, 1, maxUnisonLayers);
     const int voices = std::clamp (u.voices, 1, maxUnisonVoices);
     const bool layered = layers >= 2;
+    keptKey.valid = false; // the slots, their offsets and their frame state are laid out afresh
     const float detune = layered ? u.detuneCents : 0.0f;
     const float layerWidth = layered ? u.layerWidth : 0.0f;
     const int total = layers * voices;
@@ -148,12 +151,17 @@ void WavetableOscillator::setIncrements (float factor, float oscFrequency, float
                                          float pitchEnvelopeFactor) noexcept
 {
     const float perSample = factor * oscFrequency / sampleRate;
+    bool moved = false;
     for (int i = 0; i < activeCount; ++i)
     {
         const int k = activeSlots[i];
         slotState[k].baseIncrement = perSample * slotState[k].ratio;
-        slotState[k].increment = slotState[k].baseIncrement * pitchEnvelopeFactor;
+        const float increment = slotState[k].baseIncrement * pitchEnvelopeFactor;
+        moved = moved || std::memcmp (&increment, &slotState[k].increment, sizeof (float)) != 0;
+        slotState[k].increment = increment;
     }
+    // A new increment may choose another mip level.
+    keptKey.valid = keptKey.valid && !moved;
 }
 
 void WavetableOscillator::setStartPhase (float phi, bool isStart, float sampleRate) noexcept

@@ -769,3 +769,74 @@ TEST (VoiceOscillatorSettings, AChangeBetweenRenderCallsReachesTheNextCall)
             EXPECT_TRUE (differs);
         }
 }
+
+//==============================================================================
+// The oscillators' pre-filter, pan, position and morph values are read once per render call for
+// the voices without routes of their own: several such voices must sound as a voice with routes
+// of its own sounds, which reads each value itself, also after a change between calls.
+TEST (VoiceOscillatorSettings, SharedStageValuesSoundAsAVoiceReadingItsOwn)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> first, second;
+    };
+    const Case cases[] = {
+        {"pre-filter", {{"osc1-filter-mix", 0.8f}, {"osc1-filter-cutoff", 0.3f}}, {{"osc1-filter-cutoff", 0.5f}}},
+        {"pan", {{"osc1-pan", 0.1f}}, {{"osc1-pan", 0.9f}}},
+        {"position", {{"osc1-wave", 0.6f}, {"osc1-position", 0.2f}}, {{"osc1-position", 0.7f}}},
+        {"morph rate and width",
+         {{"osc1-morph-type", VoiceRig::choice (15, 19)}, {"osc1-morph-amount", 0.9f}, {"osc1-morph-rate", 0.3f},
+          {"osc1-morph-width", 0.6f}}, // "AM"
+         {{"osc1-morph-rate", 0.5f}, {"osc1-morph-width", 0.2f}}},
+    };
+
+    const OneRoutePerList routes; // none of them on an oscillator
+    // No route anywhere: every voice takes the values read for the call.
+    struct NoRoutes
+    {
+        std::vector<std::uint8_t> active = std::vector<std::uint8_t> (numModDestinations, 0);
+        VoiceModulationInputs modulation;
+        VoiceLfoSettings lfos[numVoiceLfos]{};
+        VoiceEngineInputs inputs;
+        NoRoutes()
+        {
+            modulation.anyRoute = active.data();
+            inputs.modulation = &modulation;
+            inputs.voiceLfos = lfos;
+        }
+    } const none;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto render = [&] (bool ownRoutes, bool withCase)
+        {
+            VoiceRig rig (4, sampleRate, ownRoutes ? &routes.inputs : &none.inputs);
+            if (withCase)
+                for (const auto& [id, value] : c.first)
+                    rig.set (id, value);
+            rig.seedVoices (5);
+            for (const int note : {48, 55, 64})
+                rig.synth.noteOn (1, note, 0.8f);
+            auto out = rig.render (512);
+            if (withCase)
+                for (const auto& [id, value] : c.second)
+                    rig.set (id, value);
+            out.makeCopyOf (rig.render (512));
+            return out;
+        };
+        const auto shared = render (false, true);
+        const auto own = render (true, true);
+        const auto plain = render (false, false);
+
+        bool same = true, matters = false;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < shared.getNumSamples(); ++i)
+            {
+                same = same && shared.getSample (ch, i) == own.getSample (ch, i);
+                matters = matters || shared.getSample (ch, i) != plain.getSample (ch, i);
+            }
+        EXPECT_TRUE (same);
+        EXPECT_TRUE (matters); // the settings are heard at all
+    }
+}

@@ -1,4 +1,5 @@
 #include "VirtualDisplay.h"
+#include "ToolkitTestSupport.h"
 #include "ui/toolkit/ControlTooltips.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +24,6 @@ juce::CaretComponent* findCaret (juce::Component& c)
         if (auto* caret = findCaret (*child))
             return caret;
     return nullptr;
-}
-
-// Runs the message loop until done() holds, at most limitMs.
-bool runUntil (const std::function<bool()>& done, int limitMs = 5000)
-{
-    const auto start = juce::Time::getMillisecondCounter();
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() - start > (juce::uint32)limitMs)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
 }
 
 // A window with two text fields and a button that has a tip, shown under Xvfb.
@@ -81,7 +69,7 @@ TEST_F (IdleWakesTest, NoPointerPollForTextFieldsAndNoBlinkingCaretWithoutTheFoc
 
     auto* caret = findCaret (first);
     ASSERT_NE (caret, nullptr);
-    EXPECT_TRUE (runUntil ([&] { return !runs (timerOf (*caret)); }, 2000)) << "an unfocused caret blinks";
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return !runs (timerOf (*caret)); }, 2000)) << "an unfocused caret blinks";
 }
 
 // The tooltip window polls only after a mouse event in the window it watches: a tip still shows
@@ -96,13 +84,13 @@ TEST_F (IdleWakesTest, TheTooltipWindowPollsOnlyAfterMouseEventsAndStillShowsAnd
 
     moveTo ({200.0f, 120.0f});
     EXPECT_TRUE (tips.isPolling());
-    EXPECT_TRUE (runUntil ([&] { return tips.isVisible(); })) << "no tip over the button";
-    EXPECT_TRUE (runUntil ([&] { return !tips.isPolling(); })) << "the polling never stopped";
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return tips.isVisible(); })) << "no tip over the button";
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return !tips.isPolling(); })) << "the polling never stopped";
     EXPECT_TRUE (tips.isVisible());
 
     moveTo ({20.0f, 150.0f});
     EXPECT_TRUE (tips.isPolling());
-    EXPECT_TRUE (runUntil ([&] { return !tips.isVisible(); }));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return !tips.isVisible(); }));
 }
 } // namespace
 } // namespace vantorel

@@ -23,6 +23,19 @@ protected:
     juce::ScopedJuceInitialiser_GUI juceInit;
 };
 
+// Runs the message loop until done() holds, at most limitMs; false when it never did.
+inline bool runMessageLoopUntil (const std::function<bool()>& done, int limitMs = 5000)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounter() - start > (juce::uint32)limitMs)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
 // Paints the component headless into an image at its own size.
 inline juce::Image snapshotOf (juce::Component& component)
 {
