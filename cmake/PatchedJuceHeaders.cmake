@@ -220,20 +220,6 @@ void juce_setRepaintsWaitForOutsideFrames (bool shouldWait)  { repaintsWaitForOu
         }
     }
 " "${what}")
-    # The shared-memory copy of a paint stays in the client library's buffer until something
-    # flushes it, which at idle is the next frame's check for its completion: that check then
-    # finds the paint still in flight and the frame is painted late by the window's timer. Sent at
-    # once, the completion is back long before the next frame.
-    vantorel_replace_once(text
-"                for (auto& i : originalRepaintRegion)
-                   XWindowSystem::getInstance()->blitToWindow (peer.windowH, image, i, totalArea);
-"
-"                for (auto& i : originalRepaintRegion)
-                   XWindowSystem::getInstance()->blitToWindow (peer.windowH, image, i, totalArea);
-
-                XWindowSystemUtilities::ScopedXLock xLock;
-                X11Symbols::getInstance()->xFlush (XWindowSystem::getInstance()->getDisplay());
-" "${what}")
 
     # A paint's requests were left in the client library's buffer, to reach the display server
     # with the next request that flushes it: the next frame's check for finished paints. So each
