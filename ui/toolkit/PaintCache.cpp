@@ -69,8 +69,6 @@ void PaintCache::draw (juce::Graphics& g, juce::Rectangle<int> area, std::uint64
     if (source.isEmpty())
         return;
     juce::Graphics::ScopedSaveState saved (g);
-    // The clip's pieces outside the area would each cost the copy a pass.
-    g.reduceClipRegion (shown);
     g.setOpacity (1.0f);
     g.drawImageTransformed (image.getClippedImage (source), juce::AffineTransform::scale (1.0f / scale)
                                                                .translated ((float) shown.getX(), (float) shown.getY()));
