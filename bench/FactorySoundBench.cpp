@@ -16,7 +16,9 @@
 // those under 25x real time (and at least the slowest twenty) printed slowest first
 // (renderFactoryBankHeld).
 // Run them on one core: taskset -c N vantorel_bench --benchmark_filter=Factory
-// VANTOREL_BENCH_SOUNDS="Ice Field|Halo Choir" adds renderFactorySound cases for those sounds.
+// VANTOREL_BENCH_SOUNDS="Ice Field|Halo Choir" adds renderFactorySound cases for those sounds;
+// VANTOREL_BENCH_BLOCKS=N times them over exactly N blocks (for instruction counts: the
+// difference of two counts is the held blocks' alone).
 
 namespace
 {
@@ -138,10 +140,15 @@ const bool namedSoundsRegistered = [] {
     static std::vector<std::string> held;
     for (const auto& name : juce::StringArray::fromTokens (names, "|", ""))
         held.push_back (name.trim().toStdString());
+    const auto* blocks = std::getenv ("VANTOREL_BENCH_BLOCKS");
     for (const auto& name : held)
-        benchmark::RegisterBenchmark (("renderFactorySound/" + name).c_str(), renderFactorySound, name.c_str(),
-                                      heldNotes)
-            ->Unit (benchmark::kMicrosecond);
+    {
+        auto* bench = benchmark::RegisterBenchmark (("renderFactorySound/" + name).c_str(), renderFactorySound,
+                                                    name.c_str(), heldNotes)
+                          ->Unit (benchmark::kMicrosecond);
+        if (blocks != nullptr && std::atoi (blocks) > 0)
+            bench->Iterations (std::atoi (blocks));
+    }
     return true;
 }();
 } // namespace

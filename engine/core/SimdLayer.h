@@ -341,6 +341,10 @@ VANTOREL_SIMD_WIDE I8 operator== (I8 a, I8 b) noexcept { return { _mm256_cmpeq_e
 VANTOREL_SIMD_WIDE I8 min (I8 a, I8 b) noexcept { return { _mm256_min_epi32 (a.v, b.v) }; }
 VANTOREL_SIMD_WIDE I8 max (I8 a, I8 b) noexcept { return { _mm256_max_epi32 (a.v, b.v) }; }
 VANTOREL_SIMD_WIDE I8 add64 (I8 a, I8 b) noexcept { return { _mm256_add_epi64 (a.v, b.v) }; }
+// The low 32 bits of each lane's product, as unsigned 32-bit arithmetic wraps.
+VANTOREL_SIMD_WIDE I8 multiplyLow (I8 a, I8 b) noexcept { return { _mm256_mullo_epi32 (a.v, b.v) }; }
+// In 64-bit lanes: the full product of the low 32 bits of a's and b's, unsigned.
+VANTOREL_SIMD_WIDE I8 multiplyLowHalves64 (I8 a, I8 b) noexcept { return { _mm256_mul_epu32 (a.v, b.v) }; }
 // Products of neighbouring 16-bit lanes, summed into 32-bit lanes.
 VANTOREL_SIMD_WIDE I8 multiplyAddPairs (I8 a, I8 b) noexcept { return { _mm256_madd_epi16 (a.v, b.v) }; }
 template <int N>
@@ -357,6 +361,16 @@ template <int N>
 VANTOREL_SIMD_WIDE I8 shiftRightArithmetic (I8 a) noexcept
 {
     return { _mm256_srai_epi32 (a.v, N) };
+}
+template <int N>
+VANTOREL_SIMD_WIDE I8 shiftLeft64 (I8 a) noexcept
+{
+    return { _mm256_slli_epi64 (a.v, N) };
+}
+template <int N>
+VANTOREL_SIMD_WIDE I8 shiftRightLogical64 (I8 a) noexcept
+{
+    return { _mm256_srli_epi64 (a.v, N) };
 }
 VANTOREL_SIMD_WIDE int movemaskBytes (I8 a) noexcept { return _mm256_movemask_epi8 (a.v); }
 // Whether a & b is zero in every bit.

@@ -16,6 +16,42 @@ namespace
 {
 using namespace noiserecipes;
 
+// A generator's hit levels and factors in registers between hits (decayHit's products), the
+// generator's own startHit at a hit.
+struct HitLevelRun
+{
+    NoiseGenerator& g;
+    float hit = g.hitLevel, body = g.bodyLevel, tail = g.tailLevel;
+    float hitFactor = g.hitFactor, bodyFactor = g.bodyFactor, tailFactor = g.tailFactor, mix = g.tailMix;
+
+    void step (bool struck, const NoiseShape& shape, float sampleRate) noexcept
+    {
+        if (!struck)
+        {
+            hit *= hitFactor;
+            body *= bodyFactor;
+            tail *= tailFactor;
+            return;
+        }
+        store();
+        g.startHit (shape, sampleRate);
+        hit = g.hitLevel;
+        body = g.bodyLevel;
+        tail = g.tailLevel;
+        hitFactor = g.hitFactor;
+        bodyFactor = g.bodyFactor;
+        tailFactor = g.tailFactor;
+        mix = g.tailMix;
+    }
+
+    void store() const noexcept
+    {
+        g.hitLevel = hit;
+        g.bodyLevel = body;
+        g.tailLevel = tail;
+    }
+};
+
 template <int T, typename Maths = FastMaths>
 float kernel (float white, NoiseGenerator& generator, float sampleRate) noexcept
 {
@@ -65,39 +101,15 @@ void subHits (const float* const* white, float* const* out, int channels, const 
         const int n = std::min (phased::stretch, count - done);
         float h[phased::stretch], d[phased::stretch], phase[phased::stretch], body[phased::stretch];
         float at = g.phaseA; // before the hits of the stretch restart it
-        // The levels and their factors in registers between hits (decayHit's products), the
-        // generator's own at a hit.
-        float struck = g.hitLevel, bodyLevel = g.bodyLevel, tail = g.tailLevel;
-        float hitFactor = g.hitFactor, bodyFactor = g.bodyFactor, tailFactor = g.tailFactor, mix = g.tailMix;
+        HitLevelRun levels{g};
         for (int i = 0; i < n; ++i)
         {
-            if (hits[done + i] != 0)
-            {
-                g.hitLevel = struck;
-                g.bodyLevel = bodyLevel;
-                g.tailLevel = tail;
-                g.startHit (shape, sampleRate);
-                struck = g.hitLevel;
-                bodyLevel = g.bodyLevel;
-                tail = g.tailLevel;
-                hitFactor = g.hitFactor;
-                bodyFactor = g.bodyFactor;
-                tailFactor = g.tailFactor;
-                mix = g.tailMix;
-            }
-            else
-            {
-                struck *= hitFactor;
-                bodyLevel *= bodyFactor;
-                tail *= tailFactor;
-            }
-            h[i] = struck;
-            d[i] = mix * tail + (1.0f - mix) * bodyLevel;
-            body[i] = bodyLevel;
+            levels.step (hits[done + i] != 0, shape, sampleRate);
+            h[i] = levels.hit;
+            d[i] = levels.mix * levels.tail + (1.0f - levels.mix) * levels.body;
+            body[i] = levels.body;
         }
-        g.hitLevel = struck;
-        g.bodyLevel = bodyLevel;
-        g.tailLevel = tail;
+        levels.store();
         const float pitch = g.pitch;
         for (int i = 0; i < n; ++i)
         {
@@ -433,13 +445,15 @@ void NoiseLayer::renderHits (const float* whiteLeft, const float* whiteRight, co
         hitKernel (whiteRight, hits, outRight, count, generators[1], sampleRate);
         return;
     }
+    runHitLevels (1, hits, count, sampleRate);
+}
+
+void NoiseLayer::runHitLevels (int channel, const std::uint8_t* hits, int count, float sampleRate) noexcept
+{
+    HitLevelRun levels{generators[channel & 1]};
     for (int i = 0; i < count; ++i)
-    {
-        if (hits[i] != 0)
-            generators[1].startHit (shape, sampleRate);
-        else
-            generators[1].decayHit();
-    }
+        levels.step (hits[i] != 0, shape, sampleRate);
+    levels.store();
 }
 
 void NoiseLayer::setPitchValue (float value) noexcept

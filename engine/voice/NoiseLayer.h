@@ -195,6 +195,10 @@ public:
     void renderHits (const float* whiteLeft, const float* whiteRight, const std::uint8_t* hits, float* outLeft,
                      float* outRight, int count, float sampleRate) noexcept;
 
+    // Only the hit levels of a channel over the hits of `count` samples (startHit where
+    // hits[i] != 0, decayHit elsewhere), as renderHits runs a right side it does not render.
+    void runHitLevels (int channel, const std::uint8_t* hits, int count, float sampleRate) noexcept;
+
     // render (0, ...) and render (1, ...) in one call.
     void renderBoth (const float* whiteLeft, const float* whiteRight, float* outLeft, float* outRight, int count,
                      float sampleRate) noexcept

@@ -82,23 +82,36 @@ template <int C> struct Channels
 };
 
 #if VANTOREL_WIDE_BUILD
-// Lanes::tanh on eight lanes, operation for operation, over the whole registers of x; returns
-// how many it took.
-VANTOREL_WIDE inline int tanhInPlaceWide (float* x, int count) noexcept
+// Lanes::tanh and Lanes::tanSeries on eight lanes, operation for operation.
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 tanhWide (F8 x) noexcept
 {
     const F8 shift = F8::splat (12582912.0f), one = F8::splat (1.0f);
+    const F8 t = F8::splat (2.0f) * min (max (x, F8::splat (-9.0f)), F8::splat (9.0f));
+    const F8 n = t * F8::splat (1.44269504f) + shift - shift;
+    const F8 r = t - n * F8::splat (0.693145752f) - n * F8::splat (1.42860677e-6f);
+    F8 p = F8::splat (1.0f / 5040.0f);
+    for (const float c : {1.0f / 720.0f, 1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f, 1.0f, 1.0f})
+        p = F8::splat (c) + r * p;
+    const F8 e = p * simd::shiftLeft<23> (truncateToInts (n) + I8::splat (127)).asFloats();
+    return (e - one) / (e + one);
+}
+
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 tanSeriesWide (F8 w) noexcept
+{
+    const F8 z = w * w;
+    F8 p = F8::splat (929569.0f / 638512875.0f);
+    for (const float c : {21844.0f / 6081075.0f, 1382.0f / 155925.0f, 62.0f / 2835.0f, 17.0f / 315.0f,
+                          2.0f / 15.0f, 1.0f / 3.0f})
+        p = F8::splat (c) + z * p;
+    return w + w * z * p;
+}
+
+// tanhWide over the whole registers of x; returns how many it took.
+VANTOREL_WIDE inline int tanhInPlaceWide (float* x, int count) noexcept
+{
     int i = 0;
     for (; i + 8 <= count; i += 8)
-    {
-        const F8 t = F8::splat (2.0f) * min (max (F8::loadu (x + i), F8::splat (-9.0f)), F8::splat (9.0f));
-        const F8 n = t * F8::splat (1.44269504f) + shift - shift;
-        const F8 r = t - n * F8::splat (0.693145752f) - n * F8::splat (1.42860677e-6f);
-        F8 p = F8::splat (1.0f / 5040.0f);
-        for (const float c : {1.0f / 720.0f, 1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f, 1.0f, 1.0f})
-            p = F8::splat (c) + r * p;
-        const F8 e = p * simd::shiftLeft<23> (truncateToInts (n) + I8::splat (127)).asFloats();
-        ((e - one) / (e + one)).storeu (x + i);
-    }
+        tanhWide (F8::loadu (x + i)).storeu (x + i);
     return i;
 }
 
@@ -202,12 +215,7 @@ VANTOREL_WIDE inline int bandCoefficientsWide (const float* held, float scale, f
         const F8 f = scaleLanes * F8::loadu (held + i) + offsetLanes;
         const F8 w = piLanes * min (max (f * pitchLanes, low), high) / rate;
         allNarrow &= w <= half;
-        const F8 z = w * w;
-        F8 p = F8::splat (929569.0f / 638512875.0f);
-        for (const float c : {21844.0f / 6081075.0f, 1382.0f / 155925.0f, 62.0f / 2835.0f, 17.0f / 315.0f,
-                              2.0f / 15.0f, 1.0f / 3.0f})
-            p = F8::splat (c) + z * p;
-        const F8 t = w + w * z * p;
+        const F8 t = tanSeriesWide (w);
         t.storeu (tg + i);
         (one / ((kLanes + t) * t + one)).storeu (gain + i);
     }

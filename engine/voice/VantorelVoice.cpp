@@ -606,6 +606,14 @@ void VantorelVoice::beginSources (int start, int length) noexcept
 
 void VantorelVoice::finishSources (int length) noexcept
 {
+    NoiseLaneQueue queue;
+    finishSourcesToNoise (length, queue);
+    queue.run();
+    finishSourcesFromNoise (length);
+}
+
+void VantorelVoice::finishSourcesToNoise (int length, NoiseLaneQueue& queue) noexcept
+{
     if (routeHandedOver)
     {
         if (routeJob->pending) // not routed by the group: routed alone
@@ -616,7 +624,19 @@ void VantorelVoice::finishSources (int length) noexcept
     }
     settleStretchSums();
     renderSub (length);
-    renderNoise (length);
+    renderNoise (length, queue);
+}
+
+void VantorelVoice::finishSourcesFromNoise (int length) noexcept
+{
+    auto& stretches = area->noise;
+    for (int k = 0; k < stretches.count; ++k)
+    {
+        auto& s = stretches.layers[k];
+        gainAudibleNoise (s, length);
+        routeStretch (s.slot, s.left, s.right, s.gate, length);
+    }
+    stretches.count = 0;
     beginFilters (length);
 }
 

@@ -100,6 +100,10 @@ public:
     // over, see routeJob), then the routing's results and the other sources.
     void beginSources (int start, int length) noexcept;
     void finishSources (int length) noexcept;
+    // finishSources in two parts around the noise kernels, which a group runs side by side: the
+    // sources up to the noise layers' kernels (queued), then their routing and the filters' start.
+    void finishSourcesToNoise (int length, NoiseLaneQueue& queue) noexcept;
+    void finishSourcesFromNoise (int length) noexcept;
     void renderFilter (int length) noexcept;
     void renderOutput (juce::AudioBuffer<float>& output, int start, int length) noexcept;
     void endRender() noexcept;
@@ -459,7 +463,7 @@ private:
     void steadyPanGains (const SteadyPost* steady, int count, float (*gains)[2]) noexcept;
     void splitStage (int oscillator, float& left, float& right) noexcept;
     void renderSub (int length) noexcept;
-    void renderNoise (int length) noexcept;
+    void renderNoise (int length, NoiseLaneQueue& queue) noexcept;
     // renderNoise's pieces: the stretch owed as the last one was (nothing to read), one layer's
     // reads, its clock rate, its clock alone when silent, its samples in passes or one by one,
     // and the memo of a stretch whose layers all owe their clocks.
@@ -470,10 +474,10 @@ private:
     float noiseClockRate (const NoiseLayerRun& run, float y) noexcept;
     inline void noiseSample (const NoiseLayerRun& run, float g, float& left, float& right) noexcept;
     void runSilentNoiseClock (const NoiseLayerRun& run, int length) noexcept;
-    void renderNoiseInPasses (const NoiseLayerRun& run, int length, float* outLeft, float* outRight,
-                              float* gate) noexcept;
-    void renderNoiseBySample (const NoiseLayerRun& run, int length, float* outLeft, float* outRight,
-                              float* gate) noexcept;
+    void renderNoiseInPasses (const NoiseLayerRun& run, int length, NoiseStretch& out,
+                              NoiseLaneQueue& queue) noexcept;
+    void renderNoiseBySample (const NoiseLayerRun& run, int length, NoiseStretch& out,
+                              NoiseLaneQueue& queue) noexcept;
     void keepQuietNoise (const QuietNoiseMemo& reads) noexcept;
     struct QuietNoise
     {
@@ -482,11 +486,12 @@ private:
         double step = 0.0; // clock step per sample
     };
     void runQuietNoise (const QuietNoise* quiet, int count, int length) noexcept;
-    // The audible samples' kernel run and their gains, widths and zeros in the layer's stretch;
-    // with the hits of a percussive type, every sample of the stretch is audible.
-    void renderAudibleNoise (NoiseLayer& layer, const float (&white)[2][chunkSize], const std::uint8_t* hits,
-                             const int* audible, int count, int length, const float* gate, bool wide, float width,
-                             float widthGain, float* outLeft, float* outRight) noexcept;
+    // The audible samples' kernel run (queued, but for a percussive type's hits) on out.white into
+    // out.x; with the hits, every sample of the stretch is audible. gainAudibleNoise then gives
+    // them their gains and widths in the layer's stretch.
+    void renderAudibleNoise (NoiseLayer& layer, NoiseStretch& out, const std::uint8_t* hits, int count, bool wide,
+                             float width, float widthGain, NoiseLaneQueue& queue) noexcept;
+    static void gainAudibleNoise (NoiseStretch& out, int length) noexcept;
     void oweNoiseClock (int layer, double step, int length) noexcept;
     void settleNoiseClock (int layer) noexcept;
     void routeSource (int slot, int n, float left, float right) noexcept;

@@ -58,8 +58,12 @@ void VoiceGroupRender::render (VantorelVoice* const* voices, int count, juce::Au
         }
         if (routesTogether)
             routeSteadySourcesTogether (jobs, count, length, true, counts);
+        // The noise kernels of all the voices run side by side before their layers are routed.
         for (int j = 0; j < count; ++j)
-            voices[j]->finishSources (length);
+            voices[j]->finishSourcesToNoise (length, noiseQueue);
+        noiseQueue.run();
+        for (int j = 0; j < count; ++j)
+            voices[j]->finishSourcesFromNoise (length);
         int firstFilters[maxVoices];
         for (int j = 0; j < count; ++j)
             firstFilters[j] = voices[j]->firstFilter();

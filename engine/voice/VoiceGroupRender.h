@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/voice/FilterLanes.h"
+#include "engine/voice/NoiseLanes.h"
 #include "engine/voice/SteadySourceRoutes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -99,5 +100,6 @@ private:
     int laneMember[maxVoices]{}; // per voice of the group, its member in the lanes at the end, or -1
     // Per voice of the group, the steady routing it hands over for the stretch.
     SteadyRouteJob routeJobs[maxVoices];
+    NoiseLaneQueue noiseQueue;
 };
 } // namespace vantorel

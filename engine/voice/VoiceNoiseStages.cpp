@@ -209,8 +209,8 @@ void VantorelVoice::runSilentNoiseClock (const NoiseLayerRun& run, int length) n
     noiseClock[run.index] = clock;
 }
 
-void VantorelVoice::renderNoiseInPasses (const NoiseLayerRun& run, int length, float* outLeft, float* outRight,
-                                         float* gate) noexcept
+void VantorelVoice::renderNoiseInPasses (const NoiseLayerRun& run, int length, NoiseStretch& out,
+                                         NoiseLaneQueue& queue) noexcept
 {
     // The clock runs first (alone when nothing reads it), the gates and their peak take
     // plain passes, the draws another.
@@ -219,14 +219,17 @@ void VantorelVoice::renderNoiseInPasses (const NoiseLayerRun& run, int length, f
     const float sr = run.sr;
     const bool hits = run.hits, wide = run.wide;
     const float width = run.width, widthGain = run.widthGain;
-    float white[2][chunkSize];
-    int audible[chunkSize];
+    float* const outLeft = out.left;
+    float* const outRight = out.right;
+    float* const gate = out.gate;
+    auto& white = out.white;
+    int* const audible = out.audible;
     int count = 0;
     double clock = noiseClock[i];
     float peak = blockPeak;
     const bool oneShot = run.oneShot;
     const double clockStep = run.clockStep;
-    std::uint8_t hitAt[chunkSize];
+    std::uint8_t* const hitAt = out.hits; // read when the queue runs
     if (hits)
         noiseClock[i] = strikeTimes (clock, oneShot ? 0.0 : clockStep, length, hitAt);
     else
@@ -303,12 +306,11 @@ void VantorelVoice::renderNoiseInPasses (const NoiseLayerRun& run, int length, f
     }
     else
         noiseRandom.fillBipolar (white[0], count);
-    renderAudibleNoise (layer, white, hits ? hitAt : nullptr, audible, count, length, gate, wide, width, widthGain,
-                        outLeft, outRight);
+    renderAudibleNoise (layer, out, hits ? hitAt : nullptr, count, wide, width, widthGain, queue);
 }
 
-void VantorelVoice::renderNoiseBySample (const NoiseLayerRun& run, int length, float* outLeft, float* outRight,
-                                         float* gate) noexcept
+void VantorelVoice::renderNoiseBySample (const NoiseLayerRun& run, int length, NoiseStretch& out,
+                                         NoiseLaneQueue& queue) noexcept
 {
     auto& layer = *run.layer;
     const int i = run.index;
@@ -318,8 +320,11 @@ void VantorelVoice::renderNoiseBySample (const NoiseLayerRun& run, int length, f
     const float* env = run.env;
     const float* q = run.q;
     const float* level = run.level;
-    float white[2][chunkSize];
-    int audible[chunkSize];
+    float* const outLeft = out.left;
+    float* const outRight = out.right;
+    float* const gate = out.gate;
+    auto& white = out.white;
+    int* const audible = out.audible;
     int count = 0;
     double clock = noiseClock[i];
     float peak = blockPeak;
@@ -365,8 +370,7 @@ void VantorelVoice::renderNoiseBySample (const NoiseLayerRun& run, int length, f
     noiseClock[i] = clock;
     blockPeak = peak;
 
-    renderAudibleNoise (layer, white, nullptr, audible, count, length, gate, wide, width, widthGain, outLeft,
-                        outRight);
+    renderAudibleNoise (layer, out, nullptr, count, wide, width, widthGain, queue);
 }
 
 void VantorelVoice::keepQuietNoise (const QuietNoiseMemo& reads) noexcept
@@ -385,7 +389,7 @@ void VantorelVoice::keepQuietNoise (const QuietNoiseMemo& reads) noexcept
     quietNoise.valid = true;
 }
 
-void VantorelVoice::renderNoise (int length) noexcept
+void VantorelVoice::renderNoise (int length, NoiseLaneQueue& queue) noexcept
 {
     const auto generation = modulation.generation();
     if (noiseOwedAsBefore (length, generation))
@@ -448,11 +452,14 @@ void VantorelVoice::renderNoise (int length) noexcept
         if (!chunk.routing.sourceReady[slots[i]])
             prepareLateSourceRouting (slots[i], length);
 
-        // The layer's samples are gathered and routed as one stretch; a sample whose gain is
-        // below the gate is left out of the sums as routeSource would leave it. A layer whose
-        // pitch holds and whose type has no hits draws its white values first and runs its
-        // kernel over the audible samples in one call; the draws keep their order.
-        float outLeft[chunkSize], outRight[chunkSize], gate[chunkSize];
+        // The layer's samples are gathered and routed as one stretch (after the queue has run);
+        // a sample whose gain is below the gate is left out of the sums as routeSource would
+        // leave it. A layer whose pitch holds and whose type has no hits draws its white values
+        // first and runs its kernel over the audible samples in one call; the draws keep their
+        // order.
+        auto& out = chunk.noise.layers[chunk.noise.count++];
+        out.slot = slots[i];
+        out.kernel = false;
         run.spans = !run.percussive && !run.dFreq;
         run.wide = run.width > 1.0e-4f;
         run.clockStep = step;
@@ -462,10 +469,9 @@ void VantorelVoice::renderNoise (int length) noexcept
         // A percussive type's clock strikes on samples known in advance while its rate holds.
         run.hits = run.percussive && !run.dFreq && !run.dRate;
         if ((run.spans && !run.decays && !run.dRate) || run.hits)
-            renderNoiseInPasses (run, length, outLeft, outRight, gate);
+            renderNoiseInPasses (run, length, out, queue);
         else
-            renderNoiseBySample (run, length, outLeft, outRight, gate);
-        routeStretch (slots[i], outLeft, outRight, gate, length);
+            renderNoiseBySample (run, length, out, queue);
     }
 
     runQuietNoise (quiet, quietCount, length);
@@ -526,21 +532,37 @@ bool VantorelVoice::owesAsBefore() const noexcept
     return true;
 }
 
-void VantorelVoice::renderAudibleNoise (NoiseLayer& layer, const float (&white)[2][chunkSize], const std::uint8_t* hits,
-                                        const int* audible, int count, int length, const float* gate, bool wide,
-                                        float width, float widthGain, float* outLeft, float* outRight) noexcept
+void VantorelVoice::renderAudibleNoise (NoiseLayer& layer, NoiseStretch& out, const std::uint8_t* hits, int count,
+                                        bool wide, float width, float widthGain, NoiseLaneQueue& queue) noexcept
 {
+    out.count = count;
+    out.kernel = count > 0;
+    out.wide = wide;
+    out.width = width;
+    out.widthGain = widthGain;
     if (count == 0)
         return;
 
     const float sr = (float)rate();
-    float x[2][chunkSize];
     if (hits != nullptr)
-        layer.renderHits (white[0], white[1], hits, x[0], wide ? x[1] : nullptr, count, sr);
-    else if (wide)
-        layer.renderBoth (white[0], white[1], x[0], x[1], count, sr);
+        queue.addHits (layer, out.white[0], out.white[1], hits, out.x[0], wide ? out.x[1] : nullptr, count, sr);
     else
-        layer.render (0, white[0], x[0], count, sr);
+        queue.add (layer, out.white[0], wide ? out.white[1] : nullptr, out.x[0], wide ? out.x[1] : nullptr, count,
+                   sr);
+}
+
+void VantorelVoice::gainAudibleNoise (NoiseStretch& out, int length) noexcept
+{
+    if (!out.kernel)
+        return;
+    out.kernel = false;
+    const auto& x = out.x;
+    const float* gate = out.gate;
+    float* outLeft = out.left;
+    float* outRight = out.right;
+    const bool wide = out.wide;
+    const float width = out.width, widthGain = out.widthGain;
+    const int count = out.count;
 
     // Every sample audible (the common case): the same products without the index.
     if (count == length)
@@ -559,7 +581,7 @@ void VantorelVoice::renderAudibleNoise (NoiseLayer& layer, const float (&white)[
 
     for (int k = 0; k < count; ++k)
     {
-        const int n = audible[k];
+        const int n = out.audible[k];
         const float g = gate[n];
         outLeft[n] = x[0][k] * g;
         outRight[n] = wide ? (x[1][k] * widthGain + x[0][k] * (1.0f - width)) * g : outLeft[n];

@@ -3,6 +3,7 @@
 #include "engine/core/EngineState.h"
 #include "engine/core/VoiceEngineInputs.h"
 #include "engine/modulation/RoutePlan.h"
+#include "engine/voice/NoiseLanes.h"
 #include "engine/voice/VoiceBlockValues.h"
 #include "engine/voice/VoiceModulation.h"
 #include "engine/voice/VoiceStretch.h"
@@ -151,6 +152,7 @@ struct alignas (64) VoiceWorkArea
     bool sumsOwed = false;
 
     VoiceRouting routing;
+    NoiseStretches noise;
     // The block set-up's values of a voice with routes of its own (beginRender only).
     VoiceBlockValues blockValues;
 };

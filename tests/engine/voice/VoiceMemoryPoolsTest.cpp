@@ -124,7 +124,7 @@ TEST (VoiceRandom, FilledDrawsAreTheSingleDraws)
     for (const std::int64_t seed : {std::int64_t{1}, std::int64_t{0x123456789abLL}, std::int64_t{0x5b9f5d0fdaa9LL}})
     {
         VoiceRandom filled (seed), single (seed);
-        for (const int count : {1, 0, 2, 3, 4, 5, 7, 8, 64, 127, 128, 129, 300})
+        for (const int count : {1, 0, 2, 3, 4, 5, 7, 8, 15, 16, 17, 23, 64, 127, 128, 129, 300})
         {
             std::vector<float> values ((size_t)count + 1, 5.0f);
             filled.fillBipolar (values.data(), count);

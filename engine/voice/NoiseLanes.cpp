@@ -1,0 +1,715 @@
+#include "engine/voice/NoiseLanes.h"
+
+#include "engine/voice/NoisePhasedRecipes.h"
+#include "engine/voice/NoiseRecipes.h"
+#include "engine/voice/TransposeEight.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantorel
+{
+using namespace noiserecipes;
+
+namespace
+{
+#if VANTOREL_WIDE_BUILD
+using simd::F8;
+using simd::I8;
+
+constexpr int lanes = 8;
+
+// The generator's integer source one step on, in every lane, and its uniform value 0..1.
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE I8 nextSeed (I8 seed) noexcept
+{
+    return multiplyLow (seed, I8::splat ((int)1664525u)) + I8::splat ((int)1013904223u);
+}
+
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 uniformOf (I8 seed) noexcept
+{
+    return toFloats (simd::shiftRightLogical<8> (seed)) * F8::splat (1.0f / 16777215.0f);
+}
+
+// clampTo (x x gain, -limit, limit).
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 clampedLanes (F8 x, float gain, float limit) noexcept
+{
+    return min (max (x * F8::splat (gain), F8::splat (-limit)), F8::splat (limit));
+}
+
+// clampTo (clip (x) x gain, -limit, limit).
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 limitedLanes (F8 x, float gain, float limit) noexcept
+{
+    return clampedLanes (min (max (x, F8::splat (-1.0f)), F8::splat (1.0f)), gain, limit);
+}
+
+// The jobs' white values, sample n of the eight lanes in row n; lanes without a job read zero.
+struct LaneRows
+{
+    alignas (32) float rows[phased::stretch][lanes];
+};
+
+VANTOREL_WIDE void transposeIn (const float (*columns)[phased::stretch], int n, LaneRows& in) noexcept
+{
+    for (int i = 0; i < n; i += lanes)
+    {
+        F8 block[lanes];
+        for (int c = 0; c < lanes; ++c)
+            block[c] = F8::load (columns[c] + i);
+        transposeEight (block);
+        for (int k = 0; k < lanes; ++k)
+            block[k].store (in.rows[i + k]);
+    }
+}
+
+VANTOREL_WIDE void gatherWhite (const NoiseLaneJob* jobs, int jobCount, int done, int n, LaneRows& in) noexcept
+{
+    alignas (32) float columns[lanes][phased::stretch];
+    for (int c = 0; c < lanes; ++c)
+    {
+        if (c < jobCount)
+            std::copy (jobs[c].white + done, jobs[c].white + done + n, columns[c]);
+        std::fill (columns[c] + (c < jobCount ? n : 0), columns[c] + phased::stretch, 0.0f);
+    }
+    transposeIn (columns, n, in);
+}
+
+// The jobs' hits as 1 (a hit) or 0 in the same rows.
+VANTOREL_WIDE void gatherHits (const NoiseLaneJob* jobs, int jobCount, int done, int n, LaneRows& in) noexcept
+{
+    alignas (32) float columns[lanes][phased::stretch]{};
+    for (int c = 0; c < jobCount; ++c)
+        for (int i = 0; i < n; ++i)
+            columns[c][i] = jobs[c].hits[done + i] != 0 ? 1.0f : 0.0f;
+    transposeIn (columns, n, in);
+}
+
+VANTOREL_WIDE void scatterOut (const LaneRows& out, const NoiseLaneJob* jobs, int jobCount, int done, int n) noexcept
+{
+    alignas (32) float columns[lanes][phased::stretch];
+    for (int i = 0; i < n; i += lanes)
+    {
+        F8 block[lanes];
+        for (int k = 0; k < lanes; ++k)
+            block[k] = F8::load (out.rows[i + k]);
+        transposeEight (block);
+        for (int c = 0; c < lanes; ++c)
+            block[c].store (columns[c] + i);
+    }
+    for (int c = 0; c < jobCount; ++c)
+        std::copy (columns[c], columns[c] + n, jobs[c].out + done);
+}
+
+// Every sample of the jobs' spans in turn, in stretches: sample (white, hit) gives the lanes'
+// outputs from the sample's white values and, with Hits, its hit flags (1 or 0; else zero).
+template <bool Hits, typename Sample>
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void runSamples (const NoiseLaneJob* jobs, int jobCount, int count,
+                                                     Sample&& sample) noexcept
+{
+    LaneRows in, hits, out;
+    for (int done = 0; done < count; done += phased::stretch)
+    {
+        const int n = std::min (phased::stretch, count - done);
+        gatherWhite (jobs, jobCount, done, n, in);
+        if constexpr (Hits)
+            gatherHits (jobs, jobCount, done, n, hits);
+        for (int i = 0; i < n; ++i)
+            sample (F8::load (in.rows[i]), Hits ? F8::load (hits.rows[i]) : F8::zero()).store (out.rows[i]);
+        scatterOut (out, jobs, jobCount, done, n);
+    }
+}
+
+// The per-lane values of a lane group, filled from its generators (neutral where no job is).
+struct LaneValues
+{
+    alignas (32) float v[lanes]{};
+
+    VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 get() const noexcept { return F8::load (v); }
+};
+
+// The band-pass of one state pair with its coefficients per lane, as Blocks::runBand runs it.
+struct LaneBand
+{
+    F8 g, h, s1, s2;
+
+    VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 run (F8 x) noexcept
+    {
+        const F8 v = h * (g * (x - s2) + s1);
+        s1 = F8::splat (2.0f) * v - s1;
+        s2 = s2 + F8::splat (2.0f) * g * v;
+        return v;
+    }
+};
+
+// Pink (1), Brown (2) and Grey (5): one recurrence each, as their recipes run it.
+template <int T>
+VANTOREL_WIDE void colouredLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sr) noexcept
+{
+    const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
+    LaneValues state, coefficient, previous;
+    for (int c = 0; c < jobCount; ++c)
+    {
+        Blocks<FastMaths> b (*jobs[c].generator, sr);
+        if constexpr (T == 1)
+        {
+            state.v[c] = b.g.lowpassA;
+            coefficient.v[c] = clampTo (0.08f * b.g.pitch, 2.0e-4f, 0.9f);
+        }
+        else if constexpr (T == 2)
+        {
+            state.v[c] = b.g.rumble;
+            coefficient.v[c] = 1.0f - b.c.rumble;
+        }
+        else
+        {
+            state.v[c] = b.g.lowpassB;
+            coefficient.v[c] = b.coef (b.c.lowpassB, 140.0f);
+            previous.v[c] = b.g.previousInput;
+        }
+    }
+    F8 st = state.get(), prev = previous.get();
+    const F8 co = coefficient.get();
+
+    runSamples<false> (jobs, jobCount, count, [&] (F8 x, F8) VANTOREL_WIDE_LAMBDA {
+        if constexpr (T == 1)
+        {
+            st += (x - st) * co;
+            return clampedLanes (F8::splat (2.7f) * st, gain, limit);
+        }
+        else if constexpr (T == 2)
+        {
+            st = st * co + F8::splat (0.025f) * x;
+            return clampedLanes (phased::tanhWide (F8::splat (2.6f) * st), gain, limit);
+        }
+        else
+        {
+            st += (x - st) * co;
+            const F8 v = F8::splat (1.75f) * st + F8::splat (0.25f) * x + F8::splat (0.4f) * (x - prev);
+            prev = x;
+            return limitedLanes (v, gain, limit);
+        }
+    });
+
+    st.store (state.v);
+    prev.store (previous.v);
+    for (int c = 0; c < jobCount; ++c)
+    {
+        auto& g = *jobs[c].generator;
+        if constexpr (T == 1)
+            g.lowpassA = state.v[c];
+        else if constexpr (T == 2)
+            g.rumble = state.v[c];
+        else
+        {
+            g.lowpassB = state.v[c];
+            g.previousInput = previous.v[c];
+        }
+    }
+}
+
+// The impulse types (Vinyl Crackle, the rains, the dusts, the crackles, Popcorn), as
+// phased::impulseType runs them: the draws and decays, the band and the low-pass, the mix.
+template <int T>
+VANTOREL_WIDE void impulseLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sr) noexcept
+{
+    constexpr float rate = T == 16 ? 55.0f : (T == 19 || T == 20) ? 1400.0f : T == 23 ? 14.0f : T == 24 ? 620.0f
+                         : T == 25 ? 300.0f : T == 26 ? 45.0f : 18.0f;
+    constexpr float decay = T == 16 ? 0.004f : (T == 19 || T == 20) ? 0.0022f : (T == 23 || T == 24) ? 0.0008f
+                          : T == 25 ? 0.0012f : T == 26 ? 0.006f : 0.012f;
+    constexpr float f = T == 16 ? 2500.0f : (T == 19 || T == 20) ? 4000.0f : T == 25 ? 5200.0f : T == 26 ? 1300.0f : 700.0f;
+    constexpr float q = T == 16 ? 1.2f : (T == 19 || T == 20) ? 0.9f : T == 25 ? 1.4f : T == 26 ? 1.8f : 3.2f;
+    constexpr bool banded = !(T == 23 || T == 24), lowPass = T == 16 || T == 20;
+    const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
+
+    LaneValues chance, value, factor, struck, tangent, bandGain, s1, s2, low, lowCoefficient;
+    alignas (32) std::uint32_t seeds[lanes];
+    for (int c = 0; c < lanes; ++c)
+    {
+        seeds[c] = 1u;
+        if (c >= jobCount)
+            continue;
+        Blocks<FastMaths> b (*jobs[c].generator, sr);
+        chance.v[c] = rate / b.sr;
+        value.v[c] = b.g.impulse;
+        factor.v[c] = b.g.impulseFactor;
+        seeds[c] = b.g.seed;
+        // The factor a hit takes: the cache's, or what the draw would compute into it.
+        struck.v[c] = b.c.impulse.frequency == decay ? b.c.impulse.c : std::exp (-1.0f / std::fmax (1.0f, b.sr * decay));
+        if constexpr (banded)
+        {
+            const auto& band = b.band (0, f, q);
+            tangent.v[c] = band.g;
+            bandGain.v[c] = band.h;
+            s1.v[c] = b.g.filterState[0];
+            s2.v[c] = b.g.filterState[1];
+        }
+        if constexpr (lowPass)
+        {
+            lowCoefficient.v[c] = b.coef (b.c.lowpassB, T == 16 ? 6000.0f : 1200.0f);
+            low.v[c] = b.g.lowpassB;
+        }
+    }
+    F8 val = value.get(), fac = factor.get(), lp = low.get(), anyHit = F8::zero();
+    LaneBand band{tangent.get(), bandGain.get(), s1.get(), s2.get()};
+    const F8 ch = chance.get(), hitFactor = struck.get();
+    const F8 lco = lowCoefficient.get(), one = F8::splat (1.0f);
+    I8 seed = I8::loadu (seeds);
+
+    runSamples<false> (jobs, jobCount, count, [&] (F8 w, F8) VANTOREL_WIDE_LAMBDA {
+        seed = nextSeed (seed);
+        const F8 hit = ch > uniformOf (seed);
+        anyHit |= hit;
+        val = blend (val * fac, one, hit);
+        fac = blend (fac, hitFactor, hit);
+        F8 v;
+        if constexpr (!banded)
+            v = F8::splat (T == 23 ? 3.0f : 1.35f) * val * w;
+        else
+        {
+            const F8 y = band.run (val * w);
+            if constexpr (T == 16)
+            {
+                lp += (w - lp) * lco;
+                v = F8::splat (3.0f) * y + F8::splat (0.18f) * lp;
+            }
+            else if constexpr (T == 19)
+                v = F8::splat (1.6f) * y + F8::splat (0.09f) * w;
+            else if constexpr (T == 20)
+            {
+                lp += (y - lp) * lco;
+                v = F8::splat (5.0f) * lp;
+            }
+            else
+                v = F8::splat (T == 25 ? 2.0f : T == 26 ? 3.2f : 3.4f) * y;
+        }
+        return limitedLanes (v, gain, limit);
+    });
+
+    val.store (value.v);
+    fac.store (factor.v);
+    band.s1.store (s1.v);
+    band.s2.store (s2.v);
+    lp.store (low.v);
+    seed.storeu (seeds);
+    const int hitLanes = movemask (anyHit);
+    for (int c = 0; c < jobCount; ++c)
+    {
+        auto& g = *jobs[c].generator;
+        g.impulse = value.v[c];
+        g.impulseFactor = factor.v[c];
+        g.seed = seeds[c];
+        if ((hitLanes >> c) & 1)
+        {
+            g.coefficients.impulse.frequency = decay;
+            g.coefficients.impulse.c = struck.v[c];
+        }
+        if constexpr (banded)
+        {
+            g.filterState[0] = s1.v[c];
+            g.filterState[1] = s2.v[c];
+        }
+        if constexpr (lowPass)
+            g.lowpassB = low.v[c];
+    }
+}
+
+// Wind Low (21) and Cave Rumble (33), as phased::rumbleBand runs each channel: the rumble, the
+// smoothed hold with its draws, the tanh, the band's tangent and gain, the band and the output,
+// one sample of every lane at a time.
+template <int T>
+VANTOREL_WIDE void rumbleBandLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sr) noexcept
+{
+    constexpr float rate = T == 21 ? 0.35f : 0.22f, scale = T == 21 ? 500.0f : 46.0f;
+    constexpr float offset = T == 21 ? 200.0f : 30.0f, q = T == 21 ? 2.4f : 3.4f, drive = T == 21 ? 3.2f : 3.6f;
+    const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
+    const float k = 1.0f / std::fmax (q, 0.05f), top = 0.45f * sr;
+
+    LaneValues keep, state, chance, coefficient, value, smooth, pitch, s1, s2;
+    alignas (32) std::uint32_t seeds[lanes];
+    for (int c = 0; c < lanes; ++c)
+    {
+        seeds[c] = 1u;
+        pitch.v[c] = 1.0f;
+        if (c >= jobCount)
+            continue;
+        Blocks<FastMaths> b (*jobs[c].generator, sr);
+        keep.v[c] = 1.0f - b.c.rumble;
+        state.v[c] = b.g.rumble;
+        chance.v[c] = rate / b.sr;
+        coefficient.v[c] = b.holdCoefficient (rate);
+        value.v[c] = b.g.held;
+        smooth.v[c] = b.g.heldSmooth;
+        seeds[c] = b.g.seed;
+        pitch.v[c] = b.g.pitch;
+        s1.v[c] = b.g.filterState[0];
+        s2.v[c] = b.g.filterState[1];
+    }
+    F8 st = state.get(), val = value.get(), sm = smooth.get();
+    LaneBand band{F8::zero(), F8::zero(), s1.get(), s2.get()};
+    const F8 kp = keep.get(), ch = chance.get(), co = coefficient.get(), pt = pitch.get();
+    I8 seed = I8::loadu (seeds);
+    const int active = (1 << jobCount) - 1;
+    F8 lastHeld = F8::zero(), lastTangent = F8::zero(), lastGain = F8::zero();
+
+    runSamples<false> (jobs, jobCount, count, [&] (F8 x, F8) VANTOREL_WIDE_LAMBDA {
+        st = st * kp + F8::splat (0.025f) * x;
+        const F8 r = F8::splat (2.6f) * st;
+        seed = nextSeed (seed);
+        const F8 take = ch > uniformOf (seed);
+        const I8 again = nextSeed (seed);
+        seed = blend (seed.asFloats(), again.asFloats(), take).asInts();
+        val = blend (val, uniformOf (again), take);
+        sm += (val - sm) * co;
+
+        const F8 f = F8::splat (scale) * sm + F8::splat (offset);
+        const F8 w = F8::splat (pi) * min (max (f * pt, F8::splat (10.0f)), F8::splat (top)) / F8::splat (sr);
+        F8 tg = phased::tanSeriesWide (w);
+        F8 h = F8::splat (1.0f) / ((F8::splat (k) + tg) * tg + F8::splat (1.0f));
+        if (const int past = movemask (w <= F8::splat (0.5f)) ^ 0xff; (past & active) != 0)
+        {
+            // An angle past the series' range (or NaN) takes the library's tangent.
+            alignas (32) float wl[lanes], tl[lanes], hl[lanes];
+            w.store (wl);
+            tg.store (tl);
+            h.store (hl);
+            for (int c = 0; c < jobCount; ++c)
+                if ((past >> c) & 1)
+                {
+                    tl[c] = std::tan (wl[c]);
+                    hl[c] = 1.0f / ((k + tl[c]) * tl[c] + 1.0f);
+                }
+            tg = F8::load (tl);
+            h = F8::load (hl);
+        }
+
+        band.g = tg;
+        band.h = h;
+        const F8 y = band.run (phased::tanhWide (r));
+        const F8 result = limitedLanes (y * F8::splat (drive), gain, limit);
+        lastHeld = sm;
+        lastTangent = tg;
+        lastGain = h;
+        return result;
+    });
+
+    st.store (state.v);
+    val.store (value.v);
+    sm.store (smooth.v);
+    band.s1.store (s1.v);
+    band.s2.store (s2.v);
+    seed.storeu (seeds);
+    alignas (32) float held[lanes], tangent[lanes], gains[lanes];
+    lastHeld.store (held);
+    lastTangent.store (tangent);
+    lastGain.store (gains);
+    for (int c = 0; c < jobCount; ++c)
+    {
+        auto& g = *jobs[c].generator;
+        g.rumble = state.v[c];
+        g.held = value.v[c];
+        g.heldSmooth = smooth.v[c];
+        g.seed = seeds[c];
+        g.filterState[0] = s1.v[c];
+        g.filterState[1] = s2.v[c];
+        if (count > 0)
+        {
+            auto& cache = g.coefficients.bands[0];
+            cache.frequency = scale * held[c] + offset;
+            cache.q = q;
+            cache.g = tangent[c];
+            cache.k = k;
+            cache.h = gains[c];
+        }
+    }
+}
+
+// Static AM (22), as its recipe runs sample by sample: the 420 Hz square, the rare bursts through
+// the low-pass, the white amplitude-modulated.
+VANTOREL_WIDE void staticAmLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sr) noexcept
+{
+    const float gain = noiseTypeInfo[22].gain, limit = noiseTypeInfo[22].limit;
+    LaneValues clock, low, coefficient;
+    alignas (32) std::uint32_t seeds[lanes];
+    float step = 0.0f;
+    for (int c = 0; c < lanes; ++c)
+    {
+        seeds[c] = 1u;
+        if (c >= jobCount)
+            continue;
+        Blocks<FastMaths> b (*jobs[c].generator, sr);
+        clock.v[c] = b.g.clock;
+        low.v[c] = b.g.lowpassC;
+        coefficient.v[c] = b.coef (b.c.lowpassC, 900.0f);
+        seeds[c] = b.g.seed;
+        step = 420.0f / b.sr;
+    }
+    F8 cl = clock.get(), lc = low.get();
+    const F8 co = coefficient.get(), steps = F8::splat (step), one = F8::splat (1.0f);
+    I8 seed = I8::loadu (seeds);
+
+    runSamples<false> (jobs, jobCount, count, [&] (F8 a, F8) VANTOREL_WIDE_LAMBDA {
+        // wrapPhase: at or past 1, less its whole part (the truncation, as it is positive).
+        const F8 p = cl + steps;
+        cl = blend (p, p - toFloats (truncateToInts (p)), p >= one);
+        const F8 square = blend (F8::splat (-1.0f), one, cl < F8::splat (0.5f));
+        seed = nextSeed (seed);
+        const F8 x = one & (uniformOf (seed) < F8::splat (0.004f));
+        lc += (x - lc) * co;
+        const F8 v = (F8::splat (0.3f) * square + F8::splat (0.7f) * a) *
+                     (F8::splat (3.4f) * lc + F8::splat (0.5f));
+        return limitedLanes (v, gain, limit);
+    });
+
+    cl.store (clock.v);
+    lc.store (low.v);
+    seed.storeu (seeds);
+    for (int c = 0; c < jobCount; ++c)
+    {
+        auto& g = *jobs[c].generator;
+        g.clock = clock.v[c];
+        g.lowpassC = low.v[c];
+        g.seed = seeds[c];
+    }
+}
+
+// Snare Wire (10) with its hits, as hitKernel runs its recipe sample by sample: the hit levels,
+// the rattle's clocked hold through the low-pass, the two wire bands and the body.
+VANTOREL_WIDE void snareWireLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sampleRate) noexcept
+{
+    constexpr int T = 10;
+    const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
+    const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
+    const NoiseShape shape = noiseTypeInfo[T].shape;
+    NoiseGenerator struck;
+    struck.startHit (shape, sampleRate); // the levels and factors every hit sets
+
+    constexpr int pairs[3] = {0, 1, 6};
+    constexpr float bandF[3] = {2100.0f, 6200.0f, 165.0f}, bandQ[3] = {1.6f, 0.9f, 1.8f};
+    LaneValues hit, hitF, body, bodyF, tail, tailF, mix, clock, held, low, lowCoefficient;
+    LaneValues bandG[3], bandH[3], bandS1[3], bandS2[3];
+    alignas (32) std::uint32_t seeds[lanes];
+    for (int c = 0; c < lanes; ++c)
+    {
+        seeds[c] = 1u;
+        if (c >= jobCount)
+            continue;
+        Blocks<FastMaths> b (*jobs[c].generator, sr);
+        const auto& g = b.g;
+        hit.v[c] = g.hitLevel;
+        hitF.v[c] = g.hitFactor;
+        body.v[c] = g.bodyLevel;
+        bodyF.v[c] = g.bodyFactor;
+        tail.v[c] = g.tailLevel;
+        tailF.v[c] = g.tailFactor;
+        mix.v[c] = g.tailMix;
+        clock.v[c] = g.clock;
+        held.v[c] = g.held;
+        low.v[c] = g.lowpassC;
+        lowCoefficient.v[c] = b.coef (b.c.lowpassC, 1900.0f);
+        seeds[c] = g.seed;
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto& band = b.band (pairs[k], bandF[k], bandQ[k]);
+            bandG[k].v[c] = band.g;
+            bandH[k].v[c] = band.h;
+            bandS1[k].v[c] = g.filterState[2 * pairs[k]];
+            bandS2[k].v[c] = g.filterState[2 * pairs[k] + 1];
+        }
+    }
+    F8 hl = hit.get(), hf = hitF.get(), bl = body.get(), bf = bodyF.get(), tl = tail.get(), tf = tailF.get();
+    F8 tm = mix.get(), cl = clock.get(), hd = held.get(), lc = low.get(), anyHit = F8::zero();
+    const F8 lco = lowCoefficient.get(), one = F8::splat (1.0f), step = F8::splat (2600.0f / sr);
+    const F8 newHitF = F8::splat (struck.hitFactor), newBodyF = F8::splat (struck.bodyFactor);
+    const F8 newTailF = F8::splat (struck.tailFactor), newMix = F8::splat (struck.tailMix);
+    LaneBand bands[3];
+    for (int k = 0; k < 3; ++k)
+        bands[k] = {bandG[k].get(), bandH[k].get(), bandS1[k].get(), bandS2[k].get()};
+    I8 seed = I8::loadu (seeds);
+
+    runSamples<true> (jobs, jobCount, count, [&] (F8 x, F8 hitRow) VANTOREL_WIDE_LAMBDA {
+        const F8 restart = hitRow != F8::zero();
+        anyHit |= restart;
+        hl = blend (hl * hf, one, restart);
+        bl = blend (bl * bf, one, restart);
+        tl = blend (tl * tf, one, restart);
+        hf = blend (hf, newHitF, restart);
+        bf = blend (bf, newBodyF, restart);
+        tf = blend (tf, newTailF, restart);
+        tm = blend (tm, newMix, restart);
+
+        const F8 a = x * hl;
+        const F8 d = tm * tl + (one - tm) * bl;
+        cl = cl + step;
+        const F8 wrap = cl >= one;
+        const I8 next = nextSeed (seed);
+        seed = blend (seed.asFloats(), next.asFloats(), wrap).asInts();
+        hd = blend (hd, F8::splat (0.08f) + F8::splat (0.92f) * uniformOf (next), wrap);
+        cl = blend (cl, cl - toFloats (truncateToInts (cl)), wrap);
+        lc += (hd - lc) * lco;
+        const F8 wires = F8::splat (0.6f) * bands[0].run (a) + F8::splat (1.25f) * bands[1].run (a);
+        const F8 v = F8::splat (1.05f) * d * lc * wires + F8::splat (1.7f) * bl * bands[2].run (a);
+        return limitedLanes (v, gain, limit);
+    });
+
+    hl.store (hit.v);
+    hf.store (hitF.v);
+    bl.store (body.v);
+    bf.store (bodyF.v);
+    tl.store (tail.v);
+    tf.store (tailF.v);
+    tm.store (mix.v);
+    cl.store (clock.v);
+    hd.store (held.v);
+    lc.store (low.v);
+    seed.storeu (seeds);
+    for (int k = 0; k < 3; ++k)
+    {
+        bands[k].s1.store (bandS1[k].v);
+        bands[k].s2.store (bandS2[k].v);
+    }
+    const int restarted = movemask (anyHit);
+    for (int c = 0; c < jobCount; ++c)
+    {
+        auto& g = *jobs[c].generator;
+        g.hitLevel = hit.v[c];
+        g.hitFactor = hitF.v[c];
+        g.bodyLevel = body.v[c];
+        g.bodyFactor = bodyF.v[c];
+        g.tailLevel = tail.v[c];
+        g.tailFactor = tailF.v[c];
+        g.tailMix = mix.v[c];
+        g.clock = clock.v[c];
+        g.held = held.v[c];
+        g.lowpassC = low.v[c];
+        g.seed = seeds[c];
+        for (int k = 0; k < 3; ++k)
+        {
+            g.filterState[2 * pairs[k]] = bandS1[k].v[c];
+            g.filterState[2 * pairs[k] + 1] = bandS2[k].v[c];
+        }
+        if ((restarted >> c) & 1)
+            g.phaseA = 0.0f; // startHit's restart
+    }
+}
+
+const bool wideLanes = wideSimdAvailable();
+#endif
+} // namespace
+
+bool noiseTypeHasLanes (int type) noexcept
+{
+#if VANTOREL_WIDE_BUILD
+    switch (type)
+    {
+        case 1: case 2: case 5: case 10: case 16: case 19: case 20: case 21: case 22: case 23: case 24: case 25:
+        case 26: case 28: case 33:
+            return wideLanes;
+        default:
+            return false;
+    }
+#else
+    (void)type;
+    return false;
+#endif
+}
+
+void runNoiseLanes (int type, const NoiseLaneJob* jobs, int jobCount, int count, float sampleRate) noexcept
+{
+    const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
+    for (int first = 0; first < jobCount; first += 8)
+    {
+        const int n = std::min (8, jobCount - first);
+#if VANTOREL_WIDE_BUILD
+        // A single channel, or an empty span, keeps its span kernel.
+        if (n > 1 && count > 0 && noiseTypeHasLanes (type))
+        {
+            // clang-format off
+            switch (type)
+            {
+                case 1: colouredLanes<1> (jobs + first, n, count, sr); break;
+                case 2: colouredLanes<2> (jobs + first, n, count, sr); break;
+                case 5: colouredLanes<5> (jobs + first, n, count, sr); break;
+                case 10: snareWireLanes (jobs + first, n, count, sampleRate); break;
+                case 16: impulseLanes<16> (jobs + first, n, count, sr); break;
+                case 19: impulseLanes<19> (jobs + first, n, count, sr); break;
+                case 20: impulseLanes<20> (jobs + first, n, count, sr); break;
+                case 21: rumbleBandLanes<21> (jobs + first, n, count, sr); break;
+                case 22: staticAmLanes (jobs + first, n, count, sr); break;
+                case 23: impulseLanes<23> (jobs + first, n, count, sr); break;
+                case 24: impulseLanes<24> (jobs + first, n, count, sr); break;
+                case 25: impulseLanes<25> (jobs + first, n, count, sr); break;
+                case 26: impulseLanes<26> (jobs + first, n, count, sr); break;
+                case 28: impulseLanes<28> (jobs + first, n, count, sr); break;
+                default: rumbleBandLanes<33> (jobs + first, n, count, sr); break;
+            }
+            // clang-format on
+            continue;
+        }
+#endif
+        const auto kernel = noiseSpanKernel (type);
+        const auto hitKernel = noiseHitKernel (type);
+        for (int j = first; j < first + n; ++j)
+        {
+            if (jobs[j].hits != nullptr)
+                hitKernel (jobs[j].white, jobs[j].hits, jobs[j].out, count, *jobs[j].generator, sampleRate);
+            else
+                kernel (jobs[j].white, jobs[j].out, count, *jobs[j].generator, sampleRate);
+        }
+    }
+}
+
+void NoiseLaneQueue::add (NoiseLayer& layer, const float* whiteLeft, const float* whiteRight, float* outLeft,
+                          float* outRight, int count, float sampleRate) noexcept
+{
+    if (spanCount == maxSpans || !noiseTypeHasLanes (layer.getType()))
+    {
+        if (outRight != nullptr)
+            layer.renderBoth (whiteLeft, whiteRight, outLeft, outRight, count, sampleRate);
+        else
+            layer.render (0, whiteLeft, outLeft, count, sampleRate);
+        return;
+    }
+    spans[spanCount++] = {&layer, {whiteLeft, whiteRight}, {outLeft, outRight}, nullptr, count, sampleRate};
+}
+
+void NoiseLaneQueue::addHits (NoiseLayer& layer, const float* whiteLeft, const float* whiteRight,
+                              const std::uint8_t* hits, float* outLeft, float* outRight, int count,
+                              float sampleRate) noexcept
+{
+    if (spanCount == maxSpans || !noiseTypeHasLanes (layer.getType()))
+    {
+        layer.renderHits (whiteLeft, whiteRight, hits, outLeft, outRight, count, sampleRate);
+        return;
+    }
+    if (outRight == nullptr)
+        layer.runHitLevels (1, hits, count, sampleRate);
+    spans[spanCount++] = {&layer, {whiteLeft, whiteRight}, {outLeft, outRight}, hits, count, sampleRate};
+}
+
+void NoiseLaneQueue::run() noexcept
+{
+    // Spans of one type, length and rate side by side; each span is taken once.
+    bool taken[maxSpans]{};
+    NoiseLaneJob jobs[2 * maxSpans];
+    for (int s = 0; s < spanCount; ++s)
+    {
+        if (taken[s])
+            continue;
+        const Span& first = spans[s];
+        const int type = first.layer->getType();
+        int jobCount = 0;
+        for (int t = s; t < spanCount; ++t)
+        {
+            const Span& span = spans[t];
+            if (taken[t] || span.layer->getType() != type || span.count != first.count ||
+                span.sampleRate != first.sampleRate || (span.hits == nullptr) != (first.hits == nullptr))
+                continue;
+            taken[t] = true;
+            for (int c = 0; c < 2; ++c)
+                if (span.out[c] != nullptr)
+                    jobs[jobCount++] = {span.white[c], span.out[c], &span.layer->generators[c], span.hits};
+        }
+        runNoiseLanes (type, jobs, jobCount, first.count, first.sampleRate);
+    }
+    spanCount = 0;
+}
+} // namespace vantorel
