@@ -209,6 +209,11 @@ public:
     float getBusMeter (int bus) const noexcept { return bus >= 0 && bus < 2 ? effectRack.busMeter (bus) : 0.0f; }
     bool isEffectsSectionAsleep() const noexcept { return silenceTracker.isAsleep(); }
     double getTempo() const noexcept { return tempo.load (std::memory_order_relaxed); }
+    // Moves after every parameter change, from any thread, once the new value is stored.
+    std::uint32_t getParameterGeneration() const noexcept
+    {
+        return parameterChanges.generation().load (std::memory_order_acquire);
+    }
     double getPreviousTempo() const noexcept { return previousTempo.load (std::memory_order_relaxed); }
     // Fraction of the available block time the last callbacks used (1 = all of it).
     double getAudioLoad() const noexcept { return loadMeasurer.getLoadAsProportion(); }

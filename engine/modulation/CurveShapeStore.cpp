@@ -67,6 +67,7 @@ void CurveShapeStore::setLfoShape (int lfo, const CurvePointList& points)
         return;
     publishCurvePoints (lfoPoints[(size_t) lfo].data(), lfoCounts[(size_t) lfo], points);
     storeLfoShapeProperty (lfo);
+    revision.fetch_add (1, std::memory_order_acq_rel);
     matrix.bumpStateRevision();
 }
 
@@ -76,6 +77,7 @@ void CurveShapeStore::setTrackerShape (int tracker, const CurvePointList& points
         return;
     publishCurvePoints (trackerPoints[(size_t) tracker].data(), trackerCounts[(size_t) tracker], points);
     storeTrackerShapeProperty (tracker);
+    revision.fetch_add (1, std::memory_order_acq_rel);
     matrix.bumpStateRevision();
 }
 
@@ -87,6 +89,7 @@ void CurveShapeStore::setEnvelopeNodes (int envelope, const CurvePointList& poin
     publishEnvelopeNodes (envelope);
     releaseUnusedNodeSlots();
     storeEnvelopeNodesProperty (envelope);
+    revision.fetch_add (1, std::memory_order_acq_rel);
     matrix.bumpStateRevision();
 }
 
@@ -122,6 +125,7 @@ void CurveShapeStore::loadCurveProperty (CurvePoint* array, std::atomic<int>& co
     for (int i = 0; i < n; ++i)
         storePointRelaxed (array[i], parsed[i]);
     count.exchange (n);
+    revision.fetch_add (1, std::memory_order_acq_rel);
 }
 
 void CurveShapeStore::storeCurveProperty (const CurvePoint* array, const std::atomic<int>& count,

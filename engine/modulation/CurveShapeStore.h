@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 // The user-drawn curve shapes: custom LFO and key-tracker shapes and the free nodes of the 18
 // envelopes. The points live in fixed arrays that the audio thread reads through their atomic
@@ -66,6 +67,10 @@ public:
 
     void publishEnvelopeNodes (int envelope);
 
+    // Moves after every change of any drawn shape or node list (an edit, a copy, a load), once
+    // the new points are in place: a reader that sees it unchanged may keep what it built from them.
+    std::uint32_t getRevision() const noexcept { return revision.load (std::memory_order_acquire); }
+
     bool isNodeSlotUsed (int slot) const;
     int allocateNodeSlot();
     void clearNodeSlotRoutes (int slot);
@@ -104,6 +109,7 @@ private:
     std::array<PointArray, numEnvelopeShapes> envelopePoints {};
     std::array<std::atomic<int>, numEnvelopeShapes> envelopeCounts {};
     std::array<EngineEnvelopeNodes, numEnvelopeShapes> engineNodes {};
+    std::atomic<std::uint32_t> revision { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (CurveShapeStore)
 };

@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdint>
 #include <vector>
 
 // What a curve page's canvas, tools and node readout ask of the curve they edit. A model keeps
@@ -43,6 +44,9 @@ public:
     virtual bool animateView (double elapsedMs, bool immediate) = 0;
     virtual bool zoomAt (float factor, float anchorX) = 0;
     virtual void scrollBy (float dx) = 0;
+    // What the points depend on besides the parameters, the curve-shape store and the tempo (the
+    // shown window of a zoomable curve), as bits that change whenever it does.
+    virtual std::uint64_t viewKey() const { return 0; }
 };
 
 //==============================================================================

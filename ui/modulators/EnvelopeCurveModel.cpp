@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 
 namespace vantorel
@@ -112,6 +113,20 @@ EnvelopeCurveModel::View EnvelopeCurveModel::viewInUse (const EnvelopeStages& st
     if (targetSpan > 0.0f)
         return { targetStart, targetSpan };
     return { 0.0f, fullSpan (stages) };
+}
+
+std::uint64_t EnvelopeCurveModel::viewKey() const
+{
+    // The window in use comes from these; without any of them it follows the stages, which the
+    // parameters cover.
+    std::uint64_t key = 1469598103934665603ull;
+    for (const float v : {shownStartValue, shownSpanValue, targetStart, targetSpan})
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        key = (key ^ bits) * 1099511628211ull;
+    }
+    return key;
 }
 
 float EnvelopeCurveModel::xToSeconds (float x) const

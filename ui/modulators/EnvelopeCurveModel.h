@@ -39,6 +39,7 @@ public:
     bool animateView (double elapsedMs, bool immediate) override;
     bool zoomAt (float factor, float anchorX) override;
     void scrollBy (float dx) override;
+    std::uint64_t viewKey() const override;
 
     // Role 0..5 of a stage anchor, -1 for a free node (or an index outside the curve).
     int anchorRole (int node) const;

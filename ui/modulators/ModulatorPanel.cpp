@@ -9,6 +9,7 @@
 #include "processor/Proportions.h"
 #include "processor/VantorelProcessor.h"
 #include "ui/editor/InternedIds.h"
+#include "ui/modulators/CurvePainting.h"
 #include "ui/modulators/CurveTools.h"
 #include "ui/modulators/EnvelopeCurveModel.h"
 #include "ui/modulators/LfoCurveModel.h"
@@ -141,6 +142,7 @@ void ModulatorPanel::showPage (int index, bool arm)
 
     framedPointsHash = 0;
     frameCache.valid = false;
+    envelopeMark = {};
     lastLfoPhase = -1.0f;
     lastTrackerSignature = -1.0f;
     selectedNodes.clear();
@@ -645,9 +647,18 @@ std::vector<float> ModulatorPanel::trackerPositions (int tracker) const
 
 void ModulatorPanel::refreshFrameCache (const Page* page)
 {
-    // One look at the curve per frame; what follows from it (the route handles and the modulated
-    // destinations the envelope shows) is worked out again only when the curve, the routes or the
-    // envelope's mode changed, not on every frame.
+    // The curve is looked at only when something it is built from moved; what follows from it
+    // (the route handles and the modulated destinations the envelope shows) is worked out again
+    // only when the curve, the routes or the envelope's mode changed, not on every frame.
+    const FrameCache::CurveInputs inputs{processor.getParameterGeneration(), processor.getCurveShapes().getRevision(),
+                                         processor.getTempo(),
+                                         page != nullptr && page->model != nullptr ? page->model->viewKey() : 0};
+    const auto revision = processor.getModulationMatrix().getMatrixRevision();
+    if (frameCache.valid && frameCache.page == page && frameCache.inputs == inputs
+        && frameCache.matrixRevision == revision)
+        return;
+    frameCache.inputs = inputs;
+
     std::uint64_t hash = 1469598103934665603ull;
     const auto mix = [&hash] (std::uint32_t bits) { hash = (hash ^ bits) * 1099511628211ull; };
     const auto mixFloat = [&mix] (float v) {
@@ -655,14 +666,14 @@ void ModulatorPanel::refreshFrameCache (const Page* page)
         std::memcpy (&bits, &v, sizeof bits);
         mix (bits);
     };
-    if (page != nullptr && page->model != nullptr)
-        for (const auto& point : page->model->points())
-        {
-            mixFloat (point.x);
-            mixFloat (point.y);
-            mixFloat (point.curve);
-            mix ((std::uint32_t) point.slot);
-        }
+    frameCache.points = page != nullptr && page->model != nullptr ? page->model->points() : CurvePoints{};
+    for (const auto& point : frameCache.points)
+    {
+        mixFloat (point.x);
+        mixFloat (point.y);
+        mixFloat (point.curve);
+        mix ((std::uint32_t) point.slot);
+    }
 
     const int row = page != nullptr && page->isEnvelope() ? page->entry.envelopeRow : -1;
     float mode = -1.0f;
@@ -670,7 +681,6 @@ void ModulatorPanel::refreshFrameCache (const Page* page)
         if (const auto* envelope = dynamic_cast<const EnvelopeCurveModel*> (page->model.get()))
             mode = envelope->modeValue();
 
-    const auto revision = processor.getModulationMatrix().getMatrixRevision();
     if (frameCache.valid && frameCache.page == page && frameCache.pointsHash == hash
         && frameCache.matrixRevision == revision && frameCache.envelopeMode == mode)
         return;
@@ -803,17 +813,39 @@ void ModulatorPanel::onFrame()
     else if (page->isEnvelope())
     {
         updateTrail();
-        float envelopeSignature = 97.0f * playhead.state;
+        float envelopeSignature = 0.0f;
         const auto& matrix = processor.getModulationMatrix();
         for (const auto& [destination, weight] : frameCache.envelopeDestinations)
             envelopeSignature += weight * matrix.getDisplayValue (destination);
-        if (playing || modulatedTiming || trailSourceId.isNotEmpty() || frameCache.routeHandles
-            || std::abs (envelopeSignature - lastEnvelopeSignature) >= 0.0005f)
+        const auto next = readEnvelopeMark (page->entry.envelopeRow, frameCache.points);
+        if (modulatedTiming || trailSourceId.isNotEmpty() || frameCache.routeHandles || next.liveSegment
+            || envelopeMark.liveSegment || std::abs (envelopeSignature - lastEnvelopeSignature) >= 0.0005f)
         {
-            // Playheads, trails and timing marks move inside the canvas; the tool strip above
-            // it holds still.
+            // Trails, timing marks and a note's own segment move inside the canvas; the tool
+            // strip above it holds still.
             lastEnvelopeSignature = envelopeSignature;
+            envelopeMark = next;
             repaint (canvasBounds().getIntersection (getLocalBounds()));
+        }
+        else
+        {
+            // The playhead alone: its place as shown and its new one, once it is a visible step
+            // away from what is shown.
+            const auto area = canvasInnerArea().toFloat();
+            const auto y = [&area] (float level) { return canvasValueY (area, level); };
+            const bool moved = envelopeMark.row != next.row || envelopeMark.line != next.line
+                               || envelopeMark.segment != next.segment
+                               || std::abs (envelopeMark.x - next.x) * area.getWidth() >= 0.25f
+                               || std::abs (y (envelopeMark.level) - y (next.level)) >= 0.25f;
+            if (moved)
+            {
+                juce::RectangleList<int> areas;
+                addEnvelopeMarkAreas (envelopeMark, area, areas);
+                addEnvelopeMarkAreas (next, area, areas);
+                envelopeMark = next;
+                for (const auto& r : areas)
+                    repaint (r);
+            }
         }
     }
 }

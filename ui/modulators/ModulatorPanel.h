@@ -183,6 +183,8 @@ public:
     juce::String routeHandleDestination (int handle) const;
     int dropTargetAt (juce::Point<int> position) const;
     bool hasRouteHandles() const;
+    // As hasRouteHandles, from the frame's look at the curve while the routes are as it saw them.
+    bool routeHandlesNow() const;
     juce::String routeHandleSource (int handle) const;
     float routeHandleBaseValue (int handle) const;
     juce::Point<float> routeHandlePosition (int handle) const;
@@ -323,12 +325,27 @@ private:
     // What a frame reads that only changes with the curve, the routes or the envelope's mode.
     struct FrameCache
     {
+        // Everything the shown curve is built from: while none moved, the curve is neither
+        // rebuilt nor hashed again.
+        struct CurveInputs
+        {
+            std::uint32_t parameters = 0, shapes = 0;
+            double tempo = 0.0;
+            std::uint64_t view = 0;
+            bool operator== (const CurveInputs& o) const noexcept
+            {
+                return parameters == o.parameters && shapes == o.shapes && tempo == o.tempo && view == o.view;
+            }
+        };
+
         bool valid = false;
         const Page* page = nullptr;
+        CurveInputs inputs;
         std::uint64_t pointsHash = 0;
         std::uint64_t matrixRevision = 0;
         float envelopeMode = -1.0f;
         bool routeHandles = false;
+        CurvePoints points; // the shown curve as last built
         std::vector<std::pair<int, float>> envelopeDestinations; // destination indices with their weights
     } frameCache;
     void refreshFrameCache (const Page* page);
@@ -356,6 +373,22 @@ private:
     double lastViewTime = 0.0;
     bool lastDefaultView = true;
     void paintEnvelopePlayhead (juce::Graphics& g, juce::Rectangle<float> area, const CurvePoints& points);
+    // Where the envelope's playhead is drawn: decided once a frame, so that a frame repaints
+    // only the pixels of its old and new place and the paint draws it where the frame said.
+    struct EnvelopeMark
+    {
+        int row = -1;          // the envelope it was read for; -1 before any frame
+        int segment = -1;      // the curve segment playing, -1 when nothing plays
+        bool liveSegment = false; // this note's segment started away from the curve
+        float startLevel = 0.0f;
+        bool line = false;     // the line and the dot show
+        float x = 0.0f, level = 0.0f;
+    };
+    EnvelopeMark envelopeMark;
+    EnvelopeMark readEnvelopeMark (int row, const CurvePoints& points);
+    // The pixels the mark's line and dot touch, in two rectangles (none without a line).
+    void addEnvelopeMarkAreas (const EnvelopeMark& mark, juce::Rectangle<float> area,
+                               juce::RectangleList<int>& areas) const;
 
     int tabScrollGrab = 0;
     int zoomBarGrab = 0;

@@ -443,18 +443,55 @@ ModulatorPanel::EnvelopeMarks ModulatorPanel::envelopeMarks (juce::Rectangle<flo
     return marks;
 }
 
-void ModulatorPanel::paintEnvelopePlayhead (juce::Graphics& g, juce::Rectangle<float> area, const CurvePoints& points)
+ModulatorPanel::EnvelopeMark ModulatorPanel::readEnvelopeMark (int row, const CurvePoints& points)
 {
-    const int e = shownPage()->entry.envelopeRow;
-    const auto playhead = EditorReadouts::envelopePlayhead (processor, e);
-    if (e < 0 || e > 17 || playhead.state < 0.0f)
-        return;
+    EnvelopeMark mark;
+    mark.row = row;
+    const auto playhead = EditorReadouts::envelopePlayhead (processor, row);
+    if (row < 0 || row > 17 || playhead.state < 0.0f)
+        return mark;
 
     const int s = (int) playhead.segment;
-    const int key = s + 64 * e;
+    const int key = s + 64 * row;
     const float p = progressSmoother.update (playhead.progress, key, false);
-    const int n = (int) points.size();
-    if (s < 0 || s + 1 >= n)
+    if (s < 0 || s + 1 >= (int) points.size())
+        return mark;
+    const auto& a = points[(size_t) s];
+    const auto& b = points[(size_t) s + 1];
+    mark.segment = s;
+    mark.startLevel = juce::jlimit (0.0f, 1.0f, playhead.startLevel);
+    mark.liveSegment = std::abs (mark.startLevel - a.y) >= 0.002f;
+    if (p < 0.0f)
+        return mark;
+    const float x = a.x + (b.x - a.x) * p;
+    if (x < 0.0f || x > 1.0f)
+        return mark;
+    mark.line = true;
+    mark.x = x;
+    mark.level = levelSmoother.update (juce::jlimit (0.0f, 1.0f, playhead.level), key, false);
+    return mark;
+}
+
+void ModulatorPanel::addEnvelopeMarkAreas (const EnvelopeMark& mark, juce::Rectangle<float> area,
+                                           juce::RectangleList<int>& areas) const
+{
+    if (!mark.line)
+        return;
+    const float lineX = area.getX() + area.getWidth() * mark.x;
+    const auto clip = area.getSmallestIntegerContainer();
+    areas.add (juce::Rectangle<float> (lineX - 1.0f, area.getY(), 3.0f, area.getHeight()).getSmallestIntegerContainer().getIntersection (clip));
+    areas.add (juce::Rectangle<float> (10.0f, 10.0f).withCentre ({lineX, canvasValueY (area, mark.level)})
+                   .getSmallestIntegerContainer()
+                   .getIntersection (clip));
+}
+
+void ModulatorPanel::paintEnvelopePlayhead (juce::Graphics& g, juce::Rectangle<float> area, const CurvePoints& points)
+{
+    // The mark the last frame read; a paint before any frame of this envelope reads its own.
+    const int e = shownPage()->entry.envelopeRow;
+    const auto mark = envelopeMark.row == e ? envelopeMark : readEnvelopeMark (e, points);
+    const int s = mark.segment;
+    if (s < 0 || s + 1 >= (int) points.size())
         return;
     const auto colour = curveColour();
     const auto& a = points[(size_t) s];
@@ -464,8 +501,8 @@ void ModulatorPanel::paintEnvelopePlayhead (juce::Graphics& g, juce::Rectangle<f
     };
 
     // The live segment: where this note's segment really started, when that differs from the curve.
-    const float c = juce::jlimit (0.0f, 1.0f, playhead.startLevel);
-    if (std::abs (c - a.y) >= 0.002f)
+    const float c = mark.startLevel;
+    if (mark.liveSegment)
     {
         juce::Path live, band;
         live.startNewSubPath (at (a.x, c));
@@ -491,16 +528,12 @@ void ModulatorPanel::paintEnvelopePlayhead (juce::Graphics& g, juce::Rectangle<f
         paintLiveStroke (g, live, colour, dashClock (juce::Time::getMillisecondCounterHiRes()));
     }
 
-    if (p < 0.0f)
+    if (!mark.line)
         return;
-    const float x = a.x + (b.x - a.x) * p;
-    if (x < 0.0f || x > 1.0f)
-        return;
-    const float lineX = area.getX() + area.getWidth() * x;
+    const float lineX = area.getX() + area.getWidth() * mark.x;
     g.setColour (colour.withAlpha ((juce::uint8) 64));
     g.fillRect (juce::Rectangle<float> (lineX, area.getY(), 1.0f, area.getHeight()));
-    const float level = levelSmoother.update (juce::jlimit (0.0f, 1.0f, playhead.level), key, false);
-    const juce::Point<float> dot (lineX, canvasValueY (area, level));
+    const juce::Point<float> dot (lineX, canvasValueY (area, mark.level));
     g.setColour (canvasInk::body());
     g.fillEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre (dot));
     g.setColour (colour);

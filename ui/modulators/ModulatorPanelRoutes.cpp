@@ -77,6 +77,14 @@ bool ModulatorPanel::hasRouteHandles() const
     return false;
 }
 
+bool ModulatorPanel::routeHandlesNow() const
+{
+    if (frameCache.valid && frameCache.page == shownPage()
+        && frameCache.matrixRevision == processor.getModulationMatrix().getMatrixRevision())
+        return frameCache.routeHandles;
+    return hasRouteHandles();
+}
+
 juce::String ModulatorPanel::routeHandleSource (int handle) const
 {
     if (handle != -1 && handle == amountDragHandle)
@@ -277,7 +285,7 @@ void ModulatorPanel::routeHandleRelease (const juce::MouseEvent& e)
 void ModulatorPanel::paintRouteOverlays (juce::Graphics& g, juce::Rectangle<float> A, const CurvePoints& points)
 {
     const int n = (int) points.size();
-    if (shownEnvelope() == nullptr || n < 2 || (dragSourceId.isEmpty() && !hasRouteHandles()))
+    if (shownEnvelope() == nullptr || n < 2 || (dragSourceId.isEmpty() && !routeHandlesNow()))
         return;
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (A.getSmallestIntegerContainer());

@@ -256,9 +256,13 @@ void PatchRoutingPage::paintRoutes (juce::Graphics& g, bool flow) const
         const bool related = hoverModule < 0 || hoverModule == pair.from || hoverModule == pair.to;
         const bool flowing = ! route.inactive && ! route.feedback && related;
         // The still pass draws all but the moving dashes and the arrowheads over them; the flow
-        // pass only those.
+        // pass only those, each route inside its own bounds: a flow frame's clip is one box per
+        // route, and a path pays for every box of the clip it is drawn in.
         if (flow && ! flowing)
             continue;
+        juce::Graphics::ScopedSaveState routeClip (g);
+        if (flow)
+            g.reduceClipRegion (route.path.getBounds().expanded (8.0f).getSmallestIntegerContainer());
         const float thickness = hovered ? 2.6f : related ? 1.5f : 1.0f;
         const auto colour = route.inactive ? brighter (edge(), 0.05f).withAlpha (hovered ? 0.7f : related ? 0.45f : 0.12f)
                                            : hovered ? moduleColour (pair.from).withAlpha ((juce::uint8) 255)

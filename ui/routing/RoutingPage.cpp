@@ -592,12 +592,12 @@ void RoutingPage::timerCallback()
         repaint();
         return;
     }
-    // One rectangle around them: a clip of many overlapping rectangles costs every path drawn
-    // inside it more than the few extra pixels do.
+    // Each area on its own, not their bounds, which would paint, clear and send the still page
+    // between them too. Finer pieces than a few boxes cost each path drawn more than they save.
     juce::RectangleList<int> moving;
     addAnimatedAreas (moving);
-    if (! moving.isEmpty())
-        repaint (moving.getBounds());
+    for (const auto& area : moving)
+        repaint (area);
 }
 
 //==============================================================================

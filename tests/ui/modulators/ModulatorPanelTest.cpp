@@ -29,12 +29,27 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace vantorel
 {
 namespace
 {
 using Mods = juce::ModifierKeys;
+
+// Keeps the areas repaints ask for instead of passing them to the window.
+struct Repaints : juce::CachedComponentImage
+{
+    juce::RectangleList<int> areas;
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return false; }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return false;
+    }
+    void releaseResources() override {}
+};
 
 // The drawer's three panels as the editor places them: the LFO panel at x 2 (450 wide), the
 // envelope panel at x 452 (562 wide, tabs on the right, three tab columns), the tracker panel
@@ -763,19 +778,6 @@ TEST_F (ModulatorPanelTest, ThePhaseLinePaintsOnlyTheCanvasLayerWhileTheNodesAre
     if (!test::ensureVirtualDisplay())
         GTEST_SKIP() << "no X display and no Xvfb";
 
-    // Keeps the areas repaints ask for instead of passing them to the window.
-    struct Repaints : juce::CachedComponentImage
-    {
-        juce::RectangleList<int> areas;
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override { return false; }
-        bool invalidate (const juce::Rectangle<int>& area) override
-        {
-            areas.add (area);
-            return false;
-        }
-        void releaseResources() override {}
-    };
     struct Backdrop : juce::Component
     {
         int paints = 0;
@@ -865,6 +867,166 @@ TEST_F (ModulatorPanelTest, ThePhaseLinePaintsOnlyTheCanvasLayerWhileTheNodesAre
     panel.mouseExit (event (panel, panel.getLocalBounds().getBottomRight() + juce::Point<int> (5, 5), {}));
     frames (40);
     EXPECT_TRUE (layer->isVisible()) << "nodes faded out";
+    processor->releaseResources();
+}
+
+// The frame looks at the curve again only when something it is built from moved: every way a
+// curve changes (a parameter, a drawn shape, a load that changes only the drawing) repaints the
+// canvas at the next frame, and a frame with none repaints nothing.
+TEST_F (ModulatorPanelTest, EveryChangeOfTheShownCurveRepaintsItsCanvasAtTheNextFrame)
+{
+    if (!test::ensureVirtualDisplay())
+        GTEST_SKIP() << "no X display and no Xvfb";
+    auto* repaints = new Repaints();
+    parent.setCachedComponentImage (repaints);
+    parent.setBounds (0, 0, 1020, 240);
+    parent.addToDesktop (0);
+    parent.setVisible (true);
+    const auto asked = [&] (ModulatorPanel& panel) {
+        repaints->areas.clear();
+        panel.onFrame();
+        return repaints->areas.getBounds().translated (-panel.getX(), -panel.getY());
+    };
+
+    // The sound before the drawing: loading it takes only the drawing away.
+    juce::MemoryBlock plain;
+    struct Case
+    {
+        const char* what;
+        bool envelope;
+        int page;
+        std::function<void()> prepare, change;
+    };
+    const Case cases[] = {
+        {"a built-in shape picked", false, 0, [] {}, [this] { setParameter ("lfo1-wave", 0.3f); }},
+        {"a drawn shape", false, 0,
+         [&] {
+             setParameter ("lfo1-phase", 0.0f);
+             setParameter ("lfo1-snap", 0.0f);
+             processor->getStateInformation (plain);
+         },
+         [this] { processor->getCurveShapes().setLfoShape (0, {{0.0f, 0.5f, 0.0f, -1}, {1.0f, 0.5f, 0.0f, -1}}); }},
+        {"a load that changes only the drawing", false, 0, [] {},
+         [&] { processor->setStateInformation (plain.getData(), (int) plain.getSize()); }},
+        {"an envelope segment's curve", true, 10, [] {}, [this] { setParameter ("modenv1-curve-attack", 0.9f); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& panel = c.envelope ? envelopePanel() : lfoPanel();
+        panel.showPage (c.page, false);
+        c.prepare();
+        for (int i = 0; i < 20; ++i)
+            asked (panel);
+        EXPECT_TRUE (asked (panel).isEmpty()) << "nothing moved";
+        c.change();
+        EXPECT_TRUE (asked (panel).contains (panel.canvasInnerArea()));
+        EXPECT_TRUE (asked (panel).isEmpty()) << "settled again";
+    }
+}
+
+// A held note's playhead repaints only its line and dot, old and new; once the envelope holds at
+// its sustain nothing repaints. Painting only what a frame asked for keeps the picture a full
+// paint gives.
+TEST_F (ModulatorPanelTest, TheEnvelopePlayheadRepaintsOnlyItsOwnPixels)
+{
+    if (!test::ensureVirtualDisplay())
+        GTEST_SKIP() << "no X display and no Xvfb";
+
+    auto& panel = envelopePanel();
+    auto* repaints = new Repaints();
+    parent.setCachedComponentImage (repaints);
+    parent.setBounds (0, 0, 1020, 240);
+    panel.showPage (0, false); // OSC 1
+    parent.addToDesktop (0);
+    parent.setVisible (true);
+
+    const auto& row = envelopeRows[14]; // the first oscillator's
+    const auto set = [this] (const char* id, float v) { processor->getParameterState().getParameter (id)->setValueNotifyingHost (v); };
+    set (row.decay, timeToParameterValue (0.05f, false, 120.0));
+
+    processor->setEditorOpen (true); // the audio thread publishes playheads only for an editor
+    processor->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const auto frame = [&] {
+        for (int block = 0; block < 2; ++block)
+        {
+            processor->processBlock (buffer, midi);
+            midi.clear();
+        }
+        repaints->areas.clear();
+        panel.onFrame();
+        juce::RectangleList<int> asked;
+        for (auto r : repaints->areas)
+            asked.add (r.translated (-panel.getX(), -panel.getY()));
+        return asked;
+    };
+    const auto paint = [&] (juce::Image& image, const juce::RectangleList<int>* only) {
+        juce::Graphics g (image);
+        if (only != nullptr)
+            g.reduceClipRegion (*only);
+        panel.paintEntireComponent (g, false);
+    };
+    const auto full = [&] {
+        juce::Image i (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
+        paint (i, nullptr);
+        return i;
+    };
+    const auto pixels = [] (const juce::RectangleList<int>& list) {
+        int n = 0;
+        for (const auto& r : list)
+            n += r.getWidth() * r.getHeight();
+        return n;
+    };
+    const int canvas = panel.canvasInnerArea().getWidth() * panel.canvasInnerArea().getHeight();
+
+    // A playhead that moves a visible step with every readout, and one that needs several
+    // readouts for a step: both keep moving on screen.
+    struct Take
+    {
+        float attack;
+        int frames, moves;
+        bool reachesSustain;
+    };
+    for (const auto& take : {Take{1.5f, 20, 8, true}, Take{200.0f, 40, 1, false}})
+    {
+        SCOPED_TRACE (take.attack);
+        set (row.attack, timeToParameterValue (take.attack, false, 120.0));
+        for (int i = 0; i < 150 && !frame().isEmpty(); ++i) // the view eases to the new length, in real time
+            juce::Thread::sleep (10);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+        for (int i = 0; i < 12; ++i) // the live fade comes up
+            frame();
+
+        auto shown = full();
+        int moves = 0;
+        for (int i = 0; i < take.frames; ++i) // still in the attack
+        {
+            const auto asked = frame();
+            moves += asked.isEmpty() ? 0 : 1;
+            EXPECT_LT (pixels (asked), canvas / 4) << "frame " << i << ": " << asked.getBounds().toString();
+            paint (shown, &asked);
+            const auto expected = full();
+            int differing = 0;
+            for (int y = 0; y < expected.getHeight(); ++y)
+                for (int x = 0; x < expected.getWidth(); ++x)
+                    differing += shown.getPixelAt (x, y) == expected.getPixelAt (x, y) ? 0 : 1;
+            EXPECT_EQ (differing, 0) << "frame " << i;
+        }
+        EXPECT_GE (moves, take.moves) << "the playhead moves as the readouts come";
+
+        if (take.reachesSustain)
+        {
+            for (int i = 0; i < 80; ++i) // through the decay to the sustain
+                frame();
+            for (int i = 0; i < 10; ++i)
+                EXPECT_TRUE (frame().isEmpty()) << "holding at the sustain, frame " << i;
+        }
+        midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+        for (int i = 0; i < 150; ++i) // the release ends
+            frame();
+    }
     processor->releaseResources();
 }
 } // namespace

@@ -324,16 +324,32 @@ TEST_F (PatchPage, AnIdleTickAsksOnlyForTheFlowingRoutes)
     const auto areas = moving();
     ASSERT_FALSE (areas.isEmpty());
     const auto toolbar = page->getButton (0).getUnion (page->getButton (PatchRoutingPage::numButtons - 1)).getSmallestIntegerContainer();
-    // The tick repaints the rectangle around them.
     EXPECT_FALSE (areas.getBounds().intersects (toolbar));
     EXPECT_FALSE (areas.getBounds().intersects (juce::Rectangle<int> (0, 0, page->getWidth(), 12))) << "the caption row";
-    for (const auto& route : page->getRouteGeometry())
-    {
-        if (!route.inactive && !route.feedback)
-        {
-            EXPECT_TRUE (areas.containsRectangle (route.path.getBounds().getSmallestIntegerContainer()));
-        }
-    }
+
+    // The tick repaints each flowing route's box, not the box around them all, and every pixel
+    // the marching dashes change lies inside them.
+    juce::RectangleList<int> covered;
+    for (const auto& area : areas)
+        covered.add (area);
+    int pixels = 0;
+    for (const auto& r : covered)
+        pixels += r.getWidth() * r.getHeight();
+    EXPECT_LT (pixels, areas.getBounds().getWidth() * areas.getBounds().getHeight() * 3 / 4);
+
+    const auto before = page->createComponentSnapshot (page->getLocalBounds());
+    juce::Thread::sleep (240); // three pixels of dash travel
+    const auto after = page->createComponentSnapshot (page->getLocalBounds());
+    int changed = 0, outside = 0;
+    for (int y = 0; y < before.getHeight(); ++y)
+        for (int x = 0; x < before.getWidth(); ++x)
+            if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+            {
+                ++changed;
+                outside += covered.containsPoint ({x, y}) ? 0 : 1;
+            }
+    EXPECT_GT (changed, 0) << "the dashes moved";
+    EXPECT_EQ (outside, 0) << "changed pixels outside the repainted strips";
 
     // A graph changed from outside (a load, an undo in the host) repaints the page whole.
     processor->getParameterState().state.setProperty (patchGraphId, "osc1:out:0.5000", nullptr);
