@@ -141,20 +141,6 @@ function(vantorel_use_patched_gui_basics shared_code_target)
 
     file(READ "${module}/${windowing}" text)
     set(what "${module}/${windowing}")
-    # While an outside frame clock paints every window on each of its ticks (the editor's), a
-    # repaint asked for between ticks waits for the next one instead of starting the window's own
-    # timer, a wake of its own; so does a frame left unpainted because the paint before it was not
-    # finished. The clock clears the flag when it stops and asks each window to look again.
-    vantorel_replace_once(text
-"static int numAlwaysOnTopPeers = 0;
-bool juce_areThereAnyAlwaysOnTopWindows()  { return numAlwaysOnTopPeers > 0; }
-"
-"static int numAlwaysOnTopPeers = 0;
-bool juce_areThereAnyAlwaysOnTopWindows()  { return numAlwaysOnTopPeers > 0; }
-
-static bool repaintsWaitForOutsideFrames = false;
-void juce_setRepaintsWaitForOutsideFrames (bool shouldWait)  { repaintsWaitForOutsideFrames = shouldWait; }
-" "${what}")
     vantorel_replace_once(text
 "        void repaint (Rectangle<int> area)
         {
@@ -181,7 +167,7 @@ void juce_setRepaintsWaitForOutsideFrames (bool shouldWait)  { repaintsWaitForOu
 "        if (repainter != nullptr)
             repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));
 
-        if (! repaintsWaitForOutsideFrames && ! vBlankManager.isTimerRunning())
+        if (! vBlankManager.isTimerRunning())
             updateVBlankTimer();
     }
 " "${what}")
@@ -196,7 +182,7 @@ void juce_setRepaintsWaitForOutsideFrames (bool shouldWait)  { repaintsWaitForOu
             XWindowSystem::getInstance()->processPendingPaintsForWindow (windowH);
             repainter->performAnyPendingRepaintsNow();
 
-            if (repaintsWaitForOutsideFrames || ! repainter->hasRegions())
+            if (! repainter->hasRegions())
                 vBlankManager.stopTimer();
         }
     }

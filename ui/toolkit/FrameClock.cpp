@@ -6,31 +6,8 @@
 
 #include <algorithm>
 
-#if JUCE_LINUX
-namespace juce
-{
-// In this build's Linux windows: while set, a repaint waits for the next frame of the clock
-// rather than starting the window's own paint timer.
-void juce_setRepaintsWaitForOutsideFrames (bool shouldWait);
-} // namespace juce
-#endif
-
 namespace vantorel
 {
-namespace
-{
-void letWindowsWaitForFrames (bool shouldWait)
-{
-#if JUCE_LINUX
-    juce::juce_setRepaintsWaitForOutsideFrames (shouldWait);
-#endif
-    if (!shouldWait) // what waits for a frame that will not come goes to the windows' own timers
-        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
-            if (auto* peer = juce::ComponentPeer::getPeer (i))
-                peer->repaint ({});
-}
-} // namespace
-
 FrameClock& FrameClock::instance()
 {
     static FrameClock clock;
@@ -39,23 +16,7 @@ FrameClock& FrameClock::instance()
 
 FrameClock::~FrameClock()
 {
-    juce::Timer::stopTimer();
-}
-
-void FrameClock::run (int periodMs)
-{
-    const bool wasRunning = isTimerRunning();
-    startTimer (periodMs);
-    if (!wasRunning)
-        letWindowsWaitForFrames (true);
-}
-
-void FrameClock::halt()
-{
-    if (!isTimerRunning())
-        return;
-    juce::Timer::stopTimer();
-    letWindowsWaitForFrames (false);
+    stopTimer();
 }
 
 void FrameClock::add (FrameTimer& timer)
@@ -75,7 +36,7 @@ void FrameClock::remove (FrameTimer& timer)
     else
         timers.erase (it);
     if (runningCount() == 0)
-        halt();
+        stopTimer();
 }
 
 bool FrameClock::contains (const FrameTimer& timer) const
@@ -92,9 +53,9 @@ void FrameClock::followFrameRate()
 {
     const auto fps = FrameTimer::framesPerSecond();
     if (fps < 1)
-        halt();
+        stopTimer();
     else if (getTimerInterval() != 1000 / fps)
-        run (1000 / fps);
+        startTimer (1000 / fps);
 }
 
 void FrameClock::tick()
@@ -111,7 +72,7 @@ void FrameClock::tick()
     ticking = false;
     timers.erase (std::remove (timers.begin(), timers.end(), nullptr), timers.end());
     if (timers.empty())
-        halt();
+        stopTimer();
 
     // The frame's repaints are painted now rather than at the window's next vertical blank, which
     // would be a second wake and, when it fell due before this clock, a frame late.

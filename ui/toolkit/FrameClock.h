@@ -41,9 +41,6 @@ private:
 
     void timerCallback() override { tick(); }
     void followFrameRate();
-    // Start and stop the clock's timer; while it runs, the windows leave repaints to its frames.
-    void run (int periodMs);
-    void halt();
 
     std::vector<FrameTimer*> timers; // null where removed during a tick
     bool ticking = false;

@@ -227,28 +227,5 @@ TEST_F (FrameClockWindowTest, EveryFramePaintsInItsOwnTickForSmallAndLargeRegion
     }
     frames.stopTimer();
 }
-// While the clock runs, a repaint asked for between two frames (here just after one, at 30 fps)
-// is painted by the next frame, without the window's own paint timer.
-TEST_F (FrameClockWindowTest, WhileTheClockRunsARepaintBetweenFramesWaitsForTheNextFrame)
-{
-    ASSERT_TRUE (settle()) << "the window's paint timer never stopped";
-    FrameRate rate (0);
-    LoggingFrames frames (log, 'f');
-    bool asked = false;
-    frames.action = [&] {
-        if (!std::exchange (asked, true))
-            juce::MessageManager::callAsync ([this] { window.repaint(); });
-    };
-    const auto paintsBefore = window.paints;
-    const auto blanksBefore = vblanks;
-    frames.startAtFrameRate();
-
-    const auto start = juce::Time::getMillisecondCounter();
-    while (window.paints == paintsBefore && juce::Time::getMillisecondCounter() - start < 2000)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    frames.stopTimer();
-    EXPECT_EQ (window.paints, paintsBefore + 1);
-    EXPECT_EQ (vblanks, blanksBefore) << "the window's own timer painted";
-}
 } // namespace
 } // namespace vantorel
