@@ -68,6 +68,17 @@ function(vantorel_replace_once text_var from to what)
     set(${text_var} "${patched}" PARENT_SCOPE)
 endfunction()
 
+# Stops the configure when a module file to be patched is missing, and reconfigures when one
+# changes. what names the module in the message.
+function(vantorel_require_module_files module what)
+    foreach(file ${ARGN})
+        if(NOT EXISTS "${module}/${file}")
+            message(FATAL_ERROR "The ${what} module's ${module}/${file} is missing")
+        endif()
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${module}/${file}")
+    endforeach()
+endfunction()
+
 # Compiles a module from a copy of its one source file, placed beside the patched copies of some of
 # its files; every other file of the module is read from the installed modules. Each argument after
 # the module's folder is "relative/file:variable", the variable holding that file's patched text.
@@ -132,12 +143,7 @@ function(vantorel_use_patched_gui_basics shared_code_target)
     set(caret keyboard/juce_CaretComponent.cpp)
     set(xwindows native/x11/juce_linux_XWindowSystem.cpp)
     set(patchedFiles ${windowing} ${desktop} ${caret} ${xwindows})
-    foreach(file juce_gui_basics.cpp ${patchedFiles})
-        if(NOT EXISTS "${module}/${file}")
-            message(FATAL_ERROR "The GUI module's ${module}/${file} is missing")
-        endif()
-        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${module}/${file}")
-    endforeach()
+    vantorel_require_module_files("${module}" GUI juce_gui_basics.cpp ${patchedFiles})
 
     file(READ "${module}/${windowing}" text)
     set(what "${module}/${windowing}")
@@ -328,12 +334,7 @@ function(vantorel_use_patched_events shared_code_target)
     get_target_property(modules juce::juce_events INTERFACE_JUCE_MODULE_PATH)
     set(module "${modules}/juce_events")
     set(timer timers/juce_Timer.cpp)
-    foreach(file juce_events.cpp ${timer})
-        if(NOT EXISTS "${module}/${file}")
-            message(FATAL_ERROR "The events module's ${module}/${file} is missing")
-        endif()
-        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${module}/${file}")
-    endforeach()
+    vantorel_require_module_files("${module}" events juce_events.cpp ${timer})
 
     file(READ "${module}/${timer}" text)
     set(what "${module}/${timer}")
