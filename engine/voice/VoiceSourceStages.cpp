@@ -605,13 +605,27 @@ void VantorelVoice::oscillatorInputs (int i, int length, float sr, bool steadyGl
             float* h = chunk.scratch[2];
             chunkOffsets (d.pitch, readInSourceStage, h);
             const float c = modulation.cachedValue (d.pitch, o.pitch, 0.5f);
-            int moving = 0;
-            for (int n = 0; n < length; ++n)
+            const float atBlock = b.blockSemitones;
+            if (!anyDiffers (h, length))
             {
-                h[n] = semitonesFromPitch (c + h[n] * 0.5f) - b.blockSemitones;
-                moving |= h[n] != 0.0f ? 1 : 0;
+                // One offset over the stretch: one value.
+                const float held = semitonesFromPitch (c + h[0] * 0.5f) - atBlock;
+                if (held != 0.0f)
+                {
+                    std::fill (h, h + length, held);
+                    semitones = h;
+                }
             }
-            semitones = moving != 0 ? h : nullptr;
+            else
+            {
+                int moving = 0;
+                for (int n = 0; n < length; ++n)
+                {
+                    h[n] = semitonesFromPitch (c + h[n] * 0.5f) - atBlock;
+                    moving |= h[n] != 0.0f ? 1 : 0;
+                }
+                semitones = moving != 0 ? h : nullptr;
+            }
         }
         pitchFactors (i, length, semitones, shared, in);
     }

@@ -262,6 +262,10 @@ private:
     bool plainSlots (const OscillatorRenderInputs& in) const noexcept;
     void renderFixed (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
                       const FixedRead* reads) noexcept;
+    // A skipped oscillator's stretch from sample 0 where only its phases and increments move (no
+    // ramp, sync, rise hold or de-click): they run on as the fixed path runs them, and its outputs
+    // are left to the post stage, which clears an oscillator that is off. False: nothing changed.
+    bool runSkippedPhases (const OscillatorRenderInputs& in, int count) noexcept;
     void fixedSlotPhases (const OscillatorRenderInputs& in, int begin, int count, int k, const double* shift,
                           float* before) noexcept;
     void addFixedSlot (const OscillatorRenderInputs& in, int k, int count, const float* level, const float* value,

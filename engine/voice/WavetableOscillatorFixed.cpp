@@ -235,6 +235,8 @@ void WavetableOscillator::renderTogether (WavetableOscillator* oscillators, cons
         auto& osc = oscillators[i];
         const auto& in = inputs[i];
         outputs[i].channelsAlike = false;
+        if (in.skipped && osc.runSkippedPhases (in, length))
+            continue;
         // Reads that fit the pass are prepared in their place in it.
         FixedRead reads[numUnisonSlots];
         const bool fits = together < maxTogether && used + osc.activeCount <= maxRuns;

@@ -397,6 +397,78 @@ TEST (OscillatorReads, RenderingTogetherMatchesRenderingEachAlone)
     }
 }
 
+// An oscillator nothing reads (off, no one modulates from it) runs only its phases when rendered
+// with the others: each slot's phase, increment and the mono sum end where rendering it alone
+// leaves them, under a moving pitch, factors of 1, no per-sample pitch, a moving glide and unison;
+// a moving start-phase ramp takes the full path, which writes the outputs.
+TEST (OscillatorReads, ASkippedOscillatorsPhasesRunOnAsWhenItRendersAlone)
+{
+    const auto* saw = WavetableBank::instance().getOrBuild (1);
+    ASSERT_NE (saw, nullptr);
+    enum Pitch
+    {
+        none,
+        moving,
+        ones
+    };
+    struct Case
+    {
+        int voices;
+        Pitch pitch;
+        bool glideMoves, ramp;
+    };
+    const Case cases[] = {
+        {1, moving, false, false}, {3, moving, true, false}, {2, ones, false, false},
+        {4, none, true, false},    {1, none, false, false},  {2, moving, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        WavetableOscillator together[1], alone;
+        together[0] = makeOscillator (c.voices, 1, 0.5f, 30.0f);
+        alone = makeOscillator (c.voices, 1, 0.5f, 30.0f);
+        for (auto* osc : {&together[0], &alone})
+        {
+            osc->setIncrements (1.0f, 97.0f, 48000.0f, 1.0f);
+            osc->beginBlock (saw, 48000.0f);
+            if (c.ramp)
+                osc->setStartPhase (0.3f, false, 48000.0f);
+            for (int i = 0; i < osc->activeCount; ++i)
+                osc->slotState[osc->activeSlots[i]].riseFlag = 0;
+        }
+        VoiceRandom randomTogether (5), randomAlone (5);
+        for (int block = 0; block < 3; ++block)
+        {
+            Stretch a, b;
+            float pitch[Stretch::length];
+            for (int n = 0; n < Stretch::length; ++n)
+            {
+                pitch[n] = c.pitch == ones ? 1.0f : std::exp2 (2.0f - 0.013f * (float)(block * Stretch::length + n));
+                a.glide[n] = b.glide[n] = c.glideMoves ? 1.0f + 0.37f * (float)n / Stretch::length : 1.0f;
+            }
+            std::fill (a.left, a.left + Stretch::length, std::nanf (""));
+            auto inA = a.inputs(), inB = b.inputs();
+            inA.skipped = inB.skipped = true;
+            inA.steadyGlide = inB.steadyGlide = !c.glideMoves;
+            inA.pitchFactor = inB.pitchFactor = c.pitch == none ? nullptr : pitch;
+            inA.pitchOnes = inB.pitchOnes = c.pitch == ones;
+            OscillatorRenderOutputs outA{a.left, a.right}, outB{b.left, b.right};
+            WavetableOscillator::renderTogether (together, &inA, &outA, 1, Stretch::length, randomTogether);
+            alone.render (inB, 0, Stretch::length, outB, randomAlone);
+
+            const auto& t = together[0];
+            ASSERT_EQ (t.activeCount, alone.activeCount);
+            for (int i = 0; i < t.activeCount; ++i)
+            {
+                const int k = t.activeSlots[i];
+                ASSERT_EQ (t.phase[k], alone.phase[k]) << "voices " << c.voices << " block " << block;
+                ASSERT_EQ (t.slotState[k].increment, alone.slotState[k].increment) << block;
+            }
+            EXPECT_EQ (t.previousOutput, alone.previousOutput) << block;
+            EXPECT_EQ (std::isnan (a.left[0]), !c.ramp) << block;
+        }
+    }
+}
+
 // A frame position that moves every sample (as under an LFO) reads each sample's rows on the
 // fixed path: it gives what the general path gives, bit for bit, for tables that crossfade their
 // frames and tables that take the nearest, with unison slots, through a jump of more than a frame
