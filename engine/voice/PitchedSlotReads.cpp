@@ -62,19 +62,11 @@ bool fits (const WavetableOscillator& osc, const OscillatorRenderInputs& in, int
     return true;
 }
 
-// The rows of frames f and g at the mip choice of an increment, as readMip reads them.
-void chooseRows (const Wavetable& table, int f, int g, float amount, float increment, PlainRead& read,
-                 int& level) noexcept
+// The rows of frames f and g at a mip choice, as readMip reads them. Apart: a choice mostly keeps
+// its rows.
+[[gnu::noinline]] void setRows (const Wavetable& table, int f, int g, float amount, int level, float blend,
+                                PlainRead& read) noexcept
 {
-    const auto choice = chooseMipLevel ((double)increment);
-    const float blend = choice.blend < 0.001f ? 0.0f : choice.blend;
-    // The same level, blending or not as before: the rows hold, only the blend moves.
-    if (choice.level == level && (blend != 0.0f) == (read.blend != 0.0f))
-    {
-        read.blend = blend;
-        return;
-    }
-    level = choice.level;
     read.size = levelSizes[level];
     read.blend = blend;
     read.sizeNext = read.blend != 0.0f ? levelSizes[level + 1] : 0;
@@ -87,6 +79,22 @@ void chooseRows (const Wavetable& table, int f, int g, float amount, float incre
         read.belowNext = cycleAt (table, f, level + 1);
         read.aboveNext = cycleAt (table, g, level + 1);
     }
+}
+
+// The rows at the mip choice of an increment; level: the level of the rows read holds (-1: none).
+inline void chooseRows (const Wavetable& table, int f, int g, float amount, float increment, PlainRead& read,
+                        int& level) noexcept
+{
+    const auto choice = chooseMipLevel ((double)increment);
+    const float blend = choice.blend < 0.001f ? 0.0f : choice.blend;
+    // The same level, blending or not as before: the rows hold, only the blend moves.
+    if (choice.level == level && (blend != 0.0f) == (read.blend != 0.0f))
+    {
+        read.blend = blend;
+        return;
+    }
+    level = choice.level;
+    setRows (table, f, g, amount, level, blend, read);
 }
 
 // The frames of a slot's clamped position, as readTable picks them.
