@@ -260,6 +260,19 @@ private:
     // Every active slot's fixed-path stretch takes the plain path (prepareFixedReads having held),
     // the start-phase ramp at rest.
     bool plainSlots (const OscillatorRenderInputs& in) const noexcept;
+    // The start-phase ramp at rest, and no active slot holding its rise or de-clicking.
+    bool slotsRunFree() const noexcept
+    {
+        if (phaseRamp.stepsLeft > 0 || phaseRamp.current != lastRampValue)
+            return false;
+        for (int i = 0; i < activeCount; ++i)
+        {
+            const int k = activeSlots[i];
+            if (slotState[k].riseFlag != 0 || slotState[k].declickOffset != 0.0f)
+                return false;
+        }
+        return true;
+    }
     void renderFixed (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
                       const FixedRead* reads) noexcept;
     // A skipped oscillator's stretch from sample 0 where only its phases and increments move (no

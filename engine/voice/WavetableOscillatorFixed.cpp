@@ -170,17 +170,10 @@ void WavetableOscillator::render (const OscillatorRenderInputs& in, int begin, i
 
 bool WavetableOscillator::plainSlots (const OscillatorRenderInputs& in) const noexcept
 {
-    const bool rampMoves = phaseRamp.stepsLeft > 0 || phaseRamp.current != lastRampValue;
-    if (fixedFramesMove || rampMoves || in.skipped || in.pitchFactor != nullptr || in.recordSync != nullptr ||
+    if (fixedFramesMove || in.skipped || in.pitchFactor != nullptr || in.recordSync != nullptr ||
         in.applySync != nullptr)
         return false;
-    for (int i = 0; i < activeCount; ++i)
-    {
-        const int k = activeSlots[i];
-        if (slotState[k].riseFlag != 0 || slotState[k].declickOffset != 0.0f)
-            return false;
-    }
-    return true;
+    return slotsRunFree();
 }
 
 void WavetableOscillator::plainRun (int i, const OscillatorRenderInputs& in, int begin, int count,

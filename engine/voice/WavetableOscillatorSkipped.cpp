@@ -8,16 +8,9 @@ namespace vantorel
 {
 bool WavetableOscillator::runSkippedPhases (const OscillatorRenderInputs& in, int count) noexcept
 {
-    const bool rampMoves = phaseRamp.stepsLeft > 0 || phaseRamp.current != lastRampValue;
-    if (!in.skipped || count < 1 || count > maxFixedStretch || rampMoves || in.recordSync != nullptr ||
-        in.applySync != nullptr)
+    if (!in.skipped || count < 1 || count > maxFixedStretch || in.recordSync != nullptr || in.applySync != nullptr ||
+        !slotsRunFree())
         return false;
-    for (int i = 0; i < activeCount; ++i)
-    {
-        const int k = activeSlots[i];
-        if (slotState[k].riseFlag != 0 || slotState[k].declickOffset != 0.0f)
-            return false;
-    }
 
     // What the fixed path leaves besides the phases: no kept reads, no moving frames, a silent
     // mono sum.
