@@ -2,6 +2,7 @@
 #include "engine/voice/WavetableOscillatorReads.h"
 
 #include "engine/core/DspMath.h"
+#include "engine/core/SimdLayer.h"
 #include "engine/voice/PitchedSlotReads.h"
 #include "engine/voice/PlainSlotReads.h"
 
@@ -18,6 +19,53 @@
 namespace vantorel
 {
 using namespace oscillatorreads;
+
+namespace
+{
+// A slot's values into the unison sums: left[n] += g x level[n] x value[n] x gl, and right with
+// gr, each product in that order, so both forms give the same bits.
+void addSlotSumsPlain (const float* level, const float* __restrict value, float g, float gl, float gr, int count,
+                       float* left, float* right) noexcept
+{
+    for (int n = 0; n < count; ++n)
+    {
+        left[n] += g * level[n] * value[n] * gl;
+        right[n] += g * level[n] * value[n] * gr;
+    }
+}
+
+#if VANTOREL_WIDE_BUILD
+VANTOREL_WIDE void addSlotSumsWide (const float* level, const float* value, float g, float gl, float gr, int count,
+                                    float* left, float* right) noexcept
+{
+    using simd::F8;
+    const F8 gain = F8::splat (g), gainLeft = F8::splat (gl), gainRight = F8::splat (gr);
+    int n = 0;
+    for (; n + 8 <= count; n += 8)
+    {
+        const F8 x = gain * F8::loadu (level + n) * F8::loadu (value + n);
+        (F8::loadu (left + n) + x * gainLeft).storeu (left + n);
+        (F8::loadu (right + n) + x * gainRight).storeu (right + n);
+    }
+    addSlotSumsPlain (level + n, value + n, g, gl, gr, count - n, left + n, right + n);
+}
+
+const bool slotSumsWide = wideSimdAvailable();
+#endif
+
+void addSlotSums (const float* level, const float* value, float g, float gl, float gr, int count, float* left,
+                  float* right) noexcept
+{
+#if VANTOREL_WIDE_BUILD
+    if (slotSumsWide)
+    {
+        addSlotSumsWide (level, value, g, gl, gr, count, left, right);
+        return;
+    }
+#endif
+    addSlotSumsPlain (level, value, g, gl, gr, count, left, right);
+}
+} // namespace
 
 bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, int begin, int end,
                                              FixedRead* reads) noexcept
@@ -398,12 +446,7 @@ void WavetableOscillator::addFixedSlot (const OscillatorRenderInputs& in, int k,
     if (slotState[k].riseFlag == 0 && slotState[k].declickOffset == 0.0f)
     {
         // Nothing to hold or de-click: the sums in a loop of their own.
-        const float* __restrict v = value;
-        for (int n = 0; n < count; ++n)
-        {
-            left[n] += g * level[n] * v[n] * gl;
-            right[n] += g * level[n] * v[n] * gr;
-        }
+        addSlotSums (level, value, g, gl, gr, count, left, right);
         monoLast += g * value[count - 1];
     }
     else
