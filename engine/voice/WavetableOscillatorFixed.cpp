@@ -65,6 +65,109 @@ void addSlotSums (const float* level, const float* value, float g, float gl, flo
 #endif
     addSlotSumsPlain (level, value, g, gl, gr, count, left, right);
 }
+
+// Whether a slot's frame position, clamped to the table, moves by a frame or less at each
+// sample, from last (below 0: none yet) on. Both forms take the same products and clamps, so
+// they decide alike.
+float framePosAt (float position, float lastFrame, float offset) noexcept
+{
+    return std::clamp (lastFrame * position + lastFrame * offset, 0.0f, lastFrame);
+}
+
+bool frameStepsPlain (const float* position, int count, float lastFrame, float offset, float last) noexcept
+{
+    for (int n = 0; n < count; ++n)
+    {
+        const float framePos = framePosAt (position[n], lastFrame, offset);
+        if (last >= 0.0f && std::abs (framePos - last) > 1.0f)
+            return false;
+        last = framePos;
+    }
+    return true;
+}
+
+#if VANTOREL_WIDE_BUILD
+VANTOREL_WIDE bool frameStepsWide (const float* position, int count, float lastFrame, float offset,
+                                   float last) noexcept
+{
+    using simd::F8;
+    if (count < 9)
+        return frameStepsPlain (position, count, lastFrame, offset, last);
+    if (!frameStepsPlain (position, 1, lastFrame, offset, last))
+        return false;
+    const F8 top = F8::splat (lastFrame), shift = F8::splat (lastFrame * offset), zero = F8::zero();
+    const F8 one = F8::splat (1.0f), sign = F8::splat (-0.0f);
+    // std::clamp as max then min, each a compare and a pick.
+    const auto at = [&] (const float* p) VANTOREL_WIDE_LAMBDA
+    {
+        const F8 v = top * F8::loadu (p) + shift;
+        const F8 m = simd::blend (v, zero, v < zero);
+        return simd::blend (m, top, top < m);
+    };
+    F8 jumps = F8::zero();
+    int n = 1;
+    for (; n + 8 <= count; n += 8)
+    {
+        // Each sample against the one before it, both from the positions.
+        const F8 before = at (position + n - 1), now = at (position + n);
+        jumps |= (before >= zero) & (andNot (sign, now - before) > one);
+    }
+    if (simd::movemask (jumps) != 0)
+        return false;
+    return frameStepsPlain (position + n, count - n, lastFrame, offset,
+                            framePosAt (position[n - 1], lastFrame, offset));
+}
+
+// -1 where a morph amount is above 0, else whether a position differs from the first (1) or
+// not (0).
+VANTOREL_WIDE int morphOrMovesWide (const float* morph, const float* position, int count) noexcept
+{
+    using simd::F8;
+    const F8 zero = F8::zero(), first = F8::splat (position[0]);
+    F8 morphs = F8::zero(), moves = F8::zero();
+    int n = 0;
+    for (; n + 8 <= count; n += 8)
+    {
+        morphs |= F8::loadu (morph + n) > zero;
+        moves |= F8::loadu (position + n) != first;
+    }
+    bool moved = simd::movemask (moves) != 0;
+    for (; n < count; ++n)
+    {
+        if (morph[n] > 0.0f)
+            return -1;
+        moved = moved || position[n] != position[0];
+    }
+    return simd::movemask (morphs) != 0 ? -1 : (moved ? 1 : 0);
+}
+
+const bool framesWide = wideSimdAvailable();
+#endif
+
+bool frameSteps (const float* position, int count, float lastFrame, float offset, float last) noexcept
+{
+#if VANTOREL_WIDE_BUILD
+    if (framesWide)
+        return frameStepsWide (position, count, lastFrame, offset, last);
+#endif
+    return frameStepsPlain (position, count, lastFrame, offset, last);
+}
+
+int morphOrMoves (const float* morph, const float* position, int count) noexcept
+{
+#if VANTOREL_WIDE_BUILD
+    if (framesWide)
+        return morphOrMovesWide (morph, position, count);
+#endif
+    bool moves = false;
+    for (int n = 0; n < count; ++n)
+    {
+        if (morph[n] > 0.0f)
+            return -1;
+        moves = moves || position[n] != position[0];
+    }
+    return moves ? 1 : 0;
+}
 } // namespace
 
 bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, int begin, int end,
@@ -90,12 +193,12 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
             return true;
     }
     else
-        for (int n = begin; n < end; ++n)
-        {
-            if (in.morphAmount[n] > 0.0f)
-                return false;
-            moves = moves || in.position[n] != position;
-        }
+    {
+        const int how = morphOrMoves (in.morphAmount + begin, in.position + begin, end - begin);
+        if (how < 0)
+            return false;
+        moves = how > 0;
+    }
 
     const float lastFrame = (float)(table->frames - 1);
     if (moves)
@@ -106,17 +209,10 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
         for (int i = 0; i < activeCount; ++i)
         {
             const int k = activeSlots[i];
-            if (slotState[k].frameFade > 0.0f)
+            if (slotState[k].frameFade > 0.0f ||
+                !frameSteps (in.position + begin, end - begin, lastFrame, slotState[k].positionOffset,
+                             slotState[k].lastFramePos))
                 return false;
-            float last = slotState[k].lastFramePos;
-            for (int n = begin; n < end; ++n)
-            {
-                const float framePos =
-                    std::clamp (lastFrame * in.position[n] + lastFrame * slotState[k].positionOffset, 0.0f, lastFrame);
-                if (last >= 0.0f && std::abs (framePos - last) > 1.0f)
-                    return false;
-                last = framePos;
-            }
         }
         for (int i = 0; i < activeCount; ++i)
         {
