@@ -306,7 +306,8 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
         alike[shape][alikeCount[shape]++] = &job;
         held |= std::uint64_t{1} << shape;
         const bool inLanes = kind == monoDirect || kind == twinDirect || kind == monoOwn || kind == twinOwn;
-        if (alikeCount[shape] == (inLanes ? maxAlikeLanes : kind == stereoDirect ? maxStereoLanes : maxTogether))
+        const int most = inLanes ? maxAlikeLanes : (kind == stereoDirect ? maxStereoLanes : maxTogether);
+        if (alikeCount[shape] == most)
             flush (shape);
     }
     for (; held != 0; held &= held - 1)

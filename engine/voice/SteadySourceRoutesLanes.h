@@ -115,9 +115,9 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void storeFour (float* const* rows, Index n
 // The whole eights up to whole, four samples a step. FromZeros: every sum starts from zeros
 // (twin: then one sum for both channels). Laid: see VoiceLanes.
 template <int Count, FilteredSources Filtered, JobChannels Channels, bool Own, bool FromZeros, bool Laid>
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void stepLanes (const VoiceLanes<Count, Own, Channels == stereoJob>& lanes,
-                                                     F8* state, const F8* a, const F8* q, F8* peak,
-                                                     Index whole) noexcept
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void
+stepLanes (const VoiceLanes<Count, Own, Channels == stereoJob>& lanes, F8* state, const F8* a, const F8* q,
+           F8* peak, Index whole) noexcept
 {
     using Lanes = VoiceLanes<Count, Own, Channels == stereoJob>;
     constexpr Index count = Lanes::count, sinks = Lanes::sinks;
@@ -239,8 +239,10 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* c
                                                                    int) noexcept;                            \
     template int gainInVoiceLanes<Count, Filtered, twinJob, false> (SteadyRouteJob* const*, int,             \
                                                                     int) noexcept;                           \
-    template int gainInVoiceLanes<Count, Filtered, twinJob, true> (SteadyRouteJob* const*, int, int) noexcept; \
-    template int gainInVoiceLanes<Count, Filtered, stereoJob, false> (SteadyRouteJob* const*, int, int) noexcept;
+    template int gainInVoiceLanes<Count, Filtered, twinJob, true> (SteadyRouteJob* const*, int,              \
+                                                                   int) noexcept;                            \
+    template int gainInVoiceLanes<Count, Filtered, stereoJob, false> (SteadyRouteJob* const*, int,           \
+                                                                      int) noexcept;
 
 } // namespace vantorel::steadyRoutes
 #endif

@@ -22,10 +22,14 @@ using namespace oscillatorreads;
 
 namespace
 {
+#if VANTOREL_WIDE_BUILD
+const bool wideKernels = wideSimdAvailable();
+#endif
+
 // A slot's values into the unison sums: left[n] += g x level[n] x value[n] x gl, and right with
 // gr, each product in that order, so both forms give the same bits.
-void addSlotSumsPlain (const float* level, const float* __restrict value, float g, float gl, float gr, int count,
-                       float* left, float* right) noexcept
+void addSlotSumsPlain (const float* level, const float* __restrict value, float g, float gl, float gr,
+                       int count, float* left, float* right) noexcept
 {
     for (int n = 0; n < count; ++n)
     {
@@ -35,8 +39,8 @@ void addSlotSumsPlain (const float* level, const float* __restrict value, float 
 }
 
 #if VANTOREL_WIDE_BUILD
-VANTOREL_WIDE void addSlotSumsWide (const float* level, const float* value, float g, float gl, float gr, int count,
-                                    float* left, float* right) noexcept
+VANTOREL_WIDE void addSlotSumsWide (const float* level, const float* value, float g, float gl, float gr,
+                                    int count, float* left, float* right) noexcept
 {
     using simd::F8;
     const F8 gain = F8::splat (g), gainLeft = F8::splat (gl), gainRight = F8::splat (gr);
@@ -49,15 +53,13 @@ VANTOREL_WIDE void addSlotSumsWide (const float* level, const float* value, floa
     }
     addSlotSumsPlain (level + n, value + n, g, gl, gr, count - n, left + n, right + n);
 }
-
-const bool slotSumsWide = wideSimdAvailable();
 #endif
 
 void addSlotSums (const float* level, const float* value, float g, float gl, float gr, int count, float* left,
                   float* right) noexcept
 {
 #if VANTOREL_WIDE_BUILD
-    if (slotSumsWide)
+    if (wideKernels)
     {
         addSlotSumsWide (level, value, g, gl, gr, count, left, right);
         return;
@@ -66,14 +68,14 @@ void addSlotSums (const float* level, const float* value, float g, float gl, flo
     addSlotSumsPlain (level, value, g, gl, gr, count, left, right);
 }
 
-// Whether a slot's frame position, clamped to the table, moves by a frame or less at each
-// sample, from last (below 0: none yet) on. Both forms take the same products and clamps, so
-// they decide alike.
+// A slot's frame position, clamped to the table.
 float framePosAt (float position, float lastFrame, float offset) noexcept
 {
     return std::clamp (lastFrame * position + lastFrame * offset, 0.0f, lastFrame);
 }
 
+// Whether a slot's frame position moves by a frame or less at each sample, from last (below 0:
+// none yet) on. The wide form takes the same products and clamps, so both decide alike.
 bool frameStepsPlain (const float* position, int count, float lastFrame, float offset, float last) noexcept
 {
     for (int n = 0; n < count; ++n)
@@ -84,6 +86,20 @@ bool frameStepsPlain (const float* position, int count, float lastFrame, float o
         last = framePos;
     }
     return true;
+}
+
+// -1 where a morph amount from `from` on is above 0, else whether a position there differs
+// from the first (1) or not (0).
+int morphOrMovesPlain (const float* morph, const float* position, int from, int count) noexcept
+{
+    bool moves = false;
+    for (int n = from; n < count; ++n)
+    {
+        if (morph[n] > 0.0f)
+            return -1;
+        moves = moves || position[n] != position[0];
+    }
+    return moves ? 1 : 0;
 }
 
 #if VANTOREL_WIDE_BUILD
@@ -118,8 +134,6 @@ VANTOREL_WIDE bool frameStepsWide (const float* position, int count, float lastF
                             framePosAt (position[n - 1], lastFrame, offset));
 }
 
-// -1 where a morph amount is above 0, else whether a position differs from the first (1) or
-// not (0).
 VANTOREL_WIDE int morphOrMovesWide (const float* morph, const float* position, int count) noexcept
 {
     using simd::F8;
@@ -131,23 +145,17 @@ VANTOREL_WIDE int morphOrMovesWide (const float* morph, const float* position, i
         morphs |= F8::loadu (morph + n) > zero;
         moves |= F8::loadu (position + n) != first;
     }
-    bool moved = simd::movemask (moves) != 0;
-    for (; n < count; ++n)
-    {
-        if (morph[n] > 0.0f)
-            return -1;
-        moved = moved || position[n] != position[0];
-    }
-    return simd::movemask (morphs) != 0 ? -1 : (moved ? 1 : 0);
+    const int rest = morphOrMovesPlain (morph, position, n, count);
+    if (simd::movemask (morphs) != 0 || rest < 0)
+        return -1;
+    return rest > 0 || simd::movemask (moves) != 0 ? 1 : 0;
 }
-
-const bool framesWide = wideSimdAvailable();
 #endif
 
 bool frameSteps (const float* position, int count, float lastFrame, float offset, float last) noexcept
 {
 #if VANTOREL_WIDE_BUILD
-    if (framesWide)
+    if (wideKernels)
         return frameStepsWide (position, count, lastFrame, offset, last);
 #endif
     return frameStepsPlain (position, count, lastFrame, offset, last);
@@ -156,17 +164,10 @@ bool frameSteps (const float* position, int count, float lastFrame, float offset
 int morphOrMoves (const float* morph, const float* position, int count) noexcept
 {
 #if VANTOREL_WIDE_BUILD
-    if (framesWide)
+    if (wideKernels)
         return morphOrMovesWide (morph, position, count);
 #endif
-    bool moves = false;
-    for (int n = 0; n < count; ++n)
-    {
-        if (morph[n] > 0.0f)
-            return -1;
-        moves = moves || position[n] != position[0];
-    }
-    return moves ? 1 : 0;
+    return morphOrMovesPlain (morph, position, 0, count);
 }
 } // namespace
 
