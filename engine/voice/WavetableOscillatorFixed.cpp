@@ -55,15 +55,18 @@ VANTOREL_WIDE void addSlotSumsWide (const float* level, const float* value, floa
 }
 #endif
 
+// wide: the inputs' choice (OscillatorRenderInputs::wide); the plain loops are the reference.
 void addSlotSums (const float* level, const float* value, float g, float gl, float gr, int count, float* left,
-                  float* right) noexcept
+                  float* right, bool wide) noexcept
 {
 #if VANTOREL_WIDE_BUILD
-    if (wideKernels)
+    if (wide && wideKernels)
     {
         addSlotSumsWide (level, value, g, gl, gr, count, left, right);
         return;
     }
+#else
+    (void)wide;
 #endif
     addSlotSumsPlain (level, value, g, gl, gr, count, left, right);
 }
@@ -152,20 +155,25 @@ VANTOREL_WIDE int morphOrMovesWide (const float* morph, const float* position, i
 }
 #endif
 
-bool frameSteps (const float* position, int count, float lastFrame, float offset, float last) noexcept
+bool frameSteps (const float* position, int count, float lastFrame, float offset, float last,
+                 bool wide) noexcept
 {
 #if VANTOREL_WIDE_BUILD
-    if (wideKernels)
+    if (wide && wideKernels)
         return frameStepsWide (position, count, lastFrame, offset, last);
+#else
+    (void)wide;
 #endif
     return frameStepsPlain (position, count, lastFrame, offset, last);
 }
 
-int morphOrMoves (const float* morph, const float* position, int count) noexcept
+int morphOrMoves (const float* morph, const float* position, int count, bool wide) noexcept
 {
 #if VANTOREL_WIDE_BUILD
-    if (wideKernels)
+    if (wide && wideKernels)
         return morphOrMovesWide (morph, position, count);
+#else
+    (void)wide;
 #endif
     return morphOrMovesPlain (morph, position, 0, count);
 }
@@ -195,7 +203,7 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
     }
     else
     {
-        const int how = morphOrMoves (in.morphAmount + begin, in.position + begin, end - begin);
+        const int how = morphOrMoves (in.morphAmount + begin, in.position + begin, end - begin, in.wide);
         if (how < 0)
             return false;
         moves = how > 0;
@@ -212,7 +220,7 @@ bool WavetableOscillator::prepareFixedReads (const OscillatorRenderInputs& in, i
             const int k = activeSlots[i];
             if (slotState[k].frameFade > 0.0f ||
                 !frameSteps (in.position + begin, end - begin, lastFrame, slotState[k].positionOffset,
-                             slotState[k].lastFramePos))
+                             slotState[k].lastFramePos, in.wide))
                 return false;
         }
         for (int i = 0; i < activeCount; ++i)
@@ -543,7 +551,7 @@ void WavetableOscillator::addFixedSlot (const OscillatorRenderInputs& in, int k,
     if (slotState[k].riseFlag == 0 && slotState[k].declickOffset == 0.0f)
     {
         // Nothing to hold or de-click: the sums in a loop of their own.
-        addSlotSums (level, value, g, gl, gr, count, left, right);
+        addSlotSums (level, value, g, gl, gr, count, left, right, in.wide);
         monoLast += g * value[count - 1];
     }
     else
