@@ -8,7 +8,8 @@
 
 // Which kernel routes a job, or a group of jobs of one shape side by side; the kernels are in
 // SteadySourceRoutesGains.cpp (one job), SteadySourceRoutesTogether*.cpp (up to four jobs
-// side by side) and SteadySourceRoutesLanes*.cpp (up to eight alike jobs, one per lane).
+// side by side) and SteadySourceRoutesLanes*.cpp (up to eight alike jobs, one per lane, or
+// four stereo ones, a lane per channel).
 
 namespace vantorel
 {

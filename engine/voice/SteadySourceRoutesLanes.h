@@ -16,7 +16,7 @@
 
 namespace vantorel::steadyRoutes
 {
-// The lanes' values and rows, lane by job.
+// The lanes' values and rows, lane by job (stereo: by job's channel).
 template <int Count, bool Own, bool Stereo> struct VoiceLanes
 {
     static_assert (!(Own && Stereo));
