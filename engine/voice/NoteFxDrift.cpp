@@ -1,8 +1,7 @@
 #include "engine/voice/NoteFxKernels.h"
-#include "engine/voice/NoteFxLanes.h"
+#include "engine/voice/NoteFxLaneKernels.h"
 
 #include "engine/core/SimdLayer.h"
-#include "engine/voice/TransposeEight.h"
 
 #include <algorithm>
 #include <cmath>
@@ -214,13 +213,13 @@ namespace
 using simd::F8;
 using simd::I8;
 
-// The jobs of runDriftLanes in the lanes' layout: lane l is job l, the lanes past the last job
-// repeat job 0 (they only read, and nothing of them is kept).
+// The jobs of runDriftLanes in the lanes' layout (NoteFxLaneKernels.h).
 struct DriftLanes
 {
+    LaneLines lines;
     alignas (32) float now0[8], now1[8], step0[8], step1[8];
-    alignas (32) float swing[8], base[8], maxDelay[8], width[8], lineSize[8], mix[8], segment[8];
-    alignas (32) int segmentLeft[8], segmentSamples[8], lineLength[8], offset0[8], offset1[8], writeIndex[8];
+    alignas (32) float swing[8], base[8], maxDelay[8], width[8], mix[8], segment[8];
+    alignas (32) int segmentLeft[8], segmentSamples[8], writeIndex[8];
     std::uint32_t rng[8];
     float target[8][2];
     float smooth[8][2];
@@ -277,30 +276,16 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 delaysInLanes (const DriftLanes& s, F8 d
     return (below & F8::splat (1.0f)) | andNot (below, min (d, F8::load (s.maxDelay)));
 }
 
-// readWithinLine in the lanes from the write positions at, each lane in its own line.
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 readInLanes (const float* base, I8 offset, I8 size, F8 sizeF, I8 at,
-                                                     F8 delay) noexcept
-{
-    const I8 one = I8::splat (1), last = size - one;
-    F8 c = toFloats (at) - delay;
-    c = c + (sizeF & (c < F8::zero())); // one turn: the delay is under the length
-    I8 i = truncateToInts (c);
-    const F8 frac = c - toFloats (i);
-    i = i - (size & (i > last));
-    const I8 j = (i + one) & (size > i + one);
-    const F8 a = gather (base, offset + i), b = gather (base, offset + j);
-    return a + (b - a) * frac;
-}
-
 // A chunk's writes and reads on both lines: the writes first where no lane's read reaches a
 // position the chunk writes later, else each sample's writes just before its reads.
-VANTOREL_WIDE void readChunk (DriftLanes& s, const NoteFxLaneJob* jobs, int count, const float* base, int done,
-                              int m, const float (*drift0)[8], const float (*drift1)[8], float (*h0)[8],
+VANTOREL_WIDE void readChunk (DriftLanes& s, const NoteFxLaneJob* jobs, int count, int done, int m,
+                              const float (*drift0)[8], const float (*drift1)[8], float (*h0)[8],
                               float (*h1)[8]) noexcept
 {
-    const I8 one = I8::splat (1), size = I8::loadu (s.lineLength), last = size - one;
-    const F8 sizeF = F8::load (s.lineSize);
-    const I8 offset0 = I8::loadu (s.offset0), offset1 = I8::loadu (s.offset1);
+    const auto& lines = s.lines;
+    const I8 size = I8::loadu (lines.length);
+    const F8 sizeF = F8::load (lines.size);
+    const I8 offset0 = I8::loadu (lines.offset0), offset1 = I8::loadu (lines.offset1);
     alignas (32) float delay0[driftChunk][8], delay1[driftChunk][8];
     F8 longest = F8::zero();
     for (int i = 0; i < m; ++i)
@@ -314,7 +299,7 @@ VANTOREL_WIDE void readChunk (DriftLanes& s, const NoteFxLaneJob* jobs, int coun
     if (ahead)
         for (int l = 0; l < count; ++l)
         {
-            const int length = s.lineLength[l], w = s.writeIndex[l];
+            const int length = lines.length[l], w = s.writeIndex[l];
             const int first = std::min (m, length - w);
             float* const line = jobs[l].st->line;
             for (int c = 0; c < 2; ++c)
@@ -335,53 +320,24 @@ VANTOREL_WIDE void readChunk (DriftLanes& s, const NoteFxLaneJob* jobs, int coun
             {
                 float* const line = jobs[l].st->line;
                 line[w[l]] = jobs[l].left[done + i];
-                line[s.lineLength[l] + w[l]] = jobs[l].right[done + i];
+                line[lines.length[l] + w[l]] = jobs[l].right[done + i];
             }
         }
-        readInLanes (base, offset0, size, sizeF, at, F8::load (delay0[i])).store (h0[i]);
-        readInLanes (base, offset1, size, sizeF, at, F8::load (delay1[i])).store (h1[i]);
-        at = at + one;
-        at = at - (size & (at > last));
+        readInLanes (lines.base, offset0, size, sizeF, at, F8::load (delay0[i])).store (h0[i]);
+        readInLanes (lines.base, offset1, size, sizeF, at, F8::load (delay1[i])).store (h1[i]);
+        at = nextInLine (at, size);
     }
     at.storeu (s.writeIndex);
 }
 
-// Each lane's reads into its channels, mixed as runBlock<Drift> mixes them: eight samples at a
-// time through a transpose, the rest one by one.
-VANTOREL_WIDE void mixChunk (const DriftLanes& s, const NoteFxLaneJob* jobs, int count, int done, int m,
-                             float (*h)[8], int channel) noexcept
-{
-    int i = 0;
-    for (; i + 8 <= m; i += 8)
-    {
-        F8 rows[8];
-        for (int r = 0; r < 8; ++r)
-            rows[r] = F8::load (h[i + r]);
-        transposeEight (rows);
-        for (int l = 0; l < count; ++l)
-        {
-            float* const x = (channel == 0 ? jobs[l].left : jobs[l].right) + done + i;
-            const F8 mix = F8::splat (s.mix[l]);
-            ((F8::splat (1.0f) - mix) * F8::loadu (x) + mix * rows[l]).storeu (x);
-        }
-    }
-    for (int l = 0; l < count; ++l)
-    {
-        float* const x = (channel == 0 ? jobs[l].left : jobs[l].right) + done;
-        for (int n = i; n < m; ++n)
-            x[n] = mixWith (s.mix[l], x[n], h[n][l]);
-    }
-}
-
-VANTOREL_WIDE void driftInLanes (DriftLanes& s, const NoteFxLaneJob* jobs, int count, int numSamples,
-                                 const float* base) noexcept
+VANTOREL_WIDE void driftInLanes (DriftLanes& s, const NoteFxLaneJob* jobs, int count, int numSamples) noexcept
 {
     for (int done = 0; done < numSamples;)
     {
         const int m = std::min (driftChunk, numSamples - done);
         alignas (32) float drift0[driftChunk][8], drift1[driftChunk][8], h0[driftChunk][8], h1[driftChunk][8];
         glideInLanes (s, m, drift0, drift1);
-        readChunk (s, jobs, count, base, done, m, drift0, drift1, h0, h1);
+        readChunk (s, jobs, count, done, m, drift0, drift1, h0, h1);
         for (int l = 0; l < count; ++l)
             if (s.tone[l])
                 for (int i = 0; i < m; ++i)
@@ -389,32 +345,30 @@ VANTOREL_WIDE void driftInLanes (DriftLanes& s, const NoteFxLaneJob* jobs, int c
                     h0[i][l] = driftTone (s.constants[l], h0[i][l], drift0[i][l], s.smooth[l][0]);
                     h1[i][l] = driftTone (s.constants[l], h1[i][l], drift1[i][l], s.smooth[l][1]);
                 }
-        mixChunk (s, jobs, count, done, m, h0, 0);
-        mixChunk (s, jobs, count, done, m, h1, 1);
+        float* x0[8];
+        float* x1[8];
+        for (int l = 0; l < count; ++l)
+        {
+            x0[l] = jobs[l].left + done;
+            x1[l] = jobs[l].right + done;
+        }
+        mixFromLanes (s.mix, x0, count, m, h0);
+        mixFromLanes (s.mix, x1, count, m, h1);
         done += m;
     }
 }
 
-// The lanes' layout of the jobs; false where one register of offsets from base cannot reach
-// every line.
-bool fillDriftLanes (DriftLanes& s, const NoteFxLaneJob* jobs, int count, int numSamples, const float*& base) noexcept
+// The lanes' layout of the jobs; false where the lanes cannot reach every line.
+bool fillDriftLanes (DriftLanes& s, const NoteFxLaneJob* jobs, int count, int numSamples) noexcept
 {
-    base = jobs[0].st->line;
-    for (int l = 1; l < count; ++l)
-        base = std::min (base, static_cast<const float*> (jobs[l].st->line));
+    if (!fillLaneLines (s.lines, jobs, count))
+        return false;
     for (int lane = 0; lane < 8; ++lane)
     {
         const int l = lane < count ? lane : 0;
         const auto& k = *jobs[l].k;
         const auto& st = *jobs[l].st;
         const int length = st.lineLength;
-        const auto distance = reinterpret_cast<std::uintptr_t> (st.line) - reinterpret_cast<std::uintptr_t> (base);
-        if (distance % sizeof (float) != 0 || distance / sizeof (float) + 2 * (std::uintptr_t)length > 0x7fffffffu)
-            return false;
-        s.offset0[lane] = (int)(distance / sizeof (float));
-        s.offset1[lane] = s.offset0[lane] + length;
-        s.lineLength[lane] = length;
-        s.lineSize[lane] = (float)length;
         s.maxDelay[lane] = (float)(length - 3);
         s.swing[lane] = k.delaySwing;
         s.base[lane] = k.baseDelay;
@@ -451,10 +405,9 @@ void runDriftLanes (const NoteFxLaneJob* jobs, int count, int numSamples) noexce
 #if VANTOREL_WIDE_BUILD
     using namespace notefx;
     DriftLanes s;
-    const float* base = nullptr;
-    if (count > 0 && count <= 8 && wideSimdAvailable() && fillDriftLanes (s, jobs, count, numSamples, base))
+    if (count > 0 && count <= 8 && wideSimdAvailable() && fillDriftLanes (s, jobs, count, numSamples))
     {
-        driftInLanes (s, jobs, count, numSamples, base);
+        driftInLanes (s, jobs, count, numSamples);
         for (int l = 0; l < count; ++l)
         {
             auto& st = *jobs[l].st;

@@ -18,8 +18,8 @@ void NoteFxLaneQueue::run() noexcept
         most = std::max (most, items[i].bank->entryCount());
     for (int e = 0; e < most; ++e)
     {
-        NoteFxLaneJob jobs[maxBanks];
-        int count = 0, length = 0;
+        NoteFxLaneJob drift[maxBanks], strings[maxBanks], punch[maxBanks];
+        int drifts = 0, stringCount = 0, punches = 0, length = items[0].numSamples;
         for (int i = 0; i < itemCount; ++i)
         {
             const auto& item = items[i];
@@ -28,16 +28,24 @@ void NoteFxLaneQueue::run() noexcept
                 continue;
             const auto& k = bank.entryCoefficients (e);
             auto& st = bank.entryState (e);
-            if (k.type == fxDrift && st.hasLine() && (count == 0 || item.numSamples == length))
-            {
-                jobs[count++] = {&k, &st, item.left, item.right};
-                length = item.numSamples;
-            }
+            const NoteFxLaneJob job{&k, &st, item.left, item.right};
+            if (item.numSamples != length)
+                bank.runEntry (e, item.left, item.right, item.numSamples);
+            else if (k.type == fxDrift && st.hasLine())
+                drift[drifts++] = job;
+            else if (k.type == fxString && stringRunsInLanes (k, st))
+                strings[stringCount++] = job;
+            else if (k.type == fxPunch)
+                punch[punches++] = job;
             else
                 bank.runEntry (e, item.left, item.right, item.numSamples);
         }
-        if (count > 0)
-            runDriftLanes (jobs, count, length);
+        if (drifts > 0)
+            runDriftLanes (drift, drifts, length);
+        if (stringCount > 0)
+            runStringLanes (strings, stringCount, length);
+        if (punches > 0)
+            runPunchLanes (punch, punches, length);
     }
     itemCount = 0;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -67,26 +68,24 @@ struct VoiceSlots
     std::vector<float> spanA, spanB;
     std::vector<NoteFxState> a, b;
 };
-} // namespace
 
-// DRIFT in lanes: one, three and eight voices, each with settings of its own (fast and slow
-// segments, the tone corner on in some lanes only, widths, a lane whose reads reach its newest
-// writes), over blocks of odd lengths, give every voice the bits and the state its block runner
-// gives it alone.
-TEST (NoteFxLanes, DriftGivesEachVoiceItsRunnersBits)
+using LaneRun = void (*) (const NoteFxLaneJob*, int, int) noexcept;
+using BlockRun = void (*) (const NoteFxCoefficients&, NoteFxState&, float*, float*, int) noexcept;
+using SameState = void (*) (const NoteFxState&, const NoteFxState&);
+
+// The lanes on one, three and eight voices, voice j with coefficients make (j, voices), over
+// blocks of odd lengths, against each voice's block runner alone: the same samples, state and
+// lines.
+template <typename Make>
+void expectRunnersBits (LaneRun lanes, BlockRun runner, SameState same, Make&& make)
 {
-    const DriftCase cases[] = {
-        {0.5f, 0.3f, 1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.6f, 0.0f, 0.8f}, {0.3f, 0.0f, 0.4f, 0.7f, 0.5f},
-        {0.9f, 0.8f, 1.0f, 0.2f, 1.0f}, {0.8f, 0.9f, 1.0f, 0.3f, 0.6f, true}, {0.15f, 0.25f, 1.0f, 0.0f, 0.0f},
-        {0.6f, 1.0f, 0.0f, 0.0f, 0.3f}, {0.2f, 0.6f, 0.9f, 0.0f, 1.0f},
-    };
     const int lineLength = noteFxLineLength (sampleRate);
     for (const int voices : {1, 3, 8})
     {
         VoiceSlots slots (voices, lineLength);
         std::vector<NoteFxCoefficients> k;
         for (int j = 0; j < voices; ++j)
-            k.push_back (driftCoefficients (cases[(j * 5 + voices) % 8], lineLength));
+            k.push_back (make (j, voices, lineLength));
 
         int t = 0;
         for (const int length : {256, 1, 77, 256, 200, 33, 256, 256})
@@ -103,10 +102,9 @@ TEST (NoteFxLanes, DriftGivesEachVoiceItsRunnersBits)
             for (int j = 0; j < voices; ++j)
             {
                 jobs.push_back ({&k[(size_t)j], &slots.a[(size_t)j * 6], la[(size_t)j].data(), ra[(size_t)j].data()});
-                notefx::runBlock<notefx::Drift> (k[(size_t)j], slots.b[(size_t)j * 6], lb[(size_t)j].data(),
-                                                 rb[(size_t)j].data(), length);
+                runner (k[(size_t)j], slots.b[(size_t)j * 6], lb[(size_t)j].data(), rb[(size_t)j].data(), length);
             }
-            runDriftLanes (jobs.data(), voices, length);
+            lanes (jobs.data(), voices, length);
             t += length;
             for (int j = 0; j < voices; ++j)
             {
@@ -117,27 +115,114 @@ TEST (NoteFxLanes, DriftGivesEachVoiceItsRunnersBits)
             }
         }
         for (int j = 0; j < voices; ++j)
-        {
-            const auto& x = slots.a[(size_t)j * 6];
-            const auto& y = slots.b[(size_t)j * 6];
-            EXPECT_EQ (x.writeIndex, y.writeIndex);
-            EXPECT_EQ (x.segmentLeft, y.segmentLeft);
-            EXPECT_EQ (x.rng, y.rng);
-            for (int c = 0; c < 2; ++c)
-            {
-                EXPECT_EQ (x.driftNow[c], y.driftNow[c]);
-                EXPECT_EQ (x.driftStep[c], y.driftStep[c]);
-                EXPECT_EQ (x.driftTarget[c], y.driftTarget[c]);
-                EXPECT_EQ (x.smooth[c], y.smooth[c]);
-            }
-        }
+            same (slots.a[(size_t)j * 6], slots.b[(size_t)j * 6]);
         EXPECT_EQ (slots.spanA, slots.spanB) << voices << " voices";
     }
 }
+} // namespace
+
+// DRIFT in lanes, each voice with settings of its own: fast and slow segments, the tone corner on
+// in some lanes only, widths, a lane whose reads reach its newest writes.
+TEST (NoteFxLanes, DriftGivesEachVoiceItsRunnersBits)
+{
+    const DriftCase cases[] = {
+        {0.5f, 0.3f, 1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.6f, 0.0f, 0.8f}, {0.3f, 0.0f, 0.4f, 0.7f, 0.5f},
+        {0.9f, 0.8f, 1.0f, 0.2f, 1.0f}, {0.8f, 0.9f, 1.0f, 0.3f, 0.6f, true}, {0.15f, 0.25f, 1.0f, 0.0f, 0.0f},
+        {0.6f, 1.0f, 0.0f, 0.0f, 0.3f}, {0.2f, 0.6f, 0.9f, 0.0f, 1.0f},
+    };
+    expectRunnersBits (runDriftLanes, notefx::runBlock<notefx::Drift>,
+                       [] (const NoteFxState& x, const NoteFxState& y)
+                       {
+                           EXPECT_EQ (x.writeIndex, y.writeIndex);
+                           EXPECT_EQ (x.segmentLeft, y.segmentLeft);
+                           EXPECT_EQ (x.rng, y.rng);
+                           for (int c = 0; c < 2; ++c)
+                           {
+                               EXPECT_EQ (x.driftNow[c], y.driftNow[c]);
+                               EXPECT_EQ (x.driftStep[c], y.driftStep[c]);
+                               EXPECT_EQ (x.driftTarget[c], y.driftTarget[c]);
+                               EXPECT_EQ (x.smooth[c], y.smooth[c]);
+                           }
+                       },
+                       [&] (int j, int voices, int lineLength)
+                       { return driftCoefficients (cases[(j * 5 + voices) % 8], lineLength); });
+}
+
+// STRING in lanes, each voice with a loop of its own longer than the runner's chunk (up to the
+// longest), damping, excitation and mix; the full-input burst runs across blocks.
+TEST (NoteFxLanes, StringGivesEachVoiceItsRunnersBits)
+{
+    struct Case
+    {
+        float tune, decay, mix, damp, excite, noteHz;
+    };
+    const Case cases[] = {
+        {0.25f, 0.5f, 1.0f, 0.5f, 0.3f, 220.0f}, {0.0f, 0.8f, 1.0f, 0.0f, 0.7f, 40.0f},
+        {0.5f, 0.2f, 0.4f, 0.1f, 0.0f, 400.0f}, {0.9f, 1.0f, 0.6f, 0.9f, 1.0f, 300.0f},
+        {0.5f, 1.0f, 0.0f, 0.5f, 0.5f, 300.0f},  {0.7f, 0.9f, 0.8f, 0.3f, 0.2f, 110.0f},
+        {0.1f, 0.6f, 1.0f, 1.0f, 1.0f, 55.0f},   {0.4f, 0.3f, 0.9f, 0.6f, 0.4f, 350.0f},
+    };
+    expectRunnersBits (runStringLanes, notefx::runBlock<notefx::String>,
+                       [] (const NoteFxState& x, const NoteFxState& y)
+                       {
+                           EXPECT_EQ (x.writeIndex, y.writeIndex);
+                           EXPECT_EQ (x.sampleCount, y.sampleCount);
+                           EXPECT_EQ (x.stringPeak, y.stringPeak);
+                           for (int c = 0; c < 2; ++c)
+                           {
+                               EXPECT_EQ (x.loop[c], y.loop[c]);
+                               EXPECT_EQ (x.loopDcIn[c], y.loopDcIn[c]);
+                               EXPECT_EQ (x.loopDcOut[c], y.loopDcOut[c]);
+                           }
+                       },
+                       [&] (int j, int voices, int lineLength)
+                       {
+                           const auto& c = cases[(j * 5 + voices) % 8];
+                           NoteFxParams params;
+                           params.p[fxparam::stringTune] = c.tune;
+                           params.p[fxparam::stringDecay] = c.decay;
+                           params.p[fxparam::stringMix] = c.mix;
+                           params.p[fxparam::stringDamp] = c.damp;
+                           params.p[fxparam::stringExcite] = c.excite;
+                           const auto k = computeNoteFxCoefficients (fxString, params, c.noteHz, sampleRate);
+                           EXPECT_GT (std::min ((float)(lineLength - 3), k.stringDelay), 33.0f) << c.noteHz;
+                           return k;
+                       });
+}
+
+// PUNCH in lanes, each voice with attack, sustain, speed and mix of its own.
+TEST (NoteFxLanes, PunchGivesEachVoiceItsRunnersBits)
+{
+    struct Case
+    {
+        float attack, sustain, mix, speed;
+    };
+    const Case cases[] = {{0.8f, 0.3f, 1.0f, 0.5f}, {0.0f, 1.0f, 0.4f, 0.0f}, {1.0f, 0.0f, 0.7f, 1.0f},
+                          {0.5f, 0.5f, 0.0f, 0.3f}, {0.3f, 0.9f, 1.0f, 0.9f}, {0.9f, 0.1f, 0.5f, 0.2f},
+                          {0.2f, 0.6f, 0.8f, 0.7f}, {0.6f, 0.4f, 0.9f, 0.1f}};
+    expectRunnersBits (runPunchLanes, notefx::runBlock<notefx::Punch>,
+                       [] (const NoteFxState& x, const NoteFxState& y)
+                       {
+                           EXPECT_EQ (x.fast, y.fast);
+                           EXPECT_EQ (x.slow, y.slow);
+                           EXPECT_EQ (x.hold, y.hold);
+                           EXPECT_EQ (x.punchGain, y.punchGain);
+                       },
+                       [&] (int j, int voices, int)
+                       {
+                           const auto& c = cases[(j * 5 + voices) % 8];
+                           NoteFxParams params;
+                           params.p[fxparam::punchAttack] = c.attack;
+                           params.p[fxparam::punchSustain] = c.sustain;
+                           params.p[fxparam::punchMix] = c.mix;
+                           params.p[fxparam::punchSpeed] = c.speed;
+                           return computeNoteFxCoefficients (fxPunch, params, 220.0f, sampleRate);
+                       });
+}
 
 // The queue runs each bank's entries in list order whatever the other banks list: banks with
-// DRIFT before and after other slots, one without a DRIFT, and one whose DRIFT has no line give
-// what each bank's own process gives.
+// DRIFT, STRING or PUNCH before and after other slots, one with neither, a DRIFT without a line and a
+// STRING loop shorter than a chunk give what each bank's own process gives.
 TEST (NoteFxLanes, QueueKeepsEachBanksOrder)
 {
     const int lineLength = noteFxLineLength (sampleRate);
@@ -154,10 +239,11 @@ TEST (NoteFxLanes, QueueKeepsEachBanksOrder)
     };
     // Slots 0 and 1 have lines, the others none.
     const NoteFxList lists[] = {
-        listOf ({{0, fxDrift}, {3, fxDrive}}), listOf ({{2, fxCrush}, {1, fxDrift}}), listOf ({{4, fxPunch}}),
+        listOf ({{0, fxDrift}, {3, fxDrive}}), listOf ({{2, fxCrush}, {1, fxDrift}}), listOf ({{4, fxPunch}, {3, fxRing}}),
         listOf ({{0, fxDrift}}),               listOf ({{5, fxDrift}, {0, fxString}}),
+        listOf ({{0, fxString}, {1, fxDrift}, {2, fxPunch}}), listOf ({{1, fxString}}),
     };
-    constexpr int banks = 5;
+    constexpr int banks = 7;
     std::vector<float> spans ((size_t)(2 * banks * 4 * lineLength));
     std::vector<NoteFxBank> a (banks), b (banks);
     for (int j = 0; j < banks; ++j)
@@ -182,7 +268,7 @@ TEST (NoteFxLanes, QueueKeepsEachBanksOrder)
         auto lb = la, rb = ra;
         for (int j = 0; j < banks; ++j)
         {
-            const float hz = 110.0f * (float)(j + 1);
+            const float hz = j == banks - 1 ? 3000.0f : 110.0f * (float)(j + 1); // the last: a short loop
             a[(size_t)j].update (&lists[j], hz, sampleRate, nullptr, read);
             b[(size_t)j].update (&lists[j], hz, sampleRate, nullptr, read);
             queue.add (a[(size_t)j], la[(size_t)j].data(), ra[(size_t)j].data(), length);
