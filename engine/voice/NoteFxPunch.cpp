@@ -175,9 +175,28 @@ VANTOREL_WIDE void punchInLanes (PunchLanes& p, const NoteFxLaneJob* jobs, int c
         for (; i < n; ++i)
             for (int l = 0; l < 8; ++l)
                 rows[l][i] = g[i][l];
+        // mixPunch's operations, eight at a time: a ramp from the mix to itself gives the mix
+        // at every sample.
         for (int l = 0; l < count; ++l)
-            mixPunch (MixRamp{p.mix[l], p.mix[l], numSamples}, done, rows[l], jobs[l].left + done,
-                      jobs[l].right + done, n);
+        {
+            const MixRamp ramp{p.mix[l], p.mix[l], numSamples};
+            const F8 mix = F8::splat (ramp.at (0)), dry = F8::splat (1.0f) - mix;
+            float* const left = jobs[l].left + done;
+            float* const right = jobs[l].right + done;
+            int k = 0;
+            for (; k + 8 <= n; k += 8)
+            {
+                const F8 gl = F8::load (rows[l] + k), x = F8::loadu (left + k), y = F8::loadu (right + k);
+                (dry * x + mix * x * gl).storeu (left + k);
+                (dry * y + mix * y * gl).storeu (right + k);
+            }
+            for (; k < n; ++k)
+            {
+                const float m = ramp.at (done + k);
+                left[k] = (1.0f - m) * left[k] + m * left[k] * rows[l][k];
+                right[k] = (1.0f - m) * right[k] + m * right[k] * rows[l][k];
+            }
+        }
     }
     fast.store (p.fast);
     slow.store (p.slow);
