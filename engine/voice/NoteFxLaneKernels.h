@@ -88,6 +88,31 @@ VANTOREL_WIDE inline void samplesIntoLanes (float* const* x, int m, float (*rows
             rows[n][l] = x[l][n];
 }
 
+// rows[0..7] transposed: r[l] holds lane l's eight samples.
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void eightFromLanes (const float (*rows)[8], simd::F8 (&r)[8]) noexcept
+{
+    for (int k = 0; k < 8; ++k)
+        r[k] = simd::F8::load (rows[k]);
+    transposeEight (r);
+}
+
+// rows[n][l] (m samples) into out[l][n] for every lane: samplesIntoLanes the other way.
+VANTOREL_WIDE inline void lanesIntoSamples (const float (*rows)[8], int m, float* const* out) noexcept
+{
+    using simd::F8;
+    int n = 0;
+    for (; n + 8 <= m; n += 8)
+    {
+        F8 r[8];
+        eightFromLanes (rows + n, r);
+        for (int l = 0; l < 8; ++l)
+            r[l].storeu (out[l] + n);
+    }
+    for (; n < m; ++n)
+        for (int l = 0; l < 8; ++l)
+            out[l][n] = rows[n][l];
+}
+
 // Each lane's rows[n][l] mixed into its x[l][n] as mixWith takes them, the lane's mix at every
 // sample: eight samples at a time through a transpose, the rest one by one.
 VANTOREL_WIDE inline void mixFromLanes (const float* mix, float* const* x, int count, int m,
@@ -98,9 +123,7 @@ VANTOREL_WIDE inline void mixFromLanes (const float* mix, float* const* x, int c
     for (; n + 8 <= m; n += 8)
     {
         F8 r[8];
-        for (int k = 0; k < 8; ++k)
-            r[k] = F8::load (rows[n + k]);
-        transposeEight (r);
+        eightFromLanes (rows + n, r);
         for (int l = 0; l < count; ++l)
         {
             const F8 g = F8::splat (mix[l]);

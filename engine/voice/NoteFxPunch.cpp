@@ -162,19 +162,10 @@ VANTOREL_WIDE void punchInLanes (PunchLanes& p, const NoteFxLaneJob* jobs, int c
         }
         // The gain on both channels, each lane's gains a row of its own.
         alignas (32) float rows[8][stretch];
-        int i = 0;
-        for (; i + 8 <= n; i += 8)
-        {
-            F8 r[8];
-            for (int k = 0; k < 8; ++k)
-                r[k] = F8::load (g[i + k]);
-            transposeEight (r);
-            for (int l = 0; l < 8; ++l)
-                r[l].store (rows[l] + i);
-        }
-        for (; i < n; ++i)
-            for (int l = 0; l < 8; ++l)
-                rows[l][i] = g[i][l];
+        float* out[8];
+        for (int l = 0; l < 8; ++l)
+            out[l] = rows[l];
+        lanesIntoSamples (g, n, out);
         // mixPunch's operations, eight at a time: a ramp from the mix to itself gives the mix
         // at every sample.
         for (int l = 0; l < count; ++l)

@@ -162,19 +162,10 @@ VANTOREL_WIDE void rowsIntoLines (const float (*rows)[8], int m, int count, cons
                                   float* const* line) noexcept
 {
     alignas (32) float samples[8][stringChunk];
-    int n = 0;
-    for (; n + 8 <= m; n += 8)
-    {
-        F8 r[8];
-        for (int k = 0; k < 8; ++k)
-            r[k] = F8::load (rows[n + k]);
-        transposeEight (r);
-        for (int l = 0; l < 8; ++l)
-            r[l].storeu (samples[l] + n);
-    }
-    for (; n < m; ++n)
-        for (int l = 0; l < 8; ++l)
-            samples[l][n] = rows[n][l];
+    float* out[8];
+    for (int l = 0; l < 8; ++l)
+        out[l] = samples[l];
+    lanesIntoSamples (rows, m, out);
     for (int l = 0; l < count; ++l)
     {
         const int first = std::min (m, length[l] - w[l]);
