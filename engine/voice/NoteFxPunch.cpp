@@ -177,9 +177,9 @@ VANTOREL_WIDE void punchInLanes (PunchLanes& p, const NoteFxLaneJob* jobs, int c
             int k = 0;
             for (; k + 8 <= n; k += 8)
             {
-                const F8 gl = F8::load (rows[l] + k), x = F8::loadu (left + k), y = F8::loadu (right + k);
-                (dry * x + mix * x * gl).storeu (left + k);
-                (dry * y + mix * y * gl).storeu (right + k);
+                const F8 gk = F8::load (rows[l] + k), a = F8::loadu (left + k), b = F8::loadu (right + k);
+                (dry * a + mix * a * gk).storeu (left + k);
+                (dry * b + mix * b * gk).storeu (right + k);
             }
             for (; k < n; ++k)
             {
