@@ -317,6 +317,7 @@ void FilterLanes::begin (const PlainCascadeShape& s, int stretchLength, VoicePat
     count = 0;
     usedLanes = 0;
     activeMembers = 0;
+    sideDue = 0;
     // The plainest cascades never read the model steps' lanes, which sit at the end.
     std::memset (&lanes, 0, modelSteps ? sizeof (lanes) : offsetof (Lanes, side1));
 }
@@ -437,6 +438,8 @@ void FilterLanes::storeCount (int m) noexcept
         n.lastHz = n.cutoffHz;
         if (shape.kind == FilterModelKind::Formant)
             storeFormantRamps (m);
+        if (shape.side)
+            storeSideSets (m);
         ran[m] = true;
         if (counts != nullptr)
         {

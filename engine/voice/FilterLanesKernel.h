@@ -41,6 +41,13 @@ struct ModelRun
     Step post = nullptr;
     bool side = false;
     int sideResponse = 0;
+    // Where no lane sweeps, the side sets follow the main k in the lanes (followSideK) rather
+    // than in pre: sideDue updates the members' sets that a load or a sweep left to be
+    // rebuilt (due), member by member, before the run's first sample; activeLanes has all bits
+    // set on the active members' lanes.
+    Step sideDue = nullptr;
+    unsigned due = 0;
+    alignas (32) float activeLanes[FilterLanes::numLanes]{};
     int count = 0;
     unsigned active = 0;
     FilterNodeState* nodes[FilterLanes::maxMembers]{};
@@ -165,6 +172,28 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void runPreSteps (ModelRun& model, FilterLa
         sideIn[r] = x[r];
 }
 
+// The side sets of the active lanes whose main k moved since their sets were built, as the side
+// update rebuilds them where neither the sweep nor the cutoff moved: the tangent stands, and
+// gk and a1 follow k (setSideCoefficients' arithmetic).
+template <std::size_t Regs>
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void followSideK (FilterLanes::Lanes& st, const float* activeLanes) noexcept
+{
+    const F8 one = F8::splat (1.0f);
+    for (std::size_t r = 0; r < Regs; ++r)
+    {
+        const std::size_t o = r * FilterLanes::registerLanes;
+        const F8 k = F8::load (st.k + o);
+        const F8 moved = (k != F8::load (st.sideSeenK + o)) & F8::load (activeLanes + o);
+        if (movemask (moved) == 0)
+            continue;
+        const F8 g = F8::load (st.sideG + o);
+        const F8 a1 = one / ((one + g * k) + g * g);
+        blend (F8::load (st.sideA1 + o), a1, moved).store (st.sideA1 + o);
+        blend (F8::load (st.sideGk + o), g + k, moved).store (st.sideGk + o);
+        blend (F8::load (st.sideSeenK + o), k, moved).store (st.sideSeenK + o);
+    }
+}
+
 // The side pair across the lanes: each lane's side stage on the signal after the model's
 // steps before the stages (sideIn), with its own coefficients, added at its level.
 template <std::size_t Regs>
@@ -264,7 +293,8 @@ VANTOREL_WIDE int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes:
         for (std::size_t r = 0; r < regs; ++r)
             lastIn[r] = x[r];
         // Some lane's ramp has steps left for this many samples more.
-        if (ramping > 0)
+        const bool stepped = ramping > 0;
+        if (stepped)
         {
             --ramping;
             for (std::size_t r = 0; r < regs; ++r)
@@ -273,7 +303,17 @@ VANTOREL_WIDE int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes:
 
         F8 sideIn[regs];
         if constexpr (Steps)
+        {
+            if constexpr (!Sweeps)
+                if (model->sideDue != nullptr)
+                {
+                    if (n == from && model->due != 0)
+                        model->sideDue (*model, st);
+                    if (stepped)
+                        followSideK<regs> (st, model->activeLanes);
+                }
             runPreSteps<Sweeps> (*model, st, x, sweep, sideIn);
+        }
 
         for (std::size_t s = 0; s < stages; ++s)
         {
