@@ -722,7 +722,7 @@ int FilterLanes::run (int from, int to) noexcept
     else if (shape.kind == FilterModelKind::Formant)
         stop = runVowels (from, to, gateLanes, pairFirst, ramping);
     else if (modelSteps)
-        stop = runModels (from, to, gateLanes, pairFirst, ramping, sweeps, mix, response);
+        stop = runModels (from, to, gateLanes, pairFirst, ramping, sweeps, mix, response, gated);
     else
         stop = lanesKernels[(size_t)(registers() - 1)][gated ? 1 : 0][sweeps ? 1 : 0][(size_t)(shape.stages - 1)]
                            [(size_t)mix][(size_t)response](lanes, buffer, from, to, gateLanes, pairFirst, ramping,

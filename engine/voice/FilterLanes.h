@@ -158,7 +158,7 @@ public:
 private:
     // run for a shape with model steps (FilterLanesModels.cpp).
     int runModels (int from, int to, unsigned gateLanes, unsigned pairFirst, int ramping, bool sweeps, int mix,
-                   int response) noexcept;
+                   int response, bool gated) noexcept;
     // run for the vowel bank, and its lanes (FilterLanesVowel.cpp).
     int runVowels (int from, int to, unsigned gateLanes, unsigned pairFirst, int ramping) noexcept;
     void loadFormantLanes (int member, bool states) noexcept;

@@ -47,6 +47,8 @@ struct ModelRun
     // set on the active members' lanes.
     Step sideDue = nullptr;
     unsigned due = 0;
+    // Some active member's gate may close within the run; without, none is looked at.
+    bool gated = true;
     alignas (32) float activeLanes[FilterLanes::numLanes]{};
     int count = 0;
     unsigned active = 0;
@@ -56,7 +58,9 @@ struct ModelRun
 };
 
 // The main ramps' step of a sample on the lanes whose ramp has steps left, as SvfRamp::step
-// takes it, with the coefficients the span derives from it (rampLanes).
+// takes it, with the coefficients the span derives from it (rampLanes). WithQ: the Q gain too;
+// a kernel whose mix never reads it leaves it (the next load sets it again).
+template <bool WithQ = true>
 VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void stepRamps (FilterLanes::Lanes& st, std::size_t o, F8& g, F8& a1, F8& gk,
                                                      F8& qGain) noexcept
 {
@@ -75,8 +79,13 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void stepRamps (FilterLanes::Lanes& st, std
     const F8 a1Next = one / ((one + g * k) + g * g);
     a1 = blend (a1, a1Next, active);
     gk = blend (gk, g + k, active);
-    const F8 q = blend (one, min (k, F8::splat (1.0e4f)), F8::load (st.divideQ + o));
-    qGain = blend (qGain, q, active);
+    if constexpr (WithQ)
+    {
+        const F8 q = blend (one, min (k, F8::splat (1.0e4f)), F8::load (st.divideQ + o));
+        qGain = blend (qGain, q, active);
+    }
+    else
+        (void)qGain;
     k.store (st.k + o);
     steps.storeu (st.steps + o);
 }
@@ -288,7 +297,7 @@ VANTOREL_WIDE int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes:
         for (std::size_t r = 0; r < regs; ++r)
             x[r] = F8::load (buffer[n] + r * width);
         if constexpr (Gated)
-            if (someGateClosed (x, peak, gateLanes, pairFirst))
+            if ((!Steps || model->gated) && someGateClosed (x, peak, gateLanes, pairFirst))
                 break;
         for (std::size_t r = 0; r < regs; ++r)
             lastIn[r] = x[r];
@@ -298,7 +307,7 @@ VANTOREL_WIDE int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes:
         {
             --ramping;
             for (std::size_t r = 0; r < regs; ++r)
-                stepRamps (st, r * width, g[r], a1[r], gk[r], qGain[r]);
+                stepRamps<Mix == mixWithQ> (st, r * width, g[r], a1[r], gk[r], qGain[r]);
         }
 
         F8 sideIn[regs];

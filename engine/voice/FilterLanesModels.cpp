@@ -192,8 +192,8 @@ template <int Registers, bool Sweeps> constexpr ModelStageRows modelStages()
             modelMixes<Registers, 4, Sweeps>()};
 }
 
-// [registers - 1][sweeps][stages - 1][mix][response]; the gates are always looked at, a model
-// step costing far more than the look.
+// [registers - 1][sweeps][stages - 1][mix][response]; whether the gates are looked at is the
+// run's (ModelRun::gated), a branch the samples all take alike.
 constexpr std::array<std::array<ModelStageRows, 2>, 2> modelKernels = {
     std::array<ModelStageRows, 2>{modelStages<1, false>(), modelStages<1, true>()},
     std::array<ModelStageRows, 2>{modelStages<2, false>(), modelStages<2, true>()}};
@@ -342,10 +342,11 @@ void FilterLanes::storeModelLanes (int m) noexcept
 }
 
 int FilterLanes::runModels (int from, int to, unsigned gateLanes, unsigned pairFirst, int ramping, bool sweeps,
-                            int mix, int response) noexcept
+                            int mix, int response, bool gated) noexcept
 {
 #if VANTOREL_WIDE_BUILD
     ModelRun run;
+    run.gated = gated;
     const auto f = (std::size_t)factorIndex (shape.factor);
     const bool sideInLanes = shape.side && !sweeps;
     run.pre = (shape.side && !sideInLanes) || shape.loss || shape.hold || shape.comb || shape.drives
@@ -383,6 +384,7 @@ int FilterLanes::runModels (int from, int to, unsigned gateLanes, unsigned pairF
     (void)sweeps;
     (void)mix;
     (void)response;
+    (void)gated;
     return from;
 #endif
 }
