@@ -436,10 +436,8 @@ void FilterLanes::storeCount (int m) noexcept
         n.main.a1 = lanes.a1[l];
         n.main.steps = lanes.steps[l];
         n.lastHz = n.cutoffHz;
-        if (shape.kind == FilterModelKind::Formant)
-            storeFormantRamps (m);
-        if (shape.side)
-            storeSideSets (m);
+        if (modelSteps)
+            storeModelCoefficients (m);
         ran[m] = true;
         if (counts != nullptr)
         {

@@ -170,8 +170,9 @@ private:
     // else only what a refresh may move).
     void loadModelLanes (int member, bool states) noexcept;
     void storeModelLanes (int member) noexcept;
-    // The member's side sets on its node, brought up to the main k its lanes' sets followed.
-    void storeSideSets (int member) noexcept;
+    // What the lanes moved of the member's model coefficients onto its node: the vowel bank's
+    // ramps, the side sets (brought up to the main k its lanes' sets followed).
+    void storeModelCoefficients (int member) noexcept;
     void clearLanes (int member) noexcept;
     void loadCoefficients (int member) noexcept;
     // Whether the node's two channels hold the same bits in the stages of the shape.

@@ -43,13 +43,11 @@ struct ModelRun
     int sideResponse = 0;
     // Where no lane sweeps, the side sets follow the main k in the lanes (followSideK) rather
     // than in pre: sideDue updates the members' sets that a load or a sweep left to be
-    // rebuilt (due), member by member, before the run's first sample; activeLanes has all bits
-    // set on the active members' lanes.
+    // rebuilt (due), member by member, before the run's first sample.
     Step sideDue = nullptr;
     unsigned due = 0;
     // Some active member's gate may close within the run; without, none is looked at.
     bool gated = true;
-    alignas (32) float activeLanes[FilterLanes::numLanes]{};
     int count = 0;
     unsigned active = 0;
     FilterNodeState* nodes[FilterLanes::maxMembers]{};
@@ -185,14 +183,14 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void runPreSteps (ModelRun& model, FilterLa
 // update rebuilds them where neither the sweep nor the cutoff moved: the tangent stands, and
 // gk and a1 follow k (setSideCoefficients' arithmetic).
 template <std::size_t Regs>
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void followSideK (FilterLanes::Lanes& st, const float* activeLanes) noexcept
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void followSideK (FilterLanes::Lanes& st, const F8 (&activeLanes)[Regs]) noexcept
 {
     const F8 one = F8::splat (1.0f);
     for (std::size_t r = 0; r < Regs; ++r)
     {
         const std::size_t o = r * FilterLanes::registerLanes;
         const F8 k = F8::load (st.k + o);
-        const F8 moved = (k != F8::load (st.sideSeenK + o)) & F8::load (activeLanes + o);
+        const F8 moved = (k != F8::load (st.sideSeenK + o)) & activeLanes[r];
         if (movemask (moved) == 0)
             continue;
         const F8 g = F8::load (st.sideG + o);
@@ -259,6 +257,15 @@ VANTOREL_WIDE int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes:
     F8 side1[regs], side2[regs], sideLevel[regs];
     const F8 zero = F8::zero(), signBits = F8::splat (-0.0f);
     const bool side = Steps && model->side;
+    // All bits set on the active lanes: a member with model steps takes two lanes side by side.
+    F8 sideActive[regs];
+    if constexpr (Steps && !Sweeps)
+    {
+        const unsigned activeBits = gateLanes | (pairFirst << 1);
+        const I8 laneBits = I8::setr (1, 2, 4, 8, 16, 32, 64, 128);
+        for (std::size_t r = 0; r < regs; ++r)
+            sideActive[r] = ((I8::splat ((int)(activeBits >> (r * width))) & laneBits) == laneBits).asFloats();
+    }
     for (std::size_t r = 0; r < regs; ++r)
     {
         const std::size_t o = r * width;
@@ -319,7 +326,7 @@ VANTOREL_WIDE int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes:
                     if (n == from && model->due != 0)
                         model->sideDue (*model, st);
                     if (stepped)
-                        followSideK<regs> (st, model->activeLanes);
+                        followSideK (st, sideActive);
                 }
             runPreSteps<Sweeps> (*model, st, x, sweep, sideIn);
         }
@@ -383,7 +390,8 @@ VANTOREL_WIDE int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes:
         g[r].store (st.g + o);
         a1[r].store (st.a1 + o);
         gk[r].store (st.gk + o);
-        qGain[r].store (st.qGain + o);
+        if constexpr (Mix == mixWithQ)
+            qGain[r].store (st.qGain + o);
         if constexpr (Steps)
         {
             side1[r].store (st.side1 + o);

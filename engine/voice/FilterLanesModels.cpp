@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 // The cascade rows beyond the plainest in the lanes: the lanes' loop with the model steps, the
 // steps themselves (each the cascade kernel's own code on the member's node, in its order), and
@@ -309,8 +308,12 @@ void FilterLanes::loadModelLanes (int m, bool states) noexcept
     }
 }
 
-void FilterLanes::storeSideSets (int m) noexcept
+void FilterLanes::storeModelCoefficients (int m) noexcept
 {
+    if (shape.kind == FilterModelKind::Formant)
+        storeFormantRamps (m);
+    if (!shape.side)
+        return;
     // The sets as the side update would have left them for the last k the lanes followed.
     auto& n = *nodes[m];
     const float k = lanes.sideSeenK[lane[m][0]];
@@ -361,12 +364,6 @@ int FilterLanes::runModels (int from, int to, unsigned gateLanes, unsigned pairF
     {
         run.sideDue = &sideDueStep;
         run.due = sideDue & activeMembers;
-        float allBits;
-        const std::int32_t bits = -1;
-        std::memcpy (&allBits, &bits, sizeof allBits);
-        for (int m = 0; m < count; ++m)
-            if ((activeMembers >> m) & 1u)
-                run.activeLanes[lane[m][0]] = run.activeLanes[lane[m][1]] = allBits;
     }
     const int stop = modelKernels[(std::size_t)(registers() - 1)][sweeps ? 1 : 0][(std::size_t)(shape.stages - 1)]
                                  [(std::size_t)mix][(std::size_t)response](lanes, buffer, from, to, gateLanes,
