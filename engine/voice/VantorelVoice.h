@@ -467,13 +467,6 @@ private:
     // an oscillator nothing reads and of one that renders, and the post stages and routing.
     bool markCrossModulators (bool (&modulates)[3]) noexcept;
     int oscillatorLevels (int i, int length, float vel, bool wide) noexcept;
-    // The pitch factors of a stretch that the oscillators without pitch of their own share: made
-    // by the first one that needs them.
-    struct SharedPitch
-    {
-        const float* factors = nullptr;
-        bool ones = false; // every factor is 1
-    };
     void skippedOscillatorInputs (int i, int length, float* level, SharedPitch& shared,
                                   OscillatorRenderInputs& in) noexcept;
     void oscillatorInputs (int i, int length, float sr, bool steadyGlide, float* level, SharedPitch& shared,
