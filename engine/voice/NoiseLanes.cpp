@@ -140,7 +140,7 @@ struct LaneBand
     }
 };
 
-// Pink (1), Brown (2) and Grey (5): one recurrence each, as their recipes run it.
+// Pink (1), Brown (2), Grey (5) and Tape Hiss (17): one recurrence each, as their recipes run it.
 template <int T>
 VANTOREL_WIDE void colouredLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sr) noexcept
 {
@@ -158,6 +158,11 @@ VANTOREL_WIDE void colouredLanes (const NoiseLaneJob* jobs, int jobCount, int co
         {
             state.v[c] = b.g.rumble;
             coefficient.v[c] = 1.0f - b.c.rumble;
+        }
+        else if constexpr (T == 17)
+        {
+            state.v[c] = b.g.lowpassB;
+            coefficient.v[c] = b.coef (b.c.lowpassB, 11000.0f);
         }
         else
         {
@@ -180,6 +185,11 @@ VANTOREL_WIDE void colouredLanes (const NoiseLaneJob* jobs, int jobCount, int co
             st = st * co + F8::splat (0.025f) * x;
             return clampedLanes (phased::tanhWide (F8::splat (2.6f) * st), gain, limit);
         }
+        else if constexpr (T == 17)
+        {
+            st += (x - st) * co;
+            return clampedLanes (F8::splat (0.55f) * st, gain, limit);
+        }
         else
         {
             st += (x - st) * co;
@@ -198,6 +208,8 @@ VANTOREL_WIDE void colouredLanes (const NoiseLaneJob* jobs, int jobCount, int co
             g.lowpassA = state.v[c];
         else if constexpr (T == 2)
             g.rumble = state.v[c];
+        else if constexpr (T == 17)
+            g.lowpassB = state.v[c];
         else
         {
             g.lowpassB = state.v[c];
@@ -309,6 +321,73 @@ VANTOREL_WIDE void impulseLanes (const NoiseLaneJob* jobs, int jobCount, int cou
         }
         if constexpr (lowPass)
             g.lowpassB = low.v[c];
+    }
+}
+
+// Geiger (27), as its recipe runs sample by sample: a burst counts down, or a draw may start one;
+// then the impulse draw at the burst's rate or the quiet one, its sign from the white value.
+VANTOREL_WIDE void geigerLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sr) noexcept
+{
+    constexpr int T = 27;
+    constexpr float decay = 0.0015f;
+    const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
+    LaneValues burst, start, length, fast, slow, value, factor, struck;
+    alignas (32) std::uint32_t seeds[lanes];
+    for (int c = 0; c < lanes; ++c)
+    {
+        seeds[c] = 1u;
+        if (c >= jobCount)
+            continue;
+        Blocks<FastMaths> b (*jobs[c].generator, sr);
+        burst.v[c] = b.g.burst;
+        start.v[c] = 0.6f / b.sr;
+        length.v[c] = 0.35f * b.sr;
+        fast.v[c] = 40.0f / b.sr;
+        slow.v[c] = 3.0f / b.sr;
+        value.v[c] = b.g.impulse;
+        factor.v[c] = b.g.impulseFactor;
+        seeds[c] = b.g.seed;
+        struck.v[c] = b.c.impulse.frequency == decay ? b.c.impulse.c : std::exp (-1.0f / std::fmax (1.0f, b.sr * decay));
+    }
+    F8 bu = burst.get(), val = value.get(), fac = factor.get(), anyHit = F8::zero();
+    const F8 startChance = start.get(), burstLength = length.get(), fastChance = fast.get();
+    const F8 slowChance = slow.get(), hitFactor = struck.get(), one = F8::splat (1.0f), zero = F8::zero();
+    const F8 up = F8::splat (4.0f), down = F8::splat (-4.0f);
+    I8 seed = I8::loadu (seeds);
+
+    runSamples<false> (jobs, jobCount, count, [&] (F8 w, F8) VANTOREL_WIDE_LAMBDA {
+        // A lane that counts its burst down draws nothing for a start.
+        const F8 counting = bu > zero;
+        const I8 drawn = nextSeed (seed);
+        const F8 starts = blend (startChance > uniformOf (drawn), zero, counting);
+        seed = blend (drawn.asFloats(), seed.asFloats(), counting).asInts();
+        bu = blend (blend (bu, burstLength, starts), bu - one, counting);
+
+        seed = nextSeed (seed);
+        const F8 hit = blend (slowChance, fastChance, bu > zero) > uniformOf (seed);
+        anyHit |= hit;
+        val = blend (val * fac, one, hit);
+        fac = blend (fac, hitFactor, hit);
+        return limitedLanes (val * blend (up, down, w < zero), gain, limit);
+    });
+
+    bu.store (burst.v);
+    val.store (value.v);
+    fac.store (factor.v);
+    seed.storeu (seeds);
+    const int hitLanes = movemask (anyHit);
+    for (int c = 0; c < jobCount; ++c)
+    {
+        auto& g = *jobs[c].generator;
+        g.burst = burst.v[c];
+        g.impulse = value.v[c];
+        g.impulseFactor = factor.v[c];
+        g.seed = seeds[c];
+        if ((hitLanes >> c) & 1)
+        {
+            g.coefficients.impulse.frequency = decay;
+            g.coefficients.impulse.c = struck.v[c];
+        }
     }
 }
 
@@ -600,8 +679,8 @@ bool noiseTypeHasLanes (int type) noexcept
 #if VANTOREL_WIDE_BUILD
     switch (type)
     {
-        case 1: case 2: case 5: case 10: case 16: case 19: case 20: case 21: case 22: case 23: case 24: case 25:
-        case 26: case 28: case 33:
+        case 1: case 2: case 5: case 10: case 16: case 17: case 19: case 20: case 21: case 22: case 23: case 24:
+        case 25: case 26: case 27: case 28: case 33:
             return wideLanes;
         default:
             return false;
@@ -630,6 +709,7 @@ void runNoiseLanes (int type, const NoiseLaneJob* jobs, int jobCount, int count,
                 case 5: colouredLanes<5> (jobs + first, n, count, sr); break;
                 case 10: snareWireLanes (jobs + first, n, count, sampleRate); break;
                 case 16: impulseLanes<16> (jobs + first, n, count, sr); break;
+                case 17: colouredLanes<17> (jobs + first, n, count, sr); break;
                 case 19: impulseLanes<19> (jobs + first, n, count, sr); break;
                 case 20: impulseLanes<20> (jobs + first, n, count, sr); break;
                 case 21: rumbleBandLanes<21> (jobs + first, n, count, sr); break;
@@ -638,6 +718,7 @@ void runNoiseLanes (int type, const NoiseLaneJob* jobs, int jobCount, int count,
                 case 24: impulseLanes<24> (jobs + first, n, count, sr); break;
                 case 25: impulseLanes<25> (jobs + first, n, count, sr); break;
                 case 26: impulseLanes<26> (jobs + first, n, count, sr); break;
+                case 27: geigerLanes (jobs + first, n, count, sr); break;
                 case 28: impulseLanes<28> (jobs + first, n, count, sr); break;
                 default: rumbleBandLanes<33> (jobs + first, n, count, sr); break;
             }

@@ -58,6 +58,10 @@ TEST (NoiseLanes, QueuedLayersRenderWhatEachLayerRendersAlone)
                 if (j == 4 || j == 9)
                     l.queued.generators[0].pitch = l.queued.generators[1].pitch = l.alone.generators[0].pitch =
                         l.alone.generators[1].pitch = j == 4 ? 24.0f : 64.0f;
+                // A Geiger burst under way, ending within the spans on a fraction of a sample.
+                if (j == 6 || j == 7)
+                    for (auto* layer : {&l.queued, &l.alone})
+                        layer->generators[0].burst = layer->generators[1].burst = j == 6 ? 150.5f : 700.25f;
                 l.wide = j % 3 != 1;
             }
 
