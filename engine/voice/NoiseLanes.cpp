@@ -1,8 +1,6 @@
 #include "engine/voice/NoiseLanes.h"
 
-#include "engine/voice/NoisePhasedRecipes.h"
-#include "engine/voice/NoiseRecipes.h"
-#include "engine/voice/TransposeEight.h"
+#include "engine/voice/NoiseLaneKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,131 +12,7 @@ using namespace noiserecipes;
 namespace
 {
 #if VANTOREL_WIDE_BUILD
-using simd::F8;
-using simd::I8;
-
-constexpr int lanes = 8;
-
-// The generator's integer source one step on, in every lane, and its uniform value 0..1.
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE I8 nextSeed (I8 seed) noexcept
-{
-    return multiplyLow (seed, I8::splat ((int)1664525u)) + I8::splat ((int)1013904223u);
-}
-
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 uniformOf (I8 seed) noexcept
-{
-    return toFloats (simd::shiftRightLogical<8> (seed)) * F8::splat (1.0f / 16777215.0f);
-}
-
-// clampTo (x x gain, -limit, limit).
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 clampedLanes (F8 x, float gain, float limit) noexcept
-{
-    return min (max (x * F8::splat (gain), F8::splat (-limit)), F8::splat (limit));
-}
-
-// clampTo (clip (x) x gain, -limit, limit).
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 limitedLanes (F8 x, float gain, float limit) noexcept
-{
-    return clampedLanes (min (max (x, F8::splat (-1.0f)), F8::splat (1.0f)), gain, limit);
-}
-
-// The jobs' white values, sample n of the eight lanes in row n; lanes without a job read zero.
-struct LaneRows
-{
-    alignas (32) float rows[phased::stretch][lanes];
-};
-
-VANTOREL_WIDE void transposeIn (const float (*columns)[phased::stretch], int n, LaneRows& in) noexcept
-{
-    for (int i = 0; i < n; i += lanes)
-    {
-        F8 block[lanes];
-        for (int c = 0; c < lanes; ++c)
-            block[c] = F8::load (columns[c] + i);
-        transposeEight (block);
-        for (int k = 0; k < lanes; ++k)
-            block[k].store (in.rows[i + k]);
-    }
-}
-
-VANTOREL_WIDE void gatherWhite (const NoiseLaneJob* jobs, int jobCount, int done, int n, LaneRows& in) noexcept
-{
-    alignas (32) float columns[lanes][phased::stretch];
-    for (int c = 0; c < lanes; ++c)
-    {
-        if (c < jobCount)
-            std::copy (jobs[c].white + done, jobs[c].white + done + n, columns[c]);
-        std::fill (columns[c] + (c < jobCount ? n : 0), columns[c] + phased::stretch, 0.0f);
-    }
-    transposeIn (columns, n, in);
-}
-
-// The jobs' hits as 1 (a hit) or 0 in the same rows.
-VANTOREL_WIDE void gatherHits (const NoiseLaneJob* jobs, int jobCount, int done, int n, LaneRows& in) noexcept
-{
-    alignas (32) float columns[lanes][phased::stretch]{};
-    for (int c = 0; c < jobCount; ++c)
-        for (int i = 0; i < n; ++i)
-            columns[c][i] = jobs[c].hits[done + i] != 0 ? 1.0f : 0.0f;
-    transposeIn (columns, n, in);
-}
-
-VANTOREL_WIDE void scatterOut (const LaneRows& out, const NoiseLaneJob* jobs, int jobCount, int done, int n) noexcept
-{
-    alignas (32) float columns[lanes][phased::stretch];
-    for (int i = 0; i < n; i += lanes)
-    {
-        F8 block[lanes];
-        for (int k = 0; k < lanes; ++k)
-            block[k] = F8::load (out.rows[i + k]);
-        transposeEight (block);
-        for (int c = 0; c < lanes; ++c)
-            block[c].store (columns[c] + i);
-    }
-    for (int c = 0; c < jobCount; ++c)
-        std::copy (columns[c], columns[c] + n, jobs[c].out + done);
-}
-
-// Every sample of the jobs' spans in turn, in stretches: sample (white, hit) gives the lanes'
-// outputs from the sample's white values and, with Hits, its hit flags (1 or 0; else zero).
-template <bool Hits, typename Sample>
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void runSamples (const NoiseLaneJob* jobs, int jobCount, int count,
-                                                     Sample&& sample) noexcept
-{
-    LaneRows in, hits, out;
-    for (int done = 0; done < count; done += phased::stretch)
-    {
-        const int n = std::min (phased::stretch, count - done);
-        gatherWhite (jobs, jobCount, done, n, in);
-        if constexpr (Hits)
-            gatherHits (jobs, jobCount, done, n, hits);
-        for (int i = 0; i < n; ++i)
-            sample (F8::load (in.rows[i]), Hits ? F8::load (hits.rows[i]) : F8::zero()).store (out.rows[i]);
-        scatterOut (out, jobs, jobCount, done, n);
-    }
-}
-
-// The per-lane values of a lane group, filled from its generators (neutral where no job is).
-struct LaneValues
-{
-    alignas (32) float v[lanes]{};
-
-    VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 get() const noexcept { return F8::load (v); }
-};
-
-// The band-pass of one state pair with its coefficients per lane, as Blocks::runBand runs it.
-struct LaneBand
-{
-    F8 g, h, s1, s2;
-
-    VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 run (F8 x) noexcept
-    {
-        const F8 v = h * (g * (x - s2) + s1);
-        s1 = F8::splat (2.0f) * v - s1;
-        s2 = s2 + F8::splat (2.0f) * g * v;
-        return v;
-    }
-};
+using namespace noiselanes;
 
 // Pink (1), Brown (2), Grey (5) and Tape Hiss (17): one recurrence each, as their recipes run it.
 template <int T>
@@ -550,126 +424,6 @@ VANTOREL_WIDE void staticAmLanes (const NoiseLaneJob* jobs, int jobCount, int co
     }
 }
 
-// Snare Wire (10) with its hits, as hitKernel runs its recipe sample by sample: the hit levels,
-// the rattle's clocked hold through the low-pass, the two wire bands and the body.
-VANTOREL_WIDE void snareWireLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sampleRate) noexcept
-{
-    constexpr int T = 10;
-    const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
-    const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
-    const NoiseShape shape = noiseTypeInfo[T].shape;
-    NoiseGenerator struck;
-    struck.startHit (shape, sampleRate); // the levels and factors every hit sets
-
-    constexpr int pairs[3] = {0, 1, 6};
-    constexpr float bandF[3] = {2100.0f, 6200.0f, 165.0f}, bandQ[3] = {1.6f, 0.9f, 1.8f};
-    LaneValues hit, hitF, body, bodyF, tail, tailF, mix, clock, held, low, lowCoefficient;
-    LaneValues bandG[3], bandH[3], bandS1[3], bandS2[3];
-    alignas (32) std::uint32_t seeds[lanes];
-    for (int c = 0; c < lanes; ++c)
-    {
-        seeds[c] = 1u;
-        if (c >= jobCount)
-            continue;
-        Blocks<FastMaths> b (*jobs[c].generator, sr);
-        const auto& g = b.g;
-        hit.v[c] = g.hitLevel;
-        hitF.v[c] = g.hitFactor;
-        body.v[c] = g.bodyLevel;
-        bodyF.v[c] = g.bodyFactor;
-        tail.v[c] = g.tailLevel;
-        tailF.v[c] = g.tailFactor;
-        mix.v[c] = g.tailMix;
-        clock.v[c] = g.clock;
-        held.v[c] = g.held;
-        low.v[c] = g.lowpassC;
-        lowCoefficient.v[c] = b.coef (b.c.lowpassC, 1900.0f);
-        seeds[c] = g.seed;
-        for (int k = 0; k < 3; ++k)
-        {
-            const auto& band = b.band (pairs[k], bandF[k], bandQ[k]);
-            bandG[k].v[c] = band.g;
-            bandH[k].v[c] = band.h;
-            bandS1[k].v[c] = g.filterState[2 * pairs[k]];
-            bandS2[k].v[c] = g.filterState[2 * pairs[k] + 1];
-        }
-    }
-    F8 hl = hit.get(), hf = hitF.get(), bl = body.get(), bf = bodyF.get(), tl = tail.get(), tf = tailF.get();
-    F8 tm = mix.get(), cl = clock.get(), hd = held.get(), lc = low.get(), anyHit = F8::zero();
-    const F8 lco = lowCoefficient.get(), one = F8::splat (1.0f), step = F8::splat (2600.0f / sr);
-    const F8 newHitF = F8::splat (struck.hitFactor), newBodyF = F8::splat (struck.bodyFactor);
-    const F8 newTailF = F8::splat (struck.tailFactor), newMix = F8::splat (struck.tailMix);
-    LaneBand bands[3];
-    for (int k = 0; k < 3; ++k)
-        bands[k] = {bandG[k].get(), bandH[k].get(), bandS1[k].get(), bandS2[k].get()};
-    I8 seed = I8::loadu (seeds);
-
-    runSamples<true> (jobs, jobCount, count, [&] (F8 x, F8 hitRow) VANTOREL_WIDE_LAMBDA {
-        const F8 restart = hitRow != F8::zero();
-        anyHit |= restart;
-        hl = blend (hl * hf, one, restart);
-        bl = blend (bl * bf, one, restart);
-        tl = blend (tl * tf, one, restart);
-        hf = blend (hf, newHitF, restart);
-        bf = blend (bf, newBodyF, restart);
-        tf = blend (tf, newTailF, restart);
-        tm = blend (tm, newMix, restart);
-
-        const F8 a = x * hl;
-        const F8 d = tm * tl + (one - tm) * bl;
-        cl = cl + step;
-        const F8 wrap = cl >= one;
-        const I8 next = nextSeed (seed);
-        seed = blend (seed.asFloats(), next.asFloats(), wrap).asInts();
-        hd = blend (hd, F8::splat (0.08f) + F8::splat (0.92f) * uniformOf (next), wrap);
-        cl = blend (cl, cl - toFloats (truncateToInts (cl)), wrap);
-        lc += (hd - lc) * lco;
-        const F8 wires = F8::splat (0.6f) * bands[0].run (a) + F8::splat (1.25f) * bands[1].run (a);
-        const F8 v = F8::splat (1.05f) * d * lc * wires + F8::splat (1.7f) * bl * bands[2].run (a);
-        return limitedLanes (v, gain, limit);
-    });
-
-    hl.store (hit.v);
-    hf.store (hitF.v);
-    bl.store (body.v);
-    bf.store (bodyF.v);
-    tl.store (tail.v);
-    tf.store (tailF.v);
-    tm.store (mix.v);
-    cl.store (clock.v);
-    hd.store (held.v);
-    lc.store (low.v);
-    seed.storeu (seeds);
-    for (int k = 0; k < 3; ++k)
-    {
-        bands[k].s1.store (bandS1[k].v);
-        bands[k].s2.store (bandS2[k].v);
-    }
-    const int restarted = movemask (anyHit);
-    for (int c = 0; c < jobCount; ++c)
-    {
-        auto& g = *jobs[c].generator;
-        g.hitLevel = hit.v[c];
-        g.hitFactor = hitF.v[c];
-        g.bodyLevel = body.v[c];
-        g.bodyFactor = bodyF.v[c];
-        g.tailLevel = tail.v[c];
-        g.tailFactor = tailF.v[c];
-        g.tailMix = mix.v[c];
-        g.clock = clock.v[c];
-        g.held = held.v[c];
-        g.lowpassC = low.v[c];
-        g.seed = seeds[c];
-        for (int k = 0; k < 3; ++k)
-        {
-            g.filterState[2 * pairs[k]] = bandS1[k].v[c];
-            g.filterState[2 * pairs[k] + 1] = bandS2[k].v[c];
-        }
-        if ((restarted >> c) & 1)
-            g.phaseA = 0.0f; // startHit's restart
-    }
-}
-
 const bool wideLanes = wideSimdAvailable();
 #endif
 } // namespace
@@ -680,7 +434,7 @@ bool noiseTypeHasLanes (int type) noexcept
     switch (type)
     {
         case 1: case 2: case 5: case 10: case 16: case 17: case 19: case 20: case 21: case 22: case 23: case 24:
-        case 25: case 26: case 27: case 28: case 33:
+        case 25: case 26: case 27: case 28: case 29: case 30: case 33:
             return wideLanes;
         default:
             return false;
@@ -720,6 +474,8 @@ void runNoiseLanes (int type, const NoiseLaneJob* jobs, int jobCount, int count,
                 case 26: impulseLanes<26> (jobs + first, n, count, sr); break;
                 case 27: geigerLanes (jobs + first, n, count, sr); break;
                 case 28: impulseLanes<28> (jobs + first, n, count, sr); break;
+                case 29: subHitLanes<29> (jobs + first, n, count, sampleRate); break;
+                case 30: subHitLanes<30> (jobs + first, n, count, sampleRate); break;
                 default: rumbleBandLanes<33> (jobs + first, n, count, sr); break;
             }
             // clang-format on
