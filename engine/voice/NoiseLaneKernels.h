@@ -77,10 +77,26 @@ VANTOREL_WIDE inline void gatherWhite (const NoiseLaneJob* jobs, int jobCount, i
 // The jobs' hits as 1 (a hit) or 0 in the same rows.
 VANTOREL_WIDE inline void gatherHits (const NoiseLaneJob* jobs, int jobCount, int done, int n, LaneRows& in) noexcept
 {
+    // Most stretches of a held note strike nowhere: their rows are zeros without a transpose.
+    int struck = 0;
+    for (int c = 0; c < jobCount; ++c)
+    {
+        std::uint8_t any = 0;
+        for (int i = 0; i < n; ++i)
+            any |= jobs[c].hits[done + i];
+        struck |= (any != 0 ? 1 : 0) << c;
+    }
+    if (struck == 0)
+    {
+        for (int i = 0; i < n; ++i)
+            F8::zero().store (in.rows[i]);
+        return;
+    }
     alignas (32) float columns[lanes][phased::stretch]{};
     for (int c = 0; c < jobCount; ++c)
-        for (int i = 0; i < n; ++i)
-            columns[c][i] = jobs[c].hits[done + i] != 0 ? 1.0f : 0.0f;
+        if ((struck >> c) & 1)
+            for (int i = 0; i < n; ++i)
+                columns[c][i] = jobs[c].hits[done + i] != 0 ? 1.0f : 0.0f;
     transposeIn (columns, n, in);
 }
 
