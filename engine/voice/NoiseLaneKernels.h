@@ -31,6 +31,36 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 uniformOf (I8 seed) noexcept
     return toFloats (simd::shiftRightLogical<8> (seed)) * F8::splat (1.0f / 16777215.0f);
 }
 
+// nextSeed twice, in one step: the source's two steps folded into one multiply and add.
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE I8 nextTwoSeeds (I8 seed) noexcept
+{
+    constexpr std::uint32_t a = 1664525u, c = 1013904223u;
+    return multiplyLow (seed, I8::splat ((int)(a * a))) + I8::splat ((int)(a * c + c));
+}
+
+// A chance as a bound on a draw's top 24 bits: chance > the draw's uniform value exactly where
+// those bits are below the bound. The bits convert exactly and the product rounds monotonically,
+// so the draws below a chance are the first ones; a NaN chance takes none.
+inline int drawBound (float chance) noexcept
+{
+    std::uint32_t low = 0, high = 1u << 24;
+    while (low < high)
+    {
+        const std::uint32_t mid = (low + high) / 2;
+        if (chance > (float)mid * (1.0f / 16777215.0f))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return (int)low;
+}
+
+// chance > uniformOf (seed) in every lane, from the lanes' drawBound: a shift and a compare.
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 drawnBelow (I8 seed, I8 bound) noexcept
+{
+    return (bound > simd::shiftRightLogical<8> (seed)).asFloats();
+}
+
 // clampTo (x x gain, -limit, limit).
 VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 clampedLanes (F8 x, float gain, float limit) noexcept
 {

@@ -14,39 +14,44 @@ namespace
 #if VANTOREL_WIDE_BUILD
 using namespace noiselanes;
 
-// Pink (1), Brown (2), Grey (5) and Tape Hiss (17): one recurrence each, as their recipes run it.
+// The colours (Pink 1, Brown 2, Blue 3, Violet 4, Grey 5), Tape Hiss (17) and Room Tone (18):
+// a recurrence or two and a difference, as their recipes run them.
 template <int T>
 VANTOREL_WIDE void colouredLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sr) noexcept
 {
     const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
-    LaneValues state, coefficient, previous;
+    LaneValues state, coefficient, previous, low, lowCoefficient;
     for (int c = 0; c < jobCount; ++c)
     {
         Blocks<FastMaths> b (*jobs[c].generator, sr);
-        if constexpr (T == 1)
+        const auto& g = b.g;
+        if constexpr (T == 1 || T == 3)
         {
-            state.v[c] = b.g.lowpassA;
-            coefficient.v[c] = clampTo (0.08f * b.g.pitch, 2.0e-4f, 0.9f);
+            state.v[c] = g.lowpassA;
+            coefficient.v[c] = clampTo (0.08f * g.pitch, 2.0e-4f, 0.9f);
+            previous.v[c] = g.previousOutput;
         }
-        else if constexpr (T == 2)
+        else if constexpr (T == 2 || T == 18)
         {
-            state.v[c] = b.g.rumble;
+            state.v[c] = g.rumble;
             coefficient.v[c] = 1.0f - b.c.rumble;
+            if constexpr (T == 18)
+            {
+                low.v[c] = g.lowpassB;
+                lowCoefficient.v[c] = b.coef (b.c.lowpassB, 260.0f);
+            }
         }
-        else if constexpr (T == 17)
-        {
-            state.v[c] = b.g.lowpassB;
-            coefficient.v[c] = b.coef (b.c.lowpassB, 11000.0f);
-        }
+        else if constexpr (T == 4)
+            previous.v[c] = g.previousInput;
         else
         {
-            state.v[c] = b.g.lowpassB;
-            coefficient.v[c] = b.coef (b.c.lowpassB, 140.0f);
-            previous.v[c] = b.g.previousInput;
+            state.v[c] = g.lowpassB;
+            coefficient.v[c] = b.coef (b.c.lowpassB, T == 17 ? 11000.0f : 140.0f);
+            previous.v[c] = g.previousInput;
         }
     }
-    F8 st = state.get(), prev = previous.get();
-    const F8 co = coefficient.get();
+    F8 st = state.get(), prev = previous.get(), lw = low.get();
+    const F8 co = coefficient.get(), lco = lowCoefficient.get();
 
     runSamples<false> (jobs, jobCount, count, [&] (F8 x, F8) VANTOREL_WIDE_LAMBDA {
         if constexpr (T == 1)
@@ -59,10 +64,30 @@ VANTOREL_WIDE void colouredLanes (const NoiseLaneJob* jobs, int jobCount, int co
             st = st * co + F8::splat (0.025f) * x;
             return clampedLanes (phased::tanhWide (F8::splat (2.6f) * st), gain, limit);
         }
+        else if constexpr (T == 3)
+        {
+            st += (x - st) * co;
+            const F8 p = F8::splat (2.7f) * st;
+            const F8 v = F8::splat (4.0f) * (p - prev);
+            prev = p;
+            return limitedLanes (v, gain, limit);
+        }
+        else if constexpr (T == 4)
+        {
+            const F8 v = F8::splat (0.5f) * (x - prev);
+            prev = x;
+            return clampedLanes (v, gain, limit);
+        }
         else if constexpr (T == 17)
         {
             st += (x - st) * co;
             return clampedLanes (F8::splat (0.55f) * st, gain, limit);
+        }
+        else if constexpr (T == 18)
+        {
+            st = st * co + F8::splat (0.025f) * x;
+            lw += (phased::tanhWide (F8::splat (2.6f) * st) - lw) * lco;
+            return limitedLanes (F8::splat (0.03f) * x + F8::splat (0.7f) * lw, gain, limit);
         }
         else
         {
@@ -75,20 +100,71 @@ VANTOREL_WIDE void colouredLanes (const NoiseLaneJob* jobs, int jobCount, int co
 
     st.store (state.v);
     prev.store (previous.v);
+    lw.store (low.v);
     for (int c = 0; c < jobCount; ++c)
     {
         auto& g = *jobs[c].generator;
-        if constexpr (T == 1)
+        if constexpr (T == 1 || T == 3)
+        {
             g.lowpassA = state.v[c];
-        else if constexpr (T == 2)
+            if constexpr (T == 3)
+                g.previousOutput = previous.v[c];
+        }
+        else if constexpr (T == 2 || T == 18)
+        {
             g.rumble = state.v[c];
-        else if constexpr (T == 17)
-            g.lowpassB = state.v[c];
+            if constexpr (T == 18)
+                g.lowpassB = low.v[c];
+        }
+        else if constexpr (T == 4)
+            g.previousInput = previous.v[c];
         else
         {
             g.lowpassB = state.v[c];
-            g.previousInput = previous.v[c];
+            if constexpr (T == 5)
+                g.previousInput = previous.v[c];
         }
+    }
+}
+
+// Bass Drone (34), as phased::bassDrone runs each channel: the two phases and the low-pass
+// sample by sample, the sines and the mix.
+VANTOREL_WIDE void bassDroneLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sr) noexcept
+{
+    const float gain = noiseTypeInfo[34].gain, limit = noiseTypeInfo[34].limit;
+    LaneValues stepA, stepB, phaseA, phaseB, coefficient, state;
+    for (int c = 0; c < jobCount; ++c)
+    {
+        Blocks<FastMaths> b (*jobs[c].generator, sr);
+        stepA.v[c] = bassDroneStepA (b);
+        stepB.v[c] = bassDroneStepB (b);
+        phaseA.v[c] = b.g.phaseA;
+        phaseB.v[c] = b.g.phaseB;
+        coefficient.v[c] = b.coef (b.c.lowpassB, 320.0f);
+        state.v[c] = b.g.lowpassB;
+    }
+    F8 pa = phaseA.get(), pb = phaseB.get(), st = state.get();
+    const F8 sa = stepA.get(), sb = stepB.get(), co = coefficient.get(), one = F8::splat (1.0f);
+    // wrapPhase: at or past 1, less its whole part (the truncation, as it is positive).
+    const auto wrap = [one] (F8 p) VANTOREL_WIDE_LAMBDA { return blend (p, p - toFloats (truncateToInts (p)), p >= one); };
+
+    runSamples<false> (jobs, jobCount, count, [&] (F8 x, F8) VANTOREL_WIDE_LAMBDA {
+        pb = wrap (pb + sb);
+        pa = wrap (pa + sa);
+        st += (x - st) * co;
+        const F8 sines = phased::sinTurnsWide (pa) + F8::splat (0.34f) * phased::sinTurnsWide (pb);
+        return limitedLanes (F8::splat (0.52f) * sines + F8::splat (0.14f) * st, gain, limit);
+    });
+
+    pa.store (phaseA.v);
+    pb.store (phaseB.v);
+    st.store (state.v);
+    for (int c = 0; c < jobCount; ++c)
+    {
+        auto& g = *jobs[c].generator;
+        g.phaseA = phaseA.v[c];
+        g.phaseB = phaseB.v[c];
+        g.lowpassB = state.v[c];
     }
 }
 
@@ -205,8 +281,9 @@ VANTOREL_WIDE void geigerLanes (const NoiseLaneJob* jobs, int jobCount, int coun
     constexpr int T = 27;
     constexpr float decay = 0.0015f;
     const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
-    LaneValues burst, start, length, fast, slow, value, factor, struck;
+    LaneValues burst, length, value, factor, struck;
     alignas (32) std::uint32_t seeds[lanes];
+    alignas (32) int start[lanes]{}, fast[lanes]{}, slow[lanes]{};
     for (int c = 0; c < lanes; ++c)
     {
         seeds[c] = 1u;
@@ -214,31 +291,32 @@ VANTOREL_WIDE void geigerLanes (const NoiseLaneJob* jobs, int jobCount, int coun
             continue;
         Blocks<FastMaths> b (*jobs[c].generator, sr);
         burst.v[c] = b.g.burst;
-        start.v[c] = 0.6f / b.sr;
+        start[c] = drawBound (0.6f / b.sr);
         length.v[c] = 0.35f * b.sr;
-        fast.v[c] = 40.0f / b.sr;
-        slow.v[c] = 3.0f / b.sr;
+        fast[c] = drawBound (40.0f / b.sr);
+        slow[c] = drawBound (3.0f / b.sr);
         value.v[c] = b.g.impulse;
         factor.v[c] = b.g.impulseFactor;
         seeds[c] = b.g.seed;
         struck.v[c] = b.c.impulse.frequency == decay ? b.c.impulse.c : std::exp (-1.0f / std::fmax (1.0f, b.sr * decay));
     }
     F8 bu = burst.get(), val = value.get(), fac = factor.get(), anyHit = F8::zero();
-    const F8 startChance = start.get(), burstLength = length.get(), fastChance = fast.get();
-    const F8 slowChance = slow.get(), hitFactor = struck.get(), one = F8::splat (1.0f), zero = F8::zero();
+    const I8 startBound = I8::loadu (start), fastBound = I8::loadu (fast), slowBound = I8::loadu (slow);
+    const F8 burstLength = length.get(), hitFactor = struck.get(), one = F8::splat (1.0f), zero = F8::zero();
     const F8 up = F8::splat (4.0f), down = F8::splat (-4.0f);
     I8 seed = I8::loadu (seeds);
 
     runSamples<false> (jobs, jobCount, count, [&] (F8 w, F8) VANTOREL_WIDE_LAMBDA {
-        // A lane that counts its burst down draws nothing for a start.
+        // A lane that counts its burst down draws nothing for a start: its impulse takes the
+        // next draw, the others the one after. Both come from the seed at once.
         const F8 counting = bu > zero;
-        const I8 drawn = nextSeed (seed);
-        const F8 starts = blend (startChance > uniformOf (drawn), zero, counting);
-        seed = blend (drawn.asFloats(), seed.asFloats(), counting).asInts();
+        const I8 drawn = nextSeed (seed), after = nextTwoSeeds (seed);
+        const F8 starts = blend (drawnBelow (drawn, startBound), zero, counting);
         bu = blend (blend (bu, burstLength, starts), bu - one, counting);
 
-        seed = nextSeed (seed);
-        const F8 hit = blend (slowChance, fastChance, bu > zero) > uniformOf (seed);
+        seed = blend (after.asFloats(), drawn.asFloats(), counting).asInts();
+        const I8 bound = blend (slowBound.asFloats(), fastBound.asFloats(), bu > zero).asInts();
+        const F8 hit = drawnBelow (seed, bound);
         anyHit |= hit;
         val = blend (val * fac, one, hit);
         fac = blend (fac, hitFactor, hit);
@@ -276,8 +354,9 @@ VANTOREL_WIDE void rumbleBandLanes (const NoiseLaneJob* jobs, int jobCount, int 
     const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
     const float k = 1.0f / std::fmax (q, 0.05f), top = 0.45f * sr;
 
-    LaneValues keep, state, chance, coefficient, value, smooth, pitch, s1, s2;
+    LaneValues keep, state, coefficient, value, smooth, pitch, s1, s2;
     alignas (32) std::uint32_t seeds[lanes];
+    alignas (32) int chance[lanes]{};
     for (int c = 0; c < lanes; ++c)
     {
         seeds[c] = 1u;
@@ -287,7 +366,7 @@ VANTOREL_WIDE void rumbleBandLanes (const NoiseLaneJob* jobs, int jobCount, int 
         Blocks<FastMaths> b (*jobs[c].generator, sr);
         keep.v[c] = 1.0f - b.c.rumble;
         state.v[c] = b.g.rumble;
-        chance.v[c] = rate / b.sr;
+        chance[c] = drawBound (rate / b.sr);
         coefficient.v[c] = b.holdCoefficient (rate);
         value.v[c] = b.g.held;
         smooth.v[c] = b.g.heldSmooth;
@@ -298,7 +377,8 @@ VANTOREL_WIDE void rumbleBandLanes (const NoiseLaneJob* jobs, int jobCount, int 
     }
     F8 st = state.get(), val = value.get(), sm = smooth.get();
     LaneBand band{F8::zero(), F8::zero(), s1.get(), s2.get()};
-    const F8 kp = keep.get(), ch = chance.get(), co = coefficient.get(), pt = pitch.get();
+    const F8 kp = keep.get(), co = coefficient.get(), pt = pitch.get();
+    const I8 ch = I8::loadu (chance);
     I8 seed = I8::loadu (seeds);
     const int active = (1 << jobCount) - 1;
     F8 lastHeld = F8::zero(), lastTangent = F8::zero(), lastGain = F8::zero();
@@ -306,10 +386,10 @@ VANTOREL_WIDE void rumbleBandLanes (const NoiseLaneJob* jobs, int jobCount, int 
     runSamples<false> (jobs, jobCount, count, [&] (F8 x, F8) VANTOREL_WIDE_LAMBDA {
         st = st * kp + F8::splat (0.025f) * x;
         const F8 r = F8::splat (2.6f) * st;
-        seed = nextSeed (seed);
-        const F8 take = ch > uniformOf (seed);
-        const I8 again = nextSeed (seed);
-        seed = blend (seed.asFloats(), again.asFloats(), take).asInts();
+        // The draw, and the one after for a take, both from the seed at once.
+        const I8 drawn = nextSeed (seed), again = nextTwoSeeds (seed);
+        const F8 take = drawnBelow (drawn, ch);
+        seed = blend (drawn.asFloats(), again.asFloats(), take).asInts();
         val = blend (val, uniformOf (again), take);
         sm += (val - sm) * co;
 
@@ -433,8 +513,8 @@ bool noiseTypeHasLanes (int type) noexcept
 #if VANTOREL_WIDE_BUILD
     switch (type)
     {
-        case 1: case 2: case 5: case 10: case 16: case 17: case 19: case 20: case 21: case 22: case 23: case 24:
-        case 25: case 26: case 27: case 28: case 29: case 30: case 33:
+        case 1: case 2: case 3: case 4: case 5: case 10: case 16: case 17: case 18: case 19: case 20: case 21:
+        case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29: case 30: case 33: case 34:
             return wideLanes;
         default:
             return false;
@@ -460,10 +540,13 @@ void runNoiseLanes (int type, const NoiseLaneJob* jobs, int jobCount, int count,
             {
                 case 1: colouredLanes<1> (jobs + first, n, count, sr); break;
                 case 2: colouredLanes<2> (jobs + first, n, count, sr); break;
+                case 3: colouredLanes<3> (jobs + first, n, count, sr); break;
+                case 4: colouredLanes<4> (jobs + first, n, count, sr); break;
                 case 5: colouredLanes<5> (jobs + first, n, count, sr); break;
                 case 10: snareWireLanes (jobs + first, n, count, sampleRate); break;
                 case 16: impulseLanes<16> (jobs + first, n, count, sr); break;
                 case 17: colouredLanes<17> (jobs + first, n, count, sr); break;
+                case 18: colouredLanes<18> (jobs + first, n, count, sr); break;
                 case 19: impulseLanes<19> (jobs + first, n, count, sr); break;
                 case 20: impulseLanes<20> (jobs + first, n, count, sr); break;
                 case 21: rumbleBandLanes<21> (jobs + first, n, count, sr); break;
@@ -476,7 +559,8 @@ void runNoiseLanes (int type, const NoiseLaneJob* jobs, int jobCount, int count,
                 case 28: impulseLanes<28> (jobs + first, n, count, sr); break;
                 case 29: subHitLanes<29> (jobs + first, n, count, sampleRate); break;
                 case 30: subHitLanes<30> (jobs + first, n, count, sampleRate); break;
-                default: rumbleBandLanes<33> (jobs + first, n, count, sr); break;
+                case 33: rumbleBandLanes<33> (jobs + first, n, count, sr); break;
+                default: bassDroneLanes (jobs + first, n, count, sr); break;
             }
             // clang-format on
             continue;
