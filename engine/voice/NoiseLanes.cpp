@@ -345,12 +345,15 @@ VANTOREL_WIDE void geigerLanes (const NoiseLaneJob* jobs, int jobCount, int coun
 
 // Wind Low (21) and Cave Rumble (33), as phased::rumbleBand runs each channel: the rumble, the
 // smoothed hold with its draws, the tanh, the band's tangent and gain, the band and the output,
-// one sample of every lane at a time.
+// one sample of every lane at a time. Brush Sweep (15) takes the same band and hold after a
+// one-pole in place of the rumble and its tanh, as its recipe runs them.
 template <int T>
 VANTOREL_WIDE void rumbleBandLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sr) noexcept
 {
-    constexpr float rate = T == 21 ? 0.35f : 0.22f, scale = T == 21 ? 500.0f : 46.0f;
-    constexpr float offset = T == 21 ? 200.0f : 30.0f, q = T == 21 ? 2.4f : 3.4f, drive = T == 21 ? 3.2f : 3.6f;
+    constexpr bool brush = T == 15;
+    constexpr float rate = brush ? 0.6f : T == 21 ? 0.35f : 0.22f, scale = brush ? 1500.0f : T == 21 ? 500.0f : 46.0f;
+    constexpr float offset = brush ? 900.0f : T == 21 ? 200.0f : 30.0f, q = brush ? 1.0f : T == 21 ? 2.4f : 3.4f;
+    constexpr float drive = brush ? 2.0f : T == 21 ? 3.2f : 3.6f;
     const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
     const float k = 1.0f / std::fmax (q, 0.05f), top = 0.45f * sr;
 
@@ -364,8 +367,8 @@ VANTOREL_WIDE void rumbleBandLanes (const NoiseLaneJob* jobs, int jobCount, int 
         if (c >= jobCount)
             continue;
         Blocks<FastMaths> b (*jobs[c].generator, sr);
-        keep.v[c] = 1.0f - b.c.rumble;
-        state.v[c] = b.g.rumble;
+        keep.v[c] = brush ? clampTo (0.08f * b.g.pitch, 2.0e-4f, 0.9f) : 1.0f - b.c.rumble;
+        state.v[c] = brush ? b.g.lowpassA : b.g.rumble;
         chance[c] = drawBound (rate / b.sr);
         coefficient.v[c] = b.holdCoefficient (rate);
         value.v[c] = b.g.held;
@@ -384,8 +387,10 @@ VANTOREL_WIDE void rumbleBandLanes (const NoiseLaneJob* jobs, int jobCount, int 
     F8 lastHeld = F8::zero(), lastTangent = F8::zero(), lastGain = F8::zero();
 
     runSamples<false> (jobs, jobCount, count, [&] (F8 x, F8) VANTOREL_WIDE_LAMBDA {
-        st = st * kp + F8::splat (0.025f) * x;
-        const F8 r = F8::splat (2.6f) * st;
+        if constexpr (brush)
+            st += (x - st) * kp;
+        else
+            st = st * kp + F8::splat (0.025f) * x;
         // The draw, and the one after for a take, both from the seed at once.
         const I8 drawn = nextSeed (seed), again = nextTwoSeeds (seed);
         const F8 take = drawnBelow (drawn, ch);
@@ -416,7 +421,7 @@ VANTOREL_WIDE void rumbleBandLanes (const NoiseLaneJob* jobs, int jobCount, int 
 
         band.g = tg;
         band.h = h;
-        const F8 y = band.run (phased::tanhWide (r));
+        const F8 y = band.run (brush ? F8::splat (2.7f) * st : phased::tanhWide (F8::splat (2.6f) * st));
         const F8 result = limitedLanes (y * F8::splat (drive), gain, limit);
         lastHeld = sm;
         lastTangent = tg;
@@ -437,7 +442,7 @@ VANTOREL_WIDE void rumbleBandLanes (const NoiseLaneJob* jobs, int jobCount, int 
     for (int c = 0; c < jobCount; ++c)
     {
         auto& g = *jobs[c].generator;
-        g.rumble = state.v[c];
+        (brush ? g.lowpassA : g.rumble) = state.v[c];
         g.held = value.v[c];
         g.heldSmooth = smooth.v[c];
         g.seed = seeds[c];
@@ -513,8 +518,9 @@ bool noiseTypeHasLanes (int type) noexcept
 #if VANTOREL_WIDE_BUILD
     switch (type)
     {
-        case 1: case 2: case 3: case 4: case 5: case 10: case 16: case 17: case 18: case 19: case 20: case 21:
-        case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29: case 30: case 33: case 34:
+        case 1: case 2: case 3: case 4: case 5: case 10: case 15: case 16: case 17: case 18: case 19: case 20:
+        case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29: case 30: case 33:
+        case 34:
             return wideLanes;
         default:
             return false;
@@ -544,6 +550,7 @@ void runNoiseLanes (int type, const NoiseLaneJob* jobs, int jobCount, int count,
                 case 4: colouredLanes<4> (jobs + first, n, count, sr); break;
                 case 5: colouredLanes<5> (jobs + first, n, count, sr); break;
                 case 10: snareWireLanes (jobs + first, n, count, sampleRate); break;
+                case 15: rumbleBandLanes<15> (jobs + first, n, count, sr); break;
                 case 16: impulseLanes<16> (jobs + first, n, count, sr); break;
                 case 17: colouredLanes<17> (jobs + first, n, count, sr); break;
                 case 18: colouredLanes<18> (jobs + first, n, count, sr); break;
