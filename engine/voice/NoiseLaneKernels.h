@@ -191,5 +191,9 @@ struct LaneBand
 VANTOREL_WIDE void snareWireLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sampleRate) noexcept;
 template <int T>
 VANTOREL_WIDE void subHitLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sampleRate) noexcept;
+template <int T>
+VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sampleRate) noexcept;
+template <int T>
+VANTOREL_WIDE void twoBandHitLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sampleRate) noexcept;
 #endif
 } // namespace vantorel::noiselanes

@@ -518,9 +518,9 @@ bool noiseTypeHasLanes (int type) noexcept
 #if VANTOREL_WIDE_BUILD
     switch (type)
     {
-        case 1: case 2: case 3: case 4: case 5: case 10: case 15: case 16: case 17: case 18: case 19: case 20:
-        case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29: case 30: case 33:
-        case 34:
+        case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 9: case 10: case 11: case 15: case 16:
+        case 17: case 18: case 19: case 20: case 21: case 22: case 23: case 24: case 25: case 26: case 27:
+        case 28: case 29: case 30: case 31: case 32: case 33: case 34:
             return wideLanes;
         default:
             return false;
@@ -549,7 +549,11 @@ void runNoiseLanes (int type, const NoiseLaneJob* jobs, int jobCount, int count,
                 case 3: colouredLanes<3> (jobs + first, n, count, sr); break;
                 case 4: colouredLanes<4> (jobs + first, n, count, sr); break;
                 case 5: colouredLanes<5> (jobs + first, n, count, sr); break;
+                case 6: bankHitLanes<6> (jobs + first, n, count, sampleRate); break;
+                case 7: bankHitLanes<7> (jobs + first, n, count, sampleRate); break;
+                case 9: twoBandHitLanes<9> (jobs + first, n, count, sampleRate); break;
                 case 10: snareWireLanes (jobs + first, n, count, sampleRate); break;
+                case 11: bankHitLanes<11> (jobs + first, n, count, sampleRate); break;
                 case 15: rumbleBandLanes<15> (jobs + first, n, count, sr); break;
                 case 16: impulseLanes<16> (jobs + first, n, count, sr); break;
                 case 17: colouredLanes<17> (jobs + first, n, count, sr); break;
@@ -566,6 +570,8 @@ void runNoiseLanes (int type, const NoiseLaneJob* jobs, int jobCount, int count,
                 case 28: impulseLanes<28> (jobs + first, n, count, sr); break;
                 case 29: subHitLanes<29> (jobs + first, n, count, sampleRate); break;
                 case 30: subHitLanes<30> (jobs + first, n, count, sampleRate); break;
+                case 31: twoBandHitLanes<31> (jobs + first, n, count, sampleRate); break;
+                case 32: bankHitLanes<32> (jobs + first, n, count, sampleRate); break;
                 case 33: rumbleBandLanes<33> (jobs + first, n, count, sr); break;
                 default: bassDroneLanes (jobs + first, n, count, sr); break;
             }

@@ -199,6 +199,247 @@ VANTOREL_WIDE void subHitLanes (const NoiseLaneJob* jobs, int jobCount, int coun
     }
 }
 
+// The bank types with their hits (Hi-Hat Closed 6, Hi-Hat Open 7, Cymbal Wash 11, Gong Low 32),
+// as hitKernel runs them: the hit levels and the one-pole, the bank's partials (each lane with
+// its own partials, summed in partial order over those that fit), then the mix.
+template <int T>
+VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sampleRate) noexcept
+{
+    constexpr float bankF = T == 32 ? 110.0f : T == 11 ? 4100.0f : 5200.0f;
+    constexpr float bankQ = T == 6 ? 13.0f : T == 7 ? 3.2f : T == 11 ? 3.4f : 18.0f;
+    constexpr float lowF = T == 32 ? 800.0f : 9000.0f; // Gong Low's input, Cymbal Wash's wash
+    constexpr bool lowPass = T == 11 || T == 32;
+    const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
+    const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
+    NoiseGenerator struck;
+    struck.startHit (noiseTypeInfo[T].shape, sampleRate); // the levels and factors every hit sets
+
+    LaneValues hit, hitF, body, bodyF, tail, tailF, mix, low, lowCoefficient;
+    LaneValues bandG[6], bandH[6], bandS1[6], bandS2[6], bandGain[6], fits[6];
+    int partials[lanes]{};
+    for (int c = 0; c < jobCount; ++c)
+    {
+        Blocks<FastMaths> b (*jobs[c].generator, sr);
+        const auto& g = b.g;
+        hit.v[c] = g.hitLevel;
+        hitF.v[c] = g.hitFactor;
+        body.v[c] = g.bodyLevel;
+        bodyF.v[c] = g.bodyFactor;
+        tail.v[c] = g.tailLevel;
+        tailF.v[c] = g.tailFactor;
+        mix.v[c] = g.tailMix;
+        if constexpr (lowPass)
+        {
+            lowCoefficient.v[c] = b.coef (b.c.lowpassB, lowF);
+            low.v[c] = g.lowpassB;
+        }
+        const auto& bank = b.bankCoefficients (bankF, bankQ);
+        partials[c] = bank.count;
+        for (int i = 0; i < bank.count; ++i)
+        {
+            bandG[i].v[c] = bank.g[i];
+            bandH[i].v[c] = bank.h[i];
+            bandGain[i].v[c] = bank.gain[i];
+            bandS1[i].v[c] = g.filterState[2 * i];
+            bandS2[i].v[c] = g.filterState[2 * i + 1];
+            fits[i].v[c] = -1.0f; // a mask lane: its sign bit set
+        }
+    }
+    int most = 0;
+    for (int c = 0; c < jobCount; ++c)
+        most = std::max (most, partials[c]);
+    F8 hl = hit.get(), hf = hitF.get(), bl = body.get(), bf = bodyF.get(), tl = tail.get(), tf = tailF.get();
+    F8 tm = mix.get(), lp = low.get(), anyHit = F8::zero();
+    const F8 lco = lowCoefficient.get(), one = F8::splat (1.0f), zero = F8::zero();
+    const F8 newHitF = F8::splat (struck.hitFactor), newBodyF = F8::splat (struck.bodyFactor);
+    const F8 newTailF = F8::splat (struck.tailFactor), newMix = F8::splat (struck.tailMix);
+    LaneBand bands[6];
+    F8 weights[6], fitting[6];
+    for (int i = 0; i < 6; ++i)
+    {
+        bands[i] = {bandG[i].get(), bandH[i].get(), bandS1[i].get(), bandS2[i].get()};
+        weights[i] = bandGain[i].get();
+        fitting[i] = fits[i].get();
+    }
+
+    runSamples<true> (jobs, jobCount, count, [&] (F8 x, F8 hitRow) VANTOREL_WIDE_LAMBDA {
+        const F8 restart = hitRow != zero;
+        anyHit |= restart;
+        hl = blend (hl * hf, one, restart);
+        bl = blend (bl * bf, one, restart);
+        tl = blend (tl * tf, one, restart);
+        hf = blend (hf, newHitF, restart);
+        bf = blend (bf, newBodyF, restart);
+        tf = blend (tf, newTailF, restart);
+        tm = blend (tm, newMix, restart);
+
+        const F8 a = x * hl;
+        const F8 d = tm * tl + (one - tm) * bl;
+        const F8 hha = hl * hl * a;
+        if constexpr (lowPass)
+            lp += (a - lp) * lco;
+        const F8 in = T == 32 ? lp : a;
+        // Each partial's product joins the sum only in the lanes it fits.
+        F8 sum = zero;
+        for (int i = 0; i < most; ++i)
+            sum = blend (sum, sum + bands[i].run (in) * weights[i], fitting[i]);
+        const F8 bank = F8::splat (0.58f) * sum;
+        F8 v;
+        if constexpr (T == 6)
+            v = F8::splat (0.3f) * d * bank + F8::splat (0.22f) * hha;
+        else if constexpr (T == 7)
+            v = d * (F8::splat (0.42f) * bank + F8::splat (0.07f) * a) + F8::splat (0.16f) * hha;
+        else if constexpr (T == 11)
+            v = d * (F8::splat (1.15f) * bank + F8::splat (0.3f) * lp);
+        else
+            v = F8::splat (0.95f) * d * bank;
+        return limitedLanes (v, gain, limit);
+    });
+
+    hl.store (hit.v);
+    hf.store (hitF.v);
+    bl.store (body.v);
+    bf.store (bodyF.v);
+    tl.store (tail.v);
+    tf.store (tailF.v);
+    tm.store (mix.v);
+    lp.store (low.v);
+    for (int i = 0; i < most; ++i)
+    {
+        bands[i].s1.store (bandS1[i].v);
+        bands[i].s2.store (bandS2[i].v);
+    }
+    const int restarted = movemask (anyHit);
+    for (int c = 0; c < jobCount; ++c)
+    {
+        auto& g = *jobs[c].generator;
+        g.hitLevel = hit.v[c];
+        g.hitFactor = hitF.v[c];
+        g.bodyLevel = body.v[c];
+        g.bodyFactor = bodyF.v[c];
+        g.tailLevel = tail.v[c];
+        g.tailFactor = tailF.v[c];
+        g.tailMix = mix.v[c];
+        if constexpr (lowPass)
+            g.lowpassB = low.v[c];
+        for (int i = 0; i < partials[c]; ++i)
+        {
+            g.filterState[2 * i] = bandS1[i].v[c];
+            g.filterState[2 * i + 1] = bandS2[i].v[c];
+        }
+        if ((restarted >> c) & 1)
+            g.phaseA = 0.0f; // startHit's restart
+    }
+}
+
+template void bankHitLanes<6> (const NoiseLaneJob*, int, int, float) noexcept;
+template void bankHitLanes<7> (const NoiseLaneJob*, int, int, float) noexcept;
+template void bankHitLanes<11> (const NoiseLaneJob*, int, int, float) noexcept;
+template void bankHitLanes<32> (const NoiseLaneJob*, int, int, float) noexcept;
+
+// Snare Fizz (9) and Floor Tom (31) with their hits, as hitKernel runs their recipes sample by
+// sample: the hit levels, a band and the body band, the mix.
+template <int T>
+VANTOREL_WIDE void twoBandHitLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sampleRate) noexcept
+{
+    constexpr int pairs[2] = {0, 6};
+    constexpr float bandF[2] = {T == 9 ? 4600.0f : 90.0f, T == 9 ? 260.0f : 320.0f};
+    constexpr float bandQ[2] = {T == 9 ? 0.75f : 7.0f, T == 9 ? 3.2f : 3.0f};
+    const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
+    const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
+    NoiseGenerator struck;
+    struck.startHit (noiseTypeInfo[T].shape, sampleRate); // the levels and factors every hit sets
+
+    LaneValues hit, hitF, body, bodyF, tail, tailF, mix, bandG[2], bandH[2], bandS1[2], bandS2[2];
+    for (int c = 0; c < jobCount; ++c)
+    {
+        Blocks<FastMaths> b (*jobs[c].generator, sr);
+        const auto& g = b.g;
+        hit.v[c] = g.hitLevel;
+        hitF.v[c] = g.hitFactor;
+        body.v[c] = g.bodyLevel;
+        bodyF.v[c] = g.bodyFactor;
+        tail.v[c] = g.tailLevel;
+        tailF.v[c] = g.tailFactor;
+        mix.v[c] = g.tailMix;
+        for (int k = 0; k < 2; ++k)
+        {
+            const auto& band = b.band (pairs[k], bandF[k], bandQ[k]);
+            bandG[k].v[c] = band.g;
+            bandH[k].v[c] = band.h;
+            bandS1[k].v[c] = g.filterState[2 * pairs[k]];
+            bandS2[k].v[c] = g.filterState[2 * pairs[k] + 1];
+        }
+    }
+    F8 hl = hit.get(), hf = hitF.get(), bl = body.get(), bf = bodyF.get(), tl = tail.get(), tf = tailF.get();
+    F8 tm = mix.get(), anyHit = F8::zero();
+    const F8 one = F8::splat (1.0f), zero = F8::zero();
+    const F8 newHitF = F8::splat (struck.hitFactor), newBodyF = F8::splat (struck.bodyFactor);
+    const F8 newTailF = F8::splat (struck.tailFactor), newMix = F8::splat (struck.tailMix);
+    LaneBand bands[2];
+    for (int k = 0; k < 2; ++k)
+        bands[k] = {bandG[k].get(), bandH[k].get(), bandS1[k].get(), bandS2[k].get()};
+
+    runSamples<true> (jobs, jobCount, count, [&] (F8 x, F8 hitRow) VANTOREL_WIDE_LAMBDA {
+        const F8 restart = hitRow != zero;
+        anyHit |= restart;
+        hl = blend (hl * hf, one, restart);
+        bl = blend (bl * bf, one, restart);
+        tl = blend (tl * tf, one, restart);
+        hf = blend (hf, newHitF, restart);
+        bf = blend (bf, newBodyF, restart);
+        tf = blend (tf, newTailF, restart);
+        tm = blend (tm, newMix, restart);
+
+        const F8 a = x * hl;
+        const F8 d = tm * tl + (one - tm) * bl;
+        const F8 hha = hl * hl * a;
+        const F8 y = bands[0].run (a), bodyBand = bands[1].run (a);
+        F8 v;
+        if constexpr (T == 9)
+            v = d * (F8::splat (1.15f) * y + F8::splat (0.22f) * a) + F8::splat (3.0f) * bl * bodyBand +
+                F8::splat (0.45f) * hha;
+        else
+            v = d * (F8::splat (1.6f) * y + F8::splat (0.45f) * bodyBand) + F8::splat (0.38f) * hha;
+        return limitedLanes (v, gain, limit);
+    });
+
+    hl.store (hit.v);
+    hf.store (hitF.v);
+    bl.store (body.v);
+    bf.store (bodyF.v);
+    tl.store (tail.v);
+    tf.store (tailF.v);
+    tm.store (mix.v);
+    for (int k = 0; k < 2; ++k)
+    {
+        bands[k].s1.store (bandS1[k].v);
+        bands[k].s2.store (bandS2[k].v);
+    }
+    const int restarted = movemask (anyHit);
+    for (int c = 0; c < jobCount; ++c)
+    {
+        auto& g = *jobs[c].generator;
+        g.hitLevel = hit.v[c];
+        g.hitFactor = hitF.v[c];
+        g.bodyLevel = body.v[c];
+        g.bodyFactor = bodyF.v[c];
+        g.tailLevel = tail.v[c];
+        g.tailFactor = tailF.v[c];
+        g.tailMix = mix.v[c];
+        for (int k = 0; k < 2; ++k)
+        {
+            g.filterState[2 * pairs[k]] = bandS1[k].v[c];
+            g.filterState[2 * pairs[k] + 1] = bandS2[k].v[c];
+        }
+        if ((restarted >> c) & 1)
+            g.phaseA = 0.0f; // startHit's restart
+    }
+}
+
+template void twoBandHitLanes<9> (const NoiseLaneJob*, int, int, float) noexcept;
+template void twoBandHitLanes<31> (const NoiseLaneJob*, int, int, float) noexcept;
+
 template void subHitLanes<29> (const NoiseLaneJob*, int, int, float) noexcept;
 template void subHitLanes<30> (const NoiseLaneJob*, int, int, float) noexcept;
 #endif
