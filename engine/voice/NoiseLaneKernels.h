@@ -194,6 +194,6 @@ VANTOREL_WIDE void subHitLanes (const NoiseLaneJob* jobs, int jobCount, int coun
 template <int T>
 VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sampleRate) noexcept;
 template <int T>
-VANTOREL_WIDE void twoBandHitLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sampleRate) noexcept;
+VANTOREL_WIDE void bandHitLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sampleRate) noexcept;
 #endif
 } // namespace vantorel::noiselanes

@@ -146,7 +146,8 @@ VANTOREL_WIDE void bassDroneLanes (const NoiseLaneJob* jobs, int jobCount, int c
     F8 pa = phaseA.get(), pb = phaseB.get(), st = state.get();
     const F8 sa = stepA.get(), sb = stepB.get(), co = coefficient.get(), one = F8::splat (1.0f);
     // wrapPhase: at or past 1, less its whole part (the truncation, as it is positive).
-    const auto wrap = [one] (F8 p) VANTOREL_WIDE_LAMBDA { return blend (p, p - toFloats (truncateToInts (p)), p >= one); };
+    const auto wrap = [one] (F8 p) VANTOREL_WIDE_LAMBDA
+    { return blend (p, p - toFloats (truncateToInts (p)), p >= one); };
 
     runSamples<false> (jobs, jobCount, count, [&] (F8 x, F8) VANTOREL_WIDE_LAMBDA {
         pb = wrap (pb + sb);
@@ -516,15 +517,9 @@ const bool wideLanes = wideSimdAvailable();
 bool noiseTypeHasLanes (int type) noexcept
 {
 #if VANTOREL_WIDE_BUILD
-    switch (type)
-    {
-        case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 9: case 10: case 11: case 15: case 16:
-        case 17: case 18: case 19: case 20: case 21: case 22: case 23: case 24: case 25: case 26: case 27:
-        case 28: case 29: case 30: case 31: case 32: case 33: case 34:
-            return wideLanes;
-        default:
-            return false;
-    }
+    // White keeps its span kernel: with no recurrence, the kernel's loop already runs its samples
+    // side by side along the span.
+    return type > 0 && type < numNoiseTypes && wideLanes;
 #else
     (void)type;
     return false;
@@ -551,9 +546,13 @@ void runNoiseLanes (int type, const NoiseLaneJob* jobs, int jobCount, int count,
                 case 5: colouredLanes<5> (jobs + first, n, count, sr); break;
                 case 6: bankHitLanes<6> (jobs + first, n, count, sampleRate); break;
                 case 7: bankHitLanes<7> (jobs + first, n, count, sampleRate); break;
-                case 9: twoBandHitLanes<9> (jobs + first, n, count, sampleRate); break;
+                case 8: bankHitLanes<8> (jobs + first, n, count, sampleRate); break;
+                case 9: bandHitLanes<9> (jobs + first, n, count, sampleRate); break;
                 case 10: snareWireLanes (jobs + first, n, count, sampleRate); break;
                 case 11: bankHitLanes<11> (jobs + first, n, count, sampleRate); break;
+                case 12: bandHitLanes<12> (jobs + first, n, count, sampleRate); break;
+                case 13: bandHitLanes<13> (jobs + first, n, count, sampleRate); break;
+                case 14: bankHitLanes<14> (jobs + first, n, count, sampleRate); break;
                 case 15: rumbleBandLanes<15> (jobs + first, n, count, sr); break;
                 case 16: impulseLanes<16> (jobs + first, n, count, sr); break;
                 case 17: colouredLanes<17> (jobs + first, n, count, sr); break;
@@ -570,7 +569,7 @@ void runNoiseLanes (int type, const NoiseLaneJob* jobs, int jobCount, int count,
                 case 28: impulseLanes<28> (jobs + first, n, count, sr); break;
                 case 29: subHitLanes<29> (jobs + first, n, count, sampleRate); break;
                 case 30: subHitLanes<30> (jobs + first, n, count, sampleRate); break;
-                case 31: twoBandHitLanes<31> (jobs + first, n, count, sampleRate); break;
+                case 31: bandHitLanes<31> (jobs + first, n, count, sampleRate); break;
                 case 32: bankHitLanes<32> (jobs + first, n, count, sampleRate); break;
                 case 33: rumbleBandLanes<33> (jobs + first, n, count, sr); break;
                 default: bassDroneLanes (jobs + first, n, count, sr); break;

@@ -199,26 +199,36 @@ VANTOREL_WIDE void subHitLanes (const NoiseLaneJob* jobs, int jobCount, int coun
     }
 }
 
-// The bank types with their hits (Hi-Hat Closed 6, Hi-Hat Open 7, Cymbal Wash 11, Gong Low 32),
-// as hitKernel runs them: the hit levels and the one-pole, the bank's partials (each lane with
-// its own partials, summed in partial order over those that fit), then the mix.
+// The bank types with their hits (Hi-Hat Closed 6, Hi-Hat Open 7, Hi-Hat Pedal 8, Cymbal Wash 11,
+// Tambourine 14, Gong Low 32), as hitKernel runs them: the hit levels and the one-poles or
+// Tambourine's impulse draws, the bank's partials (each lane with its own partials, summed in
+// partial order over those that fit), Tambourine's body band, then the mix.
 template <int T>
 VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sampleRate) noexcept
 {
-    constexpr float bankF = T == 32 ? 110.0f : T == 11 ? 4100.0f : 5200.0f;
-    constexpr float bankQ = T == 6 ? 13.0f : T == 7 ? 3.2f : T == 11 ? 3.4f : 18.0f;
-    constexpr float lowF = T == 32 ? 800.0f : 9000.0f; // Gong Low's input, Cymbal Wash's wash
-    constexpr bool lowPass = T == 11 || T == 32;
+    constexpr float bankF = T == 32 ? 110.0f : T == 11 ? 4100.0f : T == 8 ? 3900.0f : T == 14 ? 8200.0f : 5200.0f;
+    constexpr float bankQ = T == 6 ? 13.0f : T == 7 ? 3.2f : T == 8 ? 7.0f : T == 11 ? 3.4f : T == 14 ? 20.0f : 18.0f;
+    constexpr bool tambourine = T == 14;
+    constexpr float decay = 0.0022f; // Tambourine's impulses
+    // The bank's input for Hi-Hat Pedal and Gong Low, Cymbal Wash's wash.
+    constexpr float lowF = T == 32 ? 800.0f : T == 8 ? 7200.0f : 9000.0f;
+    constexpr bool lowPass = T == 8 || T == 11 || T == 32;
     const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
     const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
     NoiseGenerator struck;
     struck.startHit (noiseTypeInfo[T].shape, sampleRate); // the levels and factors every hit sets
 
-    LaneValues hit, hitF, body, bodyF, tail, tailF, mix, low, lowCoefficient;
+    LaneValues hit, hitF, body, bodyF, tail, tailF, mix, low, lowCoefficient, pedal, pedalCoefficient;
     LaneValues bandG[6], bandH[6], bandS1[6], bandS2[6], bandGain[6], fits[6];
+    LaneValues value, factor, impulseFactor, bodyG, bodyH, bodyS1, bodyS2, rates;
+    alignas (32) std::uint32_t seeds[lanes];
     int partials[lanes]{};
-    for (int c = 0; c < jobCount; ++c)
+    for (int c = 0; c < lanes; ++c)
     {
+        seeds[c] = 1u;
+        rates.v[c] = 1.0f;
+        if (c >= jobCount)
+            continue;
         Blocks<FastMaths> b (*jobs[c].generator, sr);
         const auto& g = b.g;
         hit.v[c] = g.hitLevel;
@@ -232,6 +242,26 @@ VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
         {
             lowCoefficient.v[c] = b.coef (b.c.lowpassB, lowF);
             low.v[c] = g.lowpassB;
+        }
+        if constexpr (T == 8)
+        {
+            pedalCoefficient.v[c] = b.coef (b.c.lowpassC, 3000.0f);
+            pedal.v[c] = g.lowpassC;
+        }
+        if constexpr (tambourine)
+        {
+            rates.v[c] = b.sr;
+            value.v[c] = g.impulse;
+            factor.v[c] = g.impulseFactor;
+            seeds[c] = g.seed;
+            // The factor an impulse takes: the cache's, or what the draw would compute into it.
+            impulseFactor.v[c] = b.c.impulse.frequency == decay ? b.c.impulse.c
+                                                                : std::exp (-1.0f / std::fmax (1.0f, b.sr * decay));
+            const auto& band = b.band (6, 340.0f, 2.2f);
+            bodyG.v[c] = band.g;
+            bodyH.v[c] = band.h;
+            bodyS1.v[c] = g.filterState[12];
+            bodyS2.v[c] = g.filterState[13];
         }
         const auto& bank = b.bankCoefficients (bankF, bankQ);
         partials[c] = bank.count;
@@ -249,8 +279,12 @@ VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
     for (int c = 0; c < jobCount; ++c)
         most = std::max (most, partials[c]);
     F8 hl = hit.get(), hf = hitF.get(), bl = body.get(), bf = bodyF.get(), tl = tail.get(), tf = tailF.get();
-    F8 tm = mix.get(), lp = low.get(), anyHit = F8::zero();
-    const F8 lco = lowCoefficient.get(), one = F8::splat (1.0f), zero = F8::zero();
+    F8 tm = mix.get(), lp = low.get(), lc = pedal.get(), anyHit = F8::zero();
+    F8 val = value.get(), fac = factor.get(), anyImpulse = F8::zero();
+    const F8 struckFactor = impulseFactor.get(), rate = rates.get();
+    LaneBand bodyBand{bodyG.get(), bodyH.get(), bodyS1.get(), bodyS2.get()};
+    I8 seed = I8::loadu (seeds);
+    const F8 lco = lowCoefficient.get(), pco = pedalCoefficient.get(), one = F8::splat (1.0f), zero = F8::zero();
     const F8 newHitF = F8::splat (struck.hitFactor), newBodyF = F8::splat (struck.bodyFactor);
     const F8 newTailF = F8::splat (struck.tailFactor), newMix = F8::splat (struck.tailMix);
     LaneBand bands[6];
@@ -278,7 +312,19 @@ VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
         const F8 hha = hl * hl * a;
         if constexpr (lowPass)
             lp += (a - lp) * lco;
-        const F8 in = T == 32 ? lp : a;
+        if constexpr (T == 8)
+            lc += (hha - lc) * pco;
+        F8 in = T == 8 || T == 32 ? lp : a;
+        if constexpr (tambourine)
+        {
+            // The impulses' rate follows the hit level.
+            seed = nextSeed (seed);
+            const F8 impulse = (F8::splat (5200.0f) * hl + F8::splat (400.0f)) / rate > uniformOf (seed);
+            anyImpulse |= impulse;
+            val = blend (val * fac, one, impulse);
+            fac = blend (fac, struckFactor, impulse);
+            in = val * a;
+        }
         // Each partial's product joins the sum only in the lanes it fits.
         F8 sum = zero;
         for (int i = 0; i < most; ++i)
@@ -289,8 +335,12 @@ VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
             v = F8::splat (0.3f) * d * bank + F8::splat (0.22f) * hha;
         else if constexpr (T == 7)
             v = d * (F8::splat (0.42f) * bank + F8::splat (0.07f) * a) + F8::splat (0.16f) * hha;
+        else if constexpr (T == 8)
+            v = F8::splat (0.44f) * d * bank + F8::splat (0.5f) * lc;
         else if constexpr (T == 11)
             v = d * (F8::splat (1.15f) * bank + F8::splat (0.3f) * lp);
+        else if constexpr (tambourine)
+            v = F8::splat (0.85f) * d * bank + F8::splat (1.6f) * bl * bodyBand.run (hl * a);
         else
             v = F8::splat (0.95f) * d * bank;
         return limitedLanes (v, gain, limit);
@@ -304,12 +354,18 @@ VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
     tf.store (tailF.v);
     tm.store (mix.v);
     lp.store (low.v);
+    lc.store (pedal.v);
+    val.store (value.v);
+    fac.store (factor.v);
+    seed.storeu (seeds);
+    bodyBand.s1.store (bodyS1.v);
+    bodyBand.s2.store (bodyS2.v);
     for (int i = 0; i < most; ++i)
     {
         bands[i].s1.store (bandS1[i].v);
         bands[i].s2.store (bandS2[i].v);
     }
-    const int restarted = movemask (anyHit);
+    const int restarted = movemask (anyHit), impulses = movemask (anyImpulse);
     for (int c = 0; c < jobCount; ++c)
     {
         auto& g = *jobs[c].generator;
@@ -320,8 +376,23 @@ VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
         g.tailLevel = tail.v[c];
         g.tailFactor = tailF.v[c];
         g.tailMix = mix.v[c];
+        if constexpr (tambourine)
+        {
+            g.impulse = value.v[c];
+            g.impulseFactor = factor.v[c];
+            g.seed = seeds[c];
+            g.filterState[12] = bodyS1.v[c];
+            g.filterState[13] = bodyS2.v[c];
+            if ((impulses >> c) & 1)
+            {
+                g.coefficients.impulse.frequency = decay;
+                g.coefficients.impulse.c = impulseFactor.v[c];
+            }
+        }
         if constexpr (lowPass)
             g.lowpassB = low.v[c];
+        if constexpr (T == 8)
+            g.lowpassC = pedal.v[c];
         for (int i = 0; i < partials[c]; ++i)
         {
             g.filterState[2 * i] = bandS1[i].v[c];
@@ -334,25 +405,38 @@ VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
 
 template void bankHitLanes<6> (const NoiseLaneJob*, int, int, float) noexcept;
 template void bankHitLanes<7> (const NoiseLaneJob*, int, int, float) noexcept;
+template void bankHitLanes<8> (const NoiseLaneJob*, int, int, float) noexcept;
 template void bankHitLanes<11> (const NoiseLaneJob*, int, int, float) noexcept;
+template void bankHitLanes<14> (const NoiseLaneJob*, int, int, float) noexcept;
 template void bankHitLanes<32> (const NoiseLaneJob*, int, int, float) noexcept;
 
-// Snare Fizz (9) and Floor Tom (31) with their hits, as hitKernel runs their recipes sample by
-// sample: the hit levels, a band and the body band, the mix.
+// Snare Fizz (9), Ride Bell (12), Shaker (13) and Floor Tom (31) with their hits, as hitKernel
+// runs their recipes sample by sample: the hit levels, Ride Bell's one-pole or Shaker's impulse
+// draws, the bands, the mix.
 template <int T>
-VANTOREL_WIDE void twoBandHitLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sampleRate) noexcept
+VANTOREL_WIDE void bandHitLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sampleRate) noexcept
 {
-    constexpr int pairs[2] = {0, 6};
-    constexpr float bandF[2] = {T == 9 ? 4600.0f : 90.0f, T == 9 ? 260.0f : 320.0f};
-    constexpr float bandQ[2] = {T == 9 ? 0.75f : 7.0f, T == 9 ? 3.2f : 3.0f};
+    constexpr int bandCount = T == 12 ? 3 : T == 13 ? 1 : 2;
+    constexpr int pairs[3] = {0, T == 12 ? 1 : 6, 2};
+    constexpr float bandF[3] = {T == 9 ? 4600.0f : T == 12 ? 1180.0f : T == 13 ? 6200.0f : 90.0f,
+                                T == 9 ? 260.0f : T == 12 ? 2360.0f : 320.0f, 3300.0f};
+    constexpr float bandQ[3] = {T == 9 ? 0.75f : T == 12 ? 150.0f : T == 13 ? 1.6f : 7.0f,
+                                T == 9 ? 3.2f : T == 12 ? 150.0f : 3.0f, 150.0f};
+    constexpr float decay = 0.0016f; // Shaker's impulses
     const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
     const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
     NoiseGenerator struck;
     struck.startHit (noiseTypeInfo[T].shape, sampleRate); // the levels and factors every hit sets
 
-    LaneValues hit, hitF, body, bodyF, tail, tailF, mix, bandG[2], bandH[2], bandS1[2], bandS2[2];
-    for (int c = 0; c < jobCount; ++c)
+    LaneValues hit, hitF, body, bodyF, tail, tailF, mix, low, lowCoefficient, value, factor, impulseFactor;
+    LaneValues bandG[3], bandH[3], bandS1[3], bandS2[3];
+    alignas (32) std::uint32_t seeds[lanes];
+    alignas (32) int chance[lanes]{};
+    for (int c = 0; c < lanes; ++c)
     {
+        seeds[c] = 1u;
+        if (c >= jobCount)
+            continue;
         Blocks<FastMaths> b (*jobs[c].generator, sr);
         const auto& g = b.g;
         hit.v[c] = g.hitLevel;
@@ -362,7 +446,22 @@ VANTOREL_WIDE void twoBandHitLanes (const NoiseLaneJob* jobs, int jobCount, int 
         tail.v[c] = g.tailLevel;
         tailF.v[c] = g.tailFactor;
         mix.v[c] = g.tailMix;
-        for (int k = 0; k < 2; ++k)
+        if constexpr (T == 12)
+        {
+            lowCoefficient.v[c] = b.coef (b.c.lowpassB, 4200.0f);
+            low.v[c] = g.lowpassB;
+        }
+        if constexpr (T == 13)
+        {
+            chance[c] = drawBound (2400.0f / b.sr);
+            value.v[c] = g.impulse;
+            factor.v[c] = g.impulseFactor;
+            seeds[c] = g.seed;
+            // The factor an impulse takes: the cache's, or what the draw would compute into it.
+            impulseFactor.v[c] = b.c.impulse.frequency == decay ? b.c.impulse.c
+                                                                : std::exp (-1.0f / std::fmax (1.0f, b.sr * decay));
+        }
+        for (int k = 0; k < bandCount; ++k)
         {
             const auto& band = b.band (pairs[k], bandF[k], bandQ[k]);
             bandG[k].v[c] = band.g;
@@ -372,12 +471,16 @@ VANTOREL_WIDE void twoBandHitLanes (const NoiseLaneJob* jobs, int jobCount, int 
         }
     }
     F8 hl = hit.get(), hf = hitF.get(), bl = body.get(), bf = bodyF.get(), tl = tail.get(), tf = tailF.get();
-    F8 tm = mix.get(), anyHit = F8::zero();
-    const F8 one = F8::splat (1.0f), zero = F8::zero();
+    F8 tm = mix.get(), lp = low.get(), val = value.get(), fac = factor.get(), anyHit = F8::zero();
+    F8 anyImpulse = F8::zero();
+    const F8 lco = lowCoefficient.get(), struckFactor = impulseFactor.get(), one = F8::splat (1.0f);
+    const F8 zero = F8::zero();
     const F8 newHitF = F8::splat (struck.hitFactor), newBodyF = F8::splat (struck.bodyFactor);
     const F8 newTailF = F8::splat (struck.tailFactor), newMix = F8::splat (struck.tailMix);
-    LaneBand bands[2];
-    for (int k = 0; k < 2; ++k)
+    const I8 bound = I8::loadu (chance);
+    I8 seed = I8::loadu (seeds);
+    LaneBand bands[3];
+    for (int k = 0; k < bandCount; ++k)
         bands[k] = {bandG[k].get(), bandH[k].get(), bandS1[k].get(), bandS2[k].get()};
 
     runSamples<true> (jobs, jobCount, count, [&] (F8 x, F8 hitRow) VANTOREL_WIDE_LAMBDA {
@@ -394,13 +497,35 @@ VANTOREL_WIDE void twoBandHitLanes (const NoiseLaneJob* jobs, int jobCount, int 
         const F8 a = x * hl;
         const F8 d = tm * tl + (one - tm) * bl;
         const F8 hha = hl * hl * a;
-        const F8 y = bands[0].run (a), bodyBand = bands[1].run (a);
+        F8 in = a;
+        if constexpr (T == 12)
+        {
+            lp += (a - lp) * lco;
+            in = lp;
+        }
+        if constexpr (T == 13)
+        {
+            seed = nextSeed (seed);
+            const F8 impulse = drawnBelow (seed, bound);
+            anyImpulse |= impulse;
+            val = blend (val * fac, one, impulse);
+            fac = blend (fac, struckFactor, impulse);
+            in = val * a;
+        }
+        F8 y[3];
+        for (int k = 0; k < bandCount; ++k)
+            y[k] = bands[k].run (in);
         F8 v;
         if constexpr (T == 9)
-            v = d * (F8::splat (1.15f) * y + F8::splat (0.22f) * a) + F8::splat (3.0f) * bl * bodyBand +
+            v = d * (F8::splat (1.15f) * y[0] + F8::splat (0.22f) * a) + F8::splat (3.0f) * bl * y[1] +
                 F8::splat (0.45f) * hha;
+        else if constexpr (T == 12)
+            v = F8::splat (0.055f) * d * (y[0] + F8::splat (0.8f) * y[1] + F8::splat (0.6f) * y[2]) +
+                F8::splat (0.24f) * hha;
+        else if constexpr (T == 13)
+            v = F8::splat (1.1f) * d * y[0];
         else
-            v = d * (F8::splat (1.6f) * y + F8::splat (0.45f) * bodyBand) + F8::splat (0.38f) * hha;
+            v = d * (F8::splat (1.6f) * y[0] + F8::splat (0.45f) * y[1]) + F8::splat (0.38f) * hha;
         return limitedLanes (v, gain, limit);
     });
 
@@ -411,12 +536,16 @@ VANTOREL_WIDE void twoBandHitLanes (const NoiseLaneJob* jobs, int jobCount, int 
     tl.store (tail.v);
     tf.store (tailF.v);
     tm.store (mix.v);
-    for (int k = 0; k < 2; ++k)
+    lp.store (low.v);
+    val.store (value.v);
+    fac.store (factor.v);
+    seed.storeu (seeds);
+    for (int k = 0; k < bandCount; ++k)
     {
         bands[k].s1.store (bandS1[k].v);
         bands[k].s2.store (bandS2[k].v);
     }
-    const int restarted = movemask (anyHit);
+    const int restarted = movemask (anyHit), impulses = movemask (anyImpulse);
     for (int c = 0; c < jobCount; ++c)
     {
         auto& g = *jobs[c].generator;
@@ -427,7 +556,20 @@ VANTOREL_WIDE void twoBandHitLanes (const NoiseLaneJob* jobs, int jobCount, int 
         g.tailLevel = tail.v[c];
         g.tailFactor = tailF.v[c];
         g.tailMix = mix.v[c];
-        for (int k = 0; k < 2; ++k)
+        if constexpr (T == 12)
+            g.lowpassB = low.v[c];
+        if constexpr (T == 13)
+        {
+            g.impulse = value.v[c];
+            g.impulseFactor = factor.v[c];
+            g.seed = seeds[c];
+            if ((impulses >> c) & 1)
+            {
+                g.coefficients.impulse.frequency = decay;
+                g.coefficients.impulse.c = impulseFactor.v[c];
+            }
+        }
+        for (int k = 0; k < bandCount; ++k)
         {
             g.filterState[2 * pairs[k]] = bandS1[k].v[c];
             g.filterState[2 * pairs[k] + 1] = bandS2[k].v[c];
@@ -437,8 +579,10 @@ VANTOREL_WIDE void twoBandHitLanes (const NoiseLaneJob* jobs, int jobCount, int 
     }
 }
 
-template void twoBandHitLanes<9> (const NoiseLaneJob*, int, int, float) noexcept;
-template void twoBandHitLanes<31> (const NoiseLaneJob*, int, int, float) noexcept;
+template void bandHitLanes<9> (const NoiseLaneJob*, int, int, float) noexcept;
+template void bandHitLanes<12> (const NoiseLaneJob*, int, int, float) noexcept;
+template void bandHitLanes<13> (const NoiseLaneJob*, int, int, float) noexcept;
+template void bandHitLanes<31> (const NoiseLaneJob*, int, int, float) noexcept;
 
 template void subHitLanes<29> (const NoiseLaneJob*, int, int, float) noexcept;
 template void subHitLanes<30> (const NoiseLaneJob*, int, int, float) noexcept;
