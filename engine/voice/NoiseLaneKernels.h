@@ -187,6 +187,92 @@ struct LaneBand
     }
 };
 
+// A lane group's hit levels, factors and mix in registers across a span, as the generators'
+// startHit and decayHit move them: a hit restarts them to the type's own, other samples decay.
+struct HitLevelLanes
+{
+    F8 hit, hitFactor, body, bodyFactor, tail, tailFactor, mix, struck;
+    F8 newHitFactor, newBodyFactor, newTailFactor, newMix;
+
+    VANTOREL_WIDE HitLevelLanes (int type, const NoiseLaneJob* jobs, int jobCount, float sampleRate) noexcept
+    {
+        NoiseGenerator started;
+        started.startHit (noiseTypeInfo[type].shape, sampleRate); // the levels and factors every hit sets
+        LaneValues h, hf, b, bf, t, tf, m;
+        for (int c = 0; c < jobCount; ++c)
+        {
+            const auto& g = *jobs[c].generator;
+            h.v[c] = g.hitLevel;
+            hf.v[c] = g.hitFactor;
+            b.v[c] = g.bodyLevel;
+            bf.v[c] = g.bodyFactor;
+            t.v[c] = g.tailLevel;
+            tf.v[c] = g.tailFactor;
+            m.v[c] = g.tailMix;
+        }
+        hit = h.get();
+        hitFactor = hf.get();
+        body = b.get();
+        bodyFactor = bf.get();
+        tail = t.get();
+        tailFactor = tf.get();
+        mix = m.get();
+        struck = F8::zero();
+        newHitFactor = F8::splat (started.hitFactor);
+        newBodyFactor = F8::splat (started.bodyFactor);
+        newTailFactor = F8::splat (started.tailFactor);
+        newMix = F8::splat (started.tailMix);
+    }
+
+    // One sample, its hit flags in the row (1 or 0); returns the lanes it restarted.
+    VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 step (F8 hitRow) noexcept
+    {
+        const F8 restart = hitRow != F8::zero(), one = F8::splat (1.0f);
+        struck |= restart;
+        hit = blend (hit * hitFactor, one, restart);
+        body = blend (body * bodyFactor, one, restart);
+        tail = blend (tail * tailFactor, one, restart);
+        hitFactor = blend (hitFactor, newHitFactor, restart);
+        bodyFactor = blend (bodyFactor, newBodyFactor, restart);
+        tailFactor = blend (tailFactor, newTailFactor, restart);
+        mix = blend (mix, newMix, restart);
+        return restart;
+    }
+
+    // The recipes' blend of the body and tail levels.
+    VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 bodyAndTail() const noexcept
+    {
+        return mix * tail + (F8::splat (1.0f) - mix) * body;
+    }
+
+    // Back into the generators, with startHit's restart of the phase where a hit fell.
+    VANTOREL_WIDE void store (const NoiseLaneJob* jobs, int jobCount) const noexcept
+    {
+        LaneValues h, hf, b, bf, t, tf, m;
+        hit.store (h.v);
+        hitFactor.store (hf.v);
+        body.store (b.v);
+        bodyFactor.store (bf.v);
+        tail.store (t.v);
+        tailFactor.store (tf.v);
+        mix.store (m.v);
+        const int restarted = movemask (struck);
+        for (int c = 0; c < jobCount; ++c)
+        {
+            auto& g = *jobs[c].generator;
+            g.hitLevel = h.v[c];
+            g.hitFactor = hf.v[c];
+            g.bodyLevel = b.v[c];
+            g.bodyFactor = bf.v[c];
+            g.tailLevel = t.v[c];
+            g.tailFactor = tf.v[c];
+            g.tailMix = m.v[c];
+            if ((restarted >> c) & 1)
+                g.phaseA = 0.0f;
+        }
+    }
+};
+
 // The percussive types with their hits (every job has hits), in NoiseLanesHits.cpp.
 VANTOREL_WIDE void snareWireLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sampleRate) noexcept;
 template <int T>

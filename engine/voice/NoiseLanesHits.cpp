@@ -12,13 +12,10 @@ VANTOREL_WIDE void snareWireLanes (const NoiseLaneJob* jobs, int jobCount, int c
     constexpr int T = 10;
     const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
     const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
-    const NoiseShape shape = noiseTypeInfo[T].shape;
-    NoiseGenerator struck;
-    struck.startHit (shape, sampleRate); // the levels and factors every hit sets
 
     constexpr int pairs[3] = {0, 1, 6};
     constexpr float bandF[3] = {2100.0f, 6200.0f, 165.0f}, bandQ[3] = {1.6f, 0.9f, 1.8f};
-    LaneValues hit, hitF, body, bodyF, tail, tailF, mix, clock, held, low, lowCoefficient;
+    LaneValues clock, held, low, lowCoefficient;
     LaneValues bandG[3], bandH[3], bandS1[3], bandS2[3];
     alignas (32) std::uint32_t seeds[lanes];
     for (int c = 0; c < lanes; ++c)
@@ -28,13 +25,6 @@ VANTOREL_WIDE void snareWireLanes (const NoiseLaneJob* jobs, int jobCount, int c
             continue;
         Blocks<FastMaths> b (*jobs[c].generator, sr);
         const auto& g = b.g;
-        hit.v[c] = g.hitLevel;
-        hitF.v[c] = g.hitFactor;
-        body.v[c] = g.bodyLevel;
-        bodyF.v[c] = g.bodyFactor;
-        tail.v[c] = g.tailLevel;
-        tailF.v[c] = g.tailFactor;
-        mix.v[c] = g.tailMix;
         clock.v[c] = g.clock;
         held.v[c] = g.held;
         low.v[c] = g.lowpassC;
@@ -49,29 +39,19 @@ VANTOREL_WIDE void snareWireLanes (const NoiseLaneJob* jobs, int jobCount, int c
             bandS2[k].v[c] = g.filterState[2 * pairs[k] + 1];
         }
     }
-    F8 hl = hit.get(), hf = hitF.get(), bl = body.get(), bf = bodyF.get(), tl = tail.get(), tf = tailF.get();
-    F8 tm = mix.get(), cl = clock.get(), hd = held.get(), lc = low.get(), anyHit = F8::zero();
+    HitLevelLanes levels (T, jobs, jobCount, sampleRate);
+    F8 cl = clock.get(), hd = held.get(), lc = low.get();
     const F8 lco = lowCoefficient.get(), one = F8::splat (1.0f), step = F8::splat (2600.0f / sr);
-    const F8 newHitF = F8::splat (struck.hitFactor), newBodyF = F8::splat (struck.bodyFactor);
-    const F8 newTailF = F8::splat (struck.tailFactor), newMix = F8::splat (struck.tailMix);
     LaneBand bands[3];
     for (int k = 0; k < 3; ++k)
         bands[k] = {bandG[k].get(), bandH[k].get(), bandS1[k].get(), bandS2[k].get()};
     I8 seed = I8::loadu (seeds);
 
     runSamples<true> (jobs, jobCount, count, [&] (F8 x, F8 hitRow) VANTOREL_WIDE_LAMBDA {
-        const F8 restart = hitRow != F8::zero();
-        anyHit |= restart;
-        hl = blend (hl * hf, one, restart);
-        bl = blend (bl * bf, one, restart);
-        tl = blend (tl * tf, one, restart);
-        hf = blend (hf, newHitF, restart);
-        bf = blend (bf, newBodyF, restart);
-        tf = blend (tf, newTailF, restart);
-        tm = blend (tm, newMix, restart);
+        levels.step (hitRow);
 
-        const F8 a = x * hl;
-        const F8 d = tm * tl + (one - tm) * bl;
+        const F8 a = x * levels.hit;
+        const F8 d = levels.bodyAndTail();
         cl = cl + step;
         const F8 wrap = cl >= one;
         const I8 next = nextSeed (seed);
@@ -80,17 +60,11 @@ VANTOREL_WIDE void snareWireLanes (const NoiseLaneJob* jobs, int jobCount, int c
         cl = blend (cl, cl - toFloats (truncateToInts (cl)), wrap);
         lc += (hd - lc) * lco;
         const F8 wires = F8::splat (0.6f) * bands[0].run (a) + F8::splat (1.25f) * bands[1].run (a);
-        const F8 v = F8::splat (1.05f) * d * lc * wires + F8::splat (1.7f) * bl * bands[2].run (a);
+        const F8 v = F8::splat (1.05f) * d * lc * wires + F8::splat (1.7f) * levels.body * bands[2].run (a);
         return limitedLanes (v, gain, limit);
     });
 
-    hl.store (hit.v);
-    hf.store (hitF.v);
-    bl.store (body.v);
-    bf.store (bodyF.v);
-    tl.store (tail.v);
-    tf.store (tailF.v);
-    tm.store (mix.v);
+    levels.store (jobs, jobCount);
     cl.store (clock.v);
     hd.store (held.v);
     lc.store (low.v);
@@ -100,17 +74,9 @@ VANTOREL_WIDE void snareWireLanes (const NoiseLaneJob* jobs, int jobCount, int c
         bands[k].s1.store (bandS1[k].v);
         bands[k].s2.store (bandS2[k].v);
     }
-    const int restarted = movemask (anyHit);
     for (int c = 0; c < jobCount; ++c)
     {
         auto& g = *jobs[c].generator;
-        g.hitLevel = hit.v[c];
-        g.hitFactor = hitF.v[c];
-        g.bodyLevel = body.v[c];
-        g.bodyFactor = bodyF.v[c];
-        g.tailLevel = tail.v[c];
-        g.tailFactor = tailF.v[c];
-        g.tailMix = mix.v[c];
         g.clock = clock.v[c];
         g.held = held.v[c];
         g.lowpassC = low.v[c];
@@ -120,8 +86,6 @@ VANTOREL_WIDE void snareWireLanes (const NoiseLaneJob* jobs, int jobCount, int c
             g.filterState[2 * pairs[k]] = bandS1[k].v[c];
             g.filterState[2 * pairs[k] + 1] = bandS2[k].v[c];
         }
-        if ((restarted >> c) & 1)
-            g.phaseA = 0.0f; // startHit's restart
     }
 }
 
@@ -132,69 +96,38 @@ VANTOREL_WIDE void subHitLanes (const NoiseLaneJob* jobs, int jobCount, int coun
 {
     const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
     const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
-    NoiseGenerator struck;
-    struck.startHit (noiseTypeInfo[T].shape, sampleRate); // the levels and factors every hit sets
 
-    LaneValues hit, hitF, body, bodyF, tail, tailF, mix, phase, pitch;
+    LaneValues phase, pitch;
     for (int c = 0; c < jobCount; ++c)
     {
         Blocks<FastMaths> b (*jobs[c].generator, sr); // the coefficient check of the channel's kernel
         const auto& g = b.g;
-        hit.v[c] = g.hitLevel;
-        hitF.v[c] = g.hitFactor;
-        body.v[c] = g.bodyLevel;
-        bodyF.v[c] = g.bodyFactor;
-        tail.v[c] = g.tailLevel;
-        tailF.v[c] = g.tailFactor;
-        mix.v[c] = g.tailMix;
         phase.v[c] = g.phaseA;
         pitch.v[c] = g.pitch;
     }
-    F8 hl = hit.get(), hf = hitF.get(), bl = body.get(), bf = bodyF.get(), tl = tail.get(), tf = tailF.get();
-    F8 tm = mix.get(), at = phase.get();
+    HitLevelLanes levels (T, jobs, jobCount, sampleRate);
+    F8 at = phase.get();
     const F8 pt = pitch.get(), rate = F8::splat (sr), one = F8::splat (1.0f), zero = F8::zero();
-    const F8 newHitF = F8::splat (struck.hitFactor), newBodyF = F8::splat (struck.bodyFactor);
-    const F8 newTailF = F8::splat (struck.tailFactor), newMix = F8::splat (struck.tailMix);
 
     runSamples<true> (jobs, jobCount, count, [&] (F8 w, F8 hitRow) VANTOREL_WIDE_LAMBDA {
-        const F8 restart = hitRow != zero;
-        hl = blend (hl * hf, one, restart);
-        bl = blend (bl * bf, one, restart);
-        tl = blend (tl * tf, one, restart);
-        hf = blend (hf, newHitF, restart);
-        bf = blend (bf, newBodyF, restart);
-        tf = blend (tf, newTailF, restart);
-        tm = blend (tm, newMix, restart);
+        const F8 restart = levels.step (hitRow);
 
-        const F8 d = tm * tl + (one - tm) * bl;
-        const F8 body3 = bl * bl * bl;
+        const F8 d = levels.bodyAndTail();
+        const F8 body3 = levels.body * levels.body * levels.body;
         const F8 hz = T == 29 ? F8::splat (24.0f) * body3 + F8::splat (48.0f)
                               : F8::splat (170.0f) * body3 + F8::splat (38.0f);
         // A hit restarts the phase; wrapPhase takes the whole part off at or past 1.
         const F8 p = blend (at, zero, restart) + hz * pt / rate;
         at = blend (p, p - toFloats (truncateToInts (p)), p >= one);
         const F8 tone = F8::splat (0.9f) * d * phased::sinTurnsWide (at);
-        return limitedLanes (tone + F8::splat (0.4f) * hl * (w * hl), gain, limit);
+        return limitedLanes (tone + F8::splat (0.4f) * levels.hit * (w * levels.hit), gain, limit);
     });
 
-    hl.store (hit.v);
-    hf.store (hitF.v);
-    bl.store (body.v);
-    bf.store (bodyF.v);
-    tl.store (tail.v);
-    tf.store (tailF.v);
-    tm.store (mix.v);
+    levels.store (jobs, jobCount);
     at.store (phase.v);
     for (int c = 0; c < jobCount; ++c)
     {
         auto& g = *jobs[c].generator;
-        g.hitLevel = hit.v[c];
-        g.hitFactor = hitF.v[c];
-        g.bodyLevel = body.v[c];
-        g.bodyFactor = bodyF.v[c];
-        g.tailLevel = tail.v[c];
-        g.tailFactor = tailF.v[c];
-        g.tailMix = mix.v[c];
         g.phaseA = phase.v[c];
     }
 }
@@ -215,10 +148,8 @@ VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
     constexpr bool lowPass = T == 8 || T == 11 || T == 32;
     const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
     const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
-    NoiseGenerator struck;
-    struck.startHit (noiseTypeInfo[T].shape, sampleRate); // the levels and factors every hit sets
 
-    LaneValues hit, hitF, body, bodyF, tail, tailF, mix, low, lowCoefficient, pedal, pedalCoefficient;
+    LaneValues low, lowCoefficient, pedal, pedalCoefficient;
     LaneValues bandG[6], bandH[6], bandS1[6], bandS2[6], bandGain[6], fits[6];
     LaneValues value, factor, impulseFactor, bodyG, bodyH, bodyS1, bodyS2, rates;
     alignas (32) std::uint32_t seeds[lanes];
@@ -231,13 +162,6 @@ VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
             continue;
         Blocks<FastMaths> b (*jobs[c].generator, sr);
         const auto& g = b.g;
-        hit.v[c] = g.hitLevel;
-        hitF.v[c] = g.hitFactor;
-        body.v[c] = g.bodyLevel;
-        bodyF.v[c] = g.bodyFactor;
-        tail.v[c] = g.tailLevel;
-        tailF.v[c] = g.tailFactor;
-        mix.v[c] = g.tailMix;
         if constexpr (lowPass)
         {
             lowCoefficient.v[c] = b.coef (b.c.lowpassB, lowF);
@@ -278,15 +202,13 @@ VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
     int most = 0;
     for (int c = 0; c < jobCount; ++c)
         most = std::max (most, partials[c]);
-    F8 hl = hit.get(), hf = hitF.get(), bl = body.get(), bf = bodyF.get(), tl = tail.get(), tf = tailF.get();
-    F8 tm = mix.get(), lp = low.get(), lc = pedal.get(), anyHit = F8::zero();
+    HitLevelLanes levels (T, jobs, jobCount, sampleRate);
+    F8 lp = low.get(), lc = pedal.get();
     F8 val = value.get(), fac = factor.get(), anyImpulse = F8::zero();
     const F8 struckFactor = impulseFactor.get(), rate = rates.get();
     LaneBand bodyBand{bodyG.get(), bodyH.get(), bodyS1.get(), bodyS2.get()};
     I8 seed = I8::loadu (seeds);
     const F8 lco = lowCoefficient.get(), pco = pedalCoefficient.get(), one = F8::splat (1.0f), zero = F8::zero();
-    const F8 newHitF = F8::splat (struck.hitFactor), newBodyF = F8::splat (struck.bodyFactor);
-    const F8 newTailF = F8::splat (struck.tailFactor), newMix = F8::splat (struck.tailMix);
     LaneBand bands[6];
     F8 weights[6], fitting[6];
     for (int i = 0; i < 6; ++i)
@@ -297,19 +219,11 @@ VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
     }
 
     runSamples<true> (jobs, jobCount, count, [&] (F8 x, F8 hitRow) VANTOREL_WIDE_LAMBDA {
-        const F8 restart = hitRow != zero;
-        anyHit |= restart;
-        hl = blend (hl * hf, one, restart);
-        bl = blend (bl * bf, one, restart);
-        tl = blend (tl * tf, one, restart);
-        hf = blend (hf, newHitF, restart);
-        bf = blend (bf, newBodyF, restart);
-        tf = blend (tf, newTailF, restart);
-        tm = blend (tm, newMix, restart);
+        levels.step (hitRow);
 
-        const F8 a = x * hl;
-        const F8 d = tm * tl + (one - tm) * bl;
-        const F8 hha = hl * hl * a;
+        const F8 a = x * levels.hit;
+        const F8 d = levels.bodyAndTail();
+        const F8 hha = levels.hit * levels.hit * a;
         if constexpr (lowPass)
             lp += (a - lp) * lco;
         if constexpr (T == 8)
@@ -319,7 +233,7 @@ VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
         {
             // The impulses' rate follows the hit level.
             seed = nextSeed (seed);
-            const F8 impulse = (F8::splat (5200.0f) * hl + F8::splat (400.0f)) / rate > uniformOf (seed);
+            const F8 impulse = (F8::splat (5200.0f) * levels.hit + F8::splat (400.0f)) / rate > uniformOf (seed);
             anyImpulse |= impulse;
             val = blend (val * fac, one, impulse);
             fac = blend (fac, struckFactor, impulse);
@@ -340,19 +254,13 @@ VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
         else if constexpr (T == 11)
             v = d * (F8::splat (1.15f) * bank + F8::splat (0.3f) * lp);
         else if constexpr (tambourine)
-            v = F8::splat (0.85f) * d * bank + F8::splat (1.6f) * bl * bodyBand.run (hl * a);
+            v = F8::splat (0.85f) * d * bank + F8::splat (1.6f) * levels.body * bodyBand.run (levels.hit * a);
         else
             v = F8::splat (0.95f) * d * bank;
         return limitedLanes (v, gain, limit);
     });
 
-    hl.store (hit.v);
-    hf.store (hitF.v);
-    bl.store (body.v);
-    bf.store (bodyF.v);
-    tl.store (tail.v);
-    tf.store (tailF.v);
-    tm.store (mix.v);
+    levels.store (jobs, jobCount);
     lp.store (low.v);
     lc.store (pedal.v);
     val.store (value.v);
@@ -365,17 +273,10 @@ VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
         bands[i].s1.store (bandS1[i].v);
         bands[i].s2.store (bandS2[i].v);
     }
-    const int restarted = movemask (anyHit), impulses = movemask (anyImpulse);
+    const int impulses = movemask (anyImpulse);
     for (int c = 0; c < jobCount; ++c)
     {
         auto& g = *jobs[c].generator;
-        g.hitLevel = hit.v[c];
-        g.hitFactor = hitF.v[c];
-        g.bodyLevel = body.v[c];
-        g.bodyFactor = bodyF.v[c];
-        g.tailLevel = tail.v[c];
-        g.tailFactor = tailF.v[c];
-        g.tailMix = mix.v[c];
         if constexpr (tambourine)
         {
             g.impulse = value.v[c];
@@ -398,8 +299,6 @@ VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
             g.filterState[2 * i] = bandS1[i].v[c];
             g.filterState[2 * i + 1] = bandS2[i].v[c];
         }
-        if ((restarted >> c) & 1)
-            g.phaseA = 0.0f; // startHit's restart
     }
 }
 
@@ -425,10 +324,8 @@ VANTOREL_WIDE void bandHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
     constexpr float decay = 0.0016f; // Shaker's impulses
     const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
     const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
-    NoiseGenerator struck;
-    struck.startHit (noiseTypeInfo[T].shape, sampleRate); // the levels and factors every hit sets
 
-    LaneValues hit, hitF, body, bodyF, tail, tailF, mix, low, lowCoefficient, value, factor, impulseFactor;
+    LaneValues low, lowCoefficient, value, factor, impulseFactor;
     LaneValues bandG[3], bandH[3], bandS1[3], bandS2[3];
     alignas (32) std::uint32_t seeds[lanes];
     alignas (32) int chance[lanes]{};
@@ -439,13 +336,6 @@ VANTOREL_WIDE void bandHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
             continue;
         Blocks<FastMaths> b (*jobs[c].generator, sr);
         const auto& g = b.g;
-        hit.v[c] = g.hitLevel;
-        hitF.v[c] = g.hitFactor;
-        body.v[c] = g.bodyLevel;
-        bodyF.v[c] = g.bodyFactor;
-        tail.v[c] = g.tailLevel;
-        tailF.v[c] = g.tailFactor;
-        mix.v[c] = g.tailMix;
         if constexpr (T == 12)
         {
             lowCoefficient.v[c] = b.coef (b.c.lowpassB, 4200.0f);
@@ -470,13 +360,10 @@ VANTOREL_WIDE void bandHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
             bandS2[k].v[c] = g.filterState[2 * pairs[k] + 1];
         }
     }
-    F8 hl = hit.get(), hf = hitF.get(), bl = body.get(), bf = bodyF.get(), tl = tail.get(), tf = tailF.get();
-    F8 tm = mix.get(), lp = low.get(), val = value.get(), fac = factor.get(), anyHit = F8::zero();
+    HitLevelLanes levels (T, jobs, jobCount, sampleRate);
+    F8 lp = low.get(), val = value.get(), fac = factor.get();
     F8 anyImpulse = F8::zero();
     const F8 lco = lowCoefficient.get(), struckFactor = impulseFactor.get(), one = F8::splat (1.0f);
-    const F8 zero = F8::zero();
-    const F8 newHitF = F8::splat (struck.hitFactor), newBodyF = F8::splat (struck.bodyFactor);
-    const F8 newTailF = F8::splat (struck.tailFactor), newMix = F8::splat (struck.tailMix);
     const I8 bound = I8::loadu (chance);
     I8 seed = I8::loadu (seeds);
     LaneBand bands[3];
@@ -484,19 +371,11 @@ VANTOREL_WIDE void bandHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
         bands[k] = {bandG[k].get(), bandH[k].get(), bandS1[k].get(), bandS2[k].get()};
 
     runSamples<true> (jobs, jobCount, count, [&] (F8 x, F8 hitRow) VANTOREL_WIDE_LAMBDA {
-        const F8 restart = hitRow != zero;
-        anyHit |= restart;
-        hl = blend (hl * hf, one, restart);
-        bl = blend (bl * bf, one, restart);
-        tl = blend (tl * tf, one, restart);
-        hf = blend (hf, newHitF, restart);
-        bf = blend (bf, newBodyF, restart);
-        tf = blend (tf, newTailF, restart);
-        tm = blend (tm, newMix, restart);
+        levels.step (hitRow);
 
-        const F8 a = x * hl;
-        const F8 d = tm * tl + (one - tm) * bl;
-        const F8 hha = hl * hl * a;
+        const F8 a = x * levels.hit;
+        const F8 d = levels.bodyAndTail();
+        const F8 hha = levels.hit * levels.hit * a;
         F8 in = a;
         if constexpr (T == 12)
         {
@@ -517,7 +396,7 @@ VANTOREL_WIDE void bandHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
             y[k] = bands[k].run (in);
         F8 v;
         if constexpr (T == 9)
-            v = d * (F8::splat (1.15f) * y[0] + F8::splat (0.22f) * a) + F8::splat (3.0f) * bl * y[1] +
+            v = d * (F8::splat (1.15f) * y[0] + F8::splat (0.22f) * a) + F8::splat (3.0f) * levels.body * y[1] +
                 F8::splat (0.45f) * hha;
         else if constexpr (T == 12)
             v = F8::splat (0.055f) * d * (y[0] + F8::splat (0.8f) * y[1] + F8::splat (0.6f) * y[2]) +
@@ -529,13 +408,7 @@ VANTOREL_WIDE void bandHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
         return limitedLanes (v, gain, limit);
     });
 
-    hl.store (hit.v);
-    hf.store (hitF.v);
-    bl.store (body.v);
-    bf.store (bodyF.v);
-    tl.store (tail.v);
-    tf.store (tailF.v);
-    tm.store (mix.v);
+    levels.store (jobs, jobCount);
     lp.store (low.v);
     val.store (value.v);
     fac.store (factor.v);
@@ -545,17 +418,10 @@ VANTOREL_WIDE void bandHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
         bands[k].s1.store (bandS1[k].v);
         bands[k].s2.store (bandS2[k].v);
     }
-    const int restarted = movemask (anyHit), impulses = movemask (anyImpulse);
+    const int impulses = movemask (anyImpulse);
     for (int c = 0; c < jobCount; ++c)
     {
         auto& g = *jobs[c].generator;
-        g.hitLevel = hit.v[c];
-        g.hitFactor = hitF.v[c];
-        g.bodyLevel = body.v[c];
-        g.bodyFactor = bodyF.v[c];
-        g.tailLevel = tail.v[c];
-        g.tailFactor = tailF.v[c];
-        g.tailMix = mix.v[c];
         if constexpr (T == 12)
             g.lowpassB = low.v[c];
         if constexpr (T == 13)
@@ -574,8 +440,6 @@ VANTOREL_WIDE void bandHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
             g.filterState[2 * pairs[k]] = bandS1[k].v[c];
             g.filterState[2 * pairs[k] + 1] = bandS2[k].v[c];
         }
-        if ((restarted >> c) & 1)
-            g.phaseA = 0.0f; // startHit's restart
     }
 }
 
