@@ -132,6 +132,70 @@ VANTOREL_WIDE void subHitLanes (const NoiseLaneJob* jobs, int jobCount, int coun
     }
 }
 
+namespace
+{
+// A lane group's bank partials, each lane with its own (those below the rate's limit), through
+// the generators' caches: their bands side by side and the products summed in partial order,
+// each only in the lanes it fits, as bankSpan sums them.
+struct LaneBank
+{
+    LaneValues tangent[6], gain[6], weight[6], s1[6], s2[6], fits[6];
+    int partials[lanes]{};
+    LaneBand bands[6];
+    F8 weights[6], fitting[6];
+    int most = 0;
+
+    void read (int c, Blocks<FastMaths>& b, float f, float q) noexcept
+    {
+        const auto& bank = b.bankCoefficients (f, q);
+        partials[c] = bank.count;
+        most = std::max (most, bank.count);
+        for (int i = 0; i < bank.count; ++i)
+        {
+            tangent[i].v[c] = bank.g[i];
+            gain[i].v[c] = bank.h[i];
+            weight[i].v[c] = bank.gain[i];
+            s1[i].v[c] = b.g.filterState[2 * i];
+            s2[i].v[c] = b.g.filterState[2 * i + 1];
+            fits[i].v[c] = -1.0f; // a mask lane: its sign bit set
+        }
+    }
+
+    VANTOREL_WIDE void start() noexcept
+    {
+        for (int i = 0; i < 6; ++i)
+        {
+            bands[i] = {tangent[i].get(), gain[i].get(), s1[i].get(), s2[i].get()};
+            weights[i] = weight[i].get();
+            fitting[i] = fits[i].get();
+        }
+    }
+
+    VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 run (F8 in) noexcept
+    {
+        F8 sum = F8::zero();
+        for (int i = 0; i < most; ++i)
+            sum = blend (sum, sum + bands[i].run (in) * weights[i], fitting[i]);
+        return F8::splat (0.58f) * sum;
+    }
+
+    VANTOREL_WIDE void store (const NoiseLaneJob* jobs, int jobCount) noexcept
+    {
+        for (int i = 0; i < most; ++i)
+        {
+            bands[i].s1.store (s1[i].v);
+            bands[i].s2.store (s2[i].v);
+        }
+        for (int c = 0; c < jobCount; ++c)
+            for (int i = 0; i < partials[c]; ++i)
+            {
+                jobs[c].generator->filterState[2 * i] = s1[i].v[c];
+                jobs[c].generator->filterState[2 * i + 1] = s2[i].v[c];
+            }
+    }
+};
+} // namespace
+
 // The bank types with their hits (Hi-Hat Closed 6, Hi-Hat Open 7, Hi-Hat Pedal 8, Cymbal Wash 11,
 // Tambourine 14, Gong Low 32), as hitKernel runs them: the hit levels and the one-poles or
 // Tambourine's impulse draws, the bank's partials (each lane with its own partials, summed in
@@ -150,10 +214,9 @@ VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
     const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
 
     LaneValues low, lowCoefficient, pedal, pedalCoefficient;
-    LaneValues bandG[6], bandH[6], bandS1[6], bandS2[6], bandGain[6], fits[6];
+    LaneBank partials;
     LaneValues value, factor, impulseFactor, bodyG, bodyH, bodyS1, bodyS2, rates;
     alignas (32) std::uint32_t seeds[lanes];
-    int partials[lanes]{};
     for (int c = 0; c < lanes; ++c)
     {
         seeds[c] = 1u;
@@ -187,36 +250,16 @@ VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
             bodyS1.v[c] = g.filterState[12];
             bodyS2.v[c] = g.filterState[13];
         }
-        const auto& bank = b.bankCoefficients (bankF, bankQ);
-        partials[c] = bank.count;
-        for (int i = 0; i < bank.count; ++i)
-        {
-            bandG[i].v[c] = bank.g[i];
-            bandH[i].v[c] = bank.h[i];
-            bandGain[i].v[c] = bank.gain[i];
-            bandS1[i].v[c] = g.filterState[2 * i];
-            bandS2[i].v[c] = g.filterState[2 * i + 1];
-            fits[i].v[c] = -1.0f; // a mask lane: its sign bit set
-        }
+        partials.read (c, b, bankF, bankQ);
     }
-    int most = 0;
-    for (int c = 0; c < jobCount; ++c)
-        most = std::max (most, partials[c]);
+    partials.start();
     HitLevelLanes levels (T, jobs, jobCount, sampleRate);
     F8 lp = low.get(), lc = pedal.get();
     F8 val = value.get(), fac = factor.get(), anyImpulse = F8::zero();
     const F8 struckFactor = impulseFactor.get(), rate = rates.get();
     LaneBand bodyBand{bodyG.get(), bodyH.get(), bodyS1.get(), bodyS2.get()};
     I8 seed = I8::loadu (seeds);
-    const F8 lco = lowCoefficient.get(), pco = pedalCoefficient.get(), one = F8::splat (1.0f), zero = F8::zero();
-    LaneBand bands[6];
-    F8 weights[6], fitting[6];
-    for (int i = 0; i < 6; ++i)
-    {
-        bands[i] = {bandG[i].get(), bandH[i].get(), bandS1[i].get(), bandS2[i].get()};
-        weights[i] = bandGain[i].get();
-        fitting[i] = fits[i].get();
-    }
+    const F8 lco = lowCoefficient.get(), pco = pedalCoefficient.get(), one = F8::splat (1.0f);
 
     runSamples<true> (jobs, jobCount, count, [&] (F8 x, F8 hitRow) VANTOREL_WIDE_LAMBDA {
         levels.step (hitRow);
@@ -239,11 +282,7 @@ VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
             fac = blend (fac, struckFactor, impulse);
             in = val * a;
         }
-        // Each partial's product joins the sum only in the lanes it fits.
-        F8 sum = zero;
-        for (int i = 0; i < most; ++i)
-            sum = blend (sum, sum + bands[i].run (in) * weights[i], fitting[i]);
-        const F8 bank = F8::splat (0.58f) * sum;
+        const F8 bank = partials.run (in);
         F8 v;
         if constexpr (T == 6)
             v = F8::splat (0.3f) * d * bank + F8::splat (0.22f) * hha;
@@ -268,11 +307,7 @@ VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
     seed.storeu (seeds);
     bodyBand.s1.store (bodyS1.v);
     bodyBand.s2.store (bodyS2.v);
-    for (int i = 0; i < most; ++i)
-    {
-        bands[i].s1.store (bandS1[i].v);
-        bands[i].s2.store (bandS2[i].v);
-    }
+    partials.store (jobs, jobCount);
     const int impulses = movemask (anyImpulse);
     for (int c = 0; c < jobCount; ++c)
     {
@@ -294,11 +329,6 @@ VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
             g.lowpassB = low.v[c];
         if constexpr (T == 8)
             g.lowpassC = pedal.v[c];
-        for (int i = 0; i < partials[c]; ++i)
-        {
-            g.filterState[2 * i] = bandS1[i].v[c];
-            g.filterState[2 * i + 1] = bandS2[i].v[c];
-        }
     }
 }
 
