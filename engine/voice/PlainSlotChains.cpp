@@ -273,6 +273,90 @@ VANTOREL_WIDE void slotPhasesInGridLanes (PlainSlotRun* runs, float (*phases)[ma
         runs[i].phase = phasesOfBits (I8::splat64 (start[i] + (std::int64_t)count * size[i])).first();
 }
 
+// Chains whose step follows a per-sample pitch factor, side by side: each slot's float steps
+// glide[n] x (pitch[n] x increment) are made in its row first, eight samples at a time, then the
+// chains read them four samples of four slots at a time and leave their phases in their place.
+// Per lane the arithmetic of the serial chain, the wrap by floor. Lanes past used take the last
+// slot's row: they compute and store the same bits as its own lane.
+template <int registers>
+VANTOREL_WIDE void pitchedSideBySide (PlainSlotRun* runs, const float* const* pitch, int used,
+                                      float (*phases)[maxSlotStretch]) noexcept
+{
+    const float* __restrict glide = runs[0].glide;
+    const int count = runs[0].count;
+    alignas (32) double start[maxChainSlots];
+    float* rows[maxChainSlots];
+    for (int i = 0; i < 4 * registers; ++i)
+    {
+        const int from = std::min (i, used - 1);
+        start[i] = runs[from].phase;
+        rows[i] = phases[from];
+    }
+    for (int i = 0; i < used; ++i)
+    {
+        const float* __restrict factor = pitch[i];
+        const float increment = runs[i].increment;
+        const F8 base = F8::splat (increment);
+        float* __restrict row = phases[i];
+        int n = 0;
+        for (; n + 8 <= count; n += 8)
+            (F8::loadu (glide + n) * (F8::loadu (factor + n) * base)).storeu (row + n);
+        for (; n < count; ++n)
+            row[n] = glide[n] * (factor[n] * increment);
+    }
+
+    D4 ph[maxChainRegisters];
+    for (int r = 0; r < registers; ++r)
+        ph[r] = D4::load (start + 4 * r);
+    const D4 one = D4::splat (1.0);
+    const auto advance = [&] (int r, F4 step) VANTOREL_WIDE_LAMBDA {
+        const D4 next = ph[r] + toDoubles (step);
+        ph[r] = blend (next, next - floor (next), next >= one);
+    };
+    int n = 0;
+    for (; n + 4 <= count; n += 4)
+        for (int r = 0; r < registers; ++r)
+        {
+            float* const* lanes = rows + 4 * r;
+            F4 steps[4], at[4];
+            for (int lane = 0; lane < 4; ++lane)
+                steps[lane] = F4::loadu (lanes[lane] + n);
+            simd::transpose (steps[0], steps[1], steps[2], steps[3]);
+            for (int m = 0; m < 4; ++m)
+            {
+                at[m] = toFloats (ph[r]);
+                advance (r, steps[m]);
+            }
+            simd::transpose (at[0], at[1], at[2], at[3]);
+            for (int lane = 0; lane < 4; ++lane)
+                at[lane].storeu (lanes[lane] + n);
+        }
+    for (; n < count; ++n)
+        for (int r = 0; r < registers; ++r)
+        {
+            float* const* lanes = rows + 4 * r;
+            const F4 step = F4::setr (lanes[0][n], lanes[1][n], lanes[2][n], lanes[3][n]);
+            const F4 single = toFloats (ph[r]);
+            single.storeFirst (lanes[0] + n);
+            *reinterpret_cast<int*> (lanes[1] + n) = simd::laneBits<1> (single);
+            *reinterpret_cast<int*> (lanes[2] + n) = simd::laneBits<2> (single);
+            *reinterpret_cast<int*> (lanes[3] + n) = simd::laneBits<3> (single);
+            advance (r, step);
+        }
+
+    for (int r = 0; r < registers; ++r)
+        ph[r].store (start + 4 * r);
+    for (int i = 0; i < used; ++i)
+        runs[i].phase = start[i];
+}
+
+using PitchedKernel = void (*) (PlainSlotRun*, const float* const*, int, float (*)[maxSlotStretch]) noexcept;
+constexpr PitchedKernel pitchedKernels[maxChainRegisters] = {
+    pitchedSideBySide<1>,
+    pitchedSideBySide<2>,
+    pitchedSideBySide<3>,
+};
+
 using LaneKernel = void (*) (PlainSlotRun*, float (*)[maxSlotStretch]) noexcept;
 constexpr LaneKernel laneKernels[2][4] = {
     {slotPhasesInGridLanes<1>, slotPhasesInGridLanes<2>, slotPhasesInGridLanes<3>, slotPhasesInGridLanes<4>},
@@ -398,6 +482,36 @@ void runSlotPhases (double& phase, const float* glide, float increment, bool ste
     run.increment = increment;
     slotPhases (run, phases);
     phase = run.phase;
+}
+
+void runPitchedChains (PlainSlotRun* runs, const float* const* pitch, int count,
+                       float (*phases)[maxVoiceStretch]) noexcept
+{
+#if VANTOREL_WIDE_BUILD
+    if (count > 1 && runs[0].wide && wideAvailable)
+    {
+        pitchedKernels[(count - 1) / 4](runs, pitch, count, phases);
+        return;
+    }
+#endif
+    for (int i = 0; i < count; ++i)
+    {
+        auto& run = runs[i];
+        const float* __restrict glide = run.glide;
+        const float* __restrict factor = pitch[i];
+        float* __restrict out = phases[i];
+        double ph = run.phase;
+        for (int n = 0; n < run.count; ++n)
+        {
+            out[n] = (float)ph;
+            const float increment = factor[n] * run.increment;
+            double next = ph + (double)(glide[n] * increment);
+            if (next >= 1.0)
+                next -= std::floor (next);
+            ph = next;
+        }
+        run.phase = ph;
+    }
 }
 
 void runSlotChains (PlainSlotRun* runs, int count, float (*phases)[maxVoiceStretch]) noexcept

@@ -123,6 +123,13 @@ void runSlotPhases (double& phase, const float* glide, float increment, bool ste
 constexpr int maxSlotChains = 12;
 void runSlotChains (PlainSlotRun* runs, int count, float (*phases)[maxVoiceStretch]) noexcept;
 
+// The phase chains of up to twelve slots of one stretch whose increments follow a per-sample
+// pitch factor: slot i steps by glide[n] x (pitch[i][n] x increment) (the run's increment the
+// base; its glide and count those of runs[0]), each run's phase left after the stretch, phases as
+// runSlotChains leaves them.
+void runPitchedChains (PlainSlotRun* runs, const float* const* pitch, int count,
+                       float (*phases)[maxVoiceStretch]) noexcept;
+
 // Slots over one stretch (one glide, count and steadiness), each as renderPlainSlot renders it,
 // in order: with the wide reads their phase chains run together as runSlotChains runs them, up
 // to twelve at once (chains of several oscillators' slots best go in one call).
