@@ -433,6 +433,71 @@ TEST (PlainSlotReads, LargeStepsOnTheGridGiveTheSerialPhases)
             }
 }
 
+// Chains whose steps follow a per-sample pitch factor (each slot its own, as slots of different
+// oscillators have) give the serial chain's phases: the factor times the base increment in
+// float, its product with the glide widened, the wrap by floor. Factors that fall through
+// steps above 1 (several wraps a step), starts at 0, just below 1 and at 1, passes of one to
+// twelve slots and counts that end inside a register; the plain build's loop alike.
+TEST (PlainSlotReads, PitchedChainsGiveTheSerialPhases)
+{
+    constexpr int maxCount = maxVoiceStretch;
+    const PhaseSlot slots[] = {
+        {0.0, 0.0091f}, {1.0 - 0x1p-52, 0.02f}, {1.0, 0.001f}, {(double)0.3f, 0.3f}, {0.5, 0.0f},
+    };
+    // Per slot: a kick's falling factor from 8 down, a steady one, one that rises past 1/step.
+    static float pitch[3][maxCount];
+    for (int n = 0; n < maxCount; ++n)
+    {
+        pitch[0][n] = 1.0f + 7.0f * std::exp (-0.03f * (float)n);
+        pitch[1][n] = 1.0f;
+        pitch[2][n] = 0.5f + 0.05f * (float)n;
+    }
+    float glide[maxCount];
+    for (int n = 0; n < maxCount; ++n)
+        glide[n] = n < 5 ? 1.0f : 0.9985f;
+
+    std::vector<bool> widths{false};
+    if (wideSlotReadsAvailable())
+        widths.push_back (true);
+    for (const bool wide : widths)
+        for (const int used : {1, 2, 4, 5, 12})
+            for (const int count : {1, 3, 4, 61, 256})
+            {
+                PlainSlotRun runs[maxSlotChains];
+                const float* factors[maxSlotChains];
+                for (int i = 0; i < used; ++i)
+                {
+                    const auto& slot = slots[i % 5];
+                    runs[i].glide = glide;
+                    runs[i].count = count;
+                    runs[i].phase = slot.phase;
+                    runs[i].increment = i >= 5 ? 4.0f * slot.increment : slot.increment;
+                    runs[i].wide = wide;
+                    factors[i] = pitch[i % 3];
+                }
+                static float together[maxSlotChains][maxCount];
+                runPitchedChains (runs, factors, used, together);
+
+                for (int i = 0; i < used; ++i)
+                {
+                    const auto& slot = slots[i % 5];
+                    const float base = i >= 5 ? 4.0f * slot.increment : slot.increment;
+                    double phase = slot.phase;
+                    for (int n = 0; n < count; ++n)
+                    {
+                        ASSERT_EQ (together[i][n], (float)phase)
+                            << "wide " << wide << " slot " << i << " of " << used << " count " << count << " n " << n;
+                        const float increment = factors[i][n] * base;
+                        double next = phase + (double)(glide[n] * increment);
+                        if (next >= 1.0)
+                            next -= std::floor (next);
+                        phase = next;
+                    }
+                    EXPECT_EQ (runs[i].phase, phase) << "wide " << wide << " slot " << i << " of " << used;
+                }
+            }
+}
+
 // An oscillator's unison slots add into one pair of sums: the first writes them, the rest add
 // in slot order. Rendered together, each slot's terms must still arrive in that order, whether
 // the oscillator's slots fill a pass, share it with others or run over into the next pass.
