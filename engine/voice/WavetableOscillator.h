@@ -263,6 +263,11 @@ private:
     bool plainSlots (const OscillatorRenderInputs& in) const noexcept;
     void renderFixed (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
                       const FixedRead* reads, const float (*ran)[maxFixedStretch]) noexcept;
+    // The skipped oscillators of renderTogether (a bit each) whose chains run ahead of their
+    // renders, rendered after the others.
+    [[gnu::noinline]] static void renderSkipped (WavetableOscillator* oscillators, const OscillatorRenderInputs* inputs,
+                                                 OscillatorRenderOutputs* outputs, int count, int length,
+                                                 unsigned skipped, VoiceRandom& voice) noexcept;
     // A skipped oscillator whose chains can run ahead of its render, beside other oscillators'.
     bool chainsRunAhead (const OscillatorRenderInputs& in, int length) const noexcept;
     // Active slot i's phase chain as a run (its base increment under a per-sample pitch), and what

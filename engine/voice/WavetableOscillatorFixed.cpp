@@ -213,6 +213,58 @@ void WavetableOscillator::finishPlainRun (int i, const PlainSlotRun& run, float&
     lastLeft = lastRight = run.last;
 }
 
+void WavetableOscillator::renderSkipped (WavetableOscillator* oscillators, const OscillatorRenderInputs* inputs,
+                                         OscillatorRenderOutputs* outputs, int count, int length, unsigned skipped,
+                                         VoiceRandom& voice) noexcept
+{
+    // Skipped oscillators only run their phases on: their chains run side by side, ahead of
+    // their renders (which touch nothing the chains read). Oscillators past the twelve slots of
+    // a pass, or with another glide or kind of chain than the first, run their own.
+    alignas (PlainSlotRun) std::byte storage[maxSlotChains * sizeof (PlainSlotRun)];
+    auto* runs = reinterpret_cast<PlainSlotRun*> (storage);
+    float ran[maxSlotChains][maxFixedStretch];
+    const float* pitch[maxSlotChains];
+    int ranFrom[32];
+    int chained = 0;
+    const OscillatorRenderInputs* lead = nullptr;
+    for (int i = 0; i < count; ++i)
+    {
+        ranFrom[i] = -1;
+        auto& osc = oscillators[i];
+        const auto& in = inputs[i];
+        if ((skipped & (1u << i)) == 0 || chained + osc.activeCount > maxSlotChains)
+            continue;
+        if (lead == nullptr)
+            lead = &in;
+        else if (in.glide != lead->glide || in.steadyGlide != lead->steadyGlide || in.wide != lead->wide ||
+                 (in.pitchFactor == nullptr) != (lead->pitchFactor == nullptr))
+            continue;
+        ranFrom[i] = chained;
+        for (int j = 0; j < osc.activeCount; ++j, ++chained)
+        {
+            osc.chainRun (j, in, 0, length, *new (runs + chained) PlainSlotRun);
+            pitch[chained] = in.pitchFactor;
+        }
+    }
+    if (chained > 0 && lead->pitchFactor != nullptr)
+        runPitchedChains (runs, pitch, chained, ran);
+    else if (chained > 0)
+        runSlotChains (runs, chained, ran);
+
+    for (int i = 0; i < count; ++i)
+    {
+        if ((skipped & (1u << i)) == 0)
+            continue;
+        auto& osc = oscillators[i];
+        for (int j = 0; ranFrom[i] >= 0 && j < osc.activeCount; ++j)
+            osc.finishChain (j, inputs[i], 0, length, runs[ranFrom[i] + j]);
+        // A skipped oscillator reads nothing: its reads are never looked at.
+        FixedRead none[1];
+        osc.prepareFixedReads (inputs[i], 0, length, none);
+        osc.renderPrepared (inputs[i], 0, length, outputs[i], voice, none, ranFrom[i] >= 0 ? ran + ranFrom[i] : nullptr);
+    }
+}
+
 void WavetableOscillator::renderTogether (WavetableOscillator* oscillators, const OscillatorRenderInputs* inputs,
                                           OscillatorRenderOutputs* outputs, int count, int length,
                                           VoiceRandom& voice) noexcept
@@ -231,53 +283,15 @@ void WavetableOscillator::renderTogether (WavetableOscillator* oscillators, cons
     int owner[maxTogether];
     int together = 0, used = 0;
 
-    // Skipped oscillators only run their phases on: their chains run side by side, ahead of
-    // their renders (which touch nothing the chains read).
-    float ran[maxSlotChains][maxFixedStretch];
-    int ranFrom[maxTogether];
-    int chained = 0;
-    const float* pitch[maxSlotChains];
-    const OscillatorRenderInputs* lead = nullptr;
-    for (int i = 0; i < count && i < maxTogether; ++i)
-    {
-        auto& osc = oscillators[i];
-        const auto& in = inputs[i];
-        ranFrom[i] = -1;
-        if (!osc.chainsRunAhead (in, length) || chained + osc.activeCount > maxSlotChains)
-            continue;
-        if (lead == nullptr)
-            lead = &in;
-        else if (in.glide != lead->glide || in.steadyGlide != lead->steadyGlide || in.wide != lead->wide ||
-                 (in.pitchFactor == nullptr) != (lead->pitchFactor == nullptr))
-            continue;
-        ranFrom[i] = chained;
-        for (int j = 0; j < osc.activeCount; ++j, ++chained)
-        {
-            osc.chainRun (j, in, 0, length, *new (runs + chained) PlainSlotRun);
-            pitch[chained] = in.pitchFactor;
-        }
-    }
-    if (chained > 0)
-    {
-        if (lead->pitchFactor != nullptr)
-            runPitchedChains (runs, pitch, chained, ran);
-        else
-            runSlotChains (runs, chained, ran);
-        for (int i = 0; i < count && i < maxTogether; ++i)
-            for (int j = 0; ranFrom[i] >= 0 && j < oscillators[i].activeCount; ++j)
-                oscillators[i].finishChain (j, inputs[i], 0, length, runs[ranFrom[i] + j]);
-    }
-
+    unsigned skipped = 0; // oscillators whose chains run together after the others
     for (int i = 0; i < count; ++i)
     {
         auto& osc = oscillators[i];
         const auto& in = inputs[i];
         outputs[i].channelsAlike = false;
-        if (i < maxTogether && ranFrom[i] >= 0)
+        if (in.skipped && i < 32 && osc.chainsRunAhead (in, length))
         {
-            // A skipped oscillator reads nothing: its reads stay as they are.
-            osc.prepareFixedReads (in, 0, length, plain);
-            osc.renderPrepared (in, 0, length, outputs[i], voice, plain, ran + ranFrom[i]);
+            skipped |= 1u << i;
             continue;
         }
         // Reads that fit the pass are prepared in their place in it.
@@ -296,6 +310,8 @@ void WavetableOscillator::renderTogether (WavetableOscillator* oscillators, cons
         osc.renderPrepared (in, 0, length, outputs[i], voice, fixed ? prepared : nullptr);
     }
 
+    if (skipped != 0)
+        renderSkipped (oscillators, inputs, outputs, count, length, skipped, voice);
     renderPlainSlots (runs, plain, used);
     for (int j = 0, first = 0; j < together; ++j)
     {
@@ -479,9 +495,8 @@ void WavetableOscillator::addFixedSlot (const OscillatorRenderInputs& in, int k,
 
 bool WavetableOscillator::chainsRunAhead (const OscillatorRenderInputs& in, int length) const noexcept
 {
-    const bool rampMoves = phaseRamp.stepsLeft > 0 || phaseRamp.current != lastRampValue;
-    return in.skipped && length <= maxFixedStretch && !rampMoves && in.recordSync == nullptr &&
-           in.applySync == nullptr;
+    return in.skipped && length <= maxFixedStretch && phaseRamp.stepsLeft == 0 && phaseRamp.current == lastRampValue &&
+           in.recordSync == nullptr && in.applySync == nullptr;
 }
 
 void WavetableOscillator::chainRun (int i, const OscillatorRenderInputs& in, int begin, int count,
