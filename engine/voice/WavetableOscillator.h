@@ -268,6 +268,8 @@ private:
     [[gnu::noinline]] static void renderSkipped (WavetableOscillator* oscillators, const OscillatorRenderInputs* inputs,
                                                  OscillatorRenderOutputs* outputs, int count, int length,
                                                  unsigned skipped, VoiceRandom& voice) noexcept;
+    // A skipped oscillator's slots would add nothing to its cleared sums (the same bits).
+    bool addsOnlyZeros (const OscillatorRenderInputs& in, const float* level, int count) const noexcept;
     // A skipped oscillator whose chains can run ahead of its render, beside other oscillators'.
     bool chainsRunAhead (const OscillatorRenderInputs& in, int length) const noexcept;
     // Active slot i's phase chain as a run (its base increment under a per-sample pitch), and what

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 
 // The oscillator's fixed-read paths: a stretch whose slots keep their mip level and frames reads
@@ -548,6 +550,33 @@ int WavetableOscillator::runFixedChains (const OscillatorRenderInputs& in, int b
     return used;
 }
 
+bool WavetableOscillator::addsOnlyZeros (const OscillatorRenderInputs& in, const float* level, int count) const noexcept
+{
+    // Each slot would add g x level x 0 x its gain (and g x 0 to the mono sum): +0 or -0 into sums
+    // that hold +0, so +0, wherever those products are finite. A slot that rises or de-clicks
+    // adds its own values.
+    const float g = norm * in.polarity;
+    const float most = std::numeric_limits<float>::max();
+    bool finite = std::abs (g) <= most;
+    for (int i = 0; i < activeCount; ++i)
+    {
+        const int k = activeSlots[i];
+        if (slotState[k].riseFlag != 0 || slotState[k].declickOffset != 0.0f)
+            return false;
+        finite = finite && std::abs (gainLeft[k]) <= most && std::abs (gainRight[k]) <= most;
+    }
+    // x x 0 keeps a sign bit alone where x is finite, NaN where it is not.
+    std::uint32_t bad = 0;
+    for (int n = 0; n < count; ++n)
+    {
+        std::uint32_t bits;
+        const float zero = g * level[n] * 0.0f;
+        std::memcpy (&bits, &zero, sizeof bits);
+        bad |= bits;
+    }
+    return finite && (bad & 0x7fffffffu) == 0;
+}
+
 void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int begin, int end,
                                        OscillatorRenderOutputs& out, const FixedRead* reads,
                                        const float (*ran)[maxFixedStretch]) noexcept
@@ -615,6 +644,7 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
     const bool chained = !shifting && in.recordSync == nullptr && in.applySync == nullptr;
     float rows[maxSlotChains][maxFixedStretch];
     int rowAt = 0, rowsRun = 0;
+    const bool silent = in.skipped && addsOnlyZeros (in, level, count);
     float before[maxFixedStretch], value[maxFixedStretch];
     for (int i = 0; i < activeCount; ++i)
     {
@@ -643,6 +673,8 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
         else
             fixedSlotPhases (in, begin, count, k, shifting ? shift : nullptr, before);
 
+        if (silent)
+            continue;
         if (in.skipped)
             std::fill (value, value + count, 0.0f);
         else if (fixedFramesMove)
