@@ -471,19 +471,6 @@ const bool wideAvailable = wideSimdAvailable();
 #endif
 } // namespace
 
-void runSlotPhases (double& phase, const float* glide, float increment, bool steadyGlide, int count,
-                    float* phases) noexcept
-{
-    PlainSlotRun run;
-    run.glide = glide;
-    run.steadyGlide = steadyGlide;
-    run.count = count;
-    run.phase = phase;
-    run.increment = increment;
-    slotPhases (run, phases);
-    phase = run.phase;
-}
-
 void runPitchedChains (PlainSlotRun* runs, const float* const* pitch, int count,
                        float (*phases)[maxVoiceStretch]) noexcept
 {

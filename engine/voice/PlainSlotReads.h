@@ -113,13 +113,9 @@ struct PlainSlotRun
 
 void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept;
 
-// A slot's phase chain over a stretch as renderPlainSlot runs it: phases[n] before each step;
-// phase is left after the stretch.
-void runSlotPhases (double& phase, const float* glide, float increment, bool steadyGlide, int count,
-                    float* phases) noexcept;
-
 // The phase chains of up to twelve slots of one stretch as renderPlainSlots runs them:
-// phases[i][n] before each step of slot i, each run's phase left after the stretch.
+// phases[i][n] before each step of slot i, each run's phase left after the stretch (rows past
+// count, up to the next multiple of four, may be written).
 constexpr int maxSlotChains = 12;
 void runSlotChains (PlainSlotRun* runs, int count, float (*phases)[maxVoiceStretch]) noexcept;
 

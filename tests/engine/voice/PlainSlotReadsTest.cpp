@@ -337,13 +337,21 @@ void expectChainsAsSerial (const PhaseSlot* slots, const std::vector<int>& pass,
     for (int i = 0; i < used; ++i)
     {
         const auto& slot = slots[pass[(size_t)i]];
-        double phase = slot.phase;
-        float serial[maxCount];
-        runSlotPhases (phase, glide, slot.increment, steady, count, serial);
+        // One run alone on the plain loop: the serial chain.
+        PlainSlotRun one;
+        one.glide = glide;
+        one.steadyGlide = steady;
+        one.count = count;
+        one.phase = slot.phase;
+        one.increment = slot.increment;
+        one.wide = false;
+        static float serial[1][maxCount];
+        runSlotChains (&one, 1, serial);
         for (int n = 0; n < count; ++n)
-            ASSERT_EQ (together[i][n], serial[n]) << "count " << count << " glide " << glideRatio << " slot "
-                                                  << pass[(size_t)i] << " of " << used << " n " << n;
-        EXPECT_EQ (runs[i].phase, phase) << "count " << count << " glide " << glideRatio << " slot " << pass[(size_t)i];
+            ASSERT_EQ (together[i][n], serial[0][n]) << "count " << count << " glide " << glideRatio << " slot "
+                                                     << pass[(size_t)i] << " of " << used << " n " << n;
+        EXPECT_EQ (runs[i].phase, one.phase) << "count " << count << " glide " << glideRatio << " slot "
+                                             << pass[(size_t)i];
     }
 }
 } // namespace
