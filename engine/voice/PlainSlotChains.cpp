@@ -276,42 +276,16 @@ VANTOREL_WIDE void slotPhasesInGridLanes (PlainSlotRun* runs, float (*phases)[ma
 // Chains whose step follows a per-sample pitch factor, side by side: each slot's float steps
 // glide[n] x (pitch[n] x increment) are made in its row first, eight samples at a time, then the
 // chains read them four samples of four slots at a time and leave their phases in their place.
-// Per lane the arithmetic of the serial chain, the wrap by floor. Lanes past used take the last
-// slot's row: they compute and store the same bits as its own lane.
-template <int registers>
-VANTOREL_WIDE void pitchedSideBySide (PlainSlotRun* runs, const float* const* pitch, int used,
-                                      float (*phases)[maxSlotStretch]) noexcept
+// Per lane the arithmetic of the serial chain; with every step and start below 1 (unitWraps) a
+// wrapped sum lies in [1, 2), where subtracting 1 is its floor's wrap. Lanes past used take the
+// last slot's row: they compute and store the same bits as its own lane.
+template <int registers, bool unitWraps>
+VANTOREL_WIDE inline __attribute__ ((always_inline)) void pitchedPhases (D4* ph, float* const* rows, int count) noexcept
 {
-    const float* __restrict glide = runs[0].glide;
-    const int count = runs[0].count;
-    alignas (32) double start[maxChainSlots];
-    float* rows[maxChainSlots];
-    for (int i = 0; i < 4 * registers; ++i)
-    {
-        const int from = std::min (i, used - 1);
-        start[i] = runs[from].phase;
-        rows[i] = phases[from];
-    }
-    for (int i = 0; i < used; ++i)
-    {
-        const float* __restrict factor = pitch[i];
-        const float increment = runs[i].increment;
-        const F8 base = F8::splat (increment);
-        float* __restrict row = phases[i];
-        int n = 0;
-        for (; n + 8 <= count; n += 8)
-            (F8::loadu (glide + n) * (F8::loadu (factor + n) * base)).storeu (row + n);
-        for (; n < count; ++n)
-            row[n] = glide[n] * (factor[n] * increment);
-    }
-
-    D4 ph[maxChainRegisters];
-    for (int r = 0; r < registers; ++r)
-        ph[r] = D4::load (start + 4 * r);
     const D4 one = D4::splat (1.0);
     const auto advance = [&] (int r, F4 step) VANTOREL_WIDE_LAMBDA {
         const D4 next = ph[r] + toDoubles (step);
-        ph[r] = blend (next, next - floor (next), next >= one);
+        ph[r] = blend (next, next - (unitWraps ? one : floor (next)), next >= one);
     };
     int n = 0;
     for (; n + 4 <= count; n += 4)
@@ -343,7 +317,54 @@ VANTOREL_WIDE void pitchedSideBySide (PlainSlotRun* runs, const float* const* pi
             *reinterpret_cast<int*> (lanes[3] + n) = simd::laneBits<3> (single);
             advance (r, step);
         }
+}
 
+template <int registers>
+VANTOREL_WIDE void pitchedSideBySide (PlainSlotRun* runs, const float* const* pitch, int used,
+                                      float (*phases)[maxSlotStretch]) noexcept
+{
+    const float* __restrict glide = runs[0].glide;
+    const int count = runs[0].count;
+    alignas (32) double start[maxChainSlots];
+    float* rows[maxChainSlots];
+    for (int i = 0; i < 4 * registers; ++i)
+    {
+        const int from = std::min (i, used - 1);
+        start[i] = runs[from].phase;
+        rows[i] = phases[from];
+    }
+    const F8 limit = F8::splat (1.0f);
+    F8 below = I8::splat (-1).asFloats();
+    bool rest = true;
+    for (int i = 0; i < used; ++i)
+    {
+        const float* __restrict factor = pitch[i];
+        const float increment = runs[i].increment;
+        const F8 base = F8::splat (increment);
+        float* __restrict row = phases[i];
+        int n = 0;
+        for (; n + 8 <= count; n += 8)
+        {
+            const F8 step = F8::loadu (glide + n) * (F8::loadu (factor + n) * base);
+            below = below & (step < limit);
+            step.storeu (row + n);
+        }
+        for (; n < count; ++n)
+        {
+            row[n] = glide[n] * (factor[n] * increment);
+            rest = rest && row[n] < 1.0f;
+        }
+        rest = rest && start[i] < 1.0;
+    }
+    const bool unitWraps = rest && movemask (below) == 0xff;
+
+    D4 ph[maxChainRegisters];
+    for (int r = 0; r < registers; ++r)
+        ph[r] = D4::load (start + 4 * r);
+    if (unitWraps)
+        pitchedPhases<registers, true> (ph, rows, count);
+    else
+        pitchedPhases<registers, false> (ph, rows, count);
     for (int r = 0; r < registers; ++r)
         ph[r].store (start + 4 * r);
     for (int i = 0; i < used; ++i)
