@@ -60,6 +60,26 @@ WavetableOscillator makeOscillator (int voices, int layers, float curve = 0.5f, 
     osc.setStartPhase (0.0f, true, 48000.0f);
     return osc;
 }
+// Three oscillators rendered together and each alone over a stretch: the sums and the mono
+// outputs hold the same bits.
+void expectTogetherAsAlone (WavetableOscillator* together, WavetableOscillator* alone,
+                            const OscillatorRenderInputs* inTogether, const OscillatorRenderInputs* inAlone,
+                            OscillatorRenderOutputs* outTogether, OscillatorRenderOutputs* outAlone,
+                            VoiceRandom& randomTogether, VoiceRandom& randomAlone, int block)
+{
+    WavetableOscillator::renderTogether (together, inTogether, outTogether, 3, Stretch::length, randomTogether);
+    for (int i = 0; i < 3; ++i)
+        alone[i].render (inAlone[i], 0, Stretch::length, outAlone[i], randomAlone);
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int n = 0; n < Stretch::length; ++n)
+        {
+            ASSERT_EQ (outTogether[i].left[n], outAlone[i].left[n]) << "block " << block << " osc " << i << " n " << n;
+            ASSERT_EQ (outTogether[i].right[n], outAlone[i].right[n]) << "block " << block << " osc " << i << " n " << n;
+        }
+        EXPECT_EQ (together[i].previousOutput, alone[i].previousOutput) << "block " << block << " osc " << i;
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -376,19 +396,10 @@ TEST (OscillatorReads, RenderingTogetherMatchesRenderingEachAlone)
         VoiceRandom randomTogether (3), randomAlone (3);
         for (int block = 0; block < 3; ++block)
         {
-            WavetableOscillator::renderTogether (together, inputsTogether, outTogether, 3, Stretch::length,
-                                                 randomTogether);
-            for (int i = 0; i < 3; ++i)
-                alone[i].render (inputsAlone[i], 0, Stretch::length, outAlone[i], randomAlone);
-
+            expectTogetherAsAlone (together, alone, inputsTogether, inputsAlone, outTogether, outAlone, randomTogether,
+                                   randomAlone, block);
             for (int i = 0; i < 3; ++i)
             {
-                for (int n = 0; n < Stretch::length; ++n)
-                {
-                    ASSERT_EQ (held[i].left[n], single[i].left[n]) << "block " << block << " osc " << i << " n " << n;
-                    ASSERT_EQ (held[i].right[n], single[i].right[n]) << "block " << block << " osc " << i << " n " << n;
-                }
-                EXPECT_EQ (together[i].previousOutput, alone[i].previousOutput);
                 EXPECT_EQ (together[i].slotState[0].lastOut, alone[i].slotState[0].lastOut);
                 EXPECT_EQ (together[i].slotState[0].previousOut, alone[i].slotState[0].previousOut);
                 EXPECT_EQ (together[i].phase[0], alone[i].phase[0]);
@@ -578,20 +589,10 @@ TEST (OscillatorReads, UnisonOscillatorsRenderedTogetherMatchEachAlone)
         VoiceRandom randomTogether (3), randomAlone (3);
         for (int block = 0; block < 3; ++block)
         {
-            WavetableOscillator::renderTogether (together, inputs, outTogether, 3, Stretch::length,
-                                                 randomTogether);
-            for (int i = 0; i < 3; ++i)
-                alone[i].render (inputs[i], 0, Stretch::length, outAlone[i], randomAlone);
-
+            expectTogetherAsAlone (together, alone, inputs, inputs, outTogether, outAlone, randomTogether, randomAlone,
+                                   block);
             for (int i = 0; i < 3; ++i)
             {
-                for (int n = 0; n < Stretch::length; ++n)
-                {
-                    ASSERT_EQ (a[i].left[n], b[i].left[n]) << "block " << block << " osc " << i << " n " << n;
-                    ASSERT_EQ (a[i].right[n], b[i].right[n])
-                        << "block " << block << " osc " << i << " n " << n;
-                }
-                EXPECT_EQ (together[i].previousOutput, alone[i].previousOutput);
                 EXPECT_EQ (together[i].lastLeft, alone[i].lastLeft);
                 for (int s = 0; s < together[i].activeCount; ++s)
                 {
@@ -680,19 +681,10 @@ TEST (OscillatorReads, SkippedOscillatorsRenderedTogetherRunTheirSerialChains)
         VoiceRandom randomTogether (3), randomAlone (3);
         for (int block = 0; block < 3; ++block)
         {
-            WavetableOscillator::renderTogether (together, inputs, outTogether, 3, Stretch::length,
-                                                 randomTogether);
-            for (int i = 0; i < 3; ++i)
-                alone[i].render (serial[i], 0, Stretch::length, outAlone[i], randomAlone);
-
+            expectTogetherAsAlone (together, alone, inputs, serial, outTogether, outAlone, randomTogether, randomAlone,
+                                   block);
             for (int i = 0; i < 3; ++i)
             {
-                for (int n = 0; n < Stretch::length; ++n)
-                {
-                    ASSERT_EQ (a[i].left[n], b[i].left[n]) << "block " << block << " osc " << i << " n " << n;
-                    ASSERT_EQ (a[i].right[n], b[i].right[n]) << "block " << block << " osc " << i << " n " << n;
-                }
-                EXPECT_EQ (together[i].previousOutput, alone[i].previousOutput);
                 for (int s = 0; s < together[i].activeCount; ++s)
                 {
                     const int k = together[i].activeSlots[s];
