@@ -126,6 +126,9 @@ void runSlotChains (PlainSlotRun* runs, int count, float (*phases)[maxVoiceStret
 void runPitchedChains (PlainSlotRun* runs, const float* const* pitch, int count,
                        float (*phases)[maxVoiceStretch]) noexcept;
 
+// Whether gain x level[n] x 0 is +0 or -0 for every sample of a stretch (every product finite).
+bool zeroProducts (const float* level, float gain, int count, bool wide) noexcept;
+
 // Slots over one stretch (one glide, count and steadiness), each as renderPlainSlot renders it,
 // in order: with the wide reads their phase chains run together as runSlotChains runs them, up
 // to twelve at once (chains of several oscillators' slots best go in one call).

@@ -565,16 +565,7 @@ bool WavetableOscillator::addsOnlyZeros (const OscillatorRenderInputs& in, const
             return false;
         finite = finite && std::abs (gainLeft[k]) <= most && std::abs (gainRight[k]) <= most;
     }
-    // x x 0 keeps a sign bit alone where x is finite, NaN where it is not.
-    std::uint32_t bad = 0;
-    for (int n = 0; n < count; ++n)
-    {
-        std::uint32_t bits;
-        const float zero = g * level[n] * 0.0f;
-        std::memcpy (&bits, &zero, sizeof bits);
-        bad |= bits;
-    }
-    return finite && (bad & 0x7fffffffu) == 0;
+    return finite && zeroProducts (level, g, count, in.wide);
 }
 
 void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int begin, int end,

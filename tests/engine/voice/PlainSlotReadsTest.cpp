@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace vantorel;
@@ -504,6 +506,39 @@ TEST (PlainSlotReads, PitchedChainsGiveTheSerialPhases)
                     EXPECT_EQ (runs[i].phase, phase) << "wide " << wide << " slot " << i << " of " << used;
                 }
             }
+}
+
+// A product of gain, level and 0 is a signed zero only where gain x level is finite: one
+// infinite or NaN level anywhere in the stretch (in a whole register or the samples after the
+// last) says no, negative levels and gains and -0 do not.
+TEST (PlainSlotReads, ZeroProductsFindEveryNonFiniteLevel)
+{
+    std::vector<bool> widths{false};
+    if (wideSlotReadsAvailable())
+        widths.push_back (true);
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float gain;
+        int at;      // where the odd level goes (-1: none)
+        float level; // the odd level
+        bool zero;
+    };
+    const Case cases[] = {
+        {0.7f, -1, 0.0f, true},  {-0.7f, 3, -0.5f, true}, {0.7f, 2, -0.0f, true},    {0.7f, 9, inf, false},
+        {0.7f, 20, -inf, false}, {0.7f, 0, std::nanf (""), false}, {1.0e30f, 5, 1.0e30f, false},
+        {inf, -1, 0.0f, false},
+    };
+    for (const bool wide : widths)
+        for (const auto& c : cases)
+        {
+            float level[21];
+            std::fill (level, level + 21, 0.25f);
+            if (c.at >= 0)
+                level[c.at] = c.level;
+            EXPECT_EQ (zeroProducts (level, c.gain, 21, wide), c.zero)
+                << "wide " << wide << " gain " << c.gain << " at " << c.at << " level " << c.level;
+        }
 }
 
 // An oscillator's unison slots add into one pair of sums: the first writes them, the rest add
