@@ -492,22 +492,13 @@ const bool wideAvailable = wideSimdAvailable();
 #endif
 } // namespace
 
-#if VANTOREL_WIDE_BUILD
 namespace
 {
-VANTOREL_WIDE std::uint32_t zeroProductBits (const float* level, float gain, int count) noexcept
+// The bits of gain x level[n] x 0 over samples from..count, or-ed together.
+std::uint32_t zeroProductBits (const float* level, float gain, int from, int count) noexcept
 {
-    const F8 g = F8::splat (gain), zero = F8::zero();
-    I8 bits = I8::zero();
-    int n = 0;
-    for (; n + 8 <= count; n += 8)
-        bits = bits | (g * F8::loadu (level + n) * zero).asInts();
-    alignas (32) std::uint32_t lanes[8];
-    bits.storeu (lanes);
     std::uint32_t all = 0;
-    for (const auto lane : lanes)
-        all |= lane;
-    for (; n < count; ++n)
+    for (int n = from; n < count; ++n)
     {
         const float z = gain * level[n] * 0.0f;
         std::uint32_t b;
@@ -516,25 +507,33 @@ VANTOREL_WIDE std::uint32_t zeroProductBits (const float* level, float gain, int
     }
     return all;
 }
-} // namespace
+
+#if VANTOREL_WIDE_BUILD
+VANTOREL_WIDE std::uint32_t zeroProductBitsWide (const float* level, float gain, int count) noexcept
+{
+    const F8 g = F8::splat (gain), zero = F8::zero();
+    I8 bits = I8::zero();
+    int n = 0;
+    for (; n + 8 <= count; n += 8)
+        bits = bits | (g * F8::loadu (level + n) * zero).asInts();
+    alignas (32) std::uint32_t lanes[8];
+    bits.storeu (lanes);
+    std::uint32_t all = zeroProductBits (level, gain, n, count);
+    for (const auto lane : lanes)
+        all |= lane;
+    return all;
+}
 #endif
+} // namespace
 
 bool zeroProducts (const float* level, float gain, int count, bool wide) noexcept
 {
     // x x 0 keeps a sign bit alone where x is finite, NaN where it is not.
 #if VANTOREL_WIDE_BUILD
     if (wide && wideAvailable)
-        return (zeroProductBits (level, gain, count) & 0x7fffffffu) == 0;
+        return (zeroProductBitsWide (level, gain, count) & 0x7fffffffu) == 0;
 #endif
-    std::uint32_t all = 0;
-    for (int n = 0; n < count; ++n)
-    {
-        const float z = gain * level[n] * 0.0f;
-        std::uint32_t b;
-        std::memcpy (&b, &z, sizeof b);
-        all |= b;
-    }
-    return (all & 0x7fffffffu) == 0;
+    return (zeroProductBits (level, gain, 0, count) & 0x7fffffffu) == 0;
 }
 
 void runPitchedChains (PlainSlotRun* runs, const float* const* pitch, int count,

@@ -229,7 +229,7 @@ void WavetableOscillator::renderSkipped (WavetableOscillator* oscillators, const
     int ranFrom[32];
     int chained = 0;
     const OscillatorRenderInputs* lead = nullptr;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count && i < 32; ++i)
     {
         ranFrom[i] = -1;
         auto& osc = oscillators[i];
@@ -253,7 +253,7 @@ void WavetableOscillator::renderSkipped (WavetableOscillator* oscillators, const
     else if (chained > 0)
         runSlotChains (runs, chained, ran);
 
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count && i < 32; ++i)
     {
         if ((skipped & (1u << i)) == 0)
             continue;
