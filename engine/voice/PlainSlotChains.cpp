@@ -273,6 +273,111 @@ VANTOREL_WIDE void slotPhasesInGridLanes (PlainSlotRun* runs, float (*phases)[ma
         runs[i].phase = phasesOfBits (I8::splat64 (start[i] + (std::int64_t)count * size[i])).first();
 }
 
+// Chains whose step follows a per-sample pitch factor, side by side: each slot's float steps
+// glide[n] x (pitch[n] x increment) are made in its row first, eight samples at a time, then the
+// chains read them four samples of four slots at a time and leave their phases in their place.
+// Per lane the arithmetic of the serial chain; with every step and start below 1 (unitWraps) a
+// wrapped sum lies in [1, 2), where subtracting 1 is its floor's wrap. Lanes past used take the
+// last slot's row: they compute and store the same bits as its own lane.
+template <int registers, bool unitWraps>
+VANTOREL_WIDE inline __attribute__ ((always_inline)) void pitchedPhases (D4* ph, float* const* rows, int count) noexcept
+{
+    const D4 one = D4::splat (1.0);
+    const auto advance = [&] (int r, F4 step) VANTOREL_WIDE_LAMBDA {
+        const D4 next = ph[r] + toDoubles (step);
+        ph[r] = blend (next, next - (unitWraps ? one : floor (next)), next >= one);
+    };
+    int n = 0;
+    for (; n + 4 <= count; n += 4)
+        for (int r = 0; r < registers; ++r)
+        {
+            float* const* lanes = rows + 4 * r;
+            F4 steps[4], at[4];
+            for (int lane = 0; lane < 4; ++lane)
+                steps[lane] = F4::loadu (lanes[lane] + n);
+            simd::transpose (steps[0], steps[1], steps[2], steps[3]);
+            for (int m = 0; m < 4; ++m)
+            {
+                at[m] = toFloats (ph[r]);
+                advance (r, steps[m]);
+            }
+            simd::transpose (at[0], at[1], at[2], at[3]);
+            for (int lane = 0; lane < 4; ++lane)
+                at[lane].storeu (lanes[lane] + n);
+        }
+    for (; n < count; ++n)
+        for (int r = 0; r < registers; ++r)
+        {
+            float* const* lanes = rows + 4 * r;
+            const F4 step = F4::setr (lanes[0][n], lanes[1][n], lanes[2][n], lanes[3][n]);
+            const F4 single = toFloats (ph[r]);
+            single.storeFirst (lanes[0] + n);
+            *reinterpret_cast<int*> (lanes[1] + n) = simd::laneBits<1> (single);
+            *reinterpret_cast<int*> (lanes[2] + n) = simd::laneBits<2> (single);
+            *reinterpret_cast<int*> (lanes[3] + n) = simd::laneBits<3> (single);
+            advance (r, step);
+        }
+}
+
+template <int registers>
+VANTOREL_WIDE void pitchedSideBySide (PlainSlotRun* runs, const float* const* pitch, int used,
+                                      float (*phases)[maxSlotStretch]) noexcept
+{
+    const float* __restrict glide = runs[0].glide;
+    const int count = runs[0].count;
+    alignas (32) double start[maxChainSlots];
+    float* rows[maxChainSlots];
+    for (int i = 0; i < 4 * registers; ++i)
+    {
+        const int from = std::min (i, used - 1);
+        start[i] = runs[from].phase;
+        rows[i] = phases[from];
+    }
+    const F8 limit = F8::splat (1.0f);
+    F8 below = I8::splat (-1).asFloats();
+    bool rest = true;
+    for (int i = 0; i < used; ++i)
+    {
+        const float* __restrict factor = pitch[i];
+        const float increment = runs[i].increment;
+        const F8 base = F8::splat (increment);
+        float* __restrict row = phases[i];
+        int n = 0;
+        for (; n + 8 <= count; n += 8)
+        {
+            const F8 step = F8::loadu (glide + n) * (F8::loadu (factor + n) * base);
+            below = below & (step < limit);
+            step.storeu (row + n);
+        }
+        for (; n < count; ++n)
+        {
+            row[n] = glide[n] * (factor[n] * increment);
+            rest = rest && row[n] < 1.0f;
+        }
+        rest = rest && start[i] < 1.0;
+    }
+    const bool unitWraps = rest && movemask (below) == 0xff;
+
+    D4 ph[maxChainRegisters];
+    for (int r = 0; r < registers; ++r)
+        ph[r] = D4::load (start + 4 * r);
+    if (unitWraps)
+        pitchedPhases<registers, true> (ph, rows, count);
+    else
+        pitchedPhases<registers, false> (ph, rows, count);
+    for (int r = 0; r < registers; ++r)
+        ph[r].store (start + 4 * r);
+    for (int i = 0; i < used; ++i)
+        runs[i].phase = start[i];
+}
+
+using PitchedKernel = void (*) (PlainSlotRun*, const float* const*, int, float (*)[maxSlotStretch]) noexcept;
+constexpr PitchedKernel pitchedKernels[maxChainRegisters] = {
+    pitchedSideBySide<1>,
+    pitchedSideBySide<2>,
+    pitchedSideBySide<3>,
+};
+
 using LaneKernel = void (*) (PlainSlotRun*, float (*)[maxSlotStretch]) noexcept;
 constexpr LaneKernel laneKernels[2][4] = {
     {slotPhasesInGridLanes<1>, slotPhasesInGridLanes<2>, slotPhasesInGridLanes<3>, slotPhasesInGridLanes<4>},
@@ -387,17 +492,78 @@ const bool wideAvailable = wideSimdAvailable();
 #endif
 } // namespace
 
-void runSlotPhases (double& phase, const float* glide, float increment, bool steadyGlide, int count,
-                    float* phases) noexcept
+namespace
 {
-    PlainSlotRun run;
-    run.glide = glide;
-    run.steadyGlide = steadyGlide;
-    run.count = count;
-    run.phase = phase;
-    run.increment = increment;
-    slotPhases (run, phases);
-    phase = run.phase;
+// The bits of gain x level[n] x 0 over samples from..count, or-ed together.
+std::uint32_t zeroProductBits (const float* level, float gain, int from, int count) noexcept
+{
+    std::uint32_t all = 0;
+    for (int n = from; n < count; ++n)
+    {
+        const float z = gain * level[n] * 0.0f;
+        std::uint32_t b;
+        std::memcpy (&b, &z, sizeof b);
+        all |= b;
+    }
+    return all;
+}
+
+#if VANTOREL_WIDE_BUILD
+VANTOREL_WIDE std::uint32_t zeroProductBitsWide (const float* level, float gain, int count) noexcept
+{
+    const F8 g = F8::splat (gain), zero = F8::zero();
+    I8 bits = I8::zero();
+    int n = 0;
+    for (; n + 8 <= count; n += 8)
+        bits = bits | (g * F8::loadu (level + n) * zero).asInts();
+    alignas (32) std::uint32_t lanes[8];
+    bits.storeu (lanes);
+    std::uint32_t all = zeroProductBits (level, gain, n, count);
+    for (const auto lane : lanes)
+        all |= lane;
+    return all;
+}
+#endif
+} // namespace
+
+bool zeroProducts (const float* level, float gain, int count, bool wide) noexcept
+{
+    // x x 0 keeps a sign bit alone where x is finite, NaN where it is not.
+#if VANTOREL_WIDE_BUILD
+    if (wide && wideAvailable)
+        return (zeroProductBitsWide (level, gain, count) & 0x7fffffffu) == 0;
+#endif
+    return (zeroProductBits (level, gain, 0, count) & 0x7fffffffu) == 0;
+}
+
+void runPitchedChains (PlainSlotRun* runs, const float* const* pitch, int count,
+                       float (*phases)[maxVoiceStretch]) noexcept
+{
+#if VANTOREL_WIDE_BUILD
+    if (count > 1 && runs[0].wide && wideAvailable)
+    {
+        pitchedKernels[(count - 1) / 4](runs, pitch, count, phases);
+        return;
+    }
+#endif
+    for (int i = 0; i < count; ++i)
+    {
+        auto& run = runs[i];
+        const float* __restrict glide = run.glide;
+        const float* __restrict factor = pitch[i];
+        float* __restrict out = phases[i];
+        double ph = run.phase;
+        for (int n = 0; n < run.count; ++n)
+        {
+            out[n] = (float)ph;
+            const float increment = factor[n] * run.increment;
+            double next = ph + (double)(glide[n] * increment);
+            if (next >= 1.0)
+                next -= std::floor (next);
+            ph = next;
+        }
+        run.phase = ph;
+    }
 }
 
 void runSlotChains (PlainSlotRun* runs, int count, float (*phases)[maxVoiceStretch]) noexcept

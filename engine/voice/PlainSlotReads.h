@@ -113,15 +113,21 @@ struct PlainSlotRun
 
 void renderPlainSlot (PlainSlotRun& run, const PlainRead& read) noexcept;
 
-// A slot's phase chain over a stretch as renderPlainSlot runs it: phases[n] before each step;
-// phase is left after the stretch.
-void runSlotPhases (double& phase, const float* glide, float increment, bool steadyGlide, int count,
-                    float* phases) noexcept;
-
 // The phase chains of up to twelve slots of one stretch as renderPlainSlots runs them:
-// phases[i][n] before each step of slot i, each run's phase left after the stretch.
+// phases[i][n] before each step of slot i, each run's phase left after the stretch (rows past
+// count, up to the next multiple of four, may be written).
 constexpr int maxSlotChains = 12;
 void runSlotChains (PlainSlotRun* runs, int count, float (*phases)[maxVoiceStretch]) noexcept;
+
+// The phase chains of up to twelve slots of one stretch whose increments follow a per-sample
+// pitch factor: slot i steps by glide[n] x (pitch[i][n] x increment) (the run's increment the
+// base; its glide and count those of runs[0]), each run's phase left after the stretch, phases as
+// runSlotChains leaves them.
+void runPitchedChains (PlainSlotRun* runs, const float* const* pitch, int count,
+                       float (*phases)[maxVoiceStretch]) noexcept;
+
+// Whether gain x level[n] x 0 is +0 or -0 for every sample of a stretch (every product finite).
+bool zeroProducts (const float* level, float gain, int count, bool wide) noexcept;
 
 // Slots over one stretch (one glide, count and steadiness), each as renderPlainSlot renders it,
 // in order: with the wide reads their phase chains run together as runSlotChains runs them, up

@@ -747,6 +747,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
         if (in.skipped)
         {
             skippedOscillatorInputs (i, length, level, sharedPitch, in);
+            in.steadyGlide = steadyGlide; // its phases run on at the steady step
             outputs[i].left = chunk.left[i];
             outputs[i].right = chunk.right[i];
             continue;

@@ -255,30 +255,32 @@ private:
     using FixedRead = PlainRead;
     bool prepareFixedReads (const OscillatorRenderInputs& in, int begin, int end, FixedRead* reads) noexcept;
     // reads: prepared by prepareFixedReads, or null for the general path.
+    // ran: where the slots' phase chains ran ahead (renderTogether), a row of phases per active slot.
     void renderPrepared (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
-                         VoiceRandom& voice, const FixedRead* reads) noexcept;
+                         VoiceRandom& voice, const FixedRead* reads,
+                         const float (*ran)[maxFixedStretch] = nullptr) noexcept;
     // Every active slot's fixed-path stretch takes the plain path (prepareFixedReads having held),
     // the start-phase ramp at rest.
     bool plainSlots (const OscillatorRenderInputs& in) const noexcept;
-    // The start-phase ramp at rest, and no active slot holding its rise or de-clicking.
-    bool slotsRunFree() const noexcept
-    {
-        if (phaseRamp.stepsLeft > 0 || phaseRamp.current != lastRampValue)
-            return false;
-        for (int i = 0; i < activeCount; ++i)
-        {
-            const int k = activeSlots[i];
-            if (slotState[k].riseFlag != 0 || slotState[k].declickOffset != 0.0f)
-                return false;
-        }
-        return true;
-    }
     void renderFixed (const OscillatorRenderInputs& in, int begin, int end, OscillatorRenderOutputs& out,
-                      const FixedRead* reads) noexcept;
-    // A skipped oscillator's stretch from sample 0 where only its phases and increments move (no
-    // ramp, sync, rise hold or de-click): they run on as the fixed path runs them, and its outputs
-    // are left to the post stage, which clears an oscillator that is off. False: nothing changed.
-    bool runSkippedPhases (const OscillatorRenderInputs& in, int count) noexcept;
+                      const FixedRead* reads, const float (*ran)[maxFixedStretch]) noexcept;
+    // The skipped oscillators of renderTogether (a bit each) whose chains run ahead of their
+    // renders, rendered after the others.
+    [[gnu::noinline]] static void renderSkipped (WavetableOscillator* oscillators, const OscillatorRenderInputs* inputs,
+                                                 OscillatorRenderOutputs* outputs, int count, int length,
+                                                 unsigned skipped, VoiceRandom& voice) noexcept;
+    // A skipped oscillator's slots would add nothing to its cleared sums (the same bits).
+    bool addsOnlyZeros (const OscillatorRenderInputs& in, const float* level, int count) const noexcept;
+    // A skipped oscillator whose chains can run ahead of its render, beside other oscillators'.
+    bool chainsRunAhead (const OscillatorRenderInputs& in, int length) const noexcept;
+    // Active slot i's phase chain as a run (its base increment under a per-sample pitch), and what
+    // the run leaves in the slot.
+    void chainRun (int i, const OscillatorRenderInputs& in, int begin, int count, PlainSlotRun& run) const noexcept;
+    void finishChain (int i, const OscillatorRenderInputs& in, int begin, int count, const PlainSlotRun& run) noexcept;
+    // The chains of the slots from active slot from on that need no step of their own (up to
+    // twelve; plainPhases as renderFixed's), into rows: how many ran.
+    int runFixedChains (const OscillatorRenderInputs& in, int begin, int count, int from, bool plainPhases,
+                        float (*rows)[maxFixedStretch]) noexcept;
     void fixedSlotPhases (const OscillatorRenderInputs& in, int begin, int count, int k, const double* shift,
                           float* before) noexcept;
     void addFixedSlot (const OscillatorRenderInputs& in, int k, int count, const float* level, const float* value,

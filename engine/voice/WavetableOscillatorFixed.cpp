@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 
 // The oscillator's fixed-read paths: a stretch whose slots keep their mip level and frames reads
@@ -323,10 +325,17 @@ void WavetableOscillator::render (const OscillatorRenderInputs& in, int begin, i
 
 bool WavetableOscillator::plainSlots (const OscillatorRenderInputs& in) const noexcept
 {
-    if (fixedFramesMove || in.skipped || in.pitchFactor != nullptr || in.recordSync != nullptr ||
+    const bool rampMoves = phaseRamp.stepsLeft > 0 || phaseRamp.current != lastRampValue;
+    if (fixedFramesMove || rampMoves || in.skipped || in.pitchFactor != nullptr || in.recordSync != nullptr ||
         in.applySync != nullptr)
         return false;
-    return slotsRunFree();
+    for (int i = 0; i < activeCount; ++i)
+    {
+        const int k = activeSlots[i];
+        if (slotState[k].riseFlag != 0 || slotState[k].declickOffset != 0.0f)
+            return false;
+    }
+    return true;
 }
 
 void WavetableOscillator::plainRun (int i, const OscillatorRenderInputs& in, int begin, int count,
@@ -359,6 +368,58 @@ void WavetableOscillator::finishPlainRun (int i, const PlainSlotRun& run, float&
     lastLeft = lastRight = run.last;
 }
 
+void WavetableOscillator::renderSkipped (WavetableOscillator* oscillators, const OscillatorRenderInputs* inputs,
+                                         OscillatorRenderOutputs* outputs, int count, int length, unsigned skipped,
+                                         VoiceRandom& voice) noexcept
+{
+    // Skipped oscillators only run their phases on: their chains run side by side, ahead of
+    // their renders (which touch nothing the chains read). Oscillators past the twelve slots of
+    // a pass, or with another glide or kind of chain than the first, run their own.
+    alignas (PlainSlotRun) std::byte storage[maxSlotChains * sizeof (PlainSlotRun)];
+    auto* runs = reinterpret_cast<PlainSlotRun*> (storage);
+    float ran[maxSlotChains][maxFixedStretch];
+    const float* pitch[maxSlotChains];
+    int ranFrom[32];
+    int chained = 0;
+    const OscillatorRenderInputs* lead = nullptr;
+    for (int i = 0; i < count && i < 32; ++i)
+    {
+        ranFrom[i] = -1;
+        auto& osc = oscillators[i];
+        const auto& in = inputs[i];
+        if ((skipped & (1u << i)) == 0 || chained + osc.activeCount > maxSlotChains)
+            continue;
+        if (lead == nullptr)
+            lead = &in;
+        else if (in.glide != lead->glide || in.steadyGlide != lead->steadyGlide || in.wide != lead->wide ||
+                 (in.pitchFactor == nullptr) != (lead->pitchFactor == nullptr))
+            continue;
+        ranFrom[i] = chained;
+        for (int j = 0; j < osc.activeCount; ++j, ++chained)
+        {
+            osc.chainRun (j, in, 0, length, *new (runs + chained) PlainSlotRun);
+            pitch[chained] = in.pitchFactor;
+        }
+    }
+    if (chained > 0 && lead->pitchFactor != nullptr)
+        runPitchedChains (runs, pitch, chained, ran);
+    else if (chained > 0)
+        runSlotChains (runs, chained, ran);
+
+    for (int i = 0; i < count && i < 32; ++i)
+    {
+        if ((skipped & (1u << i)) == 0)
+            continue;
+        auto& osc = oscillators[i];
+        for (int j = 0; ranFrom[i] >= 0 && j < osc.activeCount; ++j)
+            osc.finishChain (j, inputs[i], 0, length, runs[ranFrom[i] + j]);
+        // A skipped oscillator reads nothing: its reads are never looked at.
+        FixedRead none[1];
+        osc.prepareFixedReads (inputs[i], 0, length, none);
+        osc.renderPrepared (inputs[i], 0, length, outputs[i], voice, none, ranFrom[i] >= 0 ? ran + ranFrom[i] : nullptr);
+    }
+}
+
 void WavetableOscillator::renderTogether (WavetableOscillator* oscillators, const OscillatorRenderInputs* inputs,
                                           OscillatorRenderOutputs* outputs, int count, int length,
                                           VoiceRandom& voice) noexcept
@@ -376,13 +437,18 @@ void WavetableOscillator::renderTogether (WavetableOscillator* oscillators, cons
     PlainRead plain[maxRuns];
     int owner[maxTogether];
     int together = 0, used = 0;
+
+    unsigned skipped = 0; // oscillators whose chains run together after the others
     for (int i = 0; i < count; ++i)
     {
         auto& osc = oscillators[i];
         const auto& in = inputs[i];
         outputs[i].channelsAlike = false;
-        if (in.skipped && osc.runSkippedPhases (in, length))
+        if (in.skipped && i < 32 && osc.chainsRunAhead (in, length))
+        {
+            skipped |= 1u << i;
             continue;
+        }
         // Reads that fit the pass are prepared in their place in it.
         FixedRead reads[numUnisonSlots];
         const bool fits = together < maxTogether && used + osc.activeCount <= maxRuns;
@@ -399,6 +465,8 @@ void WavetableOscillator::renderTogether (WavetableOscillator* oscillators, cons
         osc.renderPrepared (in, 0, length, outputs[i], voice, fixed ? prepared : nullptr);
     }
 
+    if (skipped != 0)
+        renderSkipped (oscillators, inputs, outputs, count, length, skipped, voice);
     renderPlainSlots (runs, plain, used);
     for (int j = 0, first = 0; j < together; ++j)
     {
@@ -414,13 +482,13 @@ void WavetableOscillator::renderTogether (WavetableOscillator* oscillators, cons
 }
 
 void WavetableOscillator::renderPrepared (const OscillatorRenderInputs& in, int begin, int end,
-                                          OscillatorRenderOutputs& out, VoiceRandom& voice,
-                                          const FixedRead* reads) noexcept
+                                          OscillatorRenderOutputs& out, VoiceRandom& voice, const FixedRead* reads,
+                                          const float (*ran)[maxFixedStretch]) noexcept
 {
     // The general paths move the slots' frame state: the kept reads no longer hold.
     keptKey.valid = keptKey.valid && reads != nullptr;
     if (reads != nullptr)
-        renderFixed (in, begin, end, out, reads);
+        renderFixed (in, begin, end, out, reads, ran);
     else if (in.pitchFactor != nullptr && renderPitchedSlots (*this, in, begin, end, out))
         return;
     else if (in.held)
@@ -575,8 +643,82 @@ void WavetableOscillator::addFixedSlot (const OscillatorRenderInputs& in, int k,
     }
 }
 
+bool WavetableOscillator::chainsRunAhead (const OscillatorRenderInputs& in, int length) const noexcept
+{
+    return in.skipped && length <= maxFixedStretch && phaseRamp.stepsLeft == 0 && phaseRamp.current == lastRampValue &&
+           in.recordSync == nullptr && in.applySync == nullptr;
+}
+
+void WavetableOscillator::chainRun (int i, const OscillatorRenderInputs& in, int begin, int count,
+                                    PlainSlotRun& run) const noexcept
+{
+    const int k = activeSlots[i];
+    run.glide = in.glide + begin;
+    run.steadyGlide = in.steadyGlide;
+    run.count = count;
+    run.phase = phase[k];
+    run.increment = in.pitchFactor != nullptr ? slotState[k].baseIncrement : slotState[k].increment;
+    run.wide = in.wide;
+}
+
+void WavetableOscillator::finishChain (int i, const OscillatorRenderInputs& in, int begin, int count,
+                                       const PlainSlotRun& run) noexcept
+{
+    const int k = activeSlots[i];
+    phase[k] = run.phase;
+    // As the per-sample chain leaves it: the increment of the last sample's pitch.
+    if (in.pitchFactor != nullptr)
+        slotState[k].increment = in.pitchFactor[begin + count - 1] * slotState[k].baseIncrement;
+}
+
+int WavetableOscillator::runFixedChains (const OscillatorRenderInputs& in, int begin, int count, int from,
+                                         bool plainPhases, float (*rows)[maxFixedStretch]) noexcept
+{
+    alignas (PlainSlotRun) std::byte storage[maxSlotChains * sizeof (PlainSlotRun)];
+    auto* runs = reinterpret_cast<PlainSlotRun*> (storage);
+    const float* pitch[maxSlotChains];
+    int slots[maxSlotChains];
+    int used = 0;
+    for (int i = from; i < activeCount && used < maxSlotChains; ++i)
+    {
+        // Slots that take the plain path run their own chains.
+        const int k = activeSlots[i];
+        if (plainPhases && !in.skipped && slotState[k].riseFlag == 0 && slotState[k].declickOffset == 0.0f)
+            continue;
+        chainRun (i, in, begin, count, *new (runs + used) PlainSlotRun);
+        pitch[used] = in.pitchFactor != nullptr ? in.pitchFactor + begin : nullptr;
+        slots[used++] = i;
+    }
+    if (in.pitchFactor != nullptr)
+        runPitchedChains (runs, pitch, used, rows);
+    else
+        runSlotChains (runs, used, rows);
+    for (int j = 0; j < used; ++j)
+        finishChain (slots[j], in, begin, count, runs[j]);
+    return used;
+}
+
+bool WavetableOscillator::addsOnlyZeros (const OscillatorRenderInputs& in, const float* level, int count) const noexcept
+{
+    // Each slot would add g x level x 0 x its gain (and g x 0 to the mono sum): +0 or -0 into sums
+    // that hold +0, so +0, wherever those products are finite. A slot that rises or de-clicks
+    // adds its own values.
+    const float g = norm * in.polarity;
+    const float most = std::numeric_limits<float>::max();
+    bool finite = std::abs (g) <= most;
+    for (int i = 0; i < activeCount; ++i)
+    {
+        const int k = activeSlots[i];
+        if (slotState[k].riseFlag != 0 || slotState[k].declickOffset != 0.0f)
+            return false;
+        finite = finite && std::abs (gainLeft[k]) <= most && std::abs (gainRight[k]) <= most;
+    }
+    return finite && zeroProducts (level, g, count, in.wide);
+}
+
 void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int begin, int end,
-                                       OscillatorRenderOutputs& out, const FixedRead* reads) noexcept
+                                       OscillatorRenderOutputs& out, const FixedRead* reads,
+                                       const float (*ran)[maxFixedStretch]) noexcept
 {
     const int count = end - begin;
     const auto& kernel = interpolationKernel();
@@ -615,7 +757,6 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
             in.recordSync[n].groups = 0;
 
     const float* level = in.level + begin;
-    const float* glide = in.glide + begin;
 
     // Unison slots all on the plain path run four at a time, their phase chains side by side.
     bool allPlain = activeCount > 1;
@@ -637,6 +778,12 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
         return;
     }
 
+    // Slots whose phases need no step of their own (no shift or sync) run their chains up to
+    // twelve at a time, side by side, in the order their reads take them.
+    const bool chained = !shifting && in.recordSync == nullptr && in.applySync == nullptr;
+    float rows[maxSlotChains][maxFixedStretch];
+    int rowAt = 0, rowsRun = 0;
+    const bool silent = in.skipped && addsOnlyZeros (in, level, count);
     float before[maxFixedStretch], value[maxFixedStretch];
     for (int i = 0; i < activeCount; ++i)
     {
@@ -650,25 +797,35 @@ void WavetableOscillator::renderFixed (const OscillatorRenderInputs& in, int beg
             continue;
         }
 
-        const bool plainChain =
-            !shifting && in.pitchFactor == nullptr && in.recordSync == nullptr && in.applySync == nullptr;
-        if (plainChain) // a moving frame position alone: the plain path's phase chain
-            runSlotPhases (phase[k], glide, slotState[k].increment, in.steadyGlide, count, before);
+        const float* phases = before;
+        if (ran != nullptr)
+            phases = ran[i];
+        else if (chained)
+        {
+            if (rowAt == rowsRun)
+            {
+                rowsRun = runFixedChains (in, begin, count, i, plainPhases, rows);
+                rowAt = 0;
+            }
+            phases = rows[rowAt++];
+        }
         else
             fixedSlotPhases (in, begin, count, k, shifting ? shift : nullptr, before);
 
+        if (silent)
+            continue;
         if (in.skipped)
             std::fill (value, value + count, 0.0f);
         else if (fixedFramesMove)
-            readMovingFrames (in, begin, count, k, reads[i], before, value);
+            readMovingFrames (in, begin, count, k, reads[i], phases, value);
         else
         {
             const PlainRead read = reads[i];
             for (int n = 0; n < count; ++n)
-                value[n] = read.read (before[n], kernel);
+                value[n] = read.read (phases[n], kernel);
         }
 
-        addFixedSlot (in, k, count, level, value, before, left, right, monoLast);
+        addFixedSlot (in, k, count, level, value, phases, left, right, monoLast);
     }
 
     previousOutput = monoLast;

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace vantorel;
@@ -337,13 +339,21 @@ void expectChainsAsSerial (const PhaseSlot* slots, const std::vector<int>& pass,
     for (int i = 0; i < used; ++i)
     {
         const auto& slot = slots[pass[(size_t)i]];
-        double phase = slot.phase;
-        float serial[maxCount];
-        runSlotPhases (phase, glide, slot.increment, steady, count, serial);
+        // One run alone on the plain loop: the serial chain.
+        PlainSlotRun one;
+        one.glide = glide;
+        one.steadyGlide = steady;
+        one.count = count;
+        one.phase = slot.phase;
+        one.increment = slot.increment;
+        one.wide = false;
+        static float serial[1][maxCount];
+        runSlotChains (&one, 1, serial);
         for (int n = 0; n < count; ++n)
-            ASSERT_EQ (together[i][n], serial[n]) << "count " << count << " glide " << glideRatio << " slot "
-                                                  << pass[(size_t)i] << " of " << used << " n " << n;
-        EXPECT_EQ (runs[i].phase, phase) << "count " << count << " glide " << glideRatio << " slot " << pass[(size_t)i];
+            ASSERT_EQ (together[i][n], serial[0][n]) << "count " << count << " glide " << glideRatio << " slot "
+                                                     << pass[(size_t)i] << " of " << used << " n " << n;
+        EXPECT_EQ (runs[i].phase, one.phase) << "count " << count << " glide " << glideRatio << " slot "
+                                             << pass[(size_t)i];
     }
 }
 } // namespace
@@ -431,6 +441,104 @@ TEST (PlainSlotReads, LargeStepsOnTheGridGiveTheSerialPhases)
                 std::fill (glide, glide + count, glideRatio);
                 expectChainsAsSerial (slots, pass, glide, true, count, glideRatio);
             }
+}
+
+// Chains whose steps follow a per-sample pitch factor (each slot its own, as slots of different
+// oscillators have) give the serial chain's phases: the factor times the base increment in
+// float, its product with the glide widened, the wrap by floor. Factors that fall through
+// steps above 1 (several wraps a step), starts at 0, just below 1 and at 1, passes of one to
+// twelve slots and counts that end inside a register; the plain build's loop alike.
+TEST (PlainSlotReads, PitchedChainsGiveTheSerialPhases)
+{
+    constexpr int maxCount = maxVoiceStretch;
+    const PhaseSlot slots[] = {
+        {0.0, 0.0091f}, {1.0 - 0x1p-52, 0.02f}, {1.0, 0.001f}, {(double)0.3f, 0.3f}, {0.5, 0.0f},
+    };
+    // Per slot: a kick's falling factor from 8 down, a steady one, one that rises past 1/step.
+    static float pitch[3][maxCount];
+    for (int n = 0; n < maxCount; ++n)
+    {
+        pitch[0][n] = 1.0f + 7.0f * std::exp (-0.03f * (float)n);
+        pitch[1][n] = 1.0f;
+        pitch[2][n] = 0.5f + 0.05f * (float)n;
+    }
+    float glide[maxCount];
+    for (int n = 0; n < maxCount; ++n)
+        glide[n] = n < 5 ? 1.0f : 0.9985f;
+
+    std::vector<bool> widths{false};
+    if (wideSlotReadsAvailable())
+        widths.push_back (true);
+    for (const bool wide : widths)
+        for (const int used : {1, 2, 4, 5, 12})
+            for (const int count : {1, 3, 4, 61, 256})
+            {
+                PlainSlotRun runs[maxSlotChains];
+                const float* factors[maxSlotChains];
+                for (int i = 0; i < used; ++i)
+                {
+                    const auto& slot = slots[i % 5];
+                    runs[i].glide = glide;
+                    runs[i].count = count;
+                    runs[i].phase = slot.phase;
+                    runs[i].increment = i >= 5 ? 4.0f * slot.increment : slot.increment;
+                    runs[i].wide = wide;
+                    factors[i] = pitch[i % 3];
+                }
+                static float together[maxSlotChains][maxCount];
+                runPitchedChains (runs, factors, used, together);
+
+                for (int i = 0; i < used; ++i)
+                {
+                    const auto& slot = slots[i % 5];
+                    const float base = i >= 5 ? 4.0f * slot.increment : slot.increment;
+                    double phase = slot.phase;
+                    for (int n = 0; n < count; ++n)
+                    {
+                        ASSERT_EQ (together[i][n], (float)phase)
+                            << "wide " << wide << " slot " << i << " of " << used << " count " << count << " n " << n;
+                        const float increment = factors[i][n] * base;
+                        double next = phase + (double)(glide[n] * increment);
+                        if (next >= 1.0)
+                            next -= std::floor (next);
+                        phase = next;
+                    }
+                    EXPECT_EQ (runs[i].phase, phase) << "wide " << wide << " slot " << i << " of " << used;
+                }
+            }
+}
+
+// A product of gain, level and 0 is a signed zero only where gain x level is finite: one
+// infinite or NaN level anywhere in the stretch (in a whole register or the samples after the
+// last) says no, negative levels and gains and -0 do not.
+TEST (PlainSlotReads, ZeroProductsFindEveryNonFiniteLevel)
+{
+    std::vector<bool> widths{false};
+    if (wideSlotReadsAvailable())
+        widths.push_back (true);
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float gain;
+        int at;      // where the odd level goes (-1: none)
+        float level; // the odd level
+        bool zero;
+    };
+    const Case cases[] = {
+        {0.7f, -1, 0.0f, true},  {-0.7f, 3, -0.5f, true}, {0.7f, 2, -0.0f, true},    {0.7f, 9, inf, false},
+        {0.7f, 20, -inf, false}, {0.7f, 0, std::nanf (""), false}, {1.0e30f, 5, 1.0e30f, false},
+        {inf, -1, 0.0f, false},
+    };
+    for (const bool wide : widths)
+        for (const auto& c : cases)
+        {
+            float level[21];
+            std::fill (level, level + 21, 0.25f);
+            if (c.at >= 0)
+                level[c.at] = c.level;
+            EXPECT_EQ (zeroProducts (level, c.gain, 21, wide), c.zero)
+                << "wide " << wide << " gain " << c.gain << " at " << c.at << " level " << c.level;
+        }
 }
 
 // An oscillator's unison slots add into one pair of sums: the first writes them, the rest add

@@ -60,6 +60,26 @@ WavetableOscillator makeOscillator (int voices, int layers, float curve = 0.5f, 
     osc.setStartPhase (0.0f, true, 48000.0f);
     return osc;
 }
+// Three oscillators rendered together and each alone over a stretch: the sums and the mono
+// outputs hold the same bits.
+void expectTogetherAsAlone (WavetableOscillator* together, WavetableOscillator* alone,
+                            const OscillatorRenderInputs* inTogether, const OscillatorRenderInputs* inAlone,
+                            OscillatorRenderOutputs* outTogether, OscillatorRenderOutputs* outAlone,
+                            VoiceRandom& randomTogether, VoiceRandom& randomAlone, int block)
+{
+    WavetableOscillator::renderTogether (together, inTogether, outTogether, 3, Stretch::length, randomTogether);
+    for (int i = 0; i < 3; ++i)
+        alone[i].render (inAlone[i], 0, Stretch::length, outAlone[i], randomAlone);
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int n = 0; n < Stretch::length; ++n)
+        {
+            ASSERT_EQ (outTogether[i].left[n], outAlone[i].left[n]) << "block " << block << " osc " << i << " n " << n;
+            ASSERT_EQ (outTogether[i].right[n], outAlone[i].right[n]) << "block " << block << " osc " << i << " n " << n;
+        }
+        EXPECT_EQ (together[i].previousOutput, alone[i].previousOutput) << "block " << block << " osc " << i;
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -376,95 +396,14 @@ TEST (OscillatorReads, RenderingTogetherMatchesRenderingEachAlone)
         VoiceRandom randomTogether (3), randomAlone (3);
         for (int block = 0; block < 3; ++block)
         {
-            WavetableOscillator::renderTogether (together, inputsTogether, outTogether, 3, Stretch::length,
-                                                 randomTogether);
-            for (int i = 0; i < 3; ++i)
-                alone[i].render (inputsAlone[i], 0, Stretch::length, outAlone[i], randomAlone);
-
+            expectTogetherAsAlone (together, alone, inputsTogether, inputsAlone, outTogether, outAlone, randomTogether,
+                                   randomAlone, block);
             for (int i = 0; i < 3; ++i)
             {
-                for (int n = 0; n < Stretch::length; ++n)
-                {
-                    ASSERT_EQ (held[i].left[n], single[i].left[n]) << "block " << block << " osc " << i << " n " << n;
-                    ASSERT_EQ (held[i].right[n], single[i].right[n]) << "block " << block << " osc " << i << " n " << n;
-                }
-                EXPECT_EQ (together[i].previousOutput, alone[i].previousOutput);
                 EXPECT_EQ (together[i].slotState[0].lastOut, alone[i].slotState[0].lastOut);
                 EXPECT_EQ (together[i].slotState[0].previousOut, alone[i].slotState[0].previousOut);
                 EXPECT_EQ (together[i].phase[0], alone[i].phase[0]);
             }
-        }
-    }
-}
-
-// An oscillator nothing reads (off, no one modulates from it) runs only its phases when rendered
-// with the others: each slot's phase, increment and the mono sum end where rendering it alone
-// leaves them, under a moving pitch, factors of 1, no per-sample pitch, a moving glide and unison;
-// a moving start-phase ramp takes the full path, which writes the outputs.
-TEST (OscillatorReads, ASkippedOscillatorsPhasesRunOnAsWhenItRendersAlone)
-{
-    const auto* saw = WavetableBank::instance().getOrBuild (1);
-    ASSERT_NE (saw, nullptr);
-    enum Pitch
-    {
-        none,
-        moving,
-        ones
-    };
-    struct Case
-    {
-        int voices;
-        Pitch pitch;
-        bool glideMoves, ramp;
-    };
-    const Case cases[] = {
-        {1, moving, false, false}, {3, moving, true, false}, {2, ones, false, false},
-        {4, none, true, false},    {1, none, false, false},  {2, moving, false, true},
-    };
-    for (const auto& c : cases)
-    {
-        WavetableOscillator together[1], alone;
-        together[0] = makeOscillator (c.voices, 1, 0.5f, 30.0f);
-        alone = makeOscillator (c.voices, 1, 0.5f, 30.0f);
-        for (auto* osc : {&together[0], &alone})
-        {
-            osc->setIncrements (1.0f, 97.0f, 48000.0f, 1.0f);
-            osc->beginBlock (saw, 48000.0f);
-            if (c.ramp)
-                osc->setStartPhase (0.3f, false, 48000.0f);
-            for (int i = 0; i < osc->activeCount; ++i)
-                osc->slotState[osc->activeSlots[i]].riseFlag = 0;
-        }
-        VoiceRandom randomTogether (5), randomAlone (5);
-        for (int block = 0; block < 3; ++block)
-        {
-            Stretch a, b;
-            float pitch[Stretch::length];
-            for (int n = 0; n < Stretch::length; ++n)
-            {
-                pitch[n] = c.pitch == ones ? 1.0f : std::exp2 (2.0f - 0.013f * (float)(block * Stretch::length + n));
-                a.glide[n] = b.glide[n] = c.glideMoves ? 1.0f + 0.37f * (float)n / Stretch::length : 1.0f;
-            }
-            std::fill (a.left, a.left + Stretch::length, std::nanf (""));
-            auto inA = a.inputs(), inB = b.inputs();
-            inA.skipped = inB.skipped = true;
-            inA.steadyGlide = inB.steadyGlide = !c.glideMoves;
-            inA.pitchFactor = inB.pitchFactor = c.pitch == none ? nullptr : pitch;
-            inA.pitchOnes = inB.pitchOnes = c.pitch == ones;
-            OscillatorRenderOutputs outA{a.left, a.right}, outB{b.left, b.right};
-            WavetableOscillator::renderTogether (together, &inA, &outA, 1, Stretch::length, randomTogether);
-            alone.render (inB, 0, Stretch::length, outB, randomAlone);
-
-            const auto& t = together[0];
-            ASSERT_EQ (t.activeCount, alone.activeCount);
-            for (int i = 0; i < t.activeCount; ++i)
-            {
-                const int k = t.activeSlots[i];
-                ASSERT_EQ (t.phase[k], alone.phase[k]) << "voices " << c.voices << " block " << block;
-                ASSERT_EQ (t.slotState[k].increment, alone.slotState[k].increment) << block;
-            }
-            EXPECT_EQ (t.previousOutput, alone.previousOutput) << block;
-            EXPECT_EQ (std::isnan (a.left[0]), !c.ramp) << block;
         }
     }
 }
@@ -652,20 +591,10 @@ TEST (OscillatorReads, UnisonOscillatorsRenderedTogetherMatchEachAlone)
         VoiceRandom randomTogether (3), randomAlone (3);
         for (int block = 0; block < 3; ++block)
         {
-            WavetableOscillator::renderTogether (together, inputs, outTogether, 3, Stretch::length,
-                                                 randomTogether);
-            for (int i = 0; i < 3; ++i)
-                alone[i].render (inputs[i], 0, Stretch::length, outAlone[i], randomAlone);
-
+            expectTogetherAsAlone (together, alone, inputs, inputs, outTogether, outAlone, randomTogether, randomAlone,
+                                   block);
             for (int i = 0; i < 3; ++i)
             {
-                for (int n = 0; n < Stretch::length; ++n)
-                {
-                    ASSERT_EQ (a[i].left[n], b[i].left[n]) << "block " << block << " osc " << i << " n " << n;
-                    ASSERT_EQ (a[i].right[n], b[i].right[n])
-                        << "block " << block << " osc " << i << " n " << n;
-                }
-                EXPECT_EQ (together[i].previousOutput, alone[i].previousOutput);
                 EXPECT_EQ (together[i].lastLeft, alone[i].lastLeft);
                 for (int s = 0; s < together[i].activeCount; ++s)
                 {
@@ -673,6 +602,101 @@ TEST (OscillatorReads, UnisonOscillatorsRenderedTogetherMatchEachAlone)
                     EXPECT_EQ (together[i].phase[k], alone[i].phase[k]) << "osc " << i << " slot " << k;
                     EXPECT_EQ (together[i].slotState[k].lastOut, alone[i].slotState[k].lastOut);
                     EXPECT_EQ (together[i].slotState[k].previousOut, alone[i].slotState[k].previousOut);
+                }
+            }
+        }
+    }
+}
+
+// Skipped oscillators only run their phases on; rendered together, their chains run side by
+// side ahead of their renders. Each must leave what its serial chain leaves (the plain loops
+// alone, the reference): phases, the increment of the last sample's pitch and its silent sums,
+// with a per-sample pitch and without, a steady glide and a moving one, unison, a played
+// oscillator among them and a skipped one whose start-phase ramp moves (it runs its own chain).
+TEST (OscillatorReads, SkippedOscillatorsRenderedTogetherRunTheirSerialChains)
+{
+    const auto* saw = WavetableBank::instance().getOrBuild (1);
+    ASSERT_NE (saw, nullptr);
+
+    struct Setup
+    {
+        bool skipped[3];
+        int voices[3];
+        bool pitched, steadyGlide, ramp;
+    };
+    const Setup setups[] = {
+        {{true, true, true}, {1, 1, 1}, false, true, false},
+        {{true, true, true}, {1, 1, 1}, false, false, false},
+        {{true, true, true}, {1, 3, 1}, true, false, false},
+        {{false, true, true}, {2, 4, 3}, true, true, false},
+        {{true, false, true}, {3, 1, 2}, false, true, true},
+        {{true, true, true}, {4, 4, 5}, false, true, false}, // more slots than one pass takes
+    };
+
+    float pitch[3][Stretch::length];
+    for (int n = 0; n < Stretch::length; ++n)
+    {
+        pitch[0][n] = 1.0f + 150.0f * std::exp (-0.05f * (float)n); // steps above 1 at first
+        pitch[1][n] = 2.0f - 0.01f * (float)n;
+        pitch[2][n] = 0.75f;
+    }
+
+    for (const auto& setup : setups)
+    {
+        WavetableOscillator together[3], alone[3];
+        Stretch a[3], b[3];
+        OscillatorRenderInputs inputs[3], serial[3];
+        OscillatorRenderOutputs outTogether[3], outAlone[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            for (auto* osc : {&together[i], &alone[i]})
+            {
+                *osc = makeOscillator (setup.voices[i], 1, 0.5f, 25.0f);
+                osc->setIncrements (1.0f + 0.37f * (float)i, 440.0f, 48000.0f, 1.0f);
+                osc->beginBlock (saw, 48000.0f);
+                if (setup.ramp && i == 0)
+                    osc->setStartPhase (0.3f, false, 48000.0f);
+            }
+            for (auto* stretch : {&a[i], &b[i]})
+                if (!setup.steadyGlide)
+                    for (int n = 0; n < Stretch::length; ++n)
+                        stretch->glide[n] = 1.0f - 0.002f * (float)n;
+            inputs[i] = a[i].inputs();
+            inputs[i].steady = true;
+            inputs[i].steadyGlide = setup.steadyGlide;
+            inputs[i].skipped = setup.skipped[i];
+            if (setup.skipped[i])
+            {
+                std::fill (a[i].level, a[i].level + Stretch::length, 0.0f);
+                std::fill (b[i].level, b[i].level + Stretch::length, 0.0f);
+                if (setup.pitched)
+                    inputs[i].pitchFactor = pitch[i];
+            }
+            serial[i] = inputs[i];
+            serial[i].level = b[i].level;
+            serial[i].glide = b[i].glide;
+            serial[i].wide = false;
+            outTogether[i] = {a[i].left, a[i].right};
+            outAlone[i] = {b[i].left, b[i].right};
+        }
+
+        VoiceRandom randomTogether (3), randomAlone (3);
+        for (int block = 0; block < 3; ++block)
+        {
+            expectTogetherAsAlone (together, alone, inputs, serial, outTogether, outAlone, randomTogether, randomAlone,
+                                   block);
+            for (int i = 0; i < 3; ++i)
+            {
+                for (int s = 0; s < together[i].activeCount; ++s)
+                {
+                    const int k = together[i].activeSlots[s];
+                    EXPECT_EQ (together[i].phase[k], alone[i].phase[k]) << "block " << block << " osc " << i
+                                                                        << " slot " << k;
+                    const float increment = inputs[i].pitchFactor != nullptr
+                                                ? pitch[i][Stretch::length - 1] * alone[i].slotState[k].baseIncrement
+                                                : alone[i].slotState[k].increment;
+                    EXPECT_EQ (together[i].slotState[k].increment, increment);
+                    EXPECT_EQ (alone[i].slotState[k].increment, increment);
                 }
             }
         }
