@@ -154,6 +154,19 @@ struct FilterNodeTargets
     float resonance = FilterNodeFallbacks::resonance;
 };
 
+// The last input and result of each of the refresh's exponentials and of its tangent, from
+// whichever node computed them: nodes a group refreshes side by side often share them (a held
+// chord under one LFO), and a result depends on its input's bits alone. Per group, never shared
+// between threads.
+struct FilterRefreshShare
+{
+    bool positionValid = false, totalValid = false, tangentValid = false;
+    float position = 0.0f, positionHz = 0.0f;
+    float total = 0.0f, totalRatio = 1.0f;
+    float tangentHz = 0.0f, tangent = 0.0f;
+    double tangentRate = 0.0;
+};
+
 struct FilterNodeState;
 struct FilterNodeStep;
 struct FilterNodeSpan;
@@ -285,9 +298,10 @@ FilterNodeFrame beginFilterNodeSample (FilterNodeState& node, const FilterNodeBl
 
 // The refresh: new targets for the cutoff, Q, note comb and formant bank, and the main ramp,
 // which reaches them over rampSteps samples.
+// A share, if given, stands in for the node's own memos where they miss.
 void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
-                        float amount, const FilterNodeTargets& targets,
-                        int rampSteps = filterRefreshInterval) noexcept;
+                        float amount, const FilterNodeTargets& targets, int rampSteps = filterRefreshInterval,
+                        FilterRefreshShare* share = nullptr) noexcept;
 
 // Whether a refresh with these inputs keeps the main tangent (the cutoff it aims for stays within
 // the retune threshold of the working one) and, after a note comb's refresh, the comb's pitch.
@@ -295,7 +309,7 @@ void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, con
 // refresh, such a refresh leaves the node as it is but for the countdown. Keeps the refresh's
 // memos, as the refresh would.
 bool refreshKeepsCutoff (FilterNodeState& node, const FilterNodeBlock& block, float envelopeLevel,
-                         const FilterNodeTargets& targets) noexcept;
+                         const FilterNodeTargets& targets, FilterRefreshShare* share = nullptr) noexcept;
 
 // The sample run: one stereo sample through the node, in place, and the peak follower.
 void runFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
@@ -369,7 +383,8 @@ bool noteCombRunOf (const FilterNodeState& node, double sampleRate, NoteCombRun&
 // The first half of one sample of one filter: the frame, and the refresh when it is due.
 template <class Values>
 VANTOREL_ALWAYS_INLINE FilterNodeFrame refreshFilterNodeSample (FilterNodeState& node, const FilterNodeBlock& block,
-                                                                Values& values) noexcept
+                                                                Values& values,
+                                                                FilterRefreshShare* share = nullptr) noexcept
 {
     const auto amount = clamp01 (values.amount());
     const auto frame = beginFilterNodeSample (node, block, clamp01 (values.character()), amount);
@@ -381,7 +396,7 @@ VANTOREL_ALWAYS_INLINE FilterNodeFrame refreshFilterNodeSample (FilterNodeState&
         targets.envAmount = clamp01 (values.envAmount());
         targets.velocityAmount = clamp01 (values.velocityAmount());
         targets.resonance = clamp01 (values.resonance());
-        refreshFilterNode (node, block, frame, amount, targets);
+        refreshFilterNode (node, block, frame, amount, targets, filterRefreshInterval, share);
     }
     return frame;
 }
