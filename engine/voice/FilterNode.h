@@ -219,6 +219,7 @@ struct FilterNodeVoicing
 
     bool rowValid = false;
     int rowChoice = 0, rowSlope = 0, rowModel = 0, rowStages = 1;
+    const FilterModel* row = nullptr; // filterModel (rowModel)
 
     bool blendValid = false;
     float blendCharacter = 0.0f, blendAmount = 0.0f, blendValue = 0.0f;

@@ -107,6 +107,7 @@ FilterNodeFrame beginFilterNodeSample (FilterNodeState& node, const FilterNodeBl
         v.rowSlope = block.slope;
         v.rowModel = std::clamp (block.model, 0, numFilterModels - 1);
         v.rowStages = resolveFilterStages (v.rowModel, block.slope);
+        v.row = &filterModel (v.rowModel);
     }
 
     if (!v.blendValid || character != v.blendCharacter || amount != v.blendAmount)
@@ -234,12 +235,14 @@ void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, con
 
     auto& v = node.voicing;
     const auto m = frame.model;
-    const auto& row = filterModel (m);
+    const auto& row = v.rowValid && m == v.rowModel ? *v.row : filterModel (m);
     const auto sampleRate = block.sampleRate;
     const auto position = clamp01 (targets.cutoff);
     const auto resonance = clamp01 (targets.resonance);
     const auto [pitch, total, target] = aimCutoff (v, block, block.envelopeLevel, targets, share);
-    const auto tracked = filterCharacterAmount (m, resonance, position, amount);
+    // A row without the cutoff coupling keeps the clamped resonance.
+    const auto tracked =
+        row.resonanceTrack == 0.0f ? resonance : filterCharacterAmount (m, resonance, position, amount);
     if (!v.qValid || tracked != v.qResonance || frame.blend != v.qBlend || m != v.qModel ||
         frame.stages != v.qStages)
     {
