@@ -292,14 +292,38 @@ void clearFilterNode (FilterNodeState& node) noexcept;
 // Snaps stage, side and formant states below 1e-15 to exact zeros; for the voice at block end.
 void snapFilterNodeStates (FilterNodeState& node) noexcept;
 
+// The voicing's row memos for the block's model and slope choice.
+void resolveFilterNodeRow (FilterNodeVoicing& v, const FilterNodeBlock& block) noexcept;
+
 // Start of a sample: the model row, the stage count, the blended character and whether this sample
 // refreshes with forced coefficients.
-FilterNodeFrame beginFilterNodeSample (FilterNodeState& node, const FilterNodeBlock& block, float character,
-                                       float amount) noexcept;
+VANTOREL_ALWAYS_INLINE FilterNodeFrame beginFilterNodeSample (FilterNodeState& node, const FilterNodeBlock& block,
+                                                              float character, float amount) noexcept
+{
+    auto& v = node.voicing;
+
+    if (!v.rowValid || block.model != v.rowChoice || block.slope != v.rowSlope)
+        resolveFilterNodeRow (v, block);
+
+    if (!v.blendValid || character != v.blendCharacter || amount != v.blendAmount)
+    {
+        v.blendValid = true;
+        v.blendCharacter = character;
+        v.blendAmount = amount;
+        v.blendValue = characterBlend (character, amount);
+    }
+
+    FilterNodeFrame f;
+    f.model = v.rowModel;
+    f.stages = v.rowStages;
+    f.blend = v.blendValue;
+    f.force = node.lastHz <= 0.0f || f.stages != node.cachedStages || f.model != node.cachedModel;
+    return f;
+}
 
 // The refresh: new targets for the cutoff, Q, note comb and formant bank, and the main ramp,
-// which reaches them over rampSteps samples.
-// A share, if given, stands in for the node's own memos where they miss.
+// which reaches them over rampSteps samples. A share, if given, stands in for the node's own
+// memos where they miss.
 void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
                         float amount, const FilterNodeTargets& targets, int rampSteps = filterRefreshInterval,
                         FilterRefreshShare* share = nullptr) noexcept;
@@ -414,7 +438,15 @@ VANTOREL_ALWAYS_INLINE void processFilterNode (FilterNodeState& node, const Filt
 
 // After the frame and refresh of a sample of a node that ran the plain cascade span before it,
 // runFilterNode would run it exactly as that span runs a sample (nothing to re-voice or lay out
-// anew), so a group's lanes can run it.
-bool plainSampleFollows (const FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
-                         float drive, float amount) noexcept;
+// anew), so a group's lanes can run it. The voicing, and with it the shape, moves only where
+// runFilterNode re-voices the node or the kernel re-lays it out.
+inline bool plainSampleFollows (const FilterNodeState& node, const FilterNodeBlock& block,
+                                const FilterNodeFrame& frame, float drive, float amount) noexcept
+{
+    const auto& v = node.voicing;
+    return v.prepared && v.model == frame.model && v.stages == frame.stages
+           && v.factor == oversamplingFactor (block.oversampling) && v.amountsValid && v.amount == amount
+           && v.blend == frame.blend && v.drive == drive && frame.model == node.cachedModel
+           && frame.stages == node.cachedStages;
+}
 } // namespace vantorel

@@ -95,35 +95,14 @@ void snapFilterNodeStates (FilterNodeState& node) noexcept
         snapStateToZero (s.state);
 }
 
-FilterNodeFrame beginFilterNodeSample (FilterNodeState& node, const FilterNodeBlock& block, float character,
-                                       float amount) noexcept
+void resolveFilterNodeRow (FilterNodeVoicing& v, const FilterNodeBlock& block) noexcept
 {
-    auto& v = node.voicing;
-
-    if (!v.rowValid || block.model != v.rowChoice || block.slope != v.rowSlope)
-    {
-        v.rowValid = true;
-        v.rowChoice = block.model;
-        v.rowSlope = block.slope;
-        v.rowModel = std::clamp (block.model, 0, numFilterModels - 1);
-        v.rowStages = resolveFilterStages (v.rowModel, block.slope);
-        v.row = &filterModel (v.rowModel);
-    }
-
-    if (!v.blendValid || character != v.blendCharacter || amount != v.blendAmount)
-    {
-        v.blendValid = true;
-        v.blendCharacter = character;
-        v.blendAmount = amount;
-        v.blendValue = characterBlend (character, amount);
-    }
-
-    FilterNodeFrame f;
-    f.model = v.rowModel;
-    f.stages = v.rowStages;
-    f.blend = v.blendValue;
-    f.force = node.lastHz <= 0.0f || f.stages != node.cachedStages || f.model != node.cachedModel;
-    return f;
+    v.rowValid = true;
+    v.rowChoice = block.model;
+    v.rowSlope = block.slope;
+    v.rowModel = std::clamp (block.model, 0, numFilterModels - 1);
+    v.rowStages = resolveFilterStages (v.rowModel, block.slope);
+    v.row = &filterModel (v.rowModel);
 }
 
 namespace

@@ -173,8 +173,7 @@ void VantorelVoice::processFilterNode (int filter, float* left, float* right) no
     vantorel::processFilterNode (filterNodes[filter], filterBlocks[filter], values, *left, *right, combPool);
 }
 
-bool VantorelVoice::refreshNodeForLanes (int filter, int n, FilterNodeFrame& frame,
-                                         FilterRefreshShare* share) noexcept
+bool VantorelVoice::refreshNodeForLanes (int filter, int n, FilterNodeFrame& frame, FilterRefreshShare* share) noexcept
 {
     sampleIndex = area->start + n;
     auto values = nodeValuesAt (filter);
