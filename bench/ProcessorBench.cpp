@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <vector>
 
 // The whole processor at 48 kHz in 256-sample blocks with held notes: the init sound; three
@@ -218,10 +219,20 @@ BENCHMARK (constructProcessor)->Unit (benchmark::kMillisecond);
 
 BENCHMARK (renderProcessorAlone)->Args ({64, threeSaws})->Args ({128, threeSaws})->Args ({64, threeSawsUnison4})->Unit (benchmark::kMicrosecond);
 
+// VANTOREL_BENCH_BLOCKS=N: exactly N timed blocks, one run (instruction counts of two builds
+// then count the same blocks).
+void fixedBlocks (benchmark::internal::Benchmark* bench)
+{
+    const auto* blocks = std::getenv ("VANTOREL_BENCH_BLOCKS");
+    if (blocks != nullptr && std::atoi (blocks) > 0)
+        bench->Iterations (std::atoi (blocks));
+}
+
 BENCHMARK (renderProcessor)
     ->ArgsProduct ({{1, 16, 64, 128}, {initSound, threeSaws, threeSawsUnison4}})
     ->Args ({64, threeSawsThreeFilters})
     ->Args ({0, initSound}) // the fixed cost of a block with no notes
+    ->Apply (fixedBlocks)
     ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (renderProcessorBend)->Args ({64, threeSaws})->Unit (benchmark::kMicrosecond);

@@ -378,6 +378,8 @@ VANTOREL_SIMD_WIDE bool noCommonBits (I8 a, I8 b) noexcept { return _mm256_testz
 
 VANTOREL_SIMD_WIDE F8 toFloats (I8 a) noexcept { return { _mm256_cvtepi32_ps (a.v) }; }
 VANTOREL_SIMD_WIDE I8 truncateToInts (F8 a) noexcept { return { _mm256_cvttps_epi32 (a.v) }; }
+// base[index] in each lane, the eight floats read one by one.
+VANTOREL_SIMD_WIDE F8 gather (const float* base, I8 index) noexcept { return { _mm256_i32gather_ps (base, index.v, 4) }; }
 
 VANTOREL_SIMD_WIDE D4 operator+ (D4 a, D4 b) noexcept { return { _mm256_add_pd (a.v, b.v) }; }
 VANTOREL_SIMD_WIDE D4 operator- (D4 a, D4 b) noexcept { return { _mm256_sub_pd (a.v, b.v) }; }

@@ -317,6 +317,7 @@ void FilterLanes::begin (const PlainCascadeShape& s, int stretchLength, VoicePat
     count = 0;
     usedLanes = 0;
     activeMembers = 0;
+    sideDue = 0;
     // The plainest cascades never read the model steps' lanes, which sit at the end.
     std::memset (&lanes, 0, modelSteps ? sizeof (lanes) : offsetof (Lanes, side1));
 }
@@ -435,8 +436,8 @@ void FilterLanes::storeCount (int m) noexcept
         n.main.a1 = lanes.a1[l];
         n.main.steps = lanes.steps[l];
         n.lastHz = n.cutoffHz;
-        if (shape.kind == FilterModelKind::Formant)
-            storeFormantRamps (m);
+        if (modelSteps)
+            storeModelCoefficients (m);
         ran[m] = true;
         if (counts != nullptr)
         {
@@ -676,39 +677,30 @@ int FilterLanes::run (int from, int to) noexcept
     if (!available() || from >= to || shape.stages < 1 || shape.stages > maxFilterStages)
         return from;
     const auto response = std::clamp (shape.response, 0, 2);
-    unsigned gateLanes = 0, pairFirst = 0;
-    for (int m = 0; m < count; ++m)
-        if ((activeMembers >> m) & 1u)
-        {
-            gateLanes |= 1u << lane[m][0];
-            if (!isMono (m))
-                pairFirst |= 1u << lane[m][0];
-        }
     bool sweeps = false;
     for (int l = 0; l < numLanes; ++l)
         sweeps = sweeps || lanes.sweep[l] > 0.0f;
     // A gate stays open while the peak before each sample is above 1e-5, whatever comes in: the
     // peak falls by at most the decay per sample (rounding down by at most 2^-24 of it), and the
     // decay over the run is at least 1 - run x (1 - decay).
-    const int run = to - from;
-    bool gated = false;
-    for (int m = 0; m < count; ++m)
-        if ((activeMembers >> m) & 1u)
-        {
-            const double decay = lanes.peakDecay[lane[m][0]];
-            const double least = 1.0 - (double)run * (1.0 - decay);
-            const double peak = std::max (lanes.peak[lane[m][0]], lanes.peak[lane[m][1]]);
-            gated = gated || !(decay <= 1.0 && least > 0.0 && peak * least > (double)1.0e-5f * 1.0001);
-        }
     // y x 1 is y: lanes whose qGain is 1 and stays so skip the product.
-    bool unitQ = true;
+    const int run = to - from;
+    unsigned gateLanes = 0, pairFirst = 0;
+    bool gated = false, unitQ = true;
     int ramping = 0;
     for (int m = 0; m < count; ++m)
         if ((activeMembers >> m) & 1u)
         {
-            const int l = lane[m][0];
+            const int l = lane[m][0], r = lane[m][1];
+            gateLanes |= 1u << l;
+            if (l != r)
+                pairFirst |= 1u << l;
+            const double decay = lanes.peakDecay[l];
+            const double least = 1.0 - (double)run * (1.0 - decay);
+            const double peak = std::max (lanes.peak[l], lanes.peak[r]);
+            gated = gated || !(decay <= 1.0 && least > 0.0 && peak * least > (double)1.0e-5f * 1.0001);
             const bool qMoves = lanes.steps[l] > 0 && nodes[m]->voicing.mix.divideByQ;
-            unitQ = unitQ && !qMoves && lanes.qGain[l] == 1.0f && lanes.qGain[lane[m][1]] == 1.0f;
+            unitQ = unitQ && !qMoves && lanes.qGain[l] == 1.0f && lanes.qGain[r] == 1.0f;
             ramping = std::max (ramping, (int)lanes.steps[l]);
         }
     ramping = std::min (ramping, run);
@@ -719,7 +711,7 @@ int FilterLanes::run (int from, int to) noexcept
     else if (shape.kind == FilterModelKind::Formant)
         stop = runVowels (from, to, gateLanes, pairFirst, ramping);
     else if (modelSteps)
-        stop = runModels (from, to, gateLanes, pairFirst, ramping, sweeps, mix, response);
+        stop = runModels (from, to, gateLanes, pairFirst, ramping, sweeps, mix, response, gated);
     else
         stop = lanesKernels[(size_t)(registers() - 1)][gated ? 1 : 0][sweeps ? 1 : 0][(size_t)(shape.stages - 1)]
                            [(size_t)mix][(size_t)response](lanes, buffer, from, to, gateLanes, pairFirst, ramping,

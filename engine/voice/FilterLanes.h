@@ -131,7 +131,7 @@ public:
         // coefficients and level, and the inputs its coefficients were last updated for.
         alignas (32) float side1[numLanes], side2[numLanes];
         alignas (32) float sideG[numLanes], sideGk[numLanes], sideA1[numLanes], sideLevel[numLanes];
-        float sideSeenRatio[numLanes], sideSeenK[numLanes], sideSeenHz[numLanes];
+        alignas (32) float sideSeenRatio[numLanes], sideSeenK[numLanes], sideSeenHz[numLanes];
         // A swept side pair's room below its retune threshold, as of the sweep at its last exact
         // update (its first lane's).
         float sideExactSweep[numLanes], sideScale[numLanes], sideRoom[numLanes];
@@ -158,7 +158,7 @@ public:
 private:
     // run for a shape with model steps (FilterLanesModels.cpp).
     int runModels (int from, int to, unsigned gateLanes, unsigned pairFirst, int ramping, bool sweeps, int mix,
-                   int response) noexcept;
+                   int response, bool gated) noexcept;
     // run for the vowel bank, and its lanes (FilterLanesVowel.cpp).
     int runVowels (int from, int to, unsigned gateLanes, unsigned pairFirst, int ramping) noexcept;
     void loadFormantLanes (int member, bool states) noexcept;
@@ -170,6 +170,9 @@ private:
     // else only what a refresh may move).
     void loadModelLanes (int member, bool states) noexcept;
     void storeModelLanes (int member) noexcept;
+    // What the lanes moved of the member's model coefficients onto its node: the vowel bank's
+    // ramps, the side sets (brought up to the main k its lanes' sets followed).
+    void storeModelCoefficients (int member) noexcept;
     void clearLanes (int member) noexcept;
     void loadCoefficients (int member) noexcept;
     // Whether the node's two channels hold the same bits in the stages of the shape.
@@ -203,6 +206,7 @@ private:
     bool ran[maxMembers]{};      // samples run since the member's last full load
     bool repeats[maxMembers]{};  // the countdown restarts where it runs out (rejoinAfterRefresh)
     bool combPasses[maxMembers]{}; // a note comb whose tick passes the audio through
+    unsigned sideDue = 0;          // members whose side sets a load or a sweep left to rebuild
     Lanes lanes;
     FormantLanes formantLanes{}; // loaded member by member; zeros at first in the lanes no member took
     alignas (32) float buffer[maxLength][numLanes];

@@ -41,6 +41,13 @@ struct ModelRun
     Step post = nullptr;
     bool side = false;
     int sideResponse = 0;
+    // Where no lane sweeps, the side sets follow the main k in the lanes (followSideK) rather
+    // than in pre: sideDue updates the members' sets that a load or a sweep left to be
+    // rebuilt (due), member by member, before the run's first sample.
+    Step sideDue = nullptr;
+    unsigned due = 0;
+    // Some active member's gate may close within the run; without, none is looked at.
+    bool gated = true;
     int count = 0;
     unsigned active = 0;
     FilterNodeState* nodes[FilterLanes::maxMembers]{};
@@ -49,7 +56,9 @@ struct ModelRun
 };
 
 // The main ramps' step of a sample on the lanes whose ramp has steps left, as SvfRamp::step
-// takes it, with the coefficients the span derives from it (rampLanes).
+// takes it, with the coefficients the span derives from it (rampLanes). WithQ: the Q gain too;
+// a kernel whose mix never reads it leaves it (the next load sets it again).
+template <bool WithQ = true>
 VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void stepRamps (FilterLanes::Lanes& st, std::size_t o, F8& g, F8& a1, F8& gk,
                                                      F8& qGain) noexcept
 {
@@ -68,8 +77,13 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void stepRamps (FilterLanes::Lanes& st, std
     const F8 a1Next = one / ((one + g * k) + g * g);
     a1 = blend (a1, a1Next, active);
     gk = blend (gk, g + k, active);
-    const F8 q = blend (one, min (k, F8::splat (1.0e4f)), F8::load (st.divideQ + o));
-    qGain = blend (qGain, q, active);
+    if constexpr (WithQ)
+    {
+        const F8 q = blend (one, min (k, F8::splat (1.0e4f)), F8::load (st.divideQ + o));
+        qGain = blend (qGain, q, active);
+    }
+    else
+        (void)qGain;
     k.store (st.k + o);
     steps.storeu (st.steps + o);
 }
@@ -165,6 +179,28 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void runPreSteps (ModelRun& model, FilterLa
         sideIn[r] = x[r];
 }
 
+// The side sets of the active lanes whose main k moved since their sets were built, as the side
+// update rebuilds them where neither the sweep nor the cutoff moved: the tangent stands, and
+// gk and a1 follow k (setSideCoefficients' arithmetic).
+template <std::size_t Regs>
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void followSideK (FilterLanes::Lanes& st, const F8 (&activeLanes)[Regs]) noexcept
+{
+    const F8 one = F8::splat (1.0f);
+    for (std::size_t r = 0; r < Regs; ++r)
+    {
+        const std::size_t o = r * FilterLanes::registerLanes;
+        const F8 k = F8::load (st.k + o);
+        const F8 moved = (k != F8::load (st.sideSeenK + o)) & activeLanes[r];
+        if (movemask (moved) == 0)
+            continue;
+        const F8 g = F8::load (st.sideG + o);
+        const F8 a1 = one / ((one + g * k) + g * g);
+        blend (F8::load (st.sideA1 + o), a1, moved).store (st.sideA1 + o);
+        blend (F8::load (st.sideGk + o), g + k, moved).store (st.sideGk + o);
+        blend (F8::load (st.sideSeenK + o), k, moved).store (st.sideSeenK + o);
+    }
+}
+
 // The side pair across the lanes: each lane's side stage on the signal after the model's
 // steps before the stages (sideIn), with its own coefficients, added at its level.
 template <std::size_t Regs>
@@ -221,6 +257,15 @@ VANTOREL_WIDE int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes:
     F8 side1[regs], side2[regs], sideLevel[regs];
     const F8 zero = F8::zero(), signBits = F8::splat (-0.0f);
     const bool side = Steps && model->side;
+    // All bits set on the active lanes: a member with model steps takes two lanes side by side.
+    F8 sideActive[regs];
+    if constexpr (Steps && !Sweeps)
+    {
+        const unsigned activeBits = gateLanes | (pairFirst << 1);
+        const I8 laneBits = I8::setr (1, 2, 4, 8, 16, 32, 64, 128);
+        for (std::size_t r = 0; r < regs; ++r)
+            sideActive[r] = ((I8::splat ((int)(activeBits >> (r * width))) & laneBits) == laneBits).asFloats();
+    }
     for (std::size_t r = 0; r < regs; ++r)
     {
         const std::size_t o = r * width;
@@ -259,21 +304,32 @@ VANTOREL_WIDE int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes:
         for (std::size_t r = 0; r < regs; ++r)
             x[r] = F8::load (buffer[n] + r * width);
         if constexpr (Gated)
-            if (someGateClosed (x, peak, gateLanes, pairFirst))
+            if ((!Steps || model->gated) && someGateClosed (x, peak, gateLanes, pairFirst))
                 break;
         for (std::size_t r = 0; r < regs; ++r)
             lastIn[r] = x[r];
         // Some lane's ramp has steps left for this many samples more.
-        if (ramping > 0)
+        const bool stepped = ramping > 0;
+        if (stepped)
         {
             --ramping;
             for (std::size_t r = 0; r < regs; ++r)
-                stepRamps (st, r * width, g[r], a1[r], gk[r], qGain[r]);
+                stepRamps<Mix == mixWithQ> (st, r * width, g[r], a1[r], gk[r], qGain[r]);
         }
 
         F8 sideIn[regs];
         if constexpr (Steps)
+        {
+            if constexpr (!Sweeps)
+                if (model->sideDue != nullptr)
+                {
+                    if (n == from && model->due != 0)
+                        model->sideDue (*model, st);
+                    if (stepped)
+                        followSideK (st, sideActive);
+                }
             runPreSteps<Sweeps> (*model, st, x, sweep, sideIn);
+        }
 
         for (std::size_t s = 0; s < stages; ++s)
         {
@@ -334,7 +390,8 @@ VANTOREL_WIDE int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes:
         g[r].store (st.g + o);
         a1[r].store (st.a1 + o);
         gk[r].store (st.gk + o);
-        qGain[r].store (st.qGain + o);
+        if constexpr (Mix == mixWithQ)
+            qGain[r].store (st.qGain + o);
         if constexpr (Steps)
         {
             side1[r].store (st.side1 + o);

@@ -95,7 +95,7 @@ void preSteps (ModelRun& run, FilterLanes::Lanes& st) noexcept
         auto& v = n.voicing;
         const float sweep = st.sweep[l];
         float sweepRatio = 1.0f;
-        if (run.side)
+        if (run.side && run.sideDue == nullptr)
             sweepRatio = updateSideLanes (n, st, l, r, sweep, sampleRate);
         else if (v.sweeps && sweep > 0.0f)
             sweepRatio = std::exp2 (v.sweepOctaves * std::min (sweep, 1.0f));
@@ -122,6 +122,19 @@ void preSteps (ModelRun& run, FilterLanes::Lanes& st) noexcept
         st.x[l] = x[0];
         st.x[r] = x[1];
     });
+}
+
+// The side update of the members whose sets are due, before a run's first sample where no lane
+// sweeps; followSideK keeps them from there (both lanes of a member see one k).
+void sideDueStep (ModelRun& run, FilterLanes::Lanes& st) noexcept
+{
+    for (int m = 0; m < run.count; ++m)
+        if ((run.due >> m) & 1u)
+        {
+            const int l = run.lane[m][0], r = run.lane[m][1];
+            updateSideLanes (*run.nodes[m], st, l, r, st.sweep[l], run.sampleRate[m]);
+            st.sideSeenK[r] = st.sideSeenK[l];
+        }
 }
 
 // The shape in front of stage s >= 1.
@@ -178,8 +191,8 @@ template <int Registers, bool Sweeps> constexpr ModelStageRows modelStages()
             modelMixes<Registers, 4, Sweeps>()};
 }
 
-// [registers - 1][sweeps][stages - 1][mix][response]; the gates are always looked at, a model
-// step costing far more than the look.
+// [registers - 1][sweeps][stages - 1][mix][response]; whether the gates are looked at is the
+// run's (ModelRun::gated), a branch the samples all take alike.
 constexpr std::array<std::array<ModelStageRows, 2>, 2> modelKernels = {
     std::array<ModelStageRows, 2>{modelStages<1, false>(), modelStages<1, true>()},
     std::array<ModelStageRows, 2>{modelStages<2, false>(), modelStages<2, true>()}};
@@ -275,6 +288,7 @@ void FilterLanes::loadModelLanes (int m, bool states) noexcept
         loadFormantLanes (m, states);
         return;
     }
+    sideDue |= 1u << m;
     for (int c = 0; c < 2; ++c)
     {
         const int l = lane[m][c];
@@ -292,6 +306,19 @@ void FilterLanes::loadModelLanes (int m, bool states) noexcept
         lanes.sideSeenRatio[l] = lanes.sideSeenK[l] = lanes.sideSeenHz[l] = -1.0f;
         lanes.sideRoom[l] = -1.0f;
     }
+}
+
+void FilterLanes::storeModelCoefficients (int m) noexcept
+{
+    if (shape.kind == FilterModelKind::Formant)
+        storeFormantRamps (m);
+    if (!shape.side)
+        return;
+    // The sets as the side update would have left them for the last k the lanes followed.
+    auto& n = *nodes[m];
+    const float k = lanes.sideSeenK[lane[m][0]];
+    for (auto& set : n.sideCoefficients)
+        filtersteps::setSideCoefficients (set, set.g, k);
 }
 
 void FilterLanes::storeModelLanes (int m) noexcept
@@ -318,12 +345,14 @@ void FilterLanes::storeModelLanes (int m) noexcept
 }
 
 int FilterLanes::runModels (int from, int to, unsigned gateLanes, unsigned pairFirst, int ramping, bool sweeps,
-                            int mix, int response) noexcept
+                            int mix, int response, bool gated) noexcept
 {
 #if VANTOREL_WIDE_BUILD
     ModelRun run;
+    run.gated = gated;
     const auto f = (std::size_t)factorIndex (shape.factor);
-    run.pre = shape.side || shape.loss || shape.hold || shape.comb || shape.drives
+    const bool sideInLanes = shape.side && !sweeps;
+    run.pre = (shape.side && !sideInLanes) || shape.loss || shape.hold || shape.comb || shape.drives
                   ? preStepKernels[f][shape.drives ? 1 : 0]
                   : nullptr;
     run.between = betweenKernels[f][(std::size_t)std::clamp (shape.between, 0, 4)];
@@ -331,9 +360,19 @@ int FilterLanes::runModels (int from, int to, unsigned gateLanes, unsigned pairF
     run.side = shape.side;
     run.sideResponse = shape.sideResponse;
     fillMembers (run);
-    return modelKernels[(std::size_t)(registers() - 1)][sweeps ? 1 : 0][(std::size_t)(shape.stages - 1)]
-                       [(std::size_t)mix][(std::size_t)response](lanes, buffer, from, to, gateLanes, pairFirst,
-                                                                 ramping, &run);
+    if (sideInLanes)
+    {
+        run.sideDue = &sideDueStep;
+        run.due = sideDue & activeMembers;
+    }
+    const int stop = modelKernels[(std::size_t)(registers() - 1)][sweeps ? 1 : 0][(std::size_t)(shape.stages - 1)]
+                                 [(std::size_t)mix][(std::size_t)response](lanes, buffer, from, to, gateLanes,
+                                                                           pairFirst, ramping, &run);
+    // A run that took its first sample left the sets it followed current, and one that swept
+    // them member by member leaves them to be rebuilt for a run without sweeps.
+    if (shape.side && stop > from)
+        sideDue = sideInLanes ? sideDue & ~activeMembers : sideDue | activeMembers;
+    return stop;
 #else
     (void)to;
     (void)gateLanes;
@@ -342,6 +381,7 @@ int FilterLanes::runModels (int from, int to, unsigned gateLanes, unsigned pairF
     (void)sweeps;
     (void)mix;
     (void)response;
+    (void)gated;
     return from;
 #endif
 }

@@ -12,22 +12,40 @@ inline double runNoiseClock (double clock, double step, std::int64_t samples) no
 {
     const auto sample = [step] (double c) noexcept { return (c <= 0.0 ? 1.0 : c) - step; };
 
-    while (samples > 0 && !(clock <= 0.0))
+    // The steps while the clock stays above zero, as many as `left` allows; returns how many.
+    // Four go at once where the clock and its third step are above zero: the steps between are
+    // then too, whatever the step's sign, so none of the four restarts it.
+    const auto fall = [step] (double& c, std::int64_t left) noexcept
     {
-        clock -= step;
-        --samples;
-    }
+        std::int64_t taken = 0;
+        double x = c;
+        while (left - taken >= 4 && !(x <= 0.0))
+        {
+            const double third = x - step - step - step;
+            if (!(third > 0.0))
+                break;
+            x = third - step;
+            taken += 4;
+        }
+        while (taken < left && !(x <= 0.0))
+        {
+            x -= step;
+            ++taken;
+        }
+        c = x;
+        return taken;
+    };
+
+    samples -= fall (clock, samples);
     if (samples == 0)
         return clock;
 
     // clock <= 0: this sample restarts it. Count one period, to the next restart.
-    std::int64_t period = 0;
-    do
-    {
-        clock = sample (clock);
-        ++period;
-        --samples;
-    } while (samples > 0 && !(clock <= 0.0));
+    clock = sample (clock);
+    --samples;
+    const std::int64_t fell = fall (clock, samples);
+    const std::int64_t period = 1 + fell;
+    samples -= fell;
 
     // Every later period starts and ends at this same clock.
     if (clock <= 0.0)

@@ -1,8 +1,6 @@
 #include "engine/voice/NoiseLanes.h"
 
-#include "engine/voice/NoisePhasedRecipes.h"
-#include "engine/voice/NoiseRecipes.h"
-#include "engine/voice/TransposeEight.h"
+#include "engine/voice/NoiseLaneKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,160 +12,46 @@ using namespace noiserecipes;
 namespace
 {
 #if VANTOREL_WIDE_BUILD
-using simd::F8;
-using simd::I8;
+using namespace noiselanes;
 
-constexpr int lanes = 8;
-
-// The generator's integer source one step on, in every lane, and its uniform value 0..1.
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE I8 nextSeed (I8 seed) noexcept
-{
-    return multiplyLow (seed, I8::splat ((int)1664525u)) + I8::splat ((int)1013904223u);
-}
-
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 uniformOf (I8 seed) noexcept
-{
-    return toFloats (simd::shiftRightLogical<8> (seed)) * F8::splat (1.0f / 16777215.0f);
-}
-
-// clampTo (x x gain, -limit, limit).
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 clampedLanes (F8 x, float gain, float limit) noexcept
-{
-    return min (max (x * F8::splat (gain), F8::splat (-limit)), F8::splat (limit));
-}
-
-// clampTo (clip (x) x gain, -limit, limit).
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 limitedLanes (F8 x, float gain, float limit) noexcept
-{
-    return clampedLanes (min (max (x, F8::splat (-1.0f)), F8::splat (1.0f)), gain, limit);
-}
-
-// The jobs' white values, sample n of the eight lanes in row n; lanes without a job read zero.
-struct LaneRows
-{
-    alignas (32) float rows[phased::stretch][lanes];
-};
-
-VANTOREL_WIDE void transposeIn (const float (*columns)[phased::stretch], int n, LaneRows& in) noexcept
-{
-    for (int i = 0; i < n; i += lanes)
-    {
-        F8 block[lanes];
-        for (int c = 0; c < lanes; ++c)
-            block[c] = F8::load (columns[c] + i);
-        transposeEight (block);
-        for (int k = 0; k < lanes; ++k)
-            block[k].store (in.rows[i + k]);
-    }
-}
-
-VANTOREL_WIDE void gatherWhite (const NoiseLaneJob* jobs, int jobCount, int done, int n, LaneRows& in) noexcept
-{
-    alignas (32) float columns[lanes][phased::stretch];
-    for (int c = 0; c < lanes; ++c)
-    {
-        if (c < jobCount)
-            std::copy (jobs[c].white + done, jobs[c].white + done + n, columns[c]);
-        std::fill (columns[c] + (c < jobCount ? n : 0), columns[c] + phased::stretch, 0.0f);
-    }
-    transposeIn (columns, n, in);
-}
-
-// The jobs' hits as 1 (a hit) or 0 in the same rows.
-VANTOREL_WIDE void gatherHits (const NoiseLaneJob* jobs, int jobCount, int done, int n, LaneRows& in) noexcept
-{
-    alignas (32) float columns[lanes][phased::stretch]{};
-    for (int c = 0; c < jobCount; ++c)
-        for (int i = 0; i < n; ++i)
-            columns[c][i] = jobs[c].hits[done + i] != 0 ? 1.0f : 0.0f;
-    transposeIn (columns, n, in);
-}
-
-VANTOREL_WIDE void scatterOut (const LaneRows& out, const NoiseLaneJob* jobs, int jobCount, int done, int n) noexcept
-{
-    alignas (32) float columns[lanes][phased::stretch];
-    for (int i = 0; i < n; i += lanes)
-    {
-        F8 block[lanes];
-        for (int k = 0; k < lanes; ++k)
-            block[k] = F8::load (out.rows[i + k]);
-        transposeEight (block);
-        for (int c = 0; c < lanes; ++c)
-            block[c].store (columns[c] + i);
-    }
-    for (int c = 0; c < jobCount; ++c)
-        std::copy (columns[c], columns[c] + n, jobs[c].out + done);
-}
-
-// Every sample of the jobs' spans in turn, in stretches: sample (white, hit) gives the lanes'
-// outputs from the sample's white values and, with Hits, its hit flags (1 or 0; else zero).
-template <bool Hits, typename Sample>
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void runSamples (const NoiseLaneJob* jobs, int jobCount, int count,
-                                                     Sample&& sample) noexcept
-{
-    LaneRows in, hits, out;
-    for (int done = 0; done < count; done += phased::stretch)
-    {
-        const int n = std::min (phased::stretch, count - done);
-        gatherWhite (jobs, jobCount, done, n, in);
-        if constexpr (Hits)
-            gatherHits (jobs, jobCount, done, n, hits);
-        for (int i = 0; i < n; ++i)
-            sample (F8::load (in.rows[i]), Hits ? F8::load (hits.rows[i]) : F8::zero()).store (out.rows[i]);
-        scatterOut (out, jobs, jobCount, done, n);
-    }
-}
-
-// The per-lane values of a lane group, filled from its generators (neutral where no job is).
-struct LaneValues
-{
-    alignas (32) float v[lanes]{};
-
-    VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 get() const noexcept { return F8::load (v); }
-};
-
-// The band-pass of one state pair with its coefficients per lane, as Blocks::runBand runs it.
-struct LaneBand
-{
-    F8 g, h, s1, s2;
-
-    VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 run (F8 x) noexcept
-    {
-        const F8 v = h * (g * (x - s2) + s1);
-        s1 = F8::splat (2.0f) * v - s1;
-        s2 = s2 + F8::splat (2.0f) * g * v;
-        return v;
-    }
-};
-
-// Pink (1), Brown (2) and Grey (5): one recurrence each, as their recipes run it.
+// The colours (Pink 1, Brown 2, Blue 3, Violet 4, Grey 5), Tape Hiss (17) and Room Tone (18):
+// a recurrence or two and a difference, as their recipes run them.
 template <int T>
 VANTOREL_WIDE void colouredLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sr) noexcept
 {
     const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
-    LaneValues state, coefficient, previous;
+    LaneValues state, coefficient, previous, low, lowCoefficient;
     for (int c = 0; c < jobCount; ++c)
     {
         Blocks<FastMaths> b (*jobs[c].generator, sr);
-        if constexpr (T == 1)
+        const auto& g = b.g;
+        if constexpr (T == 1 || T == 3)
         {
-            state.v[c] = b.g.lowpassA;
-            coefficient.v[c] = clampTo (0.08f * b.g.pitch, 2.0e-4f, 0.9f);
+            state.v[c] = g.lowpassA;
+            coefficient.v[c] = clampTo (0.08f * g.pitch, 2.0e-4f, 0.9f);
+            previous.v[c] = g.previousOutput;
         }
-        else if constexpr (T == 2)
+        else if constexpr (T == 2 || T == 18)
         {
-            state.v[c] = b.g.rumble;
+            state.v[c] = g.rumble;
             coefficient.v[c] = 1.0f - b.c.rumble;
+            if constexpr (T == 18)
+            {
+                low.v[c] = g.lowpassB;
+                lowCoefficient.v[c] = b.coef (b.c.lowpassB, 260.0f);
+            }
         }
+        else if constexpr (T == 4)
+            previous.v[c] = g.previousInput;
         else
         {
-            state.v[c] = b.g.lowpassB;
-            coefficient.v[c] = b.coef (b.c.lowpassB, 140.0f);
-            previous.v[c] = b.g.previousInput;
+            state.v[c] = g.lowpassB;
+            coefficient.v[c] = b.coef (b.c.lowpassB, T == 17 ? 11000.0f : 140.0f);
+            previous.v[c] = g.previousInput;
         }
     }
-    F8 st = state.get(), prev = previous.get();
-    const F8 co = coefficient.get();
+    F8 st = state.get(), prev = previous.get(), lw = low.get();
+    const F8 co = coefficient.get(), lco = lowCoefficient.get();
 
     runSamples<false> (jobs, jobCount, count, [&] (F8 x, F8) VANTOREL_WIDE_LAMBDA {
         if constexpr (T == 1)
@@ -180,6 +64,31 @@ VANTOREL_WIDE void colouredLanes (const NoiseLaneJob* jobs, int jobCount, int co
             st = st * co + F8::splat (0.025f) * x;
             return clampedLanes (phased::tanhWide (F8::splat (2.6f) * st), gain, limit);
         }
+        else if constexpr (T == 3)
+        {
+            st += (x - st) * co;
+            const F8 p = F8::splat (2.7f) * st;
+            const F8 v = F8::splat (4.0f) * (p - prev);
+            prev = p;
+            return limitedLanes (v, gain, limit);
+        }
+        else if constexpr (T == 4)
+        {
+            const F8 v = F8::splat (0.5f) * (x - prev);
+            prev = x;
+            return clampedLanes (v, gain, limit);
+        }
+        else if constexpr (T == 17)
+        {
+            st += (x - st) * co;
+            return clampedLanes (F8::splat (0.55f) * st, gain, limit);
+        }
+        else if constexpr (T == 18)
+        {
+            st = st * co + F8::splat (0.025f) * x;
+            lw += (phased::tanhWide (F8::splat (2.6f) * st) - lw) * lco;
+            return limitedLanes (F8::splat (0.03f) * x + F8::splat (0.7f) * lw, gain, limit);
+        }
         else
         {
             st += (x - st) * co;
@@ -191,18 +100,72 @@ VANTOREL_WIDE void colouredLanes (const NoiseLaneJob* jobs, int jobCount, int co
 
     st.store (state.v);
     prev.store (previous.v);
+    lw.store (low.v);
     for (int c = 0; c < jobCount; ++c)
     {
         auto& g = *jobs[c].generator;
-        if constexpr (T == 1)
+        if constexpr (T == 1 || T == 3)
+        {
             g.lowpassA = state.v[c];
-        else if constexpr (T == 2)
+            if constexpr (T == 3)
+                g.previousOutput = previous.v[c];
+        }
+        else if constexpr (T == 2 || T == 18)
+        {
             g.rumble = state.v[c];
+            if constexpr (T == 18)
+                g.lowpassB = low.v[c];
+        }
+        else if constexpr (T == 4)
+            g.previousInput = previous.v[c];
         else
         {
             g.lowpassB = state.v[c];
-            g.previousInput = previous.v[c];
+            if constexpr (T == 5)
+                g.previousInput = previous.v[c];
         }
+    }
+}
+
+// Bass Drone (34), as phased::bassDrone runs each channel: the two phases and the low-pass
+// sample by sample, the sines and the mix.
+VANTOREL_WIDE void bassDroneLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sr) noexcept
+{
+    const float gain = noiseTypeInfo[34].gain, limit = noiseTypeInfo[34].limit;
+    LaneValues stepA, stepB, phaseA, phaseB, coefficient, state;
+    for (int c = 0; c < jobCount; ++c)
+    {
+        Blocks<FastMaths> b (*jobs[c].generator, sr);
+        stepA.v[c] = bassDroneStepA (b);
+        stepB.v[c] = bassDroneStepB (b);
+        phaseA.v[c] = b.g.phaseA;
+        phaseB.v[c] = b.g.phaseB;
+        coefficient.v[c] = b.coef (b.c.lowpassB, 320.0f);
+        state.v[c] = b.g.lowpassB;
+    }
+    F8 pa = phaseA.get(), pb = phaseB.get(), st = state.get();
+    const F8 sa = stepA.get(), sb = stepB.get(), co = coefficient.get(), one = F8::splat (1.0f);
+    // wrapPhase: at or past 1, less its whole part (the truncation, as it is positive).
+    const auto wrap = [one] (F8 p) VANTOREL_WIDE_LAMBDA
+    { return blend (p, p - toFloats (truncateToInts (p)), p >= one); };
+
+    runSamples<false> (jobs, jobCount, count, [&] (F8 x, F8) VANTOREL_WIDE_LAMBDA {
+        pb = wrap (pb + sb);
+        pa = wrap (pa + sa);
+        st += (x - st) * co;
+        const F8 sines = phased::sinTurnsWide (pa) + F8::splat (0.34f) * phased::sinTurnsWide (pb);
+        return limitedLanes (F8::splat (0.52f) * sines + F8::splat (0.14f) * st, gain, limit);
+    });
+
+    pa.store (phaseA.v);
+    pb.store (phaseB.v);
+    st.store (state.v);
+    for (int c = 0; c < jobCount; ++c)
+    {
+        auto& g = *jobs[c].generator;
+        g.phaseA = phaseA.v[c];
+        g.phaseB = phaseB.v[c];
+        g.lowpassB = state.v[c];
     }
 }
 
@@ -312,19 +275,92 @@ VANTOREL_WIDE void impulseLanes (const NoiseLaneJob* jobs, int jobCount, int cou
     }
 }
 
+// Geiger (27), as its recipe runs sample by sample: a burst counts down, or a draw may start one;
+// then the impulse draw at the burst's rate or the quiet one, its sign from the white value.
+VANTOREL_WIDE void geigerLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sr) noexcept
+{
+    constexpr int T = 27;
+    constexpr float decay = 0.0015f;
+    const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
+    LaneValues burst, length, value, factor, struck;
+    alignas (32) std::uint32_t seeds[lanes];
+    alignas (32) int start[lanes]{}, fast[lanes]{}, slow[lanes]{};
+    for (int c = 0; c < lanes; ++c)
+    {
+        seeds[c] = 1u;
+        if (c >= jobCount)
+            continue;
+        Blocks<FastMaths> b (*jobs[c].generator, sr);
+        burst.v[c] = b.g.burst;
+        start[c] = drawBound (0.6f / b.sr);
+        length.v[c] = 0.35f * b.sr;
+        fast[c] = drawBound (40.0f / b.sr);
+        slow[c] = drawBound (3.0f / b.sr);
+        value.v[c] = b.g.impulse;
+        factor.v[c] = b.g.impulseFactor;
+        seeds[c] = b.g.seed;
+        struck.v[c] = b.c.impulse.frequency == decay ? b.c.impulse.c : std::exp (-1.0f / std::fmax (1.0f, b.sr * decay));
+    }
+    F8 bu = burst.get(), val = value.get(), fac = factor.get(), anyHit = F8::zero();
+    const I8 startBound = I8::loadu (start), fastBound = I8::loadu (fast), slowBound = I8::loadu (slow);
+    const F8 burstLength = length.get(), hitFactor = struck.get(), one = F8::splat (1.0f), zero = F8::zero();
+    const F8 up = F8::splat (4.0f), down = F8::splat (-4.0f);
+    I8 seed = I8::loadu (seeds);
+
+    runSamples<false> (jobs, jobCount, count, [&] (F8 w, F8) VANTOREL_WIDE_LAMBDA {
+        // A lane that counts its burst down draws nothing for a start: its impulse takes the
+        // next draw, the others the one after. Both come from the seed at once.
+        const F8 counting = bu > zero;
+        const I8 drawn = nextSeed (seed), after = nextTwoSeeds (seed);
+        const F8 starts = blend (drawnBelow (drawn, startBound), zero, counting);
+        bu = blend (blend (bu, burstLength, starts), bu - one, counting);
+
+        seed = blend (after.asFloats(), drawn.asFloats(), counting).asInts();
+        const I8 bound = blend (slowBound.asFloats(), fastBound.asFloats(), bu > zero).asInts();
+        const F8 hit = drawnBelow (seed, bound);
+        anyHit |= hit;
+        val = blend (val * fac, one, hit);
+        fac = blend (fac, hitFactor, hit);
+        return limitedLanes (val * blend (up, down, w < zero), gain, limit);
+    });
+
+    bu.store (burst.v);
+    val.store (value.v);
+    fac.store (factor.v);
+    seed.storeu (seeds);
+    const int hitLanes = movemask (anyHit);
+    for (int c = 0; c < jobCount; ++c)
+    {
+        auto& g = *jobs[c].generator;
+        g.burst = burst.v[c];
+        g.impulse = value.v[c];
+        g.impulseFactor = factor.v[c];
+        g.seed = seeds[c];
+        if ((hitLanes >> c) & 1)
+        {
+            g.coefficients.impulse.frequency = decay;
+            g.coefficients.impulse.c = struck.v[c];
+        }
+    }
+}
+
 // Wind Low (21) and Cave Rumble (33), as phased::rumbleBand runs each channel: the rumble, the
 // smoothed hold with its draws, the tanh, the band's tangent and gain, the band and the output,
-// one sample of every lane at a time.
+// one sample of every lane at a time. Brush Sweep (15) takes the same band and hold after a
+// one-pole in place of the rumble and its tanh, as its recipe runs them.
 template <int T>
 VANTOREL_WIDE void rumbleBandLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sr) noexcept
 {
-    constexpr float rate = T == 21 ? 0.35f : 0.22f, scale = T == 21 ? 500.0f : 46.0f;
-    constexpr float offset = T == 21 ? 200.0f : 30.0f, q = T == 21 ? 2.4f : 3.4f, drive = T == 21 ? 3.2f : 3.6f;
+    constexpr bool brush = T == 15;
+    constexpr float rate = brush ? 0.6f : T == 21 ? 0.35f : 0.22f, scale = brush ? 1500.0f : T == 21 ? 500.0f : 46.0f;
+    constexpr float offset = brush ? 900.0f : T == 21 ? 200.0f : 30.0f, q = brush ? 1.0f : T == 21 ? 2.4f : 3.4f;
+    constexpr float drive = brush ? 2.0f : T == 21 ? 3.2f : 3.6f;
     const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
     const float k = 1.0f / std::fmax (q, 0.05f), top = 0.45f * sr;
 
-    LaneValues keep, state, chance, coefficient, value, smooth, pitch, s1, s2;
+    LaneValues keep, state, coefficient, value, smooth, pitch, s1, s2;
     alignas (32) std::uint32_t seeds[lanes];
+    alignas (32) int chance[lanes]{};
     for (int c = 0; c < lanes; ++c)
     {
         seeds[c] = 1u;
@@ -332,9 +368,9 @@ VANTOREL_WIDE void rumbleBandLanes (const NoiseLaneJob* jobs, int jobCount, int 
         if (c >= jobCount)
             continue;
         Blocks<FastMaths> b (*jobs[c].generator, sr);
-        keep.v[c] = 1.0f - b.c.rumble;
-        state.v[c] = b.g.rumble;
-        chance.v[c] = rate / b.sr;
+        keep.v[c] = brush ? clampTo (0.08f * b.g.pitch, 2.0e-4f, 0.9f) : 1.0f - b.c.rumble;
+        state.v[c] = brush ? b.g.lowpassA : b.g.rumble;
+        chance[c] = drawBound (rate / b.sr);
         coefficient.v[c] = b.holdCoefficient (rate);
         value.v[c] = b.g.held;
         smooth.v[c] = b.g.heldSmooth;
@@ -345,18 +381,21 @@ VANTOREL_WIDE void rumbleBandLanes (const NoiseLaneJob* jobs, int jobCount, int 
     }
     F8 st = state.get(), val = value.get(), sm = smooth.get();
     LaneBand band{F8::zero(), F8::zero(), s1.get(), s2.get()};
-    const F8 kp = keep.get(), ch = chance.get(), co = coefficient.get(), pt = pitch.get();
+    const F8 kp = keep.get(), co = coefficient.get(), pt = pitch.get();
+    const I8 ch = I8::loadu (chance);
     I8 seed = I8::loadu (seeds);
     const int active = (1 << jobCount) - 1;
     F8 lastHeld = F8::zero(), lastTangent = F8::zero(), lastGain = F8::zero();
 
     runSamples<false> (jobs, jobCount, count, [&] (F8 x, F8) VANTOREL_WIDE_LAMBDA {
-        st = st * kp + F8::splat (0.025f) * x;
-        const F8 r = F8::splat (2.6f) * st;
-        seed = nextSeed (seed);
-        const F8 take = ch > uniformOf (seed);
-        const I8 again = nextSeed (seed);
-        seed = blend (seed.asFloats(), again.asFloats(), take).asInts();
+        if constexpr (brush)
+            st += (x - st) * kp;
+        else
+            st = st * kp + F8::splat (0.025f) * x;
+        // The draw, and the one after for a take, both from the seed at once.
+        const I8 drawn = nextSeed (seed), again = nextTwoSeeds (seed);
+        const F8 take = drawnBelow (drawn, ch);
+        seed = blend (drawn.asFloats(), again.asFloats(), take).asInts();
         val = blend (val, uniformOf (again), take);
         sm += (val - sm) * co;
 
@@ -383,7 +422,7 @@ VANTOREL_WIDE void rumbleBandLanes (const NoiseLaneJob* jobs, int jobCount, int 
 
         band.g = tg;
         band.h = h;
-        const F8 y = band.run (phased::tanhWide (r));
+        const F8 y = band.run (brush ? F8::splat (2.7f) * st : phased::tanhWide (F8::splat (2.6f) * st));
         const F8 result = limitedLanes (y * F8::splat (drive), gain, limit);
         lastHeld = sm;
         lastTangent = tg;
@@ -404,7 +443,7 @@ VANTOREL_WIDE void rumbleBandLanes (const NoiseLaneJob* jobs, int jobCount, int 
     for (int c = 0; c < jobCount; ++c)
     {
         auto& g = *jobs[c].generator;
-        g.rumble = state.v[c];
+        (brush ? g.lowpassA : g.rumble) = state.v[c];
         g.held = value.v[c];
         g.heldSmooth = smooth.v[c];
         g.seed = seeds[c];
@@ -471,126 +510,6 @@ VANTOREL_WIDE void staticAmLanes (const NoiseLaneJob* jobs, int jobCount, int co
     }
 }
 
-// Snare Wire (10) with its hits, as hitKernel runs its recipe sample by sample: the hit levels,
-// the rattle's clocked hold through the low-pass, the two wire bands and the body.
-VANTOREL_WIDE void snareWireLanes (const NoiseLaneJob* jobs, int jobCount, int count, float sampleRate) noexcept
-{
-    constexpr int T = 10;
-    const float sr = sampleRate >= 1.0f ? sampleRate : 1.0f;
-    const float gain = noiseTypeInfo[T].gain, limit = noiseTypeInfo[T].limit;
-    const NoiseShape shape = noiseTypeInfo[T].shape;
-    NoiseGenerator struck;
-    struck.startHit (shape, sampleRate); // the levels and factors every hit sets
-
-    constexpr int pairs[3] = {0, 1, 6};
-    constexpr float bandF[3] = {2100.0f, 6200.0f, 165.0f}, bandQ[3] = {1.6f, 0.9f, 1.8f};
-    LaneValues hit, hitF, body, bodyF, tail, tailF, mix, clock, held, low, lowCoefficient;
-    LaneValues bandG[3], bandH[3], bandS1[3], bandS2[3];
-    alignas (32) std::uint32_t seeds[lanes];
-    for (int c = 0; c < lanes; ++c)
-    {
-        seeds[c] = 1u;
-        if (c >= jobCount)
-            continue;
-        Blocks<FastMaths> b (*jobs[c].generator, sr);
-        const auto& g = b.g;
-        hit.v[c] = g.hitLevel;
-        hitF.v[c] = g.hitFactor;
-        body.v[c] = g.bodyLevel;
-        bodyF.v[c] = g.bodyFactor;
-        tail.v[c] = g.tailLevel;
-        tailF.v[c] = g.tailFactor;
-        mix.v[c] = g.tailMix;
-        clock.v[c] = g.clock;
-        held.v[c] = g.held;
-        low.v[c] = g.lowpassC;
-        lowCoefficient.v[c] = b.coef (b.c.lowpassC, 1900.0f);
-        seeds[c] = g.seed;
-        for (int k = 0; k < 3; ++k)
-        {
-            const auto& band = b.band (pairs[k], bandF[k], bandQ[k]);
-            bandG[k].v[c] = band.g;
-            bandH[k].v[c] = band.h;
-            bandS1[k].v[c] = g.filterState[2 * pairs[k]];
-            bandS2[k].v[c] = g.filterState[2 * pairs[k] + 1];
-        }
-    }
-    F8 hl = hit.get(), hf = hitF.get(), bl = body.get(), bf = bodyF.get(), tl = tail.get(), tf = tailF.get();
-    F8 tm = mix.get(), cl = clock.get(), hd = held.get(), lc = low.get(), anyHit = F8::zero();
-    const F8 lco = lowCoefficient.get(), one = F8::splat (1.0f), step = F8::splat (2600.0f / sr);
-    const F8 newHitF = F8::splat (struck.hitFactor), newBodyF = F8::splat (struck.bodyFactor);
-    const F8 newTailF = F8::splat (struck.tailFactor), newMix = F8::splat (struck.tailMix);
-    LaneBand bands[3];
-    for (int k = 0; k < 3; ++k)
-        bands[k] = {bandG[k].get(), bandH[k].get(), bandS1[k].get(), bandS2[k].get()};
-    I8 seed = I8::loadu (seeds);
-
-    runSamples<true> (jobs, jobCount, count, [&] (F8 x, F8 hitRow) VANTOREL_WIDE_LAMBDA {
-        const F8 restart = hitRow != F8::zero();
-        anyHit |= restart;
-        hl = blend (hl * hf, one, restart);
-        bl = blend (bl * bf, one, restart);
-        tl = blend (tl * tf, one, restart);
-        hf = blend (hf, newHitF, restart);
-        bf = blend (bf, newBodyF, restart);
-        tf = blend (tf, newTailF, restart);
-        tm = blend (tm, newMix, restart);
-
-        const F8 a = x * hl;
-        const F8 d = tm * tl + (one - tm) * bl;
-        cl = cl + step;
-        const F8 wrap = cl >= one;
-        const I8 next = nextSeed (seed);
-        seed = blend (seed.asFloats(), next.asFloats(), wrap).asInts();
-        hd = blend (hd, F8::splat (0.08f) + F8::splat (0.92f) * uniformOf (next), wrap);
-        cl = blend (cl, cl - toFloats (truncateToInts (cl)), wrap);
-        lc += (hd - lc) * lco;
-        const F8 wires = F8::splat (0.6f) * bands[0].run (a) + F8::splat (1.25f) * bands[1].run (a);
-        const F8 v = F8::splat (1.05f) * d * lc * wires + F8::splat (1.7f) * bl * bands[2].run (a);
-        return limitedLanes (v, gain, limit);
-    });
-
-    hl.store (hit.v);
-    hf.store (hitF.v);
-    bl.store (body.v);
-    bf.store (bodyF.v);
-    tl.store (tail.v);
-    tf.store (tailF.v);
-    tm.store (mix.v);
-    cl.store (clock.v);
-    hd.store (held.v);
-    lc.store (low.v);
-    seed.storeu (seeds);
-    for (int k = 0; k < 3; ++k)
-    {
-        bands[k].s1.store (bandS1[k].v);
-        bands[k].s2.store (bandS2[k].v);
-    }
-    const int restarted = movemask (anyHit);
-    for (int c = 0; c < jobCount; ++c)
-    {
-        auto& g = *jobs[c].generator;
-        g.hitLevel = hit.v[c];
-        g.hitFactor = hitF.v[c];
-        g.bodyLevel = body.v[c];
-        g.bodyFactor = bodyF.v[c];
-        g.tailLevel = tail.v[c];
-        g.tailFactor = tailF.v[c];
-        g.tailMix = mix.v[c];
-        g.clock = clock.v[c];
-        g.held = held.v[c];
-        g.lowpassC = low.v[c];
-        g.seed = seeds[c];
-        for (int k = 0; k < 3; ++k)
-        {
-            g.filterState[2 * pairs[k]] = bandS1[k].v[c];
-            g.filterState[2 * pairs[k] + 1] = bandS2[k].v[c];
-        }
-        if ((restarted >> c) & 1)
-            g.phaseA = 0.0f; // startHit's restart
-    }
-}
-
 const bool wideLanes = wideSimdAvailable();
 #endif
 } // namespace
@@ -598,14 +517,9 @@ const bool wideLanes = wideSimdAvailable();
 bool noiseTypeHasLanes (int type) noexcept
 {
 #if VANTOREL_WIDE_BUILD
-    switch (type)
-    {
-        case 1: case 2: case 5: case 10: case 16: case 19: case 20: case 21: case 22: case 23: case 24: case 25:
-        case 26: case 28: case 33:
-            return wideLanes;
-        default:
-            return false;
-    }
+    // White keeps its span kernel: with no recurrence, the kernel's loop already runs its samples
+    // side by side along the span.
+    return type > 0 && type < numNoiseTypes && wideLanes;
 #else
     (void)type;
     return false;
@@ -627,9 +541,22 @@ void runNoiseLanes (int type, const NoiseLaneJob* jobs, int jobCount, int count,
             {
                 case 1: colouredLanes<1> (jobs + first, n, count, sr); break;
                 case 2: colouredLanes<2> (jobs + first, n, count, sr); break;
+                case 3: colouredLanes<3> (jobs + first, n, count, sr); break;
+                case 4: colouredLanes<4> (jobs + first, n, count, sr); break;
                 case 5: colouredLanes<5> (jobs + first, n, count, sr); break;
+                case 6: bankHitLanes<6> (jobs + first, n, count, sampleRate); break;
+                case 7: bankHitLanes<7> (jobs + first, n, count, sampleRate); break;
+                case 8: bankHitLanes<8> (jobs + first, n, count, sampleRate); break;
+                case 9: bandHitLanes<9> (jobs + first, n, count, sampleRate); break;
                 case 10: snareWireLanes (jobs + first, n, count, sampleRate); break;
+                case 11: bankHitLanes<11> (jobs + first, n, count, sampleRate); break;
+                case 12: bandHitLanes<12> (jobs + first, n, count, sampleRate); break;
+                case 13: bandHitLanes<13> (jobs + first, n, count, sampleRate); break;
+                case 14: bankHitLanes<14> (jobs + first, n, count, sampleRate); break;
+                case 15: rumbleBandLanes<15> (jobs + first, n, count, sr); break;
                 case 16: impulseLanes<16> (jobs + first, n, count, sr); break;
+                case 17: colouredLanes<17> (jobs + first, n, count, sr); break;
+                case 18: colouredLanes<18> (jobs + first, n, count, sr); break;
                 case 19: impulseLanes<19> (jobs + first, n, count, sr); break;
                 case 20: impulseLanes<20> (jobs + first, n, count, sr); break;
                 case 21: rumbleBandLanes<21> (jobs + first, n, count, sr); break;
@@ -638,8 +565,14 @@ void runNoiseLanes (int type, const NoiseLaneJob* jobs, int jobCount, int count,
                 case 24: impulseLanes<24> (jobs + first, n, count, sr); break;
                 case 25: impulseLanes<25> (jobs + first, n, count, sr); break;
                 case 26: impulseLanes<26> (jobs + first, n, count, sr); break;
+                case 27: geigerLanes (jobs + first, n, count, sr); break;
                 case 28: impulseLanes<28> (jobs + first, n, count, sr); break;
-                default: rumbleBandLanes<33> (jobs + first, n, count, sr); break;
+                case 29: subHitLanes<29> (jobs + first, n, count, sampleRate); break;
+                case 30: subHitLanes<30> (jobs + first, n, count, sampleRate); break;
+                case 31: bandHitLanes<31> (jobs + first, n, count, sampleRate); break;
+                case 32: bankHitLanes<32> (jobs + first, n, count, sampleRate); break;
+                case 33: rumbleBandLanes<33> (jobs + first, n, count, sr); break;
+                default: bassDroneLanes (jobs + first, n, count, sr); break;
             }
             // clang-format on
             continue;

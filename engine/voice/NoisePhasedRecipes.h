@@ -106,6 +106,21 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 tanSeriesWide (F8 w) noexcept
     return w + w * z * p;
 }
 
+// Lanes::sinTurns on eight lanes, operation for operation.
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 sinTurnsWide (F8 turns) noexcept
+{
+    const F8 shift = F8::splat (12582912.0f);
+    F8 q = turns - (turns + shift - shift);
+    const F8 above = q > F8::splat (0.25f), below = q < F8::splat (-0.25f);
+    q = blend (blend (q, F8::splat (0.5f) - q, above), F8::splat (-0.5f) - q, below);
+    const F8 y = F8::splat (twoPiF) * q, z = y * y;
+    F8 p = F8::splat (-1.0f / 1307674368000.0f);
+    for (const float c : {1.0f / 6227020800.0f, -1.0f / 39916800.0f, 1.0f / 362880.0f, -1.0f / 5040.0f,
+                          1.0f / 120.0f, -1.0f / 6.0f})
+        p = F8::splat (c) + z * p;
+    return y + y * z * p;
+}
+
 // tanhWide over the whole registers of x; returns how many it took.
 VANTOREL_WIDE inline int tanhInPlaceWide (float* x, int count) noexcept
 {

@@ -85,6 +85,13 @@ public:
     }
     const NoteFxState& state (int slot) const noexcept { return states[slot]; }
     const NoteFxCoefficients& entryCoefficients (int entry) const noexcept { return coefficients[entry]; }
+    NoteFxState& entryState (int entry) noexcept { return states[slots[entry]]; }
+
+    // One entry's block through its runner, in place (the entries run in list order).
+    void runEntry (int entry, float* left, float* right, int numSamples) noexcept
+    {
+        runners[entry] (coefficients[entry], states[slots[entry]], left, right, numSamples);
+    }
 
 private:
     NoteFxState states[numSlots];

@@ -1,4 +1,5 @@
 #include "engine/voice/NoteFxKernels.h"
+#include "engine/voice/NoteFxLaneKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,4 +111,131 @@ void runBlock<Punch> (const NoteFxCoefficients& k, NoteFxState& st, float* left,
     st.hold = hold;
     st.punchGain = punchGain;
 }
+
+#if VANTOREL_WIDE_BUILD
+namespace
+{
+using simd::F8;
+
+// The jobs of runPunchLanes in the lanes' layout (NoteFxLaneKernels.h).
+struct PunchLanes
+{
+    alignas (32) float fastCoef[8], slowCoef[8], releaseCoef[8], holdCoef[8], sustain[8], attack[8], mix[8];
+    alignas (32) float fast[8], slow[8], hold[8], gain[8];
+};
+
+// targetGains' operations on the lanes.
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 targetInLanes (F8 f, F8 s, F8 h, F8 sustain, F8 attack) noexcept
+{
+    const F8 one = F8::splat (1.0f), tiny = F8::splat (1.0e-6f);
+    const F8 low = F8::splat (lowestGain), high = F8::splat (highestGain);
+    const F8 x = f - s;
+    const F8 t = andNot (x < F8::zero(), x) / (f + tiny);
+    const F8 g = (one - t) * s / (h + tiny) * sustain + t * attack * F8::splat (3.0f) + one;
+    const F8 below = g < low, above = high < g;
+    return (below & low) | andNot (below, (above & high) | andNot (above, g));
+}
+
+VANTOREL_WIDE void punchInLanes (PunchLanes& p, const NoteFxLaneJob* jobs, int count, int numSamples) noexcept
+{
+    const F8 fastCoef = F8::load (p.fastCoef), slowCoef = F8::load (p.slowCoef);
+    const F8 releaseCoef = F8::load (p.releaseCoef), holdCoef = F8::load (p.holdCoef);
+    const F8 sustain = F8::load (p.sustain), attack = F8::load (p.attack), sign = F8::splat (-0.0f);
+    F8 fast = F8::load (p.fast), slow = F8::load (p.slow), hold = F8::load (p.hold), gain = F8::load (p.gain);
+    for (int done = 0; done < numSamples; done += stretch)
+    {
+        const int n = std::min (stretch, numSamples - done);
+        alignas (32) float x[stretch][8], g[stretch][8];
+        float* in[8];
+        for (int l = 0; l < 8; ++l)
+            in[l] = jobs[l < count ? l : 0].left + done;
+        samplesIntoLanes (in, n, x);
+        for (int i = 0; i < n; ++i)
+        {
+            const F8 a = andNot (sign, F8::load (x[i]));
+            fast = fast + (a - fast) * blend (releaseCoef, fastCoef, a > fast);
+            slow = slow + (a - slow) * blend (releaseCoef, slowCoef, a > slow);
+            const F8 held = hold + (slow - hold) * holdCoef;
+            hold = blend (held, a, held < a);
+            gain = gain + (targetInLanes (fast, slow, hold, sustain, attack) - gain) * F8::splat (0.02f);
+            gain.store (g[i]);
+        }
+        // The gain on both channels, each lane's gains a row of its own.
+        alignas (32) float rows[8][stretch];
+        float* out[8];
+        for (int l = 0; l < 8; ++l)
+            out[l] = rows[l];
+        lanesIntoSamples (g, n, out);
+        // mixPunch's operations, eight at a time: a ramp from the mix to itself gives the mix
+        // at every sample.
+        for (int l = 0; l < count; ++l)
+        {
+            const MixRamp ramp{p.mix[l], p.mix[l], numSamples};
+            const F8 mix = F8::splat (ramp.at (0)), dry = F8::splat (1.0f) - mix;
+            float* const left = jobs[l].left + done;
+            float* const right = jobs[l].right + done;
+            int k = 0;
+            for (; k + 8 <= n; k += 8)
+            {
+                const F8 gk = F8::load (rows[l] + k), a = F8::loadu (left + k), b = F8::loadu (right + k);
+                (dry * a + mix * a * gk).storeu (left + k);
+                (dry * b + mix * b * gk).storeu (right + k);
+            }
+            for (; k < n; ++k)
+            {
+                const float m = ramp.at (done + k);
+                left[k] = (1.0f - m) * left[k] + m * left[k] * rows[l][k];
+                right[k] = (1.0f - m) * right[k] + m * right[k] * rows[l][k];
+            }
+        }
+    }
+    fast.store (p.fast);
+    slow.store (p.slow);
+    hold.store (p.hold);
+    gain.store (p.gain);
+}
+} // namespace
+#endif
 } // namespace vantorel::notefx
+
+namespace vantorel
+{
+void runPunchLanes (const NoteFxLaneJob* jobs, int count, int numSamples) noexcept
+{
+#if VANTOREL_WIDE_BUILD
+    using namespace notefx;
+    if (count > 0 && count <= 8 && wideSimdAvailable())
+    {
+        PunchLanes p;
+        for (int lane = 0; lane < 8; ++lane)
+        {
+            const auto& k = *jobs[lane < count ? lane : 0].k;
+            const auto& st = *jobs[lane < count ? lane : 0].st;
+            p.fastCoef[lane] = k.fastCoef;
+            p.slowCoef[lane] = k.slowCoef;
+            p.releaseCoef[lane] = k.releaseCoef;
+            p.holdCoef[lane] = k.holdCoef;
+            p.sustain[lane] = k.sustainAmount;
+            p.attack[lane] = k.attackAmount;
+            p.mix[lane] = k.mix;
+            p.fast[lane] = st.fast;
+            p.slow[lane] = st.slow;
+            p.hold[lane] = st.hold;
+            p.gain[lane] = st.punchGain;
+        }
+        punchInLanes (p, jobs, count, numSamples);
+        for (int l = 0; l < count; ++l)
+        {
+            auto& st = *jobs[l].st;
+            st.fast = p.fast[l];
+            st.slow = p.slow[l];
+            st.hold = p.hold[l];
+            st.punchGain = p.gain[l];
+        }
+        return;
+    }
+#endif
+    for (int l = 0; l < count; ++l)
+        notefx::runBlock<notefx::Punch> (*jobs[l].k, *jobs[l].st, jobs[l].left, jobs[l].right, numSamples);
+}
+} // namespace vantorel

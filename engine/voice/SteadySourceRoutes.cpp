@@ -8,7 +8,8 @@
 
 // Which kernel routes a job, or a group of jobs of one shape side by side; the kernels are in
 // SteadySourceRoutesGains.cpp (one job), SteadySourceRoutesTogether*.cpp (up to four jobs
-// side by side) and SteadySourceRoutesLanes*.cpp (up to eight alike jobs, one per lane).
+// side by side) and SteadySourceRoutesLanes*.cpp (up to eight alike jobs, one per lane, or
+// four stereo ones, a lane per channel).
 
 namespace vantorel
 {
@@ -52,19 +53,22 @@ VANTOREL_WIDE JobChannels routeWide (SteadyRouteSource* s, const SteadyRouteSum*
 }
 
 // Jobs of one shape: up to maxAlikeLanes with alike channels and a direct sum or sums of their
-// own, else up to maxTogether. Up to maxTogether alike ones run in gainTogether too: in lanes of
-// their own they would leave half the lanes or more spare.
+// own, up to maxStereoLanes stereo ones with a direct sum, else up to maxTogether. Up to
+// maxTogether alike ones run in gainTogether too: in lanes of their own they would leave half
+// the lanes or more spare.
 template <int Count, FilteredSources Filtered, JobChannels Channels, JobSums Sums>
 VANTOREL_WIDE void routeAlike (SteadyRouteJob* const* jobs, int voices, int length) noexcept
 {
-    const bool inLanes = Channels != stereoJob && Sums != otherSums && voices > maxTogether;
+    constexpr bool stereoDirect = Channels == stereoJob && Sums == directSum;
+    const bool inLanes = stereoDirect || (Channels != stereoJob && Sums != otherSums && voices > maxTogether);
     if (!inLanes)
     {
-        // With other sums, twin sources run as mono ones.
+        // With other sums, twin sources run as mono ones (stereo direct jobs never come here).
         constexpr JobChannels channels = Channels == twinJob && Sums != directSum ? monoJob : Channels;
-        routeTogether<Count, Filtered, channels, Sums == directSum> (jobs, voices, length);
+        if constexpr (!stereoDirect)
+            routeTogether<Count, Filtered, channels, Sums == directSum> (jobs, voices, length);
     }
-    else if constexpr (Sums == directSum && Channels != stereoJob)
+    else if constexpr (Sums == directSum)
     {
         const int n = gainInVoiceLanes<Count, Filtered, Channels, false> (jobs, voices, length);
         if (n < length)
@@ -303,7 +307,8 @@ void routeSteadySourcesTogether (SteadyRouteJob* const* jobs, int count, int len
         alike[shape][alikeCount[shape]++] = &job;
         held |= std::uint64_t{1} << shape;
         const bool inLanes = kind == monoDirect || kind == twinDirect || kind == monoOwn || kind == twinOwn;
-        if (alikeCount[shape] == (inLanes ? maxAlikeLanes : maxTogether))
+        const int most = inLanes ? maxAlikeLanes : (kind == stereoDirect ? maxStereoLanes : maxTogether);
+        if (alikeCount[shape] == most)
             flush (shape);
     }
     for (; held != 0; held &= held - 1)

@@ -40,9 +40,11 @@ enum JobChannels
 };
 
 // Jobs with alike channels and a direct sum or sums of their own, more than four side by side,
-// one per lane (gainInVoiceLanes); the others, and four or fewer, up to four side by side
-// (gainTogether).
+// one per lane (gainInVoiceLanes); stereo jobs with a direct sum, up to four side by side, a
+// lane per channel (gainInVoiceLanes too); the others, and four or fewer alike ones, up to
+// four side by side (gainTogether).
 constexpr int maxAlikeLanes = 8;
+constexpr int maxStereoLanes = maxAlikeLanes / 2;
 constexpr int maxTogether = 4;
 
 // How a job's sources feed its sums: one sum fed once by each source (direct), each source once

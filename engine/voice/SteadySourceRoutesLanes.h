@@ -7,16 +7,22 @@
 // and of its gains, peak and share of a sum, so the whole per-sample route (pre-filter, pan and
 // mix gains, peak, the shares added in the sources' order) runs lane for lane as gainSources
 // runs it for one job; only the inputs and the sums are transposed, four samples at a time.
+// Stereo jobs, up to four, take a lane per channel: lane 2v + c is job v's channel c, with that
+// channel's gains and sum; the two lanes' peaks are joined at the end (a NaN never enters a
+// peak, so the order of the maxima does not matter).
 // Own: each source into a sum of its own (ownSums), each sum getting its one share; else
 // direct: one sum fed once by each source. Spare lanes read zeros and write a row nobody reads.
 // Included by the files that make its instances, a source count each.
 
 namespace vantorel::steadyRoutes
 {
-// The lanes' values and rows, lane by job.
-template <int Count, bool Own> struct VoiceLanes
+// The lanes' values and rows, lane by job (stereo: by job's channel).
+template <int Count, bool Own, bool Stereo> struct VoiceLanes
 {
+    static_assert (!(Own && Stereo));
     static constexpr Index lanes = (Index)maxAlikeLanes, count = (Index)Count, sinks = Own ? count : 1;
+    // Stereo: a lane per job's channel, and one row of each sum per lane.
+    static constexpr Index perJob = Stereo ? 2 : 1, channels = Stereo ? 1 : 2;
     alignas (32) float as[count][lanes]{}, qs[count][lanes]{}, ss[count][lanes]{}, ps[count][lanes]{};
     alignas (32) float pans[count][2][lanes]{}, gains[count][2][lanes]{}, scales[count][lanes]{};
     const float* in[count][lanes];
@@ -34,23 +40,25 @@ template <int Count, bool Own> struct VoiceLanes
     {
         for (Index v = 0; v < lanes; ++v)
         {
-            const bool used = v < voices;
+            // Lane v's job and, stereo, channel.
+            const Index w = v / perJob, lc = v % perJob;
+            const bool used = w < voices;
             for (Index j = 0; j < count; ++j)
             {
                 in[j][v] = zeros + j * stretch;
                 if (!used)
                     continue;
-                const auto& job = *jobs[v];
+                const auto& job = *jobs[w];
                 const auto& s = job.sources[j];
-                in[j][v] = s.in[0];
+                in[j][v] = s.in[lc];
                 as[j][v] = s.coefficient;
                 qs[j][v] = s.mix;
-                ss[j][v] = s.state[0];
+                ss[j][v] = s.state[lc];
                 ps[j][v] = s.peak;
-                for (Index c = 0; c < 2; ++c)
+                for (Index c = 0; c < channels; ++c)
                 {
-                    pans[j][c][v] = s.pan[c];
-                    gains[j][c][v] = s.gain[c];
+                    pans[j][c][v] = s.pan[c + lc];
+                    gains[j][c][v] = s.gain[c + lc];
                 }
                 Index k = 0;
                 if constexpr (Own)
@@ -63,15 +71,15 @@ template <int Count, bool Own> struct VoiceLanes
                 const SteadyRouteSum* sum = nullptr;
                 if (used)
                 {
-                    sum = jobs[v]->sums;
+                    sum = jobs[w]->sums;
                     if constexpr (Own)
                         while (sum->repeats[j] == 0)
                             ++sum;
                 }
-                for (Index c = 0; c < 2; ++c)
+                for (Index c = 0; c < channels; ++c)
                 {
-                    out[j][c][v] = used ? sum->out[c] : spare + c * stretch;
-                    from[j][c][v] = used && !sum->zero ? sum->out[c] : zeros;
+                    out[j][c][v] = used ? sum->out[c + lc] : spare + c * stretch;
+                    from[j][c][v] = used && !sum->zero ? sum->out[c + lc] : zeros;
                 }
                 allZero = allZero && (!used || sum->zero);
             }
@@ -80,7 +88,7 @@ template <int Count, bool Own> struct VoiceLanes
         {
             for (Index j = 0; j < count; ++j)
                 laid = laid && in[j][v] == in[0][v] + j * stretch;
-            for (Index k = 0; k < sinks; ++k)
+            for (Index k = 0; k < sinks && !Stereo; ++k)
                 laid = laid && out[k][1][v] == out[k][0][v] + stretch;
         }
     }
@@ -107,14 +115,15 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void storeFour (float* const* rows, Index n
 // The whole eights up to whole, four samples a step. FromZeros: every sum starts from zeros
 // (twin: then one sum for both channels). Laid: see VoiceLanes.
 template <int Count, FilteredSources Filtered, JobChannels Channels, bool Own, bool FromZeros, bool Laid>
-VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void stepLanes (const VoiceLanes<Count, Own>& lanes, F8* state, const F8* a,
-                                                     const F8* q, F8* peak, Index whole) noexcept
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void
+stepLanes (const VoiceLanes<Count, Own, Channels == stereoJob>& lanes, F8* state, const F8* a, const F8* q,
+           F8* peak, Index whole) noexcept
 {
-    using Lanes = VoiceLanes<Count, Own>;
+    using Lanes = VoiceLanes<Count, Own, Channels == stereoJob>;
     constexpr Index count = Lanes::count, sinks = Lanes::sinks;
-    // Twin: one share per source for both channels.
-    constexpr Index gained = Channels == twinJob ? 1 : 2;
-    constexpr Index sums = Channels == twinJob && FromZeros ? 1 : 2;
+    // Twin: one share per source for both channels; stereo: one per lane, its channel's.
+    constexpr Index gained = Channels == monoJob ? 2 : 1;
+    constexpr Index sums = Channels == stereoJob || (Channels == twinJob && FromZeros) ? 1 : 2;
     for (Index n = 0; n < whole; n += 4)
     {
         F8 x[count][4];
@@ -156,7 +165,9 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void stepLanes (const VoiceLanes<Count, Own
             for (Index c = 0; c < sums; ++c)
                 transposeFours (acc[k][c]);
             storeFour (lanes.out[k][0], n, acc[k][0]);
-            if constexpr (Laid)
+            if constexpr (Channels == stereoJob)
+                continue;
+            else if constexpr (Laid)
                 storeFour (lanes.out[k][0], n + stretch, acc[k][sums - 1]);
             else
                 storeFour (lanes.out[k][1], n, acc[k][sums - 1]);
@@ -168,8 +179,8 @@ template <int Count, FilteredSources Filtered, JobChannels Channels, bool Own>
 __attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* const* jobs, int voices,
                                                                int length) noexcept
 {
-    static_assert ((Filtered == allFiltered || Filtered == allFilteredFully) && Channels != stereoJob);
-    using Lanes = VoiceLanes<Count, Own>;
+    static_assert (Filtered == allFiltered || Filtered == allFilteredFully);
+    using Lanes = VoiceLanes<Count, Own, Channels == stereoJob>;
     constexpr Index count = Lanes::count;
     // Laid out for spare lanes too: sources' rows and sums' right rows a stretch apart.
     alignas (32) static const float zeros[count * maxVoiceStretch]{};
@@ -204,8 +215,18 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* c
         for (Index j = 0; j < count; ++j)
         {
             auto& s = jobs[v]->sources[j];
-            s.state[0] = s.state[1] = ss[j][v];
-            s.peak = ps[j][v];
+            if constexpr (Channels == stereoJob)
+            {
+                s.state[0] = ss[j][2 * v];
+                s.state[1] = ss[j][2 * v + 1];
+                const float left = ps[j][2 * v], right = ps[j][2 * v + 1];
+                s.peak = left < right ? right : left;
+            }
+            else
+            {
+                s.state[0] = s.state[1] = ss[j][v];
+                s.peak = ps[j][v];
+            }
         }
     return (int)whole;
 }
@@ -218,7 +239,10 @@ __attribute__ ((noinline)) VANTOREL_WIDE int gainInVoiceLanes (SteadyRouteJob* c
                                                                    int) noexcept;                            \
     template int gainInVoiceLanes<Count, Filtered, twinJob, false> (SteadyRouteJob* const*, int,             \
                                                                     int) noexcept;                           \
-    template int gainInVoiceLanes<Count, Filtered, twinJob, true> (SteadyRouteJob* const*, int, int) noexcept;
+    template int gainInVoiceLanes<Count, Filtered, twinJob, true> (SteadyRouteJob* const*, int,              \
+                                                                   int) noexcept;                            \
+    template int gainInVoiceLanes<Count, Filtered, stereoJob, false> (SteadyRouteJob* const*, int,           \
+                                                                      int) noexcept;
 
 } // namespace vantorel::steadyRoutes
 #endif

@@ -337,8 +337,6 @@ VANTOREL_WIDE void routeTogether (SteadyRouteJob* const* jobs, int voices, int l
 
 // The instances of one source count, for its file.
 #define VANTOREL_STEADY_ROUTES_TOGETHER(Count)                                                               \
-    template void routeTogether<Count, allFiltered, stereoJob, true> (SteadyRouteJob* const*, int,           \
-                                                                      int) noexcept;                         \
     template void routeTogether<Count, allFiltered, monoJob, true> (SteadyRouteJob* const*, int,             \
                                                                     int) noexcept;                           \
     template void routeTogether<Count, allFiltered, twinJob, true> (SteadyRouteJob* const*, int,             \
@@ -347,8 +345,6 @@ VANTOREL_WIDE void routeTogether (SteadyRouteJob* const* jobs, int voices, int l
                                                                        int) noexcept;                        \
     template void routeTogether<Count, allFiltered, monoJob, false> (SteadyRouteJob* const*, int,            \
                                                                      int) noexcept;                          \
-    template void routeTogether<Count, allFilteredFully, stereoJob, true> (SteadyRouteJob* const*, int,      \
-                                                                           int) noexcept;                    \
     template void routeTogether<Count, allFilteredFully, monoJob, true> (SteadyRouteJob* const*, int,        \
                                                                          int) noexcept;                      \
     template void routeTogether<Count, allFilteredFully, twinJob, true> (SteadyRouteJob* const*, int,        \

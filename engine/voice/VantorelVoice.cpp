@@ -642,7 +642,9 @@ void VantorelVoice::finishSourcesFromNoise (int length) noexcept
 
 void VantorelVoice::renderOutput (juce::AudioBuffer<float>& output, int start, int length) noexcept
 {
-    const bool serialInSums = finishFiltersAndLanes (length);
+    NoteFxLaneQueue queue;
+    const bool serialInSums = finishFiltersAndLanes (length, queue);
+    queue.run();
     outputStage (output, start, length, serialInSums);
 }
 

@@ -6,7 +6,7 @@
 #include "engine/modulation/RoutePlan.h"
 #include "engine/voice/FilterNode.h"
 #include "engine/voice/NoiseLayer.h"
-#include "engine/voice/NoteFxBank.h"
+#include "engine/voice/NoteFxLanes.h"
 #include "engine/voice/SubOscillator.h"
 #include "engine/voice/VoiceBlockValues.h"
 #include "engine/voice/VoiceDestinations.h"
@@ -106,6 +106,17 @@ public:
     void finishSourcesFromNoise (int length) noexcept;
     void renderFilter (int length) noexcept;
     void renderOutput (juce::AudioBuffer<float>& output, int start, int length) noexcept;
+    // renderOutput in two parts around the per-note slots, which a group runs side by side: the
+    // filters and the serial lane up to its slots (queued; returns what outputStage takes as
+    // serialInSums), then the output stage.
+    bool renderOutputToNoteFx (int length, NoteFxLaneQueue& queue) noexcept
+    {
+        return finishFiltersAndLanes (length, queue);
+    }
+    void renderOutputFromNoteFx (juce::AudioBuffer<float>& output, int start, int length, bool serialInSums) noexcept
+    {
+        outputStage (output, start, length, serialInSums);
+    }
     void endRender() noexcept;
     // The stretches and endRender of a call that has begun.
     void renderBegunCall (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept;
@@ -571,8 +582,9 @@ private:
     // leaves the off filters' inputs for that pass to take at a fifth (unscaledInputs).
     void beginFilters (int length) noexcept;
     // Returns true where it left the serial lane in serialFromFilters: nothing sent straight to
-    // it and no per-note slot, so it is the filters' share as it stands.
-    bool finishFiltersAndLanes (int length) noexcept;
+    // it and no per-note slot, so it is the filters' share as it stands. The per-note slots of
+    // the lane wait in the queue.
+    bool finishFiltersAndLanes (int length, NoteFxLaneQueue& queue) noexcept;
     // Every node sample by sample, with the feedback and returns reaching the filters.
     void runFiltersPerSample (int length) noexcept;
     struct NodeValues;

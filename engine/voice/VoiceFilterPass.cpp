@@ -769,7 +769,7 @@ void VantorelVoice::runFiltersPerSample (int length) noexcept
     }
 }
 
-bool VantorelVoice::finishFiltersAndLanes (int length) noexcept
+bool VantorelVoice::finishFiltersAndLanes (int length, NoteFxLaneQueue& queue) noexcept
 {
     auto& chunk = *area;
     const bool ranAlready = laterFiltersRun;
@@ -793,7 +793,7 @@ bool VantorelVoice::finishFiltersAndLanes (int length) noexcept
     }
 
     if (noteFx.entryCount() > 0)
-        noteFx.process (chunk.laneLeft, chunk.laneRight, length);
+        queue.add (noteFx, chunk.laneLeft, chunk.laneRight, length);
     return false;
 }
 } // namespace vantorel

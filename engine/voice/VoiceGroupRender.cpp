@@ -363,6 +363,18 @@ void VoiceGroupRender::renderOutputs (VantorelVoice* const* voices, int count, j
         lanes.getOutputs (left, right);
     runLaterFilters (voices, count, later, length);
 
+    // The other voices' filters and serial lanes, then their per-note slots side by side; the
+    // output stages below still add in voice order.
+    NoteFxLaneQueue noteFxQueue;
+    bool serialInSums[maxVoices]{};
+    for (int j = 0; j < count; ++j)
+        if (!fromLanes[j] && !serialOnly[j])
+        {
+            voices[j]->settleFirstInput (length, false);
+            serialInSums[j] = voices[j]->renderOutputToNoteFx (length, noteFxQueue);
+        }
+    noteFxQueue.run();
+
     // Consecutive voices written from the lanes are consecutive members: one pass each run.
     int runFrom = -1;
     const auto flush = [&] (int end)
@@ -391,14 +403,14 @@ void VoiceGroupRender::renderOutputs (VantorelVoice* const* voices, int count, j
         }
         flush (j);
         auto& v = *voices[j];
-        v.settleFirstInput (length, false);
         if (serialOnly[j])
         {
+            v.settleFirstInput (length, false);
             v.runFiltersStretchwise (length);
             v.writeOutput (output, start, length, true, values[j]);
         }
         else
-            v.renderOutput (output, start, length);
+            v.renderOutputFromNoteFx (output, start, length, serialInSums[j]);
     }
     flush (count);
 }

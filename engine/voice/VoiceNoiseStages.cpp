@@ -3,6 +3,7 @@
 #include "engine/core/DspMath.h"
 #include "engine/core/EnvelopeTimes.h"
 #include "engine/voice/NoiseClock.h"
+#include "engine/voice/NoiseGates.h"
 #include "engine/voice/VoiceRouteSource.h"
 #include "engine/voice/VoiceStageHelpers.h"
 
@@ -212,8 +213,8 @@ void VantorelVoice::runSilentNoiseClock (const NoiseLayerRun& run, int length) n
 void VantorelVoice::renderNoiseInPasses (const NoiseLayerRun& run, int length, NoiseStretch& out,
                                          NoiseLaneQueue& queue) noexcept
 {
-    // The clock runs first (alone when nothing reads it), the gates and their peak take
-    // plain passes, the draws another.
+    // The clock runs first (alone when nothing reads it), the gates with their peak and count
+    // take one pass, the draws another.
     auto& layer = *run.layer;
     const int i = run.index;
     const float sr = run.sr;
@@ -235,30 +236,21 @@ void VantorelVoice::renderNoiseInPasses (const NoiseLayerRun& run, int length, N
     else
         noiseClock[i] = runNoiseClock (clock, oneShot ? 0.0 : clockStep, length);
 
-    const float* lv = run.level;
-    const float* qv = run.q;
-    float qb[chunkSize], lb[chunkSize];
-    if (!run.dLevel)
-    {
-        std::fill (lb, lb + length, run.level[0]);
-        lv = lb;
-    }
-    if (!run.dq)
-    {
-        std::fill (qb, qb + length, run.q[0]);
-        qv = qb;
-    }
     const float* env = run.env;
-    const float zoneGain = run.zoneGain, vel = run.vel;
-    for (int n = 0; n < length; ++n)
-        gate[n] = env[n] * lv[n] * zoneGain * (1.0f - qv[n] + vel * qv[n]);
-    blockPeak = peakMagnitude (gate, length, peak);
+    const auto gates = run.dLevel ? (run.dq ? noiseGates<true, true> : noiseGates<true, false>)
+                                  : (run.dq ? noiseGates<false, true> : noiseGates<false, false>);
+    count = gates (env, run.level, run.q, run.zoneGain, run.vel, length, gate, peak);
+    blockPeak = peak;
 
-    if (hits)
-        for (int n = 0; n < length; ++n)
-            if (gate[n] > 1.0e-4f)
-                ++count;
-
+    if (hits && count == 0)
+    {
+        // Every sample gated off: only the levels run on.
+        layer.runHitLevels (0, hitAt, length, sr);
+        layer.runHitLevels (1, hitAt, length, sr);
+        std::fill (outLeft, outLeft + length, 0.0f);
+        std::fill (outRight, outRight + length, 0.0f);
+        return;
+    }
     if (hits && count < length)
     {
         // Some samples are gated off: the levels still run on every sample.
@@ -279,19 +271,17 @@ void VantorelVoice::renderNoiseInPasses (const NoiseLayerRun& run, int length, N
         return;
     }
 
-    count = 0;
-    for (int n = 0; n < length; ++n)
-        count += gate[n] > 1.0e-4f ? 1 : 0;
     if (count < length)
     {
         // The gated samples stay silent; the audible ones are written by index.
         std::fill (outLeft, outLeft + length, 0.0f);
         std::fill (outRight, outRight + length, 0.0f);
-        for (int n = 0, k = 0; n < length; ++n)
-        {
-            audible[k] = n;
-            k += gate[n] > 1.0e-4f ? 1 : 0;
-        }
+        if (count > 0)
+            for (int n = 0, k = 0; n < length; ++n)
+            {
+                audible[k] = n;
+                k += gate[n] > 1.0e-4f ? 1 : 0;
+            }
     }
     // The draws in their order: left then right of each audible sample.
     if (wide)

@@ -1,4 +1,5 @@
 #include "engine/voice/NoiseLanes.h"
+#include "engine/voice/NoiseLaneKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace vantorel
@@ -58,6 +60,10 @@ TEST (NoiseLanes, QueuedLayersRenderWhatEachLayerRendersAlone)
                 if (j == 4 || j == 9)
                     l.queued.generators[0].pitch = l.queued.generators[1].pitch = l.alone.generators[0].pitch =
                         l.alone.generators[1].pitch = j == 4 ? 24.0f : 64.0f;
+                // A Geiger burst under way, ending within the spans on a fraction of a sample.
+                if (j == 6 || j == 7)
+                    for (auto* layer : {&l.queued, &l.alone})
+                        layer->generators[0].burst = layer->generators[1].burst = j == 6 ? 150.5f : 700.25f;
                 l.wide = j % 3 != 1;
             }
 
@@ -170,6 +176,36 @@ TEST (NoiseLanes, QueuedHitsRenderWhatEachLayerRendersAlone)
         }
     }
 }
+
+#if VANTOREL_WIDE_BUILD
+// A chance's bound on the draws' top bits takes exactly the draws whose uniform value is below
+// the chance: the types' rates at both sample rates, the edges of 0..1, a chance equal to a
+// draw's value and one just past it, and chances no draw can meet.
+TEST (NoiseLanes, DrawBoundsTakeTheDrawsBelowTheirChance)
+{
+    const auto uniform = [] (std::uint32_t bits) { return (float)bits * (1.0f / 16777215.0f); };
+    std::vector<float> chances = {0.0f, -0.5f, 1.0f, 1.5f, std::numeric_limits<float>::quiet_NaN(),
+                                  std::numeric_limits<float>::denorm_min(), uniform (1), uniform (12345),
+                                  std::nextafter (uniform (12345), 1.0f), uniform ((1u << 24) - 1)};
+    for (const float rate : {0.22f, 0.35f, 0.6f, 3.0f, 40.0f, 1400.0f})
+        for (const float sampleRate : {44100.0f, 48000.0f, 1.0f})
+            chances.push_back (rate / sampleRate);
+    for (const float chance : chances)
+    {
+        const int bound = noiselanes::drawBound (chance);
+        ASSERT_GE (bound, 0);
+        ASSERT_LE (bound, 1 << 24);
+        for (const std::int64_t near : {(std::int64_t)0, (std::int64_t)bound - 2, (std::int64_t)bound - 1,
+                                        (std::int64_t)bound, (std::int64_t)bound + 1, (std::int64_t)(1 << 24) - 1})
+        {
+            if (near < 0 || near >= (1 << 24))
+                continue;
+            EXPECT_EQ (chance > uniform ((std::uint32_t)near), near < bound)
+                << "chance " << chance << ", draw " << near << ", bound " << bound;
+        }
+    }
+}
+#endif
 
 // Spans of different types and lengths in one queue each run with their own kind.
 TEST (NoiseLanes, MixedSpansInOneQueue)

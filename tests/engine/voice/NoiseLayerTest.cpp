@@ -964,7 +964,8 @@ TEST (NoiseLayer, FiniteAndLimitedUnderExtremeSettings)
 } // namespace
 
 // A silent layer's clock runs late, in one go; it must land on the bit the per-sample loop
-// reaches, over many periods, with a step of 0, and from any start (a fresh note starts at 0).
+// reaches, over many periods, with a step of 0 (or below, or infinite), and from any start (a fresh
+// note starts at 0).
 TEST (NoiseLayer, OwedClockRunsLandWhereThePerSampleLoopDoes)
 {
     const auto perSample = [] (double clock, double step, std::int64_t samples)
@@ -978,7 +979,8 @@ TEST (NoiseLayer, OwedClockRunsLandWhereThePerSampleLoopDoes)
         return clock;
     };
 
-    const double steps[] = { 24.7 / 48000.0, 0.25 / 48000.0, 1.0 / 3.0, 0.5, 1.0, 1.5, 0.0, 1.0e-3 };
+    const double steps[] = { 24.7 / 48000.0, 0.25 / 48000.0, 1.0 / 3.0, 0.5, 1.0, 1.5, 0.0, 1.0e-3, -1.0e-3,
+                             std::numeric_limits<double>::infinity() };
     const double starts[] = { 0.0, 1.0, 0.37, -0.2, 1.0e-12 };
     const std::int64_t lengths[] = { 0, 1, 2, 3, 255, 256, 1943, 1944, 100000, 400001 };
     for (const double step : steps)

@@ -399,8 +399,9 @@ TEST (OscillatorReads, RenderingTogetherMatchesRenderingEachAlone)
 
 // A frame position that moves every sample (as under an LFO) reads each sample's rows on the
 // fixed path: it gives what the general path gives, bit for bit, for tables that crossfade their
-// frames and tables that take the nearest, with unison slots, through a jump of more than a frame
-// (which starts a crossfade on the general path) and a stretch that sits on a whole frame.
+// frames and tables that take the nearest, with unison slots, through jumps of more than a frame
+// (which start a crossfade on the general path: at a stretch's first sample, within it and near
+// its end) and a stretch that sits on a whole frame.
 TEST (OscillatorReads, AMovingPositionReadsWhatTheGeneralPathReads)
 {
     std::vector<bool> widths{false};
@@ -444,11 +445,12 @@ TEST (OscillatorReads, AMovingPositionReadsWhatTheGeneralPathReads)
 
         const float lastFrame = (float)(table->frames - 1);
         float sweep = 0.4f;
-        for (int block = 0; block < 8; ++block)
+        // Each jump's crossfade is over before the next jump's stretch.
+        for (int block = 0; block < 10; ++block)
         {
             for (int n = 0; n < Stretch::length; ++n)
             {
-                if (block == 3 && n == 20)
+                if ((block == 3 && n == 20) || (block == 7 && n == 0) || (block == 9 && n == 60))
                     sweep += 3.0f / lastFrame; // a jump of three frames
                 else if (block == 5)
                     sweep = 2.0f / lastFrame; // whole frame 2
