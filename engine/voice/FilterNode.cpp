@@ -472,18 +472,6 @@ int plainCascadeBudget (const FilterNodeState& node, const FilterNodeBlock& bloc
     return shape.stages > 0 ? std::max (node.refreshCountdown - 1, 0) : -1;
 }
 
-bool plainSampleFollows (const FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
-                         float drive, float amount) noexcept
-{
-    // The voicing, and with it the shape, moves only where runFilterNode re-voices the node or
-    // the kernel re-lays it out.
-    const auto& v = node.voicing;
-    return v.prepared && v.model == frame.model && v.stages == frame.stages
-           && v.factor == oversamplingFactor (block.oversampling) && v.amountsValid && v.amount == amount
-           && v.blend == frame.blend && v.drive == drive && frame.model == node.cachedModel
-           && frame.stages == node.cachedStages;
-}
-
 bool noteCombRunOf (const FilterNodeState& node, double sampleRate, NoteCombRun& run) noexcept
 {
     const auto& v = node.voicing;

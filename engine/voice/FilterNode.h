@@ -154,6 +154,19 @@ struct FilterNodeTargets
     float resonance = FilterNodeFallbacks::resonance;
 };
 
+// The last input and result of each of the refresh's exponentials and of its tangent, from
+// whichever node computed them: nodes a group refreshes side by side often share them (a held
+// chord under one LFO), and a result depends on its input's bits alone. Per group, never shared
+// between threads.
+struct FilterRefreshShare
+{
+    bool positionValid = false, totalValid = false, tangentValid = false;
+    float position = 0.0f, positionHz = 0.0f;
+    float total = 0.0f, totalRatio = 1.0f;
+    float tangentHz = 0.0f, tangent = 0.0f;
+    double tangentRate = 0.0;
+};
+
 struct FilterNodeState;
 struct FilterNodeStep;
 struct FilterNodeSpan;
@@ -206,6 +219,7 @@ struct FilterNodeVoicing
 
     bool rowValid = false;
     int rowChoice = 0, rowSlope = 0, rowModel = 0, rowStages = 1;
+    const FilterModel* row = nullptr; // filterModel (rowModel)
 
     bool blendValid = false;
     float blendCharacter = 0.0f, blendAmount = 0.0f, blendValue = 0.0f;
@@ -278,16 +292,41 @@ void clearFilterNode (FilterNodeState& node) noexcept;
 // Snaps stage, side and formant states below 1e-15 to exact zeros; for the voice at block end.
 void snapFilterNodeStates (FilterNodeState& node) noexcept;
 
+// The voicing's row memos for the block's model and slope choice.
+void resolveFilterNodeRow (FilterNodeVoicing& v, const FilterNodeBlock& block) noexcept;
+
 // Start of a sample: the model row, the stage count, the blended character and whether this sample
 // refreshes with forced coefficients.
-FilterNodeFrame beginFilterNodeSample (FilterNodeState& node, const FilterNodeBlock& block, float character,
-                                       float amount) noexcept;
+VANTOREL_ALWAYS_INLINE FilterNodeFrame beginFilterNodeSample (FilterNodeState& node, const FilterNodeBlock& block,
+                                                              float character, float amount) noexcept
+{
+    auto& v = node.voicing;
+
+    if (!v.rowValid || block.model != v.rowChoice || block.slope != v.rowSlope)
+        resolveFilterNodeRow (v, block);
+
+    if (!v.blendValid || character != v.blendCharacter || amount != v.blendAmount)
+    {
+        v.blendValid = true;
+        v.blendCharacter = character;
+        v.blendAmount = amount;
+        v.blendValue = characterBlend (character, amount);
+    }
+
+    FilterNodeFrame f;
+    f.model = v.rowModel;
+    f.stages = v.rowStages;
+    f.blend = v.blendValue;
+    f.force = node.lastHz <= 0.0f || f.stages != node.cachedStages || f.model != node.cachedModel;
+    return f;
+}
 
 // The refresh: new targets for the cutoff, Q, note comb and formant bank, and the main ramp,
-// which reaches them over rampSteps samples.
+// which reaches them over rampSteps samples. A share, if given, stands in for the node's own
+// memos where they miss.
 void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
-                        float amount, const FilterNodeTargets& targets,
-                        int rampSteps = filterRefreshInterval) noexcept;
+                        float amount, const FilterNodeTargets& targets, int rampSteps = filterRefreshInterval,
+                        FilterRefreshShare* share = nullptr) noexcept;
 
 // Whether a refresh with these inputs keeps the main tangent (the cutoff it aims for stays within
 // the retune threshold of the working one) and, after a note comb's refresh, the comb's pitch.
@@ -295,7 +334,7 @@ void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, con
 // refresh, such a refresh leaves the node as it is but for the countdown. Keeps the refresh's
 // memos, as the refresh would.
 bool refreshKeepsCutoff (FilterNodeState& node, const FilterNodeBlock& block, float envelopeLevel,
-                         const FilterNodeTargets& targets) noexcept;
+                         const FilterNodeTargets& targets, FilterRefreshShare* share = nullptr) noexcept;
 
 // The sample run: one stereo sample through the node, in place, and the peak follower.
 void runFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
@@ -369,7 +408,8 @@ bool noteCombRunOf (const FilterNodeState& node, double sampleRate, NoteCombRun&
 // The first half of one sample of one filter: the frame, and the refresh when it is due.
 template <class Values>
 VANTOREL_ALWAYS_INLINE FilterNodeFrame refreshFilterNodeSample (FilterNodeState& node, const FilterNodeBlock& block,
-                                                                Values& values) noexcept
+                                                                Values& values,
+                                                                FilterRefreshShare* share = nullptr) noexcept
 {
     const auto amount = clamp01 (values.amount());
     const auto frame = beginFilterNodeSample (node, block, clamp01 (values.character()), amount);
@@ -381,7 +421,7 @@ VANTOREL_ALWAYS_INLINE FilterNodeFrame refreshFilterNodeSample (FilterNodeState&
         targets.envAmount = clamp01 (values.envAmount());
         targets.velocityAmount = clamp01 (values.velocityAmount());
         targets.resonance = clamp01 (values.resonance());
-        refreshFilterNode (node, block, frame, amount, targets);
+        refreshFilterNode (node, block, frame, amount, targets, filterRefreshInterval, share);
     }
     return frame;
 }
@@ -398,7 +438,15 @@ VANTOREL_ALWAYS_INLINE void processFilterNode (FilterNodeState& node, const Filt
 
 // After the frame and refresh of a sample of a node that ran the plain cascade span before it,
 // runFilterNode would run it exactly as that span runs a sample (nothing to re-voice or lay out
-// anew), so a group's lanes can run it.
-bool plainSampleFollows (const FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
-                         float drive, float amount) noexcept;
+// anew), so a group's lanes can run it. The voicing, and with it the shape, moves only where
+// runFilterNode re-voices the node or the kernel re-lays it out.
+inline bool plainSampleFollows (const FilterNodeState& node, const FilterNodeBlock& block,
+                                const FilterNodeFrame& frame, float drive, float amount) noexcept
+{
+    const auto& v = node.voicing;
+    return v.prepared && v.model == frame.model && v.stages == frame.stages
+           && v.factor == oversamplingFactor (block.oversampling) && v.amountsValid && v.amount == amount
+           && v.blend == frame.blend && v.drive == drive && frame.model == node.cachedModel
+           && frame.stages == node.cachedStages;
+}
 } // namespace vantorel

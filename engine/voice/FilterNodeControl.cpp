@@ -95,34 +95,14 @@ void snapFilterNodeStates (FilterNodeState& node) noexcept
         snapStateToZero (s.state);
 }
 
-FilterNodeFrame beginFilterNodeSample (FilterNodeState& node, const FilterNodeBlock& block, float character,
-                                       float amount) noexcept
+void resolveFilterNodeRow (FilterNodeVoicing& v, const FilterNodeBlock& block) noexcept
 {
-    auto& v = node.voicing;
-
-    if (!v.rowValid || block.model != v.rowChoice || block.slope != v.rowSlope)
-    {
-        v.rowValid = true;
-        v.rowChoice = block.model;
-        v.rowSlope = block.slope;
-        v.rowModel = std::clamp (block.model, 0, numFilterModels - 1);
-        v.rowStages = resolveFilterStages (v.rowModel, block.slope);
-    }
-
-    if (!v.blendValid || character != v.blendCharacter || amount != v.blendAmount)
-    {
-        v.blendValid = true;
-        v.blendCharacter = character;
-        v.blendAmount = amount;
-        v.blendValue = characterBlend (character, amount);
-    }
-
-    FilterNodeFrame f;
-    f.model = v.rowModel;
-    f.stages = v.rowStages;
-    f.blend = v.blendValue;
-    f.force = node.lastHz <= 0.0f || f.stages != node.cachedStages || f.model != node.cachedModel;
-    return f;
+    v.rowValid = true;
+    v.rowChoice = block.model;
+    v.rowSlope = block.slope;
+    v.rowModel = std::clamp (block.model, 0, numFilterModels - 1);
+    v.rowStages = resolveFilterStages (v.rowModel, block.slope);
+    v.row = &filterModel (v.rowModel);
 }
 
 namespace
@@ -134,9 +114,9 @@ struct CutoffAim
     float target; // the working cutoff the refresh aims for
 };
 
-// What a refresh aims the cutoff at, through the voicing's memos.
+// What a refresh aims the cutoff at, through the voicing's memos and then the share's.
 CutoffAim aimCutoff (FilterNodeVoicing& v, const FilterNodeBlock& block, float envelopeLevel,
-                     const FilterNodeTargets& targets) noexcept
+                     const FilterNodeTargets& targets, FilterRefreshShare* share) noexcept
 {
     const auto position = clamp01 (targets.cutoff);
 
@@ -151,18 +131,55 @@ CutoffAim aimCutoff (FilterNodeVoicing& v, const FilterNodeBlock& block, float e
     {
         v.positionValid = true;
         v.position = position;
-        v.positionHz = filterMinHz * std::pow (900.0f, position);
+        if (share != nullptr && share->positionValid && share->position == position)
+            v.positionHz = share->positionHz;
+        else
+        {
+            v.positionHz = filterMinHz * std::pow (900.0f, position);
+            if (share != nullptr)
+            {
+                share->positionValid = true;
+                share->position = position;
+                share->positionHz = v.positionHz;
+            }
+        }
     }
 
     if (!v.totalValid || total != v.total)
     {
         v.totalValid = true;
         v.total = total;
-        v.totalRatio = std::exp2 (total);
+        if (share != nullptr && share->totalValid && share->total == total)
+            v.totalRatio = share->totalRatio;
+        else
+        {
+            v.totalRatio = std::exp2 (total);
+            if (share != nullptr)
+            {
+                share->totalValid = true;
+                share->total = total;
+                share->totalRatio = v.totalRatio;
+            }
+        }
     }
 
     // Also held below 0.45 x sampleRate, where the tangent stays far from Nyquist.
     return {pitch, total, limitFilterCutoff (v.positionHz * v.totalRatio, block.sampleRate)};
+}
+
+// The main tangent of a cutoff, through the share.
+float sharedTangent (float cutoffHz, double sampleRate, FilterRefreshShare* share) noexcept
+{
+    if (share == nullptr)
+        return filterTangent (cutoffHz, sampleRate);
+    if (!(share->tangentValid && share->tangentHz == cutoffHz && share->tangentRate == sampleRate))
+    {
+        share->tangentValid = true;
+        share->tangentHz = cutoffHz;
+        share->tangentRate = sampleRate;
+        share->tangent = filterTangent (cutoffHz, sampleRate);
+    }
+    return share->tangent;
 }
 
 // A note comb's pitch in octaves: +-4 by the cutoff, plus the envelope and velocity offsets.
@@ -179,10 +196,10 @@ inline bool keepsTangent (const FilterNodeState& node, float target) noexcept
 } // namespace
 
 bool refreshKeepsCutoff (FilterNodeState& node, const FilterNodeBlock& block, float envelopeLevel,
-                         const FilterNodeTargets& targets) noexcept
+                         const FilterNodeTargets& targets, FilterRefreshShare* share) noexcept
 {
     auto& v = node.voicing;
-    const auto aim = aimCutoff (v, block, envelopeLevel, targets);
+    const auto aim = aimCutoff (v, block, envelopeLevel, targets, share);
     if (node.lastRefresh.noteComb
         && !(v.combPitchValid && combExponent (clamp01 (targets.cutoff), aim.pitch) == v.combPitch))
         return false;
@@ -190,18 +207,21 @@ bool refreshKeepsCutoff (FilterNodeState& node, const FilterNodeBlock& block, fl
 }
 
 void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, const FilterNodeFrame& frame,
-                        float amount, const FilterNodeTargets& targets, int rampSteps) noexcept
+                        float amount, const FilterNodeTargets& targets, int rampSteps,
+                        FilterRefreshShare* share) noexcept
 {
     node.refreshCountdown = filterRefreshInterval;
 
     auto& v = node.voicing;
     const auto m = frame.model;
-    const auto& row = filterModel (m);
+    const auto& row = v.rowValid && m == v.rowModel ? *v.row : filterModel (m);
     const auto sampleRate = block.sampleRate;
     const auto position = clamp01 (targets.cutoff);
     const auto resonance = clamp01 (targets.resonance);
-    const auto [pitch, total, target] = aimCutoff (v, block, block.envelopeLevel, targets);
-    const auto tracked = filterCharacterAmount (m, resonance, position, amount);
+    const auto [pitch, total, target] = aimCutoff (v, block, block.envelopeLevel, targets, share);
+    // A row without the cutoff coupling keeps the clamped resonance.
+    const auto tracked =
+        row.resonanceTrack == 0.0f ? resonance : filterCharacterAmount (m, resonance, position, amount);
     if (!v.qValid || tracked != v.qResonance || frame.blend != v.qBlend || m != v.qModel ||
         frame.stages != v.qStages)
     {
@@ -235,7 +255,7 @@ void refreshFilterNode (FilterNodeState& node, const FilterNodeBlock& block, con
     if (frame.force || !keepsTangent (node, target))
     {
         node.cutoffHz = target;
-        gTarget = filterTangent (target, sampleRate);
+        gTarget = sharedTangent (target, sampleRate, share);
     }
 
     node.main.setTargets (gTarget, 1.0f / q, rampSteps, frame.force);

@@ -8,5 +8,7 @@ void ParameterValueCache::clearStamps() noexcept
 {
     for (auto& stamp : stamps)
         stamp = 0;
+    for (auto& row : globalRows)
+        row.generation = 0;
 }
 } // namespace vantorel

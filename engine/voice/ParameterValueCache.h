@@ -2,6 +2,8 @@
 
 #include "engine/core/EngineState.h"
 #include "engine/core/ModDestinations.h"
+#include "engine/core/SameBits.h"
+#include "engine/voice/VoiceStretch.h"
 
 #include <cstdint>
 
@@ -57,7 +59,30 @@ public:
         return values[destination];
     }
 
+    // A destination that only global routes move reads the same offsets in every voice of a
+    // generation: its clamped values over one stretch, from one base value, are kept here for
+    // the voices after the first. Direct-mapped by destination.
+    struct GlobalRow
+    {
+        std::uint32_t generation = 0;
+        int destination = -1, start = 0, length = 0;
+        float base = 0.0f;
+        float values[maxVoiceStretch]{};
+
+        bool holds (std::uint32_t g, int d, int first, int count, float b) const noexcept
+        {
+            return g != 0 && generation == g && destination == d && start == first && length == count &&
+                   sameBits (base, b);
+        }
+    };
+    GlobalRow& globalRow (int destination) noexcept
+    {
+        return globalRows[(unsigned)destination % (unsigned)numGlobalRows];
+    }
+
 private:
+    static constexpr int numGlobalRows = 4;
+
     void clearStamps() noexcept;
 
     float values[numDestinations + 1]{};
@@ -65,6 +90,7 @@ private:
     std::uint32_t stamps[numDestinations]{};
     std::uint32_t generation = 0;
     std::uint32_t passGeneration = 0; // the pass's generation, or 0 outside a pass
+    GlobalRow globalRows[numGlobalRows];
 };
 
 // One pass over a processor's voices (nothing without a cache).

@@ -202,7 +202,7 @@ public:
     // The frame and refresh of sample n of the filter's stretch, for a node in a group's lanes; true when
     // the lanes can run the rest of the sample, else finishNodeSample runs it (the node's state
     // stored back first).
-    bool refreshNodeForLanes (int filter, int n, FilterNodeFrame& frame) noexcept;
+    bool refreshNodeForLanes (int filter, int n, FilterNodeFrame& frame, FilterRefreshShare* share) noexcept;
     void finishNodeSample (int filter, const FilterNodeFrame& frame, float* left, float* right) noexcept;
     void runFilterNodeStretch (int filter, float* left, float* right, int length, int from = 0) noexcept;
     // The stretchwise pass over the filters in the order from index from on (those before it

@@ -357,9 +357,31 @@ bool VantorelVoice::routedChunk (int d, ParamPtr source, float fallback, Envelop
         return false;
     }
 
+    // Without routes of its own the voice reads what every voice of the pass reads.
+    auto* cache = modulation.routeFlags (d) == 0 ? modulation.cacheInUse() : nullptr;
+    if (cache != nullptr)
+    {
+        auto& row = cache->globalRow (d);
+        if (row.holds (modulation.generation(), d, chunk.start, chunk.length, base))
+        {
+            std::copy (row.values, row.values + chunk.length, out);
+            return true;
+        }
+    }
+
     chunkOffsets (d, timing, chunk.offsets);
     for (int n = 0; n < chunk.length; ++n)
         out[n] = clamp01 (base + chunk.offsets[n]);
+    if (cache != nullptr && chunk.length <= maxVoiceStretch)
+    {
+        auto& row = cache->globalRow (d);
+        row.generation = modulation.generation();
+        row.destination = d;
+        row.start = chunk.start;
+        row.length = chunk.length;
+        row.base = base;
+        std::copy (out, out + chunk.length, row.values);
+    }
     return true;
 }
 } // namespace vantorel

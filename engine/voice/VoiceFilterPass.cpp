@@ -173,13 +173,13 @@ void VantorelVoice::processFilterNode (int filter, float* left, float* right) no
     vantorel::processFilterNode (filterNodes[filter], filterBlocks[filter], values, *left, *right, combPool);
 }
 
-bool VantorelVoice::refreshNodeForLanes (int filter, int n, FilterNodeFrame& frame) noexcept
+bool VantorelVoice::refreshNodeForLanes (int filter, int n, FilterNodeFrame& frame, FilterRefreshShare* share) noexcept
 {
     sampleIndex = area->start + n;
     auto values = nodeValuesAt (filter);
     auto& node = filterNodes[filter];
     const auto& block = filterBlocks[filter];
-    frame = refreshFilterNodeSample (node, block, values);
+    frame = refreshFilterNodeSample (node, block, values, share);
     return plainSampleFollows (node, block, frame, clamp01 (values.drive()), clamp01 (values.amount()));
 }
 

@@ -260,7 +260,7 @@ int VoiceGroupRender::gatherMembers (VantorelVoice* const* voices, int count, in
             v.runFilterNodeStretch (f, out[0], out[1], length, from);
             continue;
         }
-        const int stop = repeatRun (v, f, from, from + b, length) - from;
+        const int stop = repeatRun (v, f, from, from + b, length, &refreshShares[f]) - from;
         shape = s;
         shapeSet = true;
         memberSlot[members] = j;
@@ -282,14 +282,14 @@ void VoiceGroupRender::runOwnSample (FilterLanes& group, int m, int p, int lengt
     group.storeCount (m);
     FilterNodeFrame frame;
     const auto node = v.nodeLane (f);
-    if (v.refreshNodeForLanes (f, p, frame) && node.node.refreshCountdown > 0)
+    if (v.refreshNodeForLanes (f, p, frame, &refreshShares[f]) && node.node.refreshCountdown > 0)
     {
         // Sample p and those up to the next refresh that may change the node, or the
         // next amount change.
         const int countdown = node.node.refreshCountdown;
         // A full countdown: the refresh ran (rather than a sample of a new amount).
         const int until =
-            countdown == filterRefreshInterval ? repeatRun (v, f, p, p + countdown, length) : p + countdown;
+            countdown == filterRefreshInterval ? repeatRun (v, f, p, p + countdown, length, &refreshShares[f]) : p + countdown;
         group.rejoinAfterRefresh (m, until > p + countdown);
         budget[m] = std::min (until - p, amountRun (v, f, p, length));
         return;
@@ -507,7 +507,8 @@ int VoiceGroupRender::amountRun (VantorelVoice& v, int f, int from, int length) 
     return n - from;
 }
 
-int VoiceGroupRender::repeatRun (VantorelVoice& v, int f, int at, int next, int length) noexcept
+int VoiceGroupRender::repeatRun (VantorelVoice& v, int f, int at, int next, int length,
+                                 FilterRefreshShare* share) noexcept
 {
     const auto lane = v.nodeLane (f);
     auto& node = lane.node;
@@ -567,7 +568,7 @@ int VoiceGroupRender::repeatRun (VantorelVoice& v, int f, int at, int next, int 
         const float l = level[n + 1];
         if (l != last.envelopeLevel)
         {
-            if (!refreshKeepsCutoff (node, block, l, last.targets))
+            if (!refreshKeepsCutoff (node, block, l, last.targets, share))
                 return n;
             last.envelopeLevel = l;
         }

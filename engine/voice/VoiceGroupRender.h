@@ -81,7 +81,8 @@ private:
     // one's place. A cascade whose ramp is at rest is left as it is by each refresh before the
     // returned sample, bar the countdown (and the cutoff's memos, which the look ahead keeps as
     // those refreshes would).
-    static int repeatRun (VantorelVoice& voice, int filter, int at, int next, int length) noexcept;
+    static int repeatRun (VantorelVoice& voice, int filter, int at, int next, int length,
+                          FilterRefreshShare* share) noexcept;
     // The member's node (already stored) runs samples [from, length) alone, on its stretch out of
     // the lanes (ownSample: sample from - 1 as its own path ran it, if not in the lanes).
     void leave (FilterLanes& group, VantorelVoice& voice, int member, int from, int length, const float* ownSample = nullptr) noexcept;
@@ -97,6 +98,8 @@ private:
     bool memberRepeats[maxVoices]{}; // as FilterLanes::add
     unsigned joining = 0;            // members sitting out until the lanes reach their joinAt
     int joinAt[maxVoices]{};
+    // Per filter, what its nodes' refreshes share.
+    FilterRefreshShare refreshShares[3];
     int laneMember[maxVoices]{}; // per voice of the group, its member in the lanes at the end, or -1
     // Per voice of the group, the input rows of the stretch last compared for their channels'
     // bits, and whether they were alike: a later filter whose input is the same unchanged row

@@ -56,6 +56,8 @@ public:
     void beginRenderCall() noexcept;
     void endRenderCall() noexcept { cacheOn = false; }
     std::uint32_t generation() const noexcept { return cacheGeneration; }
+    // The shared cache while it is on, else null.
+    ParameterValueCache* cacheInUse() const noexcept { return cacheOn ? engine->valueCache : nullptr; }
 
     // The parameter's value, read once per render call through the shared cache while it is on.
     // Inline: the stages ask for dozens of values a stretch.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -218,6 +220,65 @@ TEST (FilterNode, OctaveOffsetsAndLimits)
         EXPECT_NEAR (rig.node.cutoffHz, c.cutoffHz, c.cutoffHz * 1.0e-4);
         EXPECT_NEAR (rig.node.noteCombHz, c.combHz, c.combHz * 1.0e-4);
     }
+}
+
+// Nodes refreshed one after another through one share take the bits each would compute alone:
+// the share stands in only for the same inputs (cutoff position, octave total, cutoff and rate).
+TEST (FilterNode, RefreshesThroughAShareMatchTheirOwn)
+{
+    struct Case
+    {
+        float position, envLevel, keyOctaves;
+        double sampleRate;
+    };
+    const Case cases[] = {
+        {0.5f, 0.3f, 0.0f, 48000.0},  // computes every value
+        {0.5f, 0.3f, 0.0f, 48000.0},  // takes every value from the share
+        {0.5f, 0.3f, 0.0f, 44100.0},  // the same cutoff at another rate
+        {0.5f, 0.3f, 1.0f, 48000.0},  // the position's only
+        {0.7f, 0.3f, 0.0f, 44100.0},  // another position, the same octaves
+        {0.5f, 0.8f, -0.5f, 48000.0}, // another level
+        {0.5f, 0.3f, 0.0f, 48000.0},  // back to the first after the share moved on
+    };
+    constexpr int count = (int)std::size (cases);
+    std::vector<NodeRig> shared, alone;
+    for (const auto& c : cases)
+        for (auto* rigs : {&shared, &alone})
+        {
+            auto& rig = rigs->emplace_back (lpModel, 1, c.sampleRate);
+            rig.values.cutoffValue = c.position;
+            rig.block.envelopeLevel = c.envLevel;
+            rig.block.keyTrackOctaves = c.keyOctaves;
+            rig.block.velocity = 0.6f;
+        }
+
+    FilterRefreshShare share;
+    const auto bits = [] (float x)
+    {
+        std::uint32_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    };
+    for (int n = 0; n < 3 * filterRefreshInterval; ++n)
+        for (int i = 0; i < count; ++i)
+        {
+            // The level and the cutoff move from refresh to refresh, alike for every node.
+            for (auto* rig : {&shared[(size_t)i], &alone[(size_t)i]})
+            {
+                rig->block.envelopeLevel = cases[i].envLevel + 0.01f * (float)(n / filterRefreshInterval);
+                rig->values.cutoffValue = cases[i].position - 0.02f * (float)(n / filterRefreshInterval);
+            }
+            auto& a = shared[(size_t)i];
+            auto& b = alone[(size_t)i];
+            refreshFilterNodeSample (a.node, a.block, a.values, &share);
+            refreshFilterNodeSample (b.node, b.block, b.values);
+
+            SCOPED_TRACE (testing::Message() << "node " << i << " sample " << n);
+            ASSERT_EQ (bits (a.node.cutoffHz), bits (b.node.cutoffHz));
+            ASSERT_EQ (bits (a.node.main.gTarget), bits (b.node.main.gTarget));
+            ASSERT_EQ (bits (a.node.main.kTarget), bits (b.node.main.kTarget));
+            ASSERT_EQ (bits (a.node.main.g), bits (b.node.main.g));
+        }
 }
 
 // Coefficients are refreshed every 16 samples (the cutoff is read only then) and ramp to their

@@ -342,3 +342,36 @@ TEST (ParameterValueCache, APassGivesItsCallsOneGenerationAndCallsAfterItReadAfr
     EXPECT_NE (cache.generationForCall(), after) << "outside a pass each call begins its own";
     const ParameterPass none (nullptr); // no cache: nothing to begin or end
 }
+
+TEST (ParameterValueCache, AGlobalRowServesOnlyItsGenerationStretchAndBase)
+{
+    ParameterValueCache cache;
+    const auto g = cache.beginGeneration();
+    auto& row = cache.globalRow (7);
+    row.generation = g;
+    row.destination = 7;
+    row.start = 64;
+    row.length = 128;
+    row.base = 0.0f;
+
+    struct Case
+    {
+        std::uint32_t generation;
+        int destination, start, length;
+        float base;
+        bool held;
+    };
+    const Case cases[] = {
+        {g, 7, 64, 128, 0.0f, true},
+        {g + 1, 7, 64, 128, 0.0f, false}, // the next pass
+        {0, 7, 64, 128, 0.0f, false},     // no cache on
+        {g, 11, 64, 128, 0.0f, false},    // another destination on the same row
+        {g, 7, 0, 128, 0.0f, false},      // a voice that started elsewhere in the block
+        {g, 7, 64, 64, 0.0f, false},
+        {g, 7, 64, 128, -0.0f, false}, // equal, but not the same bits
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (cache.globalRow (c.destination).holds (c.generation, c.destination, c.start, c.length, c.base),
+                   c.held)
+            << c.generation << " " << c.destination << " " << c.start << " " << c.length;
+}
