@@ -62,13 +62,13 @@ bool fits (const WavetableOscillator& osc, const OscillatorRenderInputs& in, int
     return true;
 }
 
-// The rows of frames f and g at the mip choice of an increment, as readMip reads them.
-void chooseRows (const Wavetable& table, int f, int g, float amount, float increment, PlainRead& read) noexcept
+// The rows of frames f and g at a mip choice, as readMip reads them. Apart: a choice mostly keeps
+// its rows.
+[[gnu::noinline]] void setRows (const Wavetable& table, int f, int g, float amount, int level, float blend,
+                                PlainRead& read) noexcept
 {
-    const auto choice = chooseMipLevel ((double)increment);
-    const int level = choice.level;
     read.size = levelSizes[level];
-    read.blend = choice.blend < 0.001f ? 0.0f : choice.blend;
+    read.blend = blend;
     read.sizeNext = read.blend != 0.0f ? levelSizes[level + 1] : 0;
     read.amount = amount;
     read.below = cycleAt (table, f, level);
@@ -79,6 +79,22 @@ void chooseRows (const Wavetable& table, int f, int g, float amount, float incre
         read.belowNext = cycleAt (table, f, level + 1);
         read.aboveNext = cycleAt (table, g, level + 1);
     }
+}
+
+// The rows at the mip choice of an increment; level: the level of the rows read holds (-1: none).
+inline void chooseRows (const Wavetable& table, int f, int g, float amount, float increment, PlainRead& read,
+                        int& level) noexcept
+{
+    const auto choice = chooseMipLevel ((double)increment);
+    const float blend = choice.blend < 0.001f ? 0.0f : choice.blend;
+    // The same level, blending or not as before: the rows hold, only the blend moves.
+    if (choice.level == level && (blend != 0.0f) == (read.blend != 0.0f))
+    {
+        read.blend = blend;
+        return;
+    }
+    level = choice.level;
+    setRows (table, f, g, amount, level, blend, read);
 }
 
 // The frames of a slot's clamped position, as readTable picks them.
@@ -111,10 +127,10 @@ void renderSteadyPitch (WavetableOscillator& osc, const OscillatorRenderInputs& 
         const float framePos = slotFramePosition (osc, k, position, lastFrame);
         osc.slotState[k].lastFramePos = framePos;
         osc.slotState[k].increment = factor * osc.slotState[k].baseIncrement;
-        int f, h;
+        int f, h, level = -1;
         float amount;
         slotFrames (table, framePos, f, h, amount);
-        chooseRows (table, f, h, amount, osc.slotState[k].increment, reads[i]);
+        chooseRows (table, f, h, amount, osc.slotState[k].increment, reads[i], level);
         osc.plainRun (i, in, begin, count, out, runs[i]);
     }
     renderPlainSlots (runs, reads, osc.activeCount);
@@ -148,7 +164,7 @@ bool renderPitchedSlots (WavetableOscillator& osc, const OscillatorRenderInputs&
     // A factor that holds over the stretch (an envelope at rest) leaves each slot one increment:
     // the plain reads, which give the general path's values too.
     bool steadyPitch = true;
-    for (int n = 1; n < count && steadyPitch; ++n)
+    for (int n = 1; n < count && steadyPitch && !in.pitchOnes; ++n)
         steadyPitch = pitch[n] == pitch[0];
     if (steadyPitch)
     {
@@ -181,16 +197,16 @@ bool renderPitchedSlots (WavetableOscillator& osc, const OscillatorRenderInputs&
         // The frames, as readTable picks them from the clamped position.
         const float framePos = slotFramePosition (osc, k, position, lastFrame);
         osc.slotState[k].lastFramePos = framePos;
-        int f, h;
+        int f, h, mipLevel = -1;
         float amount;
         slotFrames (table, framePos, f, h, amount);
 
         PlainRead read;
-        chooseRows (table, f, h, amount, increment[0], read);
+        chooseRows (table, f, h, amount, increment[0], read, mipLevel);
         for (int n = 0; n < count; ++n)
         {
             if (n > 0 && increment[n] != increment[n - 1])
-                chooseRows (table, f, h, amount, increment[n], read);
+                chooseRows (table, f, h, amount, increment[n], read, mipLevel);
             value[n] = read.read (before[n], kernel);
         }
 

@@ -467,9 +467,14 @@ private:
     // an oscillator nothing reads and of one that renders, and the post stages and routing.
     bool markCrossModulators (bool (&modulates)[3]) noexcept;
     int oscillatorLevels (int i, int length, float vel, bool wide) noexcept;
-    void skippedOscillatorInputs (int i, int length, float* level, OscillatorRenderInputs& in) noexcept;
-    void oscillatorInputs (int i, int length, float sr, bool steadyGlide, float* level,
+    void skippedOscillatorInputs (int i, int length, float* level, SharedPitch& shared,
+                                  OscillatorRenderInputs& in) noexcept;
+    void oscillatorInputs (int i, int length, float sr, bool steadyGlide, float* level, SharedPitch& shared,
                            OscillatorRenderInputs& in) noexcept;
+    // Oscillator i's per-sample pitch factors into in: 2 to the power of its pitch envelope, the
+    // voice's deviation and, where given, its own route's semitones over 12.
+    void pitchFactors (int i, int length, const float* semitones, SharedPitch& shared,
+                       OscillatorRenderInputs& in) noexcept;
     void routeOscillators (int length, const int* levelsAudible, const OscillatorRenderOutputs* outputs) noexcept;
     // True when the oscillator is steady over the stretch (all audible, or silent up to a sample
     // with the pre-filter at rest; no split, constant pre-filter and pan): steady then holds what

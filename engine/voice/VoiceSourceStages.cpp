@@ -423,7 +423,57 @@ int VantorelVoice::oscillatorLevels (int i, int length, float vel, [[maybe_unuse
     return levelsAudible;
 }
 
-void VantorelVoice::skippedOscillatorInputs (int i, int length, float* level, OscillatorRenderInputs& in) noexcept
+void VantorelVoice::pitchFactors (int i, int length, const float* semitones, SharedPitch& shared,
+                                  OscillatorRenderInputs& in) noexcept
+{
+    auto& chunk = *area;
+    const bool envelope = std::abs (oscBlock[i].pitchEnvCents) >= 0.001f;
+    const bool own = envelope || semitones != nullptr;
+    if (!own && shared.factors != nullptr)
+    {
+        in.pitchFactor = shared.factors;
+        in.pitchOnes = shared.ones;
+        return;
+    }
+
+    // The exponents first, then 2 to the power of those that are not 0 (a sum of +0 and -0 parts
+    // gives 1 either way).
+    float* __restrict factor = chunk.pitchFactor[i];
+    const float* __restrict deviation = chunk.pitchDeviation;
+    bool ones = !own && chunk.deviationZeros >= length;
+    if (!ones)
+    {
+        if (envelope)
+            for (int n = 0; n < length; ++n)
+                factor[n] = pitchEnvelopeOctaves (i, chunk.age[n]) + deviation[n];
+        else
+            for (int n = 0; n < length; ++n)
+                factor[n] = 0.0f + deviation[n];
+        if (semitones != nullptr)
+            for (int n = 0; n < length; ++n)
+                factor[n] += semitones[n] / 12.0f;
+        int moving = 0;
+        for (int n = 0; n < length; ++n)
+            moving |= factor[n] != 0.0f ? 1 : 0;
+        ones = moving == 0;
+        if (!ones)
+            for (int n = 0; n < length; ++n)
+                factor[n] = factor[n] == 0.0f ? 1.0f : std::exp2 (factor[n]);
+    }
+    if (ones)
+        std::fill (factor, factor + length, 1.0f);
+
+    in.pitchFactor = factor;
+    in.pitchOnes = ones;
+    if (!own)
+    {
+        shared.factors = factor;
+        shared.ones = ones;
+    }
+}
+
+void VantorelVoice::skippedOscillatorInputs (int i, int length, float* level, SharedPitch& shared,
+                                             OscillatorRenderInputs& in) noexcept
 {
     // Nothing reads this oscillator: its phases run on, nothing else is needed.
     auto& chunk = *area;
@@ -437,15 +487,7 @@ void VantorelVoice::skippedOscillatorInputs (int i, int length, float* level, Os
     in.xmodFrom = nullptr;
     in.pitchFactor = nullptr;
     if (pitchPerSample)
-    {
-        float* factor = chunk.pitchFactor[i];
-        for (int n = 0; n < length; ++n)
-        {
-            const float exponent = pitchEnvelopeOctaves (i, chunk.age[n]) + chunk.pitchDeviation[n];
-            factor[n] = exponent == 0.0f ? 1.0f : std::exp2 (exponent);
-        }
-        in.pitchFactor = factor;
-    }
+        pitchFactors (i, length, nullptr, shared, in);
     in.recordSync = i == 0 && hardSync ? chunk.sync : nullptr;
     in.applySync = i == 1 && hardSync ? chunk.sync : nullptr;
 }
@@ -483,7 +525,7 @@ void VantorelVoice::readOscillatorStage (OscillatorStageReads& reads) noexcept
 }
 
 void VantorelVoice::oscillatorInputs (int i, int length, float sr, bool steadyGlide, float* level,
-                                      OscillatorRenderInputs& in) noexcept
+                                      SharedPitch& shared, OscillatorRenderInputs& in) noexcept
 {
     auto& chunk = *area;
     const auto& o = engine->oscillators[i];
@@ -556,23 +598,36 @@ void VantorelVoice::oscillatorInputs (int i, int length, float sr, bool steadyGl
     in.pitchFactor = nullptr;
     if (pitchPerSample)
     {
-        float* factor = chunk.pitchFactor[i];
-        const bool oscPitchModulated = modulation.isActive (d.pitch);
-        float* h = chunk.scratch[2];
-        if (oscPitchModulated)
+        // A route of its own that holds at the block's offset adds only zeros: the shared factors.
+        const float* semitones = nullptr;
+        if (modulation.isActive (d.pitch))
         {
+            float* h = chunk.scratch[2];
             chunkOffsets (d.pitch, readInSourceStage, h);
             const float c = modulation.cachedValue (d.pitch, o.pitch, 0.5f);
-            for (int n = 0; n < length; ++n)
-                h[n] = semitonesFromPitch (c + h[n] * 0.5f) - b.blockSemitones;
+            const float atBlock = b.blockSemitones;
+            if (!anyDiffers (h, length))
+            {
+                // One offset over the stretch: one value.
+                const float held = semitonesFromPitch (c + h[0] * 0.5f) - atBlock;
+                if (held != 0.0f)
+                {
+                    std::fill (h, h + length, held);
+                    semitones = h;
+                }
+            }
+            else
+            {
+                int moving = 0;
+                for (int n = 0; n < length; ++n)
+                {
+                    h[n] = semitonesFromPitch (c + h[n] * 0.5f) - atBlock;
+                    moving |= h[n] != 0.0f ? 1 : 0;
+                }
+                semitones = moving != 0 ? h : nullptr;
+            }
         }
-        for (int n = 0; n < length; ++n)
-        {
-            const float exponent = pitchEnvelopeOctaves (i, chunk.age[n]) + chunk.pitchDeviation[n] +
-                                   (oscPitchModulated ? h[n] / 12.0f : 0.0f);
-            factor[n] = exponent == 0.0f ? 1.0f : std::exp2 (exponent);
-        }
-        in.pitchFactor = factor;
+        pitchFactors (i, length, semitones, shared, in);
     }
 
     in.level = level;
@@ -672,6 +727,7 @@ void VantorelVoice::renderOscillators (int length) noexcept
     int levelsAudible[3] = {-1, -1, -1};
     bool modulates[3]{};
     const bool coupled = markCrossModulators (modulates);
+    SharedPitch sharedPitch;
 
     for (int i = 0; i < 3; ++i)
     {
@@ -690,14 +746,14 @@ void VantorelVoice::renderOscillators (int length) noexcept
         in.skipped = !b.on && !modulates[i];
         if (in.skipped)
         {
-            skippedOscillatorInputs (i, length, level, in);
+            skippedOscillatorInputs (i, length, level, sharedPitch, in);
             in.steadyGlide = steadyGlide; // its phases run on at the steady step
             outputs[i].left = chunk.left[i];
             outputs[i].right = chunk.right[i];
             continue;
         }
 
-        oscillatorInputs (i, length, sr, steadyGlide, level, in);
+        oscillatorInputs (i, length, sr, steadyGlide, level, sharedPitch, in);
 
         outputs[i].left = chunk.left[i];
         outputs[i].right = chunk.right[i];

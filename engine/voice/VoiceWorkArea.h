@@ -156,4 +156,12 @@ struct alignas (64) VoiceWorkArea
     // The block set-up's values of a voice with routes of its own (beginRender only).
     VoiceBlockValues blockValues;
 };
+
+// The row of pitch factors that a stretch's oscillators without pitch of their own share (one of
+// the work area's pitchFactor rows, made by the first one that needs it).
+struct SharedPitch
+{
+    const float* factors = nullptr;
+    bool ones = false; // every factor is 1
+};
 } // namespace vantorel

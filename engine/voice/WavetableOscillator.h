@@ -86,6 +86,7 @@ struct OscillatorRenderInputs
     const float* glide = nullptr;         // glide ratio
     bool steadyGlide = false;             // glide holds its first value over the stretch
     const float* pitchFactor = nullptr;   // per-sample pitch factor on the base increments (null: none)
+    bool pitchOnes = false;               // every pitch factor of the stretch is 1
     const class WavetableOscillator* xmodFrom = nullptr; // the source's previous mono output
     bool amplitudeXmod = false;
     bool skipped = false; // off, and no other oscillator modulates from it: no table reads

@@ -106,29 +106,6 @@ const InterpolationKernel& interpolationKernel() noexcept
     return kernelHolder().rows;
 }
 
-MipLevelChoice chooseMipLevel (double increment) noexcept
-{
-    MipLevelChoice choice;
-    const double c = std::abs (increment);
-    if (! (c > 1.0e-7))
-        return choice;
-
-    const double e = 2.0 * std::log2 (c * (double) levelHarmonicLimits[0] / 0.45);
-    if (e < -1.0)
-        return choice;
-
-    const double whole = std::floor (e);
-    if (whole + 1.0 >= (double) (numWavetableLevels - 1))
-    {
-        choice.level = numWavetableLevels - 1;
-        return choice;
-    }
-
-    choice.level = (int) whole + 1;
-    choice.blend = (float) (e - whole);
-    return choice;
-}
-
 float Wavetable::read (const Wavetable& table, float framePosition, float phase, int level) noexcept
 {
     if (table.frames <= 0 || table.samples == nullptr)

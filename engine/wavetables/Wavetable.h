@@ -2,6 +2,7 @@
 
 #include "engine/wavetables/WavetableLayout.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace vantorel
@@ -26,7 +27,29 @@ struct MipLevelChoice
     float blend = 0.0f; // 0 when no crossfade is needed
 };
 
-MipLevelChoice chooseMipLevel (double increment) noexcept;
+// Inline: the pitched reads choose again at every sample whose increment moves.
+inline MipLevelChoice chooseMipLevel (double increment) noexcept
+{
+    MipLevelChoice choice;
+    const double c = std::abs (increment);
+    if (! (c > 1.0e-7))
+        return choice;
+
+    const double e = 2.0 * std::log2 (c * (double) levelHarmonicLimits[0] / 0.45);
+    if (e < -1.0)
+        return choice;
+
+    const double whole = std::floor (e);
+    if (whole + 1.0 >= (double) (numWavetableLevels - 1))
+    {
+        choice.level = numWavetableLevels - 1;
+        return choice;
+    }
+
+    choice.level = (int) whole + 1;
+    choice.blend = (float) (e - whole);
+    return choice;
+}
 
 // One built bank. The samples belong to the bank's storage (layout: WavetableLevelLayout).
 struct Wavetable

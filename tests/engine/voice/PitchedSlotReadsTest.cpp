@@ -118,6 +118,8 @@ TEST (PitchedSlotReads, EverySampleIsWhatTheGeneralPathGives)
                 a.position[n] = b.position[n] = block == 5 && !c.held ? 0.0f : c.position;
                 a.amount[n] = b.amount[n] = block == 6 ? 0.5f : 0.0f;
             }
+            // Factors of 1 over the whole stretch are marked as the voice marks them.
+            inA.pitchOnes = std::all_of (a.pitch, a.pitch + length, [] (float p) { return p == 1.0f; });
             // Block 5 jumps the frame (unless the last frame is already 0), block 6 morphs.
             const bool falls = block == 6 || (block == 5 && !c.held && c.position * (float)(table->frames - 1) > 1.0f);
 
