@@ -238,6 +238,21 @@ VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void decaySweeps (F8 (&sweep)[Regs], const 
     }
 }
 
+// All bits set on the active lanes of each register: a member with model steps takes two lanes
+// side by side.
+template <std::size_t Registers>
+VANTOREL_WIDE VANTOREL_ALWAYS_INLINE void activeLanes (unsigned gateLanes, unsigned pairFirst,
+                                                       F8* active) noexcept
+{
+    const unsigned activeBits = gateLanes | (pairFirst << 1);
+    const I8 laneBits = I8::setr (1, 2, 4, 8, 16, 32, 64, 128);
+    for (std::size_t r = 0; r < Registers; ++r)
+    {
+        const I8 bits = I8::splat ((int)(activeBits >> (r * FilterLanes::registerLanes)));
+        active[r] = ((bits & laneBits) == laneBits).asFloats();
+    }
+}
+
 // The single-voice span's samples, lane for lane, in one or two registers. Sweeps: some lane's
 // sweep is above 0; without, every sweep stays 0 and is left alone. Gated: some active member's
 // gate may close within [from, to); without, every gate is known to stay open there and none is
@@ -257,15 +272,9 @@ VANTOREL_WIDE int runLanes (FilterLanes::Lanes& st, float (*buffer)[FilterLanes:
     F8 side1[regs], side2[regs], sideLevel[regs];
     const F8 zero = F8::zero(), signBits = F8::splat (-0.0f);
     const bool side = Steps && model->side;
-    // All bits set on the active lanes: a member with model steps takes two lanes side by side.
     F8 sideActive[regs];
     if constexpr (Steps && !Sweeps)
-    {
-        const unsigned activeBits = gateLanes | (pairFirst << 1);
-        const I8 laneBits = I8::setr (1, 2, 4, 8, 16, 32, 64, 128);
-        for (std::size_t r = 0; r < regs; ++r)
-            sideActive[r] = ((I8::splat ((int)(activeBits >> (r * width))) & laneBits) == laneBits).asFloats();
-    }
+        activeLanes<regs> (gateLanes, pairFirst, sideActive);
     for (std::size_t r = 0; r < regs; ++r)
     {
         const std::size_t o = r * width;

@@ -16,6 +16,7 @@
 namespace vantorel
 {
 using voicestages::isFilterModule;
+using voicestages::mixInDry;
 
 namespace
 {
@@ -440,28 +441,7 @@ void VantorelVoice::finishFilterStage (int o, int length, const float* lanesLast
         filterPrevious[f][0] = lanesLast != nullptr ? lanesLast[0] : wetL[length - 1];
         filterPrevious[f][1] = lanesLast != nullptr ? lanesLast[1] : wetR[length - 1];
 
-        if (r.mix.step == 0)
-        {
-            const float m = r.mix.at (0);
-            if (m < 0.9999f)
-                for (int n = 0; n < length; ++n)
-                {
-                    wetL[n] = inL[n] + (wetL[n] - inL[n]) * m;
-                    wetR[n] = inR[n] + (wetR[n] - inR[n]) * m;
-                }
-        }
-        else
-        {
-            for (int n = 0; n < length; ++n)
-            {
-                const float m = r.mix.at (n);
-                if (m < 0.9999f)
-                {
-                    wetL[n] = inL[n] + (wetL[n] - inL[n]) * m;
-                    wetR[n] = inR[n] + (wetR[n] - inR[n]) * m;
-                }
-            }
-        }
+        mixInDry (r.mix, inL, inR, wetL, wetR, length);
         if (gains != nullptr && !gainOnTheWay)
             for (int n = 0; n < length; ++n)
             {

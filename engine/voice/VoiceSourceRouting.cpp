@@ -30,6 +30,33 @@ bool sameFeeds (const SteadyRouteSum& a, const SteadyRouteSum& b, int sources) n
             return false;
     return true;
 }
+
+// The sums of a steady route in routeStretch's order of destinations: filters 1-3, the dry
+// share's serial, master and direct lanes, bus A, bus B; each oscillator's scale and repeats on
+// them.
+enum { sumFilter1 = 0, sumSerial = 3, sumMaster, sumDirect, sumBusA, sumBusB, numSums };
+static_assert (numSums <= maxSteadyRouteSums);
+
+// A steady oscillator's source record: its post stage's rows and filter state, its pan and mix
+// gains (none: unity) and its peak so far.
+template <typename Post>
+void fillSteadySource (SteadyRouteSource& s, const Post& post, const float (&pan)[2], const float* gains,
+                       int slot, float peak) noexcept
+{
+    s.in[0] = post.left;
+    s.in[1] = post.right;
+    s.alike = post.alike;
+    s.filtered = post.mix > 0.0f;
+    s.coefficient = post.coefficient;
+    s.mix = post.mix;
+    s.state[0] = post.state[0];
+    s.state[1] = post.state[1];
+    s.pan[0] = pan[0];
+    s.pan[1] = pan[1];
+    s.gain[0] = gains != nullptr ? gains[slot] : 1.0f;
+    s.gain[1] = gains != nullptr ? gains[slot + numSignalSources] : 1.0f;
+    s.peak = peak;
+}
 } // namespace
 
 #if VANTOREL_WIDE_BUILD
@@ -280,33 +307,12 @@ bool VantorelVoice::routeSteadyOscillators (SteadyPost* steady, int count, int l
     float pans[3][2];
     steadyPanGains (steady, count, pans);
 
-    // The sums in routeStretch's order of destinations: filters 1-3, the dry share's serial,
-    // master and direct lanes, bus A, bus B; each oscillator's scale and repeats on them.
-    enum { sumFilter1 = 0, sumSerial = 3, sumMaster, sumDirect, sumBusA, sumBusB, numSums };
-    static_assert (numSums <= maxSteadyRouteSums);
-
     // The sources and the used sums, moved to the front in the same order; returns their count.
     const auto build = [&] (SteadyRouteSource* sources, SteadyRouteSum* sums) VANTOREL_NOEXCEPT_WITH (__attribute__ ((always_inline)))
     {
-        const float* gains = engine->sourceMixGains;
         for (int j = 0; j < count; ++j)
-        {
-            const int slot = slots[j];
-            auto& s = sources[j];
-            s.in[0] = steady[j].left;
-            s.in[1] = steady[j].right;
-            s.alike = steady[j].alike;
-            s.filtered = steady[j].mix > 0.0f;
-            s.coefficient = steady[j].coefficient;
-            s.mix = steady[j].mix;
-            s.state[0] = steady[j].state[0];
-            s.state[1] = steady[j].state[1];
-            s.pan[0] = pans[j][0];
-            s.pan[1] = pans[j][1];
-            s.gain[0] = gains != nullptr ? gains[slot] : 1.0f;
-            s.gain[1] = gains != nullptr ? gains[slot + numSignalSources] : 1.0f;
-            s.peak = sourcePeaks[slot];
-        }
+            fillSteadySource (sources[j], steady[j], pans[j], engine->sourceMixGains, slots[j],
+                              sourcePeaks[slots[j]]);
 
         bool used[numSums]{};
         const auto add = [&] (int k, int j, float v, int times)

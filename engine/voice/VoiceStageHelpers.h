@@ -26,6 +26,34 @@ inline bool isFilterModule (int m) noexcept
     return m >= moduleFilter1 && m < moduleFilter1 + 3;
 }
 
+// A filter's wet rows with its dry input mixed back where the mix is below full: wet = in +
+// (wet - in) x mix. Mix: a stretch value (a step of 0 holds its first value).
+template <typename Mix>
+inline void mixInDry (const Mix& mix, const float* inL, const float* inR, float* wetL, float* wetR,
+                      int length) noexcept
+{
+    if (mix.step == 0)
+    {
+        const float m = mix.at (0);
+        if (m < 0.9999f)
+            for (int n = 0; n < length; ++n)
+            {
+                wetL[n] = inL[n] + (wetL[n] - inL[n]) * m;
+                wetR[n] = inR[n] + (wetR[n] - inR[n]) * m;
+            }
+        return;
+    }
+    for (int n = 0; n < length; ++n)
+    {
+        const float m = mix.at (n);
+        if (m < 0.9999f)
+        {
+            wetL[n] = inL[n] + (wetL[n] - inL[n]) * m;
+            wetR[n] = inR[n] + (wetR[n] - inR[n]) * m;
+        }
+    }
+}
+
 // max (start, |x[0]|, |x[1]|, ...), NaNs passed over as std::max passes them: the order of the
 // maxima does not change the result, so four lanes take them at once.
 inline float peakMagnitude (const float* x, int length, float start) noexcept
