@@ -6,6 +6,7 @@
 #include "engine/voice/TransposeEight.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 // What the noise lane kernels share: the generators' draws in lanes, the output limits, the
@@ -172,6 +173,21 @@ struct LaneValues
 
     VANTOREL_WIDE VANTOREL_ALWAYS_INLINE F8 get() const noexcept { return F8::load (v); }
 };
+
+// The factor a hit of this decay takes: the generator's cached one, or what its recipe's draw
+// would compute into the cache.
+template <typename RecipeBlocks>
+inline float hitFactorOf (const RecipeBlocks& b, float decay) noexcept
+{
+    return b.c.impulse.frequency == decay ? b.c.impulse.c : std::exp (-1.0f / std::fmax (1.0f, b.sr * decay));
+}
+
+// A lane that struck leaves its generator's cache as the recipe's draw leaves it.
+inline void cacheHitFactor (NoiseGenerator& g, float decay, float factor) noexcept
+{
+    g.coefficients.impulse.frequency = decay;
+    g.coefficients.impulse.c = factor;
+}
 
 // The band-pass of one state pair with its coefficients per lane, as Blocks::runBand runs it.
 struct LaneBand

@@ -195,8 +195,7 @@ VANTOREL_WIDE void impulseLanes (const NoiseLaneJob* jobs, int jobCount, int cou
         value.v[c] = b.g.impulse;
         factor.v[c] = b.g.impulseFactor;
         seeds[c] = b.g.seed;
-        // The factor a hit takes: the cache's, or what the draw would compute into it.
-        struck.v[c] = b.c.impulse.frequency == decay ? b.c.impulse.c : std::exp (-1.0f / std::fmax (1.0f, b.sr * decay));
+        struck.v[c] = hitFactorOf (b, decay);
         if constexpr (banded)
         {
             const auto& band = b.band (0, f, q);
@@ -261,10 +260,7 @@ VANTOREL_WIDE void impulseLanes (const NoiseLaneJob* jobs, int jobCount, int cou
         g.impulseFactor = factor.v[c];
         g.seed = seeds[c];
         if ((hitLanes >> c) & 1)
-        {
-            g.coefficients.impulse.frequency = decay;
-            g.coefficients.impulse.c = struck.v[c];
-        }
+            cacheHitFactor (g, decay, struck.v[c]);
         if constexpr (banded)
         {
             g.filterState[0] = s1.v[c];
@@ -299,7 +295,7 @@ VANTOREL_WIDE void geigerLanes (const NoiseLaneJob* jobs, int jobCount, int coun
         value.v[c] = b.g.impulse;
         factor.v[c] = b.g.impulseFactor;
         seeds[c] = b.g.seed;
-        struck.v[c] = b.c.impulse.frequency == decay ? b.c.impulse.c : std::exp (-1.0f / std::fmax (1.0f, b.sr * decay));
+        struck.v[c] = hitFactorOf (b, decay);
     }
     F8 bu = burst.get(), val = value.get(), fac = factor.get(), anyHit = F8::zero();
     const I8 startBound = I8::loadu (start), fastBound = I8::loadu (fast), slowBound = I8::loadu (slow);
@@ -337,10 +333,7 @@ VANTOREL_WIDE void geigerLanes (const NoiseLaneJob* jobs, int jobCount, int coun
         g.impulseFactor = factor.v[c];
         g.seed = seeds[c];
         if ((hitLanes >> c) & 1)
-        {
-            g.coefficients.impulse.frequency = decay;
-            g.coefficients.impulse.c = struck.v[c];
-        }
+            cacheHitFactor (g, decay, struck.v[c]);
     }
 }
 

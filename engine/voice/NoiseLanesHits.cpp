@@ -241,9 +241,7 @@ VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
             value.v[c] = g.impulse;
             factor.v[c] = g.impulseFactor;
             seeds[c] = g.seed;
-            // The factor an impulse takes: the cache's, or what the draw would compute into it.
-            impulseFactor.v[c] = b.c.impulse.frequency == decay ? b.c.impulse.c
-                                                                : std::exp (-1.0f / std::fmax (1.0f, b.sr * decay));
+            impulseFactor.v[c] = hitFactorOf (b, decay);
             const auto& band = b.band (6, 340.0f, 2.2f);
             bodyG.v[c] = band.g;
             bodyH.v[c] = band.h;
@@ -320,10 +318,7 @@ VANTOREL_WIDE void bankHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
             g.filterState[12] = bodyS1.v[c];
             g.filterState[13] = bodyS2.v[c];
             if ((impulses >> c) & 1)
-            {
-                g.coefficients.impulse.frequency = decay;
-                g.coefficients.impulse.c = impulseFactor.v[c];
-            }
+                cacheHitFactor (g, decay, impulseFactor.v[c]);
         }
         if constexpr (lowPass)
             g.lowpassB = low.v[c];
@@ -377,9 +372,7 @@ VANTOREL_WIDE void bandHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
             value.v[c] = g.impulse;
             factor.v[c] = g.impulseFactor;
             seeds[c] = g.seed;
-            // The factor an impulse takes: the cache's, or what the draw would compute into it.
-            impulseFactor.v[c] = b.c.impulse.frequency == decay ? b.c.impulse.c
-                                                                : std::exp (-1.0f / std::fmax (1.0f, b.sr * decay));
+            impulseFactor.v[c] = hitFactorOf (b, decay);
         }
         for (int k = 0; k < bandCount; ++k)
         {
@@ -460,10 +453,7 @@ VANTOREL_WIDE void bandHitLanes (const NoiseLaneJob* jobs, int jobCount, int cou
             g.impulseFactor = factor.v[c];
             g.seed = seeds[c];
             if ((impulses >> c) & 1)
-            {
-                g.coefficients.impulse.frequency = decay;
-                g.coefficients.impulse.c = impulseFactor.v[c];
-            }
+                cacheHitFactor (g, decay, impulseFactor.v[c]);
         }
         for (int k = 0; k < bandCount; ++k)
         {
